@@ -1,0 +1,7 @@
+#include "platform/com/object.h"
+
+namespace com {
+
+Object::~Object() = default;
+
+} // namespace com

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program on the bundled
+# sample database (or on the files given as arguments).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -x "$BUILD_DIR/bin/tessary" ]; then
+    echo "The program is not built yet: only the libraries and their tests exist so far." >&2
+    exit 1
+fi
+if [ $# -eq 0 ]; then
+    set -- "$PWD/sample/sample.sqlite"
+fi
+exec "$BUILD_DIR/bin/tessary" "$@"
