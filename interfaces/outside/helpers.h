@@ -1,0 +1,50 @@
+#pragma once
+
+// The helper objects reached by ProgID: literals, joined value lists and
+// stored arrays (ValueUtility), and text templates (TextFormatter).
+
+#include "platform/com/object.h"
+#include "platform/vb/variant.h"
+
+namespace CorvaneUtil {
+
+inline constexpr char ProgIdValueUtility[] = "CorvaneUtil.ValueUtility";
+inline constexpr char ClsidValueUtility[] = "{52B1EB6A-0382-11D2-AD86-0080AD00724A}";
+inline constexpr char IidValueUtility[] = "{67D77CF1-7A5A-11D4-B09B-0080AD00724A}";
+inline constexpr char ProgIdTextFormatter[] = "CorvaneUtil.TextFormatter";
+inline constexpr char ClsidTextFormatter[] = "{D47CEA36-0AB3-499C-B70B-DD59BB47A82F}";
+inline constexpr char IidTextFormatter[] = "{D75EAC7B-A0D8-4C65-A508-0AC94F18EA44}";
+
+class IValueUtility : public com::Object {
+public:
+    // s up to its first NUL character.
+    virtual QString CutAtNull(QString &s) = 0;
+    // v as a literal of the criteria that recordset Find and Filter accept.
+    virtual QString SqlLiteral(const vb::Variant &v) = 0;
+    // One text holding a (nested) array; SplitArray reads it back.
+    virtual QString JoinArray(vb::Variant &a) = 0;
+    virtual vb::Variant SplitArray(QString &s) = 0;
+    // A value a property bag stores unchanged; ArrayFromStored gives the
+    // array back, and a non-array for anything it did not make.
+    virtual vb::Variant ArrayToStored(vb::Variant &a) = 0;
+    virtual vb::Variant ArrayFromStored(vb::Variant &stored) = 0;
+    // v converted to the kind vt; with fNullToEmpty a Null gives Empty, with
+    // fNoError a failed conversion gives Null instead of raising.
+    virtual vb::Variant ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fNullToEmpty,
+                                         bool fNoError) = 0;
+    // A locale-independent literal of v, and its value back.
+    virtual QString ToLiteral(const vb::Variant &v) = 0;
+    virtual vb::Variant FromLiteral(QString &s) = 0;
+};
+using ValueUtilityPtr = std::shared_ptr<IValueUtility>;
+
+class ITextFormatter : public com::Object {
+public:
+    virtual void Initialize() = 0;
+    // template with each "{n}" replaced by the text of args(n); everything
+    // else unchanged.
+    virtual QString Format(const QString &templ, const vb::Variant &args) = 0;
+};
+using TextFormatterPtr = std::shared_ptr<ITextFormatter>;
+
+} // namespace CorvaneUtil

@@ -1,0 +1,158 @@
+#include "interfaces/outside/helpers.h"
+#include "platform/com/classfactory.h"
+#include "platform/com/object.h"
+#include "platform/vb/err.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace CorvaneUtil;
+using vb::Variant;
+
+namespace {
+
+class Helpers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
+        com::setServerSearchPath({QFileInfo(QStringLiteral(HELPERS_PATH)).absolutePath()});
+        vu = com::query<IValueUtility>(com::CreateObject(QString::fromLatin1(ProgIdValueUtility)));
+        tf = com::query<ITextFormatter>(com::CreateObject(QString::fromLatin1(ProgIdTextFormatter)));
+        ASSERT_TRUE(vu);
+        ASSERT_TRUE(tf);
+    }
+    ValueUtilityPtr vu;
+    TextFormatterPtr tf;
+};
+
+int errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const vb::VbError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+std::vector<Variant> sampleValues()
+{
+    return {Variant(),
+            Variant(vb::Null),
+            Variant(std::int16_t(-7)),
+            Variant(std::int32_t(100000)),
+            Variant(1.25f),
+            Variant(0.1),
+            Variant(-1e300),
+            Variant(vb::Currency{-12345}),
+            Variant(vb::Decimal{-123456789, 4}),
+            Variant(std::uint8_t(255)),
+            Variant(vb::Date{45321.5}),
+            Variant(vb::Date{45321.123456789}),
+            Variant(vb::Date{-1.25}),
+            Variant(QStringLiteral("say \"hi\", (then) go")),
+            Variant(QString()),
+            Variant(true),
+            Variant(vb::ErrorValue{5}),
+            Variant::fromBytes(QByteArray("\x00\xff\x10", 3))};
+}
+
+} // namespace
+
+TEST_F(Helpers, LiteralsReadBackToTheSameKindAndValue)
+{
+    for (const Variant &v : sampleValues()) {
+        QString literal = vu->ToLiteral(v);
+        EXPECT_EQ(vu->FromLiteral(literal), v) << literal.toStdString();
+    }
+}
+
+TEST_F(Helpers, BareLiteralsReadLikeLiteralsInCode)
+{
+    struct Case {
+        const char *text;
+        Variant value;
+    } cases[] = {
+        {"1", Variant(std::int16_t(1))},
+        {"40000", Variant(std::int32_t(40000))},
+        {"-2.5", Variant(-2.5)},
+        {" \"x\" ", Variant("x")},
+        {"\"a,b\"", Variant("a,b")},
+    };
+    for (const Case &c : cases) {
+        QString s = QString::fromUtf8(c.text);
+        EXPECT_EQ(vu->FromLiteral(s), c.value) << c.text;
+    }
+    for (const char *bad : {"abc", "\"open", "1 2", "", "#2024-13-45 00:00:00#"}) {
+        QString s = QString::fromUtf8(bad);
+        EXPECT_NE(errorOf([&] { vu->FromLiteral(s); }), 0) << bad;
+    }
+}
+
+TEST_F(Helpers, JoinedAndStoredArraysKeepBoundsOrderKindsAndNesting)
+{
+    std::vector<Variant> row;
+    for (int i = 0; i < 7; ++i)
+        row.push_back(i % 2 ? Variant(std::int16_t(i)) : Variant(QStringLiteral("c,%1)").arg(i)));
+    vb::SafeArray longs;
+    longs.elementType = vb::vbLong;
+    longs.lowerBounds = {-2};
+    longs.counts = {2};
+    longs.items = {Variant(1), Variant(2)};
+    Variant a = Variant::array({Variant::array(row, 1), Variant(std::int32_t(7)), Variant("s"),
+                                Variant(std::move(longs)), Variant::array({}, 3)},
+                               1);
+    QString joined = vu->JoinArray(a);
+    EXPECT_EQ(vu->SplitArray(joined), a);
+    Variant stored = vu->ArrayToStored(a);
+    EXPECT_FALSE(stored.isArray()) << "stored as a plain value a bag can hold";
+    EXPECT_EQ(vu->ArrayFromStored(stored), a);
+
+    for (Variant other : {Variant(vb::Null), Variant(), Variant("Array<0,12>(1)"), Variant(3)})
+        EXPECT_FALSE(vu->ArrayFromStored(other).isArray());
+}
+
+TEST_F(Helpers, SqlLiteralsForCriteria)
+{
+    struct Case {
+        Variant value;
+        const char *literal;
+    } cases[] = {
+        {Variant("O'Brien"), "'O''Brien'"},
+        {Variant(42), "42"},
+        {Variant(-1.5), "-1.5"},
+        {Variant(true), "True"},
+        {Variant(vb::Null), "Null"},
+        {Variant(vb::Date{45321.5}), "#2024-01-30 12:00:00#"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vu->SqlLiteral(c.value), QString::fromUtf8(c.literal));
+}
+
+TEST_F(Helpers, CutAtNull)
+{
+    QString withNul = QStringLiteral("Paint");
+    withNul += QChar(0);
+    withNul += QStringLiteral("junk");
+    EXPECT_EQ(vu->CutAtNull(withNul), QStringLiteral("Paint"));
+    QString plain = QStringLiteral("plain");
+    EXPECT_EQ(vu->CutAtNull(plain), plain);
+}
+
+TEST_F(Helpers, FormatReplacesNumberedMarkersOnly)
+{
+    const Variant args = Variant::array({Variant("Orders"), Variant(3)});
+    struct Case {
+        const char *templ;
+        const char *expected;
+    } cases[] = {
+        {"Form {0} not found", "Form Orders not found"},
+        {"{1}{0}{1}", "3Orders3"},
+        {"{2} {x} {} { 0} {", "{2} {x} {} { 0} {"},
+        {"no markers", "no markers"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tf->Format(QString::fromUtf8(c.templ), args), QString::fromUtf8(c.expected));
+}
