@@ -11,24 +11,20 @@ namespace CorvaneUtil {
 
 namespace {
 
-QString numberText(double v)
-{
+QString numberText(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-const QDateTime &dateBase()
-{
+const QDateTime &dateBase() {
     static const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     return base;
 }
 
-QString dateLiteral(double days)
-{
+QString dateLiteral(double days) {
     // Whole seconds within the calendar's range read back exactly; anything
     // else keeps the day count itself.
     const double seconds = days * 86400.0;
-    if (std::isfinite(days) && days >= 0 && std::floor(seconds) == seconds &&
-        days < 2958466.0) {
+    if (std::isfinite(days) && days >= 0 && std::floor(seconds) == seconds && days < 2958466.0) {
         const QDateTime dt = dateBase().addSecs(qint64(seconds));
         const QString text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return u'#' + text + u'#';
@@ -40,8 +36,7 @@ class Reader {
 public:
     explicit Reader(const QString &text) : m_text(text) {}
 
-    vb::Variant readValue()
-    {
+    vb::Variant readValue() {
         skipBlanks();
         if (atEnd())
             vb::raiseError(13);
@@ -55,8 +50,7 @@ public:
         return readNumber();
     }
 
-    void expectEnd()
-    {
+    void expectEnd() {
         skipBlanks();
         if (!atEnd())
             vb::raiseError(5);
@@ -64,21 +58,18 @@ public:
 
 private:
     bool atEnd() const { return m_pos >= m_text.size(); }
-    void skipBlanks()
-    {
+    void skipBlanks() {
         while (!atEnd() && m_text[m_pos] == u' ')
             ++m_pos;
     }
-    void expect(QChar c)
-    {
+    void expect(QChar c) {
         skipBlanks();
         if (atEnd() || m_text[m_pos] != c)
             vb::raiseError(13);
         ++m_pos;
     }
 
-    vb::Variant readString()
-    {
+    vb::Variant readString() {
         QString s;
         ++m_pos;
         for (;;) {
@@ -97,8 +88,7 @@ private:
         }
     }
 
-    vb::Variant readDate()
-    {
+    vb::Variant readDate() {
         const qsizetype end = m_text.indexOf(u'#', m_pos + 1);
         if (end < 0)
             vb::raiseError(13);
@@ -118,16 +108,14 @@ private:
         return vb::Variant(vb::Date{double(dateBase().secsTo(dt)) / 86400.0});
     }
 
-    QString readIdentifier()
-    {
+    QString readIdentifier() {
         const qsizetype start = m_pos;
         while (!atEnd() && (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == u'_'))
             ++m_pos;
         return m_text.mid(start, m_pos - start);
     }
 
-    vb::Variant readWord()
-    {
+    vb::Variant readWord() {
         const QString word = readIdentifier();
         if (word == QLatin1String("Empty"))
             return {};
@@ -159,8 +147,7 @@ private:
         vb::raiseError(13);
     }
 
-    vb::Variant readArray()
-    {
+    vb::Variant readArray() {
         expect(u'<');
         const std::int32_t lower = std::int32_t(readNumber().numericValue());
         expect(u',');
@@ -190,8 +177,7 @@ private:
         return vb::Variant(std::move(a));
     }
 
-    vb::Variant readNumber()
-    {
+    vb::Variant readNumber() {
         skipBlanks();
         const qsizetype start = m_pos;
         if (!atEnd() && (m_text[m_pos] == u'-' || m_text[m_pos] == u'+'))
@@ -259,8 +245,7 @@ private:
         return value;
     }
 
-    static vb::Decimal decimalFrom(const QString &digits)
-    {
+    static vb::Decimal decimalFrom(const QString &digits) {
         vb::Decimal d;
         bool negative = false;
         bool afterPoint = false;
@@ -288,8 +273,7 @@ private:
 
 } // namespace
 
-QString toLiteral(const vb::Variant &value)
-{
+QString toLiteral(const vb::Variant &value) {
     switch (int(value.varType())) {
     case vb::vbEmpty:
         return QStringLiteral("Empty");
@@ -307,8 +291,8 @@ QString toLiteral(const vb::Variant &value)
     case vb::vbCurrency: {
         const std::int64_t s = value.currency().scaled;
         const std::int64_t whole = s / 10000, frac = std::llabs(s % 10000);
-        QString t = (s < 0 && whole == 0 ? QStringLiteral("-") : QString()) +
-                    QString::number(whole);
+        QString t =
+            (s < 0 && whole == 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
         if (frac)
             t += u'.' + QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
         return t + u'@';
@@ -351,8 +335,7 @@ QString toLiteral(const vb::Variant &value)
     vb::raiseError(13);
 }
 
-vb::Variant fromLiteral(const QString &text)
-{
+vb::Variant fromLiteral(const QString &text) {
     Reader reader(text);
     vb::Variant v = reader.readValue();
     reader.expectEnd();

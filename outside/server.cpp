@@ -26,7 +26,6 @@ const com::ServerInfo info{
 
 } // namespace
 
-CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo()
-{
+CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo() {
     return &info;
 }

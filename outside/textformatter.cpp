@@ -7,8 +7,7 @@
 
 namespace CorvaneUtil {
 
-QString TextFormatter::Format(const QString &templ, const vb::Variant &args)
-{
+QString TextFormatter::Format(const QString &templ, const vb::Variant &args) {
     // Markers whose number has no argument, and text that only looks like a
     // marker, stay as they are.
     QString out;
@@ -20,8 +19,8 @@ QString TextFormatter::Format(const QString &templ, const vb::Variant &args)
             const qsizetype close = templ.indexOf(u'}', i + 1);
             if (close > i + 1) {
                 const QStringView digits = QStringView(templ).mid(i + 1, close - i - 1);
-                bool ok = std::all_of(digits.begin(), digits.end(),
-                                      [](QChar d) { return d.isDigit(); });
+                bool ok =
+                    std::all_of(digits.begin(), digits.end(), [](QChar d) { return d.isDigit(); });
                 const int n = ok ? digits.toInt(&ok) : -1;
                 if (ok && n >= 0 && args.isArray() && n >= args.lBound() && n <= args.uBound()) {
                     const vb::Variant &arg = args.at(n);
@@ -37,8 +36,7 @@ QString TextFormatter::Format(const QString &templ, const vb::Variant &args)
     return out;
 }
 
-const com::DispatchTable *TextFormatter::dispatchTable() const
-{
+const com::DispatchTable *TextFormatter::dispatchTable() const {
     using namespace com;
     static const DispatchTable table{
         {QStringLiteral("Initialize"), 0x60030007, InvokeMethod,

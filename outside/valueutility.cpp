@@ -17,14 +17,12 @@ const QString storedPrefix = QStringLiteral("ArrayStored1:");
 
 } // namespace
 
-QString ValueUtility::CutAtNull(QString &s)
-{
+QString ValueUtility::CutAtNull(QString &s) {
     const qsizetype at = s.indexOf(QChar(0));
     return at < 0 ? s : s.left(at);
 }
 
-QString ValueUtility::SqlLiteral(const vb::Variant &v)
-{
+QString ValueUtility::SqlLiteral(const vb::Variant &v) {
     switch (int(v.varType())) {
     case vb::vbEmpty:
     case vb::vbNull:
@@ -50,28 +48,24 @@ QString ValueUtility::SqlLiteral(const vb::Variant &v)
     }
 }
 
-QString ValueUtility::JoinArray(vb::Variant &a)
-{
+QString ValueUtility::JoinArray(vb::Variant &a) {
     if (!a.isArray())
         vb::raiseError(13);
     return toLiteral(a);
 }
 
-vb::Variant ValueUtility::SplitArray(QString &s)
-{
+vb::Variant ValueUtility::SplitArray(QString &s) {
     vb::Variant v = fromLiteral(s);
     if (!v.isArray())
         vb::raiseError(13);
     return v;
 }
 
-vb::Variant ValueUtility::ArrayToStored(vb::Variant &a)
-{
+vb::Variant ValueUtility::ArrayToStored(vb::Variant &a) {
     return storedPrefix + JoinArray(a);
 }
 
-vb::Variant ValueUtility::ArrayFromStored(vb::Variant &stored)
-{
+vb::Variant ValueUtility::ArrayFromStored(vb::Variant &stored) {
     if (!stored.isString() || !stored.stringRef().startsWith(storedPrefix))
         return {};
     try {
@@ -82,9 +76,8 @@ vb::Variant ValueUtility::ArrayFromStored(vb::Variant &stored)
     }
 }
 
-vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v,
-                                           bool fNullToEmpty, bool fNoError)
-{
+vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fNullToEmpty,
+                                           bool fNoError) {
     if (v.isNull())
         return fNullToEmpty ? vb::Variant() : v;
     try {
@@ -131,18 +124,15 @@ vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v
     }
 }
 
-QString ValueUtility::ToLiteral(const vb::Variant &v)
-{
+QString ValueUtility::ToLiteral(const vb::Variant &v) {
     return toLiteral(v);
 }
 
-vb::Variant ValueUtility::FromLiteral(QString &s)
-{
+vb::Variant ValueUtility::FromLiteral(QString &s) {
     return fromLiteral(s);
 }
 
-const com::DispatchTable *ValueUtility::dispatchTable() const
-{
+const com::DispatchTable *ValueUtility::dispatchTable() const {
     using namespace com;
     auto self = [](Object &o) -> ValueUtility & { return static_cast<ValueUtility &>(o); };
     static const DispatchTable table{
@@ -177,9 +167,9 @@ const com::DispatchTable *ValueUtility::dispatchTable() const
          }},
         {QStringLiteral("ConvertToVarType"), 0x60030016, InvokeMethod,
          [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             return self(o).ConvertToVarType(
-                 vb::CInt(argument(a, 0)), argument(a, 1),
-                 vb::CBool(optionalArgument(a, 2, false)), vb::CBool(optionalArgument(a, 3, false)));
+             return self(o).ConvertToVarType(vb::CInt(argument(a, 0)), argument(a, 1),
+                                             vb::CBool(optionalArgument(a, 2, false)),
+                                             vb::CBool(optionalArgument(a, 3, false)));
          }},
         {QStringLiteral("ToLiteral"), 0x60030018, InvokeMethod,
          [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {

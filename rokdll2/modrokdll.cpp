@@ -2,8 +2,7 @@
 
 namespace CorvaneVmDll2::modRokDll {
 
-RokConsPtr &registry()
-{
+RokConsPtr &registry() {
     thread_local RokConsPtr rokCons;
     return rokCons;
 }

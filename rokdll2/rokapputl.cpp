@@ -7,8 +7,7 @@
 
 namespace CorvaneVmDll2 {
 
-RokConPtr rokAppUtl::GetRokCon(const ado::ConnectionPtr &con)
-{
+RokConPtr rokAppUtl::GetRokCon(const ado::ConnectionPtr &con) {
     // The error reporter asks for a broker while it reports: the caller's
     // pending error must come through unchanged.
     const vb::ErrInfo saved = vb::Err().info();
@@ -34,8 +33,7 @@ RokConPtr rokAppUtl::GetRokCon(const ado::ConnectionPtr &con)
     return broker;
 }
 
-void rokAppUtl::RokTerminate()
-{
+void rokAppUtl::RokTerminate() {
     RokConsPtr &reg = modRokDll::registry();
     if (!reg)
         return;
@@ -48,8 +46,7 @@ void rokAppUtl::RokTerminate()
         reg.reset();
 }
 
-const com::DispatchTable *rokAppUtl::dispatchTable() const
-{
+const com::DispatchTable *rokAppUtl::dispatchTable() const {
     using namespace com;
     static const DispatchTable table{
         {QStringLiteral("GetRokCon"), 0x60030000, InvokeMethod,

@@ -6,13 +6,11 @@
 
 namespace CorvaneVmDll2 {
 
-void RokCon::RaiseErr(bool &fDisplay)
-{
+void RokCon::RaiseErr(bool &fDisplay) {
     Error.raise(fDisplay);
 }
 
-forms::FormPtr RokCon::frmForm(QString &nfrm)
-{
+forms::FormPtr RokCon::frmForm(QString &nfrm) {
     vb::Variant frm;
     GetForm.raise(nfrm, frm);
     if (frm.isEmpty() || frm.isNothing())
@@ -25,8 +23,7 @@ forms::FormPtr RokCon::frmForm(QString &nfrm)
     return form;
 }
 
-const com::DispatchTable *RokCon::dispatchTable() const
-{
+const com::DispatchTable *RokCon::dispatchTable() const {
     using namespace com;
     static const DispatchTable table{
         {QStringLiteral("Connection"), 0x40030000, InvokePropertyGet | InvokePropertyPutRef,

@@ -10,13 +10,11 @@ namespace CorvaneVmDll2 {
 
 RokCons::RokCons() : m_items(std::make_unique<com::Collection>()) {}
 
-RokCons::~RokCons()
-{
+RokCons::~RokCons() {
     vb::resumeNext([&] { m_items.reset(); });
 }
 
-QString RokCons::ConnectionKey(const ado::ConnectionPtr &connection)
-{
+QString RokCons::ConnectionKey(const ado::ConnectionPtr &connection) {
     const ado::Connection *address = connection.get();
     unsigned char bytes[sizeof address];
     std::memcpy(bytes, &address, sizeof address);
@@ -24,24 +22,21 @@ QString RokCons::ConnectionKey(const ado::ConnectionPtr &connection)
         QByteArray(reinterpret_cast<const char *>(bytes), int(sizeof bytes)).toHex());
 }
 
-vb::Variant RokCons::lookupIndex(const vb::Variant &index) const
-{
+vb::Variant RokCons::lookupIndex(const vb::Variant &index) const {
     if (index.isObject() && !index.isNothing())
         if (auto con = index.objectAs<ado::Connection>())
             return ConnectionKey(con);
     return index;
 }
 
-RokConPtr RokCons::Add(const ado::ConnectionPtr &con)
-{
+RokConPtr RokCons::Add(const ado::ConnectionPtr &con) {
     auto broker = std::make_shared<RokCon>();
     broker->setConnection(con);
     m_items->Add(vb::Variant(broker), ConnectionKey(con));
     return broker;
 }
 
-RokConPtr RokCons::Item(const vb::Variant &index) const
-{
+RokConPtr RokCons::Item(const vb::Variant &index) const {
     RokConPtr found;
     vb::ErrInfo saved = vb::Err().info();
     try {
@@ -53,26 +48,22 @@ RokConPtr RokCons::Item(const vb::Variant &index) const
     return found;
 }
 
-std::int32_t RokCons::Count() const
-{
+std::int32_t RokCons::Count() const {
     return m_items->Count();
 }
 
-void RokCons::Remove(const vb::Variant &index)
-{
+void RokCons::Remove(const vb::Variant &index) {
     m_items->Remove(lookupIndex(index));
 }
 
-std::vector<RokConPtr> RokCons::NewEnum() const
-{
+std::vector<RokConPtr> RokCons::NewEnum() const {
     std::vector<RokConPtr> entries;
     for (const vb::Variant &v : *m_items)
         entries.push_back(v.objectAs<IRokCon>());
     return entries;
 }
 
-const com::DispatchTable *RokCons::dispatchTable() const
-{
+const com::DispatchTable *RokCons::dispatchTable() const {
     using namespace com;
     static const DispatchTable table{
         {QStringLiteral("Add"), 0x60030002, InvokeMethod,

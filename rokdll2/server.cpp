@@ -9,7 +9,8 @@ namespace {
 using namespace CorvaneVmDll2;
 
 const com::ClassEntry classes[] = {
-    {ProgIdRokAppUtl, ClsidRokAppUtl, []() -> com::ObjectPtr { return std::make_shared<rokAppUtl>(); }},
+    {ProgIdRokAppUtl, ClsidRokAppUtl,
+     []() -> com::ObjectPtr { return std::make_shared<rokAppUtl>(); }},
     {ProgIdRokCon, ClsidRokCon, []() -> com::ObjectPtr { return std::make_shared<RokCon>(); }},
 };
 
@@ -23,7 +24,6 @@ const com::ServerInfo info{
 
 } // namespace
 
-CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo()
-{
+CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo() {
     return &info;
 }

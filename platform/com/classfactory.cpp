@@ -15,20 +15,17 @@ namespace com {
 
 namespace {
 
-QStringList &searchPath()
-{
+QStringList &searchPath() {
     static QStringList folders;
     return folders;
 }
 
-bool &searchPathSet()
-{
+bool &searchPathSet() {
     static bool set = false;
     return set;
 }
 
-QString programFolder()
-{
+QString programFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
@@ -36,8 +33,7 @@ QString programFolder()
 
 // Loaded libraries stay loaded for the life of the process, as in-process
 // servers do: objects they made may still be alive.
-const ServerInfo *loadServer(const QString &path)
-{
+const ServerInfo *loadServer(const QString &path) {
     static QHash<QString, const ServerInfo *> loaded;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty())
@@ -57,8 +53,7 @@ const ServerInfo *loadServer(const QString &path)
     return info;
 }
 
-const ClassEntry *findClass(const ServerInfo *info, const QString &progId)
-{
+const ClassEntry *findClass(const ServerInfo *info, const QString &progId) {
     if (!info)
         return nullptr;
     for (std::size_t i = 0; i < info->classCount; ++i)
@@ -67,20 +62,17 @@ const ClassEntry *findClass(const ServerInfo *info, const QString &progId)
     return nullptr;
 }
 
-QSettings registry()
-{
+QSettings registry() {
     return QSettings(classRegistryPath(), QSettings::IniFormat);
 }
 
-[[noreturn]] void cannotCreate()
-{
+[[noreturn]] void cannotCreate() {
     vb::raiseError(429);
 }
 
 } // namespace
 
-QString classRegistryPath()
-{
+QString classRegistryPath() {
     const QByteArray env = qgetenv("CORVANE_CLASS_REGISTRY");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
@@ -88,13 +80,11 @@ QString classRegistryPath()
            QStringLiteral("/Corvane/classes.ini");
 }
 
-const ServerInfo *serverInfo(const QString &libraryPath)
-{
+const ServerInfo *serverInfo(const QString &libraryPath) {
     return loadServer(libraryPath);
 }
 
-void RegisterServer(const QString &libraryPath)
-{
+void RegisterServer(const QString &libraryPath) {
     const ServerInfo *info = loadServer(libraryPath);
     if (!info)
         cannotCreate();
@@ -110,8 +100,7 @@ void RegisterServer(const QString &libraryPath)
     reg.sync();
 }
 
-void UnregisterServer(const QString &libraryPath)
-{
+void UnregisterServer(const QString &libraryPath) {
     const ServerInfo *info = loadServer(libraryPath);
     if (!info)
         cannotCreate();
@@ -121,8 +110,7 @@ void UnregisterServer(const QString &libraryPath)
     reg.sync();
 }
 
-QString registeredPath(const QString &progId)
-{
+QString registeredPath(const QString &progId) {
     QSettings reg = registry();
     for (const QString &group : reg.childGroups())
         if (group.compare(progId, Qt::CaseInsensitive) == 0)
@@ -130,19 +118,16 @@ QString registeredPath(const QString &progId)
     return QString();
 }
 
-void setServerSearchPath(const QStringList &folders)
-{
+void setServerSearchPath(const QStringList &folders) {
     searchPath() = folders;
     searchPathSet() = true;
 }
 
-QStringList serverSearchPath()
-{
+QStringList serverSearchPath() {
     return searchPathSet() ? searchPath() : QStringList{programFolder()};
 }
 
-ObjectPtr CreateObject(const QString &progId)
-{
+ObjectPtr CreateObject(const QString &progId) {
     const QString registered = registeredPath(progId);
     if (!registered.isEmpty()) {
         if (const ClassEntry *c = findClass(loadServer(registered), progId))

@@ -5,13 +5,11 @@
 
 namespace com {
 
-QString Collection::foldKey(const QString &key)
-{
+QString Collection::foldKey(const QString &key) {
     return key.toCaseFolded();
 }
 
-bool Collection::containsKey(const QString &key) const
-{
+bool Collection::containsKey(const QString &key) const {
     const QString folded = foldKey(key);
     for (const auto &k : m_keys)
         if (k && foldKey(*k) == folded)
@@ -19,8 +17,7 @@ bool Collection::containsKey(const QString &key) const
     return false;
 }
 
-std::size_t Collection::positionOf(const vb::Variant &index) const
-{
+std::size_t Collection::positionOf(const vb::Variant &index) const {
     if (index.isString()) {
         const QString folded = foldKey(index.stringRef());
         for (std::size_t i = 0; i < m_keys.size(); ++i)
@@ -38,8 +35,7 @@ std::size_t Collection::positionOf(const vb::Variant &index) const
 }
 
 void Collection::Add(const vb::Variant &item, const std::optional<QString> &key,
-                     const vb::Variant &before, const vb::Variant &after)
-{
+                     const vb::Variant &before, const vb::Variant &after) {
     const bool hasBefore = !before.isEmpty() && !before.isMissing();
     const bool hasAfter = !after.isEmpty() && !after.isMissing();
     if (hasBefore && hasAfter)
@@ -55,26 +51,22 @@ void Collection::Add(const vb::Variant &item, const std::optional<QString> &key,
     m_keys.insert(m_keys.begin() + std::ptrdiff_t(at), key);
 }
 
-const vb::Variant &Collection::Item(const vb::Variant &index) const
-{
+const vb::Variant &Collection::Item(const vb::Variant &index) const {
     return m_items[positionOf(index)];
 }
 
-void Collection::Remove(const vb::Variant &index)
-{
+void Collection::Remove(const vb::Variant &index) {
     const std::size_t at = positionOf(index);
     m_items.erase(m_items.begin() + std::ptrdiff_t(at));
     m_keys.erase(m_keys.begin() + std::ptrdiff_t(at));
 }
 
-void Collection::Clear()
-{
+void Collection::Clear() {
     m_items.clear();
     m_keys.clear();
 }
 
-std::optional<QString> Collection::keyAt(int position) const
-{
+std::optional<QString> Collection::keyAt(int position) const {
     if (position < 1 || position > Count())
         vb::raiseError(9);
     return m_keys[std::size_t(position - 1)];

@@ -6,16 +6,14 @@ namespace com {
 
 DispatchTable::DispatchTable(std::initializer_list<DispatchMember> members) : m_members(members) {}
 
-const DispatchMember *DispatchTable::byName(QStringView name) const
-{
+const DispatchMember *DispatchTable::byName(QStringView name) const {
     for (const DispatchMember &m : m_members)
         if (QStringView(m.name).compare(name, Qt::CaseInsensitive) == 0)
             return &m;
     return nullptr;
 }
 
-const DispatchMember *DispatchTable::byId(DispId id) const
-{
+const DispatchMember *DispatchTable::byId(DispId id) const {
     for (const DispatchMember &m : m_members)
         if (m.id == id)
             return &m;
@@ -23,8 +21,7 @@ const DispatchMember *DispatchTable::byId(DispId id) const
 }
 
 static vb::Variant call(Object &self, const DispatchMember *member, InvokeKind kind,
-                        Arguments &args)
-{
+                        Arguments &args) {
     if (!member)
         vb::raiseError(438);
     // A property get may be called as a method, as VB allows.
@@ -36,8 +33,7 @@ static vb::Variant call(Object &self, const DispatchMember *member, InvokeKind k
     return member->call(self, kind, args);
 }
 
-static const DispatchTable &tableOf(const ObjectPtr &object)
-{
+static const DispatchTable &tableOf(const ObjectPtr &object) {
     if (!object)
         vb::raiseError(91);
     const DispatchTable *table = object->dispatchTable();
@@ -46,38 +42,32 @@ static const DispatchTable &tableOf(const ObjectPtr &object)
     return *table;
 }
 
-vb::Variant invoke(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments &args)
-{
+vb::Variant invoke(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments &args) {
     return call(*object.get(), tableOf(object).byName(name), kind, args);
 }
 
-vb::Variant invoke(const ObjectPtr &object, DispId id, InvokeKind kind, Arguments &args)
-{
+vb::Variant invoke(const ObjectPtr &object, DispId id, InvokeKind kind, Arguments &args) {
     return call(*object.get(), tableOf(object).byId(id), kind, args);
 }
 
-vb::Variant callByName(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments args)
-{
+vb::Variant callByName(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments args) {
     return invoke(object, name, kind, args);
 }
 
-DispId idOfName(const ObjectPtr &object, QStringView name)
-{
+DispId idOfName(const ObjectPtr &object, QStringView name) {
     if (!object || !object->dispatchTable())
         return -1;
     const DispatchMember *m = object->dispatchTable()->byName(name);
     return m ? m->id : -1;
 }
 
-const vb::Variant &argument(const Arguments &args, std::size_t index)
-{
+const vb::Variant &argument(const Arguments &args, std::size_t index) {
     if (index >= args.size() || args[index].isMissing())
         vb::raiseError(449);
     return args[index];
 }
 
-vb::Variant optionalArgument(const Arguments &args, std::size_t index, vb::Variant fallback)
-{
+vb::Variant optionalArgument(const Arguments &args, std::size_t index, vb::Variant fallback) {
     if (index >= args.size() || args[index].isMissing())
         return fallback;
     return args[index];

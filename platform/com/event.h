@@ -14,20 +14,17 @@ template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args &...)>;
 
-    int connect(Handler handler)
-    {
+    int connect(Handler handler) {
         m_handlers.push_back({++m_lastId, std::make_shared<Handler>(std::move(handler))});
         return m_lastId;
     }
-    void disconnect(int id)
-    {
+    void disconnect(int id) {
         std::erase_if(m_handlers, [id](const Entry &e) { return e.id == id; });
     }
     void disconnectAll() { m_handlers.clear(); }
     bool isConnected() const { return !m_handlers.empty(); }
 
-    void raise(Args &...args) const
-    {
+    void raise(Args &...args) const {
         // A handler may connect or disconnect others while it runs.
         const auto snapshot = m_handlers;
         for (const Entry &e : snapshot)

@@ -22,8 +22,7 @@ public:
 
 using ObjectPtr = std::shared_ptr<Object>;
 
-template <class Interface> std::shared_ptr<Interface> query(const ObjectPtr &object)
-{
+template <class Interface> std::shared_ptr<Interface> query(const ObjectPtr &object) {
     return std::dynamic_pointer_cast<Interface>(object);
 }
 

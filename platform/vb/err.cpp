@@ -4,19 +4,16 @@
 
 namespace vb {
 
-VbError::VbError(ErrInfo info) : m_info(std::move(info))
-{
+VbError::VbError(ErrInfo info) : m_info(std::move(info)) {
     m_what = (QString::number(m_info.number) + QStringLiteral(": ") + m_info.description).toUtf8();
 }
 
-ErrObject &Err()
-{
+ErrObject &Err() {
     thread_local ErrObject err;
     return err;
 }
 
-QString standardErrorText(std::int32_t number)
-{
+QString standardErrorText(std::int32_t number) {
     static const QHash<std::int32_t, const char *> texts = {
         {3, "Return without GoSub"},
         {5, "Invalid procedure call or argument"},
@@ -48,20 +45,17 @@ QString standardErrorText(std::int32_t number)
     return it == texts.cend() ? QString() : QString::fromLatin1(it.value());
 }
 
-void ErrObject::setNumber(std::int32_t number)
-{
+void ErrObject::setNumber(std::int32_t number) {
     m_info.number = number;
 }
 
-void ErrObject::Clear()
-{
+void ErrObject::Clear() {
     m_info = ErrInfo{};
     m_lastDllError = 0;
 }
 
 void ErrObject::Raise(std::int32_t number, const QString &source, const QString &description,
-                      const QString &helpFile, std::int32_t helpContext)
-{
+                      const QString &helpFile, std::int32_t helpContext) {
     ErrInfo info;
     info.number = number;
     info.source = source;
@@ -75,8 +69,7 @@ void ErrObject::Raise(std::int32_t number, const QString &source, const QString 
 }
 
 void raiseError(std::int32_t number, const QString &description, const QString &source,
-                const QString &helpFile, std::int32_t helpContext)
-{
+                const QString &helpFile, std::int32_t helpContext) {
     ErrInfo info;
     info.number = number;
     info.description = description.isEmpty() ? standardErrorText(number) : description;
@@ -88,8 +81,7 @@ void raiseError(std::int32_t number, const QString &description, const QString &
     throw VbError(std::move(info));
 }
 
-void takeCurrentException()
-{
+void takeCurrentException() {
     try {
         throw;
     } catch (const VbError &e) {
@@ -103,8 +95,7 @@ void takeCurrentException()
     }
 }
 
-StepResult runStep(const std::function<void()> &step, const std::function<ErrorAnswer()> &onError)
-{
+StepResult runStep(const std::function<void()> &step, const std::function<ErrorAnswer()> &onError) {
     for (;;) {
         try {
             step();

@@ -81,8 +81,7 @@ void takeCurrentException();
 
 // Runs one step with errors ignored: a failure becomes the pending error and
 // the caller goes on. Returns true when the step succeeded.
-template <class F> bool resumeNext(F &&step)
-{
+template <class F> bool resumeNext(F &&step) {
     try {
         std::forward<F>(step)();
         return true;
@@ -100,7 +99,6 @@ enum class ErrorAnswer : int { Leave = 3, Retry = 4, GoOn = 5 };
 // Retry runs the statement again; GoOn and Leave are returned to the caller,
 // which decides whether to continue the procedure. Ok when the step succeeded.
 enum class StepResult { Ok, GoOn, Leave };
-StepResult runStep(const std::function<void()> &step,
-                   const std::function<ErrorAnswer()> &onError);
+StepResult runStep(const std::function<void()> &step, const std::function<ErrorAnswer()> &onError);
 
 } // namespace vb

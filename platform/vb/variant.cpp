@@ -7,16 +7,14 @@
 
 namespace vb {
 
-Currency Currency::fromDouble(double value)
-{
+Currency Currency::fromDouble(double value) {
     const double scaled = std::nearbyint(value * 10000.0); // banker's rounding in the default mode
     if (!(scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18))
         raiseError(6); // Overflow
     return Currency{std::int64_t(scaled)};
 }
 
-Decimal Decimal::fromDouble(double value)
-{
+Decimal Decimal::fromDouble(double value) {
     Decimal d;
     // Keep up to 12 decimals of the double's value, trimmed of trailing zeros.
     long double scaled = std::nearbyint(static_cast<long double>(value) * 1e12L);
@@ -29,16 +27,14 @@ Decimal Decimal::fromDouble(double value)
     return d;
 }
 
-double Decimal::toDouble() const
-{
+double Decimal::toDouble() const {
     long double v = static_cast<long double>(mantissa);
     for (int i = 0; i < scale; ++i)
         v /= 10;
     return double(v);
 }
 
-QString Decimal::toString() const
-{
+QString Decimal::toString() const {
     Int128 m = mantissa < 0 ? -mantissa : mantissa;
     QString digits;
     do {
@@ -54,8 +50,7 @@ QString Decimal::toString() const
     return digits;
 }
 
-bool Decimal::operator==(const Decimal &other) const
-{
+bool Decimal::operator==(const Decimal &other) const {
     Int128 a = mantissa, b = other.mantissa;
     int sa = scale, sb = other.scale;
     while (sa < sb) {
@@ -69,15 +64,13 @@ bool Decimal::operator==(const Decimal &other) const
     return a == b;
 }
 
-Variant Variant::fromBytes(QByteArray bytes)
-{
+Variant Variant::fromBytes(QByteArray bytes) {
     Variant v;
     v.m_value = std::move(bytes);
     return v;
 }
 
-Variant Variant::array(std::vector<Variant> items, std::int32_t lowerBound)
-{
+Variant Variant::array(std::vector<Variant> items, std::int32_t lowerBound) {
     SafeArray a;
     a.lowerBounds = {lowerBound};
     a.counts = {std::int32_t(items.size())};
@@ -85,36 +78,49 @@ Variant Variant::array(std::vector<Variant> items, std::int32_t lowerBound)
     return Variant(std::move(a));
 }
 
-VbVarType Variant::varType() const
-{
+VbVarType Variant::varType() const {
     switch (m_value.index()) {
-    case 0: return vbEmpty;
-    case 1: return vbNull;
-    case 2: return vbInteger;
-    case 3: return vbLong;
-    case 4: return vbSingle;
-    case 5: return vbDouble;
-    case 6: return vbCurrency;
-    case 7: return vbDate;
-    case 8: return vbString;
-    case 9: return vbObject;
-    case 10: return vbError;
-    case 11: return vbBoolean;
-    case 12: return vbDecimal;
-    case 13: return vbByte;
-    case 14: return VbVarType(vbArray | vbByte);
-    default: return VbVarType(vbArray | std::get<std::shared_ptr<SafeArray>>(m_value)->elementType);
+    case 0:
+        return vbEmpty;
+    case 1:
+        return vbNull;
+    case 2:
+        return vbInteger;
+    case 3:
+        return vbLong;
+    case 4:
+        return vbSingle;
+    case 5:
+        return vbDouble;
+    case 6:
+        return vbCurrency;
+    case 7:
+        return vbDate;
+    case 8:
+        return vbString;
+    case 9:
+        return vbObject;
+    case 10:
+        return vbError;
+    case 11:
+        return vbBoolean;
+    case 12:
+        return vbDecimal;
+    case 13:
+        return vbByte;
+    case 14:
+        return VbVarType(vbArray | vbByte);
+    default:
+        return VbVarType(vbArray | std::get<std::shared_ptr<SafeArray>>(m_value)->elementType);
     }
 }
 
-bool Variant::isArray() const
-{
+bool Variant::isArray() const {
     return std::holds_alternative<QByteArray>(m_value) ||
            std::holds_alternative<std::shared_ptr<SafeArray>>(m_value);
 }
 
-bool Variant::isNumeric() const
-{
+bool Variant::isNumeric() const {
     switch (varType()) {
     case vbInteger:
     case vbLong:
@@ -131,21 +137,18 @@ bool Variant::isNumeric() const
     }
 }
 
-bool Variant::isMissing() const
-{
+bool Variant::isMissing() const {
     return std::holds_alternative<ErrorValue>(m_value) &&
            std::get<ErrorValue>(m_value).scode == DispEParamNotFound;
 }
 
-Variant::ObjectPtr Variant::object() const
-{
+Variant::ObjectPtr Variant::object() const {
     if (auto p = std::get_if<ObjectPtr>(&m_value))
         return *p;
     raiseError(13); // Type mismatch
 }
 
-double Variant::numericValue() const
-{
+double Variant::numericValue() const {
     return std::visit(
         [](const auto &v) -> double {
             using T = std::decay_t<decltype(v)>;
@@ -167,15 +170,13 @@ double Variant::numericValue() const
         m_value);
 }
 
-const SafeArray *Variant::safeArray() const
-{
+const SafeArray *Variant::safeArray() const {
     if (auto p = std::get_if<std::shared_ptr<SafeArray>>(&m_value))
         return p->get();
     return nullptr;
 }
 
-SafeArray &Variant::mutableArray()
-{
+SafeArray &Variant::mutableArray() {
     auto p = std::get_if<std::shared_ptr<SafeArray>>(&m_value);
     if (!p)
         raiseError(13);
@@ -184,8 +185,7 @@ SafeArray &Variant::mutableArray()
     return **p;
 }
 
-int Variant::dimensions() const
-{
+int Variant::dimensions() const {
     if (std::holds_alternative<QByteArray>(m_value))
         return 1;
     if (auto a = safeArray())
@@ -193,8 +193,7 @@ int Variant::dimensions() const
     raiseError(13);
 }
 
-std::int32_t Variant::lBound(int dimension) const
-{
+std::int32_t Variant::lBound(int dimension) const {
     if (std::holds_alternative<QByteArray>(m_value)) {
         if (dimension != 1)
             raiseError(9);
@@ -208,8 +207,7 @@ std::int32_t Variant::lBound(int dimension) const
     return a->lowerBounds[dimension - 1];
 }
 
-std::int32_t Variant::uBound(int dimension) const
-{
+std::int32_t Variant::uBound(int dimension) const {
     if (auto b = std::get_if<QByteArray>(&m_value)) {
         if (dimension != 1)
             raiseError(9);
@@ -223,8 +221,7 @@ std::int32_t Variant::uBound(int dimension) const
     return a->lowerBounds[dimension - 1] + a->counts[dimension - 1] - 1;
 }
 
-const Variant &Variant::at(std::int32_t index) const
-{
+const Variant &Variant::at(std::int32_t index) const {
     auto a = safeArray();
     if (!a)
         raiseError(13);
@@ -234,8 +231,7 @@ const Variant &Variant::at(std::int32_t index) const
     return a->items[std::size_t(i)];
 }
 
-Variant &Variant::at(std::int32_t index)
-{
+Variant &Variant::at(std::int32_t index) {
     SafeArray &a = mutableArray();
     const std::int64_t i = std::int64_t(index) - a.lowerBounds[0];
     if (i < 0 || i >= std::int64_t(a.items.size()))
@@ -243,15 +239,13 @@ Variant &Variant::at(std::int32_t index)
     return a.items[std::size_t(i)];
 }
 
-QByteArray Variant::bytes() const
-{
+QByteArray Variant::bytes() const {
     if (auto b = std::get_if<QByteArray>(&m_value))
         return *b;
     raiseError(13);
 }
 
-void Variant::redimPreserve(std::int32_t upperBound)
-{
+void Variant::redimPreserve(std::int32_t upperBound) {
     if (auto b = std::get_if<QByteArray>(&m_value)) {
         b->resize(std::max(0, upperBound + 1));
         return;
@@ -264,8 +258,7 @@ void Variant::redimPreserve(std::int32_t upperBound)
     a.items.resize(std::size_t(count));
 }
 
-bool Variant::operator==(const Variant &other) const
-{
+bool Variant::operator==(const Variant &other) const {
     if (m_value.index() != other.m_value.index())
         return false;
     if (auto a = safeArray()) {
@@ -276,8 +269,7 @@ bool Variant::operator==(const Variant &other) const
     return m_value == other.m_value;
 }
 
-QString typeName(const Variant &value)
-{
+QString typeName(const Variant &value) {
     if (value.isObject()) {
         if (value.isNothing())
             return QStringLiteral("Nothing");

@@ -110,8 +110,8 @@ public:
     Variant(ErrorValue v) : m_value(v) {}
     Variant(ObjectPtr v) : m_value(std::move(v)) {}
     template <class T>
-        requires std::is_base_of_v<com::Object, T>
-    Variant(std::shared_ptr<T> v) : m_value(ObjectPtr(std::move(v))) {}
+    requires std::is_base_of_v<com::Object, T> Variant(std::shared_ptr<T> v)
+        : m_value(ObjectPtr(std::move(v))) {}
     Variant(std::nullptr_t) : m_value(ObjectPtr()) {} // Nothing
     Variant(SafeArray v) : m_value(std::make_shared<SafeArray>(std::move(v))) {}
     // A byte array (vbArray | vbByte) with lower bound 0.

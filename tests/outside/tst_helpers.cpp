@@ -14,12 +14,12 @@ namespace {
 
 class Helpers : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
         com::setServerSearchPath({QFileInfo(QStringLiteral(HELPERS_PATH)).absolutePath()});
         vu = com::query<IValueUtility>(com::CreateObject(QString::fromLatin1(ProgIdValueUtility)));
-        tf = com::query<ITextFormatter>(com::CreateObject(QString::fromLatin1(ProgIdTextFormatter)));
+        tf =
+            com::query<ITextFormatter>(com::CreateObject(QString::fromLatin1(ProgIdTextFormatter)));
         ASSERT_TRUE(vu);
         ASSERT_TRUE(tf);
     }
@@ -27,8 +27,7 @@ protected:
     TextFormatterPtr tf;
 };
 
-int errorOf(const std::function<void()> &f)
-{
+int errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const vb::VbError &e) {
@@ -37,8 +36,7 @@ int errorOf(const std::function<void()> &f)
     return 0;
 }
 
-std::vector<Variant> sampleValues()
-{
+std::vector<Variant> sampleValues() {
     return {Variant(),
             Variant(vb::Null),
             Variant(std::int16_t(-7)),
@@ -61,24 +59,20 @@ std::vector<Variant> sampleValues()
 
 } // namespace
 
-TEST_F(Helpers, LiteralsReadBackToTheSameKindAndValue)
-{
+TEST_F(Helpers, LiteralsReadBackToTheSameKindAndValue) {
     for (const Variant &v : sampleValues()) {
         QString literal = vu->ToLiteral(v);
         EXPECT_EQ(vu->FromLiteral(literal), v) << literal.toStdString();
     }
 }
 
-TEST_F(Helpers, BareLiteralsReadLikeLiteralsInCode)
-{
+TEST_F(Helpers, BareLiteralsReadLikeLiteralsInCode) {
     struct Case {
         const char *text;
         Variant value;
     } cases[] = {
-        {"1", Variant(std::int16_t(1))},
-        {"40000", Variant(std::int32_t(40000))},
-        {"-2.5", Variant(-2.5)},
-        {" \"x\" ", Variant("x")},
+        {"1", Variant(std::int16_t(1))}, {"40000", Variant(std::int32_t(40000))},
+        {"-2.5", Variant(-2.5)},         {" \"x\" ", Variant("x")},
         {"\"a,b\"", Variant("a,b")},
     };
     for (const Case &c : cases) {
@@ -91,8 +85,7 @@ TEST_F(Helpers, BareLiteralsReadLikeLiteralsInCode)
     }
 }
 
-TEST_F(Helpers, JoinedAndStoredArraysKeepBoundsOrderKindsAndNesting)
-{
+TEST_F(Helpers, JoinedAndStoredArraysKeepBoundsOrderKindsAndNesting) {
     std::vector<Variant> row;
     for (int i = 0; i < 7; ++i)
         row.push_back(i % 2 ? Variant(std::int16_t(i)) : Variant(QStringLiteral("c,%1)").arg(i)));
@@ -114,8 +107,7 @@ TEST_F(Helpers, JoinedAndStoredArraysKeepBoundsOrderKindsAndNesting)
         EXPECT_FALSE(vu->ArrayFromStored(other).isArray());
 }
 
-TEST_F(Helpers, SqlLiteralsForCriteria)
-{
+TEST_F(Helpers, SqlLiteralsForCriteria) {
     struct Case {
         Variant value;
         const char *literal;
@@ -131,8 +123,7 @@ TEST_F(Helpers, SqlLiteralsForCriteria)
         EXPECT_EQ(vu->SqlLiteral(c.value), QString::fromUtf8(c.literal));
 }
 
-TEST_F(Helpers, CutAtNull)
-{
+TEST_F(Helpers, CutAtNull) {
     QString withNul = QStringLiteral("Paint");
     withNul += QChar(0);
     withNul += QStringLiteral("junk");
@@ -141,8 +132,7 @@ TEST_F(Helpers, CutAtNull)
     EXPECT_EQ(vu->CutAtNull(plain), plain);
 }
 
-TEST_F(Helpers, FormatReplacesNumberedMarkersOnly)
-{
+TEST_F(Helpers, FormatReplacesNumberedMarkersOnly) {
     const Variant args = Variant::array({Variant("Orders"), Variant(3)});
     struct Case {
         const char *templ;

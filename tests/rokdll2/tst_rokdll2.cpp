@@ -16,8 +16,7 @@ namespace {
 
 class RokDll2 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         qputenv("CORVANE_CLASS_REGISTRY", QFile::encodeName(dir.filePath("classes.ini")));
         com::setServerSearchPath({QFileInfo(QStringLiteral(ROKDLL2_PATH)).absolutePath()});
@@ -25,8 +24,7 @@ protected:
         ASSERT_TRUE(app);
         vb::Err().Clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // Every test starts with no registry on the thread.
         if (RokConsPtr reg = registry()) {
             for (const RokConPtr &b : reg->NewEnum())
@@ -41,8 +39,7 @@ protected:
     RokAppUtlPtr app;
 };
 
-int errorOf(const std::function<void()> &f)
-{
+int errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const vb::VbError &e) {
@@ -51,15 +48,13 @@ int errorOf(const std::function<void()> &f)
     return 0;
 }
 
-ado::ConnectionPtr newConnection()
-{
+ado::ConnectionPtr newConnection() {
     return std::make_shared<ado::Connection>();
 }
 
 } // namespace
 
-TEST_F(RokDll2, SameConnectionSameBrokerDistinctConnectionsDistinctBrokers)
-{
+TEST_F(RokDll2, SameConnectionSameBrokerDistinctConnectionsDistinctBrokers) {
     EXPECT_FALSE(registry()) << "no registry before the first request";
     std::vector<ado::ConnectionPtr> cons;
     std::vector<RokConPtr> brokers;
@@ -80,8 +75,7 @@ TEST_F(RokDll2, SameConnectionSameBrokerDistinctConnectionsDistinctBrokers)
     EXPECT_EQ(other->GetRokCon(cons[3]), brokers[3]);
 }
 
-TEST_F(RokDll2, BrokerKeepsItsConnectionAlive)
-{
+TEST_F(RokDll2, BrokerKeepsItsConnectionAlive) {
     std::weak_ptr<ado::Connection> watch;
     {
         auto con = newConnection();
@@ -91,8 +85,7 @@ TEST_F(RokDll2, BrokerKeepsItsConnectionAlive)
     EXPECT_FALSE(watch.expired());
 }
 
-TEST_F(RokDll2, ItemByObjectPositionAndKey)
-{
+TEST_F(RokDll2, ItemByObjectPositionAndKey) {
     auto a = newConnection(), b = newConnection();
     RokConPtr ra = app->GetRokCon(a), rb = app->GetRokCon(b);
     RokConsPtr reg = registry();
@@ -122,11 +115,9 @@ TEST_F(RokDll2, ItemByObjectPositionAndKey)
     EXPECT_EQ(reg->Item(1), rb);
 }
 
-TEST_F(RokDll2, GetRokConLeavesThePendingErrorAsItWas)
-{
+TEST_F(RokDll2, GetRokConLeavesThePendingErrorAsItWas) {
     const vb::ErrInfo pending{3021, QStringLiteral("Either BOF or EOF is True"),
-                              QStringLiteral("ADODB.Recordset"), QStringLiteral("ado.chm"),
-                              1240};
+                              QStringLiteral("ADODB.Recordset"), QStringLiteral("ado.chm"), 1240};
     const vb::ErrInfo cases[] = {pending, vb::ErrInfo{}};
     for (const vb::ErrInfo &before : cases) {
         vb::Err().set(before);
@@ -135,8 +126,7 @@ TEST_F(RokDll2, GetRokConLeavesThePendingErrorAsItWas)
     }
 }
 
-TEST_F(RokDll2, RokTerminateDropsOnlyBrokersWithoutConnection)
-{
+TEST_F(RokDll2, RokTerminateDropsOnlyBrokersWithoutConnection) {
     app->RokTerminate(); // no registry: nothing happens
     EXPECT_FALSE(registry());
 
@@ -159,8 +149,7 @@ TEST_F(RokDll2, RokTerminateDropsOnlyBrokersWithoutConnection)
     EXPECT_EQ(registry()->Count(), 1);
 }
 
-TEST_F(RokDll2, NewEnumGivesTheBrokersInOrderAdded)
-{
+TEST_F(RokDll2, NewEnumGivesTheBrokersInOrderAdded) {
     std::vector<RokConPtr> added;
     std::vector<ado::ConnectionPtr> cons;
     for (int i = 0; i < 5; ++i) {
@@ -174,8 +163,7 @@ TEST_F(RokDll2, NewEnumGivesTheBrokersInOrderAdded)
     EXPECT_EQ(viaDispatch.at(0).object(), com::ObjectPtr(added[0]));
 }
 
-TEST_F(RokDll2, FrmFormAndRaiseErrWithAndWithoutHandlers)
-{
+TEST_F(RokDll2, FrmFormAndRaiseErrWithAndWithoutHandlers) {
     RokConPtr broker = app->GetRokCon(newConnection());
     QString name = QStringLiteral("Orders");
     EXPECT_EQ(broker->frmForm(name), nullptr) << "no GetForm handler";
@@ -194,7 +182,8 @@ TEST_F(RokDll2, FrmFormAndRaiseErrWithAndWithoutHandlers)
     EXPECT_EQ(asked, QStringLiteral("Orders"));
 
     broker->GetForm.disconnect(id);
-    broker->GetForm.connect([](QString &, Variant &frm) { frm = Variant(std::make_shared<com::Object>()); });
+    broker->GetForm.connect(
+        [](QString &, Variant &frm) { frm = Variant(std::make_shared<com::Object>()); });
     EXPECT_EQ(errorOf([&] { broker->frmForm(name); }), 13) << "not a form";
 
     broker->setErrNumber(5);
@@ -209,8 +198,7 @@ TEST_F(RokDll2, FrmFormAndRaiseErrWithAndWithoutHandlers)
     EXPECT_EQ(broker->ErrDescription(), QStringLiteral("rewritten"));
 }
 
-TEST_F(RokDll2, MembersAnswerByTheirMemberIds)
-{
+TEST_F(RokDll2, MembersAnswerByTheirMemberIds) {
     auto con = newConnection();
     com::Arguments args{Variant(com::ObjectPtr(con))};
     Variant broker = com::invoke(app, 0x60030000, com::InvokeMethod, args);

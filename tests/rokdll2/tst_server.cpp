@@ -12,8 +12,7 @@ using namespace CorvaneVmDll2;
 
 namespace {
 
-int creationError(const QString &progId)
-{
+int creationError(const QString &progId) {
     try {
         com::CreateObject(progId);
     } catch (const vb::VbError &e) {
@@ -25,8 +24,7 @@ int creationError(const QString &progId)
 
 class Server : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         qputenv("CORVANE_CLASS_REGISTRY", QFile::encodeName(dir.filePath("classes.ini")));
         QDir(dir.path()).mkdir(QStringLiteral("empty"));
@@ -39,8 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(Server, SelfRegistrationWritesProgIdAndCreationUsesIt)
-{
+TEST_F(Server, SelfRegistrationWritesProgIdAndCreationUsesIt) {
     EXPECT_EQ(creationError(progId), 429) << "neither registered nor in the program's folder";
     com::RegisterServer(library);
     QSettings reg(com::classRegistryPath(), QSettings::IniFormat);
@@ -63,15 +60,13 @@ TEST_F(Server, SelfRegistrationWritesProgIdAndCreationUsesIt)
     EXPECT_EQ(creationError(progId), 429);
 }
 
-TEST_F(Server, ProgramFolderServesAnUnregisteredLibrary)
-{
+TEST_F(Server, ProgramFolderServesAnUnregisteredLibrary) {
     com::setServerSearchPath({QFileInfo(library).absolutePath()});
     EXPECT_TRUE(com::query<IRokAppUtl>(com::CreateObject(progId)));
     EXPECT_EQ(creationError(QStringLiteral("CorvaneVmDll2.NoSuchClass")), 429);
 }
 
-TEST_F(Server, MissingLibraryGivesError429)
-{
+TEST_F(Server, MissingLibraryGivesError429) {
     // Registered once, then the library went away.
     QSettings reg(com::classRegistryPath(), QSettings::IniFormat);
     reg.setValue(progId + QStringLiteral("/CLSID"), QLatin1String(ClsidRokAppUtl));

@@ -7,13 +7,11 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
+inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-inline void PrintTo(const QByteArray &b, std::ostream *os)
-{
+inline void PrintTo(const QByteArray &b, std::ostream *os) {
     *os << "QByteArray(" << b.toHex().toStdString() << ')';
 }
 

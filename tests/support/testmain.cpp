@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -19,8 +18,7 @@ int main(int argc, char **argv)
 
 namespace vb {
 
-void PrintTo(const Variant &v, std::ostream *os)
-{
+void PrintTo(const Variant &v, std::ostream *os) {
     *os << typeName(v).toStdString();
     if (v.isString())
         *os << " \"" << v.stringRef().toStdString() << '"';

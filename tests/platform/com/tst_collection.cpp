@@ -8,8 +8,7 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f)
-{
+int errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const vb::VbError &e) {
@@ -18,15 +17,13 @@ int errorOf(const std::function<void()> &f)
     return 0;
 }
 
-std::vector<Variant> items(const Collection &c)
-{
+std::vector<Variant> items(const Collection &c) {
     return {c.begin(), c.end()};
 }
 
 } // namespace
 
-TEST(Collection, KeysIgnoreCaseAndPositionsStartAtOne)
-{
+TEST(Collection, KeysIgnoreCaseAndPositionsStartAtOne) {
     Collection c;
     c.Add("first", QStringLiteral("Key"));
     c.Add("second");
@@ -40,8 +37,7 @@ TEST(Collection, KeysIgnoreCaseAndPositionsStartAtOne)
     EXPECT_EQ(c.Item(1), Variant("second"));
 }
 
-TEST(Collection, BeforeAndAfterPlaceTheEntry)
-{
+TEST(Collection, BeforeAndAfterPlaceTheEntry) {
     Collection c;
     c.Add("b", QStringLiteral("b"));
     c.Add("a", QStringLiteral("a"), Variant(1));
@@ -50,8 +46,7 @@ TEST(Collection, BeforeAndAfterPlaceTheEntry)
     EXPECT_EQ(items(c), (std::vector<Variant>{"a", "b", "c", "d"}));
 }
 
-TEST(Collection, ErrorsAreTheRunTimeOnes)
-{
+TEST(Collection, ErrorsAreTheRunTimeOnes) {
     Collection c;
     c.Add(1, QStringLiteral("k"));
     struct Case {

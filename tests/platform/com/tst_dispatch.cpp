@@ -15,8 +15,7 @@ public:
     int value = 0;
     Event<int &, bool &> Changed;
 
-    void Add(int &amount)
-    {
+    void Add(int &amount) {
         value += amount;
         bool cancel = false;
         Changed.raise(value, cancel);
@@ -25,8 +24,7 @@ public:
         amount = value;
     }
 
-    const DispatchTable *dispatchTable() const override
-    {
+    const DispatchTable *dispatchTable() const override {
         static const DispatchTable table{
             {QStringLiteral("Value"), 0, InvokePropertyGet | InvokePropertyPut,
              [](Object &o, InvokeKind k, Arguments &a) -> Variant {
@@ -48,8 +46,7 @@ public:
     }
 };
 
-int errorOf(const std::function<void()> &f)
-{
+int errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const vb::VbError &e) {
@@ -60,8 +57,7 @@ int errorOf(const std::function<void()> &f)
 
 } // namespace
 
-TEST(Dispatch, CallsByNameOrIdAndWritesBackByReference)
-{
+TEST(Dispatch, CallsByNameOrIdAndWritesBackByReference) {
     auto counter = std::make_shared<Counter>();
     ObjectPtr obj = counter;
     callByName(obj, u"value", InvokePropertyPut, {Variant(5)});
@@ -74,19 +70,16 @@ TEST(Dispatch, CallsByNameOrIdAndWritesBackByReference)
     EXPECT_EQ(idOfName(obj, u"ADD"), 0x60030000);
 }
 
-TEST(Dispatch, FailuresRaiseTheLateBindingErrors)
-{
+TEST(Dispatch, FailuresRaiseTheLateBindingErrors) {
     ObjectPtr obj = std::make_shared<Counter>();
     EXPECT_EQ(errorOf([&] { callByName(obj, u"Nope", InvokeMethod); }), 438);
     EXPECT_EQ(errorOf([&] { callByName(obj, u"Add", InvokePropertyPut, {Variant(1)}); }), 438);
     EXPECT_EQ(errorOf([&] { callByName(obj, u"Add", InvokeMethod); }), 449);
     EXPECT_EQ(errorOf([&] { callByName(nullptr, u"Add", InvokeMethod); }), 91);
-    EXPECT_EQ(errorOf([&] { callByName(std::make_shared<Object>(), u"X", InvokeMethod); }),
-              438);
+    EXPECT_EQ(errorOf([&] { callByName(std::make_shared<Object>(), u"X", InvokeMethod); }), 438);
 }
 
-TEST(Event, HandlersRunInOrderAndSeeEachOthersChanges)
-{
+TEST(Event, HandlersRunInOrderAndSeeEachOthersChanges) {
     Counter c;
     std::vector<int> seen;
     const int first = c.Changed.connect([&](int &v, bool &) { seen.push_back(v); });

@@ -6,8 +6,7 @@
 
 using namespace vb;
 
-TEST(Err, RaiseFillsTheStandardTextAndIsPending)
-{
+TEST(Err, RaiseFillsTheStandardTextAndIsPending) {
     Err().Clear();
     try {
         Err().Raise(9);
@@ -21,8 +20,7 @@ TEST(Err, RaiseFillsTheStandardTextAndIsPending)
     EXPECT_EQ(Err().info(), ErrInfo{});
 }
 
-TEST(Err, IsPerThread)
-{
+TEST(Err, IsPerThread) {
     Err().Clear();
     Err().setNumber(5);
     int other = -1;
@@ -32,8 +30,7 @@ TEST(Err, IsPerThread)
     Err().Clear();
 }
 
-TEST(Err, ResumeNextTakesTheFailureAsPendingAndGoesOn)
-{
+TEST(Err, ResumeNextTakesTheFailureAsPendingAndGoesOn) {
     Err().Clear();
     int steps = 0;
     EXPECT_FALSE(resumeNext([&] {
@@ -49,8 +46,7 @@ TEST(Err, ResumeNextTakesTheFailureAsPendingAndGoesOn)
     Err().Clear();
 }
 
-TEST(Err, RunStepRetriesGoesOnOrLeaves)
-{
+TEST(Err, RunStepRetriesGoesOnOrLeaves) {
     struct Case {
         std::vector<ErrorAnswer> answers; // one per failure
         int failures;                     // how often the step fails before it works

@@ -9,8 +9,7 @@ using namespace vb;
 
 namespace {
 
-int errorOf(const std::function<void()> &f)
-{
+int errorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const VbError &e) {
@@ -21,8 +20,7 @@ int errorOf(const std::function<void()> &f)
 
 } // namespace
 
-TEST(Variant, KindsCarryTheirOriginalCodes)
-{
+TEST(Variant, KindsCarryTheirOriginalCodes) {
     struct Case {
         Variant value;
         int code;
@@ -52,8 +50,7 @@ TEST(Variant, KindsCarryTheirOriginalCodes)
     EXPECT_EQ(Variant(true).numericValue(), -1.0);
 }
 
-TEST(Variant, ArraysKeepTheirLowerBoundsAndCopyAsValues)
-{
+TEST(Variant, ArraysKeepTheirLowerBoundsAndCopyAsValues) {
     Variant a = Variant::array({Variant("a"), Variant(2), Variant::array({1, 2}, 1)}, 5);
     EXPECT_EQ(a.lBound(), 5);
     EXPECT_EQ(a.uBound(), 7);
@@ -75,8 +72,7 @@ TEST(Variant, ArraysKeepTheirLowerBoundsAndCopyAsValues)
     EXPECT_EQ(bytes.uBound(), 2);
 }
 
-TEST(Variant, IdentityEqualityDistinguishesKinds)
-{
+TEST(Variant, IdentityEqualityDistinguishesKinds) {
     EXPECT_NE(Variant(std::int16_t(1)), Variant(std::int32_t(1)));
     EXPECT_NE(Variant("A"), Variant("a"));
     EXPECT_EQ(Variant(Decimal{150, 2}), Variant(Decimal{15, 1}));
@@ -86,18 +82,17 @@ TEST(Variant, IdentityEqualityDistinguishesKinds)
     EXPECT_EQ(Variant(Null), Variant(Null));
 }
 
-TEST(Variant, ComparisonFollowsTheRunTimeRules)
-{
+TEST(Variant, ComparisonFollowsTheRunTimeRules) {
     struct Case {
         Variant a, b;
         std::optional<int> binary;
         std::optional<int> text;
     } cases[] = {
-        {Variant(std::int16_t(3)), Variant(3.0), 0, 0},     // across widths
-        {Variant(true), Variant(-1), 0, 0},                 // Boolean as a number
-        {Variant(Date{1.5}), Variant(1.5), 0, 0},           // a date as its double
-        {Variant(1), Variant("1"), -1, -1},                 // a number ranks below a text
-        {Variant("abc"), Variant("ABC"), 1, 0},             // case in binary mode only
+        {Variant(std::int16_t(3)), Variant(3.0), 0, 0}, // across widths
+        {Variant(true), Variant(-1), 0, 0},             // Boolean as a number
+        {Variant(Date{1.5}), Variant(1.5), 0, 0},       // a date as its double
+        {Variant(1), Variant("1"), -1, -1},             // a number ranks below a text
+        {Variant("abc"), Variant("ABC"), 1, 0},         // case in binary mode only
         {Variant(Null), Variant(Null), std::nullopt, std::nullopt},
         {Variant(1), Variant(Null), std::nullopt, std::nullopt},
         {Variant(), Variant(0), 0, 0},
@@ -110,8 +105,7 @@ TEST(Variant, ComparisonFollowsTheRunTimeRules)
     }
 }
 
-TEST(Variant, ConversionsRaiseTheRunTimeErrors)
-{
+TEST(Variant, ConversionsRaiseTheRunTimeErrors) {
     EXPECT_EQ(CStr(Variant(true)), QStringLiteral("True"));
     EXPECT_EQ(CStr(Variant(2.5)), QStringLiteral("2.5"));
     EXPECT_EQ(CStr(Variant()), QString());

@@ -1,0 +1,42 @@
+#include "rok2/datatable/data/bassqlsupport.h"
+
+#include "platform/vb/err.h"
+#include "rok2/foundation/outsidehelpers.h"
+
+namespace basSqlSupport {
+
+void AppendCondition(QString &text, const QString &joiner, const QString &condition) {
+    if (condition.isEmpty())
+        return;
+    if (text.isEmpty())
+        text = condition;
+    else
+        text = text + joiner + condition;
+}
+
+QString BuildCondition(const QString &field, const QString &op, const vb::Variant &value,
+                       const QString &joiner, const QString &further) {
+    const vb::ErrInfo before = vb::Err().info();
+    QString condition;
+    vb::resumeNext([&] {
+        condition = BracketName(field).stringRef() + u' ' + op + u' ' +
+                    rok2::valueUtility().SqlLiteral(value);
+    });
+    QString result = condition;
+    AppendCondition(result, u' ' + joiner + u' ', further);
+    vb::Err().set(before);
+    return result;
+}
+
+QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
+                             const QString &further) {
+    return BuildCondition(field, QStringLiteral("="), value, QStringLiteral("AND"), further);
+}
+
+vb::Variant BracketName(const QString &name) {
+    if (name.startsWith(u'['))
+        return name;
+    return QString(u'[' + name + u']');
+}
+
+} // namespace basSqlSupport

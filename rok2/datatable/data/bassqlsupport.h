@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/vb/variant.h"
+
+// Builders of the criteria that recordset Find and Filter evaluate. Names are
+// bracketed because the recordset, not the provider, reads these criteria.
+namespace basSqlSupport {
+
+// An empty condition leaves text as it is; an empty text becomes the
+// condition; otherwise text + joiner + condition.
+void AppendCondition(QString &text, const QString &joiner, const QString &condition);
+// "[field] op literal", appended to `further` with " joiner "; returns the
+// combined condition. A value without a literal leaves `further` alone.
+QString BuildCondition(const QString &field, const QString &op, const vb::Variant &value,
+                       const QString &joiner, const QString &further);
+QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
+                             const QString &further);
+vb::Variant BracketName(const QString &name);
+
+} // namespace basSqlSupport

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "platform/ado/connection.h"
+#include "platform/com/event.h"
+#include "platform/com/object.h"
+#include "platform/vb/variant.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace ado {
+class Recordset;
+}
+
+namespace CorvaneVm2 {
+
+inline constexpr char TypeLibName[] = "CorvaneVm2";
+inline constexpr char ClsidDvw[] = "{E98593A5-D866-11D2-AEBE-0080AD00724A}";
+inline constexpr char IidDvw[] = "{2591F3CF-EA47-429A-B3E9-29A2F8FD0538}";
+inline constexpr char IidDvwEvents[] = "{39EC328B-5FE1-4E5A-B6F0-6D0836962069}";
+inline constexpr char ProgIdDvw[] = "CorvaneVm2.dvw";
+
+enum eAxes : int { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+enum eRefresh : int { Redraw = 0, WithRecordSource = 1, DataOfRow = 2 };
+enum eView : int { GridView = 1, FormView = 2 };
+enum eViews : int { GridOnly = 1, FormOnly = 2, BothViews = 3 };
+enum eUpdatability : int {
+    ReadOnlyUpd = 0,
+    ChangeUpd = 1,
+    DeleteUpd = 2,
+    NoInsertUpd = 3,
+    InsertUpd = 4,
+    NoDeleteUpd = 5,
+    NoChangeUpd = 6,
+    AllUpd = 7,
+};
+enum eSpecialCols : int { ActCol = -1, AllCols = -2 };
+
+class Columns;
+class Column;
+using ColumnsPtr = std::shared_ptr<Columns>;
+using ColumnPtr = std::shared_ptr<Column>;
+using RecordsetPtr = std::shared_ptr<ado::Recordset>;
+
+// The data table control: a table, view or any SQL source bound to a
+// recordset, shown as a grid or as a form of bound controls. Its code is
+// spread over source files by concern (state, record source, columns,
+// record operations, grid view, form view); this header holds the one object
+// they all work on.
+class dvw : public QWidget, public com::Object {
+    Q_OBJECT
+
+public:
+    explicit dvw(QWidget *parent = nullptr);
+    ~dvw() override;
+
+    const com::DispatchTable *dispatchTable() const override;
+    QString typeName() const override { return QStringLiteral("dvw"); }
+
+    // Record source (each let converts identifier placeholders with the
+    // quote characters of the connection in use and recomposes the source).
+    QString SqlSelect() const { return mstrSqlSelect; }
+    void setSqlSelect(const QString &strSelect);
+    QString SqlFrom() const { return mstrSqlFrom; }
+    void setSqlFrom(const QString &strFrom);
+    QString SqlWhere() const { return mstrSqlWhere; }
+    void setSqlWhere(const QString &strWhere);
+    QString SqlOrderBy() const { return mstrSqlOrderBy; }
+    void setSqlOrderBy(const QString &strOrderBy);
+    QString OrderBy() const { return mstrOrderBy; }
+    void setOrderBy(const QString &strOrderBy);
+    QString Filter() const { return mstrFilter; }
+    void setFilter(const QString &strFilter);
+    QString RecordSource() const { return mstrRecordSource; }
+    void setRecordSource(const QString &strRecordSource);
+
+    ado::ConnectionPtr Connection() const { return mConnection; }
+    void setConnection(const ado::ConnectionPtr &connection);
+    RecordsetPtr Recordset() const { return mrec; }
+
+    // Internal operations offered to the other concerns of the control.
+    QString QuoteIdentifiers(const QString &text) const;
+    void ComposeRecordSource();
+    QString WhereClause() const;
+    void SplitRecordSource();
+    void SetDataLocked(bool locked);
+    bool IsDataLocked() const { return mfDataLocked; }
+    bool UserMode() const;
+    // The value of `field` in the first row of schema rowset `schema` whose
+    // first field equals `key`; Empty when there is none or anything fails.
+    vb::Variant SchemaValue(std::int32_t schema, const QString &key, const QString &field) const;
+    // Toolbar state and the find dialog, kept by the grid view.
+    void SetToolButtonValue(const QString &key, int value);
+    int ToolButtonValue(const QString &key) const;
+    void ClearFindCriterion();
+    // Sets the bound recordset's Filter (the filter of a dvw without connection).
+    void ApplyRecordsetFilter(const QString &filter);
+
+    // Events (by-reference arguments; handlers may change them).
+    com::Event<bool &> BeforeUpdate;          // fCancel
+    com::Event<bool &> AfterUpdate;           // fUpdateWasOk
+    com::Event<bool &> BeforeAddNew;          // fCancel
+    com::Event<bool &> AfterAddNew;           // fAddNewWasOk
+    com::Event<bool &> BeforeRequery;         // fCancel
+    com::Event<bool &> AfterRequery;          // fRequeryWasOk
+    com::Event<bool &> BeforeDeleteRecord;    // fCancel
+    com::Event<bool &> AfterDeleteRecord;     // fDeleteRecordWasOk
+    com::Event<bool &> BeforeCellEditorEnter; // fCancel
+    com::Event<> AfterCellEditorExit;
+    com::Event<std::int16_t &, bool &> ValidateValue;                      // intCol, fOk
+    com::Event<std::int16_t &, vb::Variant &, RecordsetPtr &> FormatValue; // intCol, varValue, rec
+    com::Event<> NewActiveRecord;
+
+    // The container's notice that a persisted property changed; the names
+    // are kept so that a host or a test can follow them.
+    com::Event<const QString &> PropertyChanged;
+
+protected:
+    // Data binding.
+    RecordsetPtr mrec;
+    RecordsetPtr mrecNav;
+    ado::ConnectionPtr mConnection;
+    com::ObjectPtr mDataSource;
+    QString mstrDataMember;
+    ColumnsPtr mColumns;
+    ColumnPtr mActiveColumn;
+
+    // Record source.
+    QString mstrRecordSource;
+    QString mstrSqlSelect;
+    QString mstrSqlFrom;
+    QString mstrSqlWhere;
+    QString mstrSqlOrderBy;
+    QString mstrFilter;
+    QString mstrOrderBy;
+
+    // Refresh, count and lock.
+    vb::Variant mvarRecordCount;
+    bool mfKeepRecordCount = false;
+    bool mfRequeryReported = false;
+    bool mfDataLocked = false;
+    bool mfNewRowCounted = false;
+    bool mfDisplayAll = false;
+    std::int16_t mintDesignedColumns = 0;
+
+    // Settings.
+    std::int32_t mlngView = GridView;
+    std::int32_t mlngViewsAllowed = BothViews;
+    std::int32_t mlngUpdatability = AllUpd;
+    std::int32_t mlngFormLayout = 7;
+    std::int32_t mlngAllowCellResizing = Horizontal;
+    std::int32_t mlngAutoResize = None;
+    float msngRight = 0;
+    float msngBottom = 0;
+    vb::Variant mvarParentWidth;
+    vb::Variant mvarParentHeight;
+
+    // Form view and host.
+    std::vector<com::ObjectPtr> mBoundControls;
+    bool mfControlsBound = false;
+    com::ObjectPtr mHostCallback;
+    vb::Variant mHostBroker;
+
+    // Dialogs and editors, one of each, made on first use.
+    QPointer<QWidget> mfrmFind;
+    QPointer<QWidget> mfrmFilterOrder;
+    QPointer<QWidget> mfrmLstPopup;
+    QPointer<QWidget> mfrmTxtZoom;
+    QPointer<QWidget> mfrmVscPos;
+    com::ObjectPtr txtEdi;
+    com::ObjectPtr mCellEditor;
+
+    // Grid view state.
+    std::vector<vb::Variant> mavarRowBookmarks;
+    std::vector<std::int32_t> malngRowMarks;
+    std::int16_t mintGridRows = 0;
+    std::int32_t mlngTopPosition = 0;
+    std::int16_t mintCurrentGridRow = -1;
+    std::int16_t mintLeftGridRow = 0;
+    std::int16_t mintGridCol = 0;
+    std::int16_t mintEnteredCol = 0;
+    std::int16_t mintEnteredRow = 0;
+    bool mfCellEditorActive = false;
+    bool mfEditorOnLookup = false;
+    bool mfCheckCellEditing = false;
+    bool mfEditorEventPending = false;
+    bool mfLeavingCell = false;
+    bool mfLeftColHeld = false;
+    bool mfVscClicked = false;
+    bool mfVscScrolling = false;
+    bool mfPopupShown = false;
+    bool mfHasFocus = false;
+    bool mfSkipEnterFocus = false;
+    com::ObjectPtr mPrevFocusControl;
+    std::int32_t mhwndDesigner = 0;
+    std::int32_t mlngGripMode = 0;
+    float msngPixelFactorX = 0;
+    float msngPixelFactorY = 0;
+
+    // Sequence flags shared by the data side and the grid view.
+    bool mfLoading = false;
+    bool mfGridBusy = false;
+    bool mfGridRowByCode = false;
+    bool mfScrollByCode = false;
+    bool mfDeletedShown = false;
+    bool mfGridAtEnd = false;
+    bool mfViewApplied = false;
+    bool mfPainted = false;
+
+private:
+    QHash<QString, int> m_toolButtonValues;
+
+    void setQuotedPart(QString &member, const QString &value, const char *notice);
+    void notify(const char *name);
+};
+
+} // namespace CorvaneVm2

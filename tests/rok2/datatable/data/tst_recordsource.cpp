@@ -1,0 +1,148 @@
+#include "platform/com/classfactory.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/bassqlsupport.h"
+#include "rok2/datatable/data/dvw.h"
+
+#include <gtest/gtest.h>
+
+using namespace CorvaneVm2;
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+struct Parts {
+    const char *select, *from, *where, *sqlOrder, *filter, *order;
+};
+
+class RecordSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
+        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        table.PropertyChanged.connect([this](const QString &name) { notices << name; });
+    }
+
+    void setParts(const Parts &p) {
+        table.setSqlSelect(QString::fromUtf8(p.select));
+        table.setSqlFrom(QString::fromUtf8(p.from));
+        table.setSqlWhere(QString::fromUtf8(p.where));
+        table.setSqlOrderBy(QString::fromUtf8(p.sqlOrder));
+        table.setOrderBy(QString::fromUtf8(p.order));
+    }
+
+    dvw table;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(RecordSource, ComposedTextFromTheParts) {
+    struct Case {
+        Parts parts;
+        QString expected;
+    } cases[] = {
+        {{"*", "t", "", "", "", ""}, "SELECT *" + crlf + "FROM t" + crlf},
+        {{"", "t", "", "", "", ""}, "SELECT *" + crlf + "FROM t" + crlf},
+        {{"a, b", "t", "a=1", "", "", ""},
+         "SELECT a, b" + crlf + "FROM t" + crlf + "WHERE a=1" + crlf},
+        {{"*", "t", "", "y", "", "x"}, "SELECT *" + crlf + "FROM t" + crlf + "ORDER BY x"},
+        {{"*", "t", "", "y", "", ""}, "SELECT *" + crlf + "FROM t" + crlf + "ORDER BY y"},
+        {{"*", "t", " ", "", "", ""}, "SELECT *" + crlf + "FROM t" + crlf + "WHERE  " + crlf},
+    };
+    for (const Case &c : cases) {
+        setParts(c.parts);
+        EXPECT_EQ(table.RecordSource(), c.expected);
+    }
+    EXPECT_EQ(table.SqlSelect(), QStringLiteral("*")) << "an empty select list is stored as *";
+}
+
+TEST_F(RecordSource, WhereAndFilterCombine) {
+    // Without a connection the filter goes to the bound recordset; with one it
+    // recomposes. The composition itself is the same: check it through the
+    // where clause.
+    setParts({"*", "t", "a=1", "", "", ""});
+    table.setSqlWhere(QStringLiteral("a=1"));
+    EXPECT_EQ(table.WhereClause(), QStringLiteral("WHERE a=1") + crlf);
+}
+
+TEST_F(RecordSource, SplitNormalisesAndKeepsTheTextAsSet) {
+    const QString source = QStringLiteral("  select  a,b\r\n from t  where x = 1 ; more text");
+    table.setRecordSource(source);
+    EXPECT_EQ(table.RecordSource(), source);
+    EXPECT_EQ(table.SqlSelect(), QStringLiteral("a,b"));
+    EXPECT_EQ(table.SqlFrom(), QStringLiteral("t"));
+    EXPECT_EQ(table.SqlWhere(), QStringLiteral("x = 1 "));
+    EXPECT_EQ(table.SqlOrderBy(), QString());
+    EXPECT_TRUE(table.IsDataLocked());
+    EXPECT_EQ(notices.mid(notices.size() - 7),
+              (QStringList{"RecordSource", "Filter", "OrderBy", "SqlSelect", "SqlFrom", "SqlWhere",
+                           "SqlOrderBy"}));
+
+    struct Case {
+        const char *source;
+        const char *select, *from, *where, *order;
+    } cases[] = {
+        {"SELECT * FROM t ORDER BY a DESC", "*", "t", "", "a DESC"},
+        {"SELECT x FROM a JOIN b ON a.id=b.id WHERE a.n>2 ORDER BY 1", "x", "a JOIN b ON a.id=b.id",
+         "a.n>2", "1"},
+        {"SELECT\tname\tFROM\tt\tWHERE\tq='from x'", "name", "t", "q='from x'", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        table.setRecordSource(QString::fromUtf8(c.source));
+        EXPECT_EQ(table.SqlSelect(), QString::fromUtf8(c.select)) << c.source;
+        EXPECT_EQ(table.SqlFrom(), QString::fromUtf8(c.from)) << c.source;
+        EXPECT_EQ(table.SqlWhere(), QString::fromUtf8(c.where)) << c.source;
+        EXPECT_EQ(table.SqlOrderBy(), QString::fromUtf8(c.order)) << c.source;
+        EXPECT_TRUE(table.Filter().isEmpty());
+        EXPECT_TRUE(table.OrderBy().isEmpty());
+    }
+}
+
+TEST_F(RecordSource, ASourceThatIsNoSelectRaises5AndKeepsTheParts) {
+    setParts({"a", "t", "w", "", "", "o"});
+    table.SetDataLocked(false);
+    for (const char *bad : {"Orders", "SELECT a", "SELECT FROM t", "UPDATE t SET a=1"}) {
+        try {
+            table.setRecordSource(QString::fromUtf8(bad));
+            ADD_FAILURE() << bad;
+        } catch (const vb::VbError &e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        EXPECT_EQ(table.RecordSource(), QString::fromUtf8(bad)) << "the text itself is kept";
+        EXPECT_EQ(table.SqlSelect(), QStringLiteral("a"));
+        EXPECT_EQ(table.SqlWhere(), QStringLiteral("w"));
+        EXPECT_EQ(table.OrderBy(), QStringLiteral("o"));
+        EXPECT_FALSE(table.IsDataLocked());
+    }
+}
+
+TEST_F(RecordSource, PlaceholdersVanishWithoutAConnection) {
+    table.setSqlFrom(QStringLiteral("\001My Table\002"));
+    EXPECT_EQ(table.SqlFrom(), QStringLiteral("My Table"));
+}
+
+TEST(SqlSupport, CriterionBuilders) {
+    qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
+    com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+    using namespace basSqlSupport;
+    EXPECT_EQ(BracketName(QStringLiteral("Name")), vb::Variant("[Name]"));
+    EXPECT_EQ(BracketName(QStringLiteral("[Na me]")), vb::Variant("[Na me]"));
+    EXPECT_EQ(BuildEqualsCondition(QStringLiteral("Name"), "O'Neil", QString()),
+              QStringLiteral("[Name] = 'O''Neil'"));
+    EXPECT_EQ(BuildCondition(QStringLiteral("Id"), QStringLiteral(">"), 3, QStringLiteral("OR"),
+                             QStringLiteral("[A] = 1")),
+              QStringLiteral("[Id] > 3 OR [A] = 1"));
+    auto object = std::make_shared<com::Object>();
+    EXPECT_EQ(
+        BuildEqualsCondition(QStringLiteral("X"), vb::Variant(object), QStringLiteral("[A] = 1")),
+        QStringLiteral("[A] = 1"))
+        << "a value without a literal leaves the further condition alone";
+    QString text;
+    AppendCondition(text, QStringLiteral(" AND "), QString());
+    EXPECT_TRUE(text.isEmpty());
+    AppendCondition(text, QStringLiteral(" AND "), QStringLiteral("a"));
+    AppendCondition(text, QStringLiteral(" AND "), QStringLiteral("b"));
+    EXPECT_EQ(text, QStringLiteral("a AND b"));
+}
