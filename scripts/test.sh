@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The database tests run against throwaway servers that live as long as ctest.
+scripts/servers.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
