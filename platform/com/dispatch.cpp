@@ -6,6 +6,8 @@ namespace com {
 
 DispatchTable::DispatchTable(std::initializer_list<DispatchMember> members) : m_members(members) {}
 
+DispatchTable::DispatchTable(std::vector<DispatchMember> members) : m_members(std::move(members)) {}
+
 const DispatchMember *DispatchTable::byName(QStringView name) const {
     for (const DispatchMember &m : m_members)
         if (QStringView(m.name).compare(name, Qt::CaseInsensitive) == 0)

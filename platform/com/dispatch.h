@@ -39,6 +39,7 @@ struct DispatchMember {
 class DispatchTable {
 public:
     DispatchTable(std::initializer_list<DispatchMember> members);
+    explicit DispatchTable(std::vector<DispatchMember> members);
     const DispatchMember *byName(QStringView name) const;
     const DispatchMember *byId(DispId id) const;
     const std::vector<DispatchMember> &members() const { return m_members; }

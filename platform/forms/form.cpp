@@ -1,0 +1,299 @@
+#include "platform/forms/form.h"
+
+#include "platform/forms/formpropertyfile.h"
+#include "platform/vb/err.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cmath>
+
+namespace forms {
+
+namespace {
+
+std::vector<Form *> &loadedForms() {
+    static std::vector<Form *> forms;
+    return forms;
+}
+
+} // namespace
+
+// Watches the form's window: a close by the user asks QueryUnload first, and
+// a hide ends a modal show.
+class FormWindowWatcher : public QObject {
+public:
+    FormWindowWatcher(Form *form, QWidget *window) : QObject(window), m_form(form) {
+        window->installEventFilter(this);
+    }
+    QEventLoop *modalLoop = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Close)
+                m_form->windowClosing(static_cast<QCloseEvent *>(event));
+            else if (event->type() == QEvent::Hide && modalLoop)
+                modalLoop->quit();
+        }
+        return false;
+    }
+
+private:
+    Form *m_form;
+};
+
+Form::Form(QWidget *window)
+    : m_window(window), m_controls(std::make_shared<forms::Controls>(this)) {
+    if (window)
+        m_watcher = new FormWindowWatcher(this, window);
+    loadedForms().push_back(this);
+}
+
+Form::~Form() {
+    std::erase(loadedForms(), this);
+    m_controls->detachAll();
+    delete m_watcher.data();
+}
+
+std::shared_ptr<Form> Form::forWindow(const QWidget *w) {
+    for (Form *form : loadedForms())
+        if (form->m_window == w && !form->m_unloaded)
+            return std::dynamic_pointer_cast<Form>(form->weak_from_this().lock());
+    return nullptr;
+}
+
+ExtenderPtr Form::ActiveControl() const {
+    QWidget *focus = QApplication::focusWidget();
+    ExtenderPtr best;
+    for (const ExtenderPtr &e : *m_controls) {
+        QWidget *w = e->widget();
+        if (!w || !focus || !(w == focus || w->isAncestorOf(focus)))
+            continue;
+        if (!best || best->widget()->isAncestorOf(w))
+            best = e;
+    }
+    return best;
+}
+
+void Form::Show(int modal, QWidget *owner) {
+    if (!m_window || m_unloaded)
+        vb::raiseError(364, QStringLiteral("Object was unloaded"));
+    if (owner && m_window->parentWidget() != owner && m_window->isWindow()) {
+        const Qt::WindowFlags flags = m_window->windowFlags();
+        m_window->setParent(owner, flags | Qt::Window);
+    }
+    if (modal == vbModal) {
+        if (m_window->isVisible())
+            vb::raiseError(400, QStringLiteral("Form already displayed; can't show modally"));
+        m_window->setWindowModality(Qt::ApplicationModal);
+        m_window->show();
+        QEventLoop loop;
+        auto *watcher = static_cast<FormWindowWatcher *>(m_watcher.data());
+        watcher->modalLoop = &loop;
+        QPointer<QWidget> window = m_window;
+        loop.exec();
+        if (m_watcher)
+            watcher->modalLoop = nullptr;
+        if (window)
+            window->setWindowModality(Qt::NonModal);
+        return;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void Form::Hide() {
+    if (m_window)
+        m_window->hide();
+}
+
+bool Form::Unload(int unloadMode) {
+    if (!m_window || m_unloaded || m_unloading)
+        return true;
+    int cancel = 0;
+    int mode = unloadMode;
+    QueryUnload.raise(cancel, mode);
+    if (cancel)
+        return false;
+    m_unloading = true;
+    finishUnload();
+    if (m_window)
+        m_window->close();
+    m_unloading = false;
+    return true;
+}
+
+void Form::windowClosing(QCloseEvent *event) {
+    if (m_unloading || m_unloaded)
+        return;
+    int cancel = 0;
+    int mode = vbFormControlMenu;
+    QueryUnload.raise(cancel, mode);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    finishUnload();
+}
+
+void Form::finishUnload() {
+    int cancel = 0;
+    Unloading.raise(cancel);
+    m_controls->terminateAll();
+    m_unloaded = true;
+    if (auto *watcher = static_cast<FormWindowWatcher *>(m_watcher.data());
+        watcher && watcher->modalLoop)
+        watcher->modalLoop->quit();
+}
+
+QString Form::Caption() const {
+    return m_window ? m_window->windowTitle() : QString();
+}
+
+void Form::setCaption(const QString &caption) {
+    if (m_window)
+        m_window->setWindowTitle(caption);
+}
+
+int Form::WindowState() const {
+    if (!m_window)
+        return vbNormal;
+    const Qt::WindowStates s = m_window->windowState();
+    if (s & Qt::WindowMinimized)
+        return vbMinimized;
+    if (s & Qt::WindowMaximized)
+        return vbMaximized;
+    return vbNormal;
+}
+
+void Form::setWindowState(int state) {
+    if (state < vbNormal || state > vbMaximized)
+        vb::raiseError(380);
+    if (!m_window)
+        return;
+    static const Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized,
+                                             Qt::WindowMaximized};
+    m_window->setWindowState(states[state]);
+}
+
+double Form::Left() const {
+    return m_window ? convertScaleX(m_window->frameGeometry().x(), vbPixels, vbTwips) : 0;
+}
+
+double Form::Top() const {
+    return m_window ? convertScaleY(m_window->frameGeometry().y(), vbPixels, vbTwips) : 0;
+}
+
+double Form::Width() const {
+    return m_window ? convertScaleX(m_window->frameGeometry().width(), vbPixels, vbTwips) : 0;
+}
+
+double Form::Height() const {
+    return m_window ? convertScaleY(m_window->frameGeometry().height(), vbPixels, vbTwips) : 0;
+}
+
+void Form::Move(double left, double top, double width, double height) {
+    if (!m_window)
+        return;
+    auto px = [](double v) { return int(std::lround(v)); };
+    const QRect frame = m_window->frameGeometry();
+    const QRect inner = m_window->geometry();
+    const int extraW = frame.width() - inner.width(), extraH = frame.height() - inner.height();
+    QPoint pos = frame.topLeft();
+    if (!std::isnan(left))
+        pos.setX(px(convertScaleX(left, vbTwips, vbPixels)));
+    if (!std::isnan(top))
+        pos.setY(px(convertScaleY(top, vbTwips, vbPixels)));
+    m_window->move(pos);
+    QSize size = inner.size();
+    if (width >= 0)
+        size.setWidth(std::max(0, px(convertScaleX(width, vbTwips, vbPixels)) - extraW));
+    if (height >= 0)
+        size.setHeight(std::max(0, px(convertScaleY(height, vbTwips, vbPixels)) - extraH));
+    m_window->resize(size);
+}
+
+void Form::setScaleMode(int mode) {
+    if (mode < vbUser || mode > vbHimetric)
+        vb::raiseError(380);
+    m_scaleMode = mode;
+}
+
+double Form::ScaleWidth() const {
+    return m_window ? convertScaleX(m_window->width(), vbPixels, m_scaleMode) : 0;
+}
+
+double Form::ScaleHeight() const {
+    return m_window ? convertScaleY(m_window->height(), vbPixels, m_scaleMode) : 0;
+}
+
+void Form::setUserMode(bool userMode) {
+    if (userMode == m_userMode)
+        return;
+    m_userMode = userMode;
+    notifyAmbientChanged(QStringLiteral("UserMode"));
+}
+
+QFont Form::ambientFont() const {
+    return m_window ? m_window->font() : QApplication::font();
+}
+
+void Form::notifyAmbientChanged(const QString &name) {
+    for (const ExtenderPtr &e : *m_controls)
+        if (auto control = query<UserControl>(e->object()))
+            control->AmbientChanged(name);
+}
+
+void Form::SaveControls(const QString &path) {
+    std::vector<StoredControl> stored;
+    for (const ExtenderPtr &e : *m_controls) {
+        StoredControl c;
+        c.name = e->Name();
+        c.progId = e->progId();
+        if (auto container = query<Extender>(e->Container()))
+            c.container = container->Name();
+        e->writeTo(c.extender);
+        if (auto control = query<UserControl>(e->object()))
+            control->WriteProperties(c.properties);
+        stored.push_back(std::move(c));
+    }
+    FormPropertyFile::write(path, stored);
+    for (const ExtenderPtr &e : *m_controls)
+        e->clearChangedProperties();
+    m_dirty = false;
+}
+
+void Form::LoadControls(const QString &path) {
+    const std::vector<StoredControl> stored = FormPropertyFile::read(path);
+    for (const StoredControl &c : stored) {
+        ExtenderPtr extender = m_controls->find(c.name);
+        if (!extender) {
+            com::ObjectPtr container;
+            if (!c.container.isEmpty())
+                container = m_controls->find(c.container);
+            extender = m_controls->Add(c.progId, c.name, container);
+        }
+        extender->readFrom(c.extender);
+        if (auto control = query<UserControl>(extender->object())) {
+            PropertyBag bag = c.properties;
+            control->ReadProperties(bag);
+        }
+        extender->setPropertiesPending(false);
+        extender->clearChangedProperties();
+    }
+    for (const ExtenderPtr &e : *m_controls) {
+        if (!e->propertiesPending())
+            continue;
+        e->setPropertiesPending(false);
+        if (auto control = query<UserControl>(e->object()))
+            control->InitProperties();
+    }
+    m_dirty = false;
+}
+
+} // namespace forms
