@@ -10,6 +10,9 @@ if [ ! -x "$BUILD_DIR/bin/tessary" ]; then
     exit 1
 fi
 if [ $# -eq 0 ]; then
-    set -- "$PWD/sample/sample.sqlite"
+    # The bundled sample, made afresh from its SQL when missing.
+    sample="$BUILD_DIR/sample.sqlite"
+    [ -f "$sample" ] || sqlite3 "$sample" < sample/sample.sql
+    set -- "$PWD/$sample"
 fi
 exec "$BUILD_DIR/bin/tessary" "$@"
