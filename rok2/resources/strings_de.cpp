@@ -1,0 +1,63 @@
+// German: the library's texts by number.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"Sie können die Eigenschaft DataSource setzen, um eine Verbindung zu einem "
+           u"DataEnvironment herzustellen."},
+    {2103, u"Sie können die Eigenschaft DataMember setzen, um ein Element der DataSource "
+           u"auszuwählen, oder die Eigenschaft RecordSource oder SqlFrom setzen, um die erste "
+           u"Verbindung der DataSource mit einem eigenen Befehl oder einer eigenen Tabelle zu "
+           u"verwenden."},
+    {2104, u"Sie können die Eigenschaftsseiten auswählen, um dem dvw Spalten hinzuzufügen."},
+    {2105, u"Sie können das Add-In RokMaster verwenden, um dem dvw Steuerelemente hinzuzufügen."},
+    {2106, u"Verbundene Steuerelemente sind markiert"},
+    {2107, u"Zeigt den Status des Datensatzes, zum Speichern drücken"},
+    {2201, u"Formularansicht"},
+    {2202, u"Tabellenansicht"},
+    {2203, u""},
+    {2204, u"Neuer Datensatz (Strg+[+])"},
+    {2205, u"Datensatz löschen (Strg+[-])"},
+    {2206, u"Rückgängig (Strg+Z)"},
+    {2207, u""},
+    {2208, u"Filter"},
+    {2209, u"Suchen"},
+    {2210, u"Aktualisieren (F5)"},
+    {2302, u"Abbrechen"},
+    {2303, u"Schließen"},
+    {2304, u"Abbrechen"},
+    {2305, u"Wiederholen"},
+    {2306, u"Ignorieren"},
+    {2307, u"Hilfe"},
+    {2308, u"Details"},
+    {2309, u"Kopieren"},
+    {2503, u"Info zu "},
+    {2601, u"Filter löschen"},
+    {2602, u"Sortierung löschen"},
+    {2603, u"Suche löschen"},
+    {2604, u"Ersten passenden Datensatz suchen"},
+    {2605, u"Vorherigen passenden Datensatz suchen"},
+    {2606, u"Nächsten passenden Datensatz suchen"},
+    {2607, u"Letzten passenden Datensatz suchen"},
+    {2701, u"Die folgende Quelle konnte nicht geöffnet werden:"},
+    {2702, u"Keine ActiveConnection für dvw"},
+    {2703, u"Die folgende Quelle konnte nicht geöffnet werden, weil sie keine Lesezeichen "
+           u"(Bookmarks) unterstützt:"},
+    {2704, u"Ein einzelnes Feld kann nicht rückgängig gemacht werden. Den ganzen Datensatz "
+           u"rückgängig machen?"},
+    {2705, u"Das Feld lässt keine Nullwerte zu"},
+    {2706, u"Fehler beim Öffnen der DataSource"},
+    {2707, u"Keine ActiveConnection für cbo"},
+    {2708, u"Wollen Sie die Eingabe auf \"[Val]\" zurücksetzen?"},
+    {2709, u"Ungültige Eingabe"},
+    {2710, u"LabelWidth unverändert lassen (wie angezeigt)?"},
+    {2711, u"Das Objekt für das Formular \"{0}\" kann nicht ermittelt werden."},
+};
+} // namespace
+
+const StringTable germanStrings{0x0407, entries};
+
+} // namespace rok2::resources

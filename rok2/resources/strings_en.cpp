@@ -1,0 +1,59 @@
+// English (United States): the library's texts by number.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"You may set the DataSource property to connect to a DataEnvironment."},
+    {2103, u"You may set the DataMember property to select a member of the DataSource or you may "
+           u"set the RecordSource or SqlFrom property to use the first connection of the "
+           u"DataSource with your own command or table."},
+    {2104, u"You may select the Properties pages to add columns to the dvw."},
+    {2105, u"You may use the RokMaster Add-In to add controls onto the dvw."},
+    {2106, u"Connected controls are marked"},
+    {2107, u"Shows Record's Status, push to save"},
+    {2201, u"Form view"},
+    {2202, u"Grid view"},
+    {2203, u""},
+    {2204, u"New Record (Ctrl+[+])"},
+    {2205, u"Delete Record (Ctrl+[-])"},
+    {2206, u"Undo (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Filter"},
+    {2209, u"Find"},
+    {2210, u"Refresh (F5)"},
+    {2302, u"Cancel"},
+    {2303, u"Close"},
+    {2304, u"Abort"},
+    {2305, u"Retry"},
+    {2306, u"Ignore"},
+    {2307, u"Help"},
+    {2308, u"More"},
+    {2309, u"Copy"},
+    {2503, u"About "},
+    {2601, u"Delete filter"},
+    {2602, u"Delete order"},
+    {2603, u"Delete find"},
+    {2604, u"Find the first matching record"},
+    {2605, u"Find the previous matching record"},
+    {2606, u"Find the next matching record"},
+    {2607, u"Find the last matching record"},
+    {2701, u"Could not open the following source:"},
+    {2702, u"No ActiveConnection for dvw"},
+    {2703, u"Could not open the following source, because it doesn't support Bookmarks:"},
+    {2704, u"Cannot Undo single field. Undo whole record?"},
+    {2705, u"Field is not nullable"},
+    {2706, u"Error opening DataSource"},
+    {2707, u"No ActiveConnection for cbo"},
+    {2708, u"Do you want to set the input back to \"[Val]\"?"},
+    {2709, u"Illegal Input"},
+    {2710, u"Leave LabelWidth unchanged (as shown)?"},
+    {2711, u"Can't get object for form \"{0}\"."},
+};
+} // namespace
+
+const StringTable englishStrings{0x0409, entries};
+
+} // namespace rok2::resources

@@ -1,0 +1,60 @@
+// Finnish: the library's texts by number. Text 2711 is carried empty.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"Voit asettaa DataSource-ominaisuuden muodostaaksesi yhteyden "
+           u"DataEnvironment-objektiin."},
+    {2103, u"Voit asettaa DataMember-ominaisuuden valitaksesi DataSourcen jäsenen, tai voit "
+           u"asettaa RecordSource- tai SqlFrom-ominaisuuden käyttääksesi DataSourcen ensimmäistä "
+           u"yhteyttä omalla komennollasi tai taulullasi."},
+    {2104, u"Voit lisätä dvw:hen sarakkeita ominaisuussivujen avulla."},
+    {2105, u"Voit lisätä dvw:hen ohjausobjekteja RokMaster-lisäosan avulla."},
+    {2106, u"Yhdistetyt ohjausobjektit on merkitty"},
+    {2107, u"Näyttää tietueen tilan, tallenna painamalla"},
+    {2201, u"Lomakenäkymä"},
+    {2202, u"Taulukkonäkymä"},
+    {2203, u""},
+    {2204, u"Uusi tietue (Ctrl+[+])"},
+    {2205, u"Poista tietue (Ctrl+[-])"},
+    {2206, u"Kumoa (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Suodatin"},
+    {2209, u"Etsi"},
+    {2210, u"Päivitä (F5)"},
+    {2302, u"Peruuta"},
+    {2303, u"Sulje"},
+    {2304, u"Keskeyttää"},
+    {2305, u"Yrittää uudelleen"},
+    {2306, u"Olla välittämättä"},
+    {2307, u"Apu"},
+    {2308, u"Lisä"},
+    {2309, u"Kopioida"},
+    {2503, u"Info"},
+    {2601, u"Poista suodatin"},
+    {2602, u"Poista lajittelu"},
+    {2603, u"Poista haku"},
+    {2604, u"Etsi ensimmäinen vastaava tietue"},
+    {2605, u"Etsi edellinen vastaava tietue"},
+    {2606, u"Etsi seuraava vastaava tietue"},
+    {2607, u"Etsi viimeinen vastaava tietue"},
+    {2701, u"Seuraavaa lähdettä ei voitu avata:"},
+    {2702, u"dvw:llä ei ole ActiveConnection-yhteyttä"},
+    {2703, u"Seuraavaa lähdettä ei voitu avata, koska se ei tue kirjanmerkkejä (Bookmarks):"},
+    {2704, u"Yksittäisen kentän muutosta ei voi kumota. Kumotaanko koko tietueen muutokset?"},
+    {2705, u"Kenttä ei salli tyhjää arvoa"},
+    {2706, u"Virhe avattaessa DataSourcea"},
+    {2707, u"cbo:lla ei ole ActiveConnection-yhteyttä"},
+    {2708, u"Haluatko palauttaa syötteen arvoon \"[Val]\"?"},
+    {2709, u"Virheellinen syöte"},
+    {2710, u"Jätetäänkö LabelWidth ennalleen (kuten näytetään)?"},
+    {2711, u""},
+};
+} // namespace
+
+const StringTable finnishStrings{0x040B, entries};
+
+} // namespace rok2::resources

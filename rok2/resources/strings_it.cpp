@@ -1,0 +1,61 @@
+// Italian: the library's texts by number.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"È possibile impostare la proprietà DataSource per connettersi a un DataEnvironment."},
+    {2103, u"È possibile impostare la proprietà DataMember per selezionare un membro del "
+           u"DataSource, oppure impostare la proprietà RecordSource o SqlFrom per usare la prima "
+           u"connessione del DataSource con un comando o una tabella propri."},
+    {2104, u"È possibile selezionare le pagine delle proprietà per aggiungere colonne al dvw."},
+    {2105, u"È possibile usare il componente aggiuntivo RokMaster per aggiungere controlli al "
+           u"dvw."},
+    {2106, u"I controlli connessi sono contrassegnati"},
+    {2107, u"Mostra lo stato del record, premere per salvare"},
+    {2201, u"Visualizzazione maschera"},
+    {2202, u"Visualizzazione griglia"},
+    {2203, u""},
+    {2204, u"Nuovo record (Ctrl+[+])"},
+    {2205, u"Elimina record (Ctrl+[-])"},
+    {2206, u"Annulla (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Filtro"},
+    {2209, u"Trova"},
+    {2210, u"Aggiorna (F5)"},
+    {2302, u"Annulla"},
+    {2303, u"Chiudi"},
+    {2304, u"Abbandona"},
+    {2305, u"Riprova"},
+    {2306, u"Ignora"},
+    {2307, u"Guida"},
+    {2308, u"Ancora"},
+    {2309, u"Copia"},
+    {2503, u"Info "},
+    {2601, u"Elimina filtro"},
+    {2602, u"Elimina ordinamento"},
+    {2603, u"Elimina ricerca"},
+    {2604, u"Trova il primo record corrispondente"},
+    {2605, u"Trova il record corrispondente precedente"},
+    {2606, u"Trova il record corrispondente successivo"},
+    {2607, u"Trova l'ultimo record corrispondente"},
+    {2701, u"Impossibile aprire la seguente origine:"},
+    {2702, u"Nessuna ActiveConnection per dvw"},
+    {2703, u"Impossibile aprire la seguente origine perché non supporta i segnalibri "
+           u"(Bookmarks):"},
+    {2704, u"Impossibile annullare un singolo campo. Annullare l'intero record?"},
+    {2705, u"Il campo non ammette valori Null"},
+    {2706, u"Errore durante l'apertura del DataSource"},
+    {2707, u"Nessuna ActiveConnection per cbo"},
+    {2708, u"Riportare l'input a \"[Val]\"?"},
+    {2709, u"Input non valido"},
+    {2710, u"Lasciare LabelWidth invariato (come mostrato)?"},
+    {2711, u"Impossibile ottenere l'oggetto per la maschera \"{0}\"."},
+};
+} // namespace
+
+const StringTable italianStrings{0x0410, entries};
+
+} // namespace rok2::resources

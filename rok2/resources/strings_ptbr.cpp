@@ -1,0 +1,60 @@
+// Portuguese (Brazil): the library's texts by number.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"Você pode definir a propriedade DataSource para se conectar a um DataEnvironment."},
+    {2103, u"Você pode definir a propriedade DataMember para selecionar um membro do DataSource "
+           u"ou pode definir a propriedade RecordSource ou SqlFrom para usar a primeira conexão "
+           u"do DataSource com seu próprio comando ou tabela."},
+    {2104, u"Você pode selecionar as páginas de propriedades para adicionar colunas ao dvw."},
+    {2105, u"Você pode usar o suplemento RokMaster para adicionar controles ao dvw."},
+    {2106, u"Os controles conectados estão marcados"},
+    {2107, u"Exibe o status do registro, pressione para salvar"},
+    {2201, u"Exibição de formulário"},
+    {2202, u"Exibição de grade"},
+    {2203, u""},
+    {2204, u"Novo registro (Ctrl+[+])"},
+    {2205, u"Excluir registro (Ctrl+[-])"},
+    {2206, u"Desfazer (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Filtro"},
+    {2209, u"Localizar"},
+    {2210, u"Atualizar (F5)"},
+    {2302, u"Cancelar"},
+    {2303, u"Fechar"},
+    {2304, u"Cancelar"},
+    {2305, u"Tentar Novamente"},
+    {2306, u"Ignorar"},
+    {2307, u"Ajuda"},
+    {2308, u"Mais"},
+    {2309, u"Copiar"},
+    {2503, u"Sobre "},
+    {2601, u"Excluir filtro"},
+    {2602, u"Excluir classificação"},
+    {2603, u"Excluir pesquisa"},
+    {2604, u"Localizar o primeiro registro correspondente"},
+    {2605, u"Localizar o registro correspondente anterior"},
+    {2606, u"Localizar o próximo registro correspondente"},
+    {2607, u"Localizar o último registro correspondente"},
+    {2701, u"Não foi possível abrir a seguinte origem:"},
+    {2702, u"Nenhuma ActiveConnection para dvw"},
+    {2703, u"Não foi possível abrir a seguinte origem, pois ela não oferece suporte a "
+           u"indicadores (Bookmarks):"},
+    {2704, u"Não é possível desfazer um único campo. Desfazer o registro inteiro?"},
+    {2705, u"O campo não aceita valores nulos"},
+    {2706, u"Erro ao abrir o DataSource"},
+    {2707, u"Nenhuma ActiveConnection para cbo"},
+    {2708, u"Deseja restaurar a entrada para \"[Val]\"?"},
+    {2709, u"Entrada inválida"},
+    {2710, u"Deixar LabelWidth inalterado (como mostrado)?"},
+    {2711, u"Não é possível obter o objeto do formulário \"{0}\"."},
+};
+} // namespace
+
+const StringTable portugueseBrazilStrings{0x0416, entries};
+
+} // namespace rok2::resources

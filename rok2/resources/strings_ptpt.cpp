@@ -1,0 +1,61 @@
+// Portuguese (Portugal): the library's texts by number.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"Pode definir a propriedade DataSource para estabelecer ligação a um "
+           u"DataEnvironment."},
+    {2103, u"Pode definir a propriedade DataMember para selecionar um membro da DataSource ou "
+           u"definir a propriedade RecordSource ou SqlFrom para utilizar a primeira ligação da "
+           u"DataSource com o seu próprio comando ou tabela."},
+    {2104, u"Pode selecionar as páginas de propriedades para adicionar colunas ao dvw."},
+    {2105, u"Pode utilizar o suplemento RokMaster para adicionar controlos ao dvw."},
+    {2106, u"Os controlos ligados estão assinalados"},
+    {2107, u"Mostra o estado do registo, prima para guardar"},
+    {2201, u"Vista de formulário"},
+    {2202, u"Vista de grelha"},
+    {2203, u""},
+    {2204, u"Novo registo (Ctrl+[+])"},
+    {2205, u"Eliminar registo (Ctrl+[-])"},
+    {2206, u"Anular (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Filtro"},
+    {2209, u"Localizar"},
+    {2210, u"Atualizar (F5)"},
+    {2302, u"Cancelar"},
+    {2303, u"Fechar"},
+    {2304, u"Cancelar"},
+    {2305, u"Tentar Novamente"},
+    {2306, u"Ignorar"},
+    {2307, u"Ajuda"},
+    {2308, u"Mais"},
+    {2309, u"Copiar"},
+    {2503, u"Sobre "},
+    {2601, u"Eliminar filtro"},
+    {2602, u"Eliminar ordenação"},
+    {2603, u"Eliminar pesquisa"},
+    {2604, u"Localizar o primeiro registo correspondente"},
+    {2605, u"Localizar o registo correspondente anterior"},
+    {2606, u"Localizar o registo correspondente seguinte"},
+    {2607, u"Localizar o último registo correspondente"},
+    {2701, u"Não foi possível abrir a seguinte origem:"},
+    {2702, u"Nenhuma ActiveConnection para dvw"},
+    {2703, u"Não foi possível abrir a seguinte origem, porque não suporta marcadores "
+           u"(Bookmarks):"},
+    {2704, u"Não é possível anular um único campo. Anular o registo inteiro?"},
+    {2705, u"O campo não admite valores nulos"},
+    {2706, u"Erro ao abrir a DataSource"},
+    {2707, u"Nenhuma ActiveConnection para cbo"},
+    {2708, u"Pretende repor a entrada para \"[Val]\"?"},
+    {2709, u"Entrada inválida"},
+    {2710, u"Deixar LabelWidth inalterado (como apresentado)?"},
+    {2711, u"Não é possível obter o objeto do formulário \"{0}\"."},
+};
+} // namespace
+
+const StringTable portuguesePortugalStrings{0x0816, entries};
+
+} // namespace rok2::resources

@@ -1,0 +1,60 @@
+// Swedish: the library's texts by number. Text 2711 is carried empty.
+
+#include "rok2/resources/stringtable.h"
+
+namespace rok2::resources {
+
+namespace {
+const StringEntry entries[] = {
+    {2102, u"Du kan ange egenskapen DataSource för att ansluta till en DataEnvironment."},
+    {2103, u"Du kan ange egenskapen DataMember för att välja en medlem i DataSource, eller ange "
+           u"egenskapen RecordSource eller SqlFrom för att använda den första anslutningen i "
+           u"DataSource med ditt eget kommando eller din egen tabell."},
+    {2104, u"Du kan välja egenskapssidorna för att lägga till kolumner i dvw."},
+    {2105, u"Du kan använda tillägget RokMaster för att lägga till kontroller i dvw."},
+    {2106, u"Anslutna kontroller är markerade"},
+    {2107, u"Visar postens status, tryck för att spara"},
+    {2201, u"Formulärvy"},
+    {2202, u"Rutnätsvy"},
+    {2203, u""},
+    {2204, u"Ny post (Ctrl+[+])"},
+    {2205, u"Ta bort post (Ctrl+[-])"},
+    {2206, u"Ångra (Ctrl+Z)"},
+    {2207, u""},
+    {2208, u"Filter"},
+    {2209, u"Sök"},
+    {2210, u"Uppdatera (F5)"},
+    {2302, u"Avbryt"},
+    {2303, u"Stäng"},
+    {2304, u"Avbryt"},
+    {2305, u"Försök igen"},
+    {2306, u"Ignorera"},
+    {2307, u"Hjälp"},
+    {2308, u"Fler"},
+    {2309, u"Kopiera"},
+    {2503, u"Om"},
+    {2601, u"Ta bort filter"},
+    {2602, u"Ta bort sortering"},
+    {2603, u"Ta bort sökning"},
+    {2604, u"Sök första matchande post"},
+    {2605, u"Sök föregående matchande post"},
+    {2606, u"Sök nästa matchande post"},
+    {2607, u"Sök sista matchande post"},
+    {2701, u"Det gick inte att öppna följande källa:"},
+    {2702, u"Ingen ActiveConnection för dvw"},
+    {2703, u"Det gick inte att öppna följande källa eftersom den inte stöder bokmärken "
+           u"(Bookmarks):"},
+    {2704, u"Det går inte att ångra ett enskilt fält. Ångra hela posten?"},
+    {2705, u"Fältet tillåter inte null-värden"},
+    {2706, u"Fel när DataSource skulle öppnas"},
+    {2707, u"Ingen ActiveConnection för cbo"},
+    {2708, u"Vill du återställa inmatningen till \"[Val]\"?"},
+    {2709, u"Ogiltig inmatning"},
+    {2710, u"Lämna LabelWidth oförändrad (som visas)?"},
+    {2711, u""},
+};
+} // namespace
+
+const StringTable swedishStrings{0x041D, entries};
+
+} // namespace rok2::resources
