@@ -3,6 +3,7 @@
 #include "platform/ado/connection.h"
 #include "platform/com/event.h"
 #include "platform/com/object.h"
+#include "platform/forms/usercontrol.h"
 #include "platform/vb/variant.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ using RecordsetPtr = std::shared_ptr<ado::Recordset>;
 // spread over source files by concern (state, record source, columns,
 // record operations, grid view, form view); this header holds the one object
 // they all work on.
-class dvw : public QWidget, public com::Object {
+class dvw : public forms::UserControl {
     Q_OBJECT
 
 public:
@@ -111,10 +112,6 @@ public:
     com::Event<std::int16_t &, bool &> ValidateValue;                      // intCol, fOk
     com::Event<std::int16_t &, vb::Variant &, RecordsetPtr &> FormatValue; // intCol, varValue, rec
     com::Event<> NewActiveRecord;
-
-    // The container's notice that a persisted property changed; the names
-    // are kept so that a host or a test can follow them.
-    com::Event<const QString &> PropertyChanged;
 
 protected:
     // Data binding.

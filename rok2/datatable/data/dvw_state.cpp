@@ -12,26 +12,22 @@ namespace CorvaneVm2 {
 namespace {
 
 const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
-                                     []() -> com::ObjectPtr { return std::make_shared<dvw>(); }};
+                                     []() -> com::ObjectPtr { return forms::makeControl<dvw>(); }};
 
 } // namespace
 
-dvw::dvw(QWidget *parent) : QWidget(parent) {
+dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
     setObjectName(QStringLiteral("dvw"));
 }
 
 dvw::~dvw() = default;
 
 void dvw::notify(const char *name) {
-    const QString property = QString::fromLatin1(name);
-    PropertyChanged.raise(property);
+    PropertyChanged(QString::fromLatin1(name));
 }
 
 bool dvw::UserMode() const {
-    // A control placed on a form by a program runs in user mode; design mode
-    // belongs to a designer host, which says so through this property.
-    const QVariant designMode = property("corvaneDesignMode");
-    return !(designMode.isValid() && designMode.toBool());
+    return Ambient().UserMode();
 }
 
 void dvw::SetDataLocked(bool locked) {
@@ -58,7 +54,44 @@ const com::DispatchTable *dvw::dispatchTable() const {
                                   return {};
                               }};
     };
+    // Members whose behaviour comes with later work raise a clear error
+    // instead of pretending success.
+    auto pending = [](const char *name, DispId id, int kinds) {
+        const QString member = QString::fromLatin1(name);
+        return DispatchMember{
+            member, id, kinds, [member](Object &, InvokeKind, Arguments &) -> vb::Variant {
+                vb::raiseError(445, member + QStringLiteral(" is not available yet"));
+            }};
+    };
+    const int getLet = InvokePropertyGet | InvokePropertyPut;
+    const int getSet = InvokePropertyGet | InvokePropertyPutRef;
     static const DispatchTable table{
+        pending("Refresh", 0x60030050, InvokeMethod),
+        pending("Sync", 0x60030053, InvokeMethod),
+        pending("Aux", 0x6003009F, InvokeMethod),
+        pending("AboutBox", DispIdAboutBox, InvokeMethod),
+        pending("Columns", DispIdValue, InvokePropertyGet),
+        pending("ActiveColumn", 0x68030026, getSet),
+        pending("AllowCellResizing", 0x68030025, getLet),
+        pending("AutoResize", 0x68030024, getLet),
+        pending("Bottom", 0x68030023, getLet),
+        pending("CellHeight", 0x68030022, InvokePropertyGet),
+        pending("CellLeft", 0x68030021, InvokePropertyGet),
+        pending("CellTop", 0x68030020, InvokePropertyGet),
+        pending("CellWidth", 0x6803001F, InvokePropertyGet),
+        pending("Dirty", 0x6803001C, getLet),
+        pending("DisplayAll", 0x6803001B, getLet),
+        pending("View", 0x68030019, getLet),
+        pending("ViewsAllowed", 0x68030018, getLet),
+        pending("RecordCount", 0x68030016, getLet),
+        pending("ReadOnly", 0x68030015, InvokePropertyGet),
+        pending("Recordset", 0x68030014, getSet),
+        pending("Right", 0x68030012, getLet),
+        pending("SizeParent", 0x68030011, getLet),
+        pending("VisibleLines", 0x6803000C, getLet),
+        pending("DataSource", 0x68030001, getSet),
+        pending("DataMember", 0x68030002, getLet),
+        pending("Updatability", 0x68030060, getLet),
         textProperty("Filter", 0x6803001A, &dvw::Filter, &dvw::setFilter),
         textProperty("OrderBy", 0x68030017, &dvw::OrderBy, &dvw::setOrderBy),
         textProperty("RecordSource", 0x68030013, &dvw::RecordSource, &dvw::setRecordSource),

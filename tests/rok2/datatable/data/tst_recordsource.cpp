@@ -1,4 +1,6 @@
 #include "platform/com/classfactory.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/form.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/dvw.h"
@@ -20,7 +22,9 @@ protected:
     void SetUp() override {
         qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
         com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
-        table.PropertyChanged.connect([this](const QString &name) { notices << name; });
+        // Sited on a form, as a host places it; the form hears its notices.
+        extender = form->Controls().Site(control, QStringLiteral("dvw1"));
+        extender->PropertyChanged.connect([this](QString &name) { notices << name; });
     }
 
     void setParts(const Parts &p) {
@@ -31,7 +35,11 @@ protected:
         table.setOrderBy(QString::fromUtf8(p.order));
     }
 
-    dvw table;
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    std::shared_ptr<dvw> control = forms::makeControl<dvw>();
+    dvw &table = *control;
+    forms::ExtenderPtr extender;
     QStringList notices;
 };
 
