@@ -1,48 +1,176 @@
 #include "platform/vb/conversions.h"
 
 #include "platform/com/object.h"
+#include "platform/vb/datetext.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
+#include "platform/vb/numberdigits.h"
+#include "platform/vb/regional.h"
 
-#include <QDateTime>
-#include <QLocale>
-
+#include <cfloat>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 namespace vb {
 
 namespace {
 
-QString numberText(double value)
-{
-    // General number: up to 15 significant digits, no exponent for ordinary sizes.
-    QString s = QString::number(value, 'g', 15);
-    if (s.contains(u'e')) {
-        s.replace(QStringLiteral("e+"), QStringLiteral("E+"));
-        s.replace(QStringLiteral("e-"), QStringLiteral("E-"));
+// The value of the digits of a &H or &O literal: up to four hexadecimal
+// digits (six octal) make a 16-bit Integer, more a 32-bit Long, both with the
+// top bit as the sign; a trailing "&" asks for a Long.
+std::optional<double> radixValue(QStringView digits, int base, bool wholeText) {
+    bool forceLong = false;
+    qsizetype n = 0;
+    quint64 value = 0;
+    while (n < digits.size()) {
+        const int d = QChar(digits.at(n)).digitValue() >= 0
+                          ? QChar(digits.at(n)).digitValue()
+                          : (base == 16 && QChar(digits.at(n)).toLower() >= u'a' &&
+                                     QChar(digits.at(n)).toLower() <= u'f'
+                                 ? QChar(digits.at(n)).toLower().unicode() - u'a' + 10
+                                 : -1);
+        if (d < 0 || d >= base)
+            break;
+        value = value * quint64(base) + quint64(d);
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+        ++n;
     }
-    return s;
+    if (n < digits.size() && digits.at(n) == u'&') {
+        forceLong = true;
+        ++n;
+    }
+    if (n == 0 || (wholeText && n != digits.size()))
+        return std::nullopt;
+    if (!forceLong && value <= 0xFFFF)
+        return double(std::int16_t(std::uint16_t(value)));
+    return double(std::int32_t(std::uint32_t(value)));
 }
 
-std::optional<double> parseNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+std::optional<double> radixLiteral(const QString &t, bool wholeText) {
+    if (t.size() < 3 || t.at(0) != u'&')
         return std::nullopt;
-    if (t.startsWith(QStringLiteral("&H"), Qt::CaseInsensitive)) {
-        bool ok = false;
-        const qlonglong v = t.mid(2).toLongLong(&ok, 16);
-        return ok ? std::optional<double>(double(v)) : std::nullopt;
+    const QChar kind = t.at(1).toUpper();
+    if (kind == u'H')
+        return radixValue(QStringView(t).mid(2), 16, wholeText);
+    if (kind == u'O')
+        return radixValue(QStringView(t).mid(2), 8, wholeText);
+    return std::nullopt;
+}
+
+bool isSpaceLike(const QString &s) {
+    return s.size() == 1 && (s.at(0).isSpace() || s.at(0) == QChar(0x202F));
+}
+
+bool stripPrefix(QString &t, const QString &prefix) {
+    if (prefix.isEmpty() || !t.startsWith(prefix))
+        return false;
+    t = t.mid(prefix.size()).trimmed();
+    return true;
+}
+
+bool stripSuffix(QString &t, const QString &suffix) {
+    if (suffix.isEmpty() || !t.endsWith(suffix))
+        return false;
+    t.chop(suffix.size());
+    t = t.trimmed();
+    return true;
+}
+
+QString numberString(const Variant &value) {
+    const auto r = regionalSettings();
+    switch (value.varType()) {
+    case vbSingle:
+        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 7);
+    case vbCurrency:
+    case vbDecimal:
+        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 1000);
+    default:
+        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 15);
     }
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
 }
 
 } // namespace
 
-QString CStr(const Variant &value)
-{
+std::optional<double> parseNumberText(const QString &text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.startsWith(u'&'))
+        return radixLiteral(t, true);
+    const auto r = regionalSettings();
+    bool negative = false, signed_ = false;
+    if (t.startsWith(u'(') && t.endsWith(u')')) {
+        negative = signed_ = true;
+        t = t.mid(1, t.size() - 2).trimmed();
+    }
+    auto takeLeadingSign = [&] {
+        if (signed_)
+            return;
+        if (stripPrefix(t, QStringLiteral("-")) || stripPrefix(t, r->negative))
+            negative = signed_ = true;
+        else if (stripPrefix(t, QStringLiteral("+")))
+            signed_ = true;
+    };
+    takeLeadingSign();
+    if (stripPrefix(t, r->currencySymbol))
+        takeLeadingSign();
+    stripSuffix(t, r->currencySymbol);
+    if (!signed_) {
+        if (stripSuffix(t, QStringLiteral("-")) || stripSuffix(t, r->negative))
+            negative = signed_ = true;
+        else if (stripSuffix(t, QStringLiteral("+")))
+            signed_ = true;
+    }
+    stripSuffix(t, r->currencySymbol);
+
+    const bool spaceGroups = isSpaceLike(r->group);
+    QByteArray c = negative ? QByteArray("-") : QByteArray();
+    bool digit = false, point = false;
+    qsizetype i = 0;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (ch >= u'0' && ch <= u'9') {
+            c.append(char(ch.unicode()));
+            digit = true;
+            continue;
+        }
+        if (!point && digit &&
+            (t.mid(i, r->group.size()) == r->group ||
+             (spaceGroups && (ch == u' ' || ch == QChar(0xA0) || ch == QChar(0x202F))))) {
+            i += r->group.size() - 1;
+            continue;
+        }
+        if (!point && t.mid(i, r->decimal.size()) == r->decimal) {
+            c.append('.');
+            point = true;
+            i += r->decimal.size() - 1;
+            continue;
+        }
+        break;
+    }
+    if (!digit)
+        return std::nullopt;
+    if (i < t.size()) {
+        const QChar e = t.at(i).toLower();
+        if (e != u'e' && e != u'd')
+            return std::nullopt;
+        c.append('e');
+        ++i;
+        if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
+            c.append(char(t.at(i++).unicode()));
+        bool expDigit = false;
+        for (; i < t.size() && t.at(i) >= u'0' && t.at(i) <= u'9'; ++i) {
+            c.append(char(t.at(i).unicode()));
+            expDigit = true;
+        }
+        if (!expDigit || i < t.size())
+            return std::nullopt;
+    }
+    return std::strtod(c.constData(), nullptr);
+}
+
+QString CStr(const Variant &value) {
     switch (value.varType()) {
     case vbEmpty:
         return QString();
@@ -52,39 +180,27 @@ QString CStr(const Variant &value)
         return value.stringRef();
     case vbBoolean:
         return value.boolean() ? QStringLiteral("True") : QStringLiteral("False");
-    case vbCurrency:
-        return numberText(value.currency().toDouble());
-    case vbDecimal:
-        return value.decimal().toString();
-    case vbDate: {
-        const double days = value.date().days;
-        const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-        const qint64 ms = qint64(std::llround(days * 86400000.0));
-        const QDateTime dt = base.addMSecs(ms);
-        const double frac = days - std::floor(days);
-        if (frac == 0)
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (std::floor(days) == 0)
-            return dt.time().toString(QStringLiteral("HH:mm:ss"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    case vbDate:
+        return generalDateText(value.date());
     case vbError:
         return QStringLiteral("Error ") + QString::number(value.errorValue().scode);
     default:
         if (value.isNumeric())
-            return numberText(value.numericValue());
+            return numberString(value);
         raiseError(13);
     }
 }
 
-double CDbl(const Variant &value)
-{
+double CDbl(const Variant &value) {
     if (value.isNull())
         raiseError(94);
     if (value.isString()) {
-        if (auto v = parseNumber(value.stringRef()))
-            return *v;
-        raiseError(13);
+        const auto v = parseNumberText(value.stringRef());
+        if (!v)
+            raiseError(13);
+        if (!std::isfinite(*v))
+            raiseError(6);
+        return *v;
     }
     if (value.isEmpty())
         return 0;
@@ -93,24 +209,34 @@ double CDbl(const Variant &value)
     return value.numericValue();
 }
 
-std::int32_t CLng(const Variant &value)
-{
+float CSng(const Variant &value) {
+    const double v = CDbl(value);
+    if (std::fabs(v) > double(FLT_MAX))
+        raiseError(6);
+    return float(v);
+}
+
+Currency CCur(const Variant &value) {
+    if (value.varType() == vbCurrency)
+        return value.currency();
+    return Currency::fromDouble(CDbl(value));
+}
+
+std::int32_t CLng(const Variant &value) {
     const double v = std::nearbyint(CDbl(value)); // round half to even
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
         raiseError(6);
     return std::int32_t(v);
 }
 
-std::int16_t CInt(const Variant &value)
-{
+std::int16_t CInt(const Variant &value) {
     const double v = std::nearbyint(CDbl(value));
     if (!(v >= -32768.0 && v <= 32767.0))
         raiseError(6);
     return std::int16_t(v);
 }
 
-bool CBool(const Variant &value)
-{
+bool CBool(const Variant &value) {
     if (value.isString()) {
         const QString t = value.stringRef().trimmed();
         if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -121,8 +247,102 @@ bool CBool(const Variant &value)
     return CDbl(value) != 0;
 }
 
-std::optional<int> compareVariants(const Variant &a, const Variant &b, bool textCompare)
-{
+Date CDate(const Variant &value) {
+    switch (value.varType()) {
+    case vbNull:
+        raiseError(94);
+    case vbDate:
+        return value.date();
+    case vbString: {
+        if (const auto d = parseDateText(value.stringRef()))
+            return *d;
+        raiseError(13);
+    }
+    case vbEmpty:
+        return Date{0};
+    default: {
+        if (!value.isNumeric())
+            raiseError(13);
+        const Date d{value.numericValue()};
+        if (!(d.days > MinDateDays - 1.0 && d.days < MaxDateDays + 1.0))
+            raiseError(6);
+        return d;
+    }
+    }
+}
+
+bool IsNumeric(const Variant &value) {
+    switch (value.varType()) {
+    case vbEmpty:
+        return true;
+    case vbDate:
+        return false;
+    case vbString: {
+        const auto v = parseNumberText(value.stringRef());
+        return v && std::isfinite(*v);
+    }
+    default:
+        return value.isNumeric();
+    }
+}
+
+bool IsDate(const Variant &value) {
+    if (value.varType() == vbDate)
+        return true;
+    if (value.isString())
+        return parseDateText(value.stringRef()).has_value();
+    return false;
+}
+
+double Val(const QString &text) {
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            t += c;
+    if (t.startsWith(u'&')) {
+        const auto v = radixLiteral(t, false);
+        return v ? *v : 0.0;
+    }
+    QByteArray c;
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
+        c.append(char(t.at(i++).unicode()));
+    bool digit = false, point = false;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t.at(i);
+        if (ch >= u'0' && ch <= u'9') {
+            c.append(char(ch.unicode()));
+            digit = true;
+        } else if (ch == u'.' && !point) {
+            c.append('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digit)
+        return 0;
+    if (i + 1 < t.size() && (t.at(i).toLower() == u'e' || t.at(i).toLower() == u'd')) {
+        QByteArray e("e");
+        qsizetype j = i + 1;
+        if (t.at(j) == u'+' || t.at(j) == u'-')
+            e.append(char(t.at(j++).unicode()));
+        bool expDigit = false;
+        for (; j < t.size() && t.at(j) >= u'0' && t.at(j) <= u'9'; ++j) {
+            e.append(char(t.at(j).unicode()));
+            expDigit = true;
+        }
+        if (expDigit)
+            c.append(e);
+    }
+    const double v = std::strtod(c.constData(), nullptr);
+    if (!std::isfinite(v))
+        raiseError(6);
+    return v;
+}
+
+std::optional<int> compareVariants(const Variant &a, const Variant &b, bool textCompare) {
     if (a.isNull() || b.isNull())
         return std::nullopt;
     if (a.isObject() || b.isObject()) {

@@ -6,13 +6,43 @@
 
 namespace vb {
 
-// Conversions with the run-time's rules: Null raises 94, a text that is no
-// number raises 13, a value out of range raises 6.
+// Conversions with the run-time's rules and the user's regional settings
+// (see regional.h): Null raises 94, a text that is no number or date raises
+// 13, a value out of range raises 6.
+//
+// CStr: numbers with the locale's decimal separator and up to 15 significant
+// digits (7 for a Single, all for Currency and Decimal), dates as "General
+// Date" (the short date, a blank and the long time; the time alone on day 0,
+// the date alone at midnight), Boolean as "True"/"False", Empty as "".
 QString CStr(const Variant &value);
+// Numbers from texts by the locale: group separators, a currency symbol,
+// a leading or trailing sign, parentheses for negative amounts, an exponent,
+// and &H/&O for hexadecimal and octal; Boolean gives -1/0, a date its days.
 double CDbl(const Variant &value);
-std::int32_t CLng(const Variant &value);
+float CSng(const Variant &value);
+Currency CCur(const Variant &value);     // four decimals, rounded half to even
+std::int32_t CLng(const Variant &value); // rounded half to even
 std::int16_t CInt(const Variant &value);
+// The truth words "True" and "False" (any case) or a number (non-zero true).
 bool CBool(const Variant &value);
+// A date from a date (itself), a number (days) or a date text read by the
+// locale (see datetext.h).
+Date CDate(const Variant &value);
+
+// True for numbers, Boolean, Empty and texts that CDbl reads; false for
+// Null, dates, objects and other texts.
+bool IsNumeric(const Variant &value);
+// True for dates and for texts that CDate reads.
+bool IsDate(const Variant &value);
+
+// The number at the start of a text, with "." as the decimal point whatever
+// the locale, blanks, tabs and line feeds skipped anywhere, &H and &O
+// prefixes; 0 when the text starts with no number.
+double Val(const QString &text);
+
+// The locale-aware reading of a number text behind CDbl; nothing when the
+// text is no number.
+std::optional<double> parseNumberText(const QString &text);
 
 // Compares two values as the run-time's `=` and `<` do on Variants: nullopt
 // when either is Null; a number ranks below a text and never equals one;
