@@ -136,6 +136,10 @@ std::shared_ptr<RegionalSettings> compute(const QLocale &l) {
     splitAroundAmount(positive, r->currencyPositivePrefix, r->currencyPositiveSuffix);
     splitAroundAmount(l.toCurrencyString(-1.0), r->currencyNegativePrefix,
                       r->currencyNegativeSuffix);
+    // The blank between amount and symbol is a plain one, as users type it.
+    for (QString *affix : {&r->currencyPositivePrefix, &r->currencyPositiveSuffix,
+                           &r->currencyNegativePrefix, &r->currencyNegativeSuffix})
+        affix->replace(QChar(0xA0), u' ');
     const qsizetype point = positive.indexOf(r->decimal);
     r->currencyDigits = 0;
     if (point >= 0)
