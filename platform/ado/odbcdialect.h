@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace ado::odbc {
+
+// What the ODBC provider asks of a database engine beyond the catalog
+// functions, chosen by the engine's DBMS name. Queries return their rows in
+// the column order stated.
+struct Dialect {
+    const char *dbmsName; // matched against the start of SQL_DBMS_NAME, without regard to case
+    // (name) of every database, for engines that list them only by query.
+    const char *catalogs;
+    // (catalog, schema, name, definition) of every view.
+    const char *viewDefinitions;
+    // (catalog, schema, name, definition) of every procedure and function.
+    const char *procedureDefinitions;
+    // Inserts may end with RETURNING to give the generated key.
+    bool insertReturning;
+    // Tables live in catalogs that can be switched, not in schemas.
+    bool catalogsAreDatabases;
+};
+
+// The dialect of an engine; a general one for engines not listed.
+const Dialect &dialectFor(const QString &dbmsName);
+
+} // namespace ado::odbc

@@ -1,0 +1,696 @@
+// The schema rowsets of the ODBC provider, read through the driver's catalog
+// functions, with the standard column names and order (callers read some of
+// them by position).
+#include "platform/ado/memoryrowset.h"
+#include "platform/ado/odbcdialect.h"
+#include "platform/ado/odbcsession.h"
+#include "platform/ado/odbcvalues.h"
+#include "platform/vb/conversions.h"
+
+#include <QHash>
+
+#include <map>
+
+namespace ado::odbc {
+
+namespace {
+
+using V = vb::Variant;
+const V Null{vb::Null};
+
+struct Layout {
+    const char *name;
+    DataTypeEnum type;
+    std::int32_t size;
+};
+
+// Column layouts of the schema rowsets.
+const Layout catalogsLayout[] = {{"CATALOG_NAME", adVarWChar, 128},
+                                 {"DESCRIPTION", adVarWChar, 255}};
+const Layout schemataLayout[] = {
+    {"CATALOG_NAME", adVarWChar, 128},
+    {"SCHEMA_NAME", adVarWChar, 128},
+    {"SCHEMA_OWNER", adVarWChar, 128},
+    {"DEFAULT_CHARACTER_SET_CATALOG", adVarWChar, 128},
+    {"DEFAULT_CHARACTER_SET_SCHEMA", adVarWChar, 128},
+    {"DEFAULT_CHARACTER_SET_NAME", adVarWChar, 128},
+};
+const Layout tablesLayout[] = {
+    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
+    {"TABLE_NAME", adVarWChar, 128},    {"TABLE_TYPE", adVarWChar, 128},
+    {"TABLE_GUID", adGUID, 0},          {"DESCRIPTION", adVarWChar, 255},
+    {"TABLE_PROPID", adUnsignedInt, 0}, {"DATE_CREATED", adDate, 0},
+    {"DATE_MODIFIED", adDate, 0},
+};
+const Layout columnsLayout[] = {
+    {"TABLE_CATALOG", adVarWChar, 128},
+    {"TABLE_SCHEMA", adVarWChar, 128},
+    {"TABLE_NAME", adVarWChar, 128},
+    {"COLUMN_NAME", adVarWChar, 128},
+    {"COLUMN_GUID", adGUID, 0},
+    {"COLUMN_PROPID", adUnsignedInt, 0},
+    {"ORDINAL_POSITION", adUnsignedInt, 0},
+    {"COLUMN_HASDEFAULT", adBoolean, 0},
+    {"COLUMN_DEFAULT", adVarWChar, 255},
+    {"COLUMN_FLAGS", adUnsignedInt, 0},
+    {"IS_NULLABLE", adBoolean, 0},
+    {"DATA_TYPE", adUnsignedSmallInt, 0},
+    {"TYPE_GUID", adGUID, 0},
+    {"CHARACTER_MAXIMUM_LENGTH", adUnsignedInt, 0},
+    {"CHARACTER_OCTET_LENGTH", adUnsignedInt, 0},
+    {"NUMERIC_PRECISION", adUnsignedSmallInt, 0},
+    {"NUMERIC_SCALE", adSmallInt, 0},
+    {"DATETIME_PRECISION", adUnsignedInt, 0},
+    {"CHARACTER_SET_CATALOG", adVarWChar, 128},
+    {"CHARACTER_SET_SCHEMA", adVarWChar, 128},
+    {"CHARACTER_SET_NAME", adVarWChar, 128},
+    {"COLLATION_CATALOG", adVarWChar, 128},
+    {"COLLATION_SCHEMA", adVarWChar, 128},
+    {"COLLATION_NAME", adVarWChar, 128},
+    {"DOMAIN_CATALOG", adVarWChar, 128},
+    {"DOMAIN_SCHEMA", adVarWChar, 128},
+    {"DOMAIN_NAME", adVarWChar, 128},
+    {"DESCRIPTION", adVarWChar, 255},
+};
+const Layout indexesLayout[] = {
+    {"TABLE_CATALOG", adVarWChar, 128},
+    {"TABLE_SCHEMA", adVarWChar, 128},
+    {"TABLE_NAME", adVarWChar, 128},
+    {"INDEX_CATALOG", adVarWChar, 128},
+    {"INDEX_SCHEMA", adVarWChar, 128},
+    {"INDEX_NAME", adVarWChar, 128},
+    {"PRIMARY_KEY", adBoolean, 0},
+    {"UNIQUE", adBoolean, 0},
+    {"CLUSTERED", adBoolean, 0},
+    {"TYPE", adUnsignedSmallInt, 0},
+    {"FILL_FACTOR", adInteger, 0},
+    {"INITIAL_SIZE", adInteger, 0},
+    {"NULLS", adInteger, 0},
+    {"SORT_BOOKMARKS", adBoolean, 0},
+    {"AUTO_UPDATE", adBoolean, 0},
+    {"NULL_COLLATION", adInteger, 0},
+    {"ORDINAL_POSITION", adUnsignedInt, 0},
+    {"COLUMN_NAME", adVarWChar, 128},
+    {"COLUMN_GUID", adGUID, 0},
+    {"COLUMN_PROPID", adUnsignedInt, 0},
+    {"COLLATION", adSmallInt, 0},
+    {"CARDINALITY", adUnsignedBigInt, 0},
+    {"PAGES", adInteger, 0},
+    {"FILTER_CONDITION", adVarWChar, 255},
+    {"INTEGRATED", adBoolean, 0},
+};
+const Layout proceduresLayout[] = {
+    {"PROCEDURE_CATALOG", adVarWChar, 128},
+    {"PROCEDURE_SCHEMA", adVarWChar, 128},
+    {"PROCEDURE_NAME", adVarWChar, 128},
+    {"PROCEDURE_TYPE", adSmallInt, 0},
+    {"PROCEDURE_DEFINITION", adLongVarWChar, 0},
+    {"DESCRIPTION", adVarWChar, 255},
+    {"DATE_CREATED", adDate, 0},
+    {"DATE_MODIFIED", adDate, 0},
+};
+const Layout viewsLayout[] = {
+    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
+    {"TABLE_NAME", adVarWChar, 128},    {"VIEW_DEFINITION", adLongVarWChar, 0},
+    {"CHECK_OPTION", adBoolean, 0},     {"IS_UPDATABLE", adBoolean, 0},
+    {"DESCRIPTION", adVarWChar, 255},   {"DATE_CREATED", adDate, 0},
+    {"DATE_MODIFIED", adDate, 0},
+};
+const Layout foreignKeysLayout[] = {
+    {"PK_TABLE_CATALOG", adVarWChar, 128}, {"PK_TABLE_SCHEMA", adVarWChar, 128},
+    {"PK_TABLE_NAME", adVarWChar, 128},    {"PK_COLUMN_NAME", adVarWChar, 128},
+    {"PK_COLUMN_GUID", adGUID, 0},         {"PK_COLUMN_PROPID", adUnsignedInt, 0},
+    {"FK_TABLE_CATALOG", adVarWChar, 128}, {"FK_TABLE_SCHEMA", adVarWChar, 128},
+    {"FK_TABLE_NAME", adVarWChar, 128},    {"FK_COLUMN_NAME", adVarWChar, 128},
+    {"FK_COLUMN_GUID", adGUID, 0},         {"FK_COLUMN_PROPID", adUnsignedInt, 0},
+    {"ORDINAL", adUnsignedInt, 0},         {"UPDATE_RULE", adVarWChar, 20},
+    {"DELETE_RULE", adVarWChar, 20},       {"PK_NAME", adVarWChar, 128},
+    {"FK_NAME", adVarWChar, 128},          {"DEFERRABILITY", adSmallInt, 0},
+};
+const Layout primaryKeysLayout[] = {
+    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
+    {"TABLE_NAME", adVarWChar, 128},    {"COLUMN_NAME", adVarWChar, 128},
+    {"COLUMN_GUID", adGUID, 0},         {"COLUMN_PROPID", adUnsignedInt, 0},
+    {"ORDINAL", adUnsignedInt, 0},      {"PK_NAME", adVarWChar, 128},
+};
+const Layout providerTypesLayout[] = {
+    {"TYPE_NAME", adVarWChar, 128},
+    {"DATA_TYPE", adUnsignedSmallInt, 0},
+    {"COLUMN_SIZE", adUnsignedInt, 0},
+    {"LITERAL_PREFIX", adVarWChar, 128},
+    {"LITERAL_SUFFIX", adVarWChar, 128},
+    {"CREATE_PARAMS", adVarWChar, 128},
+    {"IS_NULLABLE", adBoolean, 0},
+    {"CASE_SENSITIVE", adBoolean, 0},
+    {"SEARCHABLE", adUnsignedInt, 0},
+    {"UNSIGNED_ATTRIBUTE", adBoolean, 0},
+    {"FIXED_PREC_SCALE", adBoolean, 0},
+    {"AUTO_UNIQUE_VALUE", adBoolean, 0},
+    {"LOCAL_TYPE_NAME", adVarWChar, 128},
+    {"MINIMUM_SCALE", adSmallInt, 0},
+    {"MAXIMUM_SCALE", adSmallInt, 0},
+    {"GUID", adGUID, 0},
+    {"TYPELIB", adVarWChar, 128},
+    {"VERSION", adVarWChar, 128},
+    {"IS_LONG", adBoolean, 0},
+    {"BEST_MATCH", adBoolean, 0},
+    {"IS_FIXEDLENGTH", adBoolean, 0},
+};
+const Layout literalsLayout[] = {
+    {"LiteralName", adVarWChar, 128},  {"LiteralValue", adVarWChar, 128},
+    {"InvalidChars", adVarWChar, 128}, {"InvalidStartingChars", adVarWChar, 128},
+    {"Literal", adInteger, 0},         {"Supported", adBoolean, 0},
+    {"Maxlen", adUnsignedInt, 0},
+};
+
+template <std::size_t N> std::shared_ptr<MemoryRowset> rowsetOf(const Layout (&layout)[N]) {
+    std::vector<ColumnInfo> columns;
+    for (const Layout &l : layout)
+        columns.push_back(column(QString::fromLatin1(l.name), l.type, l.size));
+    return std::make_shared<MemoryRowset>(std::move(columns));
+}
+
+bool restricts(const std::vector<V> &r, std::size_t i) {
+    return i < r.size() && !r[i].isEmpty() && !r[i].isMissing() && !r[i].isNull();
+}
+
+QString restriction(const std::vector<V> &r, std::size_t i) {
+    return restricts(r, i) ? vb::CStr(r[i]) : QString();
+}
+
+// A catalog or schema value of a catalog function row: engines without one
+// give NULL or an empty text; both read as Null.
+V part(const V &v) {
+    return v.isNull() || (v.isString() && v.stringRef().isEmpty()) ? Null : v;
+}
+
+QString textOf(const V &v) {
+    return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+}
+
+bool matches(const std::vector<V> &r, std::size_t i, const V &value) {
+    if (!restricts(r, i))
+        return true;
+    return vb::CStr(r[i]) == textOf(value);
+}
+
+V number(std::int64_t n) {
+    return V(std::int32_t(n));
+}
+
+V optionalNumber(const V &v) {
+    return v.isNull() ? Null : number(std::int64_t(vb::CDbl(v)));
+}
+
+// Catalog function arguments: an absent restriction is NULL (all), a present
+// one is passed with the pattern characters escaped, and the rows are
+// matched exactly afterwards.
+struct Argument {
+    QString text;
+    bool present = false;
+    SQLWCHAR *pointer() { return present ? wide(text) : nullptr; }
+    SQLSMALLINT length() const { return present ? SQL_NTS : 0; }
+};
+
+Argument argument(const std::vector<V> &r, std::size_t i, const QString &escape, bool pattern) {
+    Argument a;
+    if (!restricts(r, i))
+        return a;
+    a.present = true;
+    a.text = vb::CStr(r[i]);
+    if (pattern && !escape.isEmpty()) {
+        a.text.replace(escape, escape + escape);
+        a.text.replace(QLatin1String("_"), escape + QLatin1String("_"));
+        a.text.replace(QLatin1String("%"), escape + QLatin1String("%"));
+    }
+    return a;
+}
+
+QString ruleName(const V &v) {
+    switch (v.isNull() ? -1 : vb::CLng(v)) {
+    case SQL_CASCADE:
+        return QStringLiteral("CASCADE");
+    case SQL_SET_NULL:
+        return QStringLiteral("SET NULL");
+    case SQL_SET_DEFAULT:
+        return QStringLiteral("SET DEFAULT");
+    default:
+        return QStringLiteral("NO ACTION");
+    }
+}
+
+} // namespace
+
+std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, const V &name,
+                                        const QString &types) {
+    const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
+    const std::vector<V> r{catalog, schemaName, name};
+    Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
+             t = argument(r, 2, escape, true);
+    QString typeList = types;
+    std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
+        return SQLTablesW(h, c.pointer(), c.length(), s.pointer(), s.length(), t.pointer(),
+                          t.length(), typeList.isEmpty() ? nullptr : wide(typeList),
+                          typeList.isEmpty() ? 0 : SQL_NTS);
+    });
+    std::erase_if(rows, [&](const Row &row) {
+        return !matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]);
+    });
+    return rows;
+}
+
+RowsetPtr OdbcSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
+    if (!m_link)
+        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
+                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    m_link->ensureAlive();
+    switch (schema) {
+    case adSchemaCatalogs:
+        return schemaCatalogs(restrictions);
+    case adSchemaSchemata:
+        return schemaSchemata(restrictions);
+    case adSchemaTables:
+        return schemaTables(restrictions);
+    case adSchemaColumns:
+        return schemaColumns(restrictions);
+    case adSchemaIndexes:
+        return schemaIndexes(restrictions);
+    case adSchemaProcedures:
+        return schemaProcedures(restrictions);
+    case adSchemaViews:
+        return schemaViews(restrictions);
+    case adSchemaForeignKeys:
+        return schemaForeignKeys(restrictions);
+    case adSchemaPrimaryKeys:
+        return schemaPrimaryKeys(restrictions);
+    case adSchemaProviderTypes:
+        return schemaProviderTypes(restrictions);
+    case adSchemaDBInfoLiterals:
+        return schemaLiterals();
+    default:
+        raiseProviderError(adErrFeatureNotAvailable,
+                           QStringLiteral("Object or provider is not capable of performing "
+                                          "requested operation."),
+                           QStringLiteral("ODBC"));
+    }
+}
+
+RowsetPtr OdbcSession::schemaCatalogs(const std::vector<V> &r) {
+    auto rs = rowsetOf(catalogsLayout);
+    QStringList names;
+    if (m_link->dialect && m_link->dialect->catalogs) {
+        for (const Row &row : queryRows(QString::fromLatin1(m_link->dialect->catalogs)))
+            names << textOf(row[0]);
+    } else {
+        QString all = QStringLiteral(SQL_ALL_CATALOGS), none;
+        for (const Row &row : catalogRows([&](SQLHSTMT h) {
+                 return SQLTablesW(h, wide(all), SQL_NTS, wide(none), 0, wide(none), 0, nullptr, 0);
+             }))
+            if (!textOf(row[0]).isEmpty())
+                names << textOf(row[0]);
+    }
+    for (const QString &name : names)
+        if (matches(r, 0, V(name)))
+            rs->appendRow({V(name), Null});
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaSchemata(const std::vector<V> &r) {
+    auto rs = rowsetOf(schemataLayout);
+    if (infoNumber(SQL_SCHEMA_USAGE) == 0)
+        return rs; // the engine has no schemas
+    QString all = QStringLiteral(SQL_ALL_SCHEMAS), none;
+    for (const Row &row : catalogRows([&](SQLHSTMT h) {
+             return SQLTablesW(h, wide(none), 0, wide(all), SQL_NTS, wide(none), 0, nullptr, 0);
+         })) {
+        V catalog = part(row[0]);
+        if (catalog.isNull())
+            catalog = V(defaultDatabase());
+        if (matches(r, 0, catalog) && matches(r, 1, row[1]))
+            rs->appendRow({catalog, row[1], Null, Null, Null, Null});
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaTables(const std::vector<V> &r) {
+    auto rs = rowsetOf(tablesLayout);
+    const QString type = restriction(r, 3);
+    for (const Row &row : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                    restricts(r, 2) ? r[2] : V(), type))
+        if (type.isEmpty() || textOf(row[3]) == type)
+            rs->appendRow(
+                {part(row[0]), part(row[1]), row[2], row[3], Null, part(row[4]), Null, Null, Null});
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
+    auto rs = rowsetOf(columnsLayout);
+    const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
+    Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
+             t = argument(r, 2, escape, true), n = argument(r, 3, escape, true);
+    const std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
+        return SQLColumnsW(h, c.pointer(), c.length(), s.pointer(), s.length(), t.pointer(),
+                           t.length(), n.pointer(), n.length());
+    });
+    for (const Row &row : rows) {
+        if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]) ||
+            !matches(r, 3, row[3]))
+            continue;
+        const SQLSMALLINT sqlType = SQLSMALLINT(vb::CLng(row[13].isNull() ? row[4] : row[13]));
+        const QString typeName = textOf(row[5]);
+        const bool isUnsigned = typeName.contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
+        const DataTypeEnum type = dataTypeOf(SQLSMALLINT(vb::CLng(row[4])), isUnsigned);
+        const bool nullable = vb::CLng(row[10]) != SQL_NO_NULLS;
+        const bool isLong = isLongType(SQLSMALLINT(vb::CLng(row[4])));
+        const bool isText = type == adChar || type == adVarChar || type == adLongVarChar ||
+                            type == adWChar || type == adVarWChar || type == adLongVarWChar;
+        const bool isBinary = type == adBinary || type == adVarBinary || type == adLongVarBinary;
+        const bool isVariable = type == adVarChar || type == adVarWChar || type == adVarBinary;
+        const bool autoNumber = typeName.contains(QLatin1String("serial"), Qt::CaseInsensitive) ||
+                                typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive) ||
+                                textOf(row[12]).startsWith(QLatin1String("nextval("));
+        int flags = autoNumber ? 0 : DBCOLUMNFLAGS_WRITEUNKNOWN;
+        if (!isLong && !isVariable)
+            flags |= DBCOLUMNFLAGS_ISFIXEDLENGTH;
+        if (isLong)
+            flags |= DBCOLUMNFLAGS_ISLONG;
+        if (nullable)
+            flags |= DBCOLUMNFLAGS_ISNULLABLE | DBCOLUMNFLAGS_MAYBENULL;
+        const V size = row[6];
+        const V defaultValue = row.size() > 12 ? row[12] : Null;
+        rs->appendRow({
+            part(row[0]),
+            part(row[1]),
+            row[2],
+            row[3],
+            Null,
+            Null,
+            row.size() > 16 ? optionalNumber(row[16]) : Null,
+            V(!defaultValue.isNull()),
+            defaultValue.isNull() ? Null : V(textOf(defaultValue)),
+            number(flags),
+            V(nullable),
+            number(type),
+            Null,
+            (isText || isBinary) ? (isLong ? number(0) : optionalNumber(size)) : Null,
+            (isText || isBinary) ? (isLong ? number(0) : optionalNumber(row[7])) : Null,
+            (isText || isBinary || type == adDBDate || type == adDBTimeStamp || type == adDBTime)
+                ? Null
+                : optionalNumber(size),
+            row[8].isNull() ? Null : V(std::int16_t(vb::CLng(row[8]))),
+            (type == adDBTimeStamp || type == adDBTime) ? optionalNumber(row[8]) : Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            Null,
+            part(row[11]),
+        });
+        (void)sqlType;
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaIndexes(const std::vector<V> &r) {
+    auto rs = rowsetOf(indexesLayout);
+    struct Entry {
+        Row row;
+        bool unique;
+    };
+    std::vector<Entry> entries;
+    for (const Row &table : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                      restricts(r, 4) ? r[4] : V(), QStringLiteral("TABLE"))) {
+        const QString catalog = textOf(table[0]), schemaName = textOf(table[1]),
+                      name = textOf(table[2]);
+        QString cat = catalog, sch = schemaName, tab = name;
+        auto opt = [](QString &s) { return s.isEmpty() ? nullptr : wide(s); };
+        // The primary key's name tells which index is the primary one.
+        QString pkName;
+        const std::vector<Row> pk = catalogRows([&](SQLHSTMT h) {
+            return SQLPrimaryKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS);
+        });
+        if (!pk.empty())
+            pkName = textOf(pk.front()[5]);
+        const std::vector<Row> stats = catalogRows([&](SQLHSTMT h) {
+            return SQLStatisticsW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS,
+                                  SQL_INDEX_ALL, SQL_QUICK);
+        });
+        for (const Row &s : stats) {
+            if (vb::CLng(s[6]) == SQL_TABLE_STAT)
+                continue;
+            const QString index = textOf(s[5]);
+            if (!matches(r, 2, V(index)))
+                continue;
+            const bool unique = vb::CLng(s[3]) == 0;
+            const bool primary =
+                !pkName.isEmpty() && index.compare(pkName, Qt::CaseInsensitive) == 0;
+            const QString order = textOf(s[9]);
+            entries.push_back({{part(table[0]),
+                                part(table[1]),
+                                table[2],
+                                part(table[0]),
+                                part(table[1]),
+                                V(index),
+                                V(primary),
+                                V(unique),
+                                V(false),
+                                number(1),
+                                number(100),
+                                Null,
+                                number(0),
+                                V(false),
+                                V(true),
+                                number(4),
+                                optionalNumber(s[7]),
+                                s[8],
+                                Null,
+                                Null,
+                                V(std::int16_t(order == QLatin1String("D") ? 2 : 1)),
+                                Null,
+                                Null,
+                                Null,
+                                V(true)},
+                               unique});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.unique && !b.unique; });
+    for (Entry &e : entries)
+        rs->appendRow(std::move(e.row));
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
+    auto rs = rowsetOf(proceduresLayout);
+    const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
+    Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
+             n = argument(r, 2, escape, true);
+    const std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
+        return SQLProceduresW(h, c.pointer(), c.length(), s.pointer(), s.length(), n.pointer(),
+                              n.length());
+    });
+    // Definitions by (catalog, schema, name), where the engine tells them.
+    QHash<QString, QString> definitions;
+    auto keyOf = [](const V &cat, const V &sch, const V &name) {
+        return textOf(cat) + QChar(1) + textOf(sch) + QChar(1) + textOf(name);
+    };
+    if (m_link->dialect && m_link->dialect->procedureDefinitions) {
+        try {
+            for (const Row &d :
+                 queryRows(QString::fromLatin1(m_link->dialect->procedureDefinitions)))
+                definitions.insert(keyOf(part(d[0]), part(d[1]), d[2]), textOf(d[3]));
+        } catch (const ProviderError &) {
+            // Without the right to read definitions, the list still stands.
+        }
+    }
+    for (const Row &row : rows) {
+        if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]))
+            continue;
+        const int type = row[7].isNull() ? SQL_PT_UNKNOWN : vb::CLng(row[7]);
+        if (restricts(r, 3) && vb::CLng(r[3]) != type + 1)
+            continue;
+        const auto definition = definitions.constFind(keyOf(part(row[0]), part(row[1]), row[2]));
+        rs->appendRow({part(row[0]), part(row[1]), row[2], V(std::int16_t(type + 1)),
+                       definition == definitions.constEnd() ? Null : V(*definition), part(row[6]),
+                       Null, Null});
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
+    auto rs = rowsetOf(viewsLayout);
+    QHash<QString, QString> definitions;
+    auto keyOf = [](const V &cat, const V &sch, const V &name) {
+        return textOf(cat) + QChar(1) + textOf(sch) + QChar(1) + textOf(name);
+    };
+    if (m_link->dialect && m_link->dialect->viewDefinitions) {
+        try {
+            for (const Row &d : queryRows(QString::fromLatin1(m_link->dialect->viewDefinitions)))
+                definitions.insert(keyOf(part(d[0]), part(d[1]), d[2]), textOf(d[3]));
+        } catch (const ProviderError &) {
+        }
+    }
+    for (const Row &row : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                    restricts(r, 2) ? r[2] : V(), QStringLiteral("VIEW"))) {
+        if (textOf(row[3]) != QLatin1String("VIEW"))
+            continue;
+        const auto definition = definitions.constFind(keyOf(part(row[0]), part(row[1]), row[2]));
+        rs->appendRow({part(row[0]), part(row[1]), row[2],
+                       definition == definitions.constEnd() ? Null : V(*definition), V(false),
+                       V(false), part(row[4]), Null, Null});
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaForeignKeys(const std::vector<V> &r) {
+    auto rs = rowsetOf(foreignKeysLayout);
+    // The driver needs a table on one side; without one, every table is asked.
+    std::vector<std::pair<Row, bool>> sides; // (table row, as the foreign key side)
+    if (restricts(r, 5) || !restricts(r, 2)) {
+        for (const Row &t : tableRows(restricts(r, 3) ? r[3] : V(), restricts(r, 4) ? r[4] : V(),
+                                      restricts(r, 5) ? r[5] : V(), QStringLiteral("TABLE")))
+            sides.emplace_back(t, true);
+    } else {
+        for (const Row &t : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                      r[2], QStringLiteral("TABLE")))
+            sides.emplace_back(t, false);
+    }
+    std::vector<Row> keys;
+    for (const auto &[table, foreignSide] : sides) {
+        QString cat = textOf(table[0]), sch = textOf(table[1]), tab = textOf(table[2]);
+        auto opt = [](QString &s) { return s.isEmpty() ? nullptr : wide(s); };
+        const std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
+            if (foreignSide)
+                return SQLForeignKeysW(h, nullptr, 0, nullptr, 0, nullptr, 0, opt(cat), SQL_NTS,
+                                       opt(sch), SQL_NTS, wide(tab), SQL_NTS);
+            return SQLForeignKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS,
+                                   nullptr, 0, nullptr, 0, nullptr, 0);
+        });
+        for (const Row &k : rows) {
+            if (!matches(r, 0, k[0]) || !matches(r, 1, k[1]) || !matches(r, 2, k[2]) ||
+                !matches(r, 3, k[4]) || !matches(r, 4, k[5]) || !matches(r, 5, k[6]))
+                continue;
+            rs->appendRow({part(k[0]), part(k[1]), k[2], k[3], Null, Null, part(k[4]), part(k[5]),
+                           k[6], k[7], Null, Null, optionalNumber(k[8]), V(ruleName(k[9])),
+                           V(ruleName(k[10])), part(k[12]), part(k[11]),
+                           k[13].isNull() ? Null : V(std::int16_t(vb::CLng(k[13])))});
+        }
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaPrimaryKeys(const std::vector<V> &r) {
+    auto rs = rowsetOf(primaryKeysLayout);
+    for (const Row &table : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                      restricts(r, 2) ? r[2] : V(), QStringLiteral("TABLE"))) {
+        QString cat = textOf(table[0]), sch = textOf(table[1]), tab = textOf(table[2]);
+        auto opt = [](QString &s) { return s.isEmpty() ? nullptr : wide(s); };
+        std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
+            return SQLPrimaryKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS);
+        });
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row &a, const Row &b) { return vb::CLng(a[4]) < vb::CLng(b[4]); });
+        for (const Row &k : rows)
+            rs->appendRow(
+                {part(k[0]), part(k[1]), k[2], k[3], Null, Null, optionalNumber(k[4]), part(k[5])});
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaProviderTypes(const std::vector<V> &r) {
+    auto rs = rowsetOf(providerTypesLayout);
+    const std::vector<Row> rows =
+        catalogRows([&](SQLHSTMT h) { return SQLGetTypeInfoW(h, SQL_ALL_TYPES); });
+    std::map<int, bool> bestSeen;
+    for (const Row &t : rows) {
+        const QString name = textOf(t[0]);
+        const bool isUnsigned = !t[9].isNull() && vb::CLng(t[9]) == SQL_TRUE;
+        const SQLSMALLINT sqlType = SQLSMALLINT(vb::CLng(t[1]));
+        const DataTypeEnum type = dataTypeOf(sqlType, isUnsigned);
+        // The first type the driver lists for a data type is its best match.
+        const bool best = !bestSeen[type];
+        bestSeen[type] = true;
+        if (restricts(r, 0) && vb::CLng(r[0]) != type)
+            continue;
+        if (restricts(r, 1) && vb::CBool(r[1]) != best)
+            continue;
+        const bool autoUnique = !t[11].isNull() && vb::CLng(t[11]) == SQL_TRUE;
+        rs->appendRow({V(name),
+                       number(type),
+                       optionalNumber(t[2]),
+                       part(t[3]),
+                       part(t[4]),
+                       part(t[5]),
+                       V(vb::CLng(t[6]) != SQL_NO_NULLS),
+                       V(vb::CLng(t[7]) == SQL_TRUE),
+                       optionalNumber(t[8]),
+                       V(isUnsigned),
+                       V(!t[10].isNull() && vb::CLng(t[10]) == SQL_TRUE),
+                       V(autoUnique),
+                       part(t[12]),
+                       t[13].isNull() ? Null : V(std::int16_t(vb::CLng(t[13]))),
+                       t[14].isNull() ? Null : V(std::int16_t(vb::CLng(t[14]))),
+                       Null,
+                       Null,
+                       Null,
+                       V(isLongType(sqlType)),
+                       V(best),
+                       V(sqlType != SQL_VARCHAR && sqlType != SQL_WVARCHAR &&
+                         sqlType != SQL_VARBINARY && !isLongType(sqlType))});
+    }
+    return rs;
+}
+
+RowsetPtr OdbcSession::schemaLiterals() {
+    auto rs = rowsetOf(literalsLayout);
+    const QString quote = m_link->quotePrefix;
+    const QString catalogSeparator = info(SQL_CATALOG_NAME_SEPARATOR);
+    const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
+    auto opt = [](const QString &s) { return s.isEmpty() ? Null : V(s); };
+    struct Literal {
+        const char *name;
+        V value;
+        V invalid;
+        int id;
+        SQLUSMALLINT maxInfo;
+    };
+    const V nameInvalid = opt(quote);
+    const Literal literals[] = {
+        {"CATALOG_NAME", Null, nameInvalid, 2, SQL_MAX_CATALOG_NAME_LEN},
+        {"CATALOG_SEPARATOR", opt(catalogSeparator), Null, 3, 0},
+        {"COLUMN_ALIAS", Null, nameInvalid, 5, SQL_MAX_COLUMN_NAME_LEN},
+        {"COLUMN_NAME", Null, nameInvalid, 6, SQL_MAX_COLUMN_NAME_LEN},
+        {"CORRELATION_NAME", Null, nameInvalid, 7, SQL_MAX_TABLE_NAME_LEN},
+        {"ESCAPE_PERCENT_PREFIX", opt(escape), Null, 9, 0},
+        {"ESCAPE_UNDERSCORE_PREFIX", opt(escape), Null, 10, 0},
+        {"INDEX_NAME", Null, nameInvalid, 11, SQL_MAX_INDEX_SIZE},
+        {"LIKE_PERCENT", V(QStringLiteral("%")), Null, 12, 0},
+        {"LIKE_UNDERSCORE", V(QStringLiteral("_")), Null, 13, 0},
+        {"PROCEDURE_NAME", Null, nameInvalid, 14, SQL_MAX_PROCEDURE_NAME_LEN},
+        {"QUOTE", opt(quote), Null, 15, 0},
+        {"SCHEMA_NAME", Null, nameInvalid, 16, SQL_MAX_SCHEMA_NAME_LEN},
+        {"TABLE_NAME", Null, nameInvalid, 17, SQL_MAX_TABLE_NAME_LEN},
+        {"USER_NAME", Null, Null, 19, SQL_MAX_USER_NAME_LEN},
+        {"VIEW_NAME", Null, nameInvalid, 20, SQL_MAX_TABLE_NAME_LEN},
+        {"QUOTE_SUFFIX", opt(m_link->quoteSuffix), Null, 28, 0},
+        {"SCHEMA_SEPARATOR", V(QStringLiteral(".")), Null, 27, 0},
+    };
+    for (const Literal &l : literals) {
+        SQLUSMALLINT max = 0;
+        if (l.maxInfo)
+            SQLGetInfoW(m_link->dbc, l.maxInfo, &max, sizeof max, nullptr);
+        const bool supported = !(QLatin1String(l.name) == QLatin1String("SCHEMA_SEPARATOR") &&
+                                 infoNumber(SQL_SCHEMA_USAGE) == 0) &&
+                               !(QLatin1String(l.name) == QLatin1String("CATALOG_SEPARATOR") &&
+                                 catalogSeparator.isEmpty());
+        rs->appendRow({V(QString::fromLatin1(l.name)), l.value, l.invalid, Null, number(l.id),
+                       V(supported), number(l.maxInfo ? max : (l.value.isNull() ? 0 : 1))});
+    }
+    return rs;
+}
+
+} // namespace ado::odbc

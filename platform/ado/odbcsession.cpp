@@ -1,0 +1,426 @@
+#include "platform/ado/odbcsession.h"
+
+#include "platform/ado/odbcdialect.h"
+#include "platform/ado/odbcrowset.h"
+#include "platform/ado/odbcvalues.h"
+#include "platform/vb/conversions.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace ado::odbc {
+
+namespace {
+
+// Seconds a connection attempt may take before it fails, so that a server
+// that is away never makes the caller wait long.
+constexpr SQLULEN LoginTimeout = 10;
+
+QString trimQuotes(QString part) {
+    part = part.trimmed();
+    if (part.size() >= 2 && ((part.front() == u'[' && part.back() == u']') ||
+                             (part.front() == u'"' && part.back() == u'"') ||
+                             (part.front() == u'`' && part.back() == u'`')))
+        part = part.mid(1, part.size() - 2);
+    return part;
+}
+
+} // namespace
+
+OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prompt)
+    : m_link(std::make_shared<Link>()), m_prompt(prompt) {
+    SQLHENV env = environment();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &m_link->dbc)))
+        raise(SQL_HANDLE_ENV, env, QStringLiteral("Could not allocate a connection."));
+    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
+    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
+    m_readOnly = mode == adModeRead;
+    if (m_readOnly)
+        SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_ACCESS_MODE,
+                           reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    std::vector<SQLWCHAR> out(4096);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc =
+        SQLDriverConnectW(m_link->dbc, nullptr, wide(odbcConnectionString), SQL_NTS, out.data(),
+                          SQLSMALLINT(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc))
+        raise(SQL_HANDLE_DBC, m_link->dbc,
+              QStringLiteral("Could not connect with '%1'.").arg(odbcConnectionString));
+    m_link->connected = true;
+    m_completed =
+        fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1)));
+
+    m_link->dbmsName = info(SQL_DBMS_NAME);
+    m_link->dialect = &dialectFor(m_link->dbmsName);
+    const QString quote = info(SQL_IDENTIFIER_QUOTE_CHAR);
+    m_link->quotePrefix = m_link->quoteSuffix = quote.trimmed().isEmpty() ? QString() : quote;
+
+    const std::pair<const char *, SQLUSMALLINT> texts[] = {
+        {"Driver Name", SQL_DRIVER_NAME},
+        {"Driver Version", SQL_DRIVER_VER},
+        {"DBMS Name", SQL_DBMS_NAME},
+        {"DBMS Version", SQL_DBMS_VER},
+        {"Data Source Name", SQL_DATA_SOURCE_NAME},
+        {"Data Source", SQL_SERVER_NAME},
+        {"User Name", SQL_USER_NAME},
+        {"Driver ODBC Version", SQL_DRIVER_ODBC_VER},
+    };
+    for (const auto &[name, type] : texts)
+        m_fixed.push_back({QString::fromLatin1(name), vb::Variant(info(type)), false});
+    const std::pair<const char *, SQLUSMALLINT> numbers[] = {
+        {"Catalog Location", SQL_CATALOG_LOCATION},
+        {"Catalog Usage", SQL_CATALOG_USAGE},
+        {"Schema Usage", SQL_SCHEMA_USAGE},
+    };
+    for (const auto &[name, type] : numbers)
+        m_fixed.push_back(
+            {QString::fromLatin1(name), vb::Variant(std::int32_t(infoNumber(type))), false});
+    m_fixed.push_back({QStringLiteral("Provider Friendly Name"),
+                       vb::Variant(QStringLiteral("ODBC provider")), false});
+}
+
+OdbcSession::~OdbcSession() = default;
+
+void OdbcSession::close() {
+    m_link.reset();
+}
+
+QString OdbcSession::info(SQLUSMALLINT type) const {
+    SQLWCHAR buffer[512] = {};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_link->dbc, type, buffer, sizeof buffer, &bytes)))
+        return {};
+    return fromWide(buffer, bytes / SQLSMALLINT(sizeof(SQLWCHAR)));
+}
+
+SQLUINTEGER OdbcSession::infoNumber(SQLUSMALLINT type) const {
+    SQLUINTEGER value = 0;
+    if (type == SQL_CATALOG_LOCATION) {
+        SQLUSMALLINT small = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(m_link->dbc, type, &small, sizeof small, nullptr)))
+            value = small;
+        return value;
+    }
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_link->dbc, type, &value, sizeof value, nullptr)))
+        return 0;
+    return value;
+}
+
+std::vector<ProviderProperty> OdbcSession::properties() const {
+    std::vector<ProviderProperty> all = m_fixed;
+    all.push_back({QStringLiteral("Prompt"), vb::Variant(std::int32_t(m_prompt)), true});
+    all.push_back({QStringLiteral("Extended Properties"), vb::Variant(m_completed), false});
+    all.push_back({QStringLiteral("Current Catalog"), vb::Variant(defaultDatabase()), true});
+    return all;
+}
+
+void OdbcSession::setProperty(const QString &name, const vb::Variant &value) {
+    if (name.compare(QLatin1String("Prompt"), Qt::CaseInsensitive) == 0) {
+        const int prompt = vb::CLng(value);
+        if (prompt < 1 || prompt > 4)
+            raiseProviderError(hr::E_FAIL, QStringLiteral("The value of Prompt must be 1 to 4."),
+                               QStringLiteral("ODBC"));
+        m_prompt = prompt;
+    } else if (name.compare(QLatin1String("Current Catalog"), Qt::CaseInsensitive) == 0) {
+        setDefaultDatabase(vb::CStr(value));
+    }
+}
+
+QString OdbcSession::quoteTableName(const QString &name) const {
+    QStringList parts;
+    // A name already quoted as a whole is one part, even with dots inside.
+    const QString whole = trimQuotes(name);
+    if (whole != name.trimmed() &&
+        !whole.contains(m_link->quoteSuffix.isEmpty() ? QStringLiteral("\x01")
+                                                      : m_link->quoteSuffix))
+        return m_link->quote(whole);
+    for (const QString &part : name.split(QLatin1Char('.')))
+        parts << m_link->quote(trimQuotes(part));
+    return parts.join(QLatin1Char('.'));
+}
+
+std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
+    if (!m_link)
+        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
+                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    QString sql = command.text;
+    int type = command.commandType;
+    if (type == adCmdUnknown || type == adCmdUnspecified) {
+        static const QRegularExpression word(QStringLiteral("^\\s*[^\\s(]+\\s*$"));
+        type = word.match(sql).hasMatch() && !sql.trimmed().startsWith(QLatin1Char('{'))
+                   ? adCmdTable
+                   : adCmdText;
+    }
+    if (type == adCmdTable || type == adCmdTableDirect) {
+        if (table)
+            *table = command.text.trimmed();
+        sql = QStringLiteral("SELECT * FROM ") + quoteTableName(command.text);
+    } else if (type == adCmdStoredProc) {
+        QStringList marks;
+        for (std::size_t i = 0; i < command.parameters.size(); ++i)
+            marks << QStringLiteral("?");
+        sql = QStringLiteral("{call ") + quoteTableName(command.text) +
+              (marks.isEmpty()
+                   ? QString()
+                   : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QStringLiteral(")")) +
+              QStringLiteral("}");
+    }
+    auto statement = std::make_unique<Statement>(m_link);
+    if (command.maxRecords > 0)
+        SQLSetStmtAttrW(statement->handle(), SQL_ATTR_MAX_ROWS,
+                        reinterpret_cast<SQLPOINTER>(SQLULEN(command.maxRecords)), 0);
+    ParameterBinder binder;
+    binder.bindAll(statement->handle(), command.parameters);
+    const SQLRETURN rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
+    if (rc != SQL_NO_DATA)
+        statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+    // Parameters are read at execution; the buffers may go now.
+    SQLFreeStmt(statement->handle(), SQL_RESET_PARAMS);
+    return statement;
+}
+
+RowsetPtr OdbcSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
+    std::unique_ptr<Statement> statement = run(command, nullptr);
+    std::vector<ColumnInfo> columns = describeResult(*statement);
+    if (!columns.empty()) {
+        recordsAffected = -1;
+        return std::make_shared<OdbcRowset>(std::move(statement), std::move(columns));
+    }
+    SQLLEN count = -1;
+    if (!SQL_SUCCEEDED(SQLRowCount(statement->handle(), &count)))
+        count = -1;
+    recordsAffected = count;
+    return nullptr;
+}
+
+RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
+    QString table;
+    std::unique_ptr<Statement> statement = run(command, &table);
+    std::vector<ColumnInfo> columns = describeResult(*statement);
+    if (columns.empty())
+        return nullptr;
+    std::optional<KeyedSource> keyed;
+    if (command.wantKeys)
+        keyed = keyedSource(columns, table);
+    return std::make_shared<OdbcRowset>(std::move(statement), std::move(columns), std::move(keyed));
+}
+
+std::optional<KeyedSource> OdbcSession::keyedSource(const std::vector<ColumnInfo> &columns,
+                                                    const QString &table) {
+    QString catalog, schemaName, tableName;
+    if (!table.isEmpty()) {
+        const QStringList parts = table.split(QLatin1Char('.'));
+        tableName = trimQuotes(parts.back());
+        if (parts.size() > 1)
+            schemaName = trimQuotes(parts[parts.size() - 2]);
+    } else {
+        // Rows of a query are keyed when every column comes from one table.
+        for (const ColumnInfo &c : columns) {
+            if (c.baseTable.isEmpty() || c.baseColumn.isEmpty())
+                return std::nullopt;
+            if (tableName.isEmpty()) {
+                tableName = c.baseTable;
+                schemaName = c.baseSchema;
+                catalog = c.baseCatalog;
+            } else if (c.baseTable != tableName || c.baseSchema != schemaName) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (tableName.isEmpty())
+        return std::nullopt;
+    auto nameOf = [](const ColumnInfo &c) {
+        return c.baseColumn.isEmpty() ? c.name : c.baseColumn;
+    };
+    auto positionOf = [&](const QString &name) {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (nameOf(columns[i]).compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    auto nullable = [](const QString &s) { return s.isEmpty() ? nullptr : wide(s); };
+    std::vector<Row> keyRows = catalogRows([&](SQLHSTMT s) {
+        return SQLPrimaryKeysW(s, nullable(catalog), SQL_NTS, nullable(schemaName), SQL_NTS,
+                               wide(tableName), SQL_NTS);
+    });
+    std::vector<std::pair<int, QString>> ordered; // (key sequence, column)
+    for (const Row &r : keyRows)
+        ordered.emplace_back(vb::CLng(r[4]), vb::CStr(r[3]));
+    std::sort(ordered.begin(), ordered.end());
+    if (ordered.empty()) {
+        // A unique row identifier that is not the primary key.
+        const std::vector<Row> special = catalogRows([&](SQLHSTMT s) {
+            return SQLSpecialColumnsW(s, SQL_BEST_ROWID, nullable(catalog), SQL_NTS,
+                                      nullable(schemaName), SQL_NTS, wide(tableName), SQL_NTS,
+                                      SQL_SCOPE_SESSION, SQL_NO_NULLS);
+        });
+        for (const Row &r : special)
+            if (vb::CLng(r[7]) != SQL_PC_PSEUDO)
+                ordered.emplace_back(int(ordered.size()) + 1, vb::CStr(r[1]));
+    }
+    if (ordered.empty())
+        return std::nullopt;
+    KeyedSource source;
+    for (const auto &[sequence, name] : ordered) {
+        const int at = positionOf(name);
+        if (at < 0)
+            return std::nullopt;
+        source.keys.push_back(at);
+        if (columns[std::size_t(at)].autoIncrement)
+            source.autoKeyColumn = m_link->quote(name);
+    }
+    for (const ColumnInfo &c : columns)
+        source.names << m_link->quote(nameOf(c));
+    source.table = schemaName.isEmpty()
+                       ? m_link->quote(tableName)
+                       : m_link->quote(schemaName) + QLatin1Char('.') + m_link->quote(tableName);
+    return source;
+}
+
+std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call) {
+    Statement statement(m_link);
+    statement.check(call(statement.handle()), QStringLiteral("Could not read the catalog."));
+    const std::vector<ColumnInfo> columns = describeResult(statement);
+    std::vector<Row> rows;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(statement.handle());
+        if (rc == SQL_NO_DATA)
+            break;
+        statement.check(rc, QStringLiteral("Could not read the catalog."));
+        Row row(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            row[i] = readValue(statement.handle(), SQLUSMALLINT(i + 1), columns[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<Row> OdbcSession::queryRows(const QString &sql) {
+    return catalogRows([&](SQLHSTMT s) { return SQLExecDirectW(s, wide(sql), SQL_NTS); });
+}
+
+void OdbcSession::runText(const QString &sql) {
+    Statement statement(m_link);
+    const SQLRETURN rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
+    if (rc != SQL_NO_DATA)
+        statement.check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+}
+
+std::vector<ParameterInfo> OdbcSession::describeParameters(const CommandRequest &command) {
+    if (command.commandType != adCmdStoredProc)
+        return {};
+    const QStringList parts = command.text.split(QLatin1Char('.'));
+    const QString name = trimQuotes(parts.back());
+    const QString schemaName = parts.size() > 1 ? trimQuotes(parts[parts.size() - 2]) : QString();
+    const std::vector<Row> rows = catalogRows([&](SQLHSTMT s) {
+        return SQLProcedureColumnsW(s, nullptr, 0,
+                                    schemaName.isEmpty() ? nullptr : wide(schemaName), SQL_NTS,
+                                    wide(name), SQL_NTS, nullptr, 0);
+    });
+    std::vector<ParameterInfo> result;
+    for (const Row &r : rows) {
+        ParameterInfo p;
+        switch (vb::CLng(r[4])) {
+        case SQL_PARAM_INPUT:
+            p.direction = adParamInput;
+            break;
+        case SQL_PARAM_INPUT_OUTPUT:
+            p.direction = adParamInputOutput;
+            break;
+        case SQL_PARAM_OUTPUT:
+            p.direction = adParamOutput;
+            break;
+        case SQL_RETURN_VALUE:
+            p.direction = adParamReturnValue;
+            break;
+        default:
+            continue; // result columns are not parameters
+        }
+        p.name = vb::CStr(r[3]);
+        p.type = dataTypeOf(SQLSMALLINT(vb::CLng(r[5])), false);
+        p.size = r[7].isNull() ? 0 : vb::CLng(r[7]);
+        result.push_back(p);
+    }
+    return result;
+}
+
+void OdbcSession::beginTransaction(int level) {
+    m_link->ensureAlive();
+    if (level <= 1) {
+        const SQLRETURN rc = SQLSetConnectAttrW(
+            m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        if (!SQL_SUCCEEDED(rc))
+            m_link->fail(SQL_HANDLE_DBC, m_link->dbc,
+                         QStringLiteral("Could not begin a transaction."));
+    } else {
+        runText(QStringLiteral("SAVEPOINT corvane_level_%1").arg(level));
+    }
+}
+
+void OdbcSession::commitTransaction(int level) {
+    m_link->ensureAlive();
+    if (level <= 1) {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_COMMIT);
+        if (!SQL_SUCCEEDED(rc))
+            m_link->fail(SQL_HANDLE_DBC, m_link->dbc, QStringLiteral("Could not commit."));
+        SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    } else {
+        runText(QStringLiteral("RELEASE SAVEPOINT corvane_level_%1").arg(level));
+    }
+}
+
+void OdbcSession::rollbackTransaction(int level) {
+    m_link->ensureAlive();
+    if (level <= 1) {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_ROLLBACK);
+        if (!SQL_SUCCEEDED(rc))
+            m_link->fail(SQL_HANDLE_DBC, m_link->dbc, QStringLiteral("Could not roll back."));
+        SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    } else {
+        runText(QStringLiteral("ROLLBACK TO SAVEPOINT corvane_level_%1").arg(level));
+        runText(QStringLiteral("RELEASE SAVEPOINT corvane_level_%1").arg(level));
+    }
+}
+
+QString OdbcSession::defaultDatabase() const {
+    if (!m_link || !m_link->connected)
+        return {};
+    SQLWCHAR buffer[512] = {};
+    SQLINTEGER bytes = 0;
+    if (SQL_SUCCEEDED(SQLGetConnectAttrW(m_link->dbc, SQL_ATTR_CURRENT_CATALOG, buffer,
+                                         sizeof buffer, &bytes)))
+        return fromWide(buffer, bytes / SQLINTEGER(sizeof(SQLWCHAR)));
+    return info(SQL_DATABASE_NAME);
+}
+
+void OdbcSession::setDefaultDatabase(const QString &name) {
+    m_link->ensureAlive();
+    if (name.isEmpty() || name == defaultDatabase())
+        return;
+    const bool switchable = m_link->dialect && m_link->dialect->catalogsAreDatabases;
+    if (switchable) {
+        QString copy = name;
+        const SQLRETURN rc = SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_CURRENT_CATALOG, wide(copy),
+                                                SQLINTEGER(copy.size() * 2));
+        if (SQL_SUCCEEDED(rc))
+            return;
+        std::vector<ErrorRecord> records = diagnostics(SQL_HANDLE_DBC, m_link->dbc);
+        records.insert(records.begin(),
+                       ErrorRecord{hr::E_FAIL,
+                                   QStringLiteral("Cannot switch to Database '%1'.").arg(name),
+                                   QStringLiteral("ODBC"),
+                                   0,
+                                   QStringLiteral("HY000"),
+                                   {},
+                                   0});
+        throw ProviderError(std::move(records));
+    }
+    raiseProviderError(hr::E_FAIL, QStringLiteral("Cannot switch to Database '%1'.").arg(name),
+                       QStringLiteral("ODBC"), 0, QStringLiteral("HY000"));
+}
+
+} // namespace ado::odbc

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/ado/odbchandle.h"
+#include "platform/ado/provider.h"
+
+#include <optional>
+
+namespace ado::odbc {
+
+struct KeyedSource;
+class OdbcRowset;
+
+// A connection to a database through an ODBC driver.
+class OdbcSession : public Session {
+public:
+    // Connects with an ODBC connection string ("DSN=...;UID=..." or
+    // "Driver={...};..."). prompt is a ConnectPromptEnum value kept as the
+    // "Prompt" property; drivers are never asked to show a dialog.
+    OdbcSession(const QString &odbcConnectionString, int mode, int prompt);
+    ~OdbcSession() override;
+
+    void close() override;
+    bool readOnly() const override { return m_readOnly; }
+    std::vector<ProviderProperty> properties() const override;
+    void setProperty(const QString &name, const vb::Variant &value) override;
+    RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
+    RowsetPtr openRowset(const CommandRequest &command) override;
+    std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
+    RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
+    QString defaultDatabase() const override;
+    void setDefaultDatabase(const QString &name) override;
+
+    const LinkPtr &link() const { return m_link; }
+    // The connection string the driver completed.
+    const QString &completedConnectionString() const { return m_completed; }
+    // A name of the form schema.table or table, each part quoted.
+    QString quoteTableName(const QString &name) const;
+
+private:
+    QString info(SQLUSMALLINT type) const;
+    SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
+    std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);
+    std::optional<KeyedSource> keyedSource(const std::vector<ColumnInfo> &columns,
+                                           const QString &table);
+    void runText(const QString &sql);
+    std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call);
+    std::vector<Row> queryRows(const QString &sql);
+
+    // Schema rowsets.
+    RowsetPtr schemaCatalogs(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaSchemata(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaTables(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaColumns(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaIndexes(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaProcedures(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaViews(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaForeignKeys(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaPrimaryKeys(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaProviderTypes(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaLiterals();
+    std::vector<Row> tableRows(const vb::Variant &catalog, const vb::Variant &schema,
+                               const vb::Variant &name, const QString &types);
+
+    LinkPtr m_link;
+    QString m_completed;
+    bool m_readOnly = false;
+    int m_prompt = 4;
+    std::vector<ProviderProperty> m_fixed; // read once after connecting
+};
+
+} // namespace ado::odbc

@@ -1,0 +1,382 @@
+#include "platform/ado/odbcvalues.h"
+
+#include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cstring>
+#include <limits>
+
+namespace ado::odbc {
+
+namespace {
+
+constexpr std::int32_t LongSize = 1073741823;
+
+struct TypeRow {
+    SQLSMALLINT sqlType;
+    DataTypeEnum signedType;
+    DataTypeEnum unsignedType;
+};
+
+// What each ODBC SQL type is called in the data layer.
+const TypeRow typeRows[] = {
+    {SQL_BIT, adBoolean, adBoolean},
+    {SQL_TINYINT, adTinyInt, adUnsignedTinyInt},
+    {SQL_SMALLINT, adSmallInt, adUnsignedSmallInt},
+    {SQL_INTEGER, adInteger, adUnsignedInt},
+    {SQL_BIGINT, adBigInt, adUnsignedBigInt},
+    {SQL_REAL, adSingle, adSingle},
+    {SQL_FLOAT, adDouble, adDouble},
+    {SQL_DOUBLE, adDouble, adDouble},
+    {SQL_NUMERIC, adNumeric, adNumeric},
+    {SQL_DECIMAL, adNumeric, adNumeric},
+    {SQL_CHAR, adChar, adChar},
+    {SQL_VARCHAR, adVarChar, adVarChar},
+    {SQL_LONGVARCHAR, adLongVarChar, adLongVarChar},
+    {SQL_WCHAR, adWChar, adWChar},
+    {SQL_WVARCHAR, adVarWChar, adVarWChar},
+    {SQL_WLONGVARCHAR, adLongVarWChar, adLongVarWChar},
+    {SQL_BINARY, adBinary, adBinary},
+    {SQL_VARBINARY, adVarBinary, adVarBinary},
+    {SQL_LONGVARBINARY, adLongVarBinary, adLongVarBinary},
+    {SQL_TYPE_DATE, adDBDate, adDBDate},
+    {SQL_DATE, adDBDate, adDBDate},
+    {SQL_TYPE_TIME, adDBTime, adDBTime},
+    {SQL_TIME, adDBTime, adDBTime},
+    {SQL_TYPE_TIMESTAMP, adDBTimeStamp, adDBTimeStamp},
+    {SQL_TIMESTAMP, adDBTimeStamp, adDBTimeStamp},
+    {SQL_GUID, adGUID, adGUID},
+};
+
+vb::Variant integerValue(std::int64_t v) {
+    if (v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max())
+        return vb::Variant(std::int32_t(v));
+    vb::Decimal d;
+    d.mantissa = v;
+    return vb::Variant(d);
+}
+
+vb::Decimal decimalOfText(const QString &text, bool *ok) {
+    vb::Decimal d;
+    *ok = false;
+    QString digits = text.trimmed();
+    bool negative = false;
+    if (digits.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        digits.remove(0, 1);
+    } else if (digits.startsWith(QLatin1Char('+'))) {
+        digits.remove(0, 1);
+    }
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        d.scale = std::uint8_t(std::min<qsizetype>(digits.size() - point - 1, 28));
+        digits = digits.left(point) + digits.mid(point + 1, d.scale);
+    }
+    if (digits.isEmpty() || digits.size() > 29)
+        return d;
+    vb::Decimal::Int128 m = 0;
+    for (QChar c : digits) {
+        if (!c.isDigit())
+            return d;
+        m = m * 10 + (c.unicode() - u'0');
+    }
+    d.mantissa = negative ? -m : m;
+    *ok = true;
+    return d;
+}
+
+// Reads a whole column piece by piece into bytes (characters as UTF-16).
+bool readAll(SQLHSTMT s, SQLUSMALLINT i, SQLSMALLINT cType, QByteArray &out) {
+    out.clear();
+    const SQLLEN terminator = cType == SQL_C_WCHAR ? 2 : 0;
+    char buffer[8192];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(s, i, cType, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, SQL_HANDLE_STMT, s, QStringLiteral("Could not read a column value."));
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        SQLLEN got = sizeof buffer - terminator;
+        if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL && indicator < got)
+            got = indicator;
+        out.append(buffer, qsizetype(got));
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+DataTypeEnum dataTypeOf(SQLSMALLINT sqlType, bool isUnsigned) {
+    for (const TypeRow &r : typeRows)
+        if (r.sqlType == sqlType)
+            return isUnsigned ? r.unsignedType : r.signedType;
+    return adVarWChar;
+}
+
+bool isLongType(SQLSMALLINT sqlType) {
+    return sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR ||
+           sqlType == SQL_LONGVARBINARY;
+}
+
+ColumnInfo describeColumn(SQLHSTMT s, SQLUSMALLINT i) {
+    SQLWCHAR name[512] = {};
+    SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    check(SQLDescribeColW(s, i, name, 512, &nameLength, &sqlType, &size, &scale, &nullable),
+          SQL_HANDLE_STMT, s, QStringLiteral("Could not describe a result column."));
+    auto textAttr = [&](SQLUSMALLINT field) {
+        SQLWCHAR buffer[512] = {};
+        SQLSMALLINT bytes = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(s, i, field, buffer, sizeof buffer, &bytes, nullptr)))
+            return QString();
+        return fromWide(buffer, bytes / SQLSMALLINT(sizeof(SQLWCHAR)));
+    };
+    auto numberAttr = [&](SQLUSMALLINT field) {
+        SQLLEN value = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(s, i, field, nullptr, 0, nullptr, &value)))
+            return SQLLEN(0);
+        return value;
+    };
+    ColumnInfo c;
+    c.name = fromWide(name, nameLength);
+    const bool isUnsigned = numberAttr(SQL_DESC_UNSIGNED) == SQL_TRUE && sqlType != SQL_REAL &&
+                            sqlType != SQL_FLOAT && sqlType != SQL_DOUBLE;
+    c.type = dataTypeOf(sqlType, isUnsigned && sqlType != SQL_NUMERIC && sqlType != SQL_DECIMAL);
+    c.declaredType = textAttr(SQL_DESC_TYPE_NAME);
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+        c.definedSize = size > SQLULEN(LongSize) ? LongSize : std::int32_t(size);
+        break;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_LONGVARBINARY:
+        c.definedSize = LongSize;
+        break;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        c.precision = std::uint8_t(std::min<SQLULEN>(size, 255));
+        c.scale = std::uint8_t(scale);
+        c.definedSize = 19;
+        break;
+    default:
+        c.definedSize = std::int32_t(std::min<SQLULEN>(size, SQLULEN(LongSize)));
+        c.precision = std::uint8_t(std::min<SQLULEN>(size, 255));
+        break;
+    }
+    c.attributes = 0;
+    if (nullable != SQL_NO_NULLS)
+        c.attributes |= adFldIsNullable | adFldMayBeNull;
+    if (isLongType(sqlType))
+        c.attributes |= adFldLong;
+    if (sqlType == SQL_CHAR || sqlType == SQL_WCHAR || sqlType == SQL_BINARY ||
+        (sqlType != SQL_VARCHAR && sqlType != SQL_WVARCHAR && sqlType != SQL_VARBINARY &&
+         !isLongType(sqlType)))
+        c.attributes |= adFldFixed;
+    const SQLLEN updatable = numberAttr(SQL_DESC_UPDATABLE);
+    if (updatable != SQL_ATTR_READONLY)
+        c.attributes |= updatable == SQL_ATTR_WRITE ? adFldUpdatable : adFldUnknownUpdatable;
+    c.autoIncrement = numberAttr(SQL_DESC_AUTO_UNIQUE_VALUE) == SQL_TRUE;
+    c.baseCatalog = textAttr(SQL_DESC_CATALOG_NAME);
+    c.baseSchema = textAttr(SQL_DESC_SCHEMA_NAME);
+    c.baseTable = textAttr(SQL_DESC_BASE_TABLE_NAME);
+    c.baseColumn = textAttr(SQL_DESC_BASE_COLUMN_NAME);
+    return c;
+}
+
+vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
+    SQLLEN indicator = 0;
+    auto get = [&](SQLSMALLINT cType, void *target, SQLLEN size) {
+        check(SQLGetData(s, i, cType, target, size, &indicator), SQL_HANDLE_STMT, s,
+              QStringLiteral("Could not read a column value."));
+        return indicator != SQL_NULL_DATA;
+    };
+    const vb::Variant null(vb::Null);
+    switch (column.type) {
+    case adBoolean: {
+        unsigned char v = 0;
+        return get(SQL_C_BIT, &v, 0) ? vb::Variant(v != 0) : null;
+    }
+    case adTinyInt:
+    case adSmallInt: {
+        SQLSMALLINT v = 0;
+        return get(SQL_C_SSHORT, &v, 0) ? vb::Variant(std::int16_t(v)) : null;
+    }
+    case adUnsignedTinyInt: {
+        SQLCHAR v = 0;
+        return get(SQL_C_UTINYINT, &v, 0) ? vb::Variant(std::uint8_t(v)) : null;
+    }
+    case adUnsignedSmallInt:
+    case adInteger: {
+        SQLINTEGER v = 0;
+        return get(SQL_C_SLONG, &v, 0) ? vb::Variant(std::int32_t(v)) : null;
+    }
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt: {
+        SQLBIGINT v = 0;
+        return get(SQL_C_SBIGINT, &v, 0) ? integerValue(v) : null;
+    }
+    case adSingle: {
+        SQLREAL v = 0;
+        return get(SQL_C_FLOAT, &v, 0) ? vb::Variant(float(v)) : null;
+    }
+    case adDouble: {
+        SQLDOUBLE v = 0;
+        return get(SQL_C_DOUBLE, &v, 0) ? vb::Variant(double(v)) : null;
+    }
+    case adNumeric:
+    case adDecimal: {
+        char text[128] = {};
+        if (!get(SQL_C_CHAR, text, sizeof text))
+            return null;
+        bool ok = false;
+        const vb::Decimal d = decimalOfText(QString::fromLatin1(text), &ok);
+        return ok ? vb::Variant(d) : vb::Variant(QString::fromLatin1(text));
+    }
+    case adDBDate: {
+        SQL_DATE_STRUCT v{};
+        if (!get(SQL_C_TYPE_DATE, &v, 0))
+            return null;
+        return vb::Variant(vb::fromQDate(QDate(v.year, v.month, v.day)));
+    }
+    case adDBTime: {
+        SQL_TIME_STRUCT v{};
+        if (!get(SQL_C_TYPE_TIME, &v, 0))
+            return null;
+        return vb::Variant(vb::Date{(v.hour * 3600 + v.minute * 60 + v.second) / 86400.0});
+    }
+    case adDBTimeStamp: {
+        SQL_TIMESTAMP_STRUCT v{};
+        if (!get(SQL_C_TYPE_TIMESTAMP, &v, 0))
+            return null;
+        const QDateTime dt(QDate(v.year, v.month, v.day),
+                           QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000)));
+        return vb::Variant(vb::fromQDateTime(dt));
+    }
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: {
+        QByteArray bytes;
+        if (!readAll(s, i, SQL_C_BINARY, bytes))
+            return null;
+        return vb::Variant::fromBytes(bytes);
+    }
+    default: {
+        QByteArray bytes;
+        if (!readAll(s, i, SQL_C_WCHAR, bytes))
+            return null;
+        return vb::Variant(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                              bytes.size() / 2));
+    }
+    }
+}
+
+void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &value) {
+    Slot &slot = m_slots.emplace_back();
+    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
+    SQLULEN columnSize = 0;
+    auto store = [&](const void *data, std::size_t size) {
+        slot.buffer = QByteArray(static_cast<const char *>(data), qsizetype(size));
+        slot.indicator = SQLLEN(size);
+    };
+    switch (value.isArray() ? int(vb::vbArray) : int(value.varType())) {
+    case vb::vbEmpty:
+    case vb::vbNull:
+        cType = SQL_C_CHAR;
+        sqlType = SQL_VARCHAR;
+        columnSize = 1;
+        slot.buffer = QByteArray(1, '\0');
+        slot.indicator = SQL_NULL_DATA;
+        break;
+    case vb::vbBoolean: {
+        const unsigned char v = value.boolean() ? 1 : 0;
+        cType = SQL_C_BIT;
+        sqlType = SQL_BIT;
+        store(&v, sizeof v);
+        break;
+    }
+    case vb::vbByte:
+    case vb::vbInteger:
+    case vb::vbLong: {
+        const SQLINTEGER v = vb::CLng(value);
+        cType = SQL_C_SLONG;
+        sqlType = SQL_INTEGER;
+        store(&v, sizeof v);
+        break;
+    }
+    case vb::vbSingle:
+    case vb::vbDouble: {
+        const SQLDOUBLE v = value.numericValue();
+        cType = SQL_C_DOUBLE;
+        sqlType = SQL_DOUBLE;
+        store(&v, sizeof v);
+        break;
+    }
+    case vb::vbCurrency:
+    case vb::vbDecimal: {
+        const QByteArray text = (value.varType() == vb::vbCurrency
+                                     ? QString::number(value.currency().toDouble(), 'f', 4)
+                                     : value.decimal().toString())
+                                    .toLatin1();
+        cType = SQL_C_CHAR;
+        sqlType = SQL_NUMERIC;
+        columnSize = 38;
+        digits = SQLSMALLINT(value.varType() == vb::vbCurrency ? 4 : value.decimal().scale);
+        store(text.constData(), std::size_t(text.size()));
+        break;
+    }
+    case vb::vbDate: {
+        const QDateTime dt = vb::toQDateTime(value.date());
+        SQL_TIMESTAMP_STRUCT v{};
+        v.year = SQLSMALLINT(dt.date().year());
+        v.month = SQLUSMALLINT(dt.date().month());
+        v.day = SQLUSMALLINT(dt.date().day());
+        v.hour = SQLUSMALLINT(dt.time().hour());
+        v.minute = SQLUSMALLINT(dt.time().minute());
+        v.second = SQLUSMALLINT(dt.time().second());
+        cType = SQL_C_TYPE_TIMESTAMP;
+        sqlType = SQL_TYPE_TIMESTAMP;
+        columnSize = 19;
+        store(&v, sizeof v);
+        break;
+    }
+    case vb::vbArray: {
+        const QByteArray bytes = value.bytes();
+        cType = SQL_C_BINARY;
+        sqlType = SQL_VARBINARY;
+        columnSize = SQLULEN(std::max<qsizetype>(bytes.size(), 1));
+        store(bytes.constData(), std::size_t(bytes.size()));
+        break;
+    }
+    default: {
+        const QString text = vb::CStr(value);
+        columnSize = SQLULEN(std::max<qsizetype>(text.size(), 1));
+        store(text.utf16(), std::size_t(text.size()) * 2);
+        slot.buffer.append(2, '\0');
+        break;
+    }
+    }
+    check(SQLBindParameter(s, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
+                           slot.buffer.data(), slot.buffer.size(), &slot.indicator),
+          SQL_HANDLE_STMT, s, QStringLiteral("Could not bind a parameter."));
+}
+
+void ParameterBinder::bindAll(SQLHSTMT s, const std::vector<vb::Variant> &values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(s, SQLUSMALLINT(i + 1), values[i]);
+}
+
+} // namespace ado::odbc

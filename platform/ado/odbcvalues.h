@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ado/odbchandle.h"
+#include "platform/ado/provider.h"
+
+#include <QByteArray>
+
+#include <deque>
+
+namespace ado::odbc {
+
+// The data type and flags of an ODBC SQL type.
+DataTypeEnum dataTypeOf(SQLSMALLINT sqlType, bool isUnsigned);
+bool isLongType(SQLSMALLINT sqlType);
+
+// Describes result column i (from 1) of an executed statement.
+ColumnInfo describeColumn(SQLHSTMT statement, SQLUSMALLINT i);
+
+// Reads column i (from 1) of the current row, as the column's type presents it.
+vb::Variant readValue(SQLHSTMT statement, SQLUSMALLINT i, const ColumnInfo &column);
+
+// Parameter values bound to a statement; the buffers live as long as this.
+class ParameterBinder {
+public:
+    // Binds value to parameter index (from 1). Empty and Null bind NULL.
+    void bind(SQLHSTMT statement, SQLUSMALLINT index, const vb::Variant &value);
+    void bindAll(SQLHSTMT statement, const std::vector<vb::Variant> &values);
+
+private:
+    struct Slot {
+        QByteArray buffer;
+        SQLLEN indicator = 0;
+    };
+    std::deque<Slot> m_slots;
+};
+
+} // namespace ado::odbc
