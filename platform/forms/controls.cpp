@@ -40,6 +40,16 @@ QWidget *Controls::containerWidget(const com::ObjectPtr &container) const {
 
 ExtenderPtr Controls::Add(const QString &progId, const QString &name,
                           const com::ObjectPtr &container) {
+    return create(progId, name, container, true);
+}
+
+ExtenderPtr Controls::addStored(const QString &progId, const QString &name,
+                                const com::ObjectPtr &container) {
+    return create(progId, name, container, false);
+}
+
+ExtenderPtr Controls::create(const QString &progId, const QString &name,
+                             const com::ObjectPtr &container, bool initProperties) {
     if (find(name))
         vb::raiseError(727,
                        QStringLiteral("There is already a control with the name '%1'").arg(name));
@@ -51,7 +61,7 @@ ExtenderPtr Controls::Add(const QString &progId, const QString &name,
     // A control added at run time starts invisible.
     control->hide();
     control->setParent(parent);
-    return siteControl(control, name, container, progId, true);
+    return siteControl(control, name, container, progId, initProperties);
 }
 
 ExtenderPtr Controls::Site(const UserControlPtr &control, const QString &name,

@@ -47,12 +47,17 @@ public:
 
     QString typeName() const override { return QStringLiteral("Object"); }
 
-    // Host side.
+    // Host side. Creates a stored control by ProgID without InitProperties:
+    // its properties are read next.
+    ExtenderPtr addStored(const QString &progId, const QString &name,
+                          const com::ObjectPtr &container);
     void terminateAll();
     void detachAll();
 
 private:
     QWidget *containerWidget(const com::ObjectPtr &container) const;
+    ExtenderPtr create(const QString &progId, const QString &name, const com::ObjectPtr &container,
+                       bool initProperties);
     ExtenderPtr siteControl(const UserControlPtr &control, const QString &name,
                             const com::ObjectPtr &container, const QString &progId,
                             bool initProperties);

@@ -35,7 +35,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == parent()) {
             if (event->type() == QEvent::Close)
-                m_form->windowClosing(static_cast<QCloseEvent *>(event));
+                return m_form->windowClosing(static_cast<QCloseEvent *>(event));
             else if (event->type() == QEvent::Hide && modalLoop)
                 modalLoop->quit();
         }
@@ -128,17 +128,19 @@ bool Form::Unload(int unloadMode) {
     return true;
 }
 
-void Form::windowClosing(QCloseEvent *event) {
+bool Form::windowClosing(QCloseEvent *event) {
     if (m_unloading || m_unloaded)
-        return;
+        return false;
     int cancel = 0;
     int mode = vbFormControlMenu;
     QueryUnload.raise(cancel, mode);
     if (cancel) {
+        // Filtered, so that the window's own handler cannot accept it again.
         event->ignore();
-        return;
+        return true;
     }
     finishUnload();
+    return false;
 }
 
 void Form::finishUnload() {
@@ -276,7 +278,7 @@ void Form::LoadControls(const QString &path) {
             com::ObjectPtr container;
             if (!c.container.isEmpty())
                 container = m_controls->find(c.container);
-            extender = m_controls->Add(c.progId, c.name, container);
+            extender = m_controls->addStored(c.progId, c.name, container);
         }
         extender->readFrom(c.extender);
         if (auto control = query<UserControl>(extender->object())) {

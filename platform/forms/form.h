@@ -94,7 +94,7 @@ public:
 
 private:
     friend class FormWindowWatcher;
-    void windowClosing(QCloseEvent *event);
+    bool windowClosing(QCloseEvent *event);
     void finishUnload();
 
     QPointer<QWidget> m_window;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace sys {
+
+// The per-user settings store of the run time: one INI file per application
+// name in the settings folder, sections and keys found without regard to
+// case. The folder is "Corvane" in the user's configuration folder, or the
+// one set below (tests use a folder of their own), or CORVANE_SETTINGS_DIR.
+QString settingsFolder();
+void setSettingsFolder(const QString &folder); // "" returns to the default
+QString settingsFile(const QString &appName);
+
+// The value of a key, or defaultValue when it is not stored.
+QString GetSetting(const QString &appName, const QString &section, const QString &key,
+                   const QString &defaultValue = {});
+// Stores a value; an empty application, section or key name raises 5.
+void SaveSetting(const QString &appName, const QString &section, const QString &key,
+                 const QString &value);
+// Deletes a key, or a whole section when key is empty, or every section of
+// the application when section is empty too. Deleting what is not stored
+// raises 5.
+void DeleteSetting(const QString &appName, const QString &section = {}, const QString &key = {});
+// The keys of a section with their values, sorted by key (empty when none).
+QList<QPair<QString, QString>> GetAllSettings(const QString &appName, const QString &section);
+
+} // namespace sys
