@@ -154,7 +154,7 @@ QString renderPicture(const QString &picture, const DateParts &p, const Regional
         case u'y':
             out += n == 1   ? QString::number(p.year % 100)
                    : n == 2 ? twoDigits(p.year % 100)
-                            : QString::number(p.year);
+                            : QStringLiteral("%1").arg(p.year, 4, 10, QChar(u'0'));
             break;
         case u'h':
             out += n == 1 ? QString::number(hour12) : twoDigits(hour12);
@@ -405,7 +405,7 @@ QString renderDate(const QString &section, Date date, int firstDayOfWeek, int fi
             out += twoDigits(p.year % 100);
             break;
         case DateToken::Year4:
-            out += QString::number(p.year);
+            out += QStringLiteral("%1").arg(p.year, 4, 10, QChar(u'0'));
             break;
         case DateToken::Hour: {
             const int h = twelveHour ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;

@@ -1,0 +1,309 @@
+#include "platform/com/object.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
+#include "platform/vb/err.h"
+#include "platform/vb/regional.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+using namespace vb;
+
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QLocale german(QLocale::German, QLocale::Germany);
+
+Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+    return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days};
+}
+
+int errorOf(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const VbError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Conversions, CStrFollowsTheLocale) {
+    struct Case {
+        Variant value;
+        const char *english;
+        const char *german;
+    } cases[] = {
+        {2.5, "2.5", "2,5"},
+        {-0.5, "-0.5", "-0,5"},
+        {1.0 / 3.0, "0.333333333333333", "0,333333333333333"},
+        {123456789012345.0, "123456789012345", "123456789012345"},
+        {1e15, "1E+15", "1E+15"},
+        {1.5e-7, "1.5E-07", "1,5E-07"},
+        {0.0001, "0.0001", "0,0001"},
+        {0.00001, "1E-05", "1E-05"},
+        {1.1f, "1.1", "1,1"},
+        {12345678.0f, "1.234568E+07", "1,234568E+07"},
+        {std::int32_t(-42), "-42", "-42"},
+        {std::int16_t(7), "7", "7"},
+        {std::uint8_t(255), "255", "255"},
+        {Currency{15000}, "1.5", "1,5"},
+        {Currency{12345678}, "1234.5678", "1234,5678"},
+        {Decimal{Decimal::Int128(1234567890123456789LL) * 1000000000 + 12, 2},
+         "12345678901234567890000000.12", "12345678901234567890000000,12"},
+        {true, "True", "True"},
+        {false, "False", "False"},
+        {Variant(), "", ""},
+        {at(1999, 12, 31, 13, 30, 5), "12/31/1999 1:30:05 PM", "31.12.1999 13:30:05"},
+        {at(1999, 12, 31), "12/31/1999", "31.12.1999"},
+        {Date{0.5625}, "1:30:00 PM", "13:30:00"},
+        {Date{0}, "12:00:00 AM", "00:00:00"},
+        {Date{-1.25}, "12/29/1899 6:00:00 AM", "29.12.1899 06:00:00"},
+        {at(100, 1, 1), "1/1/0100", "01.01.0100"},
+    };
+    for (const Case &c : cases) {
+        {
+            ScopedLocale scope(english);
+            EXPECT_EQ(CStr(c.value), QString::fromUtf8(c.english)) << c.english;
+        }
+        {
+            ScopedLocale scope(german);
+            EXPECT_EQ(CStr(c.value), QString::fromUtf8(c.german)) << c.german;
+        }
+    }
+    EXPECT_EQ(errorOf([] { CStr(Variant(Null)); }), 94);
+}
+
+TEST(Conversions, NumbersFromTextsByLocale) {
+    struct Case {
+        const char *text;
+        double english; // NAN: no number
+        double german;
+    } cases[] = {
+        {"42", 42, 42},
+        {" 42 ", 42, 42},
+        {"1,234.5", 1234.5, NAN},
+        {"1.234,5", NAN, 1234.5},
+        {"1,5", 15, 1.5},
+        {"1.5", 1.5, 15},
+        {"-3.25", -3.25, -325},
+        {"+7", 7, 7},
+        {"5-", -5, -5},
+        {"(5)", -5, -5},
+        {"$1,234.50", 1234.5, NAN},
+        {"1.234,50 €", NAN, 1234.5},
+        {"-1.234,50 €", NAN, -1234.5},
+        {"1e3", 1000, 1000},
+        {"2.5E-2", 0.025, 0.25},
+        {"&HFF", 255, 255},
+        {"&HFFFF", -1, -1},
+        {"&H8000", -32768, -32768},
+        {"&H10000", 65536, 65536},
+        {"&HFFFF&", 65535, 65535},
+        {"&O17", 15, 15},
+        {".5", 0.5, NAN},
+        {",5", NAN, 0.5},
+        {"abc", NAN, NAN},
+        {"", NAN, NAN},
+        {"1.2.3", NAN, 123},
+        {"12abc", NAN, NAN},
+        {"-", NAN, NAN},
+        {"1e", NAN, NAN},
+    };
+    for (const Case &c : cases) {
+        for (int pass = 0; pass < 2; ++pass) {
+            ScopedLocale scope(pass == 0 ? english : german);
+            const double expected = pass == 0 ? c.english : c.german;
+            const Variant text(c.text);
+            if (std::isnan(expected)) {
+                EXPECT_FALSE(IsNumeric(text)) << c.text << " pass " << pass;
+                EXPECT_EQ(errorOf([&] { CDbl(text); }), 13) << c.text << " pass " << pass;
+            } else {
+                EXPECT_TRUE(IsNumeric(text)) << c.text << " pass " << pass;
+                EXPECT_DOUBLE_EQ(CDbl(text), expected) << c.text << " pass " << pass;
+            }
+        }
+    }
+}
+
+TEST(Conversions, NumericKindsAndErrors) {
+    ScopedLocale scope(english);
+    EXPECT_TRUE(IsNumeric(Variant()));
+    EXPECT_TRUE(IsNumeric(Variant(true)));
+    EXPECT_TRUE(IsNumeric(Variant(Currency{1})));
+    EXPECT_FALSE(IsNumeric(Variant(Null)));
+    EXPECT_FALSE(IsNumeric(Variant(Date{1})));
+    EXPECT_FALSE(IsNumeric(Variant(nullptr)));
+    EXPECT_FALSE(IsNumeric(Variant("1e400")));
+    EXPECT_EQ(CDbl(Variant(true)), -1);
+    EXPECT_EQ(CDbl(Variant(Date{36525.5})), 36525.5);
+    EXPECT_EQ(CDbl(Variant()), 0);
+    EXPECT_EQ(errorOf([] { CDbl(Variant(Null)); }), 94);
+    EXPECT_EQ(errorOf([] { CDbl(Variant("1e400")); }), 6);
+    EXPECT_EQ(errorOf([] { CDbl(Variant(std::make_shared<com::Object>())); }), 13);
+
+    EXPECT_EQ(CLng(Variant("2.5")), 2) << "rounds half to even";
+    EXPECT_EQ(CInt(Variant("3.5")), 4);
+    EXPECT_EQ(CSng(Variant("1.5")), 1.5f);
+    EXPECT_EQ(errorOf([] { CSng(Variant(1e39)); }), 6);
+    EXPECT_EQ(CCur(Variant("1.23456")).scaled, 12346);
+    EXPECT_EQ(CCur(Variant(0.00005)).scaled, 0) << "half to even";
+    EXPECT_EQ(CCur(Variant(Currency{7})).scaled, 7);
+    EXPECT_EQ(errorOf([] { CCur(Variant(1e16)); }), 6);
+    {
+        ScopedLocale de(german);
+        EXPECT_EQ(CCur(Variant("1.234,5")).scaled, 12345000);
+        EXPECT_EQ(CLng(Variant("1.234")), 1234);
+    }
+}
+
+TEST(Conversions, TruthWords) {
+    struct Case {
+        Variant value;
+        int expected; // 1 true, 0 false, otherwise the error
+    } cases[] = {
+        {"True", 1}, {"true", 1}, {" FALSE ", 0}, {"0", 0}, {"-1", 1},           {"2.5", 1},
+        {0, 0},      {0.1, 1},    {"yes", 13},    {"", 13}, {Variant(Null), 94}, {Variant(), 0},
+    };
+    ScopedLocale scope(english);
+    for (const Case &c : cases) {
+        if (c.expected > 1)
+            EXPECT_EQ(errorOf([&] { CBool(c.value); }), c.expected);
+        else
+            EXPECT_EQ(CBool(c.value), c.expected == 1);
+    }
+}
+
+TEST(Conversions, ValReadsTheLeadingNumberWithAPoint) {
+    struct Case {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"  -1.5e2xyz", -150},
+        {"1 2 3", 123},
+        {"\t4\n2", 42},
+        {"&HFFFF", -1},
+        {"&H10000", 65536},
+        {"&O17", 15},
+        {"1,5", 1},
+        {"abc", 0},
+        {"", 0},
+        {".5", 0.5},
+        {"12.5.3", 12.5},
+        {"1D2", 100},
+        {"10.101 Width", 10.101},
+        {"1e", 1},
+        {"+3", 3},
+        {"-", 0},
+    };
+    for (const QLocale &l : {english, german}) {
+        ScopedLocale scope(l);
+        for (const Case &c : cases)
+            EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(Conversions, DatesFromTextsByLocale) {
+    const int year = QDate::currentDate().year();
+    struct Case {
+        const QLocale &locale;
+        const char *text;
+        Date expected; // days -1e9: no date
+    } cases[] = {
+        {english, "12/31/1999", at(1999, 12, 31)},
+        {english, "12/31/99", at(1999, 12, 31)},
+        {english, "1/1/29", at(2029, 1, 1)},
+        {english, "1/1/30", at(1930, 1, 1)},
+        {english, "12/31/2029", at(2029, 12, 31)},
+        {english, "December 31, 1999", at(1999, 12, 31)},
+        {english, "31 Dec 1999", at(1999, 12, 31)},
+        {english, "Friday, December 31, 1999", at(1999, 12, 31)},
+        {english, "31-Dec-99", at(1999, 12, 31)},
+        {english, "1999-12-31", at(1999, 12, 31)},
+        {english, "31/12/1999", at(1999, 12, 31)},
+        {english, "3/4", at(year, 3, 4)},
+        {english, "13:30", at(1899, 12, 30, 13, 30)},
+        {english, "1:30 PM", at(1899, 12, 30, 13, 30)},
+        {english, "12:00 AM", Date{0}},
+        {english, "12:30:15 pm", at(1899, 12, 30, 12, 30, 15)},
+        {english, "12/31/1999 1:30:05 PM", at(1999, 12, 31, 13, 30, 5)},
+        {english, "1999-12-31 13:30:05", at(1999, 12, 31, 13, 30, 5)},
+        {english, "2/30/2000", Date{-1e9}},
+        {english, "2/29/2000", at(2000, 2, 29)},
+        {english, "25:00", Date{-1e9}},
+        {english, "13:30 PM", Date{-1e9}},
+        {english, "abc", Date{-1e9}},
+        {english, "", Date{-1e9}},
+        {english, "36525", Date{-1e9}},
+        {english, "12/31/1999 foo", Date{-1e9}},
+        {german, "31.12.1999", at(1999, 12, 31)},
+        {german, "31.12.99", at(1999, 12, 31)},
+        {german, "1.1.29", at(2029, 1, 1)},
+        {german, "1.1.30", at(1930, 1, 1)},
+        {german, "31. Dezember 1999", at(1999, 12, 31)},
+        {german, "Freitag, 31. Dezember 1999", at(1999, 12, 31)},
+        {german, "31. Dez. 1999", at(1999, 12, 31)},
+        {german, "31.12.1999 13:30:05", at(1999, 12, 31, 13, 30, 5)},
+        {german, "15.03", at(year, 3, 15)},
+        {german, "12/31/1999", at(1999, 12, 31)},
+        {german, "31.02.2024", Date{-1e9}},
+    };
+    for (const Case &c : cases) {
+        ScopedLocale scope(c.locale);
+        const Variant text(c.text);
+        if (c.expected.days == -1e9) {
+            EXPECT_FALSE(IsDate(text)) << c.text;
+            EXPECT_EQ(errorOf([&] { CDate(text); }), 13) << c.text;
+        } else {
+            EXPECT_TRUE(IsDate(text)) << c.text;
+            EXPECT_NEAR(CDate(text).days, c.expected.days, 1e-9) << c.text;
+        }
+    }
+}
+
+TEST(Conversions, DatesFromOtherKinds) {
+    EXPECT_EQ(CDate(Variant(36525.5)).days, 36525.5);
+    EXPECT_EQ(CDate(Variant(true)).days, -1);
+    EXPECT_EQ(CDate(Variant()).days, 0);
+    EXPECT_EQ(errorOf([] { CDate(Variant(1e10)); }), 6);
+    EXPECT_EQ(errorOf([] { CDate(Variant(Null)); }), 94);
+    EXPECT_TRUE(IsDate(Variant(Date{1})));
+    EXPECT_FALSE(IsDate(Variant(36525)));
+    EXPECT_FALSE(IsDate(Variant(Null)));
+}
+
+TEST(Conversions, LocaleCanBeChosenAndRestored) {
+    const QLocale before = vb::locale();
+    {
+        ScopedLocale outer(german);
+        EXPECT_EQ(vb::locale(), german);
+        {
+            ScopedLocale inner(english);
+            EXPECT_EQ(CStr(Variant(0.5)), "0.5");
+        }
+        EXPECT_EQ(CStr(Variant(0.5)), "0,5");
+    }
+    EXPECT_EQ(vb::locale(), before);
+    setLocale(german);
+    EXPECT_EQ(regionalSettings()->dateSeparator, ".");
+    resetLocale();
+    EXPECT_EQ(vb::locale(), QLocale::system());
+}
+
+TEST(Conversions, RegionalPicturesUseTheirOwnNotation) {
+    ScopedLocale scope(english);
+    const auto r = regionalSettings();
+    EXPECT_EQ(r->shortDatePicture, "M/d/yyyy");
+    EXPECT_EQ(r->longDatePicture, "dddd, MMMM d, yyyy");
+    EXPECT_EQ(r->timePicture, "h:mm:ss tt");
+    EXPECT_EQ(r->dateOrder, DateOrder::MonthDayYear);
+    ScopedLocale de(german);
+    const auto g = regionalSettings();
+    EXPECT_EQ(g->shortDatePicture, "dd.MM.yyyy");
+    EXPECT_EQ(g->timePicture, "HH:mm:ss");
+    EXPECT_EQ(g->dateOrder, DateOrder::DayMonthYear);
+    EXPECT_EQ(g->firstDayOfWeek, vbMonday);
+}
