@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+namespace rok2 {
+
+// The library's about box: title, product name, version and legal notices,
+// a link to the maker's web site and a button that starts the system
+// information program. One instance is made on first use and kept.
+class frmAbout : public QDialog {
+    Q_OBJECT
+public:
+    // Registry roots as the registry readers name them.
+    static constexpr std::int32_t HKEY_CLASSES_ROOT = std::int32_t(0x80000000u);
+    static constexpr std::int32_t HKEY_CURRENT_USER = std::int32_t(0x80000001u);
+    static constexpr std::int32_t HKEY_LOCAL_MACHINE = std::int32_t(0x80000002u);
+
+    // The application title, the maker's web site and the notices.
+    static QString AppTitle();
+    static QString WebAddress();
+    static QString LegalCopyright();
+    static QString LegalTrademarks();
+    // "Version " and the library's version without leading zeros.
+    static QString VersionText();
+
+    explicit frmAbout(QWidget *parent = nullptr);
+
+    // Sets the texts (the form's loading).
+    void Load();
+    // Starts the system information program, or tells that there is none.
+    void StartSysInfo();
+    // Reads a value of the settings store's registry keys: a key path under
+    // a root, the value's name ("" for the key's own value). True with the
+    // value when it is there; false with "" when not.
+    static bool GetKeyValue(std::int32_t keyRoot, const QString &keyName, const QString &subKeyRef,
+                            QString &keyVal);
+    // The application under which the registry keys are kept in the
+    // settings store, and a value's place there.
+    static QString RegistryApp() { return QStringLiteral("Registry"); }
+    static QString RegistrySection(std::int32_t keyRoot, const QString &keyName);
+
+    // Shows the one about box modally; errors are ignored.
+    static void ShowAboutBox();
+    static frmAbout *instance();
+
+private:
+    void openWebSite();
+
+    QLabel *lblProduct;
+    QLabel *lblVersion;
+    QLabel *lblWww;
+    QLabel *lblDisclaimer;
+    QPushButton *cmdOK;
+    QPushButton *cmdSysInfo;
+};
+
+} // namespace rok2
