@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 #include <vector>
 
 namespace vb {
@@ -141,7 +143,7 @@ std::optional<Date> parseDateText(const QString &text) {
     std::vector<DateNumber> numbers;
     int month = 0;
     bool hasTime = false;
-    int hour = 0, minute = 0, second = 0, designator = 0;
+    int hour = 0, minute = 0, second = 0, milliseconds = 0, designator = 0;
 
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
@@ -164,6 +166,13 @@ std::optional<Date> parseDateText(const QString &text) {
                         tokens[i + 2].kind == Token::Number) {
                         second = tokens[i + 2].value;
                         i += 2;
+                        // Fractions of a second, as databases write them.
+                        if (i + 2 < tokens.size() && tokens[i + 1].text == u"." &&
+                            tokens[i + 2].kind == Token::Number) {
+                            milliseconds = int(std::lround(
+                                QStringLiteral("0.%1").arg(tokens[i + 2].text).toDouble() * 1000));
+                            i += 2;
+                        }
                     }
                 }
                 continue;
@@ -285,7 +294,8 @@ std::optional<Date> parseDateText(const QString &text) {
         days = DateSerial(year, month, day).days;
     }
     if (hasTime) {
-        const double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+        const double fraction =
+            ((hour * 3600 + minute * 60 + second) * 1000.0 + milliseconds) / 86400000.0;
         days = days < 0 ? days - fraction : days + fraction;
     }
     return Date{days};

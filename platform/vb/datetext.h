@@ -12,7 +12,7 @@ namespace vb {
 // does, by the user's regional settings: numbers in the order of the short
 // date (a leading number of three or four digits is a year), month names in
 // full or abbreviated (the locale's or English), day names skipped, times as
-// h:m[:s] with an optional AM/PM designator. Two-digit years fall into
+// h:m[:s[.fraction]] with an optional AM/PM designator. Two-digit years fall into
 // 1930-2029; a missing year is the current one. A day or month out of range
 // makes the text no date. Nothing when the text is no date.
 std::optional<Date> parseDateText(const QString &text);

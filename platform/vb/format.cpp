@@ -873,6 +873,20 @@ bool tristate(int value, bool fallback) {
     return value == vbTrue;
 }
 
+QString numberWithOptions(const NumberDigits &n, int digits, int includeLeadingDigit,
+                          int useParensForNegativeNumbers, int groupDigits) {
+    if (digits < -1)
+        raiseError(5);
+    const auto settings = regionalSettings();
+    const int places = digits == -1 ? 2 : digits;
+    const bool parens = tristate(useParensForNegativeNumbers, false);
+    const QString text = amountText(n.abs(), places, tristate(includeLeadingDigit, true),
+                                    tristate(groupDigits, true), *settings);
+    if (!n.negative || n.abs().rounded(places).isZero())
+        return text;
+    return parens ? u'(' + text + u')' : settings->negative + text;
+}
+
 } // namespace
 
 QString generalDateText(Date date) {
@@ -928,26 +942,14 @@ QString FormatText(const Variant &value, const QString &pattern, int firstDayOfW
 
 QString FormatNumber(const Variant &value, int digits, int includeLeadingDigit,
                      int useParensForNegativeNumbers, int groupDigits) {
-    if (digits < -1)
-        raiseError(5);
-    const auto settings = regionalSettings();
-    const NumberDigits n = numberArgument(value);
-    const int places = digits == -1 ? 2 : digits;
-    const bool parens = tristate(useParensForNegativeNumbers, false);
-    const QString text = amountText(n.abs(), places, tristate(includeLeadingDigit, true),
-                                    tristate(groupDigits, true), *settings);
-    if (!n.negative || n.abs().rounded(places).isZero())
-        return text;
-    return parens ? u'(' + text + u')' : settings->negative + text;
+    return numberWithOptions(numberArgument(value), digits, includeLeadingDigit,
+                             useParensForNegativeNumbers, groupDigits);
 }
 
 QString FormatPercent(const Variant &value, int digits, int includeLeadingDigit,
                       int useParensForNegativeNumbers, int groupDigits) {
-    const NumberDigits n = numberArgument(value).shifted(2);
-    Variant scaled(QString::fromLatin1(n.negative ? "-" : "") +
-                   generalNumberText(n.abs(), regionalSettings()->decimal, 1000));
-    return FormatNumber(scaled, digits, includeLeadingDigit, useParensForNegativeNumbers,
-                        groupDigits) +
+    return numberWithOptions(numberArgument(value).shifted(2), digits, includeLeadingDigit,
+                             useParensForNegativeNumbers, groupDigits) +
            regionalSettings()->percent;
 }
 

@@ -151,6 +151,15 @@ std::shared_ptr<RegionalSettings> compute(const QLocale &l) {
 
 } // namespace
 
+// The environment's locale; the C locale, which holds no regional
+// conventions, reads as English (United States), the run-time's own default.
+QLocale environmentLocale() {
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return system;
+}
+
 void setLocale(const QLocale &locale) {
     choose(std::make_shared<const QLocale>(locale));
 }
@@ -162,7 +171,7 @@ void resetLocale() {
 QLocale locale() {
     LocaleState &s = state();
     std::lock_guard lock(s.mutex);
-    return s.chosen ? *s.chosen : QLocale::system();
+    return s.chosen ? *s.chosen : environmentLocale();
 }
 
 ScopedLocale::ScopedLocale(const QLocale &locale) {
@@ -182,7 +191,7 @@ std::shared_ptr<const RegionalSettings> regionalSettings() {
     LocaleState &s = state();
     std::lock_guard lock(s.mutex);
     if (!s.settings)
-        s.settings = compute(s.chosen ? *s.chosen : QLocale::system());
+        s.settings = compute(s.chosen ? *s.chosen : environmentLocale());
     return s.settings;
 }
 

@@ -14,6 +14,9 @@ namespace vb {
 void setLocale(const QLocale &locale);
 void resetLocale(); // back to the locale of the environment
 QLocale locale();
+// The locale of the environment (LC_ALL, LC_TIME, LANG...); the C locale,
+// which holds no regional conventions, reads as English (United States).
+QLocale environmentLocale();
 
 // Chooses a locale for the lifetime of the object and restores the previous
 // choice afterwards (tests, a host that formats for another user).

@@ -231,6 +231,7 @@ TEST(Conversions, DatesFromTextsByLocale) {
         {english, "12:30:15 pm", at(1899, 12, 30, 12, 30, 15)},
         {english, "12/31/1999 1:30:05 PM", at(1999, 12, 31, 13, 30, 5)},
         {english, "1999-12-31 13:30:05", at(1999, 12, 31, 13, 30, 5)},
+        {english, "1999-12-31 13:30:05.250", Date{at(1999, 12, 31, 13, 30, 5).days + 0.25 / 86400}},
         {english, "2/30/2000", Date{-1e9}},
         {english, "2/29/2000", at(2000, 2, 29)},
         {english, "25:00", Date{-1e9}},
@@ -290,7 +291,11 @@ TEST(Conversions, LocaleCanBeChosenAndRestored) {
     setLocale(german);
     EXPECT_EQ(regionalSettings()->dateSeparator, ".");
     resetLocale();
-    EXPECT_EQ(vb::locale(), QLocale::system());
+    EXPECT_EQ(vb::locale(), environmentLocale());
+    if (QLocale::system().language() == QLocale::C)
+        EXPECT_EQ(environmentLocale(), english) << "no conventions in C: the run-time's default";
+    else
+        EXPECT_EQ(environmentLocale(), QLocale::system());
 }
 
 TEST(Conversions, RegionalPicturesUseTheirOwnNotation) {

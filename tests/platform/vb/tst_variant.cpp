@@ -1,6 +1,7 @@
 #include "platform/com/object.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "platform/vb/regional.h"
 #include "platform/vb/variant.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,7 @@ TEST(Variant, ComparisonFollowsTheRunTimeRules) {
 }
 
 TEST(Variant, ConversionsRaiseTheRunTimeErrors) {
+    ScopedLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(CStr(Variant(true)), QStringLiteral("True"));
     EXPECT_EQ(CStr(Variant(2.5)), QStringLiteral("2.5"));
     EXPECT_EQ(CStr(Variant()), QString());
