@@ -811,7 +811,12 @@ std::optional<QString> named(const Variant &value, const QString &name, const Re
         return dateBy(QStringLiteral("hh:nn"), true);
     if (key == u"general number") {
         const auto n = asNumber(value);
-        return n ? generalNumberText(*n, r.decimal) : value.stringRef();
+        if (!n)
+            return value.stringRef();
+        const VbVarType type = value.varType();
+        const int digits =
+            type == vbSingle ? 7 : (type == vbCurrency || type == vbDecimal ? 1000 : 15);
+        return generalNumberText(*n, r.decimal, digits);
     }
     if (key == u"currency") {
         if (value.isString() && !parseNumberText(value.stringRef()))

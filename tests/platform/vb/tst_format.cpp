@@ -188,6 +188,9 @@ TEST(Format, NumberPatterns) {
 TEST(Format, NamedNumberFormats) {
     check(english, {
                        {1234.5, "General Number", "1234.5"},
+                       {Currency{1234567890123451234LL}, "General Number", "123456789012345.1234"},
+                       {true, "General Number", "-1"},
+                       {at(2000, 1, 1, 12), "General Number", "36526.5"},
                        {1234.5, "Currency", "$1,234.50"},
                        {-1234.5, "Currency", "($1,234.50)"},
                        {1234.567, "Fixed", "1234.57"},
