@@ -1,0 +1,216 @@
+#include "gridtesting.h"
+
+#include "platform/forms/olecolor.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+// The grid as drawn, in viewport pixels.
+QImage shot(FlexGrid &grid) {
+    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QColor at(const QImage &image, const QPoint &p) {
+    return image.pixelColor(p);
+}
+
+QColor window(const FlexGrid &grid) {
+    return fromOleColor(grid.BackColor(), grid.palette());
+}
+
+// The columns of a cell that hold ink (text), as a range; empty when none.
+std::pair<int, int> inkColumns(const QImage &image, const QRect &cell, const QColor &back) {
+    int first = -1, last = -1;
+    for (int x = cell.left() + 1; x < cell.right(); ++x)
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            if (image.pixelColor(x, y) != back) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+} // namespace
+
+TEST(GridPainting, ACellBackColourShowsAtItsCellOnly) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.Clear();
+    grid.setRow(2);
+    grid.setCol(3);
+    grid.setCellBackColor(0x0000FF); // red, as 0x00BBGGRR
+    grid.setRow(4);
+    const QImage image = shot(grid);
+    EXPECT_EQ(at(image, grid.cellRect(2, 3).center()), QColor(Qt::red));
+    EXPECT_EQ(at(image, grid.cellRect(2, 2).center()), window(grid));
+    EXPECT_EQ(at(image, grid.cellRect(3, 3).center()), window(grid));
+    EXPECT_EQ(at(image, grid.cellRect(0, 3).center()),
+              fromOleColor(grid.BackColorFixed(), grid.palette()))
+        << "headings keep their own colour";
+    EXPECT_EQ(at(image, grid.cellRect(2, 3).bottomRight()),
+              fromOleColor(grid.GridColor(), grid.palette()))
+        << "the grid line is the cell's last pixel";
+}
+
+TEST(GridPainting, RepeatFillColoursTheSelectionAndHighlightShowsIt) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.Clear();
+    grid.setHighLight(flexHighlightNever);
+    grid.setRow(1);
+    grid.setCol(1);
+    grid.setRowSel(3);
+    grid.setColSel(2);
+    grid.setFillStyle(flexFillRepeat);
+    grid.setCellBackColor(0x00FF00);
+    QImage image = shot(grid);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_EQ(at(image, grid.cellRect(r, c).center()), QColor(Qt::green)) << r << "," << c;
+    EXPECT_EQ(at(image, grid.cellRect(4, 1).center()), window(grid));
+
+    grid.setHighLight(flexHighlightAlways);
+    grid.setBackColorSel(0xFF0000); // blue
+    image = shot(grid);
+    EXPECT_EQ(at(image, grid.cellRect(3, 2).center()), QColor(Qt::blue));
+    EXPECT_EQ(at(image, grid.cellRect(1, 1).center()), QColor(Qt::green))
+        << "the current cell itself is not highlighted";
+
+    grid.setSelectionMode(flexSelectionByRow);
+    image = shot(grid);
+    EXPECT_EQ(at(image, grid.cellRect(2, 4).center()), QColor(Qt::blue)) << "whole rows";
+}
+
+TEST(GridPainting, ScrolledRowsAreDrawnBelowTheHeadings) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.Clear();
+    grid.setRow(6);
+    grid.setCellBackColor(0x00FFFF); // yellow
+    grid.setRow(1);
+    grid.setTopRow(6);
+    EXPECT_TRUE(grid.cellRect(1, 1).isNull()) << "scrolled out of view";
+    EXPECT_EQ(grid.cellRect(6, 1).top(), grid.cellRect(0, 1).bottom() + 1);
+    const QImage image = shot(grid);
+    EXPECT_EQ(at(image, grid.cellRect(6, 1).center()), QColor(Qt::yellow));
+    EXPECT_TRUE(grid.cellRect(5, 1).isNull());
+}
+
+struct AlignCase {
+    const char *name;
+    int alignment;
+    bool inLeftHalf, inRightHalf;
+};
+
+void PrintTo(const AlignCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TextAlignment : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(TextAlignment, PutsTheTextWhereTheColumnSays) {
+    const AlignCase &c = GetParam();
+    FlexGrid grid;
+    gridtesting::setUp(grid, 3, 3);
+    grid.Clear();
+    grid.setColWidth(1, 3000);
+    grid.setColAlignment(1, c.alignment);
+    grid.setTextMatrix(2, 1, QStringLiteral("Wm"));
+    grid.setTextMatrix(2, 2, QStringLiteral("12"));
+    const QImage image = shot(grid);
+    const QRect cell = grid.cellRect(2, 1);
+    const auto [first, last] = inkColumns(image, cell, window(grid));
+    ASSERT_GE(first, 0) << "the text is drawn";
+    EXPECT_EQ(first < cell.center().x(), c.inLeftHalf);
+    EXPECT_EQ(last > cell.center().x(), c.inRightHalf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
+                         ::testing::Values(AlignCase{"Left", flexAlignLeftCenter, true, false},
+                                           AlignCase{"Right", flexAlignRightTop, false, true},
+                                           AlignCase{"Centre", flexAlignCenterCenter, true, true},
+                                           AlignCase{"GeneralText", flexAlignGeneral, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GridPainting, GeneralAlignmentPutsNumbersRight) {
+    FlexGrid grid;
+    gridtesting::setUp(grid, 3, 3);
+    grid.Clear();
+    grid.setColWidth(2, 3000);
+    grid.setTextMatrix(2, 2, QStringLiteral("12"));
+    const QImage image = shot(grid);
+    const QRect cell = grid.cellRect(2, 2);
+    EXPECT_GT(inkColumns(image, cell, window(grid)).first, cell.center().x());
+}
+
+TEST(GridPainting, ACellPictureIsCentredWhenAsked) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.Clear();
+    QPixmap pixmap(6, 6);
+    pixmap.fill(Qt::magenta);
+    grid.setRow(2);
+    grid.setCol(2);
+    grid.setCellPictureAlignment(flexAlignCenterCenter);
+    grid.setCellPicture(std::make_shared<StdPicture>(pixmap));
+    grid.setRow(3);
+    const QImage image = shot(grid);
+    const QRect cell = grid.cellRect(2, 2).adjusted(0, 0, -1, -1);
+    EXPECT_EQ(at(image, cell.center()), QColor(Qt::magenta));
+    EXPECT_EQ(at(image, cell.topLeft() + QPoint(1, 1)), window(grid));
+    EXPECT_EQ(at(image, cell.center() + QPoint(6, 0)), window(grid));
+}
+
+TEST(GridPainting, EqualCellsOfAMergingColumnJoin) {
+    FlexGrid grid;
+    gridtesting::setUp(grid, 6, 3);
+    grid.Clear();
+    for (int r = 1; r <= 4; ++r)
+        grid.setTextMatrix(r, 1, r <= 3 ? QStringLiteral("A") : QStringLiteral("B"));
+    grid.setTextMatrix(1, 2, QStringLiteral("x"));
+    grid.setTextMatrix(2, 2, QStringLiteral("x"));
+    grid.setMergeCells(flexMergeRestrictRows);
+    grid.setMergeCol(1, true);
+    grid.setMergeCol(2, true);
+    grid.setRow(5);
+    const QImage image = shot(grid);
+    const QColor line = fromOleColor(grid.GridColor(), grid.palette());
+    auto lineBelow = [&](int row, int col) {
+        const QRect r = grid.cellRect(row, col);
+        return at(image, QPoint(r.left() + 3, r.bottom())) == line;
+    };
+    EXPECT_FALSE(lineBelow(1, 1));
+    EXPECT_FALSE(lineBelow(2, 1));
+    EXPECT_TRUE(lineBelow(3, 1)) << "A ends where B begins";
+    EXPECT_FALSE(lineBelow(1, 2)) << "x joins under a joined A";
+    grid.setMergeCells(flexMergeNever);
+    const QImage plain = shot(grid);
+    const QRect r = grid.cellRect(1, 1);
+    EXPECT_EQ(at(plain, QPoint(r.left() + 3, r.bottom())), line);
+}
+
+TEST(GridPainting, FocusRectFollowsTheCurrentCellWhenFocused) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.Clear();
+    grid.setFocusRect(flexFocusHeavy);
+    grid.setRow(2);
+    grid.setCol(2);
+    grid.activateWindow();
+    grid.setFocus();
+    ASSERT_TRUE(grid.hasFocus());
+    const QImage image = shot(grid);
+    const QRect cell = grid.cellRect(2, 2);
+    EXPECT_NE(at(image, cell.topLeft() + QPoint(1, 1)), window(grid)) << "heavy frame";
+    EXPECT_EQ(at(image, cell.center()), window(grid));
+    grid.setFocusRect(flexFocusNone);
+    EXPECT_EQ(at(shot(grid), cell.topLeft() + QPoint(1, 1)), window(grid));
+}
