@@ -1,13 +1,109 @@
 #pragma once
 
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/connectionstring.h"
+#include "platform/ado/error.h"
+#include "platform/ado/property.h"
+#include "platform/ado/provider.h"
 #include "platform/com/object.h"
+
+#include <memory>
+#include <vector>
 
 namespace ado {
 
-// An ADO connection object. Its identity is what brokers are kept by.
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+// A connection to a data source through a provider. Its identity is also
+// what brokers are kept by. Every provider failure reaches the caller as a
+// run-time error with the provider's number and text, and stays readable
+// in Errors until the next failure or Errors.Clear.
 class Connection : public com::Object {
 public:
+    Connection();
+    ~Connection() override;
+
+    // Opens the data source named by the connection string (the argument,
+    // or ConnectionString when it is empty): "Provider=SQLite;Data
+    // Source=<file>". Raises 3705 when already open, 3706 for an unknown
+    // provider, the provider's error when the source cannot be opened.
+    void Open(const QString &connectionString = {}, const QString &userId = {},
+              const QString &password = {}, int options = -1);
+    void Close();
+
+    // Runs a command; returns a forward-only, read-only recordset, closed
+    // when the command gives no rows. recordsAffected gets the number of
+    // rows changed (-1 when the command changes none).
+    RecordsetPtr Execute(const QString &commandText, std::int32_t *recordsAffected = nullptr,
+                         int options = -1);
+    RecordsetPtr Execute(const QString &commandText, const std::vector<vb::Variant> &parameters,
+                         std::int32_t *recordsAffected = nullptr, int options = -1);
+
+    // Transactions nest; BeginTrans returns the new level.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    // A schema rowset as a static, read-only recordset. restrictions: an
+    // array of values (Empty entries do not restrict), or Empty.
+    RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
+                            const vb::Variant &schemaId = {});
+    void Cancel() {}
+
+    QString ConnectionString() const;
+    void setConnectionString(const QString &text);
+    int Mode() const { return m_mode; }
+    void setMode(int mode);
+    int CursorLocation() const { return m_cursorLocation; }
+    void setCursorLocation(int location) { m_cursorLocation = location; }
+    QString Provider() const;
+    void setProvider(const QString &name);
+    QString DefaultDatabase() const;
+    void setDefaultDatabase(const QString &name);
+    int State() const { return m_session ? adStateOpen : adStateClosed; }
+    int IsolationLevel() const { return m_isolationLevel; }
+    void setIsolationLevel(int level) { m_isolationLevel = level; }
+    int CommandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    int ConnectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+    QString Version() const { return QStringLiteral("2.8"); }
+    ErrorsPtr Errors() const { return m_errors; }
+    PropertiesPtr Properties() const { return m_properties; }
+
     QString typeName() const override { return QStringLiteral("Connection"); }
+
+    // For the layer: the open session (raises 3709 when closed), running a
+    // provider call with its failures recorded in Errors, and the
+    // recordsets to close with the connection.
+    Session &session() const;
+    template <class F> decltype(auto) call(F &&f) {
+        try {
+            return std::forward<F>(f)();
+        } catch (const ProviderError &e) {
+            recordErrors(e.records());
+            throw;
+        }
+    }
+    void recordErrors(const std::vector<ErrorRecord> &records);
+    void attach(const RecordsetPtr &recordset);
+    int transactionLevel() const { return m_transactionLevel; }
+
+private:
+    void resetProperties();
+
+    std::unique_ptr<Session> m_session;
+    ado::ConnectionString m_connectionString;
+    int m_mode = adModeUnknown;
+    int m_cursorLocation = adUseServer;
+    int m_isolationLevel = adXactCursorStability;
+    int m_commandTimeout = 30;
+    int m_connectionTimeout = 15;
+    int m_transactionLevel = 0;
+    ErrorsPtr m_errors;
+    PropertiesPtr m_properties;
+    std::vector<std::weak_ptr<Recordset>> m_recordsets;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

@@ -1,0 +1,226 @@
+#include "platform/ado/connection.h"
+
+#include "platform/ado/recordset.h"
+
+namespace ado {
+
+namespace {
+const QString ProviderKey = QStringLiteral("Provider");
+} // namespace
+
+Connection::Connection()
+    : m_errors(std::make_shared<ado::Errors>()), m_properties(std::make_shared<ado::Properties>()) {
+    resetProperties();
+}
+
+Connection::~Connection() {
+    if (m_session)
+        m_session->close();
+}
+
+void Connection::resetProperties() {
+    m_properties = std::make_shared<ado::Properties>();
+    m_properties->set(QStringLiteral("Prompt"), std::int32_t(4), true);
+    m_properties->set(QStringLiteral("Data Source"),
+                      m_connectionString.value(QStringLiteral("Data Source")), true,
+                      [this](const vb::Variant &v) {
+                          if (v.isString())
+                              m_connectionString.set(QStringLiteral("Data Source"), v.stringRef());
+                      });
+    m_properties->set(QStringLiteral("Extended Properties"),
+                      m_connectionString.value(QStringLiteral("Extended Properties")), true,
+                      [this](const vb::Variant &v) {
+                          if (v.isString())
+                              m_connectionString.set(QStringLiteral("Extended Properties"),
+                                                     v.stringRef());
+                      });
+}
+
+Session &Connection::session() const {
+    if (!m_session)
+        raiseAdoError(adErrInvalidConnection);
+    return *m_session;
+}
+
+void Connection::recordErrors(const std::vector<ErrorRecord> &records) {
+    m_errors->Clear();
+    for (const ErrorRecord &r : records)
+        m_errors->append(r);
+}
+
+void Connection::attach(const RecordsetPtr &recordset) {
+    std::erase_if(m_recordsets, [](const std::weak_ptr<Recordset> &w) { return w.expired(); });
+    m_recordsets.push_back(recordset);
+}
+
+QString Connection::ConnectionString() const {
+    return m_connectionString.toString();
+}
+
+void Connection::setConnectionString(const QString &text) {
+    if (m_session)
+        raiseAdoError(adErrObjectOpen);
+    m_connectionString = ado::ConnectionString(text);
+    resetProperties();
+}
+
+void Connection::setMode(int mode) {
+    if (m_session)
+        raiseAdoError(adErrObjectOpen);
+    m_mode = mode;
+}
+
+QString Connection::Provider() const {
+    return m_connectionString.value(ProviderKey, defaultProviderName());
+}
+
+void Connection::setProvider(const QString &name) {
+    if (m_session)
+        raiseAdoError(adErrObjectOpen);
+    m_connectionString.set(ProviderKey, name);
+}
+
+QString Connection::DefaultDatabase() const {
+    return m_session ? m_session->defaultDatabase() : QString();
+}
+
+void Connection::setDefaultDatabase(const QString &name) {
+    call([&] { session().setDefaultDatabase(name); });
+}
+
+void Connection::Open(const QString &connectionString, const QString &userId,
+                      const QString &password, int) {
+    if (m_session)
+        raiseAdoError(adErrObjectOpen);
+    ado::ConnectionString options =
+        connectionString.isEmpty() ? m_connectionString : ado::ConnectionString(connectionString);
+    if (!userId.isEmpty())
+        options.set(QStringLiteral("User ID"), userId);
+    if (!password.isEmpty())
+        options.set(QStringLiteral("Password"), password);
+    const QString providerName = options.value(ProviderKey, defaultProviderName());
+    const ProviderPtr provider = findProvider(providerName);
+    if (!provider) {
+        const ErrorRecord r{adErrProviderNotFound,
+                            adoErrorText(adErrProviderNotFound),
+                            QStringLiteral("ADODB.Connection"),
+                            0,
+                            QString(),
+                            {},
+                            0};
+        recordErrors({r});
+        throw ProviderError(r);
+    }
+    std::unique_ptr<Session> opened = call([&] { return provider->open(options, m_mode); });
+    m_session = std::move(opened);
+    if (!options.contains(ProviderKey)) {
+        ado::ConnectionString complete;
+        complete.set(ProviderKey, provider->name());
+        for (const auto &p : options.pairs())
+            complete.set(p.first, p.second);
+        options = complete;
+    }
+    m_connectionString = options;
+    if (m_session->readOnly())
+        m_mode = adModeRead;
+    else if (m_mode == adModeUnknown)
+        m_mode = adModeShareDenyNone | adModeReadWrite;
+    m_transactionLevel = 0;
+    m_properties = std::make_shared<ado::Properties>();
+    for (const ProviderProperty &p : m_session->properties()) {
+        const QString name = p.name;
+        m_properties->set(p.name, p.value, p.writable, [this, name](const vb::Variant &v) {
+            call([&] { this->session().setProperty(name, v); });
+        });
+    }
+    if (options.contains(QStringLiteral("Data Source")))
+        if (auto p = m_properties->find(QStringLiteral("Data Source")))
+            m_connectionString.set(QStringLiteral("Data Source"),
+                                   p->Value().isString() ? p->Value().stringRef() : QString());
+}
+
+void Connection::Close() {
+    if (!m_session)
+        raiseAdoError(adErrObjectClosed);
+    const auto recordsets = m_recordsets;
+    m_recordsets.clear();
+    for (const auto &w : recordsets)
+        if (RecordsetPtr r = w.lock())
+            if (r->State() != adStateClosed)
+                r->Close();
+    m_session->close();
+    m_session.reset();
+    m_transactionLevel = 0;
+    resetProperties();
+}
+
+RecordsetPtr Connection::Execute(const QString &commandText, std::int32_t *recordsAffected,
+                                 int options) {
+    return Execute(commandText, {}, recordsAffected, options);
+}
+
+RecordsetPtr Connection::Execute(const QString &commandText,
+                                 const std::vector<vb::Variant> &parameters,
+                                 std::int32_t *recordsAffected, int options) {
+    CommandRequest request;
+    request.text = commandText;
+    request.parameters = parameters;
+    const int type = options < 0 ? adCmdUnknown : (options & 0x20F);
+    request.commandType = type == 0 ? adCmdUnknown : type;
+    if (request.commandType == adCmdUnknown)
+        request.commandType = adCmdText;
+    std::int64_t affected = -1;
+    RowsetPtr rows = call([&] { return session().execute(request, affected); });
+    if (recordsAffected)
+        *recordsAffected = std::int32_t(affected);
+    auto recordset = Recordset::create();
+    if (rows && !(options >= 0 && (options & adExecuteNoRecords))) {
+        recordset->openOnRowset(std::move(rows),
+                                std::static_pointer_cast<Connection>(shared_from_this()),
+                                commandText, adOpenForwardOnly, adLockReadOnly, adUseServer);
+    }
+    return recordset;
+}
+
+int Connection::BeginTrans() {
+    call([&] { session().beginTransaction(m_transactionLevel + 1); });
+    return ++m_transactionLevel;
+}
+
+void Connection::CommitTrans() {
+    if (m_transactionLevel == 0)
+        call([&] {
+            raiseProviderError(hr::XACT_E_NOTRANSACTION,
+                               QStringLiteral("No transaction is active."),
+                               QStringLiteral("SQLite"));
+        });
+    call([&] { session().commitTransaction(m_transactionLevel); });
+    --m_transactionLevel;
+}
+
+void Connection::RollbackTrans() {
+    if (m_transactionLevel == 0)
+        call([&] {
+            raiseProviderError(hr::XACT_E_NOTRANSACTION,
+                               QStringLiteral("No transaction is active."),
+                               QStringLiteral("SQLite"));
+        });
+    call([&] { session().rollbackTransaction(m_transactionLevel); });
+    --m_transactionLevel;
+}
+
+RecordsetPtr Connection::OpenSchema(int schema, const vb::Variant &restrictions,
+                                    const vb::Variant &) {
+    std::vector<vb::Variant> list;
+    if (restrictions.isArray())
+        for (std::int32_t i = restrictions.lBound(); i <= restrictions.uBound(); ++i)
+            list.push_back(restrictions.at(i));
+    RowsetPtr rows = call([&] { return session().schema(schema, list); });
+    auto recordset = Recordset::create();
+    recordset->openOnRowset(std::move(rows),
+                            std::static_pointer_cast<Connection>(shared_from_this()), QString(),
+                            adOpenStatic, adLockReadOnly, adUseClient);
+    return recordset;
+}
+
+} // namespace ado

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace ado {
+
+// A connection string: "key=value" pairs separated by ";". Values may be
+// enclosed in double or single quotes (a doubled quote stands for itself),
+// keys are compared without regard to case, and the order is kept.
+class ConnectionString {
+public:
+    ConnectionString() = default;
+    explicit ConnectionString(const QString &text);
+
+    QString value(const QString &key, const QString &fallback = {}) const;
+    bool contains(const QString &key) const;
+    void set(const QString &key, const QString &value);
+    void remove(const QString &key);
+    const QList<QPair<QString, QString>> &pairs() const { return m_pairs; }
+    QString toString() const;
+
+private:
+    QList<QPair<QString, QString>> m_pairs;
+};
+
+} // namespace ado

@@ -1,0 +1,367 @@
+#include "platform/ado/criteria.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
+#include "platform/ado/sqlitetypes.h"
+#include "platform/vb/conversions.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace ado {
+
+struct Criteria::Node {
+    enum Kind { And, Or, Compare } kind = Compare;
+    std::shared_ptr<Node> left, right;
+    QString field;
+    int position = -1;
+    QString op; // = <> < > <= >= LIKE NOTLIKE ISNULL ISNOTNULL
+    vb::Variant literal;
+    QRegularExpression pattern;
+};
+
+namespace {
+
+[[noreturn]] void invalid(const QString &text, const QString &why) {
+    raiseAdoError(adErrInvalidArgument,
+                  QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
+                                 "or are in conflict with one another. (%1 in \"%2\")")
+                      .arg(why, text));
+}
+
+class Parser {
+public:
+    explicit Parser(const QString &text) : m_text(text) {}
+
+    std::shared_ptr<Criteria::Node> parse() {
+        auto node = parseOr();
+        skipBlanks();
+        if (m_at < m_text.size())
+            invalid(m_text, QStringLiteral("unexpected text at %1").arg(m_at + 1));
+        return node;
+    }
+
+private:
+    void skipBlanks() {
+        while (m_at < m_text.size() && m_text[m_at].isSpace())
+            ++m_at;
+    }
+    bool keyword(const char *word) {
+        skipBlanks();
+        const QLatin1String w(word);
+        if (m_text.mid(m_at, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+            return false;
+        const qsizetype end = m_at + w.size();
+        if (end < m_text.size() && (m_text[end].isLetterOrNumber() || m_text[end] == '_'))
+            return false;
+        m_at = end;
+        return true;
+    }
+    bool symbol(QChar c) {
+        skipBlanks();
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<Criteria::Node> parseOr() {
+        auto left = parseAnd();
+        while (keyword("OR")) {
+            auto n = std::make_shared<Criteria::Node>();
+            n->kind = Criteria::Node::Or;
+            n->left = left;
+            n->right = parseAnd();
+            left = n;
+        }
+        return left;
+    }
+    std::shared_ptr<Criteria::Node> parseAnd() {
+        auto left = parseFactor();
+        while (keyword("AND")) {
+            auto n = std::make_shared<Criteria::Node>();
+            n->kind = Criteria::Node::And;
+            n->left = left;
+            n->right = parseFactor();
+            left = n;
+        }
+        return left;
+    }
+    std::shared_ptr<Criteria::Node> parseFactor() {
+        if (symbol('(')) {
+            auto n = parseOr();
+            if (!symbol(')'))
+                invalid(m_text, QStringLiteral("missing )"));
+            return n;
+        }
+        auto n = std::make_shared<Criteria::Node>();
+        n->field = parseName();
+        skipBlanks();
+        if (keyword("IS")) {
+            const bool negated = keyword("NOT");
+            if (!keyword("NULL"))
+                invalid(m_text, QStringLiteral("IS without NULL"));
+            n->op = negated ? QStringLiteral("ISNOTNULL") : QStringLiteral("ISNULL");
+            return n;
+        }
+        if (keyword("NOT")) {
+            if (!keyword("LIKE"))
+                invalid(m_text, QStringLiteral("NOT without LIKE"));
+            n->op = QStringLiteral("NOTLIKE");
+        } else if (keyword("LIKE")) {
+            n->op = QStringLiteral("LIKE");
+        } else {
+            static const char *ops[] = {"<>", "<=", ">=", "=", "<", ">"};
+            for (const char *op : ops) {
+                const QLatin1String o(op);
+                if (m_text.mid(m_at, o.size()) == o) {
+                    n->op = o;
+                    m_at += o.size();
+                    break;
+                }
+            }
+            if (n->op.isEmpty())
+                invalid(m_text, QStringLiteral("no comparison operator after %1").arg(n->field));
+        }
+        n->literal = parseLiteral();
+        if (n->literal.isNull()) {
+            if (n->op == QLatin1String("="))
+                n->op = QStringLiteral("ISNULL");
+            else if (n->op == QLatin1String("<>"))
+                n->op = QStringLiteral("ISNOTNULL");
+            else
+                invalid(m_text, QStringLiteral("NULL compared with %1").arg(n->op));
+        }
+        if (n->op.endsWith(QLatin1String("LIKE"))) {
+            if (!n->literal.isString())
+                invalid(m_text, QStringLiteral("LIKE needs a text"));
+            QString re;
+            for (QChar c : n->literal.stringRef()) {
+                if (c == '*' || c == '%')
+                    re += QStringLiteral(".*");
+                else if (c == '_' || c == '?')
+                    re += QLatin1Char('.');
+                else
+                    re += QRegularExpression::escape(QString(c));
+            }
+            n->pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+        }
+        return n;
+    }
+    QString parseName() {
+        skipBlanks();
+        if (m_at >= m_text.size())
+            invalid(m_text, QStringLiteral("missing field name"));
+        if (m_text[m_at] == '[') {
+            const qsizetype end = m_text.indexOf(QLatin1Char(']'), m_at + 1);
+            if (end < 0)
+                invalid(m_text, QStringLiteral("missing ]"));
+            const QString name = m_text.mid(m_at + 1, end - m_at - 1);
+            m_at = end + 1;
+            return name;
+        }
+        if (m_text[m_at] == '"' || m_text[m_at] == '`') {
+            const QChar q = m_text[m_at];
+            const qsizetype end = m_text.indexOf(q, m_at + 1);
+            if (end < 0)
+                invalid(m_text, QStringLiteral("missing closing quote"));
+            const QString name = m_text.mid(m_at + 1, end - m_at - 1);
+            m_at = end + 1;
+            return name;
+        }
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && (m_text[m_at].isLetterOrNumber() || m_text[m_at] == '_' ||
+                                        m_text[m_at] == '.' || m_text[m_at] == '$'))
+            ++m_at;
+        if (m_at == start)
+            invalid(m_text, QStringLiteral("missing field name"));
+        return m_text.mid(start, m_at - start);
+    }
+    vb::Variant parseLiteral() {
+        skipBlanks();
+        if (m_at >= m_text.size())
+            invalid(m_text, QStringLiteral("missing value"));
+        const QChar c = m_text[m_at];
+        if (c == '\'' || c == '"') {
+            QString value;
+            ++m_at;
+            while (true) {
+                if (m_at >= m_text.size())
+                    invalid(m_text, QStringLiteral("unterminated text"));
+                if (m_text[m_at] == c) {
+                    if (m_at + 1 < m_text.size() && m_text[m_at + 1] == c) {
+                        value += c;
+                        m_at += 2;
+                        continue;
+                    }
+                    ++m_at;
+                    break;
+                }
+                value += m_text[m_at++];
+            }
+            return vb::Variant(value);
+        }
+        if (c == '#') {
+            const qsizetype end = m_text.indexOf(QLatin1Char('#'), m_at + 1);
+            if (end < 0)
+                invalid(m_text, QStringLiteral("missing #"));
+            const QString body = m_text.mid(m_at + 1, end - m_at - 1).trimmed();
+            m_at = end + 1;
+            vb::Date d;
+            if (sqlite::dateOfIsoText(body, d))
+                return vb::Variant(d);
+            // Month/day/year as date literals are written.
+            for (const char *format : {"M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy", "M/d/yy"}) {
+                const QDateTime dt = QDateTime::fromString(body, QLatin1String(format));
+                if (dt.isValid()) {
+                    const double days = double(QDate(1899, 12, 30).daysTo(dt.date())) +
+                                        dt.time().msecsSinceStartOfDay() / 86400000.0;
+                    return vb::Variant(vb::Date{days});
+                }
+            }
+            invalid(m_text, QStringLiteral("not a date: %1").arg(body));
+        }
+        if (keyword("NULL"))
+            return vb::Variant(vb::Null);
+        if (keyword("TRUE"))
+            return vb::Variant(true);
+        if (keyword("FALSE"))
+            return vb::Variant(false);
+        static const QRegularExpression number(
+            QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+        const auto m = number.match(m_text, m_at, QRegularExpression::NormalMatch,
+                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            invalid(m_text, QStringLiteral("not a value at %1").arg(m_at + 1));
+        m_at = m.capturedEnd();
+        bool ok = false;
+        const qlonglong whole = m.captured().toLongLong(&ok);
+        if (ok && whole >= INT32_MIN && whole <= INT32_MAX)
+            return vb::Variant(std::int32_t(whole));
+        return vb::Variant(m.captured().toDouble());
+    }
+
+    const QString &m_text;
+    qsizetype m_at = 0;
+};
+
+// The literal in the kind of the field's value, so that "5" finds 5 and a
+// date text finds a date.
+vb::Variant coerce(const vb::Variant &literal, const vb::Variant &value) {
+    if (value.isNumeric() && literal.isString()) {
+        bool ok = false;
+        const double d = literal.stringRef().trimmed().toDouble(&ok);
+        if (ok)
+            return vb::Variant(d);
+    }
+    if (value.varType() == vb::vbDate && literal.isString()) {
+        vb::Date d;
+        if (sqlite::dateOfIsoText(literal.stringRef(), d))
+            return vb::Variant(d);
+    }
+    if (value.isString() && literal.isNumeric() && literal.varType() != vb::vbDate)
+        return vb::Variant(vb::CStr(literal));
+    if (value.varType() == vb::vbDate && literal.varType() == vb::vbDate)
+        return literal;
+    if (value.varType() == vb::vbDate && literal.isNumeric())
+        return vb::Variant(vb::Date{literal.numericValue()});
+    return literal;
+}
+
+bool evaluate(const Criteria::Node &n, const std::vector<vb::Variant> &row) {
+    switch (n.kind) {
+    case Criteria::Node::And:
+        return evaluate(*n.left, row) && evaluate(*n.right, row);
+    case Criteria::Node::Or:
+        return evaluate(*n.left, row) || evaluate(*n.right, row);
+    case Criteria::Node::Compare:
+        break;
+    }
+    const vb::Variant &value = row[std::size_t(n.position)];
+    const bool empty = value.isNull() || value.isEmpty();
+    if (n.op == QLatin1String("ISNULL"))
+        return empty;
+    if (n.op == QLatin1String("ISNOTNULL"))
+        return !empty;
+    if (empty)
+        return false;
+    if (n.op.endsWith(QLatin1String("LIKE"))) {
+        QString text;
+        if (value.isString())
+            text = value.stringRef();
+        else if (!value.isArray())
+            text = vb::CStr(value);
+        const bool hit = n.pattern.match(text).hasMatch();
+        return n.op == QLatin1String("LIKE") ? hit : !hit;
+    }
+    const vb::Variant literal = coerce(n.literal, value);
+    std::optional<int> c;
+    if (value.varType() == vb::vbDate && literal.varType() == vb::vbDate) {
+        const double a = value.date().days, b = literal.date().days;
+        c = a < b ? -1 : (a > b ? 1 : 0);
+    } else {
+        c = vb::compareVariants(value, literal, true);
+    }
+    if (!c)
+        return false;
+    if (n.op == QLatin1String("="))
+        return *c == 0;
+    if (n.op == QLatin1String("<>"))
+        return *c != 0;
+    if (n.op == QLatin1String("<"))
+        return *c < 0;
+    if (n.op == QLatin1String(">"))
+        return *c > 0;
+    if (n.op == QLatin1String("<="))
+        return *c <= 0;
+    return *c >= 0;
+}
+
+void collectNames(const Criteria::Node &n, QStringList &names) {
+    if (n.kind == Criteria::Node::Compare) {
+        names << n.field;
+        return;
+    }
+    collectNames(*n.left, names);
+    collectNames(*n.right, names);
+}
+
+void resolveNode(Criteria::Node &n, const std::function<int(const QString &)> &positionOf) {
+    if (n.kind != Criteria::Node::Compare) {
+        resolveNode(*n.left, positionOf);
+        resolveNode(*n.right, positionOf);
+        return;
+    }
+    n.position = positionOf(n.field);
+    if (n.position < 0)
+        raiseAdoError(adErrItemNotFound);
+}
+
+} // namespace
+
+Criteria Criteria::parse(const QString &text) {
+    if (text.trimmed().isEmpty())
+        invalid(text, QStringLiteral("empty criterion"));
+    Criteria c;
+    c.m_root = Parser(text).parse();
+    return c;
+}
+
+QStringList Criteria::fieldNames() const {
+    QStringList names;
+    collectNames(*m_root, names);
+    return names;
+}
+
+void Criteria::resolve(const std::function<int(const QString &)> &positionOf) {
+    resolveNode(*m_root, positionOf);
+}
+
+bool Criteria::matches(const std::vector<vb::Variant> &row) const {
+    return evaluate(*m_root, row);
+}
+
+} // namespace ado

@@ -1,0 +1,124 @@
+#include "platform/ado/provider.h"
+
+#include "platform/ado/error.h"
+#include "platform/ado/sqliteprovider.h"
+
+#include <QMutex>
+
+namespace ado {
+
+RowKey KeyList::at(std::size_t i) const {
+    if (m_kind == KeyKind::Integer)
+        return RowKey{m_ids[i], {}};
+    return RowKey{0, m_tuples[i]};
+}
+
+void KeyList::append(const RowKey &key) {
+    if (m_kind == KeyKind::Integer)
+        m_ids.push_back(key.id);
+    else
+        m_tuples.push_back(key.values);
+}
+
+std::size_t KeyList::bytesUsed() const {
+    if (m_kind == KeyKind::Integer)
+        return m_ids.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = m_tuples.capacity() * sizeof(m_tuples[0]);
+    for (const auto &t : m_tuples)
+        bytes += t.capacity() * sizeof(vb::Variant);
+    return bytes;
+}
+
+void KeyList::clear() {
+    m_ids.clear();
+    m_tuples.clear();
+}
+
+Rowset::~Rowset() = default;
+
+bool Rowset::nextKeys(std::size_t max, KeyList &keys) {
+    Row row;
+    RowKey key;
+    for (std::size_t i = 0; i < max; ++i) {
+        if (!nextRow(row, &key))
+            return false;
+        keys.append(key);
+    }
+    return true;
+}
+
+namespace {
+[[noreturn]] void notSupported() {
+    raiseProviderError(hr::DB_E_NOTSUPPORTED,
+                       QStringLiteral("The rowset does not support changing its rows."));
+}
+} // namespace
+
+bool Rowset::readRow(const RowKey &, Row &) {
+    notSupported();
+}
+void Rowset::updateRow(const RowKey &, const std::vector<int> &, const Row &) {
+    notSupported();
+}
+RowKey Rowset::insertRow(const std::vector<int> &, const Row &) {
+    notSupported();
+}
+void Rowset::deleteRow(const RowKey &) {
+    notSupported();
+}
+
+Session::~Session() = default;
+
+void Session::setProperty(const QString &, const vb::Variant &) {}
+
+std::vector<ParameterInfo> Session::describeParameters(const CommandRequest &) {
+    return {};
+}
+
+void Session::setDefaultDatabase(const QString &name) {
+    if (!name.isEmpty() && name != defaultDatabase())
+        raiseProviderError(hr::E_FAIL, QStringLiteral("Cannot switch to Database '%1'.").arg(name));
+}
+
+Provider::~Provider() = default;
+
+namespace {
+struct Registry {
+    QMutex mutex;
+    std::vector<ProviderPtr> providers{std::make_shared<SqliteProvider>()};
+};
+Registry &registry() {
+    static Registry r;
+    return r;
+}
+} // namespace
+
+void registerProvider(ProviderPtr provider) {
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    std::erase_if(r.providers, [&](const ProviderPtr &p) {
+        return p->name().compare(provider->name(), Qt::CaseInsensitive) == 0;
+    });
+    r.providers.push_back(std::move(provider));
+}
+
+ProviderPtr findProvider(const QString &name) {
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const QString wanted = name.isEmpty() ? defaultProviderName() : name.trimmed();
+    for (const ProviderPtr &p : r.providers)
+        if (p->name().compare(wanted, Qt::CaseInsensitive) == 0)
+            return p;
+    // A versioned name ("SQLite.1") finds the provider of its stem.
+    const QString stem = wanted.section(QLatin1Char('.'), 0, 0);
+    for (const ProviderPtr &p : r.providers)
+        if (p->name().compare(stem, Qt::CaseInsensitive) == 0)
+            return p;
+    return nullptr;
+}
+
+QString defaultProviderName() {
+    return QStringLiteral("SQLite");
+}
+
+} // namespace ado

@@ -1,0 +1,1380 @@
+#include "platform/ado/recordset.h"
+
+#include "platform/ado/command.h"
+#include "platform/ado/memoryrowset.h"
+#include "platform/vb/conversions.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ado {
+
+namespace {
+
+constexpr std::size_t MinimumWindow = 50;
+constexpr std::int32_t BadBookmark = std::int32_t(0x80040E0Eu);
+
+vb::Variant arrayOf(std::vector<vb::Variant> items) {
+    return vb::Variant::array(std::move(items));
+}
+
+std::vector<vb::Variant> listOf(const vb::Variant &v) {
+    std::vector<vb::Variant> items;
+    if (v.isArray() && v.varType() != (vb::vbArray | vb::vbByte)) {
+        for (std::int32_t i = v.lBound(); i <= v.uBound(); ++i)
+            items.push_back(v.at(i));
+    } else if (!v.isMissing() && !v.isEmpty()) {
+        items.push_back(v);
+    }
+    return items;
+}
+
+} // namespace
+
+RecordsetPtr Recordset::create() {
+    RecordsetPtr r(new Recordset);
+    r->m_fields = std::make_shared<ado::Fields>(r);
+    return r;
+}
+
+Recordset::Recordset() : m_properties(std::make_shared<ado::Properties>()) {}
+
+Recordset::~Recordset() {
+    if (m_store)
+        m_store->removeObserver(this);
+}
+
+RecordsetPtr Recordset::self() const {
+    return std::static_pointer_cast<Recordset>(
+        std::const_pointer_cast<com::Object>(shared_from_this()));
+}
+
+template <class F> decltype(auto) Recordset::provider(F &&f) const {
+    if (m_connection)
+        return m_connection->call(std::forward<F>(f));
+    return std::forward<F>(f)();
+}
+
+void Recordset::requireOpen() const {
+    if (!m_open)
+        raiseAdoError(adErrObjectClosed);
+}
+
+void Recordset::requireClosed() const {
+    if (m_open)
+        raiseAdoError(adErrObjectOpen);
+}
+
+void Recordset::requireRecord() const {
+    requireOpen();
+    if (m_editMode == adEditAdd)
+        return;
+    if (m_at != At::Row)
+        raiseAdoError(adErrNoCurrentRecord);
+    if (m_onRemoved)
+        raiseProviderError(hr::DB_E_DELETEDROW,
+                           QStringLiteral("Row handle referred to a deleted row or a row marked "
+                                          "for deletion."));
+}
+
+bool Recordset::updatable() const {
+    return m_open && m_lockType != adLockReadOnly && m_store && m_store->keyed() &&
+           m_store->mode() != RowStore::Mode::ForwardOnly && m_store->rowset().updatability() != 0;
+}
+
+void Recordset::requireUpdatable(int flag) const {
+    requireOpen();
+    if (!updatable() || !(m_store->rowset().updatability() & flag))
+        raiseAdoError(adErrFeatureNotAvailable);
+}
+
+void Recordset::raiseIfCancelled(EventStatusEnum status) const {
+    if (status == adStatusCancel)
+        raiseAdoError(adErrOperationCancelled);
+}
+
+// ---- properties ------------------------------------------------------------
+
+vb::Variant Recordset::ActiveConnection() const {
+    return m_connection ? vb::Variant(m_connection) : vb::Variant(nullptr);
+}
+
+void Recordset::setActiveConnection(const vb::Variant &connection) {
+    if (connection.isString()) {
+        auto c = std::make_shared<Connection>();
+        c->Open(connection.stringRef());
+        m_connection = c;
+    } else if (connection.isObject()) {
+        m_connection = connection.objectAs<Connection>();
+        if (!connection.isNothing() && !m_connection)
+            raiseAdoError(adErrInvalidConnection);
+    } else if (!connection.isMissing() && !connection.isEmpty()) {
+        raiseAdoError(adErrInvalidConnection);
+    }
+}
+
+vb::Variant Recordset::Source() const {
+    return m_source;
+}
+
+void Recordset::setSource(const vb::Variant &source) {
+    requireClosed();
+    m_source = source;
+}
+
+void Recordset::setCursorType(int type) {
+    requireClosed();
+    m_cursorType = type;
+}
+
+void Recordset::setLockType(int type) {
+    requireClosed();
+    m_lockType = type;
+}
+
+void Recordset::setCursorLocation(int location) {
+    requireClosed();
+    m_cursorLocation = location;
+    m_locationSet = true;
+}
+
+void Recordset::setCacheSize(std::int32_t rows) {
+    if (rows < 1)
+        raiseAdoError(adErrInvalidArgument);
+    m_cacheSize = rows;
+    if (m_store)
+        m_store->setWindowSize(std::max<std::size_t>(std::size_t(rows), MinimumWindow));
+}
+
+void Recordset::setMaxRecords(std::int32_t rows) {
+    requireClosed();
+    if (rows < 0)
+        raiseAdoError(adErrInvalidArgument);
+    m_maxRecords = rows;
+}
+
+int Recordset::State() const {
+    if (!m_open)
+        return adStateClosed;
+    return adStateOpen | (m_fetching ? adStateFetching : 0);
+}
+
+bool Recordset::BOF() const {
+    requireOpen();
+    if (m_editMode == adEditAdd)
+        return false;
+    return m_at == At::Begin || (viewSize() == 0 && m_store->complete());
+}
+
+bool Recordset::EOF_() const {
+    requireOpen();
+    if (m_editMode == adEditAdd)
+        return false;
+    return m_at == At::End || (viewSize() == 0 && m_store->complete());
+}
+
+int Recordset::Status() const {
+    requireOpen();
+    if (m_editMode == adEditAdd)
+        return adRecNew;
+    if (m_at != At::Row)
+        return adRecOK;
+    if (m_onRemoved)
+        return adRecDeleted;
+    int status = m_store->status(currentSlot());
+    if (m_editMode == adEditInProgress)
+        status = adRecModified | adRecPendingChanges;
+    return status;
+}
+
+std::int32_t Recordset::RecordCount() const {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        return -1;
+    return std::int32_t(viewSize());
+}
+
+int Recordset::supportedOptions() const {
+    if (!m_open)
+        return 0;
+    int options = adFind | adNotify;
+    if (m_store->mode() != RowStore::Mode::ForwardOnly)
+        options |= adHoldRecords | adMovePrevious | adBookmark | adApproxPosition;
+    if (updatable()) {
+        const int up = m_store->rowset().updatability();
+        if (up & DBPROPVAL_UP_INSERT)
+            options |= adAddNew;
+        if (up & DBPROPVAL_UP_DELETE)
+            options |= adDelete;
+        if (up & DBPROPVAL_UP_CHANGE)
+            options |= adUpdate;
+    }
+    if (m_store->keyed() && m_store->mode() != RowStore::Mode::ForwardOnly)
+        options |= adResync;
+    return options;
+}
+
+bool Recordset::Supports(int cursorOptions) const {
+    return (supportedOptions() & cursorOptions) == cursorOptions;
+}
+
+void Recordset::updateProperties() {
+    const bool bookmarkable = m_store && m_store->mode() != RowStore::Mode::ForwardOnly;
+    const int updatability = updatable() ? m_store->rowset().updatability() : 0;
+    const QString table = m_store ? m_store->rowset().baseTable() : QString();
+    auto &p = *m_properties;
+    p.set(QStringLiteral("Bookmarkable"), bookmarkable);
+    p.set(QStringLiteral("Updatability"), std::int32_t(updatability));
+    if (!p.find(QStringLiteral("Update Resync")))
+        p.set(QStringLiteral("Update Resync"), std::int32_t(adResyncAll), true);
+    p.set(QStringLiteral("Unique Table"), table, true);
+    p.set(QStringLiteral("Unique Schema"), QString(), true);
+    p.set(QStringLiteral("Unique Catalog"), QString(), true);
+    p.set(QStringLiteral("Resync Command"), QString(), true);
+    p.set(QStringLiteral("Maximum Rows"), m_maxRecords);
+    p.set(QStringLiteral("Asynchronous Rowset Processing"),
+          std::int32_t(m_openOptions >= 0 && (m_openOptions & adAsyncFetch) ? 16 : 0));
+    p.set(QStringLiteral("Others' Changes Visible"), m_cursorType == adOpenKeyset);
+    p.set(QStringLiteral("Own Changes Visible"), true);
+}
+
+// ---- the view: the recordset's own order over the shared rows ---------------
+
+std::size_t Recordset::viewSize() const {
+    return m_identity ? m_store->size() : m_slots.size();
+}
+
+std::uint32_t Recordset::slotAt(std::size_t position) const {
+    return m_identity ? std::uint32_t(position) : m_slots[position];
+}
+
+std::optional<std::size_t> Recordset::positionOfSlot(std::uint32_t slot) const {
+    if (m_store->isRemoved(slot))
+        return std::nullopt;
+    if (m_identity)
+        return slot < m_store->size() ? std::optional<std::size_t>(slot) : std::nullopt;
+    const auto it = std::find(m_slots.begin(), m_slots.end(), slot);
+    if (it == m_slots.end())
+        return std::nullopt;
+    return std::size_t(it - m_slots.begin());
+}
+
+void Recordset::materializeView() {
+    if (!m_identity)
+        return;
+    m_slots.clear();
+    m_slots.reserve(m_store->size());
+    for (std::uint32_t s = 0; s < m_store->size(); ++s)
+        if (!m_store->isRemoved(s))
+            m_slots.push_back(s);
+    m_identity = false;
+}
+
+void Recordset::rowsAppended(std::uint32_t first, std::uint32_t last) {
+    if (m_identity)
+        return;
+    for (std::uint32_t s = first; s <= last; ++s)
+        m_slots.push_back(s);
+}
+
+void Recordset::rowRemoved(std::uint32_t slot) {
+    if (m_identity) {
+        m_identity = false;
+        m_slots.clear();
+        m_slots.reserve(m_store->size());
+        for (std::uint32_t s = 0; s < m_store->size(); ++s)
+            if (s == slot || !m_store->isRemoved(s))
+                m_slots.push_back(s);
+    }
+    const auto it = std::find(m_slots.begin(), m_slots.end(), slot);
+    if (it == m_slots.end())
+        return;
+    const auto position = std::size_t(it - m_slots.begin());
+    m_slots.erase(it);
+    if (m_at == At::Row) {
+        if (position < m_position)
+            --m_position;
+        else if (position == m_position)
+            m_onRemoved = true;
+    }
+}
+
+std::uint32_t Recordset::currentSlot() const {
+    return slotAt(m_position);
+}
+
+const Row &Recordset::rowAt(std::size_t position) const {
+    const std::uint32_t slot = slotAt(position);
+    if (m_store->mode() == RowStore::Mode::Keyset) {
+        // Read a window of rows in the direction of travel.
+        const std::size_t window = m_store->windowSize();
+        std::vector<std::uint32_t> slotList;
+        if (m_forward) {
+            const std::size_t end = std::min(viewSize(), position + window);
+            for (std::size_t p = position; p < end; ++p)
+                slotList.push_back(slotAt(p));
+        } else {
+            const std::size_t begin = position + 1 > window ? position + 1 - window : 0;
+            for (std::size_t p = position + 1; p-- > begin;)
+                slotList.push_back(slotAt(p));
+        }
+        provider([&] { m_store->prefetch(slotList); });
+    }
+    return provider([&]() -> const Row & { return m_store->row(slot); });
+}
+
+const Row &Recordset::currentRow() const {
+    return rowAt(m_position);
+}
+
+std::int64_t Recordset::recordId() const {
+    if (!m_open || m_at != At::Row || m_editMode == adEditAdd)
+        return -1;
+    return currentSlot();
+}
+
+// ---- field values -------------------------------------------------------------
+
+vb::Variant Recordset::fieldValue(int index) const {
+    requireRecord();
+    if (m_editMode != adEditNone && m_changed[std::size_t(index)])
+        return m_buffer[std::size_t(index)];
+    if (m_editMode == adEditAdd)
+        return m_buffer[std::size_t(index)];
+    return currentRow()[std::size_t(index)];
+}
+
+vb::Variant Recordset::originalValue(int index) const {
+    requireRecord();
+    if (m_editMode == adEditAdd)
+        return vb::Variant(vb::Null);
+    return currentRow()[std::size_t(index)];
+}
+
+vb::Variant Recordset::underlyingValue(int index) const {
+    requireRecord();
+    if (m_editMode == adEditAdd)
+        return vb::Variant(vb::Null);
+    if (!m_store->keyed() || m_memory)
+        return currentRow()[std::size_t(index)];
+    Row row;
+    const RowKey key = m_store->key(currentSlot());
+    if (!provider([&] { return m_store->rowset().readRow(key, row); }))
+        return vb::Variant(vb::Null);
+    return row[std::size_t(index)];
+}
+
+void Recordset::beginEdit() {
+    m_buffer = currentRow();
+    m_changed.assign(m_buffer.size(), false);
+    m_editMode = adEditInProgress;
+}
+
+void Recordset::leaveEdit() {
+    m_editMode = adEditNone;
+    m_buffer.clear();
+    m_changed.clear();
+}
+
+void Recordset::setFieldValue(int index, const vb::Variant &value) {
+    requireRecord();
+    requireUpdatable(m_editMode == adEditAdd ? DBPROPVAL_UP_INSERT : DBPROPVAL_UP_CHANGE);
+    const ColumnInfo &column = m_store->columns()[std::size_t(index)];
+    if (!(column.attributes & (adFldUpdatable | adFldUnknownUpdatable)))
+        raiseProviderError(hr::DB_E_ERRORSOCCURRED,
+                           QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
+    RecordsetPtr me = self();
+    std::int32_t count = 1;
+    vb::Variant fields = arrayOf({vb::Variant(m_fields->Item(index))});
+    EventStatusEnum status = adStatusOK;
+    WillChangeField.raise(count, fields, status, me);
+    raiseIfCancelled(status);
+    if (m_editMode == adEditNone) {
+        EventReasonEnum reason = adRsnFirstChange;
+        std::int32_t records = 1;
+        EventStatusEnum recordStatus = adStatusOK;
+        WillChangeRecord.raise(reason, records, recordStatus, me);
+        raiseIfCancelled(recordStatus);
+        beginEdit();
+        ErrorPtr none;
+        RecordChangeComplete.raise(reason, records, none, recordStatus, me);
+    }
+    m_buffer[std::size_t(index)] = value;
+    m_changed[std::size_t(index)] = true;
+    ErrorPtr none;
+    FieldChangeComplete.raise(count, fields, none, status, me);
+}
+
+int Recordset::positionOfField(const QString &name) const {
+    return m_fields->indexOf(name);
+}
+
+// ---- opening and closing --------------------------------------------------------
+
+void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
+                     int lockType, int options) {
+    requireClosed();
+    if (!source.isMissing() && !source.isEmpty())
+        m_source = source;
+    if (!activeConnection.isMissing())
+        setActiveConnection(activeConnection);
+    if (cursorType != -1)
+        m_cursorType = cursorType;
+    if (lockType != -1)
+        m_lockType = lockType;
+    if (m_cursorType == adOpenUnspecified)
+        m_cursorType = adOpenForwardOnly;
+    if (m_lockType == adLockUnspecified)
+        m_lockType = adLockReadOnly;
+
+    CommandPtr command = m_source.isObject() ? m_source.objectAs<Command>() : nullptr;
+    if (command) {
+        m_command = command;
+        if (!m_connection)
+            m_connection = command->ActiveConnection();
+    }
+    const bool noSource = !command && (!m_source.isString() || m_source.stringRef().isEmpty());
+    if (noSource && !m_connection) {
+        // A recordset made in memory from its appended fields.
+        if (m_fields->Count() == 0)
+            raiseAdoError(adErrInvalidConnection);
+        std::vector<ColumnInfo> columns = m_fields->columns();
+        for (ColumnInfo &c : columns)
+            if (c.attributes == adFldUnspecified)
+                c.attributes = adFldIsNullable | adFldMayBeNull;
+        for (ColumnInfo &c : columns)
+            c.attributes |= adFldUpdatable;
+        m_memory = true;
+        m_cursorLocation = adUseClient;
+        m_cursorType = adOpenStatic;
+        if (m_lockType == adLockReadOnly && lockType == -1)
+            m_lockType = adLockBatchOptimistic;
+        auto rowset = std::make_shared<MemoryRowset>(std::move(columns), true);
+        openOnRowset(rowset, nullptr, QString(), m_cursorType, m_lockType, adUseClient, options);
+        return;
+    }
+    if (!m_connection)
+        raiseAdoError(adErrInvalidConnection);
+    if (noSource)
+        raiseAdoError(adErrInvalidArgument);
+    if (!m_locationSet)
+        m_cursorLocation = m_connection->CursorLocation();
+
+    CommandRequest request;
+    if (command) {
+        request = command->request();
+    } else {
+        request.text = m_source.stringRef();
+        const int type = options < 0 ? adCmdUnknown : (options & 0x30F);
+        request.commandType = type == 0 ? adCmdUnknown : type;
+    }
+    request.wantKeys = m_cursorType != adOpenForwardOnly || m_lockType != adLockReadOnly ||
+                       m_cursorLocation == adUseClient;
+    request.maxRecords = m_maxRecords;
+    m_request = request;
+    RowsetPtr rowset =
+        m_connection->call([&] { return m_connection->session().openRowset(request); });
+    if (!rowset)
+        return; // the command gave no rows: the recordset stays closed
+    openOnRowset(std::move(rowset), m_connection, request.text, m_cursorType, m_lockType,
+                 m_cursorLocation, options);
+}
+
+void Recordset::openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection,
+                             const QString &source, int cursorType, int lockType,
+                             int cursorLocation, int options) {
+    m_connection = connection;
+    if (!m_source.isObject() && !source.isEmpty())
+        m_source = source;
+    m_cursorType = cursorType;
+    m_lockType = lockType;
+    m_cursorLocation = cursorLocation;
+    m_openOptions = options;
+    openStore(std::move(rowset), options);
+    if (m_connection)
+        m_connection->attach(self());
+}
+
+void Recordset::openStore(RowsetPtr rowset, int options) {
+    RowStore::Mode mode = RowStore::Mode::Static;
+    const bool keyed = rowset->keyKind() != KeyKind::None;
+    if (m_cursorLocation == adUseClient) {
+        m_cursorType = adOpenStatic;
+    } else if (m_cursorType == adOpenForwardOnly) {
+        mode = RowStore::Mode::ForwardOnly;
+    } else if (m_cursorType == adOpenKeyset || m_cursorType == adOpenDynamic) {
+        if (keyed) {
+            mode = RowStore::Mode::Keyset;
+            m_cursorType = adOpenKeyset;
+        } else {
+            m_cursorType = adOpenStatic;
+        }
+    }
+    auto store = std::make_shared<RowStore>(std::move(rowset), mode, std::size_t(m_maxRecords));
+    store->setWindowSize(std::max<std::size_t>(std::size_t(m_cacheSize), MinimumWindow));
+    m_store = store;
+    m_store->addObserver(this);
+    m_fields->reset(m_store->columns());
+    reset();
+    m_open = true;
+    const bool async = options >= 0 && (options & (adAsyncFetch | adAsyncFetchNonBlocking)) &&
+                       mode != RowStore::Mode::ForwardOnly;
+    try {
+        if (async) {
+            provider([&] { m_store->fetch(m_store->windowSize()); });
+        } else if (mode == RowStore::Mode::ForwardOnly) {
+            provider([&] { m_store->ensure(1); });
+        } else {
+            provider([&] { m_store->fetchAll(); });
+        }
+    } catch (...) {
+        m_store->removeObserver(this);
+        m_store.reset();
+        m_open = false;
+        throw;
+    }
+    m_at = viewSize() > 0 ? At::Row : At::End;
+    m_position = 0;
+    updateProperties();
+    if (async && !m_store->complete())
+        startFetching();
+}
+
+void Recordset::reset() {
+    m_identity = true;
+    m_slots.clear();
+    m_at = At::Begin;
+    m_position = 0;
+    m_onRemoved = false;
+    m_forward = true;
+    leaveEdit();
+    m_filter = vb::Variant(std::int32_t(adFilterNone));
+    m_criteria.reset();
+    m_sort.clear();
+    m_affected.clear();
+}
+
+void Recordset::Close() {
+    requireOpen();
+    if (m_fetchTimer)
+        m_fetchTimer->stop();
+    m_fetching = false;
+    leaveEdit();
+    m_store->removeObserver(this);
+    m_store.reset();
+    m_open = false;
+    reset();
+    m_fields->reset(m_memory ? m_fields->columns() : std::vector<ColumnInfo>{});
+}
+
+RecordsetPtr Recordset::Clone(int lockType) {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("A forward-only recordset cannot be cloned."));
+    RecordsetPtr clone = create();
+    clone->m_connection = m_connection;
+    clone->m_command = m_command;
+    clone->m_source = m_source;
+    clone->m_request = m_request;
+    clone->m_cursorType = m_cursorType;
+    clone->m_lockType = lockType == adLockUnspecified ? m_lockType : lockType;
+    clone->m_cursorLocation = m_cursorLocation;
+    clone->m_cacheSize = m_cacheSize;
+    clone->m_maxRecords = m_maxRecords;
+    clone->m_memory = m_memory;
+    clone->m_store = m_store;
+    clone->m_store->addObserver(clone.get());
+    clone->m_fields->reset(m_store->columns());
+    clone->m_open = true;
+    clone->m_identity = true;
+    for (std::uint32_t s = 0; s < m_store->size(); ++s)
+        if (m_store->isRemoved(s)) {
+            clone->materializeView();
+            break;
+        }
+    clone->m_at = clone->viewSize() > 0 ? At::Row : At::End;
+    clone->updateProperties();
+    return clone;
+}
+
+void Recordset::Requery(int options) {
+    requireOpen();
+    if (m_memory || !m_connection)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("The recordset has no source to query again."));
+    if (m_editMode != adEditNone)
+        raiseAdoError(adErrIllegalOperation);
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnRequery;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecordset.raise(reason, status, me);
+    raiseIfCancelled(status);
+    if (m_command)
+        m_request = m_command->request();
+    RowsetPtr rowset =
+        m_connection->call([&] { return m_connection->session().openRowset(m_request); });
+    if (!rowset)
+        raiseAdoError(adErrIllegalOperation);
+    if (m_fetchTimer)
+        m_fetchTimer->stop();
+    m_fetching = false;
+    m_store->removeObserver(this);
+    openStore(std::move(rowset), options < 0 ? m_openOptions : options);
+    ErrorPtr none;
+    RecordsetChangeComplete.raise(reason, none, status, me);
+}
+
+// ---- asynchronous fetch -------------------------------------------------------
+
+void Recordset::startFetching() {
+    m_fetching = true;
+    if (!m_fetchTimer) {
+        m_fetchTimer = std::make_unique<QTimer>();
+        m_fetchTimer->setInterval(0);
+        std::weak_ptr<Recordset> weak = self();
+        QObject::connect(m_fetchTimer.get(), &QTimer::timeout, [weak] {
+            if (RecordsetPtr r = weak.lock())
+                r->fetchStep();
+        });
+    }
+    m_fetchTimer->start();
+}
+
+void Recordset::fetchStep() {
+    if (!m_fetching || !m_store)
+        return;
+    RecordsetPtr me = self();
+    std::shared_ptr<RowStore> store = m_store;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        // Slices short enough to keep the user interface responsive.
+        while (clock.elapsed() < 10 && provider([&] { return store->fetch(8192); })) {
+        }
+    } catch (const vb::VbError &e) {
+        finishFetching(std::make_shared<Error>(
+                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
+                       adStatusErrorsOccurred);
+        return;
+    }
+    if (store != m_store)
+        return;
+    std::int32_t progress = std::int32_t(store->size());
+    std::int32_t maxProgress = progress;
+    EventStatusEnum status = adStatusOK;
+    FetchProgress.raise(progress, maxProgress, status, me);
+    if (store->complete())
+        finishFetching(nullptr, adStatusOK);
+}
+
+void Recordset::finishFetching(const ErrorPtr &error, EventStatusEnum status) {
+    if (m_fetchTimer)
+        m_fetchTimer->stop();
+    if (!m_fetching)
+        return;
+    m_fetching = false;
+    if (m_at == At::End && m_position == 0 && viewSize() > 0)
+        m_at = At::Row;
+    RecordsetPtr me = self();
+    ErrorPtr e = error;
+    FetchComplete.raise(e, status, me);
+}
+
+void Recordset::completeFetch() {
+    if (!m_store || m_store->complete())
+        return;
+    try {
+        provider([&] { m_store->fetchAll(); });
+    } catch (const vb::VbError &e) {
+        finishFetching(std::make_shared<Error>(
+                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
+                       adStatusErrorsOccurred);
+        throw;
+    }
+    if (m_fetching)
+        finishFetching(nullptr, adStatusOK);
+}
+
+void Recordset::Cancel() {
+    if (!m_open || !m_fetching)
+        return;
+    m_store->stopFetching();
+    finishFetching(std::make_shared<Error>(ErrorRecord{adErrOperationCancelled,
+                                                       adoErrorText(adErrOperationCancelled),
+                                                       QString(),
+                                                       0,
+                                                       {},
+                                                       {},
+                                                       0}),
+                   adStatusErrorsOccurred);
+}
+
+// ---- moving ------------------------------------------------------------------
+
+void Recordset::navigate(EventReasonEnum reason, const std::function<void()> &change) {
+    requireOpen();
+    if (m_editMode != adEditNone)
+        Update();
+    RecordsetPtr me = self();
+    EventReasonEnum r = reason;
+    EventStatusEnum status = adStatusOK;
+    WillMove.raise(r, status, me);
+    if (status == adStatusCancel) {
+        ErrorPtr cancelled = std::make_shared<Error>(ErrorRecord{
+            adErrOperationCancelled, adoErrorText(adErrOperationCancelled), {}, 0, {}, {}, 0});
+        EventStatusEnum failed = adStatusErrorsOccurred;
+        MoveComplete.raise(r, cancelled, failed, me);
+        raiseAdoError(adErrOperationCancelled);
+    }
+    change();
+    ErrorPtr none;
+    status = adStatusOK;
+    MoveComplete.raise(r, none, status, me);
+}
+
+void Recordset::goTo(std::int64_t position) {
+    m_onRemoved = false;
+    if (position < 0) {
+        m_at = At::Begin;
+        m_position = 0;
+        return;
+    }
+    provider([&] {
+        if (m_identity)
+            m_store->ensure(std::size_t(position) + 1);
+    });
+    if (std::size_t(position) >= viewSize()) {
+        m_at = At::End;
+        m_position = viewSize();
+        return;
+    }
+    if (m_store->mode() == RowStore::Mode::ForwardOnly && m_at == At::Row &&
+        std::size_t(position) < m_position)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    m_at = At::Row;
+    m_position = std::size_t(position);
+}
+
+void Recordset::MoveFirst() {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly && !(m_at == At::Row && m_position == 0) &&
+        m_store->size() > 1)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    navigate(adRsnMoveFirst, [&] {
+        m_forward = true;
+        goTo(0);
+    });
+}
+
+void Recordset::MoveLast() {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    navigate(adRsnMoveLast, [&] {
+        completeFetch();
+        m_forward = false;
+        goTo(std::int64_t(viewSize()) - 1);
+        if (viewSize() == 0)
+            m_at = At::End;
+    });
+}
+
+void Recordset::MoveNext() {
+    requireOpen();
+    if (m_editMode == adEditNone && m_at == At::End)
+        raiseAdoError(adErrNoCurrentRecord);
+    navigate(adRsnMoveNext, [&] {
+        m_forward = true;
+        std::int64_t target = 0;
+        if (m_at == At::Begin)
+            target = 0;
+        else if (m_onRemoved)
+            target = std::int64_t(m_position);
+        else
+            target = std::int64_t(m_position) + 1;
+        goTo(target);
+        if (m_at == At::End) {
+            RecordsetPtr me = self();
+            bool moreData = false;
+            EventStatusEnum status = adStatusOK;
+            EndOfRecordset.raise(moreData, status, me);
+        }
+    });
+}
+
+void Recordset::MovePrevious() {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    if (m_editMode == adEditNone && m_at == At::Begin)
+        raiseAdoError(adErrNoCurrentRecord);
+    navigate(adRsnMovePrevious, [&] {
+        m_forward = false;
+        if (m_at == At::End) {
+            completeFetch();
+            goTo(std::int64_t(viewSize()) - 1);
+        } else {
+            goTo(std::int64_t(m_position) - 1);
+        }
+    });
+}
+
+void Recordset::Move(std::int32_t numRecords, const vb::Variant &start) {
+    requireOpen();
+    std::int64_t from = 0;
+    bool fromCurrent = false;
+    if (start.isMissing() || start.isEmpty() ||
+        (start.varType() != vb::vbDouble && start.isNumeric() && start.numericValue() == 0)) {
+        fromCurrent = true;
+        if (m_editMode == adEditNone && m_at != At::Row && numRecords != 0)
+            if ((m_at == At::Begin && numRecords < 0) || (m_at == At::End && numRecords > 0))
+                raiseAdoError(adErrNoCurrentRecord);
+        from = m_at == At::Begin ? -1
+               : m_at == At::End ? std::int64_t(viewSize())
+                                 : std::int64_t(m_position);
+        if (m_onRemoved && numRecords > 0)
+            from -= 1;
+    } else if (start.varType() != vb::vbDouble && start.isNumeric() &&
+               start.numericValue() == double(adBookmarkFirst)) {
+        from = 0;
+    } else if (start.varType() != vb::vbDouble && start.isNumeric() &&
+               start.numericValue() == double(adBookmarkLast)) {
+        completeFetch();
+        from = std::int64_t(viewSize()) - 1;
+    } else {
+        const auto position = positionOfSlot(slotOfBookmark(start));
+        if (!position)
+            raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
+        from = std::int64_t(*position);
+    }
+    (void)fromCurrent;
+    if (m_store->mode() == RowStore::Mode::ForwardOnly && numRecords < 0)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    navigate(adRsnMove, [&] {
+        m_forward = numRecords >= 0;
+        goTo(from + numRecords);
+    });
+}
+
+// ---- bookmarks and positions ----------------------------------------------------
+
+vb::Variant Recordset::Bookmark() const {
+    requireRecord();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("The recordset does not support bookmarks."));
+    if (m_editMode == adEditAdd)
+        raiseAdoError(adErrNoCurrentRecord);
+    return vb::Variant(double(currentSlot()) + 1);
+}
+
+std::uint32_t Recordset::slotOfBookmark(const vb::Variant &bookmark) const {
+    if (!bookmark.isNumeric() || bookmark.varType() == vb::vbBoolean)
+        raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
+    const double value = bookmark.numericValue();
+    if (value < 1 || value != std::floor(value) || value > double(m_store->size()))
+        raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
+    return std::uint32_t(value - 1);
+}
+
+void Recordset::setBookmark(const vb::Variant &bookmark) {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("The recordset does not support bookmarks."));
+    const std::uint32_t slot = slotOfBookmark(bookmark);
+    const auto position = positionOfSlot(slot);
+    if (!position)
+        raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
+    navigate(adRsnMove, [&] {
+        m_forward = true;
+        goTo(std::int64_t(*position));
+    });
+}
+
+int Recordset::CompareBookmarks(const vb::Variant &a, const vb::Variant &b) const {
+    requireOpen();
+    const auto pa = positionOfSlot(slotOfBookmark(a));
+    const auto pb = positionOfSlot(slotOfBookmark(b));
+    if (!pa || !pb)
+        return adCompareNotComparable;
+    return *pa < *pb ? adCompareLessThan : (*pa > *pb ? adCompareGreaterThan : adCompareEqual);
+}
+
+std::int32_t Recordset::AbsolutePosition() const {
+    requireOpen();
+    if (m_editMode == adEditAdd)
+        return adPosUnknown;
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        return adPosUnknown;
+    if (viewSize() == 0 && m_store->complete())
+        return adPosUnknown;
+    if (m_at == At::Begin)
+        return adPosBOF;
+    if (m_at == At::End)
+        return adPosEOF;
+    return std::int32_t(m_position) + 1;
+}
+
+void Recordset::setAbsolutePosition(std::int32_t position) {
+    requireOpen();
+    if (position < 1)
+        raiseAdoError(adErrInvalidArgument);
+    if (m_identity)
+        provider([&] { m_store->ensure(std::size_t(position)); });
+    if (std::size_t(position) > viewSize())
+        raiseAdoError(adErrInvalidArgument);
+    navigate(adRsnMove, [&] {
+        m_forward = true;
+        goTo(position - 1);
+    });
+}
+
+// ---- filter, sort, find -----------------------------------------------------
+
+void Recordset::buildView() {
+    completeFetch();
+    std::vector<std::uint32_t> slotList;
+    bool identity = true;
+    if (m_criteria) {
+        identity = false;
+        const std::size_t window = m_store->windowSize() * 4;
+        std::vector<std::uint32_t> batch;
+        const auto flush = [&] {
+            provider([&] { m_store->prefetch(batch); });
+            for (std::uint32_t s : batch)
+                if (m_criteria->matches(provider([&]() -> const Row & { return m_store->row(s); })))
+                    slotList.push_back(s);
+            batch.clear();
+        };
+        for (std::uint32_t s = 0; s < m_store->size(); ++s) {
+            if (m_store->isRemoved(s))
+                continue;
+            batch.push_back(s);
+            if (batch.size() == window)
+                flush();
+        }
+        flush();
+    } else if (m_filter.isArray()) {
+        identity = false;
+        for (const vb::Variant &b : listOf(m_filter)) {
+            const std::uint32_t s = slotOfBookmark(b);
+            if (!m_store->isRemoved(s))
+                slotList.push_back(s);
+        }
+    } else if (m_filter.isNumeric()) {
+        const int group = int(m_filter.numericValue());
+        if (group == adFilterAffectedRecords) {
+            identity = false;
+            for (std::uint32_t s : m_affected)
+                if (!m_store->isRemoved(s))
+                    slotList.push_back(s);
+        } else if (group == adFilterPendingRecords || group == adFilterConflictingRecords) {
+            identity = false; // changes go to the source at once: none are pending
+        }
+    }
+    if (identity) {
+        for (std::uint32_t s = 0; s < m_store->size(); ++s)
+            if (!m_store->isRemoved(s))
+                slotList.push_back(s);
+        identity = slotList.size() == m_store->size();
+    }
+    if (!m_sort.trimmed().isEmpty()) {
+        identity = false;
+        struct Key {
+            int column;
+            bool descending;
+        };
+        std::vector<Key> keys;
+        for (const QString &part : m_sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QString name = part.trimmed();
+            bool descending = false;
+            if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+                descending = true;
+                name.chop(5);
+            } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+                name.chop(4);
+            }
+            name = name.trimmed();
+            if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+                name = name.mid(1, name.size() - 2);
+            const int column = positionOfField(name);
+            if (column < 0)
+                raiseAdoError(adErrItemNotFound);
+            keys.push_back({column, descending});
+        }
+        std::vector<std::pair<std::uint32_t, Row>> rows;
+        rows.reserve(slotList.size());
+        const std::size_t window = m_store->windowSize() * 4;
+        for (std::size_t i = 0; i < slotList.size(); i += window) {
+            std::vector<std::uint32_t> batch(
+                slotList.begin() + std::ptrdiff_t(i),
+                slotList.begin() + std::ptrdiff_t(std::min(slotList.size(), i + window)));
+            provider([&] { m_store->prefetch(batch); });
+            for (std::uint32_t s : batch) {
+                const Row &row = provider([&]() -> const Row & { return m_store->row(s); });
+                Row values;
+                for (const Key &k : keys)
+                    values.push_back(row[std::size_t(k.column)]);
+                rows.emplace_back(s, std::move(values));
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const vb::Variant &va = a.second[k];
+                const vb::Variant &vb_ = b.second[k];
+                int c = 0;
+                if (va.isNull() || vb_.isNull())
+                    c = va.isNull() == vb_.isNull() ? 0 : (va.isNull() ? -1 : 1);
+                else
+                    c = vb::compareVariants(va, vb_, true).value_or(0);
+                if (c != 0)
+                    return keys[k].descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        slotList.clear();
+        for (const auto &r : rows)
+            slotList.push_back(r.first);
+    }
+    m_identity = identity;
+    m_slots = identity ? std::vector<std::uint32_t>{} : std::move(slotList);
+    m_onRemoved = false;
+    m_forward = true;
+    m_position = 0;
+    m_at = viewSize() > 0 ? At::Row : At::End;
+}
+
+void Recordset::setFilter(const vb::Variant &filter) {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("A forward-only recordset cannot be filtered."));
+    if (m_editMode != adEditNone)
+        Update();
+    std::optional<Criteria> criteria;
+    vb::Variant value = filter;
+    if (filter.isString()) {
+        if (filter.stringRef().trimmed().isEmpty()) {
+            value = vb::Variant(std::int32_t(adFilterNone));
+        } else {
+            Criteria c = Criteria::parse(filter.stringRef());
+            c.resolve([this](const QString &name) { return positionOfField(name); });
+            criteria = std::move(c);
+        }
+    } else if (filter.isNumeric()) {
+        const int group = int(filter.numericValue());
+        if (group < adFilterNone || group > adFilterConflictingRecords ||
+            group == adFilterPredicate)
+            raiseAdoError(adErrInvalidArgument);
+        value = vb::Variant(std::int32_t(group));
+    } else if (filter.isArray()) {
+        for (const vb::Variant &b : listOf(filter))
+            slotOfBookmark(b);
+    } else if (!filter.isEmpty()) {
+        raiseAdoError(adErrInvalidArgument);
+    } else {
+        value = vb::Variant(std::int32_t(adFilterNone));
+    }
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnMove;
+    EventStatusEnum status = adStatusOK;
+    WillMove.raise(reason, status, me);
+    raiseIfCancelled(status);
+    m_filter = value;
+    m_criteria = std::move(criteria);
+    buildView();
+    ErrorPtr none;
+    MoveComplete.raise(reason, none, status, me);
+}
+
+void Recordset::setSort(const QString &sort) {
+    requireOpen();
+    if (m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("A forward-only recordset cannot be sorted."));
+    if (m_editMode != adEditNone)
+        Update();
+    const QString previous = m_sort;
+    m_sort = sort;
+    try {
+        buildView();
+    } catch (...) {
+        m_sort = previous;
+        buildView();
+        throw;
+    }
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnMove;
+    ErrorPtr none;
+    EventStatusEnum status = adStatusOK;
+    MoveComplete.raise(reason, none, status, me);
+}
+
+void Recordset::Find(const QString &criteria, std::int32_t skipRecords, int searchDirection,
+                     const vb::Variant &start) {
+    requireOpen();
+    Criteria c = Criteria::parse(criteria);
+    c.resolve([this](const QString &name) { return positionOfField(name); });
+    const bool forward = searchDirection != adSearchBackward;
+    std::int64_t from = 0;
+    const bool constant = start.isMissing() || start.isEmpty() ||
+                          (start.isNumeric() && start.varType() != vb::vbDouble);
+    if (constant) {
+        const int which =
+            start.isMissing() || start.isEmpty() ? adBookmarkCurrent : int(start.numericValue());
+        if (which == adBookmarkFirst) {
+            from = 0;
+        } else if (which == adBookmarkLast) {
+            completeFetch();
+            from = std::int64_t(viewSize()) - 1;
+        } else {
+            if (m_editMode == adEditNone && m_at != At::Row)
+                raiseAdoError(adErrNoCurrentRecord);
+            // After a delete the position already names the following row.
+            from = std::int64_t(m_position);
+            if (m_onRemoved && !forward)
+                from -= 1;
+        }
+    } else {
+        const auto position = positionOfSlot(slotOfBookmark(start));
+        if (!position)
+            raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
+        from = std::int64_t(*position);
+    }
+    if (!forward && m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseProviderError(std::int32_t(0x80040E24u),
+                           QStringLiteral("Rowset does not support fetching backward."));
+    navigate(adRsnMove, [&] {
+        m_forward = forward;
+        std::int64_t p = from + (forward ? skipRecords : -skipRecords);
+        if (forward) {
+            if (m_store->mode() == RowStore::Mode::ForwardOnly) {
+                for (;; ++p) {
+                    goTo(p);
+                    if (m_at != At::Row || c.matches(currentRow()))
+                        return;
+                }
+            }
+            completeFetch();
+            for (; p >= 0 && p < std::int64_t(viewSize()); ++p)
+                if (c.matches(rowAt(std::size_t(p)))) {
+                    goTo(p);
+                    return;
+                }
+            goTo(std::int64_t(viewSize()));
+        } else {
+            for (; p >= 0 && p < std::int64_t(viewSize()); --p)
+                if (c.matches(rowAt(std::size_t(p)))) {
+                    goTo(p);
+                    return;
+                }
+            goTo(-1);
+        }
+    });
+}
+
+// ---- changes -------------------------------------------------------------------
+
+void Recordset::AddNew(const vb::Variant &fieldList, const vb::Variant &values) {
+    requireUpdatable(DBPROPVAL_UP_INSERT);
+    if (m_editMode != adEditNone)
+        Update();
+    RecordsetPtr me = self();
+    EventReasonEnum moveReason = adRsnMove;
+    EventStatusEnum status = adStatusOK;
+    WillMove.raise(moveReason, status, me);
+    raiseIfCancelled(status);
+    EventReasonEnum reason = adRsnAddNew;
+    std::int32_t records = 1;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    m_positionBeforeAdd = m_position;
+    m_atBeforeAdd = m_at;
+    m_buffer.assign(m_store->columns().size(), vb::Variant(vb::Null));
+    m_changed.assign(m_buffer.size(), false);
+    m_editMode = adEditAdd;
+    ErrorPtr none;
+    RecordChangeComplete.raise(reason, records, none, status, me);
+    MoveComplete.raise(moveReason, none, status, me);
+    if (!fieldList.isMissing() && !fieldList.isEmpty())
+        Update(fieldList, values);
+}
+
+void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
+    requireOpen();
+    if (!fields.isMissing() && !fields.isEmpty()) {
+        const auto names = listOf(fields);
+        const auto items = listOf(values);
+        if (names.size() != items.size())
+            raiseAdoError(adErrInvalidArgument);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const FieldPtr f = m_fields->Item(names[i]);
+            setFieldValue(f->index(), items[i]);
+        }
+    }
+    if (m_editMode == adEditNone)
+        return;
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnUpdate;
+    std::int32_t records = 1;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < m_changed.size(); ++i)
+        if (m_changed[i])
+            columns.push_back(int(i));
+    const bool resync = [&] {
+        const auto p = m_properties->find(QStringLiteral("Update Resync"));
+        return !p || !p->Value().isNumeric() || p->Value().numericValue() != 0;
+    }();
+    try {
+        Rowset &rowset = m_store->rowset();
+        if (m_editMode == adEditAdd) {
+            const RowKey key = provider([&] { return rowset.insertRow(columns, m_buffer); });
+            Row row = m_buffer;
+            // Read back what the engine made of the row: generated key, defaults.
+            if (resync || m_memory)
+                provider([&] {
+                    Row fresh;
+                    if (rowset.readRow(key, fresh))
+                        row = std::move(fresh);
+                });
+            leaveEdit();
+            if (m_at == At::End && m_identity)
+                m_position = viewSize();
+            const std::uint32_t slot = m_store->appendRow(key, std::move(row));
+            m_store->setStatus(slot, adRecNew);
+            m_affected.push_back(slot);
+            const auto position = positionOfSlot(slot);
+            m_at = position ? At::Row : At::End;
+            m_position = position.value_or(viewSize());
+            m_onRemoved = false;
+        } else {
+            const std::uint32_t slot = currentSlot();
+            const RowKey key = m_store->key(slot);
+            provider([&] { rowset.updateRow(key, columns, m_buffer); });
+            Row row = m_buffer;
+            if (resync && !m_memory)
+                provider([&] {
+                    Row fresh;
+                    if (rowset.readRow(key, fresh))
+                        row = std::move(fresh);
+                });
+            leaveEdit();
+            m_store->setRow(slot, std::move(row));
+            m_store->setStatus(slot, adRecModified);
+            m_affected.push_back(slot);
+        }
+    } catch (const vb::VbError &e) {
+        // The change stays pending, so that the caller can mend or cancel it.
+        ErrorPtr error = std::make_shared<Error>(
+            ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+        EventStatusEnum failed = adStatusErrorsOccurred;
+        RecordChangeComplete.raise(reason, records, error, failed, me);
+        throw;
+    }
+    ErrorPtr none;
+    RecordChangeComplete.raise(reason, records, none, status, me);
+}
+
+void Recordset::CancelUpdate() {
+    requireOpen();
+    if (m_editMode == adEditNone)
+        return;
+    RecordsetPtr me = self();
+    EventReasonEnum reason = m_editMode == adEditAdd ? adRsnUndoAddNew : adRsnUndoUpdate;
+    std::int32_t records = 1;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    if (m_editMode == adEditAdd) {
+        m_position = m_positionBeforeAdd;
+        m_at = m_atBeforeAdd;
+    }
+    leaveEdit();
+    ErrorPtr none;
+    RecordChangeComplete.raise(reason, records, none, status, me);
+}
+
+void Recordset::Delete(int affectRecords) {
+    requireUpdatable(DBPROPVAL_UP_DELETE);
+    if (affectRecords != adAffectCurrent)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("Only the current record can be deleted."));
+    if (m_editMode == adEditAdd) {
+        CancelUpdate();
+        return;
+    }
+    requireRecord();
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnDelete;
+    std::int32_t records = 1;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    leaveEdit();
+    const std::uint32_t slot = currentSlot();
+    try {
+        const RowKey key = m_store->key(slot);
+        provider([&] { m_store->rowset().deleteRow(key); });
+    } catch (const vb::VbError &e) {
+        ErrorPtr error = std::make_shared<Error>(
+            ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+        EventStatusEnum failed = adStatusErrorsOccurred;
+        RecordChangeComplete.raise(reason, records, error, failed, me);
+        throw;
+    }
+    m_store->removeRow(slot);
+    m_onRemoved = true;
+    ErrorPtr none;
+    RecordChangeComplete.raise(reason, records, none, status, me);
+}
+
+void Recordset::Resync(int affectRecords, int resyncValues) {
+    requireOpen();
+    if (!m_store->keyed() || m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("Insufficient key column information for updating or "
+                                     "refreshing."));
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnResynch;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecordset.raise(reason, status, me);
+    raiseIfCancelled(status);
+    std::vector<std::uint32_t> slotList;
+    if (affectRecords == adAffectCurrent) {
+        requireRecord();
+        slotList.push_back(currentSlot());
+    } else {
+        for (std::size_t p = 0; p < viewSize(); ++p)
+            slotList.push_back(slotAt(p));
+    }
+    if (resyncValues == adResyncAllValues && m_editMode == adEditInProgress)
+        leaveEdit();
+    Rowset &rowset = m_store->rowset();
+    for (std::uint32_t s : slotList) {
+        Row row;
+        const RowKey key = m_store->key(s);
+        if (provider([&] { return rowset.readRow(key, row); })) {
+            m_store->setRow(s, std::move(row));
+        } else {
+            m_store->setRow(s, Row(m_store->columns().size(), vb::Variant(vb::Null)));
+            m_store->setStatus(s, adRecDBDeleted);
+        }
+    }
+    ErrorPtr none;
+    RecordsetChangeComplete.raise(reason, none, status, me);
+}
+
+} // namespace ado

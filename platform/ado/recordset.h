@@ -1,0 +1,217 @@
+#pragma once
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/criteria.h"
+#include "platform/ado/error.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/property.h"
+#include "platform/ado/rowstore.h"
+#include "platform/com/event.h"
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace ado {
+
+class Command;
+using CommandPtr = std::shared_ptr<Command>;
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+// A cursor over the rows of a source.
+//  - Server keyset cursors hold the key of each row and read rows by key in
+//    windows of CacheSize rows (at least 50); static and client cursors hold
+//    the rows; forward-only cursors hold the current row.
+//  - A bookmark names a row for the recordset and all its clones.
+//  - Changes go to the source row by row, addressed by key with bound
+//    parameters; a source without a usable key is read-only.
+//  - With adAsyncFetch, Open returns once the first rows are there and the
+//    rest arrive from the event loop (FetchProgress, then FetchComplete).
+class Recordset : public com::Object, public RowStoreObserver {
+public:
+    static RecordsetPtr create();
+    ~Recordset() override;
+
+    // Source: SQL text, a table name or a Command. ActiveConnection: a
+    // Connection or a connection string. -1 takes the current setting.
+    void Open(const vb::Variant &source = vb::Variant::missing(),
+              const vb::Variant &activeConnection = vb::Variant::missing(), int cursorType = -1,
+              int lockType = -1, int options = -1);
+    void Close();
+    void Requery(int options = -1);
+    void Resync(int affectRecords = adAffectAll, int resyncValues = adResyncAllValues);
+    void Cancel();
+    RecordsetPtr Clone(int lockType = adLockUnspecified);
+
+    void Move(std::int32_t numRecords, const vb::Variant &start = vb::Variant(std::int32_t(0)));
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    // Moves to the next row meeting the criterion, from the current row or
+    // start (adBookmarkFirst, adBookmarkLast or a bookmark) after skipping
+    // skipRecords rows; to EOF (forward) or BOF (backward) when none does.
+    void Find(const QString &criteria, std::int32_t skipRecords = 0,
+              int searchDirection = adSearchForward,
+              const vb::Variant &start = vb::Variant::missing());
+
+    void AddNew(const vb::Variant &fieldList = vb::Variant::missing(),
+                const vb::Variant &values = vb::Variant::missing());
+    void Update(const vb::Variant &fields = vb::Variant::missing(),
+                const vb::Variant &values = vb::Variant::missing());
+    void CancelUpdate();
+    void Delete(int affectRecords = adAffectCurrent);
+    bool Supports(int cursorOptions) const;
+    int CompareBookmarks(const vb::Variant &a, const vb::Variant &b) const;
+
+    // Properties.
+    vb::Variant ActiveConnection() const;
+    void setActiveConnection(const vb::Variant &connection);
+    ConnectionPtr activeConnection() const { return m_connection; }
+    CommandPtr ActiveCommand() const { return m_command; }
+    vb::Variant Source() const;
+    void setSource(const vb::Variant &source);
+    int CursorType() const { return m_cursorType; }
+    void setCursorType(int type);
+    int LockType() const { return m_lockType; }
+    void setLockType(int type);
+    int CursorLocation() const { return m_cursorLocation; }
+    void setCursorLocation(int location);
+    std::int32_t CacheSize() const { return m_cacheSize; }
+    void setCacheSize(std::int32_t rows);
+    std::int32_t MaxRecords() const { return m_maxRecords; }
+    void setMaxRecords(std::int32_t rows);
+    int State() const;
+    bool BOF() const;
+    // EOF: named with a trailing underscore, as the C library owns EOF.
+    bool EOF_() const;
+    vb::Variant Bookmark() const;
+    void setBookmark(const vb::Variant &bookmark);
+    std::int32_t AbsolutePosition() const;
+    void setAbsolutePosition(std::int32_t position);
+    std::int32_t RecordCount() const;
+    int EditMode() const { return m_editMode; }
+    int Status() const;
+    vb::Variant Filter() const { return m_filter; }
+    void setFilter(const vb::Variant &filter);
+    QString Sort() const { return m_sort; }
+    void setSort(const QString &sort);
+    FieldsPtr Fields() const { return m_fields; }
+    PropertiesPtr Properties() const { return m_properties; }
+
+    QString typeName() const override { return QStringLiteral("Recordset"); }
+
+    // Events, with the arguments in their usual order; a Will... handler may
+    // set the status to adStatusCancel to stop the operation (3712).
+    com::Event<std::int32_t, vb::Variant, EventStatusEnum, RecordsetPtr> WillChangeField;
+    com::Event<std::int32_t, vb::Variant, ErrorPtr, EventStatusEnum, RecordsetPtr>
+        FieldChangeComplete;
+    com::Event<EventReasonEnum, std::int32_t, EventStatusEnum, RecordsetPtr> WillChangeRecord;
+    com::Event<EventReasonEnum, std::int32_t, ErrorPtr, EventStatusEnum, RecordsetPtr>
+        RecordChangeComplete;
+    com::Event<EventReasonEnum, EventStatusEnum, RecordsetPtr> WillChangeRecordset;
+    com::Event<EventReasonEnum, ErrorPtr, EventStatusEnum, RecordsetPtr> RecordsetChangeComplete;
+    com::Event<EventReasonEnum, EventStatusEnum, RecordsetPtr> WillMove;
+    com::Event<EventReasonEnum, ErrorPtr, EventStatusEnum, RecordsetPtr> MoveComplete;
+    com::Event<bool, EventStatusEnum, RecordsetPtr> EndOfRecordset;
+    com::Event<std::int32_t, std::int32_t, EventStatusEnum, RecordsetPtr> FetchProgress;
+    com::Event<ErrorPtr, EventStatusEnum, RecordsetPtr> FetchComplete;
+
+    // For the layer (fields, connection, command).
+    vb::Variant fieldValue(int index) const;
+    void setFieldValue(int index, const vb::Variant &value);
+    vb::Variant originalValue(int index) const;
+    vb::Variant underlyingValue(int index) const;
+    // An id of the current record for per-record state of fields (-1 none).
+    std::int64_t recordId() const;
+    void openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection, const QString &source,
+                      int cursorType, int lockType, int cursorLocation, int options = -1);
+    const RowStore *store() const { return m_store.get(); }
+
+    void rowsAppended(std::uint32_t first, std::uint32_t last) override;
+    void rowRemoved(std::uint32_t slot) override;
+
+protected:
+    Recordset();
+
+private:
+    enum class At { Begin, Row, End };
+
+    RecordsetPtr self() const;
+    void requireOpen() const;
+    void requireClosed() const;
+    void requireRecord() const;
+    void requireUpdatable(int flag) const;
+    template <class F> decltype(auto) provider(F &&f) const;
+    void raiseIfCancelled(EventStatusEnum status) const;
+
+    void openStore(RowsetPtr rowset, int options);
+    void reset();
+    std::size_t viewSize() const;
+    std::uint32_t slotAt(std::size_t position) const;
+    std::optional<std::size_t> positionOfSlot(std::uint32_t slot) const;
+    void materializeView();
+    std::uint32_t currentSlot() const;
+    const Row &rowAt(std::size_t position) const;
+    const Row &currentRow() const;
+    std::uint32_t slotOfBookmark(const vb::Variant &bookmark) const;
+    bool updatable() const;
+    int supportedOptions() const;
+    void updateProperties();
+
+    // Moves with WillMove/MoveComplete around the change.
+    void navigate(EventReasonEnum reason, const std::function<void()> &change);
+    void goTo(std::int64_t position); // below 0: BOF, past the end: EOF
+    void buildView();
+    void startFetching();
+    void fetchStep();
+    void finishFetching(const ErrorPtr &error, EventStatusEnum status);
+    void completeFetch();
+    int positionOfField(const QString &name) const;
+    void beginEdit();
+    void leaveEdit();
+
+    ConnectionPtr m_connection;
+    CommandPtr m_command;
+    vb::Variant m_source;
+    CommandRequest m_request;
+    int m_openOptions = -1;
+    int m_cursorType = adOpenForwardOnly;
+    int m_lockType = adLockReadOnly;
+    int m_cursorLocation = adUseServer;
+    bool m_locationSet = false;
+    std::int32_t m_cacheSize = 1;
+    std::int32_t m_maxRecords = 0;
+    bool m_open = false;
+    bool m_memory = false; // made with Fields.Append
+
+    std::shared_ptr<RowStore> m_store;
+    bool m_identity = true;
+    std::vector<std::uint32_t> m_slots;
+    At m_at = At::Begin;
+    std::size_t m_position = 0;
+    bool m_onRemoved = false;
+    bool m_forward = true;
+
+    int m_editMode = adEditNone;
+    Row m_buffer;
+    std::vector<bool> m_changed;
+    std::size_t m_positionBeforeAdd = 0;
+    At m_atBeforeAdd = At::Begin;
+
+    vb::Variant m_filter = vb::Variant(std::int32_t(adFilterNone));
+    std::optional<Criteria> m_criteria;
+    QString m_sort;
+    std::vector<std::uint32_t> m_affected;
+
+    FieldsPtr m_fields;
+    PropertiesPtr m_properties;
+    std::unique_ptr<QTimer> m_fetchTimer;
+    bool m_fetching = false;
+};
+
+} // namespace ado

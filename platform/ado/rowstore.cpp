@@ -1,0 +1,190 @@
+#include "platform/ado/rowstore.h"
+
+#include "platform/ado/error.h"
+
+namespace ado {
+
+RowStore::RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords)
+    : m_rowset(std::move(rowset)), m_mode(mode), m_maxRecords(maxRecords),
+      m_keys(m_rowset->keyKind() == KeyKind::Values ? KeyKind::Values : KeyKind::Integer) {}
+
+RowStore::~RowStore() {
+    m_rowset->close();
+}
+
+bool RowStore::fetch(std::size_t n) {
+    if (m_complete)
+        return false;
+    if (m_maxRecords)
+        n = std::min(n, m_maxRecords - m_size);
+    const std::size_t before = m_size;
+    bool more = true;
+    try {
+        if (m_mode == Mode::Keyset) {
+            more = m_rowset->nextKeys(n, m_keys);
+            m_size = m_keys.size();
+        } else {
+            Row row;
+            RowKey key;
+            const bool withKeys = keyed() && m_mode == Mode::Static;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!m_rowset->nextRow(row, withKeys ? &key : nullptr)) {
+                    more = false;
+                    break;
+                }
+                if (withKeys)
+                    m_keys.append(key);
+                if (m_mode == Mode::ForwardOnly) {
+                    m_rows.assign(1, std::move(row));
+                    row = Row();
+                } else {
+                    m_rows.push_back(std::move(row));
+                    row = Row();
+                }
+                ++m_size;
+            }
+        }
+    } catch (...) {
+        m_complete = true;
+        if (m_size > before)
+            appended(std::uint32_t(before), std::uint32_t(m_size - 1));
+        throw;
+    }
+    if (!more || (m_maxRecords && m_size >= m_maxRecords)) {
+        m_complete = true;
+        if (m_mode != Mode::ForwardOnly)
+            m_rowset->close();
+    }
+    if (m_size > before)
+        appended(std::uint32_t(before), std::uint32_t(m_size - 1));
+    return !m_complete;
+}
+
+void RowStore::fetchAll() {
+    while (fetch(65536)) {
+    }
+}
+
+void RowStore::ensure(std::size_t count) {
+    // A forward-only store keeps one row: it reads exactly up to the one asked for.
+    while (m_size < count && !m_complete)
+        fetch(m_mode == Mode::ForwardOnly ? count - m_size
+                                          : std::max<std::size_t>(count - m_size, m_window));
+}
+
+void RowStore::stopFetching() {
+    if (!m_complete) {
+        m_complete = true;
+        m_rowset->close();
+    }
+}
+
+void RowStore::appended(std::uint32_t first, std::uint32_t last) {
+    const auto observers = m_observers;
+    for (RowStoreObserver *o : observers)
+        o->rowsAppended(first, last);
+}
+
+RowKey RowStore::key(std::uint32_t slot) const {
+    if (slot >= m_keys.size())
+        raiseProviderError(hr::E_FAIL, QStringLiteral("The row has no key."));
+    return m_keys.at(slot);
+}
+
+void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
+    if (m_mode != Mode::Keyset)
+        return;
+    if (m_cache.size() > qsizetype(m_window * 8))
+        m_cache.clear();
+    Row row;
+    for (std::uint32_t slot : slotList) {
+        if (slot >= m_size || m_cache.contains(slot) || m_removed.contains(slot))
+            continue;
+        if (m_rowset->readRow(m_keys.at(slot), row)) {
+            m_cache.insert(slot, row);
+        } else {
+            // Gone from the table since the keys were read.
+            m_cache.insert(slot, Row(columns().size(), vb::Variant(vb::Null)));
+            m_status.insert(slot, adRecDBDeleted);
+        }
+    }
+}
+
+const Row &RowStore::row(std::uint32_t slot) {
+    switch (m_mode) {
+    case Mode::Static:
+        return m_rows[slot];
+    case Mode::ForwardOnly:
+        if (slot + 1 != m_size || m_rows.empty())
+            raiseProviderError(std::int32_t(0x80040E24u),
+                               QStringLiteral("Rowset does not support fetching backward."));
+        return m_rows.front();
+    case Mode::Keyset:
+        break;
+    }
+    auto it = m_cache.constFind(slot);
+    if (it == m_cache.constEnd()) {
+        prefetch({slot});
+        it = m_cache.constFind(slot);
+        if (it == m_cache.constEnd()) {
+            m_scratch.assign(columns().size(), vb::Variant(vb::Null));
+            return m_scratch;
+        }
+    }
+    return *it;
+}
+
+int RowStore::status(std::uint32_t slot) const {
+    if (m_removed.contains(slot))
+        return adRecDeleted;
+    return m_status.value(slot, adRecUnmodified);
+}
+
+void RowStore::setStatus(std::uint32_t slot, int status) {
+    if (status == adRecUnmodified)
+        m_status.remove(slot);
+    else
+        m_status.insert(slot, status);
+}
+
+std::uint32_t RowStore::appendRow(const RowKey &key, Row row) {
+    const auto slot = std::uint32_t(m_size);
+    if (keyed())
+        m_keys.append(key);
+    if (m_mode == Mode::Keyset)
+        m_cache.insert(slot, std::move(row));
+    else if (m_mode == Mode::Static)
+        m_rows.push_back(std::move(row));
+    else
+        m_rows.assign(1, std::move(row));
+    ++m_size;
+    appended(slot, slot);
+    return slot;
+}
+
+void RowStore::setRow(std::uint32_t slot, Row row) {
+    if (m_mode == Mode::Keyset)
+        m_cache.insert(slot, std::move(row));
+    else if (m_mode == Mode::Static)
+        m_rows[slot] = std::move(row);
+    else
+        m_rows.assign(1, std::move(row));
+}
+
+void RowStore::removeRow(std::uint32_t slot) {
+    m_removed.insert(slot);
+    m_cache.remove(slot);
+    const auto observers = m_observers;
+    for (RowStoreObserver *o : observers)
+        o->rowRemoved(slot);
+}
+
+void RowStore::addObserver(RowStoreObserver *observer) {
+    m_observers.push_back(observer);
+}
+
+void RowStore::removeObserver(RowStoreObserver *observer) {
+    std::erase(m_observers, observer);
+}
+
+} // namespace ado

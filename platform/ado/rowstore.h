@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/ado/provider.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+namespace ado {
+
+// Told by the row store when rows come or go, so that every recordset
+// sharing it (a recordset and its clones) keeps its own order in step.
+class RowStoreObserver {
+public:
+    virtual ~RowStoreObserver() = default;
+    virtual void rowsAppended(std::uint32_t first, std::uint32_t last) = 0;
+    virtual void rowRemoved(std::uint32_t slot) = 0;
+};
+
+// The rows of an open recordset, shared with its clones. Each row has a
+// slot, numbered from 0 in fetch order and never reused; a slot is what a
+// bookmark names.
+//  - Keyset: only the keys are held (8 bytes a row for integer keys); rows
+//    are read by key in windows and kept in a small cache.
+//  - Static: the rows are held (with their keys when the rowset is keyed).
+//  - ForwardOnly: only the latest row is held.
+class RowStore {
+public:
+    enum class Mode { Keyset, Static, ForwardOnly };
+
+    RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords);
+    ~RowStore();
+
+    Mode mode() const { return m_mode; }
+    const std::vector<ColumnInfo> &columns() const { return m_rowset->columns(); }
+    Rowset &rowset() const { return *m_rowset; }
+    bool keyed() const { return m_rowset->keyKind() != KeyKind::None; }
+
+    std::size_t size() const { return m_size; }
+    bool complete() const { return m_complete; }
+    // Reads up to n more keys or rows; false once everything is there.
+    bool fetch(std::size_t n);
+    void fetchAll();
+    // Fetches until at least count slotList exist or the rows are exhausted.
+    void ensure(std::size_t count);
+    // Stops fetching where it is (the rows so far stay).
+    void stopFetching();
+
+    bool isRemoved(std::uint32_t slot) const { return m_removed.contains(slot); }
+    // The values of a slot; in keyset mode read by key when not cached.
+    const Row &row(std::uint32_t slot);
+    // Reads the rows of the given slotList that are not cached (keyset mode).
+    void prefetch(const std::vector<std::uint32_t> &slotList);
+    RowKey key(std::uint32_t slot) const;
+    int status(std::uint32_t slot) const;
+    void setStatus(std::uint32_t slot, int status);
+
+    std::uint32_t appendRow(const RowKey &key, Row row);
+    void setRow(std::uint32_t slot, Row row);
+    void removeRow(std::uint32_t slot);
+
+    void addObserver(RowStoreObserver *observer);
+    void removeObserver(RowStoreObserver *observer);
+
+    std::size_t keyBytes() const { return m_keys.bytesUsed(); }
+    std::size_t windowSize() const { return m_window; }
+    void setWindowSize(std::size_t rows) { m_window = std::max<std::size_t>(rows, 1); }
+
+private:
+    void appended(std::uint32_t first, std::uint32_t last);
+
+    RowsetPtr m_rowset;
+    Mode m_mode;
+    std::size_t m_maxRecords;
+    std::size_t m_size = 0;
+    bool m_complete = false;
+    KeyList m_keys;
+    std::vector<Row> m_rows;           // static: every row; forward-only: the latest
+    QHash<std::uint32_t, Row> m_cache; // keyset
+    QSet<std::uint32_t> m_removed;
+    QHash<std::uint32_t, int> m_status;
+    std::vector<RowStoreObserver *> m_observers;
+    std::size_t m_window = 50;
+    Row m_scratch;
+};
+
+} // namespace ado

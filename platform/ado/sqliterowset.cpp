@@ -1,0 +1,442 @@
+#include "platform/ado/sqliterowset.h"
+
+#include "platform/ado/error.h"
+#include "platform/ado/sqlitesession.h"
+#include "platform/ado/sqlitetypes.h"
+
+#include <QRegularExpression>
+
+namespace ado::sqlite {
+
+namespace {
+
+constexpr auto RowidAlias = "__rowid__";
+
+QString utf8(const char *text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// A plain SELECT whose rows stand for single rows of its table, so that the
+// row id can be asked for beside its columns.
+bool rowidCanBeAdded(const QString &text) {
+    static const QRegularExpression start(QStringLiteral("^\\s*SELECT\\s+(?!DISTINCT\\b|ALL\\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grouping(
+        QStringLiteral("\\b(GROUP\\s+BY|UNION|INTERSECT|EXCEPT|HAVING|OVER)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return start.match(text).hasMatch() && !grouping.match(text).hasMatch();
+}
+
+} // namespace
+
+sqlite3 *SqliteRowset::db() const {
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    return m_database->db;
+}
+
+void SqliteRowset::fail(int rc) const {
+    SqliteSession::fail(m_database->db, rc);
+}
+
+Statement SqliteRowset::prepare(const QString &sql) const {
+    sqlite3_stmt *s = nullptr;
+    const int rc = sqlite3_prepare16_v3(db(), sql.utf16(), int(sql.size() * 2),
+                                        SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return Statement(s);
+}
+
+void SqliteRowset::describeColumns(const SqliteSession &session) {
+    sqlite3_stmt *s = m_main.get();
+    const int count = sqlite3_column_count(s);
+    m_columns.clear();
+    QHash<QString, std::optional<TableInfo>> tables;
+    for (int i = m_offset; i < count; ++i) {
+        ColumnInfo c;
+        c.name = utf8(sqlite3_column_name(s, i));
+        applyDeclaredType(c, utf8(sqlite3_column_decltype(s, i)));
+        c.attributes |= adFldIsNullable | adFldMayBeNull;
+        c.baseTable = utf8(sqlite3_column_table_name(s, i));
+        c.baseColumn = utf8(sqlite3_column_origin_name(s, i));
+        if (!c.baseTable.isEmpty()) {
+            if (!tables.contains(c.baseTable))
+                tables.insert(c.baseTable, session.tableInfo(c.baseTable));
+            const auto &info = tables[c.baseTable];
+            const int at = info ? info->columnIndex(c.baseColumn) : -1;
+            if (at >= 0) {
+                const TableInfo::Column &col = info->columns[std::size_t(at)];
+                if (col.notNull || at == info->rowidAlias)
+                    c.attributes &= ~(adFldIsNullable | adFldMayBeNull);
+                c.keyColumn = col.primaryKeyIndex > 0;
+                if (c.keyColumn)
+                    c.attributes |= adFldKeyColumn;
+                if (at == info->rowidAlias) {
+                    c.autoIncrement = true;
+                    c.attributes |= adFldRowID;
+                }
+            }
+        }
+        m_columns.push_back(c);
+    }
+}
+
+RowsetPtr SqliteRowset::createUnkeyed(const SqliteSession &session, DatabasePtr database,
+                                      Statement statement) {
+    std::shared_ptr<SqliteRowset> r(new SqliteRowset(std::move(database)));
+    r->m_main = std::move(statement);
+    r->describeColumns(session);
+    return r;
+}
+
+RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr database,
+                               Statement statement, const QString &text,
+                               const std::vector<vb::Variant> &parameters, const QString &table) {
+    std::shared_ptr<SqliteRowset> r(new SqliteRowset(std::move(database)));
+    r->m_main = std::move(statement);
+    r->describeColumns(session);
+
+    // One base table for every column, each a column of it?
+    QString base;
+    bool single = !r->m_columns.empty();
+    for (const ColumnInfo &c : r->m_columns) {
+        if (c.baseTable.isEmpty() || c.baseColumn.isEmpty() ||
+            (!base.isEmpty() && base != c.baseTable))
+            single = false;
+        base = c.baseTable;
+    }
+    for (int i = 0; single && i < sqlite3_column_count(r->m_main.get()); ++i)
+        if (utf8(sqlite3_column_database_name(r->m_main.get(), i)) != QLatin1String("main"))
+            single = false;
+    if (!single)
+        return r;
+    const std::optional<TableInfo> info = session.tableInfo(base);
+    if (!info || info->isView)
+        return r;
+    const auto positionOf = [&](const QString &column) {
+        for (std::size_t i = 0; i < r->m_columns.size(); ++i)
+            if (r->m_columns[i].baseColumn.compare(column, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    r->m_table = info->name;
+    r->m_tableHasRowid = !info->withoutRowid;
+    if (info->rowidAlias >= 0 &&
+        positionOf(info->columns[std::size_t(info->rowidAlias)].name) >= 0) {
+        r->m_keyKind = KeyKind::Integer;
+        r->m_integerKey = info->columns[std::size_t(info->rowidAlias)].name;
+        r->m_keyPositions = {positionOf(r->m_integerKey)};
+    } else if (!info->withoutRowid && rowidCanBeAdded(text)) {
+        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QString withRowid = text;
+        withRowid.replace(select,
+                          QStringLiteral("SELECT rowid AS %1, ").arg(QLatin1String(RowidAlias)));
+        sqlite3_stmt *s = nullptr;
+        const int rc = sqlite3_prepare16_v2(r->db(), withRowid.utf16(), int(withRowid.size() * 2),
+                                            &s, nullptr);
+        Statement candidate(s);
+        if (rc == SQLITE_OK && s && utf8(sqlite3_column_table_name(s, 0)) == info->name) {
+            for (std::size_t p = 0;
+                 p < parameters.size() && int(p) < sqlite3_bind_parameter_count(s); ++p)
+                bindValue(s, int(p + 1), parameters[p]);
+            std::vector<ColumnInfo> columns = r->m_columns;
+            r->m_main = std::move(candidate);
+            r->m_offset = 1;
+            r->m_columns = std::move(columns);
+            r->m_keyKind = KeyKind::Integer;
+            r->m_integerKey = QStringLiteral("rowid");
+            r->m_keyPositions = {0};
+        }
+    }
+    if (r->m_keyKind == KeyKind::None && !info->primaryKey.empty()) {
+        std::vector<int> positions;
+        for (const QString &k : info->primaryKey)
+            positions.push_back(positionOf(k));
+        if (std::find(positions.begin(), positions.end(), -1) == positions.end()) {
+            r->m_keyKind = KeyKind::Values;
+            r->m_keyColumns = info->primaryKey;
+            r->m_keyPositions = positions;
+        }
+    }
+    if (r->m_keyKind == KeyKind::None) {
+        r->m_table.clear();
+        return r;
+    }
+    if (r->m_keyKind == KeyKind::Integer && r->m_offset == 0)
+        r->m_keyPositions[0] += 0; // a column of the result
+    if (!table.isEmpty()) {
+        // A whole table: its keys alone, in the order a full scan gives rows.
+        QString keys;
+        if (r->m_keyKind == KeyKind::Integer) {
+            const QString k = SqliteSession::quote(r->m_integerKey);
+            keys = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
+                       .arg(r->m_offset ? QStringLiteral("rowid") : k,
+                            SqliteSession::quote(r->m_table));
+        } else {
+            QStringList cols;
+            for (const QString &k : r->m_keyColumns)
+                cols << SqliteSession::quote(k);
+            keys = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
+                       .arg(cols.join(QStringLiteral(", ")), SqliteSession::quote(r->m_table));
+        }
+        if (r->m_keyKind == KeyKind::Integer || info->withoutRowid)
+            r->m_keys = r->prepare(keys);
+    }
+    const bool readOnly = session.readOnly();
+    r->m_updatability =
+        readOnly ? 0 : (DBPROPVAL_UP_CHANGE | DBPROPVAL_UP_DELETE | DBPROPVAL_UP_INSERT);
+    for (ColumnInfo &c : r->m_columns)
+        if (!readOnly && !c.autoIncrement)
+            c.attributes |= adFldUpdatable;
+    return r;
+}
+
+RowKey SqliteRowset::keyOfMain() const {
+    sqlite3_stmt *s = m_main.get();
+    if (m_keyKind == KeyKind::Integer)
+        return RowKey{sqlite3_column_int64(s, m_keyPositions[0] + (m_offset ? 0 : 0)), {}};
+    RowKey key;
+    for (int p : m_keyPositions)
+        key.values.push_back(columnValue(s, p + m_offset, adVariant));
+    return key;
+}
+
+bool SqliteRowset::nextRow(Row &row, RowKey *key) {
+    if (m_done)
+        return false;
+    db();
+    const int rc = sqlite3_step(m_main.get());
+    if (rc == SQLITE_DONE) {
+        m_done = true;
+        sqlite3_reset(m_main.get());
+        return false;
+    }
+    if (rc != SQLITE_ROW)
+        fail(rc);
+    row.resize(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        row[i] = columnValue(m_main.get(), int(i) + m_offset, m_columns[i].type);
+    if (key && m_keyKind != KeyKind::None)
+        *key = keyOfMain();
+    return true;
+}
+
+bool SqliteRowset::nextKeys(std::size_t max, KeyList &keys) {
+    if (m_done)
+        return false;
+    db();
+    if (m_keyKind == KeyKind::None)
+        return Rowset::nextKeys(max, keys);
+    sqlite3_stmt *s = m_keys ? m_keys.get() : m_main.get();
+    for (std::size_t n = 0; n < max; ++n) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) {
+            m_done = true;
+            sqlite3_reset(s);
+            return false;
+        }
+        if (rc != SQLITE_ROW)
+            fail(rc);
+        if (m_keys) {
+            if (m_keyKind == KeyKind::Integer) {
+                keys.appendId(sqlite3_column_int64(s, 0));
+            } else {
+                std::vector<vb::Variant> values;
+                for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+                    values.push_back(columnValue(s, int(i), adVariant));
+                keys.appendValues(std::move(values));
+            }
+        } else if (m_keyKind == KeyKind::Integer) {
+            keys.appendId(sqlite3_column_int64(s, m_keyPositions[0]));
+        } else {
+            keys.append(keyOfMain());
+        }
+    }
+    return true;
+}
+
+void SqliteRowset::close() {
+    m_done = true;
+    if (m_main)
+        sqlite3_reset(m_main.get());
+    if (m_keys)
+        sqlite3_reset(m_keys.get());
+}
+
+QString SqliteRowset::keyCondition(int firstParameter) const {
+    if (m_keyKind == KeyKind::Integer)
+        return QStringLiteral("%1 = ?%2")
+            .arg(SqliteSession::quote(m_integerKey))
+            .arg(firstParameter);
+    QStringList parts;
+    for (const QString &k : m_keyColumns)
+        parts << QStringLiteral("%1 = ?%2").arg(SqliteSession::quote(k)).arg(firstParameter++);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+int SqliteRowset::bindKey(sqlite3_stmt *s, int first, const RowKey &key) const {
+    if (m_keyKind == KeyKind::Integer)
+        return sqlite3_bind_int64(s, first, key.id);
+    for (std::size_t i = 0; i < key.values.size(); ++i) {
+        const int rc = bindValue(s, first + int(i), key.values[i]);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+bool SqliteRowset::readRow(const RowKey &key, Row &row) {
+    if (m_keyKind == KeyKind::None)
+        return Rowset::readRow(key, row);
+    if (!m_read) {
+        QStringList cols;
+        for (const ColumnInfo &c : m_columns)
+            cols << SqliteSession::quote(c.baseColumn);
+        m_read = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                             .arg(cols.join(QStringLiteral(", ")), SqliteSession::quote(m_table),
+                                  keyCondition(1)));
+    }
+    db();
+    sqlite3_stmt *s = m_read.get();
+    sqlite3_reset(s);
+    bindKey(s, 1, key);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(s);
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(s);
+        fail(rc);
+    }
+    row.resize(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        row[i] = columnValue(s, int(i), m_columns[i].type);
+    sqlite3_reset(s);
+    return true;
+}
+
+void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
+                             const Row &values) {
+    if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_CHANGE))
+        Rowset::updateRow(key, columns, values);
+    if (columns.empty())
+        return;
+    QString id = QStringLiteral("U");
+    QStringList sets;
+    int p = 1;
+    for (int c : columns) {
+        id += QLatin1Char(',') + QString::number(c);
+        sets << QStringLiteral("%1 = ?%2")
+                    .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn))
+                    .arg(p++);
+    }
+    auto it = m_changes.find(id);
+    if (it == m_changes.end())
+        it = m_changes
+                 .emplace(id, prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                          .arg(SqliteSession::quote(m_table),
+                                               sets.join(QStringLiteral(", ")), keyCondition(p))))
+                 .first;
+    sqlite3 *handle = db();
+    sqlite3_stmt *s = it->second.get();
+    sqlite3_reset(s);
+    p = 1;
+    for (int c : columns)
+        if (const int rc = bindValue(s, p++, values[std::size_t(c)]); rc != SQLITE_OK)
+            fail(rc);
+    bindKey(s, p, key);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    if (sqlite3_changes(handle) == 0)
+        raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
+                           QStringLiteral("Row cannot be located for updating. Some values may "
+                                          "have been changed since it was last read."),
+                           QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
+}
+
+RowKey SqliteRowset::insertRow(const std::vector<int> &columns, const Row &values) {
+    if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_INSERT))
+        return Rowset::insertRow(columns, values);
+    QString id = QStringLiteral("I");
+    QStringList names, marks;
+    int p = 1;
+    for (int c : columns) {
+        id += QLatin1Char(',') + QString::number(c);
+        names << SqliteSession::quote(m_columns[std::size_t(c)].baseColumn);
+        marks << QStringLiteral("?%1").arg(p++);
+    }
+    auto it = m_changes.find(id);
+    if (it == m_changes.end()) {
+        const QString sql =
+            columns.empty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(SqliteSession::quote(m_table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(SqliteSession::quote(m_table), names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", ")));
+        it = m_changes.emplace(id, prepare(sql)).first;
+    }
+    sqlite3 *handle = db();
+    sqlite3_stmt *s = it->second.get();
+    sqlite3_reset(s);
+    p = 1;
+    for (int c : columns)
+        if (const int rc = bindValue(s, p++, values[std::size_t(c)]); rc != SQLITE_OK)
+            fail(rc);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(handle);
+    if (m_keyKind == KeyKind::Integer)
+        return RowKey{rowid, {}};
+    RowKey key;
+    if (m_tableHasRowid) {
+        QStringList cols;
+        for (const QString &k : m_keyColumns)
+            cols << SqliteSession::quote(k);
+        Statement q =
+            prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                        .arg(cols.join(QStringLiteral(", ")), SqliteSession::quote(m_table)));
+        sqlite3_bind_int64(q.get(), 1, rowid);
+        if (sqlite3_step(q.get()) == SQLITE_ROW)
+            for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+                key.values.push_back(columnValue(q.get(), int(i), adVariant));
+        return key;
+    }
+    for (const QString &k : m_keyColumns) {
+        vb::Variant v(vb::Null);
+        for (int c : columns)
+            if (m_columns[std::size_t(c)].baseColumn.compare(k, Qt::CaseInsensitive) == 0)
+                v = values[std::size_t(c)];
+        key.values.push_back(v);
+    }
+    return key;
+}
+
+void SqliteRowset::deleteRow(const RowKey &key) {
+    if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_DELETE))
+        Rowset::deleteRow(key);
+    if (!m_delete)
+        m_delete = prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                               .arg(SqliteSession::quote(m_table), keyCondition(1)));
+    sqlite3 *handle = db();
+    sqlite3_stmt *s = m_delete.get();
+    sqlite3_reset(s);
+    bindKey(s, 1, key);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    if (sqlite3_changes(handle) == 0)
+        raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
+                           QStringLiteral("Row cannot be located for deleting. It may have been "
+                                          "deleted by another user."),
+                           QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
+}
+
+} // namespace ado::sqlite

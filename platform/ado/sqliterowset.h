@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/ado/provider.h"
+#include "platform/ado/sqlitestatement.h"
+
+#include <map>
+
+namespace ado::sqlite {
+
+class SqliteSession;
+
+// The rows of one statement. When every column comes from one table and
+// the rows can be told apart by the row id or the primary key, the rowset
+// is keyed: single rows are read, changed and removed by key with bound
+// parameters.
+class SqliteRowset : public Rowset {
+public:
+    static RowsetPtr createUnkeyed(const SqliteSession &session, DatabasePtr database,
+                                   Statement statement);
+    // text and parameters: the statement again, should the row id have to be
+    // asked for; table: the source table when the source is a table name.
+    static RowsetPtr create(const SqliteSession &session, DatabasePtr database, Statement statement,
+                            const QString &text, const std::vector<vb::Variant> &parameters,
+                            const QString &table);
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    KeyKind keyKind() const override { return m_keyKind; }
+    int updatability() const override { return m_updatability; }
+    QString baseTable() const override { return m_table; }
+
+    bool nextRow(Row &row, RowKey *key) override;
+    bool nextKeys(std::size_t max, KeyList &keys) override;
+    void close() override;
+    bool readRow(const RowKey &key, Row &row) override;
+    void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
+    RowKey insertRow(const std::vector<int> &columns, const Row &values) override;
+    void deleteRow(const RowKey &key) override;
+
+private:
+    explicit SqliteRowset(DatabasePtr database) : m_database(std::move(database)) {}
+    void describeColumns(const SqliteSession &session);
+    sqlite3 *db() const;
+    Statement prepare(const QString &sql) const;
+    QString keyCondition(int firstParameter) const;
+    int bindKey(sqlite3_stmt *statement, int firstParameter, const RowKey &key) const;
+    RowKey keyOfMain() const;
+    [[noreturn]] void fail(int rc) const;
+
+    DatabasePtr m_database;
+    Statement m_main;
+    int m_offset = 0; // hidden leading columns of m_main (the row id)
+    std::vector<ColumnInfo> m_columns;
+    KeyKind m_keyKind = KeyKind::None;
+    std::vector<int> m_keyPositions; // in m_main's result
+    QString m_table;
+    QString m_integerKey;              // the row id or its alias column
+    std::vector<QString> m_keyColumns; // for value keys
+    bool m_tableHasRowid = false;
+    Statement m_keys; // the keys alone, for table sources
+    bool m_keysStarted = false;
+    bool m_done = false;
+    Statement m_read;
+    Statement m_delete;
+    std::map<QString, Statement> m_changes; // UPDATE and INSERT statements by column set
+    int m_updatability = 0;
+};
+
+} // namespace ado::sqlite

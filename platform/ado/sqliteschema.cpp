@@ -1,0 +1,648 @@
+// The schema rowsets of the SQLite provider, with the standard column names
+// and order (callers read some of them by position).
+#include "platform/ado/error.h"
+#include "platform/ado/memoryrowset.h"
+#include "platform/ado/sqlitesession.h"
+#include "platform/ado/sqlitetypes.h"
+
+#include <QRegularExpression>
+
+namespace ado::sqlite {
+
+namespace {
+
+using V = vb::Variant;
+const V Null{vb::Null};
+
+V text(const QString &s) {
+    return V(s);
+}
+V number(std::int64_t n) {
+    return V(std::int32_t(n));
+}
+
+// An entry of a restriction array restricts when it is a value.
+bool restricts(const std::vector<V> &r, std::size_t i) {
+    return i < r.size() && !r[i].isEmpty() && !r[i].isMissing() && !r[i].isNull();
+}
+
+bool matches(const std::vector<V> &r, std::size_t i, const QString &value) {
+    if (!restricts(r, i))
+        return true;
+    const QString wanted =
+        r[i].isString() ? r[i].stringRef() : QString::number(r[i].numericValue());
+    return wanted.compare(value, Qt::CaseInsensitive) == 0;
+}
+
+// Catalog and schema restrictions: this engine has neither, so only an
+// empty or absent value matches.
+bool noCatalogOrSchema(const std::vector<V> &r, std::size_t catalog, std::size_t schema) {
+    return matches(r, catalog, QString()) && matches(r, schema, QString());
+}
+
+std::shared_ptr<MemoryRowset> rowsetOf(std::initializer_list<ColumnInfo> columns) {
+    return std::make_shared<MemoryRowset>(std::vector<ColumnInfo>(columns));
+}
+
+QString textColumn(sqlite3_stmt *s, int i) {
+    const V v = columnValue(s, i, adVarWChar);
+    return v.isString() ? v.stringRef() : QString();
+}
+
+} // namespace
+
+std::vector<QString> SqliteSession::objectNames(const QString &type) const {
+    Statement s = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = ?1 ORDER BY name COLLATE NOCASE"));
+    bindValue(s.get(), 1, type);
+    std::vector<QString> names;
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        names.push_back(textColumn(s.get(), 0));
+    return names;
+}
+
+RowsetPtr SqliteSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    switch (schema) {
+    case adSchemaCatalogs:
+        return schemaCatalogs();
+    case adSchemaSchemata:
+        return schemaSchemata();
+    case adSchemaColumns:
+        return schemaColumns(restrictions);
+    case adSchemaTables:
+        return schemaTables(restrictions);
+    case adSchemaViews:
+        return schemaViews(restrictions);
+    case adSchemaPrimaryKeys:
+        return schemaPrimaryKeys(restrictions);
+    case adSchemaForeignKeys:
+        return schemaForeignKeys(restrictions);
+    case adSchemaIndexes:
+        return schemaIndexes(restrictions);
+    case adSchemaProcedures:
+        return schemaProcedures(restrictions);
+    case adSchemaProviderTypes:
+        return schemaProviderTypes(restrictions);
+    case adSchemaDBInfoLiterals:
+        return schemaLiterals();
+    case adSchemaDBInfoKeywords:
+        return schemaKeywords();
+    default:
+        raiseProviderError(adErrFeatureNotAvailable,
+                           QStringLiteral("Object or provider is not capable of performing "
+                                          "requested operation."),
+                           QStringLiteral("SQLite"));
+    }
+}
+
+RowsetPtr SqliteSession::schemaCatalogs() {
+    return rowsetOf({column(QStringLiteral("CATALOG_NAME"), adVarWChar, 128),
+                     column(QStringLiteral("DESCRIPTION"), adVarWChar, 255)});
+}
+
+RowsetPtr SqliteSession::schemaSchemata() {
+    return rowsetOf({column(QStringLiteral("CATALOG_NAME"), adVarWChar, 128),
+                     column(QStringLiteral("SCHEMA_NAME"), adVarWChar, 128),
+                     column(QStringLiteral("SCHEMA_OWNER"), adVarWChar, 128),
+                     column(QStringLiteral("DEFAULT_CHARACTER_SET_CATALOG"), adVarWChar, 128),
+                     column(QStringLiteral("DEFAULT_CHARACTER_SET_SCHEMA"), adVarWChar, 128),
+                     column(QStringLiteral("DEFAULT_CHARACTER_SET_NAME"), adVarWChar, 128)});
+}
+
+RowsetPtr SqliteSession::schemaColumns(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLUMN_GUID"), adGUID),
+        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
+        column(QStringLiteral("ORDINAL_POSITION"), adUnsignedInt),
+        column(QStringLiteral("COLUMN_HASDEFAULT"), adBoolean),
+        column(QStringLiteral("COLUMN_DEFAULT"), adVarWChar, 255),
+        column(QStringLiteral("COLUMN_FLAGS"), adUnsignedInt),
+        column(QStringLiteral("IS_NULLABLE"), adBoolean),
+        column(QStringLiteral("DATA_TYPE"), adUnsignedSmallInt),
+        column(QStringLiteral("TYPE_GUID"), adGUID),
+        column(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adUnsignedInt),
+        column(QStringLiteral("CHARACTER_OCTET_LENGTH"), adUnsignedInt),
+        column(QStringLiteral("NUMERIC_PRECISION"), adUnsignedSmallInt),
+        column(QStringLiteral("NUMERIC_SCALE"), adSmallInt),
+        column(QStringLiteral("DATETIME_PRECISION"), adUnsignedInt),
+        column(QStringLiteral("CHARACTER_SET_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("CHARACTER_SET_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("CHARACTER_SET_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLLATION_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("COLLATION_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("COLLATION_NAME"), adVarWChar, 128),
+        column(QStringLiteral("DOMAIN_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("DOMAIN_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("DOMAIN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
+    });
+    if (!noCatalogOrSchema(r, 0, 1))
+        return rs;
+    std::vector<QString> tables = objectNames(QStringLiteral("table"));
+    for (const QString &v : objectNames(QStringLiteral("view")))
+        tables.push_back(v);
+    for (const QString &table : tables) {
+        if (!matches(r, 2, table))
+            continue;
+        const auto info = tableInfo(table);
+        if (!info)
+            continue;
+        for (std::size_t i = 0; i < info->columns.size(); ++i) {
+            const TableInfo::Column &c = info->columns[i];
+            if (!matches(r, 3, c.name))
+                continue;
+            const DeclaredType t = parseDeclaredType(c.declaredType);
+            const bool autoNumber = int(i) == info->rowidAlias;
+            const bool nullable = !c.notNull && !autoNumber && c.primaryKeyIndex == 0;
+            int flags = 0;
+            if (!autoNumber && !info->isView)
+                flags |= DBCOLUMNFLAGS_WRITE;
+            if (t.fixed)
+                flags |= DBCOLUMNFLAGS_ISFIXEDLENGTH;
+            if (t.isLong)
+                flags |= DBCOLUMNFLAGS_ISLONG;
+            if (nullable)
+                flags |= DBCOLUMNFLAGS_ISNULLABLE | DBCOLUMNFLAGS_MAYBENULL;
+            const bool isText =
+                t.type == adWChar || t.type == adVarWChar || t.type == adLongVarWChar;
+            const bool isBinary =
+                t.type == adBinary || t.type == adVarBinary || t.type == adLongVarBinary;
+            const bool isNumeric = t.precision > 0;
+            rs->appendRow({
+                Null,
+                Null,
+                text(info->name),
+                text(c.name),
+                Null,
+                Null,
+                number(std::int64_t(i) + 1),
+                V(!c.defaultValue.isNull()),
+                c.defaultValue.isNull() ? Null : c.defaultValue,
+                number(flags),
+                V(nullable),
+                number(t.type),
+                Null,
+                isText || isBinary ? number(t.isLong ? 0 : t.size) : Null,
+                isText ? number(t.isLong ? 0 : std::int64_t(t.size) * 2)
+                       : (isBinary ? number(t.isLong ? 0 : t.size) : Null),
+                isNumeric ? number(t.precision) : Null,
+                t.type == adNumeric ? V(std::int16_t(t.scale)) : Null,
+                (t.type == adDBTimeStamp || t.type == adDate) ? number(0) : Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+                Null,
+            });
+        }
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_TYPE"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_GUID"), adGUID),
+        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
+        column(QStringLiteral("TABLE_PROPID"), adUnsignedInt),
+        column(QStringLiteral("DATE_CREATED"), adDate),
+        column(QStringLiteral("DATE_MODIFIED"), adDate),
+    });
+    if (!noCatalogOrSchema(r, 0, 1))
+        return rs;
+    Statement s = prepare(QStringLiteral(
+        "SELECT name, CASE WHEN type = 'view' THEN 'VIEW' WHEN name LIKE 'sqlite\\_%' ESCAPE "
+        "'\\' THEN 'SYSTEM TABLE' ELSE 'TABLE' END FROM sqlite_master WHERE type IN ('table', "
+        "'view') ORDER BY 2, name COLLATE NOCASE"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QString name = textColumn(s.get(), 0);
+        const QString type = textColumn(s.get(), 1);
+        if (matches(r, 2, name) && matches(r, 3, type))
+            rs->appendRow({Null, Null, text(name), text(type), Null, Null, Null, Null, Null});
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaViews(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("VIEW_DEFINITION"), adLongVarWChar),
+        column(QStringLiteral("CHECK_OPTION"), adBoolean),
+        column(QStringLiteral("IS_UPDATABLE"), adBoolean),
+        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
+        column(QStringLiteral("DATE_CREATED"), adDate),
+        column(QStringLiteral("DATE_MODIFIED"), adDate),
+    });
+    if (!noCatalogOrSchema(r, 0, 1))
+        return rs;
+    Statement s = prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
+                                         "'view' ORDER BY name COLLATE NOCASE"));
+    // The definition is the query after "CREATE VIEW name [(columns)] AS".
+    static const QRegularExpression head(
+        QStringLiteral(
+            "^\\s*CREATE\\s+(?:TEMP\\s+|TEMPORARY\\s+)?VIEW\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+            "(?:\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|[^\\s(]+)\\s*(?:\\([^)]*\\)\\s*)?AS\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QString name = textColumn(s.get(), 0);
+        if (!matches(r, 2, name))
+            continue;
+        QString sql = textColumn(s.get(), 1);
+        const auto m = head.match(sql);
+        if (m.hasMatch())
+            sql = sql.mid(m.capturedEnd());
+        rs->appendRow({Null, Null, text(name), text(sql), V(false), V(false), Null, Null, Null});
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaPrimaryKeys(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLUMN_GUID"), adGUID),
+        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
+        column(QStringLiteral("ORDINAL"), adUnsignedInt),
+        column(QStringLiteral("PK_NAME"), adVarWChar, 128),
+    });
+    if (!noCatalogOrSchema(r, 0, 1))
+        return rs;
+    for (const QString &table : objectNames(QStringLiteral("table"))) {
+        if (!matches(r, 2, table))
+            continue;
+        const auto info = tableInfo(table);
+        for (std::size_t i = 0; info && i < info->primaryKey.size(); ++i)
+            rs->appendRow({Null, Null, text(info->name), text(info->primaryKey[i]), Null, Null,
+                           number(std::int64_t(i) + 1), text(QStringLiteral("PrimaryKey"))});
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaForeignKeys(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("PK_TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("PK_TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("PK_TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("PK_COLUMN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("PK_COLUMN_GUID"), adGUID),
+        column(QStringLiteral("PK_COLUMN_PROPID"), adUnsignedInt),
+        column(QStringLiteral("FK_TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("FK_TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("FK_TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("FK_COLUMN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("FK_COLUMN_GUID"), adGUID),
+        column(QStringLiteral("FK_COLUMN_PROPID"), adUnsignedInt),
+        column(QStringLiteral("ORDINAL"), adUnsignedInt),
+        column(QStringLiteral("UPDATE_RULE"), adVarWChar, 20),
+        column(QStringLiteral("DELETE_RULE"), adVarWChar, 20),
+        column(QStringLiteral("PK_NAME"), adVarWChar, 128),
+        column(QStringLiteral("FK_NAME"), adVarWChar, 128),
+        column(QStringLiteral("DEFERRABILITY"), adSmallInt),
+    });
+    if (!noCatalogOrSchema(r, 0, 1) || !noCatalogOrSchema(r, 3, 4))
+        return rs;
+    for (const QString &table : objectNames(QStringLiteral("table"))) {
+        if (!matches(r, 5, table))
+            continue;
+        Statement s = prepare(
+            QStringLiteral("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM "
+                           "pragma_foreign_key_list(?1) ORDER BY id, seq"));
+        bindValue(s.get(), 1, table);
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(s.get(), 0);
+            const int seq = sqlite3_column_int(s.get(), 1);
+            QString parent = textColumn(s.get(), 2);
+            const QString from = textColumn(s.get(), 3);
+            QString to = textColumn(s.get(), 4);
+            const auto parentInfo = tableInfo(parent);
+            if (parentInfo) {
+                parent = parentInfo->name;
+                // A reference without columns means the parent's primary key.
+                if (to.isEmpty() && std::size_t(seq) < parentInfo->primaryKey.size())
+                    to = parentInfo->primaryKey[std::size_t(seq)];
+            }
+            if (!matches(r, 2, parent))
+                continue;
+            rs->appendRow(
+                {Null, Null, text(parent), to.isEmpty() ? Null : text(to), Null, Null, Null, Null,
+                 text(table), text(from), Null, Null, number(seq + 1), text(textColumn(s.get(), 5)),
+                 text(textColumn(s.get(), 6)), text(QStringLiteral("PrimaryKey")),
+                 text(QStringLiteral("FK_%1_%2").arg(table).arg(id)), V(std::int16_t(3))});
+        }
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaIndexes(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("INDEX_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("INDEX_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("INDEX_NAME"), adVarWChar, 128),
+        column(QStringLiteral("PRIMARY_KEY"), adBoolean),
+        column(QStringLiteral("UNIQUE"), adBoolean),
+        column(QStringLiteral("CLUSTERED"), adBoolean),
+        column(QStringLiteral("TYPE"), adUnsignedSmallInt),
+        column(QStringLiteral("FILL_FACTOR"), adInteger),
+        column(QStringLiteral("INITIAL_SIZE"), adInteger),
+        column(QStringLiteral("NULLS"), adInteger),
+        column(QStringLiteral("SORT_BOOKMARKS"), adBoolean),
+        column(QStringLiteral("AUTO_UPDATE"), adBoolean),
+        column(QStringLiteral("NULL_COLLATION"), adInteger),
+        column(QStringLiteral("ORDINAL_POSITION"), adUnsignedInt),
+        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
+        column(QStringLiteral("COLUMN_GUID"), adGUID),
+        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
+        column(QStringLiteral("COLLATION"), adSmallInt),
+        column(QStringLiteral("CARDINALITY"), adUnsignedBigInt),
+        column(QStringLiteral("PAGES"), adInteger),
+        column(QStringLiteral("FILTER_CONDITION"), adVarWChar, 255),
+        column(QStringLiteral("INTEGRATED"), adBoolean),
+    });
+    if (!noCatalogOrSchema(r, 0, 1))
+        return rs;
+    struct Entry {
+        QString table, index, column;
+        bool primary, unique, descending;
+        int ordinal;
+    };
+    std::vector<Entry> entries;
+    for (const QString &table : objectNames(QStringLiteral("table"))) {
+        if (!matches(r, 4, table))
+            continue;
+        const auto info = tableInfo(table);
+        if (!info)
+            continue;
+        if (info->rowidAlias >= 0) // the row id itself is the primary key's index
+            entries.push_back({info->name, QStringLiteral("PrimaryKey"),
+                               info->columns[std::size_t(info->rowidAlias)].name, true, true, false,
+                               1});
+        Statement list =
+            prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"));
+        bindValue(list.get(), 1, info->name);
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            const QString index = textColumn(list.get(), 0);
+            const bool unique = sqlite3_column_int(list.get(), 1) != 0;
+            const bool primary = textColumn(list.get(), 2) == QLatin1String("pk");
+            Statement cols = prepare(QStringLiteral(
+                "SELECT seqno, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER "
+                "BY seqno"));
+            bindValue(cols.get(), 1, index);
+            while (sqlite3_step(cols.get()) == SQLITE_ROW)
+                entries.push_back({info->name, primary ? QStringLiteral("PrimaryKey") : index,
+                                   textColumn(cols.get(), 1), primary, unique,
+                                   sqlite3_column_int(cols.get(), 2) != 0,
+                                   sqlite3_column_int(cols.get(), 0) + 1});
+        }
+    }
+    // Unique indexes first, then by name and column position.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.unique != b.unique)
+            return a.unique;
+        if (a.table.compare(b.table, Qt::CaseInsensitive) != 0)
+            return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
+        if (a.index != b.index)
+            return a.index.compare(b.index, Qt::CaseInsensitive) < 0;
+        return a.ordinal < b.ordinal;
+    });
+    for (const Entry &e : entries) {
+        if (!matches(r, 2, e.index) || (restricts(r, 3) && r[3].numericValue() != 1))
+            continue;
+        rs->appendRow({Null,
+                       Null,
+                       text(e.table),
+                       Null,
+                       Null,
+                       text(e.index),
+                       V(e.primary),
+                       V(e.unique),
+                       V(false),
+                       number(1),
+                       number(100),
+                       Null,
+                       number(0),
+                       V(false),
+                       V(true),
+                       number(4),
+                       number(e.ordinal),
+                       text(e.column),
+                       Null,
+                       Null,
+                       V(std::int16_t(e.descending ? 2 : 1)),
+                       Null,
+                       Null,
+                       Null,
+                       V(true)});
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaProcedures(const std::vector<vb::Variant> &) {
+    // The engine keeps no procedures.
+    return rowsetOf({
+        column(QStringLiteral("PROCEDURE_CATALOG"), adVarWChar, 128),
+        column(QStringLiteral("PROCEDURE_SCHEMA"), adVarWChar, 128),
+        column(QStringLiteral("PROCEDURE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("PROCEDURE_TYPE"), adSmallInt),
+        column(QStringLiteral("PROCEDURE_DEFINITION"), adLongVarWChar),
+        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
+        column(QStringLiteral("DATE_CREATED"), adDate),
+        column(QStringLiteral("DATE_MODIFIED"), adDate),
+    });
+}
+
+namespace {
+
+struct ProviderType {
+    const char *name;
+    DataTypeEnum type;
+    std::int32_t size;
+    const char *prefix;
+    const char *suffix;
+    const char *createParams;
+    bool caseSensitive;
+    bool isUnsigned;
+    bool fixedPrecScale;
+    bool autoUnique;
+    bool isLong;
+    bool bestMatch;
+    bool fixedLength;
+};
+
+// The type names this engine understands, with what each stands for.
+const ProviderType providerTypes[] = {
+    {"INTEGER", adInteger, 10, nullptr, nullptr, nullptr, false, false, false, true, false, true,
+     true},
+    {"SMALLINT", adSmallInt, 5, nullptr, nullptr, nullptr, false, false, false, false, false, true,
+     true},
+    {"TINYINT", adUnsignedTinyInt, 3, nullptr, nullptr, nullptr, false, true, false, false, false,
+     true, true},
+    {"BIGINT", adBigInt, 19, nullptr, nullptr, nullptr, false, false, false, false, false, true,
+     true},
+    {"BOOLEAN", adBoolean, 1, nullptr, nullptr, nullptr, false, false, false, false, false, true,
+     true},
+    {"REAL", adSingle, 7, nullptr, nullptr, nullptr, false, false, false, false, false, true, true},
+    {"DOUBLE", adDouble, 15, nullptr, nullptr, nullptr, false, false, false, false, false, true,
+     true},
+    {"MONEY", adCurrency, 19, nullptr, nullptr, nullptr, false, false, true, false, false, true,
+     true},
+    {"NUMERIC", adNumeric, 38, nullptr, nullptr, "precision,scale", false, false, false, false,
+     false, true, true},
+    {"DECIMAL", adNumeric, 38, nullptr, nullptr, "precision,scale", false, false, false, false,
+     false, false, true},
+    {"DATE", adDBDate, 10, "'", "'", nullptr, false, false, false, false, false, true, true},
+    {"TIME", adDBTime, 8, "'", "'", nullptr, false, false, false, false, false, true, true},
+    {"DATETIME", adDBTimeStamp, 23, "'", "'", nullptr, false, false, false, false, false, true,
+     true},
+    {"CHAR", adWChar, 255, "'", "'", "max length", true, false, false, false, false, true, true},
+    {"VARCHAR", adVarWChar, 255, "'", "'", "max length", true, false, false, false, false, true,
+     false},
+    {"TEXT", adLongVarWChar, 1073741823, "'", "'", nullptr, true, false, false, false, true, true,
+     false},
+    {"VARBINARY", adVarBinary, 255, "X'", "'", "max length", false, false, false, false, false,
+     true, false},
+    {"BLOB", adLongVarBinary, 1073741823, "X'", "'", nullptr, false, false, false, false, true,
+     true, false},
+    {"GUID", adGUID, 16, "'", "'", nullptr, false, false, false, false, false, true, true},
+};
+
+V optionalText(const char *t) {
+    return t ? V(QString::fromLatin1(t)) : V(vb::Null);
+}
+
+} // namespace
+
+RowsetPtr SqliteSession::schemaProviderTypes(const std::vector<vb::Variant> &r) {
+    auto rs = rowsetOf({
+        column(QStringLiteral("TYPE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("DATA_TYPE"), adUnsignedSmallInt),
+        column(QStringLiteral("COLUMN_SIZE"), adUnsignedInt),
+        column(QStringLiteral("LITERAL_PREFIX"), adVarWChar, 128),
+        column(QStringLiteral("LITERAL_SUFFIX"), adVarWChar, 128),
+        column(QStringLiteral("CREATE_PARAMS"), adVarWChar, 128),
+        column(QStringLiteral("IS_NULLABLE"), adBoolean),
+        column(QStringLiteral("CASE_SENSITIVE"), adBoolean),
+        column(QStringLiteral("SEARCHABLE"), adUnsignedInt),
+        column(QStringLiteral("UNSIGNED_ATTRIBUTE"), adBoolean),
+        column(QStringLiteral("FIXED_PREC_SCALE"), adBoolean),
+        column(QStringLiteral("AUTO_UNIQUE_VALUE"), adBoolean),
+        column(QStringLiteral("LOCAL_TYPE_NAME"), adVarWChar, 128),
+        column(QStringLiteral("MINIMUM_SCALE"), adSmallInt),
+        column(QStringLiteral("MAXIMUM_SCALE"), adSmallInt),
+        column(QStringLiteral("GUID"), adGUID),
+        column(QStringLiteral("TYPELIB"), adVarWChar, 128),
+        column(QStringLiteral("VERSION"), adVarWChar, 128),
+        column(QStringLiteral("IS_LONG"), adBoolean),
+        column(QStringLiteral("BEST_MATCH"), adBoolean),
+        column(QStringLiteral("IS_FIXEDLENGTH"), adBoolean),
+    });
+    for (const ProviderType &t : providerTypes) {
+        if (restricts(r, 0) && int(r[0].numericValue()) != t.type)
+            continue;
+        if (restricts(r, 1) && (r[1].numericValue() != 0) != t.bestMatch)
+            continue;
+        const bool scaled = t.type == adNumeric;
+        rs->appendRow({text(QString::fromLatin1(t.name)),
+                       number(t.type),
+                       number(t.size),
+                       optionalText(t.prefix),
+                       optionalText(t.suffix),
+                       optionalText(t.createParams),
+                       V(true),
+                       V(t.caseSensitive),
+                       number(4),
+                       t.isUnsigned || true ? V(t.isUnsigned) : Null,
+                       V(t.fixedPrecScale),
+                       V(t.autoUnique),
+                       Null,
+                       scaled ? V(std::int16_t(0)) : Null,
+                       scaled ? V(std::int16_t(38)) : Null,
+                       Null,
+                       Null,
+                       Null,
+                       V(t.isLong),
+                       V(t.bestMatch),
+                       V(t.fixedLength)});
+    }
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaLiterals() {
+    auto rs = rowsetOf({
+        column(QStringLiteral("LiteralName"), adVarWChar, 128),
+        column(QStringLiteral("LiteralValue"), adVarWChar, 128),
+        column(QStringLiteral("InvalidChars"), adVarWChar, 128),
+        column(QStringLiteral("InvalidStartingChars"), adVarWChar, 128),
+        column(QStringLiteral("Literal"), adInteger),
+        column(QStringLiteral("Supported"), adBoolean),
+        column(QStringLiteral("Maxlen"), adUnsignedInt),
+    });
+    struct Literal {
+        const char *name;
+        const char *value;
+        const char *invalid;
+        const char *invalidStart;
+        int id;
+        int maxLength;
+    };
+    // Quoted names may hold any character but the terminating quote, which
+    // is doubled inside them.
+    const Literal literals[] = {
+        {"BINARY_LITERAL", nullptr, nullptr, nullptr, 1, 0},
+        {"CHAR_LITERAL", nullptr, nullptr, nullptr, 4, 0},
+        {"COLUMN_ALIAS", nullptr, "\"", nullptr, 5, 0},
+        {"COLUMN_NAME", nullptr, "\"", nullptr, 6, 0},
+        {"CORRELATION_NAME", nullptr, "\"", nullptr, 7, 0},
+        {"ESCAPE_PERCENT_PREFIX", "\\", nullptr, nullptr, 9, 1},
+        {"ESCAPE_UNDERSCORE_PREFIX", "\\", nullptr, nullptr, 10, 1},
+        {"INDEX_NAME", nullptr, "\"", nullptr, 11, 0},
+        {"LIKE_PERCENT", "%", nullptr, nullptr, 12, 1},
+        {"LIKE_UNDERSCORE", "_", nullptr, nullptr, 13, 1},
+        {"QUOTE", "\"", nullptr, nullptr, 15, 1},
+        {"TABLE_NAME", nullptr, "\"", nullptr, 17, 0},
+        {"TEXT_COMMAND", nullptr, nullptr, nullptr, 18, 0},
+        {"VIEW_NAME", nullptr, "\"", nullptr, 20, 0},
+        {"QUOTE_SUFFIX", "\"", nullptr, nullptr, 28, 1},
+        {"ESCAPE_PERCENT_SUFFIX", nullptr, nullptr, nullptr, 29, 0},
+        {"ESCAPE_UNDERSCORE_SUFFIX", nullptr, nullptr, nullptr, 30, 0},
+    };
+    for (const Literal &l : literals)
+        rs->appendRow({text(QString::fromLatin1(l.name)), optionalText(l.value),
+                       optionalText(l.invalid), optionalText(l.invalidStart), number(l.id), V(true),
+                       number(l.maxLength)});
+    return rs;
+}
+
+RowsetPtr SqliteSession::schemaKeywords() {
+    auto rs = rowsetOf({column(QStringLiteral("Keyword"), adVarWChar, 128)});
+    const int count = sqlite3_keyword_count();
+    for (int i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        int length = 0;
+        if (sqlite3_keyword_name(i, &name, &length) == SQLITE_OK)
+            rs->appendRow({text(QString::fromLatin1(name, length))});
+    }
+    return rs;
+}
+
+} // namespace ado::sqlite

@@ -1,0 +1,400 @@
+#include "platform/ado/sqlitesession.h"
+
+#include "platform/ado/error.h"
+#include "platform/ado/sqliterowset.h"
+#include "platform/ado/sqlitetypes.h"
+
+#include <QRegularExpression>
+
+namespace ado::sqlite {
+
+void Database::close() {
+    if (db) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+}
+
+int TableInfo::columnIndex(const QString &name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+namespace {
+
+struct ErrorClass {
+    int code;
+    std::int32_t number;
+    const char *sqlState;
+};
+
+// How the engine's primary result codes are reported.
+const ErrorClass errorClasses[] = {
+    {SQLITE_ERROR, hr::DB_E_ERRORSINCOMMAND, "42000"},
+    {SQLITE_CONSTRAINT, hr::DB_E_INTEGRITYVIOLATION, "23000"},
+    {SQLITE_BUSY, hr::E_FAIL, "HYT00"},
+    {SQLITE_LOCKED, hr::E_FAIL, "HYT00"},
+    {SQLITE_READONLY, hr::E_FAIL, "25006"},
+    {SQLITE_CANTOPEN, hr::E_FAIL, "08001"},
+    {SQLITE_NOTADB, hr::E_FAIL, "08001"},
+    {SQLITE_CORRUPT, hr::E_FAIL, "HY000"},
+    {SQLITE_PERM, hr::DB_SEC_E_PERMISSIONDENIED, "42000"},
+    {SQLITE_AUTH, hr::DB_SEC_E_PERMISSIONDENIED, "28000"},
+    {SQLITE_MISMATCH, hr::DB_E_CANTCONVERTVALUE, "22018"},
+    {SQLITE_TOOBIG, hr::DB_E_CANTCONVERTVALUE, "22001"},
+    {SQLITE_RANGE, hr::E_FAIL, "07009"},
+    {SQLITE_INTERRUPT, hr::DB_E_CANCELED, "HY008"},
+};
+
+bool isChangeStatement(sqlite3_stmt *s) {
+    const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed();
+    static const QRegularExpression dml(
+        QStringLiteral("^(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return dml.match(sql).hasMatch();
+}
+
+QString unbracket(QString name) {
+    name = name.trimmed();
+    if (name.size() >= 2 &&
+        ((name.front() == QLatin1Char('[') && name.back() == QLatin1Char(']')) ||
+         (name.front() == QLatin1Char('"') && name.back() == QLatin1Char('"')) ||
+         (name.front() == QLatin1Char('`') && name.back() == QLatin1Char('`'))))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+SqliteSession::SqliteSession(DatabasePtr database, QString path, bool readOnly, int busyTimeout,
+                             QString extendedProperties)
+    : m_database(std::move(database)), m_path(std::move(path)), m_readOnly(readOnly),
+      m_busyTimeout(busyTimeout), m_extendedProperties(std::move(extendedProperties)) {}
+
+SqliteSession::~SqliteSession() {
+    close();
+}
+
+void SqliteSession::close() {
+    m_database->close();
+}
+
+void SqliteSession::fail(sqlite3 *db, int rc, const QString &context) {
+    const int primary = rc & 0xff;
+    std::int32_t number = hr::E_FAIL;
+    QString sqlState = QStringLiteral("HY000");
+    for (const ErrorClass &c : errorClasses)
+        if (c.code == primary) {
+            number = c.number;
+            sqlState = QString::fromLatin1(c.sqlState);
+        }
+    QString text = context;
+    if (text.isEmpty())
+        text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    raiseProviderError(number, text, QStringLiteral("SQLite"), rc, sqlState);
+}
+
+QString SqliteSession::quote(const QString &name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Statement SqliteSession::prepare(const QString &sql) const {
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    sqlite3_stmt *s = nullptr;
+    const int rc =
+        sqlite3_prepare16_v2(m_database->db, sql.utf16(), int(sql.size() * 2), &s, nullptr);
+    if (rc != SQLITE_OK)
+        fail(m_database->db, rc);
+    return Statement(s);
+}
+
+void SqliteSession::run(const QString &sql) const {
+    Statement s = prepare(sql);
+    const int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(m_database->db, rc);
+}
+
+std::vector<ProviderProperty> SqliteSession::properties() const {
+    const QString version = QString::fromLatin1(sqlite3_libversion());
+    return {
+        {QStringLiteral("Provider Name"), QStringLiteral("libsqlite3"), false},
+        {QStringLiteral("Provider Friendly Name"), QStringLiteral("SQLite"), false},
+        {QStringLiteral("Provider Version"), version, false},
+        {QStringLiteral("DBMS Name"), QStringLiteral("SQLite"), false},
+        {QStringLiteral("DBMS Version"), version, false},
+        {QStringLiteral("Data Source"), m_path, false},
+        {QStringLiteral("Data Source Name"), m_path, false},
+        {QStringLiteral("Extended Properties"), m_extendedProperties, false},
+        {QStringLiteral("Current Catalog"), QString(), false},
+        {QStringLiteral("Catalog Location"), std::int32_t(1), false},
+        {QStringLiteral("Catalog Term"), QString(), false},
+        {QStringLiteral("Catalog Usage"), std::int32_t(0), false},
+        {QStringLiteral("Schema Term"), QString(), false},
+        {QStringLiteral("Schema Usage"), std::int32_t(0), false},
+        {QStringLiteral("Table Term"), QStringLiteral("table"), false},
+        {QStringLiteral("Procedure Term"), QString(), false},
+        // Names are kept as written and found without regard to case.
+        {QStringLiteral("Identifier Case Sensitivity"), std::int32_t(8), false},
+        {QStringLiteral("Quoted Identifier Sensitivity"), std::int32_t(8), false},
+        {QStringLiteral("Read-Only Data Source"), m_readOnly, false},
+        {QStringLiteral("User Name"), QString(), false},
+        {QStringLiteral("User ID"), QString(), false},
+        {QStringLiteral("Driver Name"), QString(), false},
+        {QStringLiteral("Jet OLEDB:Engine Type"), std::int32_t(m_engineType), true},
+        {QStringLiteral("Prompt"), std::int32_t(4), true},
+        {QStringLiteral("Busy Timeout"), std::int32_t(m_busyTimeout), true},
+        {QStringLiteral("Multiple Results"), std::int32_t(0), false},
+    };
+}
+
+void SqliteSession::setProperty(const QString &name, const vb::Variant &value) {
+    if (name.compare(QLatin1String("Busy Timeout"), Qt::CaseInsensitive) == 0) {
+        m_busyTimeout = int(value.isNumeric() ? value.numericValue() : 0);
+        if (m_database->open())
+            sqlite3_busy_timeout(m_database->db, m_busyTimeout);
+    } else if (name.compare(QLatin1String("Jet OLEDB:Engine Type"), Qt::CaseInsensitive) == 0) {
+        m_engineType = int(value.isNumeric() ? value.numericValue() : m_engineType);
+    }
+}
+
+RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
+    if (command.commandType == adCmdTable || command.commandType == adCmdTableDirect)
+        return openRowset(command);
+    recordsAffected = -1;
+    QString text = command.text;
+    if (command.commandType == adCmdStoredProc)
+        raiseProviderError(hr::DB_E_ERRORSINCOMMAND,
+                           QStringLiteral("The database has no stored procedures: %1").arg(text),
+                           QStringLiteral("SQLite"), SQLITE_ERROR, QStringLiteral("42000"));
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    const QByteArray utf8 = text.toUtf8();
+    const char *tail = utf8.constData();
+    const char *end = tail + utf8.size();
+    std::size_t nextParameter = 0;
+    bool counted = false;
+    std::int64_t affected = 0;
+    while (tail < end) {
+        sqlite3_stmt *raw = nullptr;
+        const int rc = sqlite3_prepare_v2(m_database->db, tail, int(end - tail), &raw, &tail);
+        if (rc != SQLITE_OK)
+            fail(m_database->db, rc);
+        if (!raw)
+            continue; // blanks or a comment
+        Statement s(raw);
+        const int count = sqlite3_bind_parameter_count(raw);
+        for (int p = 1; p <= count; ++p) {
+            if (nextParameter >= command.parameters.size() ||
+                command.parameters[nextParameter].isMissing())
+                raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
+                                   QStringLiteral("No value given for one or more required "
+                                                  "parameters."),
+                                   QStringLiteral("SQLite"), SQLITE_RANGE, QStringLiteral("07002"));
+            if (bindValue(raw, p, command.parameters[nextParameter++]) != SQLITE_OK)
+                fail(m_database->db, sqlite3_errcode(m_database->db));
+        }
+        // The last statement that gives rows hands them to the caller.
+        bool onlyBlanksLeft = true;
+        for (const char *c = tail; c < end; ++c)
+            if (!QChar::isSpace(uchar(*c)) && *c != ';')
+                onlyBlanksLeft = false;
+        if (sqlite3_column_count(raw) > 0 && onlyBlanksLeft)
+            return rowsetOfStatement(std::move(s), QString());
+        int step;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE)
+            fail(m_database->db, step);
+        if (isChangeStatement(raw)) {
+            counted = true;
+            affected += sqlite3_changes(m_database->db);
+        }
+    }
+    if (counted)
+        recordsAffected = affected;
+    return nullptr;
+}
+
+QString SqliteSession::resolveTable(const QString &name, bool *isView) const {
+    const QString bare = unbracket(name);
+    if (bare.isEmpty() || bare.contains(QLatin1Char('\n')))
+        return {};
+    Statement s = prepare(QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN "
+                                         "('table', 'view') AND name = ?1 COLLATE NOCASE"));
+    bindValue(s.get(), 1, bare);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return {};
+    if (isView)
+        *isView =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))) ==
+            QLatin1String("view");
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
+}
+
+std::optional<TableInfo> SqliteSession::tableInfo(const QString &name) const {
+    bool isView = false;
+    const QString stored = resolveTable(name, &isView);
+    if (stored.isEmpty())
+        return std::nullopt;
+    TableInfo info;
+    info.name = stored;
+    info.isView = isView;
+    Statement s = prepare(QStringLiteral(
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"));
+    bindValue(s.get(), 1, stored);
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        TableInfo::Column c;
+        c.name = columnValue(s.get(), 0, adVarWChar).stringRef();
+        const vb::Variant type = columnValue(s.get(), 1, adVarWChar);
+        c.declaredType = type.isString() ? type.stringRef() : QString();
+        c.notNull = sqlite3_column_int(s.get(), 2) != 0;
+        c.defaultValue = columnValue(s.get(), 3, adVarWChar);
+        c.primaryKeyIndex = sqlite3_column_int(s.get(), 4);
+        info.columns.push_back(c);
+    }
+    std::vector<std::pair<int, QString>> key;
+    for (const auto &c : info.columns)
+        if (c.primaryKeyIndex > 0)
+            key.emplace_back(c.primaryKeyIndex, c.name);
+    std::sort(key.begin(), key.end());
+    for (const auto &k : key)
+        info.primaryKey.push_back(k.second);
+    if (!isView) {
+        sqlite3_stmt *probe = nullptr;
+        const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quote(stored));
+        info.withoutRowid = sqlite3_prepare16_v2(m_database->db, sql.utf16(), int(sql.size() * 2),
+                                                 &probe, nullptr) != SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (!info.withoutRowid && info.primaryKey.size() == 1) {
+            const int i = info.columnIndex(info.primaryKey.front());
+            if (info.columns[std::size_t(i)].declaredType.trimmed().compare(
+                    QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                info.rowidAlias = i;
+        }
+        Statement sq = prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?1"));
+        bindValue(sq.get(), 1, stored);
+        if (sqlite3_step(sq.get()) == SQLITE_ROW) {
+            const vb::Variant sql = columnValue(sq.get(), 0, adVarWChar);
+            info.hasAutoincrement =
+                sql.isString() &&
+                sql.stringRef().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+        }
+    }
+    return info;
+}
+
+RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
+    QString text = command.text;
+    QString table;
+    bool isView = false;
+    if (command.commandType == adCmdTable || command.commandType == adCmdTableDirect ||
+        command.commandType == adCmdUnknown || command.commandType == adCmdUnspecified) {
+        table = resolveTable(text, &isView);
+        if (table.isEmpty() && command.commandType != adCmdUnknown &&
+            command.commandType != adCmdUnspecified)
+            raiseProviderError(hr::DB_E_NOTABLE,
+                               QStringLiteral("no such table: %1").arg(unbracket(text)),
+                               QStringLiteral("SQLite"), SQLITE_ERROR, QStringLiteral("42S02"));
+        if (!table.isEmpty())
+            text = QStringLiteral("SELECT * FROM %1").arg(quote(table));
+    }
+    if (command.commandType == adCmdStoredProc) {
+        std::int64_t ignored = 0;
+        return execute(command, ignored);
+    }
+    // Several statements: the earlier ones run, the last one gives the rows.
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_database->db ? m_database->db : nullptr,
+                                          utf8.constData(), int(utf8.size()), &raw, &tail);
+        if (!m_database->open())
+            raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+        if (rc != SQLITE_OK)
+            fail(m_database->db, rc);
+        Statement first(raw);
+        bool more = false;
+        for (const char *c = tail; c && *c; ++c)
+            if (!QChar::isSpace(uchar(*c)) && *c != ';')
+                more = true;
+        if (more || !raw) {
+            std::int64_t ignored = 0;
+            CommandRequest all = command;
+            all.text = text;
+            all.commandType = adCmdText;
+            return execute(all, ignored);
+        }
+    }
+    Statement s = prepare(text);
+    const int count = sqlite3_bind_parameter_count(s.get());
+    for (int p = 1; p <= count; ++p) {
+        if (std::size_t(p) > command.parameters.size() ||
+            command.parameters[std::size_t(p - 1)].isMissing())
+            raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
+                               QStringLiteral("No value given for one or more required "
+                                              "parameters."),
+                               QStringLiteral("SQLite"), SQLITE_RANGE, QStringLiteral("07002"));
+        if (bindValue(s.get(), p, command.parameters[std::size_t(p - 1)]) != SQLITE_OK)
+            fail(m_database->db, sqlite3_errcode(m_database->db));
+    }
+    if (sqlite3_column_count(s.get()) == 0) {
+        const int rc = sqlite3_step(s.get());
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail(m_database->db, rc);
+        return nullptr;
+    }
+    if (!command.wantKeys)
+        return rowsetOfStatement(std::move(s), QString());
+    return SqliteRowset::create(*this, m_database, std::move(s), text, command.parameters,
+                                isView ? QString() : table);
+}
+
+RowsetPtr SqliteSession::rowsetOfStatement(Statement statement, const QString &) {
+    return SqliteRowset::createUnkeyed(*this, m_database, std::move(statement));
+}
+
+std::vector<ParameterInfo> SqliteSession::describeParameters(const CommandRequest &command) {
+    Statement s = prepare(command.text);
+    std::vector<ParameterInfo> result;
+    const int count = sqlite3_bind_parameter_count(s.get());
+    for (int p = 1; p <= count; ++p) {
+        ParameterInfo info;
+        const char *name = sqlite3_bind_parameter_name(s.get(), p);
+        info.name = name ? QString::fromUtf8(name) : QString();
+        info.type = adVariant;
+        result.push_back(info);
+    }
+    return result;
+}
+
+void SqliteSession::beginTransaction(int level) {
+    if (level <= 1)
+        run(QStringLiteral("BEGIN"));
+    else
+        run(QStringLiteral("SAVEPOINT level%1").arg(level));
+}
+
+void SqliteSession::commitTransaction(int level) {
+    if (level <= 1)
+        run(QStringLiteral("COMMIT"));
+    else
+        run(QStringLiteral("RELEASE level%1").arg(level));
+}
+
+void SqliteSession::rollbackTransaction(int level) {
+    if (level <= 1) {
+        run(QStringLiteral("ROLLBACK"));
+    } else {
+        run(QStringLiteral("ROLLBACK TO level%1").arg(level));
+        run(QStringLiteral("RELEASE level%1").arg(level));
+    }
+}
+
+} // namespace ado::sqlite

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/ado/provider.h"
+#include "platform/ado/sqlitestatement.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace ado::sqlite {
+
+// What the engine tells of one table or view.
+struct TableInfo {
+    struct Column {
+        QString name;
+        QString declaredType;
+        bool notNull = false;
+        int primaryKeyIndex = 0; // 1-based position in the primary key, 0 when none
+        vb::Variant defaultValue;
+    };
+    QString name; // as stored
+    bool isView = false;
+    bool withoutRowid = false;
+    std::vector<Column> columns;
+    int rowidAlias = -1;             // the INTEGER PRIMARY KEY column, when there is one
+    std::vector<QString> primaryKey; // in key order
+    bool hasAutoincrement = false;
+    int columnIndex(const QString &name) const; // -1 when absent
+};
+
+class SqliteSession : public Session {
+public:
+    SqliteSession(DatabasePtr database, QString path, bool readOnly, int busyTimeout,
+                  QString extendedProperties);
+    ~SqliteSession() override;
+
+    sqlite3 *handle() const { return m_database->db; }
+    const QString &path() const { return m_path; }
+
+    void close() override;
+    bool readOnly() const override { return m_readOnly; }
+    std::vector<ProviderProperty> properties() const override;
+    void setProperty(const QString &name, const vb::Variant &value) override;
+    RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
+    RowsetPtr openRowset(const CommandRequest &command) override;
+    std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
+    RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
+
+    // Helpers shared with the rowsets.
+    static QString quote(const QString &name);
+    Statement prepare(const QString &sql) const;
+    [[noreturn]] static void fail(sqlite3 *db, int rc, const QString &context = {});
+    std::optional<TableInfo> tableInfo(const QString &name) const;
+    // The stored name of a table or view named without regard to case, with
+    // enclosing brackets or quotes removed ("" when none).
+    QString resolveTable(const QString &name, bool *isView = nullptr) const;
+
+private:
+    void run(const QString &sql) const;
+    RowsetPtr rowsetOfStatement(Statement statement, const QString &fastKeysTable);
+    RowsetPtr schemaColumns(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaTables(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaViews(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaPrimaryKeys(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaForeignKeys(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaIndexes(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaProcedures(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaProviderTypes(const std::vector<vb::Variant> &r);
+    RowsetPtr schemaLiterals();
+    RowsetPtr schemaKeywords();
+    RowsetPtr schemaCatalogs();
+    RowsetPtr schemaSchemata();
+    std::vector<QString> objectNames(const QString &type) const;
+
+    DatabasePtr m_database;
+    QString m_path;
+    bool m_readOnly;
+    int m_busyTimeout;
+    QString m_extendedProperties;
+    int m_engineType = 5;
+};
+
+} // namespace ado::sqlite

@@ -1,0 +1,442 @@
+#include "platform/ado/sqlitetypes.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace ado::sqlite {
+
+namespace {
+
+struct TypeName {
+    const char *name;
+    DataTypeEnum type;
+    std::uint8_t precision;
+    bool isLong;
+    bool fixed;
+};
+
+// Declared type names the layer knows, by their first word(s).
+const TypeName knownTypes[] = {
+    {"INTEGER", adInteger, 10, false, true},
+    {"INT", adInteger, 10, false, true},
+    {"INT4", adInteger, 10, false, true},
+    {"LONG", adInteger, 10, false, true},
+    {"MEDIUMINT", adInteger, 10, false, true},
+    {"COUNTER", adInteger, 10, false, true},
+    {"AUTOINCREMENT", adInteger, 10, false, true},
+    {"BIGINT", adBigInt, 19, false, true},
+    {"INT8", adBigInt, 19, false, true},
+    {"INT64", adBigInt, 19, false, true},
+    {"UNSIGNED BIG INT", adUnsignedBigInt, 20, false, true},
+    {"SMALLINT", adSmallInt, 5, false, true},
+    {"INT2", adSmallInt, 5, false, true},
+    {"SHORT", adSmallInt, 5, false, true},
+    {"TINYINT", adUnsignedTinyInt, 3, false, true},
+    {"BYTE", adUnsignedTinyInt, 3, false, true},
+    {"BOOLEAN", adBoolean, 0, false, true},
+    {"BOOL", adBoolean, 0, false, true},
+    {"BIT", adBoolean, 0, false, true},
+    {"YESNO", adBoolean, 0, false, true},
+    {"LOGICAL", adBoolean, 0, false, true},
+    {"REAL", adDouble, 15, false, true},
+    {"FLOAT", adDouble, 15, false, true},
+    {"DOUBLE", adDouble, 15, false, true},
+    {"DOUBLE PRECISION", adDouble, 15, false, true},
+    {"FLOAT8", adDouble, 15, false, true},
+    {"SINGLE", adSingle, 7, false, true},
+    {"FLOAT4", adSingle, 7, false, true},
+    {"MONEY", adCurrency, 19, false, true},
+    {"CURRENCY", adCurrency, 19, false, true},
+    {"SMALLMONEY", adCurrency, 19, false, true},
+    {"DECIMAL", adNumeric, 18, false, true},
+    {"NUMERIC", adNumeric, 18, false, true},
+    {"NUMBER", adNumeric, 18, false, true},
+    {"DATE", adDBDate, 0, false, true},
+    {"TIME", adDBTime, 0, false, true},
+    {"DATETIME", adDBTimeStamp, 0, false, true},
+    {"TIMESTAMP", adDBTimeStamp, 0, false, true},
+    {"SMALLDATETIME", adDBTimeStamp, 0, false, true},
+    {"CHAR", adWChar, 0, false, true},
+    {"NCHAR", adWChar, 0, false, true},
+    {"CHARACTER", adWChar, 0, false, true},
+    {"NATIVE CHARACTER", adWChar, 0, false, true},
+    {"VARCHAR", adVarWChar, 0, false, false},
+    {"NVARCHAR", adVarWChar, 0, false, false},
+    {"VARYING CHARACTER", adVarWChar, 0, false, false},
+    {"CHARACTER VARYING", adVarWChar, 0, false, false},
+    {"VARCHAR2", adVarWChar, 0, false, false},
+    {"STRING", adVarWChar, 0, false, false},
+    {"TEXT", adLongVarWChar, 0, true, false},
+    {"CLOB", adLongVarWChar, 0, true, false},
+    {"MEMO", adLongVarWChar, 0, true, false},
+    {"NOTE", adLongVarWChar, 0, true, false},
+    {"LONGTEXT", adLongVarWChar, 0, true, false},
+    {"MEDIUMTEXT", adLongVarWChar, 0, true, false},
+    {"LONGCHAR", adLongVarWChar, 0, true, false},
+    {"NTEXT", adLongVarWChar, 0, true, false},
+    {"BINARY", adBinary, 0, false, true},
+    {"VARBINARY", adVarBinary, 0, false, false},
+    {"BLOB", adLongVarBinary, 0, true, false},
+    {"IMAGE", adLongVarBinary, 0, true, false},
+    {"LONGBINARY", adLongVarBinary, 0, true, false},
+    {"OLEOBJECT", adLongVarBinary, 0, true, false},
+    {"GUID", adGUID, 0, false, true},
+    {"UUID", adGUID, 0, false, true},
+    {"UNIQUEIDENTIFIER", adGUID, 0, false, true},
+};
+
+constexpr std::int32_t LongSize = 1073741823;
+
+bool inRange(sqlite3_int64 v, double lo, double hi) {
+    return double(v) >= lo && double(v) <= hi;
+}
+
+vb::Variant integerValue(sqlite3_int64 v) {
+    if (v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max())
+        return vb::Variant(std::int32_t(v));
+    vb::Decimal d;
+    d.mantissa = v;
+    return vb::Variant(d);
+}
+
+QString textOf(sqlite3_stmt *s, int i) {
+    const auto *p = reinterpret_cast<const char16_t *>(sqlite3_column_text16(s, i));
+    const int bytes = sqlite3_column_bytes16(s, i);
+    return QString::fromUtf16(p, bytes / 2);
+}
+
+} // namespace
+
+DeclaredType parseDeclaredType(const QString &declared) {
+    DeclaredType t;
+    static const QRegularExpression shape(QStringLiteral(
+        "^\\s*([A-Za-z_][A-Za-z0-9_ ]*?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?"
+        "\\s*$"));
+    const auto m = shape.match(declared);
+    const QString base =
+        m.hasMatch() ? m.captured(1).simplified().toUpper() : declared.simplified().toUpper();
+    const int arg1 = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : -1;
+    const int arg2 = m.hasMatch() && !m.captured(3).isEmpty() ? m.captured(3).toInt() : -1;
+    if (base.isEmpty())
+        return t; // an expression: any kind of value
+    const TypeName *known = nullptr;
+    for (const TypeName &k : knownTypes)
+        if (base == QLatin1String(k.name)) {
+            known = &k;
+            break;
+        }
+    if (!known) {
+        // The engine's affinity rules, in their order.
+        static const TypeName integerAffinity{"", adInteger, 10, false, true};
+        static const TypeName textAffinity{"", adLongVarWChar, 0, true, false};
+        static const TypeName blobAffinity{"", adLongVarBinary, 0, true, false};
+        static const TypeName realAffinity{"", adDouble, 15, false, true};
+        static const TypeName numericAffinity{"", adNumeric, 18, false, true};
+        if (base.contains(QLatin1String("INT")))
+            known = &integerAffinity;
+        else if (base.contains(QLatin1String("CHAR")) || base.contains(QLatin1String("CLOB")) ||
+                 base.contains(QLatin1String("TEXT")))
+            known = &textAffinity;
+        else if (base.contains(QLatin1String("BLOB")))
+            known = &blobAffinity;
+        else if (base.contains(QLatin1String("REAL")) || base.contains(QLatin1String("FLOA")) ||
+                 base.contains(QLatin1String("DOUB")))
+            known = &realAffinity;
+        else
+            known = &numericAffinity;
+    }
+    t.type = known->type;
+    t.precision = known->precision;
+    t.isLong = known->isLong;
+    t.fixed = known->fixed;
+    switch (t.type) {
+    case adNumeric:
+        if (arg1 > 0)
+            t.precision = std::uint8_t(std::min(arg1, 38));
+        t.scale = std::uint8_t(std::max(arg2, 0));
+        break;
+    case adWChar:
+        t.size = arg1 > 0 ? arg1 : 1;
+        break;
+    case adVarWChar:
+        if (arg1 > 0) {
+            t.size = arg1;
+        } else {
+            t.type = adLongVarWChar;
+            t.isLong = true;
+        }
+        break;
+    case adLongVarWChar:
+        if (arg1 > 0) { // TEXT(n) is a bounded text
+            t.type = adVarWChar;
+            t.size = arg1;
+            t.isLong = false;
+        }
+        break;
+    case adBinary:
+    case adVarBinary:
+        if (arg1 > 0) {
+            t.size = arg1;
+        } else {
+            t.type = adLongVarBinary;
+            t.isLong = true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (t.isLong)
+        t.size = LongSize;
+    else if (t.size == 0) {
+        switch (t.type) {
+        case adSmallInt:
+            t.size = 2;
+            break;
+        case adInteger:
+        case adSingle:
+            t.size = 4;
+            break;
+        case adBigInt:
+        case adUnsignedBigInt:
+        case adDouble:
+        case adCurrency:
+        case adDate:
+            t.size = 8;
+            break;
+        case adUnsignedTinyInt:
+        case adTinyInt:
+            t.size = 1;
+            break;
+        case adBoolean:
+            t.size = 2;
+            break;
+        case adNumeric:
+            t.size = 19;
+            break;
+        case adDBDate:
+            t.size = 6;
+            break;
+        case adDBTime:
+            t.size = 6;
+            break;
+        case adDBTimeStamp:
+            t.size = 16;
+            break;
+        case adGUID:
+            t.size = 16;
+            break;
+        default:
+            break;
+        }
+    }
+    return t;
+}
+
+void applyDeclaredType(ColumnInfo &column, const QString &declared) {
+    const DeclaredType t = parseDeclaredType(declared);
+    column.declaredType = declared;
+    column.type = t.type;
+    column.definedSize = t.size;
+    column.precision = t.precision;
+    column.scale = t.scale;
+    if (t.isLong)
+        column.attributes |= adFldLong;
+    if (t.fixed)
+        column.attributes |= adFldFixed;
+}
+
+QString isoTextOfDate(vb::Date date) {
+    const double whole = std::trunc(date.days);
+    const double fraction = std::fabs(date.days - whole);
+    const QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
+    const qint64 ms = qint64(std::llround(fraction * 86400000.0));
+    if (ms == 0)
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime(0, 0).addMSecs(int(ms));
+    const QString t =
+        time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    if (whole == 0 && date.days >= 0)
+        return t; // a time of day alone
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t;
+}
+
+bool dateOfIsoText(const QString &text, vb::Date &date) {
+    static const QRegularExpression iso(
+        QStringLiteral("^\\s*(?:(\\d{4})-(\\d{1,2})-(\\d{1,2}))?(?:[ "
+                       "T]?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3})\\d*)?)?)?"
+                       "\\s*(?:Z)?$"));
+    const auto m = iso.match(text);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty()))
+        return false;
+    double days = 0;
+    if (!m.captured(1).isEmpty()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid())
+            return false;
+        days = double(QDate(1899, 12, 30).daysTo(d));
+    }
+    double fraction = 0;
+    if (!m.captured(4).isEmpty()) {
+        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
+        const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, '0').toInt();
+        if (h > 23 || mi > 59 || s > 59)
+            return false;
+        fraction = (h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms) / 86400000.0;
+    }
+    date.days = days < 0 ? days - fraction : days + fraction;
+    return true;
+}
+
+vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
+    const int storage = sqlite3_column_type(s, i);
+    if (storage == SQLITE_NULL)
+        return vb::Variant(vb::Null);
+    switch (type) {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+        if (storage == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, i);
+            if (type == adSmallInt && inRange(v, -32768, 32767))
+                return vb::Variant(std::int16_t(v));
+            if (type == adUnsignedTinyInt && inRange(v, 0, 255))
+                return vb::Variant(std::uint8_t(v));
+            return integerValue(v);
+        }
+        break;
+    case adBoolean:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return vb::Variant(sqlite3_column_double(s, i) != 0);
+        if (storage == SQLITE_TEXT) {
+            const QString t = textOf(s, i).trimmed().toLower();
+            if (t == QLatin1String("true") || t == QLatin1String("yes"))
+                return vb::Variant(true);
+            if (t == QLatin1String("false") || t == QLatin1String("no"))
+                return vb::Variant(false);
+        }
+        break;
+    case adDouble:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return vb::Variant(sqlite3_column_double(s, i));
+        break;
+    case adSingle:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return vb::Variant(float(sqlite3_column_double(s, i)));
+        break;
+    case adCurrency:
+        if (storage == SQLITE_INTEGER)
+            return vb::Variant(vb::Currency{sqlite3_column_int64(s, i) * 10000});
+        if (storage == SQLITE_FLOAT)
+            return vb::Variant(vb::Currency::fromDouble(sqlite3_column_double(s, i)));
+        break;
+    case adNumeric:
+    case adDecimal:
+    case adVarNumeric:
+        if (storage == SQLITE_INTEGER) {
+            vb::Decimal d;
+            d.mantissa = sqlite3_column_int64(s, i);
+            return vb::Variant(d);
+        }
+        if (storage == SQLITE_FLOAT)
+            return vb::Variant(vb::Decimal::fromDouble(sqlite3_column_double(s, i)));
+        break;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+        if (storage == SQLITE_TEXT) {
+            vb::Date d;
+            const QString t = textOf(s, i);
+            if (dateOfIsoText(t, d))
+                return vb::Variant(d);
+            return vb::Variant(t);
+        }
+        break;
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adBSTR:
+    case adGUID:
+        if (storage != SQLITE_BLOB)
+            return vb::Variant(textOf(s, i));
+        break;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(s, i));
+        return vb::Variant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, i)));
+    }
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return integerValue(sqlite3_column_int64(s, i));
+    case SQLITE_FLOAT:
+        return vb::Variant(sqlite3_column_double(s, i));
+    case SQLITE_TEXT:
+        return vb::Variant(textOf(s, i));
+    default: {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(s, i));
+        return vb::Variant::fromBytes(QByteArray(p, sqlite3_column_bytes(s, i)));
+    }
+    }
+}
+
+int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value) {
+    switch (value.varType()) {
+    case vb::vbEmpty:
+    case vb::vbNull:
+        return sqlite3_bind_null(s, index);
+    case vb::vbBoolean:
+        return sqlite3_bind_int(s, index, value.boolean() ? 1 : 0);
+    case vb::vbInteger:
+    case vb::vbLong:
+    case vb::vbByte:
+        return sqlite3_bind_int64(s, index, sqlite3_int64(value.numericValue()));
+    case vb::vbSingle:
+    case vb::vbDouble:
+        return sqlite3_bind_double(s, index, value.numericValue());
+    case vb::vbCurrency: {
+        const vb::Currency c = value.currency();
+        if (c.scaled % 10000 == 0)
+            return sqlite3_bind_int64(s, index, c.scaled / 10000);
+        return sqlite3_bind_double(s, index, c.toDouble());
+    }
+    case vb::vbDecimal: {
+        const vb::Decimal d = value.decimal();
+        if (d.scale == 0 && d.mantissa >= std::numeric_limits<std::int64_t>::min() &&
+            d.mantissa <= std::numeric_limits<std::int64_t>::max())
+            return sqlite3_bind_int64(s, index, sqlite3_int64(d.mantissa));
+        return sqlite3_bind_double(s, index, d.toDouble());
+    }
+    case vb::vbDate: {
+        const QByteArray t = isoTextOfDate(value.date()).toUtf8();
+        return sqlite3_bind_text(s, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case vb::vbString: {
+        const QString &t = value.stringRef();
+        return sqlite3_bind_text16(s, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+    }
+    default:
+        if (value.isArray()) {
+            const QByteArray b = value.bytes();
+            return sqlite3_bind_blob(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        return SQLITE_MISMATCH;
+    }
+}
+
+} // namespace ado::sqlite

@@ -1,0 +1,101 @@
+#pragma once
+
+// The database engines the provider tests run on: SQLite files made by the
+// test, and the PostgreSQL and MariaDB servers that scripts/servers.sh starts
+// (reached through their ODBC drivers). A server engine is skipped only when
+// its connection string is not in the environment.
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace enginetest {
+
+struct Engine {
+    const char *name;
+    const char *environment; // the variable holding the ODBC connection string; nullptr for SQLite
+};
+
+inline const Engine engines[] = {
+    {"SQLite", nullptr},
+    {"PostgreSQL", "CORVANE_TEST_PG_DSN"},
+    {"MariaDB", "CORVANE_TEST_MARIADB_DSN"},
+};
+
+inline std::string engineName(const testing::TestParamInfo<Engine> &info)
+{
+    return info.param.name;
+}
+
+// A connection to the engine, open for the length of a test.
+class EngineConnection {
+public:
+    explicit EngineConnection(const Engine &engine) : m_engine(engine) {}
+
+    // False (and the test skipped) when the server is not configured.
+    bool open()
+    {
+        QString text;
+        if (!m_engine.environment) {
+            text = QStringLiteral("Provider=SQLite;Data Source=") +
+                   m_folder.filePath(QStringLiteral("test.db"));
+        } else {
+            const QString odbc = qEnvironmentVariable(m_engine.environment);
+            if (odbc.isEmpty())
+                return false;
+            text = QStringLiteral("Provider=MSDASQL.1;") + odbc;
+        }
+        m_connectionString = text;
+        connection = std::make_shared<ado::Connection>();
+        connection->Open(text);
+        return true;
+    }
+    QString connectionString() const { return m_connectionString; }
+    const QTemporaryDir &folder() const { return m_folder; }
+
+    // Runs statements, ignoring failures (for clearing what an earlier run
+    // left behind).
+    void tryExecute(const QStringList &statements)
+    {
+        for (const QString &sql : statements) {
+            try {
+                connection->Execute(sql);
+            } catch (const vb::VbError &) {
+            }
+        }
+    }
+    void execute(const QString &sql, const std::vector<vb::Variant> &parameters = {})
+    {
+        connection->Execute(sql, parameters);
+    }
+    // The first value of the first row of a query.
+    vb::Variant scalar(const QString &sql, const std::vector<vb::Variant> &parameters = {})
+    {
+        ado::RecordsetPtr rs = connection->Execute(sql, parameters);
+        if (rs->EOF_())
+            return vb::Variant(vb::Null);
+        return rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value();
+    }
+
+    ado::ConnectionPtr connection;
+
+private:
+    Engine m_engine;
+    QTemporaryDir m_folder;
+    QString m_connectionString;
+};
+
+#define OPEN_ENGINE_OR_SKIP(db)                                                                   \
+    do {                                                                                          \
+        if (!(db).open())                                                                         \
+            GTEST_SKIP() << "no " << GetParam().environment                                     \
+                         << " in the environment; run under scripts/servers.sh";                 \
+    } while (0)
+
+} // namespace enginetest

@@ -1,0 +1,235 @@
+// Recordsets over every engine: one body per behaviour, the engines as
+// parameters, and what really differs between them written in the data.
+#include "tests/platform/ado/providers/engines.h"
+
+#include "platform/vb/datetime.h"
+
+using namespace ado;
+using namespace enginetest;
+
+namespace {
+
+using V = vb::Variant;
+
+// Per engine, in the order of engines[]: SQLite, PostgreSQL, MariaDB.
+template <class T> struct PerEngine {
+    T sqlite, postgres, mariadb;
+    const T &of(const Engine &e) const
+    {
+        const QString n = QString::fromLatin1(e.name);
+        return n == QLatin1String("SQLite") ? sqlite
+               : n == QLatin1String("PostgreSQL") ? postgres
+                                                  : mariadb;
+    }
+};
+
+class Recordsets : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }
+    const Engine &engine() const { return GetParam(); }
+    // A table made for this test alone, dropped first if an earlier run left it.
+    void makeTable(const QString &name, const QString &columns)
+    {
+        db.tryExecute({QStringLiteral("DROP TABLE %1").arg(name)});
+        db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
+    }
+    EngineConnection db{GetParam()};
+};
+
+struct TypeCase {
+    const char *column;
+    PerEngine<const char *> declared;
+    V written;
+    PerEngine<int> type; // DataTypeEnum as the engine reports it
+    QString readBack;    // CStr of the value read back
+};
+
+TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters)
+{
+    const TypeCase cases[] = {
+        {"n_int", {"INTEGER", "INTEGER", "INT"}, V(std::int32_t(42)),
+         {adInteger, adInteger, adInteger}, "42"},
+        {"n_small", {"SMALLINT", "SMALLINT", "SMALLINT"}, V(std::int16_t(-7)),
+         {adSmallInt, adSmallInt, adSmallInt}, "-7"},
+        {"n_big", {"BIGINT", "BIGINT", "BIGINT"}, V(std::int32_t(2000000000)),
+         {adBigInt, adBigInt, adBigInt}, "2000000000"},
+        {"n_double", {"DOUBLE", "DOUBLE PRECISION", "DOUBLE"}, V(2.5),
+         {adDouble, adDouble, adDouble}, "2.5"},
+        {"n_numeric", {"NUMERIC(10,2)", "NUMERIC(10,2)", "DECIMAL(10,2)"},
+         V(vb::Decimal{1234, 2}), {adNumeric, adNumeric, adNumeric}, "12.34"},
+        {"t_text", {"VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)"}, V(QStringLiteral("Grüße, 'quoted'")),
+         {adVarWChar, adVarWChar, adVarWChar}, "Grüße, 'quoted'"},
+        {"t_memo", {"TEXT", "TEXT", "LONGTEXT"}, V(QString(5000, QLatin1Char('m'))),
+         {adLongVarWChar, adLongVarWChar, adLongVarWChar}, QString(5000, QLatin1Char('m'))},
+        {"d_stamp", {"DATETIME", "TIMESTAMP", "DATETIME"},
+         V(vb::Date{vb::DateSerial(2024, 2, 29).days + 0.5}),
+         {adDBTimeStamp, adDBTimeStamp, adDBTimeStamp}, "2024-02-29 12:00:00"},
+        {"b_flag", {"BOOLEAN", "BOOLEAN", "BOOL"}, V(true),
+         {adBoolean, adBoolean, adTinyInt}, "True"},
+    };
+    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+    QStringList names, marks;
+    std::vector<V> values;
+    for (const TypeCase &c : cases) {
+        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.column),
+                                               QLatin1String(c.declared.of(engine())));
+        names << QLatin1String(c.column);
+        marks << QStringLiteral("?");
+        values.push_back(c.written);
+    }
+    makeTable(QStringLiteral("rs_types"), columns.join(QStringLiteral(", ")));
+    values.insert(values.begin(), V(std::int32_t(1)));
+    db.execute(QStringLiteral("INSERT INTO rs_types (id, %1) VALUES (?, %2)")
+                   .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               values);
+
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("rs_types")), V(db.connection), adOpenKeyset, adLockOptimistic,
+             adCmdTable);
+    ASSERT_FALSE(rs->EOF_());
+    for (const TypeCase &c : cases) {
+        SCOPED_TRACE(c.column);
+        FieldPtr f = rs->Fields()->Item(V(QLatin1String(c.column)));
+        EXPECT_EQ(f->Type(), c.type.of(engine()));
+        const V v = f->Value();
+        const QString text = v.varType() == vb::vbDate
+                                 ? vb::toQDateTime(v.date()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                 : vb::CStr(v);
+        EXPECT_EQ(text, c.readBack);
+    }
+}
+
+struct KeyCase {
+    PerEngine<const char *> autoKey; // the declaration of a generated key column
+};
+
+TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey)
+{
+    const PerEngine<const char *> autoKey{"INTEGER PRIMARY KEY AUTOINCREMENT",
+                                          "SERIAL PRIMARY KEY",
+                                          "INT AUTO_INCREMENT PRIMARY KEY"};
+    makeTable(QStringLiteral("rs_people"),
+              QStringLiteral("id %1, name VARCHAR(30) NOT NULL, age INTEGER")
+                  .arg(QLatin1String(autoKey.of(engine()))));
+    for (const char *name : {"Ann", "Bob", "Cy"})
+        db.execute(QStringLiteral("INSERT INTO rs_people (name, age) VALUES (?, ?)"),
+                   {V(QLatin1String(name)), V(std::int32_t(20 + int(qstrlen(name))))});
+
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("SELECT id, name, age FROM rs_people ORDER BY id")),
+             V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
+    EXPECT_TRUE(rs->Supports(adAddNew));
+    EXPECT_TRUE(rs->Supports(adUpdate));
+    EXPECT_TRUE(rs->Supports(adDelete));
+    EXPECT_EQ(rs->RecordCount(), 3);
+
+    rs->AddNew();
+    rs->Fields()->Item(V(QStringLiteral("name")))->setValue(V(QStringLiteral("Dee")));
+    rs->Fields()->Item(V(QStringLiteral("age")))->setValue(V(std::int32_t(41)));
+    rs->Update();
+    const V newId = rs->Fields()->Item(V(QStringLiteral("id")))->Value();
+    EXPECT_FALSE(newId.isNull()) << "the generated key is known after Update";
+
+    rs->MoveFirst();
+    rs->Find(QStringLiteral("name = 'Bob'"));
+    ASSERT_FALSE(rs->EOF_());
+    rs->Fields()->Item(V(QStringLiteral("age")))->setValue(V(std::int32_t(99)));
+    rs->Update();
+    rs->MoveFirst();
+    rs->Find(QStringLiteral("name = 'Cy'"));
+    ASSERT_FALSE(rs->EOF_());
+    rs->Delete();
+    rs->Close();
+
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT age FROM rs_people WHERE name = ?"),
+                                 {V(QStringLiteral("Bob"))})),
+              QStringLiteral("99"));
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT name FROM rs_people WHERE id = ?"),
+                                 {newId})),
+              QStringLiteral("Dee"));
+    EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_people"))), 3);
+}
+
+TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder)
+{
+    makeTable(QStringLiteral("rs_forward"), QStringLiteral("n INTEGER"));
+    for (int i = 1; i <= 5; ++i)
+        db.execute(QStringLiteral("INSERT INTO rs_forward (n) VALUES (?)"), {V(std::int32_t(i))});
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("SELECT n FROM rs_forward ORDER BY n DESC")), V(db.connection),
+             adOpenForwardOnly, adLockReadOnly, adCmdText);
+    EXPECT_EQ(rs->RecordCount(), -1);
+    QStringList seen;
+    for (; !rs->EOF_(); rs->MoveNext())
+        seen << vb::CStr(rs->Fields()->Item(V(std::int32_t(0)))->Value());
+    EXPECT_EQ(seen.join(QLatin1Char(',')), QStringLiteral("5,4,3,2,1"));
+}
+
+TEST_P(Recordsets, RefusedStatementsReachErrorsWithTheEngineState)
+{
+    struct ErrorCase {
+        QString sql;
+        PerEngine<const char *> sqlState;
+        PerEngine<std::int32_t> number;
+    };
+    const ErrorCase cases[] = {
+        {QStringLiteral("SELECT * FROM rs_no_such_table"),
+         {"42000", "42P01", "42S02"},
+         {hr::DB_E_ERRORSINCOMMAND, hr::DB_E_ERRORSINCOMMAND, hr::DB_E_NOTABLE}},
+        {QStringLiteral("SELEC nonsense"),
+         {"42000", "42601", "42000"},
+         {hr::DB_E_ERRORSINCOMMAND, hr::DB_E_ERRORSINCOMMAND, hr::DB_E_ERRORSINCOMMAND}},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        try {
+            db.connection->Execute(c.sql);
+            ADD_FAILURE() << "the statement was accepted";
+        } catch (const vb::VbError &e) {
+            EXPECT_EQ(e.info().number, c.number.of(engine()));
+        }
+        ASSERT_GE(db.connection->Errors()->Count(), 1);
+        ErrorPtr first = db.connection->Errors()->Item(0);
+        EXPECT_EQ(first->SQLState(), QLatin1String(c.sqlState.of(engine())));
+        EXPECT_FALSE(first->Description().isEmpty());
+    }
+    // The connection is still usable afterwards.
+    EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT 1"))), 1);
+}
+
+TEST_P(Recordsets, RolledBackChangesAreGoneAndCommittedOnesStay)
+{
+    makeTable(QStringLiteral("rs_tx"), QStringLiteral("n INTEGER"));
+    db.connection->BeginTrans();
+    db.execute(QStringLiteral("INSERT INTO rs_tx (n) VALUES (1)"));
+    db.connection->RollbackTrans();
+    db.connection->BeginTrans();
+    db.execute(QStringLiteral("INSERT INTO rs_tx (n) VALUES (2)"));
+    db.connection->BeginTrans();
+    db.execute(QStringLiteral("INSERT INTO rs_tx (n) VALUES (3)"));
+    db.connection->RollbackTrans();
+    db.connection->CommitTrans();
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT SUM(n) FROM rs_tx"))), QStringLiteral("2"));
+}
+
+TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs)
+{
+    // SQLite has no catalogs; PostgreSQL reaches one database a connection;
+    // MariaDB switches with the connection open.
+    const PerEngine<const char *> current{"", "corvane_test", "corvane_test"};
+    const PerEngine<bool> switches{false, false, true};
+    EXPECT_EQ(db.connection->DefaultDatabase(), QLatin1String(current.of(engine())));
+    db.connection->setDefaultDatabase(db.connection->DefaultDatabase()); // itself: no change
+    try {
+        db.connection->setDefaultDatabase(QStringLiteral("corvane_other"));
+        EXPECT_TRUE(switches.of(engine())) << "switched where the engine cannot";
+        EXPECT_EQ(db.connection->DefaultDatabase(), QStringLiteral("corvane_other"));
+    } catch (const vb::VbError &e) {
+        EXPECT_FALSE(switches.of(engine())) << e.info().description.toStdString();
+        EXPECT_TRUE(e.info().description.contains(QStringLiteral("Cannot switch to Database")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Recordsets, testing::ValuesIn(engines), engineName);
+
+} // namespace

@@ -1,0 +1,1 @@
+#include "tests/platform/ado/providers/engines.h"
