@@ -4,6 +4,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sys/help.h"
 #include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -325,8 +326,7 @@ std::int32_t frmError::Pop(std::int32_t buttons, const QString &caption, const v
     dialog.ShowPage(1);
     dialog.setWindowTitle(caption);
     dialog.setButtons(buttons);
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    basZebGrid::DefaultMousePointer();
     forms::showModal(&dialog);
     const std::int32_t answer = dialog.answer();
     busyFlag = false;
