@@ -257,6 +257,7 @@ Servername = 127.0.0.1
 Port = $PG_PORT
 Database = corvane_test
 Username = postgres
+BoolsAsChar = 0
 
 [corvane_pg_spare]
 Driver = PostgreSQL Unicode
@@ -264,6 +265,7 @@ Servername = 127.0.0.1
 Port = $PG_SPARE_PORT
 Database = corvane_test
 Username = postgres
+BoolsAsChar = 0
 
 [corvane_mariadb]
 Driver = MariaDB
@@ -290,7 +292,7 @@ export CORVANE_TEST_SERVER_CONTROL
 CORVANE_TEST_SERVER_CONTROL="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 export CORVANE_TEST_PG_DSN="DSN=corvane_pg"
 export CORVANE_TEST_PG_SPARE_DSN="DSN=corvane_pg_spare"
-export CORVANE_TEST_PG_DRIVER="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$PG_PORT;Database=corvane_test;Uid=postgres"
+export CORVANE_TEST_PG_DRIVER="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$PG_PORT;Database=corvane_test;Uid=postgres;BoolsAsChar=0"
 export CORVANE_TEST_MARIADB_DSN="DSN=corvane_mariadb"
 export CORVANE_TEST_MARIADB_SPARE_DSN="DSN=corvane_mariadb_spare"
 export CORVANE_TEST_MARIADB_DRIVER="Driver={MariaDB};Server=127.0.0.1;Port=$MY_PORT;Database=corvane_test;Uid=corvane;Pwd=corvane"

@@ -118,7 +118,7 @@ void OdbcRowset::updateRow(const RowKey &key, const std::vector<int> &columns, c
     std::vector<vb::Variant> parameters;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sets << m_keyed->names[std::size_t(columns[i])] + QStringLiteral(" = ?");
-        parameters.push_back(values[i]);
+        parameters.push_back(values[std::size_t(columns[i])]);
     }
     parameters.insert(parameters.end(), key.values.begin(), key.values.end());
     const QString sql = QStringLiteral("UPDATE ") + m_keyed->table + QStringLiteral(" SET ") +
@@ -142,7 +142,7 @@ RowKey OdbcRowset::insertRow(const std::vector<int> &columns, const Row &values)
     for (std::size_t i = 0; i < columns.size(); ++i) {
         names << m_keyed->names[std::size_t(columns[i])];
         marks << QStringLiteral("?");
-        parameters.push_back(values[i]);
+        parameters.push_back(values[std::size_t(columns[i])]);
     }
     QString sql = QStringLiteral("INSERT INTO ") + m_keyed->table;
     sql += names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
@@ -154,12 +154,12 @@ RowKey OdbcRowset::insertRow(const std::vector<int> &columns, const Row &values)
     bool complete = true;
     for (int k : m_keyed->keys) {
         const auto it = std::find(columns.begin(), columns.end(), k);
-        if (it == columns.end() || values[std::size_t(it - columns.begin())].isNull() ||
-            values[std::size_t(it - columns.begin())].isEmpty()) {
+        if (it == columns.end() || values[std::size_t(k)].isNull() ||
+            values[std::size_t(k)].isEmpty()) {
             complete = false;
             break;
         }
-        key.values.push_back(values[std::size_t(it - columns.begin())]);
+        key.values.push_back(values[std::size_t(k)]);
     }
     const Dialect *dialect = m_link->dialect;
     if (!complete && dialect && dialect->insertReturning) {

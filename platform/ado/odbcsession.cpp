@@ -404,8 +404,8 @@ void OdbcSession::setDefaultDatabase(const QString &name) {
     const bool switchable = m_link->dialect && m_link->dialect->catalogsAreDatabases;
     if (switchable) {
         QString copy = name;
-        const SQLRETURN rc = SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_CURRENT_CATALOG, wide(copy),
-                                                SQLINTEGER(copy.size() * 2));
+        const SQLRETURN rc =
+            SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_CURRENT_CATALOG, wide(copy), SQL_NTS);
         if (SQL_SUCCEEDED(rc))
             return;
         std::vector<ErrorRecord> records = diagnostics(SQL_HANDLE_DBC, m_link->dbc);

@@ -6,8 +6,10 @@
 // its connection string is not in the environment.
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/sqliteprovider.h"
 #include "platform/vb/conversions.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,8 +30,7 @@ inline const Engine engines[] = {
     {"MariaDB", "CORVANE_TEST_MARIADB_DSN"},
 };
 
-inline std::string engineName(const testing::TestParamInfo<Engine> &info)
-{
+inline std::string engineName(const testing::TestParamInfo<Engine> &info) {
     return info.param.name;
 }
 
@@ -39,12 +40,13 @@ public:
     explicit EngineConnection(const Engine &engine) : m_engine(engine) {}
 
     // False (and the test skipped) when the server is not configured.
-    bool open()
-    {
+    bool open() {
         QString text;
         if (!m_engine.environment) {
-            text = QStringLiteral("Provider=SQLite;Data Source=") +
-                   m_folder.filePath(QStringLiteral("test.db"));
+            const QString path = m_folder.filePath(QStringLiteral("test.db"));
+            if (!QFile::exists(path))
+                ado::SqliteProvider::createDatabase(path);
+            text = QStringLiteral("Provider=SQLite;Data Source=") + path;
         } else {
             const QString odbc = qEnvironmentVariable(m_engine.environment);
             if (odbc.isEmpty())
@@ -61,8 +63,7 @@ public:
 
     // Runs statements, ignoring failures (for clearing what an earlier run
     // left behind).
-    void tryExecute(const QStringList &statements)
-    {
+    void tryExecute(const QStringList &statements) {
         for (const QString &sql : statements) {
             try {
                 connection->Execute(sql);
@@ -70,13 +71,11 @@ public:
             }
         }
     }
-    void execute(const QString &sql, const std::vector<vb::Variant> &parameters = {})
-    {
+    void execute(const QString &sql, const std::vector<vb::Variant> &parameters = {}) {
         connection->Execute(sql, parameters);
     }
     // The first value of the first row of a query.
-    vb::Variant scalar(const QString &sql, const std::vector<vb::Variant> &parameters = {})
-    {
+    vb::Variant scalar(const QString &sql, const std::vector<vb::Variant> &parameters = {}) {
         ado::RecordsetPtr rs = connection->Execute(sql, parameters);
         if (rs->EOF_())
             return vb::Variant(vb::Null);
@@ -91,11 +90,11 @@ private:
     QString m_connectionString;
 };
 
-#define OPEN_ENGINE_OR_SKIP(db)                                                                   \
-    do {                                                                                          \
-        if (!(db).open())                                                                         \
-            GTEST_SKIP() << "no " << GetParam().environment                                     \
-                         << " in the environment; run under scripts/servers.sh";                 \
+#define OPEN_ENGINE_OR_SKIP(db)                                                                    \
+    do {                                                                                           \
+        if (!(db).open())                                                                          \
+            GTEST_SKIP() << "no " << GetParam().environment                                        \
+                         << " in the environment; run under scripts/servers.sh";                   \
     } while (0)
 
 } // namespace enginetest

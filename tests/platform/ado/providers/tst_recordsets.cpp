@@ -14,10 +14,9 @@ using V = vb::Variant;
 // Per engine, in the order of engines[]: SQLite, PostgreSQL, MariaDB.
 template <class T> struct PerEngine {
     T sqlite, postgres, mariadb;
-    const T &of(const Engine &e) const
-    {
+    const T &of(const Engine &e) const {
         const QString n = QString::fromLatin1(e.name);
-        return n == QLatin1String("SQLite") ? sqlite
+        return n == QLatin1String("SQLite")       ? sqlite
                : n == QLatin1String("PostgreSQL") ? postgres
                                                   : mariadb;
     }
@@ -28,8 +27,7 @@ protected:
     void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }
     const Engine &engine() const { return GetParam(); }
     // A table made for this test alone, dropped first if an earlier run left it.
-    void makeTable(const QString &name, const QString &columns)
-    {
+    void makeTable(const QString &name, const QString &columns) {
         db.tryExecute({QStringLiteral("DROP TABLE %1").arg(name)});
         db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
     }
@@ -40,32 +38,59 @@ struct TypeCase {
     const char *column;
     PerEngine<const char *> declared;
     V written;
-    PerEngine<int> type; // DataTypeEnum as the engine reports it
-    QString readBack;    // CStr of the value read back
+    PerEngine<int> type;         // DataTypeEnum as the engine reports it
+    PerEngine<QString> readBack; // CStr of the value read back
 };
 
-TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters)
-{
+TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters) {
     const TypeCase cases[] = {
-        {"n_int", {"INTEGER", "INTEGER", "INT"}, V(std::int32_t(42)),
-         {adInteger, adInteger, adInteger}, "42"},
-        {"n_small", {"SMALLINT", "SMALLINT", "SMALLINT"}, V(std::int16_t(-7)),
-         {adSmallInt, adSmallInt, adSmallInt}, "-7"},
-        {"n_big", {"BIGINT", "BIGINT", "BIGINT"}, V(std::int32_t(2000000000)),
-         {adBigInt, adBigInt, adBigInt}, "2000000000"},
-        {"n_double", {"DOUBLE", "DOUBLE PRECISION", "DOUBLE"}, V(2.5),
-         {adDouble, adDouble, adDouble}, "2.5"},
-        {"n_numeric", {"NUMERIC(10,2)", "NUMERIC(10,2)", "DECIMAL(10,2)"},
-         V(vb::Decimal{1234, 2}), {adNumeric, adNumeric, adNumeric}, "12.34"},
-        {"t_text", {"VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)"}, V(QStringLiteral("Grüße, 'quoted'")),
-         {adVarWChar, adVarWChar, adVarWChar}, "Grüße, 'quoted'"},
-        {"t_memo", {"TEXT", "TEXT", "LONGTEXT"}, V(QString(5000, QLatin1Char('m'))),
-         {adLongVarWChar, adLongVarWChar, adLongVarWChar}, QString(5000, QLatin1Char('m'))},
-        {"d_stamp", {"DATETIME", "TIMESTAMP", "DATETIME"},
+        {"n_int",
+         {"INTEGER", "INTEGER", "INT"},
+         V(std::int32_t(42)),
+         {adInteger, adInteger, adInteger},
+         {"42", "42", "42"}},
+        {"n_small",
+         {"SMALLINT", "SMALLINT", "SMALLINT"},
+         V(std::int16_t(-7)),
+         {adSmallInt, adSmallInt, adSmallInt},
+         {"-7", "-7", "-7"}},
+        {"n_big",
+         {"BIGINT", "BIGINT", "BIGINT"},
+         V(std::int32_t(2000000000)),
+         {adBigInt, adBigInt, adBigInt},
+         {"2000000000", "2000000000", "2000000000"}},
+        {"n_double",
+         {"DOUBLE", "DOUBLE PRECISION", "DOUBLE"},
+         V(2.5),
+         {adDouble, adDouble, adDouble},
+         {"2.5", "2.5", "2.5"}},
+        {"n_numeric",
+         {"NUMERIC(10,2)", "NUMERIC(10,2)", "DECIMAL(10,2)"},
+         V(vb::Decimal{1234, 2}),
+         {adNumeric, adNumeric, adNumeric},
+         {"12.34", "12.34", "12.34"}},
+        {"t_text",
+         {"VARCHAR(40)", "VARCHAR(40)", "VARCHAR(40)"},
+         V(QStringLiteral("Grüße, 'quoted'")),
+         {adVarWChar, adVarWChar, adVarWChar},
+         {"Grüße, 'quoted'", "Grüße, 'quoted'", "Grüße, 'quoted'"}},
+        {"t_memo",
+         {"TEXT", "TEXT", "LONGTEXT"},
+         V(QString(5000, QLatin1Char('m'))),
+         {adLongVarWChar, adLongVarWChar, adLongVarWChar},
+         {QString(5000, QLatin1Char('m')), QString(5000, QLatin1Char('m')),
+          QString(5000, QLatin1Char('m'))}},
+        {"d_stamp",
+         {"DATETIME", "TIMESTAMP", "DATETIME"},
          V(vb::Date{vb::DateSerial(2024, 2, 29).days + 0.5}),
-         {adDBTimeStamp, adDBTimeStamp, adDBTimeStamp}, "2024-02-29 12:00:00"},
-        {"b_flag", {"BOOLEAN", "BOOLEAN", "BOOL"}, V(true),
-         {adBoolean, adBoolean, adTinyInt}, "True"},
+         {adDBTimeStamp, adDBTimeStamp, adDBTimeStamp},
+         {"2024-02-29 12:00:00", "2024-02-29 12:00:00", "2024-02-29 12:00:00"}},
+        {"b_flag",
+         {"BOOLEAN", "BOOLEAN", "BOOL"},
+         V(true),
+         // MariaDB's BOOL is a one-digit TINYINT.
+         {adBoolean, adBoolean, adTinyInt},
+         {"True", "True", "1"}},
     };
     QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
     QStringList names, marks;
@@ -92,10 +117,11 @@ TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters)
         FieldPtr f = rs->Fields()->Item(V(QLatin1String(c.column)));
         EXPECT_EQ(f->Type(), c.type.of(engine()));
         const V v = f->Value();
-        const QString text = v.varType() == vb::vbDate
-                                 ? vb::toQDateTime(v.date()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                 : vb::CStr(v);
-        EXPECT_EQ(text, c.readBack);
+        const QString text =
+            v.varType() == vb::vbDate
+                ? vb::toQDateTime(v.date()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                : vb::CStr(v);
+        EXPECT_EQ(text, c.readBack.of(engine()));
     }
 }
 
@@ -103,10 +129,8 @@ struct KeyCase {
     PerEngine<const char *> autoKey; // the declaration of a generated key column
 };
 
-TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey)
-{
-    const PerEngine<const char *> autoKey{"INTEGER PRIMARY KEY AUTOINCREMENT",
-                                          "SERIAL PRIMARY KEY",
+TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey) {
+    const PerEngine<const char *> autoKey{"INTEGER PRIMARY KEY AUTOINCREMENT", "SERIAL PRIMARY KEY",
                                           "INT AUTO_INCREMENT PRIMARY KEY"};
     makeTable(QStringLiteral("rs_people"),
               QStringLiteral("id %1, name VARCHAR(30) NOT NULL, age INTEGER")
@@ -116,8 +140,8 @@ TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey)
                    {V(QLatin1String(name)), V(std::int32_t(20 + int(qstrlen(name))))});
 
     RecordsetPtr rs = Recordset::create();
-    rs->Open(V(QStringLiteral("SELECT id, name, age FROM rs_people ORDER BY id")),
-             V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
+    rs->Open(V(QStringLiteral("SELECT id, name, age FROM rs_people ORDER BY id")), V(db.connection),
+             adOpenKeyset, adLockOptimistic, adCmdText);
     EXPECT_TRUE(rs->Supports(adAddNew));
     EXPECT_TRUE(rs->Supports(adUpdate));
     EXPECT_TRUE(rs->Supports(adDelete));
@@ -144,14 +168,13 @@ TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey)
     EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT age FROM rs_people WHERE name = ?"),
                                  {V(QStringLiteral("Bob"))})),
               QStringLiteral("99"));
-    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT name FROM rs_people WHERE id = ?"),
-                                 {newId})),
-              QStringLiteral("Dee"));
+    EXPECT_EQ(
+        vb::CStr(db.scalar(QStringLiteral("SELECT name FROM rs_people WHERE id = ?"), {newId})),
+        QStringLiteral("Dee"));
     EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_people"))), 3);
 }
 
-TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder)
-{
+TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder) {
     makeTable(QStringLiteral("rs_forward"), QStringLiteral("n INTEGER"));
     for (int i = 1; i <= 5; ++i)
         db.execute(QStringLiteral("INSERT INTO rs_forward (n) VALUES (?)"), {V(std::int32_t(i))});
@@ -165,8 +188,7 @@ TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder)
     EXPECT_EQ(seen.join(QLatin1Char(',')), QStringLiteral("5,4,3,2,1"));
 }
 
-TEST_P(Recordsets, RefusedStatementsReachErrorsWithTheEngineState)
-{
+TEST_P(Recordsets, RefusedStatementsReachErrorsWithTheEngineState) {
     struct ErrorCase {
         QString sql;
         PerEngine<const char *> sqlState;
@@ -197,8 +219,7 @@ TEST_P(Recordsets, RefusedStatementsReachErrorsWithTheEngineState)
     EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT 1"))), 1);
 }
 
-TEST_P(Recordsets, RolledBackChangesAreGoneAndCommittedOnesStay)
-{
+TEST_P(Recordsets, RolledBackChangesAreGoneAndCommittedOnesStay) {
     makeTable(QStringLiteral("rs_tx"), QStringLiteral("n INTEGER"));
     db.connection->BeginTrans();
     db.execute(QStringLiteral("INSERT INTO rs_tx (n) VALUES (1)"));
@@ -212,8 +233,7 @@ TEST_P(Recordsets, RolledBackChangesAreGoneAndCommittedOnesStay)
     EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT SUM(n) FROM rs_tx"))), QStringLiteral("2"));
 }
 
-TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs)
-{
+TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs) {
     // SQLite has no catalogs; PostgreSQL reaches one database a connection;
     // MariaDB switches with the connection open.
     const PerEngine<const char *> current{"", "corvane_test", "corvane_test"};
