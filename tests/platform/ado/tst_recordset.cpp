@@ -1,0 +1,360 @@
+#include "adotestdb.h"
+
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+
+#include <gtest/gtest.h>
+
+using namespace ado;
+using namespace adotest;
+using vb::Variant;
+
+namespace {
+
+QStringList column(const RecordsetPtr &rs, const char *field) {
+    QStringList values;
+    if (rs->BOF() && rs->EOF_())
+        return values;
+    rs->MoveFirst();
+    while (!rs->EOF_()) {
+        const Variant v = rs->Fields()->Item(field)->Value();
+        values << (v.isNull() ? QStringLiteral("<null>") : vb::CStr(v));
+        rs->MoveNext();
+    }
+    return values;
+}
+
+QString current(const RecordsetPtr &rs, const char *field = "name") {
+    if (rs->EOF_())
+        return QStringLiteral("EOF");
+    if (rs->BOF())
+        return QStringLiteral("BOF");
+    return vb::CStr(rs->Fields()->Item(field)->Value());
+}
+
+RecordsetPtr openRs(const ConnectionPtr &c, const QString &source, int cursor, int lock,
+                    int location = adUseServer, int options = adCmdUnknown) {
+    auto rs = Recordset::create();
+    rs->setCursorLocation(location);
+    rs->Open(source, c, cursor, lock, options);
+    return rs;
+}
+
+} // namespace
+
+TEST(AdoRecordset, CursorKindsAsTheyAreAskedFor) {
+    ShopDb db;
+    auto c = open(db.path);
+    struct Case {
+        const char *what;
+        const char *source;
+        int cursor, lock, location;
+        int expectedCursor;
+        std::int32_t count;
+        bool updatable, bookmarkable;
+        const char *firstNames; // in cursor order
+    } cases[] = {
+        {"keyset on a table", "people", adOpenKeyset, adLockOptimistic, adUseServer, adOpenKeyset,
+         5, true, true, "Ann,Bob,Cid,Dee,Eve"},
+        {"keyset on a query",
+         "SELECT * FROM people WHERE city = 'Oslo' OR city IS NULL ORDER BY name DESC",
+         adOpenKeyset, adLockOptimistic, adUseServer, adOpenKeyset, 3, true, true, "Dee,Cid,Ann"},
+        {"keyset, no key selected", "SELECT name FROM people ORDER BY name", adOpenKeyset,
+         adLockOptimistic, adUseServer, adOpenKeyset, 5, true, true, "Ann,Bob,Cid,Dee,Eve"},
+        {"dynamic becomes keyset", "people", adOpenDynamic, adLockOptimistic, adUseServer,
+         adOpenKeyset, 5, true, true, "Ann,Bob,Cid,Dee,Eve"},
+        {"static read-only", "people", adOpenStatic, adLockReadOnly, adUseServer, adOpenStatic, 5,
+         false, true, "Ann,Bob,Cid,Dee,Eve"},
+        {"client cursor", "SELECT * FROM people ORDER BY balance", adOpenKeyset, adLockOptimistic,
+         adUseClient, adOpenStatic, 5, true, true, "Dee,Bob,Eve,Ann,Cid"},
+        {"forward-only", "people", adOpenForwardOnly, adLockReadOnly, adUseServer,
+         adOpenForwardOnly, -1, false, false, "Ann,Bob,Cid,Dee,Eve"},
+        {"join has no single key",
+         "SELECT p.name, o.amount FROM people p JOIN orders o ON o.person_id = p.id ORDER BY "
+         "o.amount",
+         adOpenKeyset, adLockOptimistic, adUseServer, adOpenStatic, 3, false, true, "Ann,Ann,Cid"},
+        {"grouped rows have no key",
+         "SELECT city AS name, count(*) FROM people GROUP BY city ORDER BY 1", adOpenKeyset,
+         adLockOptimistic, adUseServer, adOpenStatic, 4, false, true, "<null>,Lima,Oslo,Rome"},
+        {"a view reaches its table's key", "rich", adOpenKeyset, adLockOptimistic, adUseServer,
+         adOpenKeyset, 2, true, true, "Ann,Cid"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        RecordsetPtr rs = openRs(c, QString::fromLatin1(k.source), k.cursor, k.lock, k.location);
+        EXPECT_EQ(rs->State(), adStateOpen);
+        EXPECT_EQ(rs->CursorType(), k.expectedCursor);
+        EXPECT_EQ(rs->RecordCount(), k.count);
+        EXPECT_EQ(rs->Supports(adUpdate), k.updatable);
+        EXPECT_EQ(rs->Supports(adAddNew), k.updatable);
+        EXPECT_EQ(rs->Supports(adDelete), k.updatable);
+        EXPECT_EQ(rs->Supports(adBookmark), k.bookmarkable);
+        EXPECT_EQ(rs->Supports(adMovePrevious), k.bookmarkable);
+        EXPECT_EQ(rs->Properties()->Item("Bookmarkable")->Value(), Variant(k.bookmarkable));
+        EXPECT_EQ(rs->Properties()->Item("Updatability")->Value(),
+                  Variant(std::int32_t(k.updatable ? 7 : 0)));
+        QStringList names;
+        while (!rs->EOF_()) {
+            const Variant v = rs->Fields()->Item("name")->Value();
+            names << (v.isNull() ? QStringLiteral("<null>") : vb::CStr(v));
+            rs->MoveNext();
+        }
+        EXPECT_EQ(names.join(','), QString::fromLatin1(k.firstNames));
+        EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), adErrNoCurrentRecord);
+        if (!k.bookmarkable) {
+            EXPECT_NE(errorOf([&] { rs->MovePrevious(); }), 0);
+            EXPECT_EQ(rs->AbsolutePosition(), adPosUnknown);
+        }
+        if (!k.updatable) {
+            EXPECT_EQ(errorOf([&] { rs->AddNew(); }), adErrFeatureNotAvailable);
+        }
+        rs->Close();
+        EXPECT_EQ(rs->State(), adStateClosed);
+    }
+}
+
+TEST(AdoRecordset, MovesAndPositions) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+        const char *name; // "BOF", "EOF" or the current name
+        std::int32_t position;
+        std::int32_t error;
+    } steps[] = {
+        {"opened on the first", [] {}, "Ann", 1, 0},
+        {"next", [&] { rs->MoveNext(); }, "Bob", 2, 0},
+        {"last", [&] { rs->MoveLast(); }, "Eve", 5, 0},
+        {"past the end", [&] { rs->MoveNext(); }, "EOF", adPosEOF, 0},
+        {"beyond EOF", [&] { rs->MoveNext(); }, "EOF", adPosEOF, adErrNoCurrentRecord},
+        {"back from EOF", [&] { rs->MovePrevious(); }, "Eve", 5, 0},
+        {"first", [&] { rs->MoveFirst(); }, "Ann", 1, 0},
+        {"before the start", [&] { rs->MovePrevious(); }, "BOF", adPosBOF, 0},
+        {"beyond BOF", [&] { rs->MovePrevious(); }, "BOF", adPosBOF, adErrNoCurrentRecord},
+        {"absolute position", [&] { rs->setAbsolutePosition(4); }, "Dee", 4, 0},
+        {"move 0 stays", [&] { rs->Move(0); }, "Dee", 4, 0},
+        {"move -2", [&] { rs->Move(-2); }, "Bob", 2, 0},
+        {"move from first", [&] { rs->Move(2, std::int32_t(adBookmarkFirst)); }, "Cid", 3, 0},
+        {"move from last", [&] { rs->Move(-1, std::int32_t(adBookmarkLast)); }, "Dee", 4, 0},
+        {"move too far", [&] { rs->Move(10); }, "EOF", adPosEOF, 0},
+        {"position out of range", [&] { rs->setAbsolutePosition(9); }, "EOF", adPosEOF,
+         adErrInvalidArgument},
+    };
+    for (const Step &s : steps) {
+        EXPECT_EQ(errorOf(s.action), s.error) << s.what;
+        EXPECT_EQ(current(rs), QLatin1String(s.name)) << s.what;
+        EXPECT_EQ(rs->AbsolutePosition(), s.position) << s.what;
+    }
+    RecordsetPtr empty = openRs(c, "SELECT * FROM people WHERE 0", adOpenKeyset, adLockOptimistic);
+    EXPECT_TRUE(empty->BOF());
+    EXPECT_TRUE(empty->EOF_());
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(empty->AbsolutePosition(), adPosUnknown);
+    EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), 0);
+    EXPECT_EQ(errorOf([&] { empty->Fields()->Item("name")->Value(); }), adErrNoCurrentRecord);
+}
+
+TEST(AdoRecordset, BookmarksAreSharedWithClones) {
+    ShopDb db;
+    auto c = open(db.path);
+    for (int location : {adUseServer, adUseClient}) {
+        SCOPED_TRACE(location);
+        RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic, location);
+        rs->MoveNext();
+        rs->MoveNext();
+        const Variant cid = rs->Bookmark();
+        RecordsetPtr clone = rs->Clone();
+        EXPECT_EQ(current(clone), QStringLiteral("Ann")) << "a clone starts at the first row";
+        clone->setBookmark(cid);
+        EXPECT_EQ(current(clone), QStringLiteral("Cid"));
+        EXPECT_EQ(clone->Bookmark(), cid) << "bookmarks compare equal across clones";
+        clone->MoveLast();
+        EXPECT_EQ(rs->CompareBookmarks(cid, clone->Bookmark()), adCompareLessThan);
+        rs->setBookmark(clone->Bookmark());
+        EXPECT_EQ(current(rs), QStringLiteral("Eve"));
+
+        // A row deleted through the clone leaves every clone.
+        clone->setBookmark(cid);
+        clone->Delete();
+        EXPECT_EQ(rs->RecordCount(), 4);
+        EXPECT_NE(errorOf([&] { rs->setBookmark(cid); }), 0) << "the row is gone";
+        clone->MoveNext();
+        EXPECT_EQ(current(clone), QStringLiteral("Dee"))
+            << "after a delete, next is the following row";
+
+        // A row added through the source shows in the clone.
+        rs->AddNew();
+        rs->Fields()->Item("name")->setValue("Fay");
+        rs->Update();
+        const Variant fay = rs->Bookmark();
+        clone->setBookmark(fay);
+        EXPECT_EQ(current(clone), QStringLiteral("Fay"));
+        EXPECT_EQ(clone->RecordCount(), 5);
+
+        RecordsetPtr readOnly = rs->Clone(adLockReadOnly);
+        EXPECT_FALSE(readOnly->Supports(adUpdate));
+        EXPECT_EQ(errorOf([&] { readOnly->Fields()->Item("name")->setValue("X"); }),
+                  adErrFeatureNotAvailable);
+        c->Execute("DELETE FROM people WHERE name = 'Fay'");
+        c->Execute("INSERT INTO people VALUES (3, 'Cid', 'Oslo', NULL, 300, 1)");
+    }
+}
+
+TEST(AdoRecordset, FindsInFourDirections) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    struct Case {
+        const char *criteria;
+        int skip;
+        int direction;
+        Variant start;
+        int startAt; // AbsolutePosition before the search (0: leave)
+        const char *found;
+    } cases[] = {
+        {"[name] = 'Cid'", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "Cid"},
+        {"city = 'Oslo'", 0, adSearchForward, Variant::missing(), 1, "Ann"},
+        {"city = 'Oslo'", 1, adSearchForward, Variant::missing(), 1, "Cid"},
+        {"city = 'OSLO'", 0, adSearchBackward, Variant(std::int32_t(adBookmarkLast)), 0, "Cid"},
+        {"city = 'Oslo'", 1, adSearchBackward, Variant::missing(), 3, "Ann"},
+        {"name LIKE 'd*'", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "Dee"},
+        {"name LIKE '%e'", 0, adSearchBackward, Variant(std::int32_t(adBookmarkLast)), 0, "Eve"},
+        {"born < #1980-01-01#", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0,
+         "Bob"},
+        {"born = #12/24/1975#", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0,
+         "Bob"},
+        {"balance >= 200", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "Cid"},
+        {"id = '4'", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "Dee"},
+        {"city = NULL", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "Dee"},
+        {"name = 'Zed'", 0, adSearchForward, Variant(std::int32_t(adBookmarkFirst)), 0, "EOF"},
+        {"name = 'Zed'", 0, adSearchBackward, Variant(std::int32_t(adBookmarkLast)), 0, "BOF"},
+        {"name = 'Ann'", 0, adSearchBackward, Variant::missing(), 5, "Ann"},
+    };
+    for (const Case &k : cases) {
+        if (k.startAt)
+            rs->setAbsolutePosition(k.startAt);
+        rs->Find(QString::fromLatin1(k.criteria), k.skip, k.direction, k.start);
+        EXPECT_EQ(current(rs), QLatin1String(k.found)) << k.criteria << " skip " << k.skip;
+    }
+    rs->MoveFirst();
+    rs->setAbsolutePosition(2);
+    const Variant bob = rs->Bookmark();
+    rs->MoveLast();
+    rs->Find("active = TRUE", 0, adSearchForward, bob);
+    EXPECT_EQ(current(rs), QStringLiteral("Cid")) << "from a bookmark";
+
+    const char *bad[] = {"name = ",      "= 'x'",       "name ~ 'x'",
+                         "name = 'open", "(name = 'x'", "born = #not a date#",
+                         "name IS 3"};
+    for (const char *criteria : bad) {
+        rs->setAbsolutePosition(2);
+        EXPECT_EQ(errorOf([&] { rs->Find(QString::fromLatin1(criteria)); }), adErrInvalidArgument)
+            << criteria;
+        EXPECT_EQ(current(rs), QStringLiteral("Bob")) << "a bad criterion does not move";
+    }
+    EXPECT_EQ(errorOf([&] { rs->Find("nosuch = 1"); }), adErrItemNotFound);
+}
+
+TEST(AdoRecordset, FiltersAndSorts) {
+    ShopDb db;
+    auto c = open(db.path);
+    for (int cursor : {adOpenKeyset, adOpenStatic}) {
+        RecordsetPtr rs = openRs(c, "people", cursor, adLockOptimistic);
+        struct Case {
+            Variant filter;
+            const char *sort;
+            const char *names;
+        } cases[] = {
+            {Variant("city = 'Oslo'"), "", "Ann,Cid"},
+            {Variant("city = 'Oslo' OR city = 'Rome'"), "name DESC", "Cid,Bob,Ann"},
+            {Variant("(active = True AND balance > 50) OR name LIKE 'B*'"), "", "Ann,Bob,Cid"},
+            {Variant("city IS NULL"), "", "Dee"},
+            {Variant("city <> 'Oslo'"), "city", "Eve,Bob"},
+            {Variant(""), "active DESC, balance", "Bob,Eve,Dee,Ann,Cid"}, // True is -1
+            {Variant(std::int32_t(adFilterNone)), "[city], name DESC", "Dee,Eve,Cid,Ann,Bob"},
+            {Variant("name = 'Nobody'"), "", ""},
+            {Variant(std::int32_t(adFilterPendingRecords)), "", ""},
+        };
+        for (const Case &k : cases) {
+            rs->setSort(QString());
+            rs->setFilter(k.filter);
+            rs->setSort(QString::fromLatin1(k.sort));
+            EXPECT_EQ(column(rs, "name").join(','), QString::fromLatin1(k.names))
+                << (k.filter.isString() ? k.filter.stringRef().toStdString() : "constant");
+            EXPECT_EQ(rs->RecordCount(), column(rs, "name").size());
+        }
+        rs->setSort(QString());
+        rs->setFilter(Variant("city = 'Oslo'"));
+        EXPECT_EQ(errorOf([&] { rs->setFilter(Variant("city = ")); }), adErrInvalidArgument);
+        EXPECT_EQ(rs->Filter(), Variant("city = 'Oslo'")) << "a bad filter changes nothing";
+        EXPECT_EQ(rs->RecordCount(), 2);
+        EXPECT_EQ(errorOf([&] { rs->setSort("nosuch"); }), adErrItemNotFound);
+        EXPECT_EQ(rs->Sort(), QString());
+        rs->setFilter(Variant());
+        EXPECT_EQ(rs->RecordCount(), 5);
+    }
+}
+
+TEST(AdoRecordset, FieldsDescribeTheirColumns) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr rs =
+        openRs(c, "SELECT p.*, o.amount, o.note FROM people p, orders o WHERE o.person_id = p.id",
+               adOpenStatic, adLockReadOnly);
+    struct Case {
+        const char *name;
+        int type;
+        std::int32_t size;
+        int precision, scale;
+        int attributesSet, attributesClear;
+        const char *baseTable, *baseColumn;
+        bool autoIncrement, key;
+    } cases[] = {
+        {"id", adInteger, 4, 10, 0, adFldFixed | adFldKeyColumn | adFldRowID, adFldIsNullable,
+         "people", "id", true, true},
+        {"name", adVarWChar, 40, 0, 0, 0, adFldIsNullable | adFldLong, "people", "name", false,
+         false},
+        {"city", adLongVarWChar, 1073741823, 0, 0, adFldIsNullable | adFldLong, 0, "people", "city",
+         false, false},
+        {"born", adDBDate, 6, 0, 0, adFldIsNullable, 0, "people", "born", false, false},
+        {"balance", adCurrency, 8, 19, 0, adFldIsNullable, 0, "people", "balance", false, false},
+        {"active", adBoolean, 2, 0, 0, adFldIsNullable, 0, "people", "active", false, false},
+        {"amount", adNumeric, 19, 10, 2, adFldIsNullable, 0, "orders", "amount", false, false},
+        {"note", adLongVarBinary, 1073741823, 0, 0, adFldLong, 0, "orders", "note", false, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        FieldPtr f = rs->Fields()->Item(k.name);
+        EXPECT_EQ(f->Type(), k.type);
+        EXPECT_EQ(f->DefinedSize(), k.size);
+        EXPECT_EQ(f->Precision(), k.precision);
+        EXPECT_EQ(f->NumericScale(), k.scale);
+        EXPECT_EQ(f->Attributes() & k.attributesSet, k.attributesSet);
+        EXPECT_EQ(f->Attributes() & k.attributesClear, 0);
+        EXPECT_EQ(f->Properties()->Item("BASETABLENAME")->Value(), Variant(k.baseTable));
+        EXPECT_EQ(f->Properties()->Item("BASECOLUMNNAME")->Value(), Variant(k.baseColumn));
+        EXPECT_TRUE(f->Properties()->Item("BASECATALOGNAME")->Value().isNull());
+        EXPECT_TRUE(f->Properties()->Item("BASESCHEMANAME")->Value().isNull());
+        EXPECT_EQ(f->Properties()->Item("ISAUTOINCREMENT")->Value(), Variant(k.autoIncrement));
+        EXPECT_EQ(f->Properties()->Item("KEYCOLUMN")->Value(), Variant(k.key));
+    }
+    // Values come in the kinds their columns declare.
+    rs->Find("amount = 99.99", 0, adSearchForward, std::int32_t(adBookmarkFirst));
+    EXPECT_EQ(rs->Fields()->Item("id")->Value(), Variant(std::int32_t(3)));
+    EXPECT_EQ(rs->Fields()->Item("name")->Value(), Variant("Cid"));
+    EXPECT_EQ(rs->Fields()->Item("balance")->Value(), Variant(vb::Currency{3000000}));
+    EXPECT_EQ(rs->Fields()->Item("active")->Value(), Variant(true));
+    EXPECT_TRUE(rs->Fields()->Item("born")->Value().isNull());
+    EXPECT_EQ(rs->Fields()->Item("note")->Value(), Variant::fromBytes(QByteArray("\x01\x02", 2)));
+    EXPECT_EQ(rs->Fields()->Item("note")->ActualSize(), 2);
+    EXPECT_EQ(rs->Fields()->Item("name")->GetChunk(2), Variant("Ci"));
+    EXPECT_EQ(rs->Fields()->Item("name")->GetChunk(2), Variant("d"));
+    EXPECT_TRUE(rs->Fields()->Item("name")->GetChunk(2).isNull());
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields()->Item("born")->Value(), Variant(vb::Date{29342}));
+    EXPECT_EQ(rs->Fields()->Item(0)->Name(), QStringLiteral("id")) << "positions count from 0";
+    EXPECT_EQ(errorOf([&] { rs->Fields()->Item(8); }), adErrItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs->Fields()->Item("nosuch"); }), adErrItemNotFound);
+}
