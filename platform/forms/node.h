@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/com/object.h"
+#include "platform/vb/variant.h"
+
+#include <QPointer>
+
+class QTreeWidgetItem;
+
+namespace forms {
+
+class TreeView;
+class Node;
+using NodePtr = std::shared_ptr<Node>;
+
+// One node of a tree view. Once the node is removed from its tree every
+// member raises 35605, so that a holder of a stale node can tell and look the
+// node up again by its key.
+class Node : public com::Object {
+public:
+    Node(TreeView *tree, QTreeWidgetItem *item, const QString &key);
+
+    QString Key() const;
+    void setKey(const QString &key); // 457 when another node has it
+    QString Text() const;
+    void setText(const QString &text);
+    vb::Variant Tag() const;
+    void setTag(const vb::Variant &tag);
+    // Images of the tree's image list by position or key.
+    vb::Variant Image() const;
+    void setImage(const vb::Variant &image);
+    vb::Variant SelectedImage() const;
+    void setSelectedImage(const vb::Variant &image);
+    vb::Variant ExpandedImage() const;
+    void setExpandedImage(const vb::Variant &image);
+    bool Expanded() const;
+    void setExpanded(bool expanded);
+    // Keeps the children ordered by text, without regard to case.
+    bool Sorted() const;
+    void setSorted(bool sorted);
+    bool Selected() const;
+    void setSelected(bool selected);
+    bool Bold() const;
+    void setBold(bool bold);
+    bool Visible() const; // every ancestor expanded
+
+    int Index() const; // position in the tree's Nodes, from 1
+    int Children() const;
+    NodePtr Child() const; // first child
+    NodePtr Parent() const;
+    NodePtr Next() const;
+    NodePtr Previous() const;
+    NodePtr FirstSibling() const;
+    NodePtr LastSibling() const;
+    NodePtr Root() const;
+    QString FullPath() const; // texts from the root, joined by the tree's PathSeparator
+    // Expands the ancestors and scrolls the node into view; True when the
+    // tree had to change for it.
+    bool EnsureVisible();
+
+    QString typeName() const override { return QStringLiteral("Node"); }
+
+    // Tree side.
+    QTreeWidgetItem *item() const;
+    bool isRemoved() const { return !m_item; }
+    void markRemoved() { m_item = nullptr; }
+    void updateIcon();
+    void setKeyValue(const QString &key) { m_key = key; }
+
+private:
+    QTreeWidgetItem *checked() const; // raises 35605 for a removed node
+    NodePtr nodeOf(QTreeWidgetItem *item) const;
+
+    QPointer<TreeView> m_tree;
+    QTreeWidgetItem *m_item;
+    QString m_key;
+    vb::Variant m_tag = QString();
+    vb::Variant m_image;
+    vb::Variant m_selectedImage;
+    vb::Variant m_expandedImage;
+    bool m_sorted = false;
+};
+
+} // namespace forms

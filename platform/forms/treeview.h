@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/com/event.h"
+#include "platform/forms/imagelist.h"
+#include "platform/forms/nodes.h"
+
+#include <QTreeWidget>
+
+namespace forms {
+
+enum LabelEditConstants : int { tvwAutomatic = 0, tvwManual = 1 };
+
+// A tree view with the members of the common control: Nodes with keys and
+// relatives, node images from an image list, label editing with its events.
+// NodeClick runs when the user clicks a node or moves to one with the keys,
+// not when a program selects one.
+class TreeView : public QTreeWidget {
+public:
+    explicit TreeView(QWidget *parent = nullptr);
+    ~TreeView() override;
+
+    forms::Nodes &Nodes() { return *m_nodes; }
+    std::shared_ptr<forms::Nodes> nodesObject() const { return m_nodes; }
+    ImageListPtr ImageList() const { return m_imageList; }
+    void setImageList(const ImageListPtr &list);
+
+    NodePtr SelectedItem() const;
+    void setSelectedItem(const NodePtr &node);
+    // Orders the top-level nodes by text.
+    bool Sorted() const { return m_sorted; }
+    void setSorted(bool sorted);
+    int LabelEdit() const { return m_labelEdit; }
+    void setLabelEdit(int mode);
+    QString PathSeparator() const { return m_pathSeparator; }
+    void setPathSeparator(const QString &separator) { m_pathSeparator = separator; }
+    // The node at a point of the tree (twips from its top left), or nullptr.
+    NodePtr HitTest(double x, double y) const;
+    void StartLabelEdit();
+
+    com::Event<NodePtr &> NodeClick;
+    com::Event<NodePtr &> Expand;
+    com::Event<NodePtr &> Collapse;
+    com::Event<int &> BeforeLabelEdit;           // Cancel
+    com::Event<int &, QString &> AfterLabelEdit; // Cancel, NewString
+
+    // Places a new item under parent (nullptr: the top level) at index.
+    void placeItem(QTreeWidgetItem *parent, int index, QTreeWidgetItem *item);
+    static int sortedIndex(QTreeWidgetItem *parent, QTreeWidget *tree, const QString &text);
+    void sortChildren(QTreeWidgetItem *parent);
+    // Runs the after-edit event for an edit that ends with text; false when
+    // it is cancelled.
+    bool finishLabelEdit(QTreeWidgetItem *item, QString &text);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+private:
+    void raiseNodeClick(QTreeWidgetItem *item);
+
+    std::shared_ptr<forms::Nodes> m_nodes;
+    ImageListPtr m_imageList;
+    bool m_sorted = false;
+    int m_labelEdit = tvwAutomatic;
+    bool m_startingEdit = false;
+    QString m_pathSeparator = QStringLiteral("\\");
+};
+
+} // namespace forms
