@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <limits>
@@ -322,15 +323,20 @@ std::int32_t frmError::Pop(std::int32_t buttons, const QString &caption, const v
         owner = QApplication::activeWindow();
     frmError dialog(owner);
     dialog.setPages(runtime, errors);
+    // Whatever happens while it is on screen, the next report must not find
+    // the dialog still busy.
     busyFlag = true;
+    const auto notBusy = qScopeGuard([] { busyFlag = false; });
     dialog.ShowPage(1);
     dialog.setWindowTitle(caption);
     dialog.setButtons(buttons);
     basZebGrid::DefaultMousePointer();
-    forms::showModal(&dialog);
-    const std::int32_t answer = dialog.answer();
-    busyFlag = false;
-    return answer;
+    try {
+        forms::showModal(&dialog);
+    } catch (...) {
+        // A dialog that could not be shown answers what its close box gives.
+    }
+    return dialog.answer();
 }
 
 void frmError::answerWith(std::int32_t answer) {

@@ -509,3 +509,18 @@ TEST_F(ErrorDialog, DefaultHelpShowsTheShippedPages) {
     EXPECT_EQ(answers.asked().size(), 1u);
     sys::CloseAllHelp();
 }
+
+TEST_F(ErrorDialog, FailureWhileShownLeavesNoBusyDialogBehind) {
+    raisePending(7, QStringLiteral("Out of memory"));
+    {
+        forms::ScriptedAnswerer answers;
+        answers.act(PromptKind::Form,
+                    [](forms::Prompt &) { throw std::runtime_error("the display went away"); });
+        EXPECT_EQ(frmError::Pop(2, QStringLiteral("x"), nullptr, {}), 3);
+    }
+    EXPECT_FALSE(frmError::busy());
+    forms::ScriptedAnswerer answers;
+    answers.act(PromptKind::Form,
+                [](forms::Prompt &prompt) { dialogOf(prompt)->cmdCmd(3)->click(); });
+    EXPECT_EQ(frmError::Pop(2, QStringLiteral("x"), nullptr, {}), 5) << "the next report shows";
+}
