@@ -158,6 +158,8 @@ frmError::frmError(QWidget *owner)
     m_txtDescription = new QPlainTextEdit(this);
     m_txtDescription->setObjectName(QStringLiteral("txtDescription"));
     m_txtDescription->setReadOnly(true);
+    m_txtDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_txtDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(m_txtDescription, DescriptionBox);
 
     const int answerTexts[3] = {2304, 2305, 2306};
@@ -274,6 +276,9 @@ void frmError::ShowPage(int p) {
     m_txtSql->setText(pg.SQL);
     m_txtNumber->setText(formatNumber(pg.Number));
     m_txtNative->setText(formatNumber(pg.Native));
+    // Long values show from their start.
+    for (QLineEdit *box : {m_txtSource, m_txtSql, m_txtNumber, m_txtNative})
+        box->setCursorPosition(0);
     m_cmdHelp->setEnabled(!pg.HelpFile.isEmpty());
 
     const bool runtime = pg.SQL == RuntimeErrorMarker;
