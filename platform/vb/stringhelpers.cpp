@@ -200,6 +200,49 @@ int AscW(const QString &text) {
     return text.at(0).unicode();
 }
 
+QByteArray toWesternBytes(const QString &text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(char(Asc(QString(c))));
+    return bytes;
+}
+
+QString fromWesternBytes(const QByteArray &bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes)
+        text += Chr(std::uint8_t(b));
+    return text;
+}
+
+Variant StrConv(const Variant &value, int conversion) {
+    if (value.isNull())
+        raiseError(94);
+    switch (conversion) {
+    case vbUpperCase:
+        return UCase(CStr(value));
+    case vbLowerCase:
+        return LCase(CStr(value));
+    case vbProperCase: {
+        QString text = CStr(value);
+        bool wordStart = true;
+        for (QChar &c : text) {
+            c = wordStart ? c.toUpper() : c.toLower();
+            wordStart = !c.isLetterOrNumber() && c != u'\'';
+        }
+        return text;
+    }
+    case vbUnicode:
+        return fromWesternBytes(
+            value.varType() == (vbArray | vbByte) ? value.bytes() : toWesternBytes(CStr(value)));
+    case vbFromUnicode:
+        return Variant::fromBytes(toWesternBytes(CStr(value)));
+    default:
+        raiseError(5);
+    }
+}
+
 QString Hex(const Variant &number) {
     if (number.isNull())
         raiseError(94);

@@ -47,6 +47,22 @@ int Asc(const QString &text);
 QString ChrW(int code);
 int AscW(const QString &text);
 
+// StrConv: vbUpperCase 1, vbLowerCase 2, vbProperCase 3 (first letter of each
+// word upper, the rest lower) on texts; vbUnicode 64 reads a byte array (or
+// a byte string) in the Western code page into a text, vbFromUnicode 128
+// writes a text into a byte array (characters outside the code page become
+// "?"). Other conversions raise 5, Null raises 94.
+enum VbStrConv : int {
+    vbUpperCase = 1,
+    vbLowerCase = 2,
+    vbProperCase = 3,
+    vbUnicode = 64,
+    vbFromUnicode = 128,
+};
+Variant StrConv(const Variant &value, int conversion);
+QByteArray toWesternBytes(const QString &text);
+QString fromWesternBytes(const QByteArray &bytes);
+
 // Upper-case hexadecimal: an Integer, Byte or Boolean as 16 bits, anything
 // else rounded to a Long as 32 bits (negative numbers in two's complement).
 QString Hex(const Variant &number);

@@ -177,3 +177,18 @@ TEST(StringHelpers, SplitAndJoin) {
     EXPECT_EQ(errorOf([] { Join(Variant(5)); }), 13);
     EXPECT_EQ(errorOf([] { Split("a", ",", -2); }), 5);
 }
+
+TEST(StringHelpers, CodePageAndCaseConversions) {
+    const QString text = QString::fromUtf8("Grüße 5 € «x»");
+    const Variant bytes = StrConv(text, vbFromUnicode);
+    ASSERT_EQ(bytes.varType(), vbArray | vbByte);
+    EXPECT_EQ(bytes.bytes(), QByteArray("Gr\xFC\xDF"
+                                        "e 5 \x80 \xABx\xBB"));
+    EXPECT_EQ(StrConv(bytes, vbUnicode), Variant(text));
+    EXPECT_EQ(StrConv(QString::fromUtf8("Ω"), vbFromUnicode), Variant::fromBytes("?"));
+    EXPECT_EQ(StrConv("hello wORLD o'neil", vbProperCase), Variant("Hello World O'neil"));
+    EXPECT_EQ(StrConv("abc", vbUpperCase), Variant("ABC"));
+    EXPECT_EQ(StrConv("ABC", vbLowerCase), Variant("abc"));
+    EXPECT_EQ(errorOf([] { StrConv("x", 99); }), 5);
+    EXPECT_EQ(errorOf([] { StrConv(Variant(Null), vbUpperCase); }), 94);
+}
