@@ -239,6 +239,32 @@ QString ruleName(const V &v) {
     }
 }
 
+// Definitions of views or procedures by name. The catalog is compared only
+// where both sides give one: some drivers leave it out of their catalog rows.
+class Definitions {
+public:
+    void add(const V &catalog, const V &schemaName, const V &name, const V &definition)
+    {
+        m_items.push_back({textOf(catalog), textOf(schemaName), textOf(name), definition});
+    }
+    V find(const V &catalog, const V &schemaName, const V &name) const
+    {
+        const QString c = textOf(catalog), s = textOf(schemaName), n = textOf(name);
+        for (const Item &i : m_items)
+            if (i.name == n && i.schemaName == s &&
+                (i.catalog.isEmpty() || c.isEmpty() || i.catalog == c))
+                return i.definition.isNull() ? Null : V(textOf(i.definition));
+        return Null;
+    }
+
+private:
+    struct Item {
+        QString catalog, schemaName, name;
+        V definition;
+    };
+    std::vector<Item> m_items;
+};
+
 } // namespace
 
 std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, const V &name,
@@ -493,16 +519,13 @@ RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
         return SQLProceduresW(h, c.pointer(), c.length(), s.pointer(), s.length(), n.pointer(),
                               n.length());
     });
-    // Definitions by (catalog, schema, name), where the engine tells them.
-    QHash<QString, QString> definitions;
-    auto keyOf = [](const V &cat, const V &sch, const V &name) {
-        return textOf(cat) + QChar(1) + textOf(sch) + QChar(1) + textOf(name);
-    };
+    // Definitions, where the engine tells them.
+    Definitions definitions;
     if (m_link->dialect && m_link->dialect->procedureDefinitions) {
         try {
             for (const Row &d :
                  queryRows(QString::fromLatin1(m_link->dialect->procedureDefinitions)))
-                definitions.insert(keyOf(part(d[0]), part(d[1]), d[2]), textOf(d[3]));
+                definitions.add(part(d[0]), part(d[1]), d[2], d[3]);
         } catch (const ProviderError &) {
             // Without the right to read definitions, the list still stands.
         }
@@ -513,24 +536,20 @@ RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
         const int type = row[7].isNull() ? SQL_PT_UNKNOWN : vb::CLng(row[7]);
         if (restricts(r, 3) && vb::CLng(r[3]) != type + 1)
             continue;
-        const auto definition = definitions.constFind(keyOf(part(row[0]), part(row[1]), row[2]));
         rs->appendRow({part(row[0]), part(row[1]), row[2], V(std::int16_t(type + 1)),
-                       definition == definitions.constEnd() ? Null : V(*definition), part(row[6]),
-                       Null, Null});
+                       definitions.find(part(row[0]), part(row[1]), row[2]), part(row[6]), Null,
+                       Null});
     }
     return rs;
 }
 
 RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
     auto rs = rowsetOf(viewsLayout);
-    QHash<QString, QString> definitions;
-    auto keyOf = [](const V &cat, const V &sch, const V &name) {
-        return textOf(cat) + QChar(1) + textOf(sch) + QChar(1) + textOf(name);
-    };
+    Definitions definitions;
     if (m_link->dialect && m_link->dialect->viewDefinitions) {
         try {
             for (const Row &d : queryRows(QString::fromLatin1(m_link->dialect->viewDefinitions)))
-                definitions.insert(keyOf(part(d[0]), part(d[1]), d[2]), textOf(d[3]));
+                definitions.add(part(d[0]), part(d[1]), d[2], d[3]);
         } catch (const ProviderError &) {
         }
     }
@@ -538,10 +557,9 @@ RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
                                     restricts(r, 2) ? r[2] : V(), QStringLiteral("VIEW"))) {
         if (textOf(row[3]) != QLatin1String("VIEW"))
             continue;
-        const auto definition = definitions.constFind(keyOf(part(row[0]), part(row[1]), row[2]));
         rs->appendRow({part(row[0]), part(row[1]), row[2],
-                       definition == definitions.constEnd() ? Null : V(*definition), V(false),
-                       V(false), part(row[4]), Null, Null});
+                       definitions.find(part(row[0]), part(row[1]), row[2]), V(false), V(false),
+                       part(row[4]), Null, Null});
     }
     return rs;
 }

@@ -30,6 +30,18 @@ inline const Engine engines[] = {
     {"MariaDB", "CORVANE_TEST_MARIADB_DSN"},
 };
 
+// Values per engine, in the order of engines[]: SQLite, PostgreSQL, MariaDB.
+template <class T> struct PerEngine {
+    T sqlite, postgres, mariadb;
+    const T &of(const Engine &e) const
+    {
+        const QString n = QString::fromLatin1(e.name);
+        return n == QLatin1String("SQLite")       ? sqlite
+               : n == QLatin1String("PostgreSQL") ? postgres
+                                                  : mariadb;
+    }
+};
+
 inline std::string engineName(const testing::TestParamInfo<Engine> &info) {
     return info.param.name;
 }

@@ -11,17 +11,6 @@ namespace {
 
 using V = vb::Variant;
 
-// Per engine, in the order of engines[]: SQLite, PostgreSQL, MariaDB.
-template <class T> struct PerEngine {
-    T sqlite, postgres, mariadb;
-    const T &of(const Engine &e) const {
-        const QString n = QString::fromLatin1(e.name);
-        return n == QLatin1String("SQLite")       ? sqlite
-               : n == QLatin1String("PostgreSQL") ? postgres
-                                                  : mariadb;
-    }
-};
-
 class Recordsets : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }

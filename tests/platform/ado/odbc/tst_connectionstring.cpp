@@ -1,0 +1,71 @@
+// What the ODBC provider hands the driver manager, and what it reports of
+// the driver it reached.
+#include "platform/ado/connection.h"
+#include "platform/ado/connectionstring.h"
+#include "platform/ado/odbcprovider.h"
+#include "platform/vb/conversions.h"
+
+#include <gtest/gtest.h>
+
+using namespace ado;
+
+namespace {
+
+TEST(OdbcConnectionString, LayerKeysBecomeOdbcKeysAndValuesAreBraced)
+{
+    struct Case {
+        const char *given;
+        const char *odbc;
+    };
+    const Case cases[] = {
+        {"Provider=MSDASQL.1;DSN=corvane_pg;UID=postgres", "DSN=corvane_pg;UID=postgres"},
+        {"Provider=MSDASQL;Data Source=sales;User ID=ann;Password=p;w;Initial Catalog=north",
+         "DSN=sales;UID=ann;PWD=p;DATABASE=north"},
+        {"Provider=MSDASQL;Password=\"a;b\";DSN=x", "PWD={a;b};DSN=x"},
+        {"Provider=MSDASQL;Extended Properties=\"DSN=inner;UID=u\";DSN=outer;Prompt=4",
+         "DSN=inner;UID=u"},
+        {"Provider=MSDASQL;Driver={MariaDB};Server=127.0.0.1;Persist Security Info=False",
+         "Driver={MariaDB};Server=127.0.0.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(OdbcProvider::odbcConnectionString(ConnectionString(QLatin1String(c.given))),
+                  QLatin1String(c.odbc));
+    }
+}
+
+TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState)
+{
+    auto connection = std::make_shared<Connection>();
+    EXPECT_THROW(connection->Open(QStringLiteral("Provider=MSDASQL;DSN=corvane_no_such_dsn")),
+                 vb::VbError);
+    ASSERT_GE(connection->Errors()->Count(), 1);
+    EXPECT_EQ(connection->Errors()->Item(0)->SQLState(), QStringLiteral("IM002"));
+    EXPECT_EQ(connection->State(), adStateClosed);
+}
+
+TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile)
+{
+    struct Case {
+        const char *environment;
+        const char *driverFile;
+    };
+    const Case cases[] = {{"CORVANE_TEST_PG_DRIVER", "psqlodbcw.so"},
+                          {"CORVANE_TEST_MARIADB_DRIVER", "libmaodbc.so"}};
+    int ran = 0;
+    for (const Case &c : cases) {
+        const QString odbc = qEnvironmentVariable(c.environment);
+        if (odbc.isEmpty())
+            continue;
+        SCOPED_TRACE(c.environment);
+        ++ran;
+        auto connection = std::make_shared<Connection>();
+        connection->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
+        EXPECT_EQ(vb::CStr(connection->Properties()->Item(vb::Variant(QStringLiteral("Driver Name")))->Value()),
+                  QLatin1String(c.driverFile));
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no server in the environment; run under scripts/servers.sh";
+}
+
+} // namespace
