@@ -100,11 +100,13 @@ std::shared_ptr<RegionalSettings> compute(const QLocale &l) {
     r->timePicture = pictureFromQtFormat(l.timeFormat(QLocale::LongFormat));
     r->dateSeparator = separatorOf(r->shortDatePicture, QStringLiteral("/"));
     {
-        qsizetype h = r->timePicture.indexOf(u'h');
+        // The short time holds the plain separator where the long one may
+        // spell out units (9時30分).
+        const QString shortTime = pictureFromQtFormat(l.timeFormat(QLocale::ShortFormat));
+        qsizetype h = shortTime.indexOf(u'h');
         if (h < 0)
-            h = r->timePicture.indexOf(u'H');
-        r->timeSeparator =
-            separatorOf(h < 0 ? r->timePicture : r->timePicture.mid(h), QStringLiteral(":"));
+            h = shortTime.indexOf(u'H');
+        r->timeSeparator = separatorOf(h < 0 ? shortTime : shortTime.mid(h), QStringLiteral(":"));
     }
     const qsizetype d = shortDate.indexOf(u'd'), m = shortDate.indexOf(u'M'),
                     y = shortDate.indexOf(u'y');
