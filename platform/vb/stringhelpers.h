@@ -39,7 +39,7 @@ QString Replace(const QString &expression, const QString &find, const QString &r
 // -1, 0 or 1.
 int StrComp(const QString &string1, const QString &string2, int compare = vbBinaryCompare);
 
-// Character codes: Chr and Asc use the Western code page (Windows-1252, so
+// Character codes: Chr and Asc use the Western code page (code page 1252, so
 // 128 is the euro sign) for 0..255; ChrW and AscW the UTF-16 code unit
 // (ChrW takes -32768..65535, AscW gives 0..65535). An empty text raises 5.
 QString Chr(int code);
