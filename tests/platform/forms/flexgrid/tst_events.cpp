@@ -328,3 +328,29 @@ TEST(GridEvents, UserResizesAColumnByItsHeadingEdge) {
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, QPoint(wider.right() + 40, edge.y()));
     EXPECT_EQ(grid.cellRect(0, 2).width(), wider.width());
 }
+
+TEST(GridEvents, FocusEventsComeWithMovesBetweenControlsOnly) {
+    FlexGrid grid;
+    QStringList log;
+    grid.GotFocus.connect([&] { log << QStringLiteral("GotFocus"); });
+    grid.LostFocus.connect([&] { log << QStringLiteral("LostFocus"); });
+    const struct {
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        const char *expected; // nullptr: nothing
+    } cases[] = {
+        {QEvent::FocusIn, Qt::TabFocusReason, "GotFocus"},
+        {QEvent::FocusOut, Qt::MouseFocusReason, "LostFocus"},
+        {QEvent::FocusIn, Qt::OtherFocusReason, "GotFocus"},
+        {QEvent::FocusOut, Qt::ActiveWindowFocusReason, nullptr},
+        {QEvent::FocusIn, Qt::ActiveWindowFocusReason, nullptr},
+        {QEvent::FocusOut, Qt::PopupFocusReason, nullptr},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        QFocusEvent event(c.type, c.reason);
+        QCoreApplication::sendEvent(&grid, &event);
+        EXPECT_EQ(log, c.expected ? QStringList{QLatin1String(c.expected)} : QStringList())
+            << c.type << "/" << c.reason;
+    }
+}
