@@ -37,25 +37,25 @@ enum ObjectStateEnum : int {
     adStateFetching = 8,
 };
 
-enum CommandTypeEnum : int {
-    adCmdUnspecified = -1,
-    adCmdUnknown = 8,
-    adCmdText = 1,
-    adCmdTable = 2,
-    adCmdStoredProc = 4,
-    adCmdFile = 256,
-    adCmdTableDirect = 512,
-};
+// Command types and execute options are combined with "|" in one argument,
+// so they are plain numbers rather than two enumerations.
+using CommandTypeEnum = int;
+inline constexpr int adCmdUnspecified = -1;
+inline constexpr int adCmdUnknown = 8;
+inline constexpr int adCmdText = 1;
+inline constexpr int adCmdTable = 2;
+inline constexpr int adCmdStoredProc = 4;
+inline constexpr int adCmdFile = 256;
+inline constexpr int adCmdTableDirect = 512;
 
-enum ExecuteOptionEnum : int {
-    adOptionUnspecified = -1,
-    adAsyncExecute = 0x10,
-    adAsyncFetch = 0x20,
-    adAsyncFetchNonBlocking = 0x40,
-    adExecuteNoRecords = 0x80,
-    adExecuteStream = 0x400,
-    adExecuteRecord = 0x800,
-};
+using ExecuteOptionEnum = int;
+inline constexpr int adOptionUnspecified = -1;
+inline constexpr int adAsyncExecute = 0x10;
+inline constexpr int adAsyncFetch = 0x20;
+inline constexpr int adAsyncFetchNonBlocking = 0x40;
+inline constexpr int adExecuteNoRecords = 0x80;
+inline constexpr int adExecuteStream = 0x400;
+inline constexpr int adExecuteRecord = 0x800;
 
 enum ConnectModeEnum : int {
     adModeUnknown = 0,

@@ -243,12 +243,10 @@ QString ruleName(const V &v) {
 // where both sides give one: some drivers leave it out of their catalog rows.
 class Definitions {
 public:
-    void add(const V &catalog, const V &schemaName, const V &name, const V &definition)
-    {
+    void add(const V &catalog, const V &schemaName, const V &name, const V &definition) {
         m_items.push_back({textOf(catalog), textOf(schemaName), textOf(name), definition});
     }
-    V find(const V &catalog, const V &schemaName, const V &name) const
-    {
+    V find(const V &catalog, const V &schemaName, const V &name) const {
         const QString c = textOf(catalog), s = textOf(schemaName), n = textOf(name);
         for (const Item &i : m_items)
             if (i.name == n && i.schemaName == s &&

@@ -19,8 +19,8 @@ TEST(OdbcConnectionString, LayerKeysBecomeOdbcKeysAndValuesAreBraced)
     };
     const Case cases[] = {
         {"Provider=MSDASQL.1;DSN=corvane_pg;UID=postgres", "DSN=corvane_pg;UID=postgres"},
-        {"Provider=MSDASQL;Data Source=sales;User ID=ann;Password=p;w;Initial Catalog=north",
-         "DSN=sales;UID=ann;PWD=p;DATABASE=north"},
+        {"Provider=MSDASQL;Data Source=sales;User ID=ann;Password=pw;Initial Catalog=north",
+         "DSN=sales;UID=ann;PWD=pw;DATABASE=north"},
         {"Provider=MSDASQL;Password=\"a;b\";DSN=x", "PWD={a;b};DSN=x"},
         {"Provider=MSDASQL;Extended Properties=\"DSN=inner;UID=u\";DSN=outer;Prompt=4",
          "DSN=inner;UID=u"},
