@@ -68,7 +68,9 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, const QString &context) {
 
 bool isConnectionLost(const std::vector<ErrorRecord> &records) {
     for (const ErrorRecord &r : records)
-        if (r.sqlState.startsWith(QLatin1String("08")) || r.sqlState == QLatin1String("HYT01"))
+        // Class 08, a timeout, or a server that said it is shutting down.
+        if (r.sqlState.startsWith(QLatin1String("08")) || r.sqlState == QLatin1String("HYT01") ||
+            r.sqlState.startsWith(QLatin1String("57P0")))
             return true;
     return false;
 }

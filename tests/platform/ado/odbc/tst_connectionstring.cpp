@@ -11,8 +11,7 @@ using namespace ado;
 
 namespace {
 
-TEST(OdbcConnectionString, LayerKeysBecomeOdbcKeysAndValuesAreBraced)
-{
+TEST(OdbcConnectionString, LayerKeysBecomeOdbcKeysAndValuesAreBraced) {
     struct Case {
         const char *given;
         const char *odbc;
@@ -34,8 +33,7 @@ TEST(OdbcConnectionString, LayerKeysBecomeOdbcKeysAndValuesAreBraced)
     }
 }
 
-TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState)
-{
+TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState) {
     auto connection = std::make_shared<Connection>();
     EXPECT_THROW(connection->Open(QStringLiteral("Provider=MSDASQL;DSN=corvane_no_such_dsn")),
                  vb::VbError);
@@ -44,8 +42,7 @@ TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState)
     EXPECT_EQ(connection->State(), adStateClosed);
 }
 
-TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile)
-{
+TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile) {
     struct Case {
         const char *environment;
         const char *driverFile;
@@ -61,7 +58,9 @@ TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile)
         ++ran;
         auto connection = std::make_shared<Connection>();
         connection->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
-        EXPECT_EQ(vb::CStr(connection->Properties()->Item(vb::Variant(QStringLiteral("Driver Name")))->Value()),
+        EXPECT_EQ(vb::CStr(connection->Properties()
+                               ->Item(vb::Variant(QStringLiteral("Driver Name")))
+                               ->Value()),
                   QLatin1String(c.driverFile));
     }
     if (ran == 0)

@@ -20,31 +20,28 @@ struct SpareServer {
     const char *name;
     const char *environment; // the ODBC connection string
     const char *server;      // the name servers.sh knows it by
-    QStringList lostStates;  // SQLSTATEs the driver gives for the lost connection
+    QStringList lostStates;  // SQLSTATEs for the lost connection (PostgreSQL says it shuts down)
 };
 
 const SpareServer spares[] = {
-    {"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare", {"08S01", "08003", "HY000"}},
+    {"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare", {"57P01", "08S01"}},
     {"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare", {"08S01", "HY000"}},
 };
 
 class ServerLoss : public testing::TestWithParam<SpareServer> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         odbc = qEnvironmentVariable(GetParam().environment);
         control = qEnvironmentVariable("CORVANE_TEST_SERVER_CONTROL");
         if (odbc.isEmpty() || control.isEmpty())
             GTEST_SKIP() << "no " << GetParam().environment
                          << " in the environment; run under scripts/servers.sh";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (stopped)
             serverControl(QStringLiteral("start"));
     }
-    void serverControl(const QString &action)
-    {
+    void serverControl(const QString &action) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(control, {action, QLatin1String(GetParam().server)});
@@ -58,8 +55,7 @@ protected:
     bool stopped = false;
 };
 
-TEST_P(ServerLoss, NextCallFailsClearlyAndReopenWorksOnceTheServerIsBack)
-{
+TEST_P(ServerLoss, NextCallFailsClearlyAndReopenWorksOnceTheServerIsBack) {
     auto connection = std::make_shared<Connection>();
     connection->Open(connectionString());
     try {
@@ -110,7 +106,8 @@ TEST_P(ServerLoss, NextCallFailsClearlyAndReopenWorksOnceTheServerIsBack)
 
     connection->Close();
     connection->Open(connectionString());
-    RecordsetPtr back = connection->Execute(QStringLiteral("SELECT name FROM sl_rows WHERE id = 1"));
+    RecordsetPtr back =
+        connection->Execute(QStringLiteral("SELECT name FROM sl_rows WHERE id = 1"));
     ASSERT_FALSE(back->EOF_());
     EXPECT_EQ(vb::CStr(back->Fields()->Item(V(std::int32_t(0)))->Value()), QStringLiteral("kept"));
 }

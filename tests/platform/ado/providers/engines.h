@@ -33,8 +33,7 @@ inline const Engine engines[] = {
 // Values per engine, in the order of engines[]: SQLite, PostgreSQL, MariaDB.
 template <class T> struct PerEngine {
     T sqlite, postgres, mariadb;
-    const T &of(const Engine &e) const
-    {
+    const T &of(const Engine &e) const {
         const QString n = QString::fromLatin1(e.name);
         return n == QLatin1String("SQLite")       ? sqlite
                : n == QLatin1String("PostgreSQL") ? postgres

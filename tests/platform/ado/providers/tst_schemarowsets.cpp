@@ -13,8 +13,7 @@ const V Empty;
 
 class SchemaRowsets : public testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         OPEN_ENGINE_OR_SKIP(db);
         const QString engine = QString::fromLatin1(GetParam().name);
         db.tryExecute({QStringLiteral("DROP VIEW sr_view"), QStringLiteral("DROP TABLE sr_child"),
@@ -32,16 +31,15 @@ protected:
                                       "integer AS 'SELECT n + 1' LANGUAGE sql"));
         } else if (engine == QLatin1String("MariaDB")) {
             db.tryExecute({QStringLiteral("DROP PROCEDURE sr_proc")});
-            db.execute(QStringLiteral(
-                "CREATE PROCEDURE sr_proc(IN n INT) SELECT n + 1 AS next_value"));
+            db.execute(
+                QStringLiteral("CREATE PROCEDURE sr_proc(IN n INT) SELECT n + 1 AS next_value"));
         }
     }
     const Engine &engine() const { return GetParam(); }
 
     // The named columns of every row of a schema rowset, as text ("<null>"
     // for Null), one line a row.
-    QStringList rows(int schema, std::vector<V> restrictions, const QStringList &columns)
-    {
+    QStringList rows(int schema, std::vector<V> restrictions, const QStringList &columns) {
         RecordsetPtr rs = db.connection->OpenSchema(
             schema, restrictions.empty() ? V() : V::array(std::move(restrictions)));
         QStringList lines;
@@ -67,8 +65,7 @@ struct RowsetCase {
     bool contains = false;
 };
 
-TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem)
-{
+TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem) {
     const V child(QStringLiteral("sr_child"));
     const RowsetCase cases[] = {
         {"tables",
@@ -124,12 +121,7 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem)
          {"CATALOG_NAME"},
          {{}, {"corvane_test"}, {"corvane_test", "corvane_other"}},
          true},
-        {"schemata",
-         adSchemaSchemata,
-         {},
-         {"SCHEMA_NAME"},
-         {{}, {"public"}, {}},
-         true},
+        {"schemata", adSchemaSchemata, {}, {"SCHEMA_NAME"}, {{}, {"public"}, {}}, true},
         {"literals",
          adSchemaDBInfoLiterals,
          {},
@@ -148,13 +140,12 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem)
             continue;
         }
         for (const QString &line : expected)
-            EXPECT_TRUE(got.contains(line)) << line.toStdString() << " not in "
-                                            << got.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(got.contains(line))
+                << line.toStdString() << " not in " << got.join(QStringLiteral("; ")).toStdString();
     }
 }
 
-TEST_P(SchemaRowsets, DefinitionsOfViewsAndProceduresAreText)
-{
+TEST_P(SchemaRowsets, DefinitionsOfViewsAndProceduresAreText) {
     const RecordsetPtr views = db.connection->OpenSchema(
         adSchemaViews, V::array({Empty, Empty, V(QStringLiteral("sr_view"))}));
     ASSERT_FALSE(views->EOF_());
@@ -174,8 +165,7 @@ TEST_P(SchemaRowsets, DefinitionsOfViewsAndProceduresAreText)
                     .contains(QLatin1String(body.of(engine()))));
 }
 
-TEST_P(SchemaRowsets, ProviderPropertiesTellTheDriverAndItsUsage)
-{
+TEST_P(SchemaRowsets, ProviderPropertiesTellTheDriverAndItsUsage) {
     struct PropertyCase {
         const char *name;
         PerEngine<QString> value; // "" where the provider has no such property
