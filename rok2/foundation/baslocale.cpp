@@ -2,7 +2,7 @@
 
 #include "rok2/resources/stringtable.h"
 
-namespace rok2::basLocale {
+namespace basLocale {
 
 namespace {
 
@@ -28,8 +28,8 @@ void initialize() {
     s.initialized = true;
 }
 
-QString textOfBlock(const resources::StringBlock &block, std::int32_t id) {
-    return block[std::size_t(resources::stringEntryOf(id))];
+QString textOfBlock(const rok2::resources::StringBlock &block, std::int32_t id) {
+    return block[std::size_t(rok2::resources::stringEntryOf(id))];
 }
 
 } // namespace
@@ -37,7 +37,7 @@ QString textOfBlock(const resources::StringBlock &block, std::int32_t id) {
 sys::LanguageId LanguageForUser(sys::LanguageId userDefaultLanguage) {
     const sys::LanguageId language =
         sys::makeLanguageId(sys::primaryLanguage(userDefaultLanguage), sys::SublanguageDefault);
-    if (!resources::findStringBlock(language, resources::stringBlockOf(ProbeText)))
+    if (!rok2::resources::findStringBlock(language, rok2::resources::stringBlockOf(ProbeText)))
         return sys::LanguageEnglishUS;
     return language;
 }
@@ -46,12 +46,13 @@ QString LoadLocalString(std::int32_t id) {
     initialize();
     if (id < 0)
         return {};
-    const int block = resources::stringBlockOf(id);
-    if (const resources::StringBlock *found = resources::findStringBlock(state().language, block))
+    const int block = rok2::resources::stringBlockOf(id);
+    if (const rok2::resources::StringBlock *found =
+            rok2::resources::findStringBlock(state().language, block))
         return textOfBlock(*found, id);
     // The platform loader's own choice: the neutral table is English here.
-    if (const resources::StringBlock *english =
-            resources::findStringBlock(sys::LanguageEnglishUS, block))
+    if (const rok2::resources::StringBlock *english =
+            rok2::resources::findStringBlock(sys::LanguageEnglishUS, block))
         return textOfBlock(*english, id);
     return {};
 }
@@ -69,4 +70,4 @@ void Reinitialize() {
     state() = State{};
 }
 
-} // namespace rok2::basLocale
+} // namespace basLocale

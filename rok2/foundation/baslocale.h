@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The library's texts by number, in the user's language.
-namespace rok2::basLocale {
+namespace basLocale {
 
 // The text with number `id` in the language chosen for this process. An
 // entry the language carries empty gives "" (no fall-back to another
@@ -30,4 +30,4 @@ sys::LanguageId LanguageForUser(sys::LanguageId userDefaultLanguage);
 // settings, as loading the library anew does.
 void Reinitialize();
 
-} // namespace rok2::basLocale
+} // namespace basLocale

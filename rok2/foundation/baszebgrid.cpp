@@ -8,7 +8,7 @@
 
 extern "C" const com::ServerInfo *CorvaneServerInfo();
 
-namespace rok2::basZebGrid {
+namespace basZebGrid {
 
 namespace {
 
@@ -77,12 +77,12 @@ std::int32_t ShowError(const ado::ConnectionPtr &conn, std::int32_t buttons, con
     vb::ErrObject &err = vb::Err();
     if (!conn) {
         if (err.Number() != 0)
-            answer = frmError::Pop(buttons, caption, &err, nullptr);
+            answer = rok2::frmError::Pop(buttons, caption, &err, nullptr);
     } else {
         const ado::ErrorsPtr errors = errorsOf(conn);
         if (err.Number() != 0 || (errors && errors->Count() != 0)) {
             if (offerToHost(conn))
-                answer = frmError::Pop(buttons, caption, &err, errors);
+                answer = rok2::frmError::Pop(buttons, caption, &err, errors);
             if (errors)
                 errors->Clear();
         }
@@ -128,4 +128,4 @@ std::function<vb::ErrorAnswer()> ReportingHandler(ado::ConnectionPtr conn, QStri
     };
 }
 
-} // namespace rok2::basZebGrid
+} // namespace basZebGrid

@@ -21,7 +21,7 @@
 // clear, and so are the provider errors of the connection given. Handlers pass
 // the connection whenever the failing step touched the data, so that its
 // provider errors reach the host and the dialog.
-namespace rok2::basZebGrid {
+namespace basZebGrid {
 
 // Button codes a report offers.
 enum ReportButtons : std::int32_t {
@@ -78,4 +78,4 @@ CorvaneVmDll2::RokAppUtlPtr RokAppUtl();
 // Sets the screen's mouse pointer back to the default arrow.
 void DefaultMousePointer();
 
-} // namespace rok2::basZebGrid
+} // namespace basZebGrid

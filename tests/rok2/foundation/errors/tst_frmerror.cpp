@@ -31,14 +31,14 @@ class ErrorDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         sys::setUserDefaultLanguageOverride(sys::LanguageEnglishUS);
-        rok2::basLocale::Reinitialize();
+        basLocale::Reinitialize();
         vb::Err().Clear();
     }
     void TearDown() override {
         vb::Err().Clear();
         frmError::setHelpOpener({});
         sys::setUserDefaultLanguageOverride(std::nullopt);
-        rok2::basLocale::Reinitialize();
+        basLocale::Reinitialize();
     }
 
     // A pending run-time error as a failed statement leaves it.
@@ -344,7 +344,7 @@ TEST_F(ErrorDialog, DetailsOpenAndCloseBelowTheAnswers) {
 
 TEST_F(ErrorDialog, RendersOffscreenInTheUsersLanguage) {
     sys::setUserDefaultLanguageOverride(0x0C07); // German (Austria)
-    rok2::basLocale::Reinitialize();
+    basLocale::Reinitialize();
     frmError dialog;
     dialog.setPages({makePage(QStringLiteral("Die Verbindung ist unterbrochen."), 3709,
                               QStringLiteral("dvw"), frmError::RuntimeErrorMarker)});
