@@ -1,10 +1,9 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include "platform/com/classfactory.h"
+#include "platform/forms/screen.h"
 #include "platform/vb/conversions.h"
 #include "rok2/foundation/frmerror.h"
-
-#include <QApplication>
 
 extern "C" const com::ServerInfo *CorvaneServerInfo();
 
@@ -62,13 +61,8 @@ CorvaneVmDll2::RokAppUtlPtr RokAppUtl() {
     return *app;
 }
 
-void DefaultMousePointer() {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 std::int32_t ShowError(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &title) {
-    DefaultMousePointer();
+    forms::Screen().setMousePointer(forms::vbDefault);
     QString caption = ProductName();
     if (!title.isEmpty())
         caption += QStringLiteral(": ") + title;

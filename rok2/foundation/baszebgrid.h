@@ -75,7 +75,4 @@ QString ProductName();
 // broker library cannot be created.
 CorvaneVmDll2::RokAppUtlPtr RokAppUtl();
 
-// Sets the screen's mouse pointer back to the default arrow.
-void DefaultMousePointer();
-
 } // namespace basZebGrid

@@ -1,13 +1,13 @@
 #include "rok2/foundation/frmerror.h"
 
+#include "platform/forms/clipboard.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
 #include "platform/sys/help.h"
 #include "rok2/foundation/baslocale.h"
-#include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -335,7 +335,7 @@ std::int32_t frmError::Pop(std::int32_t buttons, const QString &caption, const v
     dialog.ShowPage(1);
     dialog.setWindowTitle(caption);
     dialog.setButtons(buttons);
-    basZebGrid::DefaultMousePointer();
+    forms::Screen().setMousePointer(forms::vbDefault);
     try {
         forms::showModal(&dialog);
     } catch (...) {
@@ -415,9 +415,8 @@ void frmError::showHelp() {
 }
 
 void frmError::copyReport() {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(reportText(QDateTime::currentDateTime()));
+    forms::Clipboard().Clear();
+    forms::Clipboard().SetText(reportText(QDateTime::currentDateTime()));
 }
 
 } // namespace rok2

@@ -1,12 +1,14 @@
 #include "interfaces/rokdll2/rokdll2.h"
 #include "platform/ado/connection.h"
 #include "platform/com/classfactory.h"
+#include "platform/forms/screen.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/sys/language.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/frmerror.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -195,10 +197,13 @@ TEST_F(ErrorReporter, TwoProviderErrorsTwoPagesOkOnly) {
         offeredNumbers.push_back(broker.ErrNumber());
         EXPECT_TRUE(fDisplay);
     });
+    forms::Screen().setMousePointer(forms::vbHourglass); // the failed step was busy
     forms::ScriptedAnswerer answers;
     answers.act(PromptKind::Form, [&](forms::Prompt &prompt) {
         frmError *d = dialogOf(prompt);
         ASSERT_TRUE(d);
+        EXPECT_EQ(forms::Screen().MousePointer(), forms::vbDefault);
+        EXPECT_FALSE(QApplication::overrideCursor());
         EXPECT_EQ(prompt.title, QStringLiteral("Corvane Velmora"));
         ASSERT_EQ(d->pageCount(), 2);
         EXPECT_TRUE(d->txtDescription()->toPlainText().contains(QStringLiteral("syntax error")));
