@@ -1364,11 +1364,12 @@ void FlexGrid::keyPressEvent(QKeyEvent *event) {
         if (keyCode != 0)
             navigate(keyCode, shift);
     }
+    // Every character a key makes, control characters such as Enter, Escape
+    // and Ctrl+letters included.
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).unicode() != 0x7f &&
-        (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') ||
-         text.at(0) == QLatin1Char('\x1b') || text.at(0) == QLatin1Char('\b'))) {
-        std::int16_t ascii = std::int16_t(text.at(0).unicode());
+    const char16_t character = text.isEmpty() ? 0 : text.at(0).unicode();
+    if (character != 0 && character != 0x7f && character != u'\t') {
+        std::int16_t ascii = std::int16_t(character);
         KeyPress.raise(ascii);
     }
     event->accept();

@@ -14,7 +14,9 @@ struct MoveCase {
     const char *name;
     std::function<void(FlexGrid &)> act;
     QStringList events;
-    int row, col, rowSel, colSel;
+    struct {
+        int row, col, rowSel, colSel;
+    } cursor; // where the current cell and the selection's corner end
 };
 
 void PrintTo(const MoveCase &c, std::ostream *os) {
@@ -47,10 +49,10 @@ TEST_P(Moves, RaiseTheirEventsInOrder) {
             recorder.events[i].startsWith(QLatin1String("Scroll ")))
             expected[i] = recorder.events[i];
     EXPECT_EQ(recorder.events, expected);
-    EXPECT_EQ(grid.Row(), c.row);
-    EXPECT_EQ(grid.Col(), c.col);
-    EXPECT_EQ(grid.RowSel(), c.rowSel);
-    EXPECT_EQ(grid.ColSel(), c.colSel);
+    EXPECT_EQ(grid.Row(), c.cursor.row);
+    EXPECT_EQ(grid.Col(), c.cursor.col);
+    EXPECT_EQ(grid.RowSel(), c.cursor.rowSel);
+    EXPECT_EQ(grid.ColSel(), c.cursor.colSel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,42 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Row",
                  [](FlexGrid &g) { g.setRow(3); },
                  {"LeaveCell 1,1", "EnterCell 3,1", "RowColChange", "SelChange 3,1"},
-                 3,
-                 1,
-                 3,
-                 1},
+                 {3, 1, 3, 1}},
         MoveCase{"Col",
                  [](FlexGrid &g) { g.setCol(4); },
                  {"LeaveCell 1,1", "EnterCell 1,4", "RowColChange", "SelChange 1,4"},
-                 1,
-                 4,
-                 1,
-                 4},
-        MoveCase{"SameRowRaisesNothing", [](FlexGrid &g) { g.setRow(1); }, {}, 1, 1, 1, 1},
+                 {1, 4, 1, 4}},
+        MoveCase{"SameRowRaisesNothing", [](FlexGrid &g) { g.setRow(1); }, {}, {1, 1, 1, 1}},
         MoveCase{"OntoAHeading",
                  [](FlexGrid &g) { g.setRow(0); },
                  {"LeaveCell 1,1", "EnterCell 0,1", "RowColChange", "SelChange 0,1"},
-                 0,
-                 1,
-                 0,
-                 1},
+                 {0, 1, 0, 1}},
         MoveCase{"FarRowDoesNotScroll",
                  [](FlexGrid &g) { g.setRow(18); },
                  {"LeaveCell 1,1", "EnterCell 18,1", "RowColChange", "SelChange 18,1"},
-                 18,
-                 1,
-                 18,
-                 1},
+                 {18, 1, 18, 1}},
         MoveCase{"SelectionCorner",
                  [](FlexGrid &g) {
                      g.setRowSel(4);
                      g.setColSel(3);
                  },
                  {"SelChange 4,1", "SelChange 4,3"},
-                 1,
-                 1,
-                 4,
-                 3},
+                 {1, 1, 4, 3}},
         MoveCase{
             "RowCollapsesTheSelection",
             [](FlexGrid &g) {
@@ -102,11 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 g.setRow(2);
             },
             {"SelChange 4,1", "LeaveCell 1,1", "EnterCell 2,1", "RowColChange", "SelChange 2,1"},
-            2,
-            1,
-            2,
-            1},
-        MoveCase{"TopRow", [](FlexGrid &g) { g.setTopRow(5); }, {"Scroll 5"}, 1, 1, 1, 1}),
+            {2, 1, 2, 1}},
+        MoveCase{"TopRow", [](FlexGrid &g) { g.setTopRow(5); }, {"Scroll 5"}, {1, 1, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,49 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FlexGrid &g) { click(g, 3, 2); },
                  {"MouseDown 1", "LeaveCell 1,1", "EnterCell 3,2", "RowColChange", "SelChange 3,2",
                   "MouseUp 1", "Click"},
-                 3,
-                 2,
-                 3,
-                 2},
+                 {3, 2, 3, 2}},
         MoveCase{"ClickOnTheCurrentCell",
                  [](FlexGrid &g) { click(g, 1, 1); },
                  {"MouseDown 1", "MouseUp 1", "Click"},
-                 1,
-                 1,
-                 1,
-                 1},
+                 {1, 1, 1, 1}},
         MoveCase{"RightClickMovesNothing",
                  [](FlexGrid &g) {
                      QTest::mouseClick(g.viewport(), Qt::RightButton, {}, centreOf(g, 3, 2));
                  },
                  {"MouseDown 2", "MouseUp 2"},
-                 1,
-                 1,
-                 1,
-                 1},
+                 {1, 1, 1, 1}},
         MoveCase{"ShiftClickExtends",
                  [](FlexGrid &g) { click(g, 3, 3, Qt::ShiftModifier); },
                  {"MouseDown 1", "SelChange 3,3", "MouseUp 1", "Click"},
-                 1,
-                 1,
-                 3,
-                 3},
+                 {1, 1, 3, 3}},
         MoveCase{"RowHeadingSelectsTheRow",
                  [](FlexGrid &g) { click(g, 4, 0); },
                  {"MouseDown 1", "LeaveCell 1,1", "EnterCell 4,1", "RowColChange", "SelChange 4,4",
                   "MouseUp 1", "Click"},
-                 4,
-                 1,
-                 4,
-                 4},
+                 {4, 1, 4, 4}},
         MoveCase{"ColumnHeadingSelectsTheColumn",
                  [](FlexGrid &g) { click(g, 0, 3); },
                  {"MouseDown 1", "LeaveCell 1,1", "EnterCell 1,3", "RowColChange", "SelChange 19,3",
                   "MouseUp 1", "Click"},
-                 1,
-                 3,
-                 19,
-                 3},
+                 {1, 3, 19, 3}},
         MoveCase{"DragSelects",
                  [](FlexGrid &g) {
                      QTest::mousePress(g.viewport(), Qt::LeftButton, {}, centreOf(g, 2, 1));
@@ -167,18 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"MouseDown 1", "LeaveCell 1,1", "EnterCell 2,1", "RowColChange", "SelChange 2,1",
                   "SelChange 3,2", "MouseUp 1", "Click"},
-                 2,
-                 1,
-                 3,
-                 2},
+                 {2, 1, 3, 2}},
         MoveCase{"KeyDown",
                  [](FlexGrid &g) { key(g, Qt::Key_Down); },
                  {"KeyDown 40/0", "LeaveCell 1,1", "EnterCell 2,1", "RowColChange", "SelChange 2,1",
                   "KeyUp 40/0"},
-                 2,
-                 1,
-                 2,
-                 1},
+                 {2, 1, 2, 1}},
         MoveCase{"KeyRightStepsOverHiddenColumns",
                  [](FlexGrid &g) {
                      g.setColWidth(2, 0);
@@ -186,39 +146,32 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"KeyDown 39/0", "LeaveCell 1,1", "EnterCell 1,3", "RowColChange", "SelChange 1,3",
                   "KeyUp 39/0"},
-                 1,
-                 3,
-                 1,
-                 3},
+                 {1, 3, 1, 3}},
         MoveCase{"KeyUpOnTheFirstRowStays",
                  [](FlexGrid &g) { key(g, Qt::Key_Up); },
                  {"KeyDown 38/0", "KeyUp 38/0"},
-                 1,
-                 1,
-                 1,
-                 1},
+                 {1, 1, 1, 1}},
         MoveCase{"ShiftKeyExtends",
                  [](FlexGrid &g) { key(g, Qt::Key_Right, Qt::ShiftModifier); },
                  {"KeyDown 16/1", "KeyDown 39/1", "SelChange 1,2", "KeyUp 39/1", "KeyUp 16/0"},
-                 1,
-                 1,
-                 1,
-                 2},
+                 {1, 1, 1, 2}},
         MoveCase{"CtrlEndGoesToTheLastCellAndScrolls",
                  [](FlexGrid &g) { key(g, Qt::Key_End, Qt::ControlModifier); },
                  {"KeyDown 17/2", "KeyDown 35/2", "LeaveCell 1,1", "Scroll *", "EnterCell 19,4",
                   "RowColChange", "SelChange 19,4", "KeyUp 35/2", "KeyUp 17/0"},
-                 19,
-                 4,
-                 19,
-                 4},
+                 {19, 4, 19, 4}},
         MoveCase{"CharacterKey",
                  [](FlexGrid &g) { QTest::keyClick(&g, Qt::Key_A); },
                  {"KeyDown 65/0", "KeyPress 97", "KeyUp 65/0"},
-                 1,
-                 1,
-                 1,
-                 1}),
+                 {1, 1, 1, 1}},
+        MoveCase{"EnterKey",
+                 [](FlexGrid &g) { QTest::keyClick(&g, Qt::Key_Return); },
+                 {"KeyDown 13/0", "KeyPress 13", "KeyUp 13/0"},
+                 {1, 1, 1, 1}},
+        MoveCase{"KeypadPlus",
+                 [](FlexGrid &g) { QTest::keyClick(&g, Qt::Key_Plus, Qt::KeypadModifier); },
+                 {"KeyDown 107/0", "KeyPress 43", "KeyUp 107/0"},
+                 {1, 1, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GridEvents, DownFromTheLastRowInViewScrollsBetweenLeavingAndEntering) {
