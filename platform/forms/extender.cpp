@@ -373,6 +373,16 @@ const com::DispatchTable &extenderTable() {
                      e.setDataSource(v.isObject() ? v.object() : nullptr);
                  });
          }},
+        {QStringLiteral("DataFormat"), ext(0x004A),
+         com::InvokePropertyGet | com::InvokePropertyPut | com::InvokePropertyPutRef,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Extender &e = self(o);
+             return property(
+                 k, a, [&] { return vb::Variant(e.DataFormat()); },
+                 [&](const vb::Variant &v) {
+                     e.setDataFormat(v.isObject() ? v.object() : nullptr);
+                 });
+         }},
         {QStringLiteral("DataChanged"), ext(0x0031), GetPut,
          [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
              Extender &e = self(o);

@@ -66,6 +66,9 @@ public:
     void setDataMember(const QString &member) { m_dataMember = member; }
     com::ObjectPtr DataSource() const { return m_dataSource; }
     void setDataSource(const com::ObjectPtr &source) { m_dataSource = source; }
+    // The data format object of a bound control (Nothing when none).
+    com::ObjectPtr DataFormat() const { return m_dataFormat; }
+    void setDataFormat(const com::ObjectPtr &format) { m_dataFormat = format; }
     bool DataChanged() const { return m_dataChanged; }
     void setDataChanged(bool changed) { m_dataChanged = changed; }
 
@@ -122,6 +125,7 @@ private:
     QString m_dataField;
     QString m_dataMember;
     com::ObjectPtr m_dataSource;
+    com::ObjectPtr m_dataFormat;
     bool m_dataChanged = false;
     bool m_propertiesPending = false;
     QSet<QString> m_changed;

@@ -38,6 +38,12 @@ protected:
                 return m_form->windowClosing(static_cast<QCloseEvent *>(event));
             else if (event->type() == QEvent::Hide && modalLoop)
                 modalLoop->quit();
+            else if (event->type() == QEvent::FontChange)
+                m_form->notifyAmbientChanged(QStringLiteral("Font"));
+            else if (event->type() == QEvent::PaletteChange) {
+                m_form->notifyAmbientChanged(QStringLiteral("BackColor"));
+                m_form->notifyAmbientChanged(QStringLiteral("ForeColor"));
+            }
         }
         return false;
     }

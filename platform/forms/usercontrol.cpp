@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QShowEvent>
 
 namespace forms {
@@ -81,6 +82,46 @@ double UserControl::TextHeight(const QString &text) const {
     const QFontMetricsF metrics(font());
     const auto lines = std::max<qsizetype>(1, text.count(u'\n') + 1);
     return convertScaleY(metrics.height() * double(lines), vbPixels, m_scaleMode);
+}
+
+QWidget *UserControl::ActiveControl() const {
+    QWidget *focus = QApplication::focusWidget();
+    return focus && isAncestorOf(focus) ? focus : nullptr;
+}
+
+std::vector<std::shared_ptr<forms::Extender>> UserControl::ContainedControls() const {
+    std::vector<std::shared_ptr<forms::Extender>> contained;
+    const auto self = Extender();
+    const auto form = self ? self->Parent() : nullptr;
+    if (!form)
+        return contained;
+    for (const auto &e : form->Controls())
+        if (e->Container() == self)
+            contained.push_back(e);
+    return contained;
+}
+
+void UserControl::setKeyPreview(bool preview) {
+    if (preview == m_keyPreview)
+        return;
+    m_keyPreview = preview;
+    // Key events go to the focus widget first: watch them all while previewing.
+    if (preview)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool UserControl::eventFilter(QObject *watched, QEvent *event) {
+    // A key goes to the focus widget first and, unhandled, up to its parents:
+    // preview it at its first stop only.
+    if (m_keyPreview && event->type() == QEvent::KeyPress &&
+        watched == QApplication::focusWidget()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if ((w == this || isAncestorOf(w)) && PreviewKeyDown(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UserControl::setMousePointer(int pointer) {

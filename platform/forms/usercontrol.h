@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+class QKeyEvent;
 
 namespace forms {
 
@@ -53,6 +56,16 @@ public:
     double TextWidth(const QString &text) const;
     double TextHeight(const QString &text) const;
 
+    // The constituent widget that holds the focus, nullptr when none does.
+    QWidget *ActiveControl() const;
+    // The controls the host sited inside this one.
+    std::vector<std::shared_ptr<forms::Extender>> ContainedControls() const;
+    // While set, key presses meant for the control or any of its children
+    // reach PreviewKeyDown first; returning true there consumes the key.
+    bool KeyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool preview);
+    virtual bool PreviewKeyDown(QKeyEvent *event) { return false; }
+
     int MousePointer() const { return m_mousePointer; }
     void setMousePointer(int pointer);
     void Refresh() { repaint(); }
@@ -79,6 +92,7 @@ public:
     bool isTerminated() const { return m_terminated; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -93,6 +107,7 @@ private:
     bool m_initialized = false;
     bool m_terminated = false;
     bool m_hasFocus = false;
+    bool m_keyPreview = false;
 };
 
 using UserControlPtr = std::shared_ptr<UserControl>;

@@ -158,3 +158,59 @@ TEST(UserControl, TextWidthAndScaleFollowTheScaleMode) {
     EXPECT_DOUBLE_EQ(control->ScaleX(2540), 96.0) << "from HIMETRIC to the control's pixels";
     EXPECT_DOUBLE_EQ(control->ScaleY(1, forms::vbInches, forms::vbTwips), 1440.0);
 }
+
+namespace {
+
+// A control that sees keys before its constituents and takes Escape.
+class PreviewingControl : public forms::UserControl {
+public:
+    PreviewingControl() : edit(new QLineEdit(this)) { setKeyPreview(true); }
+    bool PreviewKeyDown(QKeyEvent *event) override {
+        seen.append(event->key());
+        return event->key() == Qt::Key_Escape;
+    }
+    QLineEdit *edit;
+    QList<int> seen;
+};
+
+} // namespace
+
+TEST(UserControl, KeyPreviewSeesKeysBeforeTheConstituents) {
+    QWidget window;
+    auto form = std::make_shared<forms::Form>(&window);
+    auto control = forms::makeControl<PreviewingControl>();
+    form->Controls().Site(control, QStringLiteral("prev"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    control->edit->setFocus();
+    QTest::keyClicks(control->edit, QStringLiteral("ab"));
+    QTest::keyClick(control->edit, Qt::Key_Escape);
+    EXPECT_EQ(control->seen, (QList<int>{Qt::Key_A, Qt::Key_B, Qt::Key_Escape}))
+        << "each key once, though unhandled keys travel up to the control";
+    EXPECT_EQ(control->edit->text(), QStringLiteral("ab"));
+    EXPECT_EQ(control->ActiveControl(), control->edit);
+    control->setKeyPreview(false);
+    QTest::keyClick(control->edit, Qt::Key_C);
+    EXPECT_EQ(control->seen.size(), 3);
+    EXPECT_EQ(control->edit->text(), QStringLiteral("abc"));
+}
+
+TEST(UserControl, ContainedControlsAndAmbientFont) {
+    QWidget window;
+    auto form = std::make_shared<forms::Form>(&window);
+    auto outer = forms::makeControl<TestControl>();
+    auto outerExt = form->Controls().Site(outer, QStringLiteral("outer"));
+    auto inner =
+        form->Controls().Site(forms::makeControl<TestControl>(), QStringLiteral("inner"), outerExt);
+    form->Controls().Site(forms::makeControl<TestControl>(), QStringLiteral("beside"));
+    ASSERT_EQ(outer->ContainedControls().size(), 1u);
+    EXPECT_EQ(outer->ContainedControls()[0], inner);
+    EXPECT_EQ(inner->widget()->parentWidget(), outer.get());
+
+    TestControl::clearCalls();
+    QFont font = window.font();
+    font.setPointSize(font.pointSize() + 3);
+    window.setFont(font);
+    EXPECT_TRUE(TestControl::calls().contains(QStringLiteral("outer.AmbientChanged(Font)")));
+    EXPECT_EQ(outer->Ambient().Font().pointSize(), font.pointSize());
+}
