@@ -20,6 +20,13 @@ void KeyList::append(const RowKey &key) {
         m_tuples.push_back(key.values);
 }
 
+void KeyList::set(std::size_t i, const RowKey &key) {
+    if (m_kind == KeyKind::Integer)
+        m_ids[i] = key.id;
+    else
+        m_tuples[i] = key.values;
+}
+
 std::size_t KeyList::bytesUsed() const {
     if (m_kind == KeyKind::Integer)
         return m_ids.capacity() * sizeof(std::int64_t);

@@ -60,6 +60,7 @@ public:
     std::size_t size() const { return m_kind == KeyKind::Integer ? m_ids.size() : m_tuples.size(); }
     RowKey at(std::size_t i) const;
     void append(const RowKey &key);
+    void set(std::size_t i, const RowKey &key);
     void appendId(std::int64_t id) { m_ids.push_back(id); }
     void appendValues(std::vector<vb::Variant> values) { m_tuples.push_back(std::move(values)); }
     std::size_t bytesUsed() const;

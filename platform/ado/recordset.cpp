@@ -373,6 +373,15 @@ void Recordset::beginEdit() {
     m_editMode = adEditInProgress;
 }
 
+void Recordset::dropProvisionalRow() {
+    if (!m_addSlot)
+        return;
+    const std::uint32_t slot = *m_addSlot;
+    m_addSlot.reset();
+    if (m_store)
+        m_store->removeRow(slot);
+}
+
 void Recordset::leaveEdit() {
     m_editMode = adEditNone;
     m_buffer.clear();
@@ -562,6 +571,7 @@ void Recordset::Close() {
     if (m_fetchTimer)
         m_fetchTimer->stop();
     m_fetching = false;
+    dropProvisionalRow();
     leaveEdit();
     m_store->removeObserver(this);
     m_store.reset();
@@ -872,7 +882,7 @@ vb::Variant Recordset::Bookmark() const {
     if (m_store->mode() == RowStore::Mode::ForwardOnly)
         raiseAdoError(adErrFeatureNotAvailable,
                       QStringLiteral("The recordset does not support bookmarks."));
-    if (m_editMode == adEditAdd)
+    if (m_editMode == adEditAdd && !m_addSlot)
         raiseAdoError(adErrNoCurrentRecord);
     return vb::Variant(double(currentSlot()) + 1);
 }
@@ -912,7 +922,7 @@ int Recordset::CompareBookmarks(const vb::Variant &a, const vb::Variant &b) cons
 
 std::int32_t Recordset::AbsolutePosition() const {
     requireOpen();
-    if (m_editMode == adEditAdd)
+    if (m_editMode == adEditAdd && !m_addSlot)
         return adPosUnknown;
     if (m_store->mode() == RowStore::Mode::ForwardOnly)
         return adPosUnknown;
@@ -1203,6 +1213,16 @@ void Recordset::AddNew(const vb::Variant &fieldList, const vb::Variant &values) 
     m_buffer.assign(m_store->columns().size(), vb::Variant(vb::Null));
     m_changed.assign(m_buffer.size(), false);
     m_editMode = adEditAdd;
+    if (m_cursorLocation == adUseClient) {
+        const std::uint32_t slot = m_store->appendRow(RowKey{}, m_buffer);
+        m_store->setStatus(slot, adRecNew | adRecPendingChanges);
+        m_addSlot = slot;
+        if (const auto position = positionOfSlot(slot)) {
+            m_at = At::Row;
+            m_position = *position;
+            m_onRemoved = false;
+        }
+    }
     ErrorPtr none;
     RecordChangeComplete.raise(reason, records, none, status, me);
     MoveComplete.raise(moveReason, none, status, me);
@@ -1251,9 +1271,15 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
                         row = std::move(fresh);
                 });
             leaveEdit();
-            if (m_at == At::End && m_identity)
-                m_position = viewSize();
-            const std::uint32_t slot = m_store->appendRow(key, std::move(row));
+            std::uint32_t slot = 0;
+            if (m_addSlot) {
+                slot = *m_addSlot;
+                m_addSlot.reset();
+                m_store->setKey(slot, key);
+                m_store->setRow(slot, std::move(row));
+            } else {
+                slot = m_store->appendRow(key, std::move(row));
+            }
             m_store->setStatus(slot, adRecNew);
             m_affected.push_back(slot);
             const auto position = positionOfSlot(slot);
@@ -1299,8 +1325,10 @@ void Recordset::CancelUpdate() {
     WillChangeRecord.raise(reason, records, status, me);
     raiseIfCancelled(status);
     if (m_editMode == adEditAdd) {
-        m_position = m_positionBeforeAdd;
+        dropProvisionalRow();
+        m_position = m_atBeforeAdd == At::End ? viewSize() : m_positionBeforeAdd;
         m_at = m_atBeforeAdd;
+        m_onRemoved = false;
     }
     leaveEdit();
     ErrorPtr none;

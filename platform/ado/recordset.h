@@ -174,6 +174,7 @@ private:
     int positionOfField(const QString &name) const;
     void beginEdit();
     void leaveEdit();
+    void dropProvisionalRow();
 
     ConnectionPtr m_connection;
     CommandPtr m_command;
@@ -200,6 +201,9 @@ private:
     int m_editMode = adEditNone;
     Row m_buffer;
     std::vector<bool> m_changed;
+    // A client cursor shows a new row at once, in the recordset and its
+    // clones, until the change is sent or cancelled: this is its slot.
+    std::optional<std::uint32_t> m_addSlot;
     std::size_t m_positionBeforeAdd = 0;
     At m_atBeforeAdd = At::Begin;
 

@@ -171,6 +171,11 @@ void RowStore::setRow(std::uint32_t slot, Row row) {
         m_rows.assign(1, std::move(row));
 }
 
+void RowStore::setKey(std::uint32_t slot, const RowKey &key) {
+    if (keyed())
+        m_keys.set(slot, key);
+}
+
 void RowStore::removeRow(std::uint32_t slot) {
     m_removed.insert(slot);
     m_cache.remove(slot);

@@ -58,6 +58,7 @@ public:
 
     std::uint32_t appendRow(const RowKey &key, Row row);
     void setRow(std::uint32_t slot, Row row);
+    void setKey(std::uint32_t slot, const RowKey &key);
     void removeRow(std::uint32_t slot);
 
     void addObserver(RowStoreObserver *observer);

@@ -348,6 +348,47 @@ TEST(AdoEditing, EventsComeInOrder) {
     EXPECT_EQ(rs->AbsolutePosition(), 1);
 }
 
+// A client cursor shows the new row at once, to its clones too; a server
+// cursor only once it is sent.
+TEST(AdoEditing, PendingNewRowsByCursorLocation) {
+    ShopDb db;
+    auto c = open(db.path);
+    struct Case {
+        int location;
+        std::int32_t countWhileAdding;
+        std::int32_t positionWhileAdding;
+    } cases[] = {
+        {adUseServer, 5, adPosUnknown},
+        {adUseClient, 6, 6},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.location);
+        RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic, k.location);
+        RecordsetPtr clone = rs->Clone();
+        rs->MoveNext();
+        rs->AddNew();
+        EXPECT_EQ(rs->RecordCount(), k.countWhileAdding);
+        EXPECT_EQ(clone->RecordCount(), k.countWhileAdding);
+        EXPECT_EQ(rs->AbsolutePosition(), k.positionWhileAdding);
+        EXPECT_EQ(rs->Status(), adRecNew);
+        rs->CancelUpdate();
+        EXPECT_EQ(rs->RecordCount(), 5);
+        EXPECT_EQ(clone->RecordCount(), 5);
+        EXPECT_EQ(value(rs, "name"), Variant("Bob")) << "back where it was";
+
+        rs->AddNew();
+        set(rs, "name", "Ivy");
+        rs->Update();
+        EXPECT_EQ(rs->RecordCount(), 6);
+        EXPECT_EQ(clone->RecordCount(), 6);
+        clone->setBookmark(rs->Bookmark());
+        EXPECT_EQ(value(clone, "name"), Variant("Ivy"));
+        EXPECT_EQ(value(clone, "id"), Variant(std::int32_t(6)));
+        rs->Delete();
+    }
+    EXPECT_EQ(scalar(db.path, "SELECT count(*) FROM people"), QStringLiteral("5"));
+}
+
 TEST(AdoEditing, ReadOnlySourcesRefuseChanges) {
     ShopDb db;
     QFile::setPermissions(db.path, QFileDevice::ReadOwner);
