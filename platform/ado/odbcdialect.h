@@ -15,6 +15,9 @@ struct Dialect {
     const char *viewDefinitions;
     // (catalog, schema, name, definition) of every procedure and function.
     const char *procedureDefinitions;
+    // (catalog, schema, table, column) of the generated-number columns of the
+    // table given as the one parameter, where the catalog functions do not tell.
+    const char *autoIncrementColumns;
     // Inserts may end with RETURNING to give the generated key.
     bool insertReturning;
     // Tables live in catalogs that can be switched, not in schemas.

@@ -8,6 +8,7 @@
 #include "platform/vb/conversions.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <map>
 
@@ -376,6 +377,20 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
         return SQLColumnsW(h, c.pointer(), c.length(), s.pointer(), s.length(), t.pointer(),
                            t.length(), n.pointer(), n.length());
     });
+    // Generated-number columns the engine tells of by query.
+    QSet<QString> generated;
+    auto generatedKey = [](const V &table, const V &column) {
+        return textOf(table) + QChar(1) + textOf(column);
+    };
+    if (m_link->dialect && m_link->dialect->autoIncrementColumns && restricts(r, 2)) {
+        try {
+            for (const Row &g :
+                 queryRows(QString::fromLatin1(m_link->dialect->autoIncrementColumns), {r[2]}))
+                if (matches(r, 1, part(g[1])))
+                    generated.insert(generatedKey(g[2], g[3]));
+        } catch (const ProviderError &) {
+        }
+    }
     for (const Row &row : rows) {
         if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]) ||
             !matches(r, 3, row[3]))
@@ -392,7 +407,8 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
         const bool isVariable = type == adVarChar || type == adVarWChar || type == adVarBinary;
         const bool autoNumber = typeName.contains(QLatin1String("serial"), Qt::CaseInsensitive) ||
                                 typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive) ||
-                                textOf(row[12]).startsWith(QLatin1String("nextval("));
+                                textOf(row[12]).startsWith(QLatin1String("nextval(")) ||
+                                generated.contains(generatedKey(row[2], row[3]));
         int flags = autoNumber ? 0 : DBCOLUMNFLAGS_WRITEUNKNOWN;
         if (!isLong && !isVariable)
             flags |= DBCOLUMNFLAGS_ISFIXEDLENGTH;

@@ -297,8 +297,13 @@ std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT
     return rows;
 }
 
-std::vector<Row> OdbcSession::queryRows(const QString &sql) {
-    return catalogRows([&](SQLHSTMT s) { return SQLExecDirectW(s, wide(sql), SQL_NTS); });
+std::vector<Row> OdbcSession::queryRows(const QString &sql,
+                                        const std::vector<vb::Variant> &parameters) {
+    ParameterBinder binder;
+    return catalogRows([&](SQLHSTMT s) {
+        binder.bindAll(s, parameters);
+        return SQLExecDirectW(s, wide(sql), SQL_NTS);
+    });
 }
 
 void OdbcSession::runText(const QString &sql) {

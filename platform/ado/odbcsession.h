@@ -47,7 +47,7 @@ private:
                                            const QString &table);
     void runText(const QString &sql);
     std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call);
-    std::vector<Row> queryRows(const QString &sql);
+    std::vector<Row> queryRows(const QString &sql, const std::vector<vb::Variant> &parameters = {});
 
     // Schema rowsets.
     RowsetPtr schemaCatalogs(const std::vector<vb::Variant> &r);

@@ -1,0 +1,43 @@
+#include "platform/adox/tables.h"
+
+#include "platform/adox/catalog.h"
+
+namespace adox {
+
+void Tables::Append(const vb::Variant &item) {
+    TablePtr table;
+    if (item.isObject()) {
+        table = item.objectAs<Table>();
+        if (!table)
+            ado::raiseAdoError(ado::adErrInvalidArgument);
+    } else {
+        table = Table::create();
+        table->setName(vb::CStr(item));
+    }
+    if (table->Name().isEmpty() || table->Columns()->Count() == 0)
+        ado::raiseAdoError(ado::adErrInvalidArgument,
+                           QStringLiteral("A table needs a name and at least one column."));
+    if (find(table->Name()) || table->attached())
+        ado::raiseAdoError(ado::adErrObjectInCollection);
+    const auto catalog = m_catalog.lock();
+    if (!catalog)
+        ado::raiseAdoError(ado::adErrObjectClosed);
+    catalog->createTable(*table);
+    table->attachTo(catalog, {}, catalog->defaultSchema(), QStringLiteral("TABLE"));
+    add(table);
+}
+
+void Tables::Delete(const vb::Variant &item) {
+    const TablePtr table = itemOf(item);
+    if (const auto catalog = m_catalog.lock())
+        catalog->dropTable(*table);
+    table->detach();
+    remove(table);
+}
+
+void Tables::Refresh() {
+    if (const auto catalog = m_catalog.lock())
+        catalog->loadTables(*this);
+}
+
+} // namespace adox

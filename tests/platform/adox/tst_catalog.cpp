@@ -1,0 +1,200 @@
+// The catalog over every engine: a table made with keys and an index,
+// renamed, a column added and dropped with the rows kept, a column changed.
+#include "tests/platform/ado/providers/engines.h"
+
+#include "platform/adox/catalog.h"
+
+using namespace ado;
+using namespace adox;
+using namespace enginetest;
+
+namespace {
+
+using V = vb::Variant;
+
+class Catalogs : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        OPEN_ENGINE_OR_SKIP(db);
+        db.tryExecute({QStringLiteral("DROP TABLE ax_child"), QStringLiteral("DROP TABLE ax_kids"),
+                       QStringLiteral("DROP TABLE ax_parent")});
+        catalog = Catalog::create();
+        catalog->setActiveConnection(V(db.connection));
+    }
+    const Engine &engine() const { return GetParam(); }
+
+    ColumnPtr column(const QString &name, DataTypeEnum type, int size = 0, bool nullable = true) {
+        auto c = std::make_shared<Column>();
+        c->setName(name);
+        c->setType(type);
+        c->setDefinedSize(size);
+        c->Properties()->Item(V(QStringLiteral("Nullable")))->setValue(V(nullable));
+        return c;
+    }
+    // Every row of a query as "a|b|c", in order.
+    QStringList rows(const QString &sql) {
+        RecordsetPtr rs = db.connection->Execute(sql);
+        QStringList lines;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList values;
+            for (int i = 0; i < rs->Fields()->Count(); ++i) {
+                const V v = rs->Fields()->Item(V(std::int32_t(i)))->Value();
+                values << (v.isNull() ? QStringLiteral("<null>") : vb::CStr(v));
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+        return lines;
+    }
+    void makeParentAndChild() {
+        TablePtr parent = Table::create();
+        parent->setName(QStringLiteral("ax_parent"));
+        ColumnPtr id = column(QStringLiteral("id"), adInteger, 0, false);
+        id->Properties()->Item(V(QStringLiteral("Autoincrement")))->setValue(V(true));
+        parent->Columns()->Append(V(id));
+        parent->Columns()->Append(V(column(QStringLiteral("name"), adVarWChar, 40, false)));
+        parent->Keys()->Append(V(QStringLiteral("pk_ax_parent")), adKeyPrimary,
+                               V(QStringLiteral("id")));
+        catalog->Tables()->Append(V(parent));
+
+        TablePtr child = Table::create();
+        child->setName(QStringLiteral("ax_child"));
+        child->Columns()->Append(V(column(QStringLiteral("id"), adInteger, 0, false)));
+        child->Columns()->Append(V(column(QStringLiteral("parent_id"), adInteger)));
+        child->Columns()->Append(V(column(QStringLiteral("note"), adVarWChar, 50)));
+        child->Keys()->Append(V(QStringLiteral("pk_ax_child")), adKeyPrimary,
+                              V(QStringLiteral("id")));
+        child->Keys()->Append(V(QStringLiteral("fk_ax_child_parent")), adKeyForeign,
+                              V(QStringLiteral("parent_id")), QStringLiteral("ax_parent"),
+                              V(QStringLiteral("id")));
+        child->Indexes()->Append(V(QStringLiteral("ix_ax_child_note")), V(QStringLiteral("note")));
+        catalog->Tables()->Append(V(child));
+
+        for (const char *name : {"first", "second"})
+            db.execute(QStringLiteral("INSERT INTO ax_parent (name) VALUES (?)"),
+                       {V(QLatin1String(name))});
+        const QStringList parents = rows(QStringLiteral("SELECT id FROM ax_parent ORDER BY id"));
+        ASSERT_EQ(parents.size(), 2);
+        db.execute(QStringLiteral("INSERT INTO ax_child (id, parent_id, note) VALUES (?, ?, ?)"),
+                   {V(std::int32_t(10)), V(parents[0]), V(QStringLiteral("ten"))});
+        db.execute(QStringLiteral("INSERT INTO ax_child (id, parent_id, note) VALUES (?, ?, ?)"),
+                   {V(std::int32_t(20)), V(parents[1]), V(QStringLiteral("twenty"))});
+    }
+
+    EngineConnection db{GetParam()};
+    CatalogPtr catalog;
+};
+
+TEST_P(Catalogs, TablesMadeWithKeysAndIndexesReadBackAsMade) {
+    makeParentAndChild();
+    // A catalog of its own reads what the database now holds.
+    CatalogPtr fresh = Catalog::create();
+    fresh->setActiveConnection(V(db.connection));
+    TablePtr child = fresh->Tables()->Item(V(QStringLiteral("ax_child")));
+    QStringList columns;
+    for (const ColumnPtr &c : *child->Columns())
+        columns << c->Name();
+    EXPECT_EQ(columns, QStringList({"id", "parent_id", "note"}));
+    EXPECT_EQ(child->Columns()->Item(V(QStringLiteral("note")))->DefinedSize(), 50);
+    EXPECT_FALSE(child->Columns()->Item(V(QStringLiteral("id")))->nullable());
+
+    const IndexPtr note = child->Indexes()->Item(V(QStringLiteral("ix_ax_child_note")));
+    EXPECT_FALSE(note->Unique());
+    EXPECT_EQ(note->Columns()->Item(V(std::int32_t(0)))->Name(), QStringLiteral("note"));
+
+    KeyPtr foreign;
+    for (const KeyPtr &k : *child->Keys())
+        if (k->Type() == adKeyForeign)
+            foreign = k;
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->RelatedTable(), QStringLiteral("ax_parent"));
+    EXPECT_EQ(foreign->Columns()->Item(V(std::int32_t(0)))->RelatedColumn(), QStringLiteral("id"));
+
+    // The parent's AutoNumber column reads back as one.
+    TablePtr parent = fresh->Tables()->Item(V(QStringLiteral("ax_parent")));
+    EXPECT_TRUE(parent->Columns()->Item(V(QStringLiteral("id")))->autoIncrement());
+}
+
+TEST_P(Catalogs, RenameAddAndDropColumnsKeepTheRows) {
+    makeParentAndChild();
+    TablePtr child = catalog->Tables()->Item(V(QStringLiteral("ax_child")));
+    child->setName(QStringLiteral("ax_kids"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, note FROM ax_kids ORDER BY id")),
+              QStringList({"10|ten", "20|twenty"}));
+
+    child->Columns()->Append(V(QStringLiteral("extra")), adInteger);
+    db.execute(QStringLiteral("UPDATE ax_kids SET extra = id * 2"));
+
+    // A column an index needs is refused, with the reason in Errors.
+    EXPECT_THROW(child->Columns()->Delete(V(QStringLiteral("note"))), vb::VbError);
+    ASSERT_GE(db.connection->Errors()->Count(), 1);
+    EXPECT_TRUE(db.connection->Errors()->Item(0)->Description().contains(
+        QStringLiteral("ix_ax_child_note")));
+
+    child->Indexes()->Delete(V(QStringLiteral("ix_ax_child_note")));
+    child->Columns()->Delete(V(QStringLiteral("note")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ax_kids ORDER BY id")),
+              QStringList({QStringLiteral("10|%1|20")
+                               .arg(rows(QStringLiteral("SELECT MIN(id) FROM ax_parent"))[0]),
+                           QStringLiteral("20|%1|40")
+                               .arg(rows(QStringLiteral("SELECT MAX(id) FROM ax_parent"))[0])}));
+
+    // The foreign key still holds after the change.
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO ax_kids (id, parent_id) VALUES (30, 999)")),
+                 vb::VbError);
+
+    // Renaming a column and making it refuse Null.
+    ColumnPtr extra = child->Columns()->Item(V(QStringLiteral("extra")));
+    extra->setName(QStringLiteral("doubled"));
+    extra->Properties()->Item(V(QStringLiteral("Nullable")))->setValue(V(false));
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO ax_kids (id, parent_id) VALUES (31, ?)"),
+                            {V(rows(QStringLiteral("SELECT MIN(id) FROM ax_parent"))[0])}),
+                 vb::VbError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, doubled FROM ax_kids ORDER BY id")),
+              QStringList({"10|20", "20|40"}));
+}
+
+TEST_P(Catalogs, ChangingAColumnTypeKeepsItsValues) {
+    makeParentAndChild();
+    TablePtr child = catalog->Tables()->Item(V(QStringLiteral("ax_child")));
+    ColumnPtr note = child->Columns()->Item(V(QStringLiteral("note")));
+    note->setDefinedSize(120);
+
+    CatalogPtr fresh = Catalog::create();
+    fresh->setActiveConnection(V(db.connection));
+    EXPECT_EQ(fresh->Tables()
+                  ->Item(V(QStringLiteral("ax_child")))
+                  ->Columns()
+                  ->Item(V(QStringLiteral("note")))
+                  ->DefinedSize(),
+              120);
+    EXPECT_EQ(rows(QStringLiteral("SELECT note FROM ax_child ORDER BY id")),
+              QStringList({"ten", "twenty"}));
+    // The index on it is still there.
+    EXPECT_TRUE(fresh->Tables()
+                    ->Item(V(QStringLiteral("ax_child")))
+                    ->Indexes()
+                    ->find(QStringLiteral("ix_ax_child_note")));
+}
+
+TEST_P(Catalogs, UnknownItemsRaise3265AndDuplicates3367) {
+    makeParentAndChild();
+    try {
+        catalog->Tables()->Item(V(QStringLiteral("ax_none")));
+        ADD_FAILURE();
+    } catch (const vb::VbError &e) {
+        EXPECT_EQ(e.info().number, adErrItemNotFound);
+    }
+    try {
+        catalog->Tables()
+            ->Item(V(QStringLiteral("ax_parent")))
+            ->Columns()
+            ->Append(V(QStringLiteral("NAME")), adInteger);
+        ADD_FAILURE();
+    } catch (const vb::VbError &e) {
+        EXPECT_EQ(e.info().number, adErrObjectInCollection);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Catalogs, testing::ValuesIn(engines), engineName);
+
+} // namespace
