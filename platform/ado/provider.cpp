@@ -67,6 +67,9 @@ bool Rowset::readRow(const RowKey &, Row &) {
 void Rowset::updateRow(const RowKey &, const std::vector<int> &, const Row &) {
     notSupported();
 }
+RowKey Rowset::keyAfterUpdate(const RowKey &key, const std::vector<int> &, const Row &) const {
+    return key;
+}
 RowKey Rowset::insertRow(const std::vector<int> &, const Row &) {
     notSupported();
 }

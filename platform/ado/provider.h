@@ -95,6 +95,10 @@ public:
     virtual bool readRow(const RowKey &key, Row &row);
     // Writes the given columns of a row; raises when no row was changed.
     virtual void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values);
+    // The key of a row after updateRow wrote the given columns: the same key
+    // unless a key column was among them.
+    virtual RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
+                                  const Row &values) const;
     // Inserts a row with the given columns and returns its key (the generated
     // one where the engine made it).
     virtual RowKey insertRow(const std::vector<int> &columns, const Row &values);

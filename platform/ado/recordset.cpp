@@ -1288,8 +1288,10 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
             m_onRemoved = false;
         } else {
             const std::uint32_t slot = currentSlot();
-            const RowKey key = m_store->key(slot);
+            RowKey key = m_store->key(slot);
             provider([&] { rowset.updateRow(key, columns, m_buffer); });
+            key = rowset.keyAfterUpdate(key, columns, m_buffer);
+            m_store->setKey(slot, key);
             Row row = m_buffer;
             if (resync && !m_memory)
                 provider([&] {

@@ -359,6 +359,24 @@ void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                            QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
 }
 
+RowKey SqliteRowset::keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
+                                    const Row &values) const {
+    RowKey result = key;
+    for (int c : columns) {
+        const QString &base = m_columns[std::size_t(c)].baseColumn;
+        const vb::Variant &v = values[std::size_t(c)];
+        if (m_keyKind == KeyKind::Integer) {
+            if (base.compare(m_integerKey, Qt::CaseInsensitive) == 0 && v.isNumeric())
+                result.id = std::int64_t(v.numericValue());
+        } else {
+            for (std::size_t k = 0; k < m_keyColumns.size(); ++k)
+                if (base.compare(m_keyColumns[k], Qt::CaseInsensitive) == 0)
+                    result.values[k] = v;
+        }
+    }
+    return result;
+}
+
 RowKey SqliteRowset::insertRow(const std::vector<int> &columns, const Row &values) {
     if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_INSERT))
         return Rowset::insertRow(columns, values);

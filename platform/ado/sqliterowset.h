@@ -33,6 +33,8 @@ public:
     void close() override;
     bool readRow(const RowKey &key, Row &row) override;
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
+    RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
+                          const Row &values) const override;
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override;
     void deleteRow(const RowKey &key) override;
 

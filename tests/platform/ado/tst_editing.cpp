@@ -178,8 +178,29 @@ TEST(AdoEditing, KeysOfEveryShape) {
               QStringLiteral("77"));
     EXPECT_EQ(scalar(db.path, "SELECT amount FROM orders WHERE person_id = 1 AND line = 1"),
               QStringLiteral("10.5"));
+    // A changed key: later changes follow the row to its new key.
+    set(orders, "line", std::int32_t(5));
+    orders->Update();
+    set(orders, "amount", 78);
+    orders->Update();
+    EXPECT_EQ(scalar(db.path, "SELECT amount FROM orders WHERE person_id = 1 AND line = 5"),
+              QStringLiteral("78"));
     orders->Delete();
     EXPECT_EQ(scalar(db.path, "SELECT count(*) FROM orders"), QStringLiteral("3"));
+    // Names with quotes in them are quoted, the quotes doubled.
+    exec(db.path, "CREATE TABLE \"odd \"\"name\"\"\" (\"a\"\"b\" TEXT, \"c d\" INTEGER);"
+                  "INSERT INTO \"odd \"\"name\"\"\" VALUES ('x', 1);");
+    RecordsetPtr odd = openRs(c, "odd \"name\"", adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(odd->Fields()->Item(0)->Name(), QStringLiteral("a\"b"));
+    odd->Fields()->Item("a\"b")->setValue("y");
+    odd->Update();
+    odd->AddNew();
+    odd->Fields()->Item("c d")->setValue(2);
+    odd->Update();
+    EXPECT_EQ(
+        scalar(db.path,
+               "SELECT group_concat(ifnull(\"a\"\"b\", '-') || \"c d\") FROM \"odd \"\"name\"\"\""),
+        QStringLiteral("y1,-2"));
 
     // A table without a declared key: the row id serves, from a query too.
     RecordsetPtr notes = openRs(c, "SELECT body FROM notes WHERE body <> 'none'");
