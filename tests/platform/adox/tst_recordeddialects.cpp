@@ -1,1 +1,149 @@
+// Engines without a server here: the statements the catalog and the
+// connection send are recorded and compared with what each engine expects.
+#include "platform/ado/connection.h"
+#include "platform/ado/recordingprovider.h"
+#include "platform/ado/recordset.h"
+#include "platform/adox/catalog.h"
+
 #include <gtest/gtest.h>
+
+using namespace ado;
+using namespace adox;
+
+namespace {
+
+using V = vb::Variant;
+const V Null{vb::Null};
+
+// A script that answers the schema rowsets a catalog reads for one table
+// "Orders" (Id, Qty) in the given schema.
+RecordingScriptPtr ordersScript(const QString &dbms, const QString &schemaName) {
+    auto script = std::make_shared<RecordingScript>();
+    script->setProperty(QStringLiteral("DBMS Name"), V(dbms));
+    const V schema = schemaName.isEmpty() ? Null : V(schemaName);
+    script->answerSchema(
+        adSchemaTables,
+        ScriptedRows::of(
+            {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
+            {{Null, schema, V(QStringLiteral("Orders")), V(QStringLiteral("TABLE"))}}));
+    const QStringList columns{"TABLE_CATALOG",     "TABLE_SCHEMA",     "TABLE_NAME",
+                              "COLUMN_NAME",       "ORDINAL_POSITION", "COLUMN_FLAGS",
+                              "IS_NULLABLE",       "DATA_TYPE",        "CHARACTER_MAXIMUM_LENGTH",
+                              "NUMERIC_PRECISION", "NUMERIC_SCALE",    "COLUMN_DEFAULT"};
+    script->answerSchema(
+        adSchemaColumns,
+        ScriptedRows::of(columns,
+                         {{Null, schema, V(QStringLiteral("Orders")), V(QStringLiteral("Id")),
+                           V(std::int32_t(1)), V(std::int32_t(0x10)), V(false),
+                           V(std::int32_t(adInteger)), Null, V(std::int32_t(10)), Null, Null},
+                          {Null, schema, V(QStringLiteral("Orders")), V(QStringLiteral("Qty")),
+                           V(std::int32_t(2)), V(std::int32_t(0x14)), V(true),
+                           V(std::int32_t(adInteger)), Null, V(std::int32_t(10)), Null, Null}}));
+    script->answerSchema(
+        adSchemaIndexes,
+        ScriptedRows::of({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME",
+                          "PRIMARY_KEY", "UNIQUE", "COLUMN_NAME", "ORDINAL_POSITION"},
+                         {{Null, schema, V(QStringLiteral("Orders")), V(QStringLiteral("IX_Qty")),
+                           V(false), V(false), V(QStringLiteral("Qty")), V(std::int32_t(1))}}));
+    script->answerSchema(adSchemaPrimaryKeys,
+                         ScriptedRows::of({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME",
+                                           "COLUMN_NAME", "PK_NAME"}));
+    script->answerSchema(adSchemaForeignKeys,
+                         ScriptedRows::of({"PK_TABLE_CATALOG", "PK_TABLE_SCHEMA", "PK_TABLE_NAME",
+                                           "PK_COLUMN_NAME", "FK_TABLE_CATALOG", "FK_TABLE_SCHEMA",
+                                           "FK_TABLE_NAME", "FK_COLUMN_NAME", "FK_NAME"}));
+    return script;
+}
+
+struct Engine {
+    const char *provider;
+    const char *dbms;
+    const char *schema;
+};
+
+struct DdlCase {
+    const char *what;
+    std::function<void(Table &)> change;
+    // Per engine: SQL Server, Oracle. Each statement, with its bound values
+    // after " <- " where it has some.
+    QStringList sqlServer, oracle;
+};
+
+TEST(RecordedDialects, CatalogChangesAreSpelledAsEachEngineExpects) {
+    const Engine sqlServer{"SQLOLEDB.1", "Microsoft SQL Server", "dbo"};
+    const Engine oracle{"OraOLEDB.Oracle.1", "Oracle", "SCOTT"};
+    const DdlCase cases[] = {
+        {"rename the table",
+         [](Table &t) { t.setName(QStringLiteral("Sales")); },
+         {"EXEC sp_rename ?, ? <- dbo.Orders, Sales"},
+         {"RENAME \"Orders\" TO \"Sales\""}},
+        {"rename a column",
+         [](Table &t) {
+             t.Columns()->Item(V(QStringLiteral("Qty")))->setName(QStringLiteral("Amount"));
+         },
+         {"EXEC sp_rename ?, ?, 'COLUMN' <- Orders.Qty, Amount"},
+         {"ALTER TABLE \"SCOTT\".\"Orders\" RENAME COLUMN \"Qty\" TO \"Amount\""}},
+        {"add a column",
+         [](Table &t) { t.Columns()->Append(V(QStringLiteral("Note")), adVarWChar, 30); },
+         {"ALTER TABLE [dbo].[Orders] ADD [Note] nvarchar(30)"},
+         {"ALTER TABLE \"SCOTT\".\"Orders\" ADD (\"Note\" NVARCHAR2(30))"}},
+        {"refuse Null",
+         [](Table &t) {
+             t.Columns()
+                 ->Item(V(QStringLiteral("Qty")))
+                 ->Properties()
+                 ->Item(V(QStringLiteral("Nullable")))
+                 ->setValue(V(false));
+         },
+         {"ALTER TABLE [dbo].[Orders] ALTER COLUMN [Qty] int NOT NULL"},
+         {"ALTER TABLE \"SCOTT\".\"Orders\" MODIFY (\"Qty\" NUMBER(10) NOT NULL)"}},
+        {"drop an index",
+         [](Table &t) { t.Indexes()->Delete(V(QStringLiteral("IX_Qty"))); },
+         {"DROP INDEX [IX_Qty] ON [dbo].[Orders]"},
+         {"DROP INDEX \"IX_Qty\""}},
+        {"add a primary key",
+         [](Table &t) {
+             t.Keys()->Append(V(QStringLiteral("PK_Orders")), adKeyPrimary,
+                              V(QStringLiteral("Id")));
+         },
+         {"ALTER TABLE [dbo].[Orders] ADD CONSTRAINT [PK_Orders] PRIMARY KEY ([Id])"},
+         {"ALTER TABLE \"SCOTT\".\"Orders\" ADD CONSTRAINT \"PK_Orders\" PRIMARY KEY (\"Id\")"}},
+        {"drop the table",
+         [](Table &t) { t.ParentCatalog()->Tables()->Delete(V(t.Name())); },
+         {"DROP TABLE [dbo].[Orders]"},
+         {"DROP TABLE \"SCOTT\".\"Orders\""}},
+    };
+    for (const bool isSqlServer : {true, false}) {
+        const Engine &engine = isSqlServer ? sqlServer : oracle;
+        for (const DdlCase &c : cases) {
+            SCOPED_TRACE(std::string(engine.provider) + ": " + c.what);
+            const RecordingScriptPtr script =
+                ordersScript(QLatin1String(engine.dbms), QLatin1String(engine.schema));
+            registerProvider(
+                std::make_shared<RecordingProvider>(QLatin1String(engine.provider), script));
+            auto connection = std::make_shared<Connection>();
+            connection->Open(
+                QStringLiteral("Provider=%1;Data Source=far").arg(QLatin1String(engine.provider)));
+            CatalogPtr catalog = Catalog::create();
+            catalog->setActiveConnection(V(connection));
+            TablePtr orders = catalog->Tables()->Item(V(QStringLiteral("Orders")));
+            orders->Columns(); // read before the change
+            script->clearCalls();
+            c.change(*orders);
+            QStringList sent;
+            for (const RecordedCall &call : script->calls) {
+                if (call.kind != RecordedCall::Execute)
+                    continue;
+                QStringList values;
+                for (const V &v : call.parameters)
+                    values << vb::CStr(v);
+                sent << call.text + (values.isEmpty() ? QString()
+                                                      : QStringLiteral(" <- ") +
+                                                            values.join(QStringLiteral(", ")));
+            }
+            EXPECT_EQ(sent, isSqlServer ? c.sqlServer : c.oracle);
+        }
+    }
+}
+
+} // namespace

@@ -1,1 +1,138 @@
+// Changes the file database cannot make in place: the table is rebuilt in
+// one transaction, keeping its rows, indexes, triggers, unique constraints,
+// the views over it and the rows of tables that refer to it; a failing
+// rebuild leaves everything as it was.
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/sqliteprovider.h"
+#include "platform/adox/catalog.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+using namespace ado;
+using namespace adox;
+
+namespace {
+
+using V = vb::Variant;
+
+class SqliteRebuilds : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = folder.filePath(QStringLiteral("rebuild.db"));
+        SqliteProvider::createDatabase(path);
+        connection = std::make_shared<Connection>();
+        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        for (const char *sql : {
+                 "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
+                 "qty INTEGER DEFAULT 1, UNIQUE (name))",
+                 "CREATE INDEX ix_items_qty ON items (qty)",
+                 "CREATE TABLE log (what TEXT)",
+                 "CREATE TRIGGER items_added AFTER INSERT ON items BEGIN INSERT INTO log (what) "
+                 "VALUES ('added ' || NEW.name); END",
+                 "CREATE VIEW big_items AS SELECT name FROM items WHERE qty > 5",
+                 "CREATE TABLE parts (id INTEGER PRIMARY KEY, item_id INTEGER REFERENCES items "
+                 "(id) ON DELETE CASCADE)",
+                 "INSERT INTO items (id, name, qty) VALUES (1, 'bolt', 10), (2, 'nut', 3)",
+                 "INSERT INTO parts (id, item_id) VALUES (100, 1), (200, 2)",
+                 "DELETE FROM log",
+             })
+            connection->Execute(QString::fromLatin1(sql));
+        catalog = Catalog::create();
+        catalog->setActiveConnection(V(connection));
+    }
+    QString scalar(const QString &sql) {
+        RecordsetPtr rs = connection->Execute(sql);
+        return rs->EOF_() ? QString() : vb::CStr(rs->Fields()->Item(V(std::int32_t(0)))->Value());
+    }
+    QString schemaText() {
+        return scalar(QStringLiteral("SELECT group_concat(type || ':' || name || ':' || "
+                                     "coalesce(sql, ''), '\n') FROM (SELECT * FROM sqlite_master "
+                                     "ORDER BY type, name)"));
+    }
+    ColumnPtr qty() {
+        return catalog->Tables()
+            ->Item(V(QStringLiteral("items")))
+            ->Columns()
+            ->Item(V(QStringLiteral("qty")));
+    }
+
+    QTemporaryDir folder;
+    ConnectionPtr connection;
+    CatalogPtr catalog;
+};
+
+TEST_F(SqliteRebuilds, ChangingATypeKeepsRowsIndexesTriggersViewsAndReferringRows) {
+    qty()->setType(adDouble);
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(id || ':' || name || ':' || qty, ',') "
+                                    "FROM (SELECT * FROM items ORDER BY id)")),
+              QStringLiteral("1:bolt:10.0,2:nut:3.0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT type FROM pragma_table_info('items') WHERE name = "
+                                    "'qty'")),
+              QStringLiteral("DOUBLE"));
+    // The rows that refer to the table were not deleted with the old table.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM parts")), QStringLiteral("2"));
+    // Index, trigger, view, unique constraint and default are all there.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                                    "('ix_items_qty', 'items_added', 'big_items')")),
+              QStringLiteral("3"));
+    connection->Execute(QStringLiteral("INSERT INTO items (id, name) VALUES (3, 'washer')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT what FROM log")), QStringLiteral("added washer"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT qty FROM items WHERE id = 3")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(name) FROM big_items")),
+              QStringLiteral("bolt"));
+    EXPECT_THROW(
+        connection->Execute(QStringLiteral("INSERT INTO items (id, name) VALUES (4, 'nut')")),
+        vb::VbError);
+    // Foreign keys are enforced again, and still refer to the table.
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
+    connection->Execute(QStringLiteral("DELETE FROM items WHERE id = 1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM parts")), QStringLiteral("1"));
+}
+
+TEST_F(SqliteRebuilds, AFailingRebuildLeavesTheDatabaseAsItWas) {
+    connection->Execute(
+        QStringLiteral("INSERT INTO items (id, name, qty) VALUES (5, 'pin', NULL)"));
+    const QString before = schemaText();
+    const QString rows = scalar(QStringLiteral("SELECT group_concat(id) FROM items"));
+
+    // A row without a quantity cannot go into a column that refuses Null.
+    EXPECT_THROW(qty()->Properties()->Item(V(QStringLiteral("Nullable")))->setValue(V(false)),
+                 vb::VbError);
+    ASSERT_GE(connection->Errors()->Count(), 1);
+    EXPECT_FALSE(connection->Errors()->Item(0)->Description().isEmpty());
+    EXPECT_TRUE(qty()->nullable()) << "the column object keeps the value the database has";
+    EXPECT_EQ(schemaText(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(id) FROM items")), rows);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
+
+    // Inside a transaction the rebuild is refused before anything changes.
+    connection->BeginTrans();
+    EXPECT_THROW(qty()->setType(adDouble), vb::VbError);
+    connection->RollbackTrans();
+    EXPECT_EQ(schemaText(), before);
+}
+
+TEST_F(SqliteRebuilds, KeysAddedAndDroppedThroughTheRebuild) {
+    TablePtr parts = catalog->Tables()->Item(V(QStringLiteral("parts")));
+    parts->Columns()->Append(V(QStringLiteral("code")), adVarWChar, 10);
+    parts->Keys()->Append(V(QStringLiteral("uq_parts_code")), adKeyUnique,
+                          V(QStringLiteral("code")));
+    connection->Execute(QStringLiteral("UPDATE parts SET code = 'a' WHERE id = 100"));
+    EXPECT_THROW(connection->Execute(QStringLiteral("UPDATE parts SET code = 'a' WHERE id = 200")),
+                 vb::VbError);
+
+    KeyPtr foreign;
+    for (const KeyPtr &k : *parts->Keys())
+        if (k->Type() == adKeyForeign)
+            foreign = k;
+    ASSERT_TRUE(foreign);
+    parts->Keys()->Delete(V(foreign));
+    connection->Execute(QStringLiteral("INSERT INTO parts (id, item_id) VALUES (300, 999)"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM parts")), QStringLiteral("3"));
+}
+
+} // namespace
