@@ -3,8 +3,12 @@
 #include "platform/forms/scriptedanswerer.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +196,32 @@ TEST(FileDialog, ARefusedChoiceIsShownAgainInTheNextDialog) {
     FileDialogRequest request;
     request.flags = OFN_FILEMUSTEXIST;
     EXPECT_FALSE(GetOpenFileName(request).has_value());
+}
+
+TEST(FileDialog, WhatAUserChoosesInTheRealDialogIsRead) {
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("chosen.sql")));
+    ScriptedAnswerer script;
+    script.act(PromptKind::OpenFile, [](Prompt &prompt) {
+        auto *dialog = qobject_cast<PromptFileDialog *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("chosen.sql"));
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        dialog->readOnlyBox()->setChecked(true);
+        // Its own Open button, which checks that the file exists.
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    });
+    FileDialogRequest request;
+    request.filter = SqlFilter;
+    request.initialDir = dir.path();
+    request.flags = OFN_FILEMUSTEXIST;
+    const std::optional<FileDialogResult> result = GetOpenFileName(request);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->fileName, QDir(dir.path()).absoluteFilePath(QStringLiteral("chosen.sql")));
+    EXPECT_EQ(result->filterIndex, 2);
+    EXPECT_TRUE(result->readOnly);
 }
