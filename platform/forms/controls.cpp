@@ -150,4 +150,30 @@ void Controls::detachAll() {
         e->detach();
 }
 
+const com::DispatchTable *Controls::dispatchTable() const {
+    static const com::DispatchTable table{
+        {QStringLiteral("Item"), com::DispIdValue, com::InvokePropertyGet | com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &a) {
+             return vb::Variant(static_cast<Controls &>(o).Item(com::argument(a, 0)));
+         }},
+        {QStringLiteral("Count"), 1, com::InvokePropertyGet,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(std::int32_t(static_cast<Controls &>(o).Count()));
+         }},
+        {QStringLiteral("Add"), 2, com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &a) {
+             const vb::Variant container = com::optionalArgument(a, 2, nullptr);
+             return vb::Variant(static_cast<Controls &>(o).Add(
+                 vb::CStr(com::argument(a, 0)), vb::CStr(com::argument(a, 1)),
+                 container.isObject() ? container.object() : nullptr));
+         }},
+        {QStringLiteral("Remove"), 3, com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &a) {
+             static_cast<Controls &>(o).Remove(com::argument(a, 0));
+             return vb::Variant();
+         }},
+    };
+    return &table;
+}
+
 } // namespace forms

@@ -45,6 +45,8 @@ public:
     const_iterator begin() const { return m_items.begin(); }
     const_iterator end() const { return m_items.end(); }
 
+    // Late-bound members: Count, Item (the default member), Add, Remove.
+    const com::DispatchTable *dispatchTable() const override;
     QString typeName() const override { return QStringLiteral("Object"); }
 
     // Host side. Creates a stored control by ProgID without InitProperties:

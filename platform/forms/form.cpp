@@ -1,6 +1,7 @@
 #include "platform/forms/form.h"
 
 #include "platform/forms/formpropertyfile.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
 #include <QApplication>
@@ -302,6 +303,125 @@ void Form::LoadControls(const QString &path) {
             control->InitProperties();
     }
     m_dirty = false;
+}
+
+namespace {
+
+Form &formOf(com::Object &o) {
+    return static_cast<Form &>(o);
+}
+
+constexpr int GetPut = com::InvokePropertyGet | com::InvokePropertyPut;
+constexpr int Get = com::InvokePropertyGet;
+
+vb::Variant getOrPut(com::InvokeKind kind, com::Arguments &args,
+                     const std::function<vb::Variant()> &get,
+                     const std::function<void(const vb::Variant &)> &put) {
+    if (kind == com::InvokePropertyPut) {
+        put(com::argument(args, args.size() - 1));
+        return {};
+    }
+    return get();
+}
+
+} // namespace
+
+const com::DispatchTable *Form::dispatchTable() const {
+    static const com::DispatchTable table{
+        {QStringLiteral("Show"), 1, com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &a) {
+             const vb::Variant modal = com::optionalArgument(a, 0, std::int32_t(0));
+             formOf(o).Show(modal.isMissing() ? 0 : vb::CLng(modal));
+             return vb::Variant();
+         }},
+        {QStringLiteral("Hide"), 2, com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             formOf(o).Hide();
+             return vb::Variant();
+         }},
+        {QStringLiteral("Unload"), 3, com::InvokeMethod,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).Unload());
+         }},
+        {QStringLiteral("Caption"), -518, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(f.Caption()); },
+                 [&](const vb::Variant &v) { f.setCaption(vb::CStr(v)); });
+         }},
+        {QStringLiteral("Left"), 4, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).Left());
+         }},
+        {QStringLiteral("Top"), 5, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).Top());
+         }},
+        {QStringLiteral("Width"), 6, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(f.Width()); },
+                 [&](const vb::Variant &v) { f.Move(qQNaN(), qQNaN(), vb::CDbl(v)); });
+         }},
+        {QStringLiteral("Height"), 7, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(f.Height()); },
+                 [&](const vb::Variant &v) { f.Move(qQNaN(), qQNaN(), -1, vb::CDbl(v)); });
+         }},
+        {QStringLiteral("ScaleWidth"), 8, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).ScaleWidth());
+         }},
+        {QStringLiteral("ScaleHeight"), 9, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).ScaleHeight());
+         }},
+        {QStringLiteral("ScaleMode"), 10, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(std::int16_t(f.ScaleMode())); },
+                 [&](const vb::Variant &v) { f.setScaleMode(vb::CLng(v)); });
+         }},
+        {QStringLiteral("WindowState"), 11, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(std::int16_t(f.WindowState())); },
+                 [&](const vb::Variant &v) { f.setWindowState(vb::CLng(v)); });
+         }},
+        {QStringLiteral("HelpFile"), 12, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(f.HelpFile()); },
+                 [&](const vb::Variant &v) { f.setHelpFile(vb::CStr(v)); });
+         }},
+        {QStringLiteral("HelpContextID"), 13, GetPut,
+         [](com::Object &o, com::InvokeKind k, com::Arguments &a) {
+             Form &f = formOf(o);
+             return getOrPut(
+                 k, a, [&] { return vb::Variant(f.HelpContextID()); },
+                 [&](const vb::Variant &v) { f.setHelpContextID(vb::CLng(v)); });
+         }},
+        {QStringLiteral("Controls"), 14, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).controlsObject());
+         }},
+        {QStringLiteral("ActiveControl"), 15, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).ActiveControl());
+         }},
+        {QStringLiteral("Name"), 16, Get,
+         [](com::Object &o, com::InvokeKind, com::Arguments &) {
+             return vb::Variant(formOf(o).typeName());
+         }},
+    };
+    return &table;
 }
 
 } // namespace forms

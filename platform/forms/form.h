@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/com/dispatch.h"
 #include "platform/com/event.h"
 #include "platform/com/object.h"
 #include "platform/forms/controls.h"
@@ -31,6 +32,10 @@ public:
     explicit Form(QWidget *window);
     ~Form() override;
     QWidget *window() const { return m_window; }
+    // Late-bound members: Show, Hide, Unload, Caption, Left, Top, Width,
+    // Height, ScaleWidth, ScaleHeight, ScaleMode, WindowState, HelpFile,
+    // HelpContextID, Controls, ActiveControl, Name.
+    const com::DispatchTable *dispatchTable() const override;
     QString typeName() const override {
         return m_window ? m_window->objectName() : QStringLiteral("Form");
     }

@@ -237,3 +237,26 @@ TEST(Form, QueryUnloadCanRefuseTheUsersClose) {
     EXPECT_EQ(TestControl::calls(), QStringList({"c.Terminate"}));
     EXPECT_FALSE(form->isLoaded());
 }
+
+TEST(Form, LateBoundCallsReachTheFormAndItsControls) {
+    Dpi96 dpi;
+    Registry registry(true);
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmMain"));
+    window.resize(400, 300);
+    auto form = std::make_shared<forms::Form>(&window);
+    com::ObjectPtr obj = form;
+    EXPECT_EQ(com::callByName(obj, u"ScaleWidth", com::InvokePropertyGet), Variant(6000.0));
+    EXPECT_EQ(com::callByName(obj, u"Name", com::InvokePropertyGet), Variant("frmMain"));
+    com::callByName(obj, u"Caption", com::InvokePropertyPut, {Variant("Sales")});
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Sales"));
+    const com::ObjectPtr controls =
+        com::callByName(obj, u"Controls", com::InvokePropertyGet).object();
+    const Variant added = com::callByName(controls, u"Add", com::InvokeMethod,
+                                          {Variant(TestControl::ProgId), Variant("txt1")});
+    EXPECT_EQ(com::callByName(controls, u"Count", com::InvokePropertyGet),
+              Variant(std::int32_t(1)));
+    EXPECT_EQ(com::callByName(controls, u"Item", com::InvokeMethod, {Variant("TXT1")}), added);
+    com::callByName(controls, u"Remove", com::InvokeMethod, {Variant("txt1")});
+    EXPECT_EQ(form->Controls().Count(), 0);
+}
