@@ -675,6 +675,8 @@ void FlexGrid::moveTo(int row, int col, int rowSel, int colSel, bool scroll, boo
     m_col = col;
     m_rowSel = rowSel;
     m_colSel = colSel;
+    // A LeaveCell handler may have shrunk the grid under the move.
+    clampCursor();
     const bool selectionChanged = !(selection() == before);
     bool scrolled = false;
     if (scroll)

@@ -307,3 +307,13 @@ TEST(GridEvents, FocusEventsComeWithMovesBetweenControlsOnly) {
             << c.type << "/" << c.reason;
     }
 }
+
+TEST(GridEvents, AGridShrunkWhileTheCellIsLeftKeepsTheCursorInside) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.LeaveCell.connect([&] { grid.setRows(5); });
+    grid.setRow(12);
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.RowSel(), 4);
+    EXPECT_NO_THROW(grid.Text());
+}
