@@ -13,6 +13,9 @@
 namespace ado {
 class Recordset;
 }
+namespace forms {
+class FlexGrid;
+}
 
 namespace CorvaneVm2 {
 
@@ -76,11 +79,19 @@ public:
     QString RecordSource() const { return mstrRecordSource; }
     void setRecordSource(const QString &strRecordSource);
 
+    ColumnsPtr Columns() const { return mColumns; }
+    bool ReadOnly() const;
+    std::int32_t Updatability() const { return mlngUpdatability; }
+    void setUpdatability(std::int32_t value);
+
     ado::ConnectionPtr Connection() const { return mConnection; }
     void setConnection(const ado::ConnectionPtr &connection);
     RecordsetPtr Recordset() const { return mrec; }
 
     // Internal operations offered to the other concerns of the control.
+    forms::FlexGrid &GridControl() const { return *fgd1; }
+    // Creates (or, with replace, recreates) the form-view control of a column.
+    void CreateAutoControl(const ColumnPtr &column, bool replace);
     QString QuoteIdentifiers(const QString &text) const;
     void ComposeRecordSource();
     QString WhereClause() const;
@@ -114,6 +125,9 @@ public:
     com::Event<> NewActiveRecord;
 
 protected:
+    // Constituent controls.
+    std::shared_ptr<forms::FlexGrid> fgd1;
+
     // Data binding.
     RecordsetPtr mrec;
     RecordsetPtr mrecNav;

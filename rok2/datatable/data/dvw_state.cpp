@@ -1,9 +1,14 @@
 // The data table's object: construction of its state, its late-bound
 // members and the small services the other concerns share.
 
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/server.h"
 
@@ -18,6 +23,14 @@ const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
 
 dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
     setObjectName(QStringLiteral("dvw"));
+    fgd1 = forms::FlexGrid::create(this);
+    fgd1->setObjectName(QStringLiteral("fgd1"));
+    vb::resumeNext([&] { fgd1->setColWidth(0, 240); });
+    mColumns = std::make_shared<CorvaneVm2::Columns>();
+    // The collection asks for its owner instead of holding it.
+    mColumns->GetParent.connect([this](dvw *&owner) { owner = this; });
+    mColumns->SetDvw(this);
+    vb::Err().Clear();
 }
 
 dvw::~dvw() = default;
@@ -28,6 +41,26 @@ void dvw::notify(const char *name) {
 
 bool dvw::UserMode() const {
     return Ambient().UserMode();
+}
+
+bool dvw::ReadOnly() const {
+    const vb::ErrInfo before = vb::Err().info();
+    bool readOnly = true;
+    vb::resumeNext([&] {
+        if (mConnection && mConnection->Mode() == ado::adModeRead)
+            return;
+        readOnly = !mrec->Supports(ado::adUpdate);
+    });
+    vb::Err().set(before);
+    return readOnly;
+}
+
+void dvw::setUpdatability(std::int32_t value) {
+    mlngUpdatability = value;
+}
+
+void dvw::CreateAutoControl(const ColumnPtr &, bool) {
+    vb::raiseError(445, QStringLiteral("CreateAutoControl is not available yet"));
 }
 
 void dvw::SetDataLocked(bool locked) {

@@ -1,0 +1,385 @@
+#include "rok2/datatable/data/column.h"
+
+#include "platform/ado/field.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/basadosupport.h"
+
+namespace CorvaneVm2 {
+
+namespace {
+
+dvw &ownerOf(const Column &column) {
+    dvw *owner = column.Owner();
+    if (!owner)
+        vb::raiseError(91);
+    return *owner;
+}
+
+} // namespace
+
+Column::Column() {
+    vb::resumeNext([&] { mDataFormat = std::make_shared<com::StdDataFormat>(); });
+}
+
+Column::~Column() {
+    vb::resumeNext([&] {
+        if (mrecForeign)
+            mrecForeign->Close();
+    });
+    mrecForeign.reset();
+}
+
+dvw *Column::Owner() const {
+    if (!mParent)
+        vb::raiseError(91);
+    return mParent->Owner();
+}
+
+QString Column::Caption() const {
+    if (!mstrCaption.isEmpty())
+        return mstrCaption;
+    if (mstrFieldName != mstrFieldName.toUpper())
+        return mstrFieldName;
+    return mstrFieldName.left(1) + mstrFieldName.mid(1).toLower();
+}
+
+void Column::setCaption(const QString &caption) {
+    mstrCaption = caption;
+    writeGridCaption();
+}
+
+void Column::writeGridCaption() {
+    ownerOf(*this).GridControl().setTextMatrix(0, mintIndex, Caption());
+}
+
+void Column::setFieldName(const QString &name) {
+    mstrFieldName = name;
+    SetName(name);
+}
+
+void Column::SetName(const QString &name) {
+    if (name == mstrName)
+        return;
+    mstrName = name;
+    if (mintIndex <= 0)
+        return;
+    if (!mParent)
+        vb::raiseError(91);
+    ColumnsPtr parent = mParent;
+    ColumnPtr self = std::static_pointer_cast<Column>(shared_from_this());
+    const std::int16_t index = mintIndex;
+    if (index == parent->Count()) {
+        parent->Remove(std::int32_t(index));
+        parent->Add(self);
+    } else {
+        parent->Remove(std::int32_t(index));
+        parent->Add(self, std::int32_t(index));
+    }
+}
+
+std::int32_t Column::Width() const {
+    if (mfVisible) {
+        std::int32_t width = mlngWidth;
+        if (vb::resumeNext([&] { width = ownerOf(*this).GridControl().ColWidth(mintIndex); }))
+            return width;
+    }
+    return mlngWidth;
+}
+
+void Column::setWidth(std::int32_t width) {
+    const vb::ErrInfo before = vb::Err().info();
+    if (width < 0)
+        width = 1000;
+    if (width == 0)
+        mfVisible = false;
+    vb::resumeNext([&] { ownerOf(*this).GridControl().setColWidth(mintIndex, width); });
+    vb::resumeNext([&] { width = ownerOf(*this).GridControl().ColWidth(mintIndex); });
+    mlngWidth = width;
+    vb::Err().set(before);
+}
+
+void Column::setVisible(bool visible) {
+    setWidth(Width());
+    mfVisible = mlngWidth > 0 ? visible : false;
+    ownerOf(*this).GridControl().setColWidth(mintIndex, visible ? mlngWidth : 0);
+}
+
+void Column::setForeignFormName(const QString &name) {
+    mstrForeignFormName = name;
+    ApplyForeignToControl();
+}
+
+void Column::setForeignDvwName(const QString &name) {
+    mstrForeignDvwName = name;
+    ApplyForeignToControl();
+}
+
+void Column::setForeignFieldName(const QString &name) {
+    mstrForeignFieldName = name;
+    ApplyForeignToControl();
+}
+
+void Column::setForeignDisplayFieldName(const QString &name) {
+    mstrForeignDisplayFieldName = name;
+    ApplyForeignToControl();
+}
+
+void Column::ApplyForeignToControl() {
+    if (!mfHasAutoControl || mstrForeignFormName.isEmpty() || mstrForeignDvwName.isEmpty() ||
+        mstrForeignFieldName.isEmpty() || mstrForeignDisplayFieldName.isEmpty())
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        com::ObjectPtr control =
+            com::callByName(mBoundExtender, u"object", com::InvokePropertyGet).object();
+        if (control && control->typeName() == QLatin1String("cbo")) {
+            com::callByName(control, u"BoundColumn", com::InvokePropertyPut,
+                            {vb::Variant(mstrForeignFieldName)});
+            com::callByName(control, u"ListField", com::InvokePropertyPut,
+                            {vb::Variant(mstrForeignDisplayFieldName)});
+        } else {
+            ownerOf(*this).CreateAutoControl(std::static_pointer_cast<Column>(shared_from_this()),
+                                             true);
+        }
+    });
+    vb::Err().set(before);
+}
+
+bool Column::ReadOnly() const {
+    if (mintOptions & 1)
+        return true;
+    const vb::ErrInfo before = vb::Err().info();
+    bool readOnly = false;
+    vb::resumeNext([&] {
+        FieldPtr field = Field();
+        if (!field)
+            return;
+        dvw &owner = ownerOf(*this);
+        RecordsetPtr rec = owner.Recordset();
+        if (rec && rec->LockType() == ado::adLockReadOnly) {
+            readOnly = true;
+            return;
+        }
+        if (owner.ReadOnly()) {
+            readOnly = true;
+            return;
+        }
+        int attributes = 0;
+        if (!vb::resumeNext([&] { attributes = field->Attributes(); })) {
+            readOnly = true;
+            return;
+        }
+        if (attributes & ado::adFldUpdatable)
+            return;
+        if (!(attributes & ado::adFldUnknownUpdatable)) {
+            readOnly = true;
+            return;
+        }
+        vb::Variant autoIncrement;
+        if (!vb::resumeNext([&] {
+                autoIncrement = field->Properties()
+                                    ->Item(vb::Variant(QStringLiteral("ISAUTOINCREMENT")))
+                                    ->Value();
+            }))
+            return; // cannot be read: editable
+        readOnly =
+            autoIncrement.isNull() || (autoIncrement.isNumeric() && vb::CBool(autoIncrement));
+    });
+    vb::Err().set(before);
+    return readOnly;
+}
+
+void Column::setReadOnly(bool readOnly) {
+    if (readOnly)
+        mintOptions = std::int16_t(mintOptions | 1);
+    else
+        mintOptions = std::int16_t(mintOptions & ~1);
+}
+
+bool Column::SplitDottedName(const QString &name, QString &head, QString &rest) {
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0) {
+        head = name;
+        rest.clear();
+        return false;
+    }
+    head = name.left(dot);
+    rest = name.mid(dot + 1);
+    return true;
+}
+
+void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
+    const vb::ErrInfo before = vb::Err().info();
+    bool failed = false;
+    auto step = [&](auto &&f) {
+        if (!vb::resumeNext(f))
+            failed = true;
+    };
+    mfSchemaInfoLoaded = false;
+    QString head, rest;
+    SplitDottedName(mstrFieldName, head, rest);
+    mastrChapterField[0] = rest;
+    step([&] {
+        if (head.isEmpty())
+            vb::raiseError(3265);
+        maFields[0][0] = bound->Fields()->Item(head);
+    });
+    step([&] { maFields[0][1] = nav->Fields()->Item(head); });
+    QString displayHead, displayRest;
+    SplitDottedName(mstrDisplayFieldName, displayHead, displayRest);
+    mastrChapterField[1] = displayRest;
+    if (!mstrDisplayFieldName.isEmpty()) {
+        step([&] { maFields[1][0] = bound->Fields()->Item(displayHead); });
+        step([&] { maFields[1][1] = nav->Fields()->Item(displayHead); });
+    } else {
+        mastrChapterField[1] = mastrChapterField[0];
+        maFields[1][0] = maFields[0][0];
+        maFields[1][1] = maFields[0][1];
+    }
+    if (failed) {
+        UnbindFields();
+        vb::resumeNext([&] { setVisible(false); });
+    } else {
+        vb::resumeNext([&] { setVisible(true); });
+    }
+    vb::resumeNext([&] { setCaption(Caption()); });
+    vb::Err().set(before);
+}
+
+void Column::UnbindFields() {
+    for (auto &kind : maFields)
+        for (FieldPtr &f : kind)
+            f.reset();
+    mrecChapter.reset();
+    mForeignDvw.reset();
+}
+
+void Column::Release() {
+    mParent.reset();
+    mForeignDvw.reset();
+}
+
+RecordsetPtr Column::ChapterRecordset(int kind, int recordsetNumber) {
+    if (recordsetNumber == 0) {
+        mrecChapter.reset();
+        return nullptr;
+    }
+    if (mastrChapterField[kind].isEmpty())
+        return nullptr;
+    const FieldPtr &chapter = maFields[kind][recordsetNumber - 1];
+    if (!chapter)
+        vb::raiseError(91);
+    mrecChapter = chapter->Value().objectAs<ado::Recordset>();
+    return mrecChapter;
+}
+
+FieldPtr Column::GetField(int kind, int recordsetNumber) const {
+    if (mastrChapterField[kind].isEmpty())
+        return maFields[kind][recordsetNumber - 1];
+    RecordsetPtr chapter = const_cast<Column *>(this)->ChapterRecordset(kind, recordsetNumber);
+    if (!chapter)
+        return nullptr;
+    return chapter->Fields()->Item(mastrChapterField[kind]);
+}
+
+void Column::LoadSchemaInfo() {
+    if (mfSchemaInfoLoaded)
+        return;
+    mfSchemaInfoLoaded = true;
+    const vb::ErrInfo before = vb::Err().info();
+    RecordsetPtr rec;
+    vb::resumeNext([&] { rec = ownerOf(*this).Recordset(); });
+    FieldPtr field;
+    vb::resumeNext([&] {
+        if (auto foreign = ForeignRecordset()) {
+            QString head, rest;
+            if (SplitDottedName(mstrForeignDisplayFieldName, head, rest)) {
+                auto child = foreign->Fields()->Item(head)->Value().objectAs<ado::Recordset>();
+                field = child->Fields()->Item(rest);
+            } else {
+                field = foreign->Fields()->Item(mstrForeignDisplayFieldName);
+            }
+        } else {
+            field = maFields[1][1];
+        }
+    });
+    vb::resumeNext([&] {
+        const std::int32_t vt = basAdoSupport::AdoTypeToVarType(field->Type());
+        const bool numeric = (vt >= vb::vbInteger && vt <= vb::vbDate) || vt == vb::vbDecimal;
+        ownerOf(*this).GridControl().setColAlignment(mintIndex, numeric ? 6 : 0);
+    });
+    bool connected = false;
+    vb::resumeNext([&] { connected = rec && rec->activeConnection() != nullptr; });
+    if (connected) {
+        QString names[4];
+        const char *keys[4] = {"BASECATALOGNAME", "BASESCHEMANAME", "BASETABLENAME",
+                               "BASECOLUMNNAME"};
+        for (int i = 0; i < 4; ++i)
+            vb::resumeNext([&] {
+                const vb::Variant v = maFields[0][0]
+                                          ->Properties()
+                                          ->Item(vb::Variant(QString::fromLatin1(keys[i])))
+                                          ->Value();
+                if (!v.isNull())
+                    names[i] = vb::CStr(v);
+            });
+        RecordsetPtr schema;
+        vb::resumeNext([&] {
+            schema = rec->activeConnection()->OpenSchema(
+                ado::adSchemaColumns, vb::Variant::array({names[0], names[1], names[2], names[3]}));
+        });
+        vb::resumeNext([&] { setToolTipText(Caption()); });
+        vb::resumeNext([&] {
+            if (schema && !schema->EOF_()) {
+                const vb::Variant description =
+                    schema->Fields()->Item(QStringLiteral("DESCRIPTION"))->Value();
+                if (!description.isNull())
+                    mstrToolTipText = vb::CStr(description);
+            }
+        });
+    }
+    vb::Err().set(before);
+}
+
+QString Column::ToolTipText() {
+    LoadSchemaInfo();
+    return mstrToolTipText;
+}
+
+void Column::setToolTipText(const QString &text) {
+    const vb::ErrInfo before = vb::Err().info();
+    mstrToolTipText = text;
+    vb::resumeNext([&] {
+        com::callByName(mBoundExtender, u"ToolTipText", com::InvokePropertyPut,
+                        {vb::Variant(text)});
+    });
+    vb::resumeNext([&] {
+        com::ObjectPtr control =
+            com::callByName(mBoundExtender, u"object", com::InvokePropertyGet).object();
+        com::callByName(control, u"ToolTipText", com::InvokePropertyPut, {vb::Variant(text)});
+    });
+    vb::Err().set(before);
+}
+
+bool Column::IsCheckBoxColumn() const {
+    const vb::ErrInfo before = vb::Err().info();
+    bool checkBox = false;
+    vb::resumeNext([&] {
+        const int type = mDataFormat->Type();
+        if (type == 4 || type == 5)
+            checkBox = true;
+        else if (type == 0)
+            checkBox = GetField(1, 1)->Type() == ado::adBoolean;
+    });
+    vb::Err().set(before);
+    return checkBox;
+}
+
+} // namespace CorvaneVm2

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "interfaces/rokint20/irokcontrol.h"
+#include "platform/com/event.h"
+#include "platform/com/object.h"
+#include "platform/vb/variant.h"
+
+namespace ado {
+class Field;
+class Recordset;
+} // namespace ado
+
+namespace com {
+class StdDataFormat;
+}
+
+namespace CorvaneVm2 {
+
+inline constexpr char ClsidColumn[] = "{E985939F-D866-11D2-AEBE-0080AD00724A}";
+inline constexpr char IidColumn[] = "{A1B7634B-7B02-4D01-8B51-489A936AD26F}";
+inline constexpr char IidColumnEvents[] = "{B97DE620-EC26-4193-873B-988C4C7D6A7B}";
+inline constexpr char IidColumnV0[] = "{CF079B1E-D892-11D2-AEBE-0080AD00724A}";
+
+class dvw;
+class Columns;
+using ColumnsPtr = std::shared_ptr<Columns>;
+using FieldPtr = std::shared_ptr<ado::Field>;
+using RecordsetPtr = std::shared_ptr<ado::Recordset>;
+
+// One column of a data table: the field it is bound to and the one it shows,
+// its caption, width, visibility, alignment, tool tip, read-only rule, data
+// format, foreign lookup settings and the bound control registered for it.
+class Column : public com::Object {
+public:
+    Column();
+    ~Column() override;
+
+    // Public members.
+    QString Name() const { return mstrName; }
+    bool Visible() const { return mfVisible; }
+    void setVisible(bool visible);
+    std::int32_t Width() const;
+    void setWidth(std::int32_t width);
+    QString FieldName() const { return mstrFieldName; }
+    void setFieldName(const QString &name);
+    QString DisplayFieldName() const { return mstrDisplayFieldName; }
+    void setDisplayFieldName(const QString &name) { mstrDisplayFieldName = name; }
+    std::int16_t Index() const { return mintIndex; }
+    QString Caption() const;
+    void setCaption(const QString &caption);
+    dvw *Owner() const; // the public `dvw` member
+    QString ForeignFormName() const { return mstrForeignFormName; }
+    void setForeignFormName(const QString &name);
+    QString ForeignDvwName() const { return mstrForeignDvwName; }
+    void setForeignDvwName(const QString &name);
+    QString ForeignFieldName() const { return mstrForeignFieldName; }
+    void setForeignFieldName(const QString &name);
+    QString ForeignDisplayFieldName() const { return mstrForeignDisplayFieldName; }
+    void setForeignDisplayFieldName(const QString &name);
+    bool ReadOnly() const;
+    void setReadOnly(bool readOnly);
+    FieldPtr Field() const { return GetField(0, 1); }
+    FieldPtr DisplayField() const { return GetField(1, 1); }
+    std::shared_ptr<com::StdDataFormat> DataFormat() const { return mDataFormat; }
+    void setDataFormat(const std::shared_ptr<com::StdDataFormat> &format) { mDataFormat = format; }
+    QString ToolTipText();
+    void setToolTipText(const QString &text);
+    vb::Variant Aux(const vb::Variant &) { return {}; }
+
+    com::Event<vb::Variant &> FormatValue;
+
+    // For the library.
+    void SetName(const QString &name);
+    std::int16_t Options() const { return mintOptions; }
+    void setOptions(std::int16_t options) { mintOptions = options; }
+    void SetIndex(std::int16_t index) { mintIndex = index; }
+    void SetDvw(dvw *) {}
+    com::ObjectPtr BoundExtender() const { return mBoundExtender; }
+    void setBoundExtender(const com::ObjectPtr &extender) { mBoundExtender = extender; }
+    std::shared_ptr<RokInterface::IRokControl> BoundControl() const { return mBoundControl; }
+    void setBoundControl(const std::shared_ptr<RokInterface::IRokControl> &control) {
+        mBoundControl = control;
+    }
+    bool HasAutoControl() const { return mfHasAutoControl; }
+    void setHasAutoControl(bool value) { mfHasAutoControl = value; }
+    void UnbindFields();
+    void Release();
+    void BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav);
+    void LoadSchemaInfo();
+    RecordsetPtr ChapterRecordset(int kind, int recordsetNumber);
+    void SetColumns(const ColumnsPtr &parent) { mParent = parent; }
+    bool IsCheckBoxColumn() const;
+    // The private clone of the foreign data table's recordset; none when the
+    // column has no foreign lookup.
+    RecordsetPtr ForeignRecordset();
+    void CloseForeignRecordset();
+    // The field of a kind (0 value, 1 display) in a recordset (1 bound, 2
+    // navigation clone); none for an unbound column.
+    FieldPtr GetField(int kind, int recordsetNumber) const;
+
+    const com::DispatchTable *dispatchTable() const override;
+    QString typeName() const override { return QStringLiteral("Column"); }
+
+protected:
+    static bool SplitDottedName(const QString &name, QString &head, QString &rest);
+    void ApplyForeignToControl();
+    void writeGridCaption();
+
+    QString mstrName;
+    QString mstrFieldName;
+    QString mstrDisplayFieldName;
+    QString mstrCaption;
+    std::int32_t mlngWidth = 0;
+    bool mfVisible = false;
+    std::int16_t mintIndex = 0;
+    std::int16_t mintOptions = 0;
+    QString mstrForeignFormName;
+    QString mstrForeignDvwName;
+    QString mstrForeignFieldName;
+    QString mstrForeignDisplayFieldName;
+    QString mstrToolTipText;
+    std::shared_ptr<com::StdDataFormat> mDataFormat;
+    ColumnsPtr mParent;
+    com::ObjectPtr mBoundExtender;
+    std::shared_ptr<RokInterface::IRokControl> mBoundControl;
+    bool mfHasAutoControl = false;
+    FieldPtr maFields[2][2]; // [kind][recordset - 1]
+    QString mastrChapterField[2];
+    RecordsetPtr mrecChapter;
+    bool mfSchemaInfoLoaded = false;
+
+    // Value and foreign lookup state.
+    vb::Variant mvarDisplayValue;
+    std::weak_ptr<com::Object> mForeignDvw;
+    RecordsetPtr mrecForeign;
+    bool mfPushing = false;
+    bool mfPushOk = false;
+    bool mfEmptied = false;
+};
+
+} // namespace CorvaneVm2
