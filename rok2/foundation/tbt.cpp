@@ -303,8 +303,14 @@ void tbt::drawPicture(QPainter &painter, const QRect &area, bool pushed) {
     if (m_useMaskColor) {
         // Every pixel of the mask colour, around the picture and inside it,
         // lets the button's background through.
-        const QImage transparent = image.createMaskFromColor(mask.rgb(), Qt::MaskOutColor);
-        image.setAlphaChannel(transparent);
+        const QRgb maskRgb = mask.rgb() & 0xFFFFFF;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == maskRgb)
+                    line[x] = 0;
+            }
+        }
     }
     painter.drawImage(area.topLeft(), image);
 }
