@@ -29,6 +29,8 @@ ExtenderPtr Controls::Item(const vb::Variant &index) const {
 }
 
 QWidget *Controls::containerWidget(const com::ObjectPtr &container) const {
+    if (!m_form || !m_form->window())
+        vb::raiseError(364, QStringLiteral("Object was unloaded"));
     if (!container || query<Form>(container).get() == m_form)
         return m_form->window();
     if (auto extender = query<Extender>(container))
@@ -146,6 +148,7 @@ void Controls::terminateAll() {
 }
 
 void Controls::detachAll() {
+    m_form = nullptr;
     for (const ExtenderPtr &e : m_items)
         e->detach();
 }
