@@ -5,6 +5,7 @@
 #include "platform/ado/error.h"
 #include "platform/ado/property.h"
 #include "platform/ado/provider.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
 #include <memory>
@@ -73,6 +74,8 @@ public:
     PropertiesPtr Properties() const { return m_properties; }
 
     QString typeName() const override { return QStringLiteral("Connection"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     // For the layer: the open session (raises 3709 when closed), running a
     // provider call with its failures recorded in Errors, and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/vb/err.h"
 
@@ -35,6 +36,8 @@ public:
     std::int32_t HelpContext() const { return m_record.helpContext; }
     const ErrorRecord &record() const { return m_record; }
     QString typeName() const override { return QStringLiteral("Error"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
 private:
     ErrorRecord m_record;
@@ -51,6 +54,8 @@ public:
     void Refresh() {}
     void append(ErrorRecord record);
     QString typeName() const override { return QStringLiteral("Errors"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }

@@ -2,6 +2,7 @@
 
 #include "platform/ado/property.h"
 #include "platform/ado/provider.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
 #include <memory>
@@ -42,6 +43,8 @@ public:
     void AppendChunk(const vb::Variant &data);
 
     QString typeName() const override { return QStringLiteral("Field"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     const ColumnInfo &info() const { return m_info; }
     int index() const { return m_index; }

@@ -21,6 +21,8 @@ public:
     void Delete(const vb::Variant &index);
     void Refresh() {}
     QString typeName() const override { return QStringLiteral("Fields"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     int indexOf(const QString &name) const; // -1 when absent
     void reset(const std::vector<ColumnInfo> &columns);

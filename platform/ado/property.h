@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/vb/variant.h"
 
@@ -26,6 +27,8 @@ public:
     // Changes the value from inside the layer, read-only or not.
     void assign(const vb::Variant &value) { m_value = value; }
     QString typeName() const override { return QStringLiteral("Property"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
 private:
     QString m_name;
@@ -48,6 +51,8 @@ public:
     PropertyPtr set(const QString &name, const vb::Variant &value, bool writable = false,
                     Property::Setter setter = {});
     QString typeName() const override { return QStringLiteral("Properties"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }

@@ -104,6 +104,8 @@ public:
     PropertiesPtr Properties() const { return m_properties; }
 
     QString typeName() const override { return QStringLiteral("Recordset"); }
+    // The members callable by name, for late-bound callers.
+    const com::DispatchTable *dispatchTable() const override;
 
     // Events, with the arguments in their usual order; a Will... handler may
     // set the status to adStatusCancel to stop the operation (3712).

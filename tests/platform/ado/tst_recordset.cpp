@@ -1,6 +1,7 @@
 #include "adotestdb.h"
 
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
 #include "platform/vb/conversions.h"
 
 #include <gtest/gtest.h>
@@ -357,4 +358,40 @@ TEST(AdoRecordset, FieldsDescribeTheirColumns) {
     EXPECT_EQ(rs->Fields()->Item(0)->Name(), QStringLiteral("id")) << "positions count from 0";
     EXPECT_EQ(errorOf([&] { rs->Fields()->Item(8); }), adErrItemNotFound);
     EXPECT_EQ(errorOf([&] { rs->Fields()->Item("nosuch"); }), adErrItemNotFound);
+}
+
+TEST(AdoRecordset, LateBoundCallsReachTheSameMembers) {
+    ShopDb db;
+    auto c = std::make_shared<Connection>();
+    com::ObjectPtr con = c;
+    com::callByName(con, u"ConnectionString", com::InvokePropertyPut,
+                    {Variant(connectionString(db.path))});
+    com::callByName(con, u"Open", com::InvokeMethod);
+    com::Arguments args{Variant("UPDATE people SET city = 'X' WHERE city = 'Oslo'"), Variant()};
+    com::invoke(con, u"Execute", com::InvokeMethod, args);
+    EXPECT_EQ(args[1], Variant(std::int32_t(2))) << "records affected, by reference";
+
+    auto rs = Recordset::create();
+    com::ObjectPtr obj = rs;
+    com::callByName(obj, u"Open", com::InvokeMethod,
+                    {Variant("SELECT * FROM people ORDER BY id"), Variant(c),
+                     Variant(std::int32_t(adOpenKeyset)), Variant(std::int32_t(adLockOptimistic))});
+    EXPECT_EQ(com::callByName(obj, u"RecordCount", com::InvokePropertyGet),
+              Variant(std::int32_t(5)));
+    // rs("name") and rs.Fields("name").Value through the default members.
+    const Variant field =
+        com::callByName(obj, u"Fields", com::InvokePropertyGet, {Variant("name")});
+    EXPECT_EQ(com::callByName(field.object(), u"Value", com::InvokePropertyGet), Variant("Ann"));
+    com::Arguments none;
+    EXPECT_EQ(com::invoke(field.object(), com::DispIdValue, com::InvokePropertyGet, none),
+              Variant("Ann"));
+    com::callByName(field.object(), u"Value", com::InvokePropertyPut, {Variant("Ada")});
+    com::callByName(obj, u"Update", com::InvokeMethod);
+    EXPECT_EQ(scalar(db.path, "SELECT name FROM people WHERE id = 1"), QStringLiteral("Ada"));
+    com::callByName(obj, u"Find", com::InvokeMethod, {Variant("city = 'X'"), Variant(1)});
+    EXPECT_EQ(current(rs), QStringLiteral("Cid"));
+    EXPECT_EQ(com::callByName(obj, u"EOF", com::InvokePropertyGet), Variant(false));
+    const Variant errors = com::callByName(con, u"Errors", com::InvokePropertyGet);
+    EXPECT_EQ(com::callByName(errors.object(), u"Count", com::InvokePropertyGet),
+              Variant(std::int32_t(0)));
 }
