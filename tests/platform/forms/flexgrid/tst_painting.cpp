@@ -214,3 +214,35 @@ TEST(GridPainting, FocusRectFollowsTheCurrentCellWhenFocused) {
     grid.setFocusRect(flexFocusNone);
     EXPECT_EQ(at(shot(grid), cell.topLeft() + QPoint(1, 1)), window(grid));
 }
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(GridPainting, NothingIsPaintedWhileRedrawIsOff) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    grid.setRedraw(false);
+    for (int r = 1; r < 10; ++r)
+        grid.setTextMatrix(r, 1, QStringLiteral("changed"));
+    grid.setRow(5);
+    grid.setCellBackColor(255);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    grid.setRedraw(true);
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
+}
