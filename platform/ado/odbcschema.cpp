@@ -266,6 +266,11 @@ private:
 
 } // namespace
 
+V OdbcSession::catalogOf(const V &value) const {
+    const V given = part(value);
+    return given.isNull() ? m_rowCatalog : given;
+}
+
 std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, const V &name,
                                         const QString &types) {
     const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
@@ -278,6 +283,8 @@ std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, c
                           t.length(), typeList.isEmpty() ? nullptr : wide(typeList),
                           typeList.isEmpty() ? 0 : SQL_NTS);
     });
+    for (Row &row : rows)
+        row[0] = catalogOf(row[0]);
     std::erase_if(rows, [&](const Row &row) {
         return !matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]);
     });
@@ -289,6 +296,9 @@ RowsetPtr OdbcSession::schema(int schema, const std::vector<vb::Variant> &restri
         raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
                            QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
     m_link->ensureAlive();
+    m_rowCatalog = info(SQL_CATALOG_NAME) == QLatin1String("Y") && !defaultDatabase().isEmpty()
+                       ? V(defaultDatabase())
+                       : Null;
     switch (schema) {
     case adSchemaCatalogs:
         return schemaCatalogs(restrictions);
@@ -391,7 +401,8 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
         } catch (const ProviderError &) {
         }
     }
-    for (const Row &row : rows) {
+    for (Row row : rows) {
+        row[0] = catalogOf(row[0]);
         if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]) ||
             !matches(r, 3, row[3]))
             continue;
@@ -544,7 +555,8 @@ RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
             // Without the right to read definitions, the list still stands.
         }
     }
-    for (const Row &row : rows) {
+    for (Row row : rows) {
+        row[0] = catalogOf(row[0]);
         if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]))
             continue;
         const int type = row[7].isNull() ? SQL_PT_UNKNOWN : vb::CLng(row[7]);
@@ -602,7 +614,9 @@ RowsetPtr OdbcSession::schemaForeignKeys(const std::vector<V> &r) {
             return SQLForeignKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS,
                                    nullptr, 0, nullptr, 0, nullptr, 0);
         });
-        for (const Row &k : rows) {
+        for (Row k : rows) {
+            k[0] = catalogOf(k[0]);
+            k[4] = catalogOf(k[4]);
             if (!matches(r, 0, k[0]) || !matches(r, 1, k[1]) || !matches(r, 2, k[2]) ||
                 !matches(r, 3, k[4]) || !matches(r, 4, k[5]) || !matches(r, 5, k[6]))
                 continue;
@@ -626,9 +640,9 @@ RowsetPtr OdbcSession::schemaPrimaryKeys(const std::vector<V> &r) {
         });
         std::sort(rows.begin(), rows.end(),
                   [](const Row &a, const Row &b) { return vb::CLng(a[4]) < vb::CLng(b[4]); });
-        for (const Row &k : rows)
-            rs->appendRow(
-                {part(k[0]), part(k[1]), k[2], k[3], Null, Null, optionalNumber(k[4]), part(k[5])});
+        for (Row k : rows)
+            rs->appendRow({catalogOf(k[0]), part(k[1]), k[2], k[3], Null, Null,
+                           optionalNumber(k[4]), part(k[5])});
     }
     return rs;
 }

@@ -69,6 +69,10 @@ private:
     bool m_readOnly = false;
     int m_prompt = 4;
     std::vector<ProviderProperty> m_fixed; // read once after connecting
+    // The catalog that rows without one belong to, while a schema rowset is
+    // made (drivers differ in whether their catalog rows name it).
+    vb::Variant m_rowCatalog;
+    vb::Variant catalogOf(const vb::Variant &value) const;
 };
 
 } // namespace ado::odbc

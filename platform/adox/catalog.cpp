@@ -193,7 +193,9 @@ ProceduresPtr Catalog::Procedures() {
 
 void Catalog::loadTables(adox::Tables &tables) {
     std::vector<ado::ColumnInfo> columns;
-    const std::vector<Row> rows = schemaRows(ado::adSchemaTables, {}, &columns);
+    // The tables of the current database, where the engine has several.
+    const std::vector<Row> rows =
+        schemaRows(ado::adSchemaTables, {orEmpty(connection()->DefaultDatabase())}, &columns);
     tables.clear();
     const auto self = std::static_pointer_cast<Catalog>(shared_from_this());
     for (const Row &row : rows) {
@@ -323,7 +325,8 @@ void Catalog::loadTable(Table &table) {
 
 void Catalog::loadViews(adox::Views &views) {
     std::vector<ado::ColumnInfo> info;
-    const std::vector<Row> rows = schemaRows(ado::adSchemaViews, {}, &info);
+    const std::vector<Row> rows =
+        schemaRows(ado::adSchemaViews, {orEmpty(connection()->DefaultDatabase())}, &info);
     views.clear();
     for (const Row &row : rows) {
         const NamedRow r{row, info};
@@ -333,7 +336,8 @@ void Catalog::loadViews(adox::Views &views) {
 
 void Catalog::loadProcedures(adox::Procedures &procedures) {
     std::vector<ado::ColumnInfo> info;
-    const std::vector<Row> rows = schemaRows(ado::adSchemaProcedures, {}, &info);
+    const std::vector<Row> rows =
+        schemaRows(ado::adSchemaProcedures, {orEmpty(connection()->DefaultDatabase())}, &info);
     procedures.clear();
     for (const Row &row : rows) {
         const NamedRow r{row, info};

@@ -9,6 +9,7 @@
 #include "platform/ado/sqliteprovider.h"
 #include "platform/vb/conversions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,10 +46,27 @@ inline std::string engineName(const testing::TestParamInfo<Engine> &info) {
     return info.param.name;
 }
 
-// A connection to the engine, open for the length of a test.
+// A connection to the engine, open for the length of a test. On a server
+// each test works in a database of its own, made for it and dropped after
+// it, so that tests running side by side never see each other's tables.
 class EngineConnection {
 public:
     explicit EngineConnection(const Engine &engine) : m_engine(engine) {}
+    ~EngineConnection() {
+        if (connection)
+            connection->Close();
+        if (m_admin && !m_database.isEmpty()) {
+            const bool postgres = QLatin1String(m_engine.name) == QLatin1String("PostgreSQL");
+            try {
+                m_admin->Execute(
+                    QStringLiteral("DROP DATABASE %1%2")
+                        .arg(m_database, postgres ? QStringLiteral(" WITH (FORCE)") : QString()));
+            } catch (const vb::VbError &) {
+            }
+        }
+    }
+    // The test's own database ("" on SQLite).
+    const QString &database() const { return m_database; }
 
     // False (and the test skipped) when the server is not configured.
     bool open() {
@@ -62,7 +80,15 @@ public:
             const QString odbc = qEnvironmentVariable(m_engine.environment);
             if (odbc.isEmpty())
                 return false;
-            text = QStringLiteral("Provider=MSDASQL.1;") + odbc;
+            static int made = 0;
+            m_database = QStringLiteral("corvane_t%1_%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(++made);
+            m_admin = std::make_shared<ado::Connection>();
+            m_admin->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
+            m_admin->Execute(QStringLiteral("CREATE DATABASE ") + m_database);
+            text = QStringLiteral("Provider=MSDASQL.1;") + odbc + QStringLiteral(";Database=") +
+                   m_database;
         }
         m_connectionString = text;
         connection = std::make_shared<ado::Connection>();
@@ -98,6 +124,8 @@ public:
 private:
     Engine m_engine;
     QTemporaryDir m_folder;
+    ado::ConnectionPtr m_admin;
+    QString m_database;
     QString m_connectionString;
 };
 

@@ -225,9 +225,8 @@ TEST_P(Recordsets, RolledBackChangesAreGoneAndCommittedOnesStay) {
 TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs) {
     // SQLite has no catalogs; PostgreSQL reaches one database a connection;
     // MariaDB switches with the connection open.
-    const PerEngine<const char *> current{"", "corvane_test", "corvane_test"};
     const PerEngine<bool> switches{false, false, true};
-    EXPECT_EQ(db.connection->DefaultDatabase(), QLatin1String(current.of(engine())));
+    EXPECT_EQ(db.connection->DefaultDatabase(), db.database());
     db.connection->setDefaultDatabase(db.connection->DefaultDatabase()); // itself: no change
     try {
         db.connection->setDefaultDatabase(QStringLiteral("corvane_other"));

@@ -36,10 +36,17 @@ protected:
         }
     }
     const Engine &engine() const { return GetParam(); }
+    // The test's own catalog as a restriction (Empty on SQLite).
+    V own() const { return db.database().isEmpty() ? V() : V(db.database()); }
 
     // The named columns of every row of a schema rowset, as text ("<null>"
     // for Null), one line a row.
     QStringList rows(int schema, std::vector<V> restrictions, const QStringList &columns) {
+        // On a server, only the test's own database.
+        if (!db.database().isEmpty() && !restrictions.empty()) {
+            const std::size_t catalog = schema == adSchemaForeignKeys ? 3 : 0;
+            restrictions[catalog] = V(db.database());
+        }
         RecordsetPtr rs = db.connection->OpenSchema(
             schema, restrictions.empty() ? V() : V::array(std::move(restrictions)));
         QStringList lines;
@@ -73,8 +80,8 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem) {
          {Empty, Empty, V(QStringLiteral("sr_parent"))},
          {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
          {{"<null>|<null>|sr_parent|TABLE"},
-          {"corvane_test|public|sr_parent|TABLE"},
-          {"corvane_test|<null>|sr_parent|TABLE"}}},
+          {"<db>|public|sr_parent|TABLE"},
+          {"<db>|<null>|sr_parent|TABLE"}}},
         {"views as tables",
          adSchemaTables,
          {Empty, Empty, V(QStringLiteral("sr_view"))},
@@ -119,7 +126,7 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem) {
          adSchemaCatalogs,
          {},
          {"CATALOG_NAME"},
-         {{}, {"corvane_test"}, {"corvane_test", "corvane_other"}},
+         {{}, {"<db>"}, {"<db>", "corvane_other"}},
          true},
         {"schemata", adSchemaSchemata, {}, {"SCHEMA_NAME"}, {{}, {"public"}, {}}, true},
         {"literals",
@@ -134,7 +141,9 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem) {
     for (const RowsetCase &c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList got = rows(c.schema, c.restrictions, c.columns);
-        const QStringList &expected = c.expected.of(engine());
+        // Each test works in a database of its own.
+        QStringList expected = c.expected.of(engine());
+        expected.replaceInStrings(QStringLiteral("<db>"), db.database());
         if (!c.contains) {
             EXPECT_EQ(got, expected);
             continue;
@@ -147,14 +156,14 @@ TEST_P(SchemaRowsets, ReadTheObjectsAsEachEngineKeepsThem) {
 
 TEST_P(SchemaRowsets, DefinitionsOfViewsAndProceduresAreText) {
     const RecordsetPtr views = db.connection->OpenSchema(
-        adSchemaViews, V::array({Empty, Empty, V(QStringLiteral("sr_view"))}));
+        adSchemaViews, V::array({own(), Empty, V(QStringLiteral("sr_view"))}));
     ASSERT_FALSE(views->EOF_());
     // Read by position, as callers do.
     EXPECT_TRUE(vb::CStr(views->Fields()->Item(V(std::int32_t(3)))->Value())
                     .contains(QStringLiteral("sr_parent")));
 
     const RecordsetPtr procedures = db.connection->OpenSchema(
-        adSchemaProcedures, V::array({Empty, Empty, V(QStringLiteral("sr_proc"))}));
+        adSchemaProcedures, V::array({own(), Empty, V(QStringLiteral("sr_proc"))}));
     const PerEngine<const char *> body{nullptr, "n + 1", "n + 1"};
     if (!body.of(engine())) {
         EXPECT_TRUE(procedures->EOF_());
