@@ -2,6 +2,7 @@
 
 #include "platform/ado/command.h"
 #include "platform/ado/memoryrowset.h"
+#include "platform/ado/sqlitetypes.h"
 #include "platform/vb/conversions.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,92 @@ std::vector<vb::Variant> listOf(const vb::Variant &v) {
         items.push_back(v);
     }
     return items;
+}
+
+// A value in the kind its field holds, as an assignment converts it; a
+// value that does not convert, or a text longer than its field, is refused.
+vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
+    if (value.isNull() || value.isMissing() || column.type == adVariant)
+        return value.isMissing() ? vb::Variant(vb::Null) : value;
+    if (value.isEmpty())
+        return vb::Variant(vb::Null);
+    const auto refuse = [&](const QString &why) -> vb::Variant {
+        raiseProviderError(hr::DB_E_ERRORSOCCURRED,
+                           QStringLiteral("Multiple-step operation generated errors. Check each "
+                                          "status value. (%1: %2)")
+                               .arg(column.name, why));
+    };
+    try {
+        switch (column.type) {
+        case adSmallInt:
+            return vb::Variant(vb::CInt(value));
+        case adTinyInt:
+        case adUnsignedTinyInt:
+        case adUnsignedSmallInt:
+        case adInteger: {
+            const std::int32_t n = vb::CLng(value);
+            if ((column.type == adUnsignedTinyInt && (n < 0 || n > 255)) ||
+                (column.type == adTinyInt && (n < -128 || n > 127)) ||
+                (column.type == adUnsignedSmallInt && (n < 0 || n > 65535)))
+                return refuse(QStringLiteral("out of range"));
+            return vb::Variant(n);
+        }
+        case adBigInt:
+        case adUnsignedBigInt:
+        case adUnsignedInt: {
+            if (value.varType() == vb::vbDecimal && value.decimal().scale == 0)
+                return value;
+            const double d = vb::CDbl(value);
+            if (std::fabs(d) < 2147483647.0)
+                return vb::Variant(vb::CLng(value));
+            vb::Decimal big;
+            big.mantissa = std::llround(d);
+            return vb::Variant(big);
+        }
+        case adBoolean:
+            return vb::Variant(vb::CBool(value));
+        case adSingle:
+            return vb::Variant(vb::CSng(value));
+        case adDouble:
+            return vb::Variant(vb::CDbl(value));
+        case adCurrency:
+            return vb::Variant(vb::CCur(value));
+        case adNumeric:
+        case adDecimal:
+        case adVarNumeric:
+            if (value.isNumeric() && value.varType() != vb::vbBoolean)
+                return value;
+            return vb::Variant(vb::CDbl(value));
+        case adDate:
+        case adDBDate:
+        case adDBTime:
+        case adDBTimeStamp: {
+            vb::Date d;
+            if (value.isString() && sqlite::dateOfIsoText(value.stringRef(), d))
+                return vb::Variant(d);
+            return vb::Variant(vb::CDate(value));
+        }
+        case adChar:
+        case adWChar:
+        case adVarChar:
+        case adVarWChar:
+        case adLongVarChar:
+        case adLongVarWChar:
+        case adBSTR: {
+            const QString text = value.isString() ? value.stringRef() : vb::CStr(value);
+            if (!(column.attributes & adFldLong) && column.definedSize > 0 &&
+                text.size() > column.definedSize)
+                return refuse(QStringLiteral("longer than %1 characters").arg(column.definedSize));
+            return vb::Variant(text);
+        }
+        default:
+            return value;
+        }
+    } catch (const ProviderError &) {
+        throw;
+    } catch (const vb::VbError &e) {
+        return refuse(e.description());
+    }
 }
 
 } // namespace
@@ -392,9 +479,12 @@ void Recordset::setFieldValue(int index, const vb::Variant &value) {
     requireRecord();
     requireUpdatable(m_editMode == adEditAdd ? DBPROPVAL_UP_INSERT : DBPROPVAL_UP_CHANGE);
     const ColumnInfo &column = m_store->columns()[std::size_t(index)];
-    if (!(column.attributes & (adFldUpdatable | adFldUnknownUpdatable)))
-        raiseProviderError(hr::DB_E_ERRORSOCCURRED,
-                           QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
+    const vb::Variant converted = provider([&] {
+        if (!(column.attributes & (adFldUpdatable | adFldUnknownUpdatable)))
+            raiseProviderError(hr::DB_E_ERRORSOCCURRED,
+                               QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
+        return coerceToField(column, value);
+    });
     RecordsetPtr me = self();
     std::int32_t count = 1;
     vb::Variant fields = arrayOf({vb::Variant(m_fields->Item(index))});
@@ -411,7 +501,7 @@ void Recordset::setFieldValue(int index, const vb::Variant &value) {
         ErrorPtr none;
         RecordChangeComplete.raise(reason, records, none, recordStatus, me);
     }
-    m_buffer[std::size_t(index)] = value;
+    m_buffer[std::size_t(index)] = converted;
     m_changed[std::size_t(index)] = true;
     ErrorPtr none;
     FieldChangeComplete.raise(count, fields, none, status, me);

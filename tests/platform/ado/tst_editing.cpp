@@ -369,6 +369,54 @@ TEST(AdoEditing, EventsComeInOrder) {
     EXPECT_EQ(rs->AbsolutePosition(), 1);
 }
 
+TEST(AdoEditing, AssignedValuesTakeTheKindOfTheirField) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr people = openRs(c, "people");
+    RecordsetPtr orders = openRs(c, "orders");
+    const Variant refused(vb::ErrorValue{hr::DB_E_ERRORSOCCURRED});
+    struct Case {
+        RecordsetPtr rs;
+        const char *field;
+        Variant input;
+        Variant stored; // refused: the assignment raises
+    } cases[] = {
+        {people, "name", Variant(std::int32_t(42)), Variant("42")},
+        {people, "name", Variant(QString(41, QLatin1Char('x'))), refused},
+        {people, "name", Variant(QString(40, QLatin1Char('x'))),
+         Variant(QString(40, QLatin1Char('x')))},
+        {people, "city", Variant(3.5), Variant("3.5")},
+        {people, "city", Variant(QString(5000, QLatin1Char('y'))),
+         Variant(QString(5000, QLatin1Char('y')))},
+        {people, "balance", Variant("12.5"), Variant(vb::Currency{125000})},
+        {people, "balance", Variant("lots"), refused},
+        {people, "active", Variant("True"), Variant(true)},
+        {people, "active", Variant(std::int32_t(0)), Variant(false)},
+        {people, "born", Variant("2020-02-29"), Variant(vb::Date{43890})},
+        {people, "born", Variant("not a date"), refused},
+        {people, "born", Variant(), Variant(vb::Null)},
+        {orders, "line", Variant("7"), Variant(std::int32_t(7))},
+        {orders, "line", Variant("abc"), refused},
+        {orders, "amount", Variant("7.25"), Variant(7.25)},
+    };
+    for (const Case &k : cases) {
+        const QString what =
+            QStringLiteral("%1 <- %2")
+                .arg(QLatin1String(k.field),
+                     k.input.isString() ? k.input.stringRef().left(12) : QStringLiteral("value"));
+        if (k.stored == refused) {
+            EXPECT_EQ(errorOf([&] { set(k.rs, k.field, k.input); }), hr::DB_E_ERRORSOCCURRED)
+                << what.toStdString();
+            EXPECT_EQ(c->Errors()->Item(0)->Number(), hr::DB_E_ERRORSOCCURRED);
+        } else {
+            set(k.rs, k.field, k.input);
+            EXPECT_EQ(value(k.rs, k.field), k.stored) << what.toStdString();
+        }
+        k.rs->CancelUpdate();
+    }
+    EXPECT_EQ(people->EditMode(), adEditNone);
+}
+
 // A client cursor shows the new row at once, to its clones too; a server
 // cursor only once it is sent.
 TEST(AdoEditing, PendingNewRowsByCursorLocation) {
