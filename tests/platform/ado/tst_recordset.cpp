@@ -395,3 +395,39 @@ TEST(AdoRecordset, LateBoundCallsReachTheSameMembers) {
     EXPECT_EQ(com::callByName(errors.object(), u"Count", com::InvokePropertyGet),
               Variant(std::int32_t(0)));
 }
+
+TEST(AdoRecordset, LimitsFilterGroupsAndClosing) {
+    ShopDb db;
+    auto c = open(db.path);
+    auto limited = Recordset::create();
+    limited->setMaxRecords(3);
+    limited->setCacheSize(2);
+    limited->Open("people", c, adOpenKeyset, adLockOptimistic, adCmdTable);
+    EXPECT_EQ(limited->RecordCount(), 3);
+    EXPECT_EQ(column(limited, "name"), QStringList({"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(errorOf([&] { limited->setMaxRecords(1); }), adErrObjectOpen);
+
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    // A filter of bookmarks, and of the rows this recordset changed.
+    std::vector<Variant> marks;
+    rs->MoveNext();
+    marks.push_back(rs->Bookmark());
+    rs->MoveLast();
+    marks.push_back(rs->Bookmark());
+    rs->setFilter(Variant::array(marks));
+    EXPECT_EQ(column(rs, "name"), QStringList({"Bob", "Eve"}));
+    rs->setFilter(Variant());
+    rs->setAbsolutePosition(3);
+    rs->Fields()->Item("city")->setValue("Pisa");
+    rs->Update();
+    rs->setFilter(Variant(std::int32_t(adFilterAffectedRecords)));
+    EXPECT_EQ(column(rs, "name"), QStringList({"Cid"}));
+    EXPECT_EQ(errorOf([&] { rs->setFilter(Variant(std::int32_t(42))); }), adErrInvalidArgument);
+
+    // Closing the connection closes its recordsets.
+    RecordsetPtr other = openRs(c, "orders", adOpenStatic, adLockReadOnly);
+    c->Close();
+    EXPECT_EQ(rs->State(), adStateClosed);
+    EXPECT_EQ(other->State(), adStateClosed);
+    EXPECT_EQ(errorOf([&] { other->MoveFirst(); }), adErrObjectClosed);
+}
