@@ -175,9 +175,12 @@ RecordsetPtr Connection::Execute(const QString &commandText,
         *recordsAffected = std::int32_t(affected);
     auto recordset = Recordset::create();
     if (rows && !(options >= 0 && (options & adExecuteNoRecords))) {
+        // A client-side connection hands out static rows held on the client.
+        const bool client = m_cursorLocation == adUseClient;
         recordset->openOnRowset(std::move(rows),
                                 std::static_pointer_cast<Connection>(shared_from_this()),
-                                commandText, adOpenForwardOnly, adLockReadOnly, adUseServer);
+                                commandText, client ? adOpenStatic : adOpenForwardOnly,
+                                adLockReadOnly, client ? adUseClient : adUseServer);
     }
     return recordset;
 }

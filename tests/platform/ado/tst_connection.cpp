@@ -79,6 +79,10 @@ TEST(AdoConnection, ExecuteCountsChangedRowsAndBindsValues) {
     EXPECT_EQ(rs->CursorType(), adOpenForwardOnly);
     EXPECT_EQ(rs->RecordCount(), -1) << "unknown on a forward-only cursor";
     EXPECT_EQ(rs->Fields()->Item("name")->Value(), Variant("Ann"));
+    c->setCursorLocation(adUseClient);
+    RecordsetPtr client = c->Execute("SELECT id FROM people");
+    EXPECT_EQ(client->CursorType(), adOpenStatic);
+    EXPECT_EQ(client->RecordCount(), 5) << "a client-side connection gives counted rows";
     RecordsetPtr none = c->Execute("DELETE FROM notes WHERE 0");
     EXPECT_EQ(none->State(), adStateClosed);
 }
