@@ -248,6 +248,8 @@ TEST(GridEvents, MousePositionAndDoubleClick) {
         down = {x, y};
     });
     const QPoint at = centreOf(grid, 2, 3);
+    // Two moves, as a move to where the mouse already is sends nothing.
+    QTest::mouseMove(grid.viewport(), at + QPoint(1, 1));
     QTest::mouseMove(grid.viewport(), at);
     EXPECT_EQ(grid.MouseRow(), 2);
     EXPECT_EQ(grid.MouseCol(), 3);
