@@ -292,7 +292,11 @@ void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &va
         slot.buffer = QByteArray(static_cast<const char *>(data), qsizetype(size));
         slot.indicator = SQLLEN(size);
     };
-    switch (value.isArray() ? int(vb::vbArray) : int(value.varType())) {
+    // A value left out is sent as Null.
+    const int kind = value.isMissing() ? int(vb::vbNull)
+                     : value.isArray() ? int(vb::vbArray)
+                                       : int(value.varType());
+    switch (kind) {
     case vb::vbEmpty:
     case vb::vbNull:
         cType = SQL_C_CHAR;

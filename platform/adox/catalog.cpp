@@ -343,11 +343,13 @@ void Catalog::loadProcedures(adox::Procedures &procedures) {
         const NamedRow r{row, info};
         procedures.add(std::make_shared<Procedure>(
             text(r["PROCEDURE_NAME"]), text(r["PROCEDURE_SCHEMA"]), number(r["PROCEDURE_TYPE"]),
-            text(r["PROCEDURE_DEFINITION"])));
+            text(r["PROCEDURE_DEFINITION"]), m_connection));
     }
 }
 
 void Catalog::createTable(Table &table) {
+    if (!dialect().appendsTables)
+        notSupported(QStringLiteral("Making a table through the catalog"));
     const DdlWriter w = writer();
     std::vector<ColumnPtr> columns(table.Columns()->begin(), table.Columns()->end());
     std::vector<KeyPtr> keys(table.Keys()->begin(), table.Keys()->end());
@@ -538,6 +540,8 @@ void Catalog::alterColumn(Table &table, const Column &current, const Column &cha
 }
 
 void Catalog::createIndex(Table &table, Index &index) {
+    if (!dialect().appendsIndexes)
+        notSupported(QStringLiteral("Making an index through the catalog"));
     const DdlWriter w = writer();
     if (index.PrimaryKey()) {
         auto key = std::make_shared<Key>();

@@ -41,6 +41,10 @@ struct DdlDialect {
     const char *autoIncrementKey;
     const char *setDefault; // "" where {definition} of alterColumn carries the default
     const char *dropDefault;
+    // Some providers make no tables or indexes through the catalog objects
+    // (callers then write the statements themselves, on error 3251).
+    bool appendsTables = true;
+    bool appendsIndexes = true;
 };
 
 // The dialect for a provider name and the engine's DBMS name.

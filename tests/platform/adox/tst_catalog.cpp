@@ -2,6 +2,8 @@
 // renamed, a column added and dropped with the rows kept, a column changed.
 #include "tests/platform/ado/providers/engines.h"
 
+#include "platform/ado/command.h"
+#include "platform/ado/parameters.h"
 #include "platform/adox/catalog.h"
 
 using namespace ado;
@@ -193,6 +195,35 @@ TEST_P(Catalogs, UnknownItemsRaise3265AndDuplicates3367) {
     } catch (const vb::VbError &e) {
         EXPECT_EQ(e.info().number, adErrObjectInCollection);
     }
+}
+
+TEST_P(Catalogs, ProceduresRunThroughTheirCommand) {
+    // SQLite keeps no procedures; PostgreSQL's are functions, MariaDB's procedures.
+    const PerEngine<const char *> create{
+        nullptr,
+        "CREATE FUNCTION ax_next(n integer) RETURNS integer AS 'SELECT n + 1' LANGUAGE sql",
+        "CREATE PROCEDURE ax_next(IN n INT) SELECT n + 1 AS next_value"};
+    const PerEngine<QStringList> parameters{{}, {"n"}, {"n"}};
+    if (!create.of(engine())) {
+        EXPECT_EQ(catalog->Procedures()->Count(), 0);
+        return;
+    }
+    db.execute(QLatin1String(create.of(engine())));
+    catalog->Procedures()->Refresh();
+    ProcedurePtr next = catalog->Procedures()->Item(V(QStringLiteral("ax_next")));
+    EXPECT_TRUE(next->CommandText().contains(QStringLiteral("n + 1")));
+
+    CommandPtr command = next->Command();
+    command->Parameters()->Refresh();
+    QStringList names;
+    for (const ParameterPtr &p : *command->Parameters())
+        if (p->Direction() == adParamInput)
+            names << p->Name();
+    EXPECT_EQ(names, parameters.of(engine()));
+    RecordsetPtr rs = command->Execute(nullptr, V(std::int32_t(41)));
+    ASSERT_EQ(rs->State(), adStateOpen);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(std::int32_t(0)))->Value()), 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Catalogs, testing::ValuesIn(engines), engineName);

@@ -146,4 +146,57 @@ TEST(RecordedDialects, CatalogChangesAreSpelledAsEachEngineExpects) {
     }
 }
 
+TEST(RecordedDialects, ProvidersWithoutCatalogTablesRaise3251AndSendNothing) {
+    struct Case {
+        const char *provider;
+        const char *dbms;
+        bool appendsTable;   // else 3251
+        bool appendsIndex;   // else 3251
+        QString createTable; // what is sent when it does
+    };
+    const Case cases[] = {
+        {"SQLOLEDB.1", "Microsoft SQL Server", true, true,
+         "CREATE TABLE [Lines] ([No] int IDENTITY(1,1) PRIMARY KEY, [Text] nvarchar(80))"},
+        {"OraOLEDB.Oracle.1", "Oracle", false, true, {}},
+        {"ASAProv.80", "", false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.provider);
+        const RecordingScriptPtr script = ordersScript(QLatin1String(c.dbms), {});
+        registerProvider(std::make_shared<RecordingProvider>(QLatin1String(c.provider), script));
+        auto connection = std::make_shared<Connection>();
+        connection->Open(
+            QStringLiteral("Provider=%1;Data Source=far").arg(QLatin1String(c.provider)));
+        CatalogPtr catalog = Catalog::create();
+        catalog->setActiveConnection(V(connection));
+        script->clearCalls();
+
+        TablePtr lines = Table::create();
+        lines->setName(QStringLiteral("Lines"));
+        auto number = std::make_shared<Column>();
+        number->setName(QStringLiteral("No"));
+        number->setType(adInteger);
+        number->Properties()->Item(V(QStringLiteral("Autoincrement")))->setValue(V(true));
+        lines->Columns()->Append(V(number));
+        lines->Columns()->Append(V(QStringLiteral("Text")), adVarWChar, 80);
+        try {
+            catalog->Tables()->Append(V(lines));
+            EXPECT_TRUE(c.appendsTable);
+            EXPECT_EQ(script->sentSql(), QStringList{c.createTable});
+        } catch (const vb::VbError &e) {
+            EXPECT_FALSE(c.appendsTable);
+            EXPECT_EQ(e.info().number, adErrFeatureNotAvailable);
+            EXPECT_TRUE(script->sentSql().isEmpty());
+        }
+        TablePtr orders = catalog->Tables()->Item(V(QStringLiteral("Orders")));
+        try {
+            orders->Indexes()->Append(V(QStringLiteral("IX_Id")), V(QStringLiteral("Id")));
+            EXPECT_TRUE(c.appendsIndex);
+        } catch (const vb::VbError &e) {
+            EXPECT_FALSE(c.appendsIndex);
+            EXPECT_EQ(e.info().number, adErrFeatureNotAvailable);
+        }
+    }
+}
+
 } // namespace
