@@ -110,7 +110,8 @@ public:
     // The runner that answers from now on (nullptr: the user); returns the one before.
     PromptRunner *setRunner(PromptRunner *runner);
     PromptRunner *runner() const { return m_runner; }
-    // Shows help for a help button; without a handler the button only closes nothing.
+    // Shows the help of a message box's help button; the question stays open
+    // meanwhile. Without a handler the button shows nothing.
     void setHelpHandler(std::function<void(const QString &helpFile, int context)> handler);
 
     int msgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = {},
