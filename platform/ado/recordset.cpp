@@ -1467,21 +1467,27 @@ void Recordset::Resync(int affectRecords, int resyncValues) {
         raiseAdoError(adErrFeatureNotAvailable,
                       QStringLiteral("Insufficient key column information for updating or "
                                      "refreshing."));
+    if (affectRecords == adAffectCurrent)
+        requireRecord();
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnResynch;
     EventStatusEnum status = adStatusOK;
     WillChangeRecordset.raise(reason, status, me);
     raiseIfCancelled(status);
-    std::vector<std::uint32_t> slotList;
-    if (affectRecords == adAffectCurrent) {
-        requireRecord();
-        slotList.push_back(currentSlot());
-    } else {
-        for (std::size_t p = 0; p < viewSize(); ++p)
-            slotList.push_back(slotAt(p));
-    }
     if (resyncValues == adResyncAllValues && m_editMode == adEditInProgress)
         leaveEdit();
+    std::vector<std::uint32_t> slotList;
+    if (affectRecords == adAffectCurrent) {
+        if (m_editMode != adEditAdd)
+            slotList.push_back(currentSlot());
+    } else if (m_store->mode() == RowStore::Mode::Keyset) {
+        // A keyset holds no rows: forgetting the cached ones is enough.
+        m_store->dropCache();
+    } else {
+        for (std::size_t p = 0; p < viewSize(); ++p)
+            if (slotAt(p) != m_addSlot)
+                slotList.push_back(slotAt(p));
+    }
     Rowset &rowset = m_store->rowset();
     for (std::uint32_t s : slotList) {
         Row row;

@@ -60,6 +60,8 @@ public:
     void setRow(std::uint32_t slot, Row row);
     void setKey(std::uint32_t slot, const RowKey &key);
     void removeRow(std::uint32_t slot);
+    // Keyset: forgets the rows read so far, so that they are read again.
+    void dropCache() { m_cache.clear(); }
 
     void addObserver(RowStoreObserver *observer);
     void removeObserver(RowStoreObserver *observer);

@@ -113,6 +113,14 @@ TEST(AdoEditing, ChangesGoToTheRowByKey) {
         EXPECT_EQ(rs->Fields()->Item("city")->UnderlyingValue(), Variant("Paris"));
         rs->Resync(adAffectCurrent, adResyncAllValues);
         EXPECT_EQ(value(rs, "city"), Variant("Paris"));
+        exec(db.path, "UPDATE people SET balance = balance + 1");
+        rs->Resync();
+        EXPECT_EQ(value(rs, "balance"), Variant(vb::Currency{210000}));
+        rs->MoveLast();
+        EXPECT_EQ(value(rs, "balance"), Variant(vb::Currency{565000}));
+        rs->setAbsolutePosition(2);
+        exec(db.path, "UPDATE people SET balance = balance - 1");
+        rs->Resync();
 
         // A new row reads back its generated key and its defaults.
         rs->AddNew();
