@@ -238,6 +238,54 @@ TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs) {
     }
 }
 
+TEST_P(Recordsets, ChangesFromAnotherConnectionAreReadByKeyAndConflictsAreRefused) {
+    makeTable(QStringLiteral("rs_shared"),
+              QStringLiteral("id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20)"));
+    for (int i = 1; i <= 3; ++i)
+        db.execute(QStringLiteral("INSERT INTO rs_shared (id, name) VALUES (?, ?)"),
+                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("rs_shared")), V(db.connection), adOpenKeyset, adLockOptimistic,
+             adCmdTable);
+    ASSERT_EQ(rs->RecordCount(), 3);
+
+    // Another connection to the same database changes row 2 and deletes row 3.
+    auto other = std::make_shared<Connection>();
+    other->Open(db.connectionString());
+    other->Execute(QStringLiteral("UPDATE rs_shared SET name = ? WHERE id = 2"),
+                   {V(QStringLiteral("changed"))});
+    other->Execute(QStringLiteral("DELETE FROM rs_shared WHERE id = 3"));
+
+    rs->Find(QStringLiteral("id = 2"));
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(V(QStringLiteral("name")))->UnderlyingValue()),
+              QStringLiteral("changed"));
+    rs->Resync(adAffectCurrent);
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(V(QStringLiteral("name")))->Value()),
+              QStringLiteral("changed"));
+
+    // The deleted row is not found again.
+    rs->MoveFirst();
+    rs->Find(QStringLiteral("id = 3"));
+    EXPECT_TRUE(rs->EOF_());
+
+    // A row deleted after it was read cannot be changed; nothing else changes.
+    rs->MoveFirst();
+    other->Execute(QStringLiteral("DELETE FROM rs_shared WHERE id = 1"));
+    EXPECT_THROW(
+        {
+            rs->Fields()->Item(V(QStringLiteral("name")))->setValue(V(QStringLiteral("late")));
+            rs->Update();
+        },
+        vb::VbError);
+    if (rs->EditMode() != adEditNone)
+        rs->CancelUpdate();
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT name FROM rs_shared WHERE id = 2"))),
+              QStringLiteral("changed"));
+    EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_shared"))), 1);
+    other->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Recordsets, testing::ValuesIn(engines), engineName);
 
 } // namespace
