@@ -81,7 +81,8 @@ enum FlexMergeCells : int {
 // Events are raised synchronously. A move of the current cell, by code or by
 // the user, raises LeaveCell, then Scroll when the user's move scrolled the
 // grid, then EnterCell and RowColChange, then SelChange when the selection
-// changed. A mouse press raises MouseDown before it moves, a release MouseUp
+// changed; setting Row or Col to the cell it is on raises nothing. The
+// user's moves scroll the cell wholly into view, moves by code do not. A mouse press raises MouseDown before it moves, a release MouseUp
 // and then Click; key presses raise KeyDown before they move and KeyPress for
 // characters, with the key code passed by reference (0 swallows the key).
 //
