@@ -1,5 +1,9 @@
 #include "rok2/foundation/basadosupport.h"
 
+#include "platform/ado/error.h"
+#include "platform/ado/recordset.h"
+#include "platform/vb/err.h"
+
 namespace basAdoSupport {
 
 std::int32_t AdoTypeToVarType(std::int32_t type) {
@@ -46,6 +50,57 @@ std::int32_t AdoTypeToVarType(std::int32_t type) {
     default:
         return vb::vbVariant;
     }
+}
+
+bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction) {
+    using namespace ado;
+    const vb::ErrInfo before = vb::Err().info();
+    auto finish = [&](bool result) {
+        vb::Err().set(before);
+        return result;
+    };
+    vb::Variant saved;
+    bool haveBookmark = vb::resumeNext([&] { saved = rs->Bookmark(); });
+    vb::Err().Clear();
+
+    int start = adBookmarkFirst;
+    int searchDirection = adSearchForward;
+    if (direction == 3 || (direction == 1 && !haveBookmark)) {
+        start = adBookmarkLast;
+        searchDirection = adSearchBackward;
+    } else if (direction == 2 && haveBookmark) {
+        vb::resumeNext([&] { rs->MoveNext(); });
+        bool atEnd = true;
+        vb::resumeNext([&] { atEnd = rs->EOF_(); });
+        if (atEnd)
+            return finish(false);
+        start = adBookmarkCurrent;
+    } else if (direction == 1 && haveBookmark) {
+        vb::resumeNext([&] { rs->MovePrevious(); });
+        bool atStart = true;
+        vb::resumeNext([&] { atStart = rs->BOF(); });
+        if (atStart)
+            return finish(false);
+        start = adBookmarkCurrent;
+        searchDirection = adSearchBackward;
+    }
+    vb::Err().Clear();
+    vb::resumeNext([&] { rs->Move(0, vb::Variant(std::int32_t(start))); });
+    vb::resumeNext(
+        [&] { rs->Find(criteria, 0, searchDirection, vb::Variant(std::int32_t(start))); });
+    if (vb::Err().Number() != 0)
+        return finish(false);
+    bool found = false;
+    vb::resumeNext([&] { found = !rs->BOF() && !rs->EOF_(); });
+    if (found)
+        return finish(true);
+    if (haveBookmark)
+        vb::resumeNext([&] { rs->setBookmark(saved); });
+    return finish(false);
+}
+
+bool HasErrors(const ado::ConnectionPtr &conn) {
+    return conn && conn->Errors()->Count() > 0;
 }
 
 } // namespace basAdoSupport

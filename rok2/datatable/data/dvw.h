@@ -106,6 +106,10 @@ public:
     void SetToolButtonValue(const QString &key, int value);
     int ToolButtonValue(const QString &key) const;
     void ClearFindCriterion();
+    // Reports the pending error and the connection's errors (the library's
+    // error convention: 4 retry, 5 go on, 3 leave).
+    std::int32_t ReportError(const QString &title = {});
+    bool ErrorPending() const;
     // Sets the bound recordset's Filter (the filter of a dvw without connection).
     void ApplyRecordsetFilter(const QString &filter);
 

@@ -10,6 +10,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/server.h"
 
 namespace CorvaneVm2 {
@@ -61,6 +62,14 @@ void dvw::setUpdatability(std::int32_t value) {
 
 void dvw::CreateAutoControl(const ColumnPtr &, bool) {
     vb::raiseError(445, QStringLiteral("CreateAutoControl is not available yet"));
+}
+
+std::int32_t dvw::ReportError(const QString &title) {
+    return basZebGrid::ReportDataError(mConnection, title);
+}
+
+bool dvw::ErrorPending() const {
+    return basZebGrid::ErrorPending(mConnection);
 }
 
 void dvw::SetDataLocked(bool locked) {

@@ -1,9 +1,13 @@
+#include "platform/ado/connection.h"
 #include "platform/com/classfactory.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/dvw.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +133,23 @@ TEST_F(RecordSource, ASourceThatIsNoSelectRaises5AndKeepsTheParts) {
 TEST_F(RecordSource, PlaceholdersVanishWithoutAConnection) {
     table.setSqlFrom(QStringLiteral("\001My Table\002"));
     EXPECT_EQ(table.SqlFrom(), QStringLiteral("My Table"));
+}
+
+TEST_F(RecordSource, PlaceholdersTakeTheConnectionsQuoteCharacters) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("q.sqlite"));
+    QFile(file).open(QIODevice::WriteOnly);
+    auto con = std::make_shared<ado::Connection>();
+    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    table.setConnection(con);
+    table.setSqlFrom(QStringLiteral("\001My Table\002"));
+    table.setFilter(QStringLiteral("\001A b\002 = 1"));
+    EXPECT_EQ(table.SqlFrom(), QStringLiteral("\"My Table\""));
+    EXPECT_EQ(table.RecordSource(),
+              "SELECT *" + crlf + "FROM \"My Table\"" + crlf + "WHERE \"A b\" = 1" + crlf);
+    EXPECT_EQ(table.ToolButtonValue(QStringLiteral("Filter")), 1);
+    table.setFilter(QString());
+    EXPECT_EQ(table.ToolButtonValue(QStringLiteral("Filter")), 0);
 }
 
 TEST(SqlSupport, CriterionBuilders) {
