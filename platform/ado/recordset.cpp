@@ -930,10 +930,8 @@ void Recordset::MovePrevious() {
 void Recordset::Move(std::int32_t numRecords, const vb::Variant &start) {
     requireOpen();
     std::int64_t from = 0;
-    bool fromCurrent = false;
     if (start.isMissing() || start.isEmpty() ||
         (start.varType() != vb::vbDouble && start.isNumeric() && start.numericValue() == 0)) {
-        fromCurrent = true;
         if (m_editMode == adEditNone && m_at != At::Row && numRecords != 0)
             if ((m_at == At::Begin && numRecords < 0) || (m_at == At::End && numRecords > 0))
                 raiseAdoError(adErrNoCurrentRecord);
@@ -955,7 +953,6 @@ void Recordset::Move(std::int32_t numRecords, const vb::Variant &start) {
             raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
         from = std::int64_t(*position);
     }
-    (void)fromCurrent;
     if (m_store->mode() == RowStore::Mode::ForwardOnly && numRecords < 0)
         raiseProviderError(std::int32_t(0x80040E24u),
                            QStringLiteral("Rowset does not support fetching backward."));

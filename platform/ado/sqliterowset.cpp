@@ -164,8 +164,6 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
         r->m_table.clear();
         return r;
     }
-    if (r->m_keyKind == KeyKind::Integer && r->m_offset == 0)
-        r->m_keyPositions[0] += 0; // a column of the result
     if (!table.isEmpty()) {
         // A whole table: its keys alone, in the order a full scan gives rows.
         QString keys;
@@ -196,7 +194,7 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
 RowKey SqliteRowset::keyOfMain() const {
     sqlite3_stmt *s = m_main.get();
     if (m_keyKind == KeyKind::Integer)
-        return RowKey{sqlite3_column_int64(s, m_keyPositions[0] + (m_offset ? 0 : 0)), {}};
+        return RowKey{sqlite3_column_int64(s, m_keyPositions[0]), {}};
     RowKey key;
     for (int p : m_keyPositions)
         key.values.push_back(columnValue(s, p + m_offset, adVariant));

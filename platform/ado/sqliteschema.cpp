@@ -571,7 +571,7 @@ RowsetPtr SqliteSession::schemaProviderTypes(const std::vector<vb::Variant> &r) 
                        V(true),
                        V(t.caseSensitive),
                        number(4),
-                       t.isUnsigned || true ? V(t.isUnsigned) : Null,
+                       V(t.isUnsigned),
                        V(t.fixedPrecScale),
                        V(t.autoUnique),
                        Null,
