@@ -309,30 +309,27 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
         return execute(command, ignored);
     }
     // Several statements: the earlier ones run, the last one gives the rows.
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_stmt *raw = nullptr;
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_database->db ? m_database->db : nullptr,
-                                          utf8.constData(), int(utf8.size()), &raw, &tail);
-        if (!m_database->open())
-            raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
-        if (rc != SQLITE_OK)
-            fail(m_database->db, rc);
-        Statement first(raw);
-        bool more = false;
-        for (const char *c = tail; c && *c; ++c)
-            if (!QChar::isSpace(uchar(*c)) && *c != ';')
-                more = true;
-        if (more || !raw) {
-            std::int64_t ignored = 0;
-            CommandRequest all = command;
-            all.text = text;
-            all.commandType = adCmdText;
-            return execute(all, ignored);
-        }
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(m_database->db, utf8.constData(), int(utf8.size()), &raw, &tail);
+    if (rc != SQLITE_OK)
+        fail(m_database->db, rc);
+    Statement s(raw);
+    bool more = false;
+    for (const char *c = tail; c && *c; ++c)
+        if (!QChar::isSpace(uchar(*c)) && *c != ';')
+            more = true;
+    if (more || !raw) {
+        std::int64_t ignored = 0;
+        CommandRequest all = command;
+        all.text = text;
+        all.commandType = adCmdText;
+        return execute(all, ignored);
     }
-    Statement s = prepare(text);
     const int count = sqlite3_bind_parameter_count(s.get());
     for (int p = 1; p <= count; ++p) {
         if (std::size_t(p) > command.parameters.size() ||
@@ -345,9 +342,9 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
             fail(m_database->db, sqlite3_errcode(m_database->db));
     }
     if (sqlite3_column_count(s.get()) == 0) {
-        const int rc = sqlite3_step(s.get());
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            fail(m_database->db, rc);
+        const int step = sqlite3_step(s.get());
+        if (step != SQLITE_DONE && step != SQLITE_ROW)
+            fail(m_database->db, step);
         return nullptr;
     }
     if (!command.wantKeys)
