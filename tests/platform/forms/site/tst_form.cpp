@@ -7,8 +7,10 @@
 #include "platform/vb/err.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -259,4 +261,40 @@ TEST(Form, LateBoundCallsReachTheFormAndItsControls) {
     EXPECT_EQ(com::callByName(controls, u"Item", com::InvokeMethod, {Variant("TXT1")}), added);
     com::callByName(controls, u"Remove", com::InvokeMethod, {Variant("txt1")});
     EXPECT_EQ(form->Controls().Count(), 0);
+}
+
+namespace {
+
+// Paints a red square through the control's Paint.
+class PaintingControl : public forms::UserControl {
+public:
+    void Paint() override {
+        ++paints;
+        QPainter(this).fillRect(2, 2, 4, 4, Qt::red);
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+TEST(Form, ModalShowWaitsUntilTheFormIsHidden) {
+    QWidget window;
+    window.resize(120, 80);
+    auto form = std::make_shared<forms::Form>(&window);
+    auto control = forms::makeControl<PaintingControl>();
+    form->Controls().Site(control, QStringLiteral("pic"))->Move(0, 0, 300, 300);
+    bool shownWhileWaiting = false;
+    int paintsWhileWaiting = 0;
+    QTimer::singleShot(0, [&] {
+        shownWhileWaiting = window.isVisible() && window.isModal();
+        paintsWhileWaiting =
+            control->grab().toImage().pixelColor(3, 3) == QColor(Qt::red) ? control->paints : -1;
+        form->Hide();
+    });
+    form->Show(forms::vbModal);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_GT(paintsWhileWaiting, 0) << "Paint draws the control";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isModal()) << "modality ends with the show";
+    EXPECT_TRUE(form->isLoaded());
 }
