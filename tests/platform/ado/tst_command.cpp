@@ -125,3 +125,33 @@ TEST(AdoCommand, PositionalParametersAreBound) {
     proc->setCommandType(adCmdStoredProc);
     EXPECT_EQ(errorOf([&] { proc->Execute(); }), hr::DB_E_ERRORSINCOMMAND);
 }
+
+TEST(AdoMemoryRecordset, ChapterFieldsHoldChildRecordsets) {
+    auto child = Recordset::create();
+    child->Fields()->Append("Amount", adCurrency);
+    child->Open();
+    child->AddNew();
+    child->Fields()->Item("Amount")->setValue(Variant("12.5"));
+    child->Update();
+
+    auto parent = Recordset::create();
+    parent->Fields()->Append("Name", adVarWChar, 20);
+    parent->Fields()->Append("Orders", adChapter, 0, adFldIsChapter);
+    parent->Open();
+    parent->AddNew();
+    parent->Fields()->Item("Name")->setValue("Ann");
+    parent->Fields()->Item("Orders")->setValue(Variant(child));
+    parent->Update();
+    EXPECT_EQ(parent->Fields()->Item("Name")->Value(), Variant("Ann"));
+    EXPECT_EQ(errorOf([&] { parent->Fields()->Item("Name")->setValue(QString(21, 'x')); }),
+              hr::DB_E_ERRORSOCCURRED);
+    parent->CancelUpdate();
+
+    auto orders = parent->Fields()->Item("Orders")->Value().objectAs<Recordset>();
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(orders->Fields()->Item("Amount")->Value(), Variant(vb::Currency{125000}));
+    orders->Fields()->Item("Amount")->setValue(3);
+    EXPECT_EQ(orders->EditMode(), adEditInProgress);
+    orders->Update();
+    EXPECT_EQ(child->Fields()->Item("Amount")->Value(), Variant(vb::Currency{30000}));
+}
