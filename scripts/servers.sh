@@ -199,10 +199,11 @@ chmod 755 "$BASE"
 
 cleanup() {
     set +e
-    pg_stop "$BASE/pg"
-    pg_stop "$BASE/pg-spare"
-    my_stop "$BASE/mariadb"
-    my_stop "$BASE/mariadb-spare"
+    pg_stop "$BASE/pg" &
+    pg_stop "$BASE/pg-spare" &
+    my_stop "$BASE/mariadb" &
+    my_stop "$BASE/mariadb-spare" &
+    wait
     rm -rf "$BASE"
 }
 trap cleanup EXIT
