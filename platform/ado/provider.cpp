@@ -36,6 +36,11 @@ std::size_t KeyList::bytesUsed() const {
     return bytes;
 }
 
+void KeyList::squeeze() {
+    m_ids.shrink_to_fit();
+    m_tuples.shrink_to_fit();
+}
+
 void KeyList::clear() {
     m_ids.clear();
     m_tuples.clear();

@@ -64,6 +64,8 @@ public:
     void appendId(std::int64_t id) { m_ids.push_back(id); }
     void appendValues(std::vector<vb::Variant> values) { m_tuples.push_back(std::move(values)); }
     std::size_t bytesUsed() const;
+    // Gives back the room kept for growth once no more keys come.
+    void squeeze();
     void clear();
 
 private:

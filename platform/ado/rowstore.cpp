@@ -54,6 +54,7 @@ bool RowStore::fetch(std::size_t n) {
         m_complete = true;
         if (m_mode != Mode::ForwardOnly)
             m_rowset->close();
+        m_keys.squeeze();
     }
     if (m_size > before)
         appended(std::uint32_t(before), std::uint32_t(m_size - 1));
