@@ -80,6 +80,21 @@ TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters) {
          // MariaDB's BOOL is a one-digit TINYINT.
          {adBoolean, adBoolean, adTinyInt},
          {"True", "True", "1"}},
+        {"d_day",
+         {"DATE", "DATE", "DATE"},
+         V(vb::DateSerial(1999, 12, 31)),
+         {adDBDate, adDBDate, adDBDate},
+         {"1999-12-31 00:00:00", "1999-12-31 00:00:00", "1999-12-31 00:00:00"}},
+        {"x_bytes",
+         {"BLOB", "BYTEA", "LONGBLOB"},
+         V::fromBytes(QByteArray("\x00\x01\xfe\xff", 4)),
+         {adLongVarBinary, adLongVarBinary, adLongVarBinary},
+         {"00 01 FE FF", "00 01 FE FF", "00 01 FE FF"}},
+        {"t_null",
+         {"VARCHAR(10)", "VARCHAR(10)", "VARCHAR(10)"},
+         V(vb::Null),
+         {adVarWChar, adVarWChar, adVarWChar},
+         {"<null>", "<null>", "<null>"}},
     };
     QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
     QStringList names, marks;
@@ -107,9 +122,11 @@ TEST_P(Recordsets, ValuesKeepTheirTypesThroughBoundParameters) {
         EXPECT_EQ(f->Type(), c.type.of(engine()));
         const V v = f->Value();
         const QString text =
-            v.varType() == vb::vbDate
+            v.isNull() ? QStringLiteral("<null>")
+            : v.varType() == vb::vbDate
                 ? vb::toQDateTime(v.date()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                : vb::CStr(v);
+            : v.isArray() ? QString::fromLatin1(v.bytes().toHex(' ').toUpper())
+                          : vb::CStr(v);
         EXPECT_EQ(text, c.readBack.of(engine()));
     }
 }
