@@ -292,10 +292,7 @@ std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, c
 }
 
 RowsetPtr OdbcSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
-    if (!m_link)
-        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
-                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
-    m_link->ensureAlive();
+    alive();
     m_rowCatalog = info(SQL_CATALOG_NAME) == QLatin1String("Y") && !defaultDatabase().isEmpty()
                        ? V(defaultDatabase())
                        : Null;

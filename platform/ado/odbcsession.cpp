@@ -83,6 +83,13 @@ OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prom
 
 OdbcSession::~OdbcSession() = default;
 
+void OdbcSession::alive() const {
+    if (!m_link)
+        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
+                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    m_link->ensureAlive();
+}
+
 void OdbcSession::close() {
     m_link.reset();
 }
@@ -142,9 +149,7 @@ QString OdbcSession::quoteTableName(const QString &name) const {
 }
 
 std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
-    if (!m_link)
-        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
-                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    alive();
     QString sql = command.text;
     int type = command.commandType;
     if (type == adCmdUnknown || type == adCmdUnspecified) {
@@ -280,6 +285,7 @@ std::optional<KeyedSource> OdbcSession::keyedSource(const std::vector<ColumnInfo
 }
 
 std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call) {
+    alive();
     Statement statement(m_link);
     statement.check(call(statement.handle()), QStringLiteral("Could not read the catalog."));
     const std::vector<ColumnInfo> columns = describeResult(statement);
@@ -352,7 +358,7 @@ std::vector<ParameterInfo> OdbcSession::describeParameters(const CommandRequest 
 }
 
 void OdbcSession::beginTransaction(int level) {
-    m_link->ensureAlive();
+    alive();
     if (level <= 1) {
         const SQLRETURN rc = SQLSetConnectAttrW(
             m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
@@ -365,7 +371,7 @@ void OdbcSession::beginTransaction(int level) {
 }
 
 void OdbcSession::commitTransaction(int level) {
-    m_link->ensureAlive();
+    alive();
     if (level <= 1) {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_COMMIT);
         if (!SQL_SUCCEEDED(rc))
@@ -378,7 +384,7 @@ void OdbcSession::commitTransaction(int level) {
 }
 
 void OdbcSession::rollbackTransaction(int level) {
-    m_link->ensureAlive();
+    alive();
     if (level <= 1) {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_ROLLBACK);
         if (!SQL_SUCCEEDED(rc))
@@ -403,7 +409,7 @@ QString OdbcSession::defaultDatabase() const {
 }
 
 void OdbcSession::setDefaultDatabase(const QString &name) {
-    m_link->ensureAlive();
+    alive();
     if (name.isEmpty() || name == defaultDatabase())
         return;
     const bool switchable = m_link->dialect && m_link->dialect->catalogsAreDatabases;

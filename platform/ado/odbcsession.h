@@ -40,6 +40,8 @@ public:
     QString quoteTableName(const QString &name) const;
 
 private:
+    // Raises unless the connection is open and its server still there.
+    void alive() const;
     QString info(SQLUSMALLINT type) const;
     SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
     std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);

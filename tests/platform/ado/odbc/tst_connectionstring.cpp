@@ -3,6 +3,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/odbcprovider.h"
+#include "platform/ado/provider.h"
 #include "platform/vb/conversions.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,39 @@ TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile) {
     }
     if (ran == 0)
         GTEST_SKIP() << "no server in the environment; run under scripts/servers.sh";
+}
+
+TEST(OdbcSessionClosed, EveryCallAfterCloseRaisesInsteadOfReachingTheDriver) {
+    const QString odbc = qEnvironmentVariable("CORVANE_TEST_PG_DSN");
+    if (odbc.isEmpty())
+        GTEST_SKIP() << "no CORVANE_TEST_PG_DSN in the environment; run under scripts/servers.sh";
+    const ProviderPtr provider = findProvider(QStringLiteral("MSDASQL"));
+    ASSERT_TRUE(provider);
+    std::unique_ptr<Session> session = provider->open(ConnectionString(odbc), adModeReadWrite);
+    session->close();
+    std::int64_t affected = 0;
+    CommandRequest select;
+    select.text = QStringLiteral("SELECT 1");
+    CommandRequest procedure;
+    procedure.text = QStringLiteral("some_procedure");
+    procedure.commandType = adCmdStoredProc;
+    const std::function<void()> calls[] = {
+        [&] { session->execute(select, affected); },
+        [&] { session->openRowset(select); },
+        [&] { session->schema(adSchemaTables, {}); },
+        [&] { session->describeParameters(procedure); },
+        [&] { session->beginTransaction(1); },
+        [&] { session->setDefaultDatabase(QStringLiteral("other")); },
+    };
+    for (const auto &call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "a closed session answered";
+        } catch (const ProviderError &e) {
+            EXPECT_EQ(e.records().front().sqlState, QStringLiteral("08003"));
+        }
+    }
+    EXPECT_TRUE(session->defaultDatabase().isEmpty());
 }
 
 } // namespace
