@@ -303,6 +303,30 @@ TEST_P(Recordsets, ChangesFromAnotherConnectionAreReadByKeyAndConflictsAreRefuse
     other->Close();
 }
 
+TEST_P(Recordsets, ATableWithoutAKeyIsUpdatableOnlyWhereTheEngineHasRowIds) {
+    // SQLite addresses rows by their row id; the servers have nothing to
+    // find a row of a table without a key by.
+    const PerEngine<bool> updatable{true, false, false};
+    makeTable(QStringLiteral("rs_nokey"), QStringLiteral("name VARCHAR(10)"));
+    db.execute(QStringLiteral("INSERT INTO rs_nokey (name) VALUES ('a')"));
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("rs_nokey")), V(db.connection), adOpenKeyset, adLockOptimistic,
+             adCmdTable);
+    EXPECT_EQ(rs->Supports(adUpdate), updatable.of(engine()));
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(V(std::int32_t(0)))->Value()), QStringLiteral("a"));
+    if (!updatable.of(engine())) {
+        EXPECT_THROW(
+            {
+                rs->Fields()->Item(V(std::int32_t(0)))->setValue(V(QStringLiteral("b")));
+                rs->Update();
+            },
+            vb::VbError);
+        EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT name FROM rs_nokey"))),
+                  QStringLiteral("a"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Recordsets, testing::ValuesIn(engines), engineName);
 
 } // namespace
