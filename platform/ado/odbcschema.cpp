@@ -403,7 +403,6 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
         if (!matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]) ||
             !matches(r, 3, row[3]))
             continue;
-        const SQLSMALLINT sqlType = SQLSMALLINT(vb::CLng(row[13].isNull() ? row[4] : row[13]));
         const QString typeName = textOf(row[5]);
         const bool isUnsigned = typeName.contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
         const DataTypeEnum type = dataTypeOf(SQLSMALLINT(vb::CLng(row[4])), isUnsigned);
@@ -458,7 +457,6 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
             Null,
             part(row[11]),
         });
-        (void)sqlType;
     }
     return rs;
 }

@@ -374,8 +374,6 @@ void Catalog::createTable(Table &table) {
     run(w.createTable(name, columns, keys));
     try {
         for (const IndexPtr &index : indexes) {
-            Table &t = table;
-            (void)t;
             QStringList parts;
             for (const ColumnPtr &c : *index->Columns())
                 parts << w.quote(c->Name()) + (c->SortOrder() == adSortDescending
@@ -609,8 +607,6 @@ void Catalog::dropKey(Table &table, Key &key) {
         for (const KeyPtr &k : *table.Keys())
             if (k.get() != &key)
                 keys.push_back(k);
-        // An AutoNumber column keeps its key: without it the engine cannot
-        // number rows.
         SqliteRebuild(*connection(), table.Name()).run(columns, keys);
         return;
     }
