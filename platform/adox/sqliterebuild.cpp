@@ -60,6 +60,15 @@ void SqliteRebuild::run(const std::vector<NewColumn> &columns, const std::vector
     const std::vector<ado::Row> triggers = statements(QStringLiteral("trigger"), true);
     const std::vector<ado::Row> views = query(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY rowid"));
+    // The last number an AUTOINCREMENT key gave, so that numbers of deleted
+    // rows are not given again.
+    const bool sequenced =
+        !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"))
+             .empty();
+    const std::vector<ado::Row> sequence =
+        sequenced
+            ? query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {V(m_table)})
+            : std::vector<ado::Row>{};
 
     // Dropping a table with foreign keys enforced would delete the rows that
     // refer to it; enforcement is off while the table is rebuilt, which the
@@ -100,6 +109,9 @@ void SqliteRebuild::run(const std::vector<NewColumn> &columns, const std::vector
                              sources.join(QStringLiteral(", ")), table));
         execute(QStringLiteral("DROP TABLE ") + table);
         execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(writer.quote(scratch), table));
+        if (!sequence.empty())
+            query(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                  {sequence.front()[0], V(m_table)});
         for (const ado::Row &index : indexes)
             execute(vb::CStr(index[0]));
         for (const ado::Row &trigger : triggers)

@@ -135,4 +135,26 @@ TEST_F(SqliteRebuilds, KeysAddedAndDroppedThroughTheRebuild) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM parts")), QStringLiteral("3"));
 }
 
+TEST_F(SqliteRebuilds, AutoNumbersGoOnFromTheLastOneGiven) {
+    connection->Execute(QStringLiteral("CREATE TABLE tickets (id INTEGER PRIMARY KEY "
+                                       "AUTOINCREMENT, what VARCHAR(10))"));
+    for (int i = 0; i < 3; ++i)
+        connection->Execute(QStringLiteral("INSERT INTO tickets (what) VALUES ('x')"));
+    connection->Execute(QStringLiteral("DELETE FROM tickets WHERE id = 3"));
+    catalog->Tables()->Refresh();
+    catalog->Tables()
+        ->Item(V(QStringLiteral("tickets")))
+        ->Columns()
+        ->Item(V(QStringLiteral("what")))
+        ->setDefinedSize(40);
+    connection->Execute(QStringLiteral("INSERT INTO tickets (what) VALUES ('y')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT id FROM tickets WHERE what = 'y'")),
+              QStringLiteral("4"));
+    EXPECT_TRUE(catalog->Tables()
+                    ->Item(V(QStringLiteral("tickets")))
+                    ->Columns()
+                    ->Item(V(QStringLiteral("id")))
+                    ->autoIncrement());
+}
+
 } // namespace
