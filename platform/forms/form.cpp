@@ -1,11 +1,13 @@
 #include "platform/forms/form.h"
 
 #include "platform/forms/formpropertyfile.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,6 +96,13 @@ void Form::Show(int modal, QWidget *owner) {
         m_window->setParent(owner, flags | Qt::Window);
     }
     if (modal == vbModal) {
+        // A dialog is asked through the prompt service, so that tests answer it.
+        if (auto *dialog = qobject_cast<QDialog *>(m_window.data())) {
+            if (dialog->isVisible())
+                vb::raiseError(400, QStringLiteral("Form already displayed; can't show modally"));
+            forms::showModal(dialog);
+            return;
+        }
         if (m_window->isVisible())
             vb::raiseError(400, QStringLiteral("Form already displayed; can't show modally"));
         m_window->setWindowModality(Qt::ApplicationModal);

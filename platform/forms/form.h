@@ -46,7 +46,9 @@ public:
     // The sited control that holds the focus (the innermost one), else nullptr.
     ExtenderPtr ActiveControl() const;
 
-    // Modal shows run a local event loop until the form is hidden or unloaded.
+    // A modal show of a QDialog goes through the prompt service (tests answer
+    // it by script); of another window it runs a local event loop until the
+    // form is hidden or unloaded.
     void Show(int modal = vbModeless, QWidget *owner = nullptr);
     void Hide();
     // Asks QueryUnload (Cancel, UnloadMode); when nobody cancels, terminates

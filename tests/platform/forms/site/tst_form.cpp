@@ -3,9 +3,11 @@
 #include "platform/com/classfactory.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
+#include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/err.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -297,4 +299,17 @@ TEST(Form, ModalShowWaitsUntilTheFormIsHidden) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isModal()) << "modality ends with the show";
     EXPECT_TRUE(form->isLoaded());
+}
+
+TEST(Form, AModalDialogIsAskedThroughThePromptService) {
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmFieldList"));
+    auto form = std::make_shared<forms::Form>(&dialog);
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [](forms::Prompt &prompt) { prompt.dialog->accept(); });
+    form->Show(forms::vbModal);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].text, QStringLiteral("frmFieldList"));
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
