@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/vb/variant.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The short text that stands for a binary field value in a cell or a text
+// box.
+namespace basZebGrid {
+
+// Signature of the header that the text box's object editor writes in front
+// of a stored object (16-bit, little-endian, at offset 0). At offset 8 the
+// header holds the length of the object's name, at offset 12 the offset of
+// that name from the start of the value; the name is in the Western code
+// page and ends at its first NUL.
+inline constexpr std::uint16_t StoredObjectSignature = 0x1C15;
+// Only this many leading bytes of a value are read for the name.
+inline constexpr int StoredObjectHeadLimit = 254;
+
+// The display text of a binary value:
+// - not an array: "";
+// - up to four bytes: "(bin: n)", n the bytes read as a little-endian signed
+//   32-bit integer (an empty array gives 0);
+// - five to sixteen bytes: "(bin)";
+// - more: "(name)" for a stored object, else "(bin)".
+// Elements count from the first one, whatever the lower bound. An array of
+// another kind is read as bytes when its elements are whole numbers 0..255,
+// else it gives "(bin)". Raises 429 when the value helper cannot be created
+// for a stored object.
+QString BinaryDisplayText(const vb::Variant &value);
+
+} // namespace basZebGrid
