@@ -40,6 +40,8 @@ const QString binaryText = QStringLiteral("(bin)");
 QString BinaryDisplayText(const vb::Variant &value) {
     if (!value.isArray())
         return {};
+    // An array without bounds (never dimensioned) raises 9 to the caller.
+    (void)value.uBound();
     const std::optional<QByteArray> read = bytesOf(value);
     if (!read)
         return binaryText;

@@ -27,8 +27,8 @@ inline constexpr int StoredObjectHeadLimit = 254;
 // - more: "(name)" for a stored object, else "(bin)".
 // Elements count from the first one, whatever the lower bound. An array of
 // another kind is read as bytes when its elements are whole numbers 0..255,
-// else it gives "(bin)". Raises 429 when the value helper cannot be created
-// for a stored object.
+// else it gives "(bin)". Raises 9 for an array without bounds, and 429 when
+// the value helper cannot be created for a stored object.
 QString BinaryDisplayText(const vb::Variant &value);
 
 } // namespace basZebGrid

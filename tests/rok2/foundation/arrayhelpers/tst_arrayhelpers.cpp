@@ -56,6 +56,15 @@ Variant typedArray(vb::VbVarType type, std::vector<Variant> items, std::int32_t 
     return Variant(std::move(a));
 }
 
+// An array whose bounds cannot be read, as one never dimensioned.
+Variant undimensioned() {
+    vb::SafeArray a;
+    a.elementType = vb::vbByte;
+    a.lowerBounds.clear();
+    a.counts.clear();
+    return Variant(std::move(a));
+}
+
 Variant I(int n) {
     return Variant(std::int16_t(n));
 }
@@ -202,6 +211,7 @@ TEST(ArrayHelpers, CountIsZeroForAnythingButAnArray) {
         {"no elements", Variant::array({}, 5), 0},
         {"10 bytes", countingBytes(10), 10},
         {"no bytes", Variant::fromBytes({}), 0},
+        {"never dimensioned", undimensioned(), 0},
     };
     for (Case &c : cases)
         EXPECT_EQ(ArrayCount(c.arr), c.count) << c.what;
@@ -360,4 +370,6 @@ TEST_F(BinaryDisplay, TextsForValuesAndLayouts) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(BinaryDisplayText(c.value), c.expected) << c.what;
+
+    EXPECT_EQ(errorOf([] { BinaryDisplayText(undimensioned()); }), 9);
 }
