@@ -90,6 +90,16 @@ public:
     RecordsetPtr ChapterRecordset(int kind, int recordsetNumber);
     void SetColumns(const ColumnsPtr &parent) { mParent = parent; }
     bool IsCheckBoxColumn() const;
+    // Values of the current record.
+    vb::Variant Value() const;
+    vb::Variant OriginalValue() const;
+    bool Dirty() const;
+    vb::Variant DisplayValue() const { return mvarDisplayValue; }
+    void SetDisplayValue(const vb::Variant &value) { mvarDisplayValue = value; }
+    // The raw display content in the current row of a recordset (1 bound,
+    // 2 navigation clone); Empty when it cannot be read.
+    vb::Variant CellDisplayValue(int recordsetNumber) const;
+    void ClearEmptied() { mfEmptied = false; }
     // The private clone of the foreign data table's recordset; none when the
     // column has no foreign lookup.
     RecordsetPtr ForeignRecordset();

@@ -15,7 +15,11 @@ class Recordset;
 }
 namespace forms {
 class FlexGrid;
-}
+class ImageList;
+class Toolbar;
+} // namespace forms
+
+class QScrollBar;
 
 namespace CorvaneVm2 {
 
@@ -82,14 +86,76 @@ public:
     ColumnsPtr Columns() const { return mColumns; }
     bool ReadOnly() const;
     std::int32_t Updatability() const { return mlngUpdatability; }
+    std::int32_t DesignedUpdatability() const { return m_designedUpdatability; }
     void setUpdatability(std::int32_t value);
 
     ado::ConnectionPtr Connection() const { return mConnection; }
     void setConnection(const ado::ConnectionPtr &connection);
     RecordsetPtr Recordset() const { return mrec; }
+    void setRecordset(const RecordsetPtr &recordset);
+
+    // 0 repaints, 1 requeries, 2 re-reads the current row, 3 redisplays.
+    void Refresh(std::int32_t mode = WithRecordSource);
+    void Sync(const vb::Variant &id = vb::Variant::missing(), const QString &strColumn = {});
+
+    // The record count, an estimate while rows are still arriving. Setting
+    // an array headed "dvwDotnet" or "rokConDotnet" installs a host hook.
+    vb::Variant RecordCount();
+    void setRecordCount(const vb::Variant &value);
+    bool DisplayAll() const { return mfDisplayAll; }
+    void setDisplayAll(bool value);
+    bool Dirty();
+    void setDirty(bool value);
+    std::int32_t VisibleLines() const { return m_visibleLines; }
 
     // Internal operations offered to the other concerns of the control.
     forms::FlexGrid &GridControl() const { return *fgd1; }
+    forms::Toolbar &ToolBar() const { return *tbr1; }
+    QScrollBar &RecordScrollBar() const { return *vsc; }
+
+    // Refresh and attach.
+    void AttachRecordset(RecordsetPtr recordset, bool fromProperty);
+    void FinishAttach();
+
+    // Record operations.
+    void CancelEdit();
+    void ShowCurrentRecord();
+    void RefreshRow();
+    void RefreshDisplayValues();
+
+    // Record count and position.
+    std::int32_t CountRecords(const RecordsetPtr &rs);
+    vb::Variant RecordPosition(const RecordsetPtr &rs);
+    std::int32_t RecordEditMode() const;
+    std::int32_t TryEditMode() const;
+    bool IsServerCursor() const;
+    vb::Variant CurrentBookmark(const RecordsetPtr &rs) const;
+    void GotoBookmark(const RecordsetPtr &rs, const vb::Variant &bookmark);
+    vb::Variant HostConnectionBroker() const { return mHostBroker; }
+    com::ObjectPtr HostCallback() const { return mHostCallback; }
+
+    // Grid view.
+    std::int16_t CurrentGridRow() const { return mintCurrentGridRow; }
+    void FillGrid(bool rebuild);
+    void StartGrid();
+    void ComputeVisibleLines();
+    void PaintGridRow(std::int16_t &row);
+    void WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value);
+    void SetRowMark(std::int16_t row, std::int32_t mark);
+    void GotoCurrentRow();
+    static bool IsRowMark(const vb::Variant &value);
+    bool CellEditorActive() const { return mfCellEditorActive; }
+    void SwitchCellEditor(bool on);
+    void AnimateRefreshButton(std::int32_t step);
+    int RefreshButtonFrame() const { return m_refreshFrame; }
+    void SaveRestoreView(std::int32_t step);
+    bool Painted() const { return mfPainted; }
+    void ToolButtonClicked(const QString &key);
+    void RecordScrollBarChanged();
+
+    std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }
+    void setViewsAllowed(std::int32_t views);
+    std::int32_t View() const { return mlngView; }
     // Creates (or, with replace, recreates) the form-view control of a column.
     void CreateAutoControl(const ColumnPtr &column, bool replace);
     QString QuoteIdentifiers(const QString &text) const;
@@ -105,6 +171,7 @@ public:
     // Toolbar state and the find dialog, kept by the grid view.
     void SetToolButtonValue(const QString &key, int value);
     int ToolButtonValue(const QString &key) const;
+    void SetToolButtonEnabled(const QString &key, bool enabled);
     void ClearFindCriterion();
     // Reports the pending error and the connection's errors (the library's
     // error convention: 4 retry, 5 go on, 3 leave).
@@ -129,8 +196,20 @@ public:
     com::Event<> NewActiveRecord;
 
 protected:
+    void InitProperties() override;
+    void Show() override;
+    void Terminate() override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
     // Constituent controls.
     std::shared_ptr<forms::FlexGrid> fgd1;
+    forms::Toolbar *tbr1 = nullptr;
+    QScrollBar *vsc = nullptr;
+    std::shared_ptr<forms::ImageList> ImlTool;
+    std::shared_ptr<forms::ImageList> ImlToolC;
+    std::shared_ptr<forms::ImageList> iml1;
+    std::shared_ptr<forms::ImageList> ImlCheck;
 
     // Data binding.
     RecordsetPtr mrec;
@@ -224,7 +303,24 @@ protected:
     bool mfPainted = false;
 
 private:
+    void buildConstituents();
+    void layoutConstituents();
+    void requery();
+    void connectRecordsetEvents();
+    void disconnectRecordsetEvents();
+    void columnsFromFields();
+    void releaseAll();
+
     QHash<QString, int> m_toolButtonValues;
+    std::vector<int> m_recordsetHandlers;
+    RecordsetPtr m_eventSource;
+    std::int32_t m_visibleLines = 0;
+    int m_refreshFrame = 0;
+    qint64 m_nextAnimation = 0;
+    vb::Variant m_savedView[4];
+    bool m_released = false;
+    std::int32_t m_designedUpdatability = AllUpd;
+    int m_mousePointer = 0;
 
     void setQuotedPart(QString &member, const QString &value, const char *notice);
     void notify(const char *name);

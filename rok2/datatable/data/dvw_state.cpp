@@ -15,26 +15,7 @@
 
 namespace CorvaneVm2 {
 
-namespace {
-
-const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
-                                     []() -> com::ObjectPtr { return forms::makeControl<dvw>(); }};
-
-} // namespace
-
-dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
-    setObjectName(QStringLiteral("dvw"));
-    fgd1 = forms::FlexGrid::create(this);
-    fgd1->setObjectName(QStringLiteral("fgd1"));
-    vb::resumeNext([&] { fgd1->setColWidth(0, 240); });
-    mColumns = std::make_shared<CorvaneVm2::Columns>();
-    // The collection asks for its owner instead of holding it.
-    mColumns->GetParent.connect([this](dvw *&owner) { owner = this; });
-    mColumns->SetDvw(this);
-    vb::Err().Clear();
-}
-
-dvw::~dvw() = default;
+namespace {} // namespace
 
 void dvw::notify(const char *name) {
     PropertyChanged(QString::fromLatin1(name));
@@ -50,6 +31,8 @@ bool dvw::ReadOnly() const {
     vb::resumeNext([&] {
         if (mConnection && mConnection->Mode() == ado::adModeRead)
             return;
+        if (!mrec)
+            vb::raiseError(91);
         readOnly = !mrec->Supports(ado::adUpdate);
     });
     vb::Err().set(before);
@@ -58,6 +41,7 @@ bool dvw::ReadOnly() const {
 
 void dvw::setUpdatability(std::int32_t value) {
     mlngUpdatability = value;
+    m_designedUpdatability = value;
 }
 
 void dvw::CreateAutoControl(const ColumnPtr &, bool) {
@@ -70,16 +54,6 @@ std::int32_t dvw::ReportError(const QString &title) {
 
 bool dvw::ErrorPending() const {
     return basZebGrid::ErrorPending(mConnection);
-}
-
-void dvw::SetDataLocked(bool locked) {
-    mfDataLocked = locked;
-}
-
-void dvw::setConnection(const ado::ConnectionPtr &connection) {
-    if (connection != mConnection)
-        mrec.reset();
-    mConnection = connection;
 }
 
 const com::DispatchTable *dvw::dispatchTable() const {

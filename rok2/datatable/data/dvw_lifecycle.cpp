@@ -1,0 +1,207 @@
+// The data table from construction to its end: constituent controls, the
+// set-up of a new control, showing, and the release of everything it holds.
+
+#include "platform/ado/recordset.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/imagelist.h"
+#include "platform/forms/picture.h"
+#include "platform/forms/toolbar.h"
+#include "platform/forms/twips.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/view/dvwpictures.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/basweakreference.h"
+#include "rok2/server.h"
+
+#include <QPaintEvent>
+#include <QScrollBar>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
+                                     []() -> com::ObjectPtr { return forms::makeControl<dvw>(); }};
+
+// The toolbar's buttons in order; empty keys are separators.
+const char *const toolButtons[] = {"Form", "Grid", "",       "New",  "Delete",
+                                   "Undo", "",     "Filter", "Find", "Refresh"};
+
+} // namespace
+
+dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
+    setObjectName(QStringLiteral("dvw"));
+    // Each step stands alone: a failing one is skipped.
+    vb::resumeNext([&] { buildConstituents(); });
+    vb::resumeNext([&] {
+        for (int i = 1; i <= 10; ++i)
+            tbr1->Buttons().Item(i)->setToolTipText(basLocale::LoadLocalString(2200 + i));
+    });
+    vb::resumeNext([&] { fgd1->setColWidth(0, 240); });
+    vb::resumeNext([&] {
+        mColumns = std::make_shared<CorvaneVm2::Columns>();
+        // The collection asks for its owner instead of holding it.
+        mColumns->GetParent.connect([this](dvw *&owner) { owner = this; });
+        mColumns->SetDvw(this);
+    });
+    vb::resumeNext([&] { basWeakReference::SetDvwRef(this, rok2::hwndOf(this)); });
+    vb::resumeNext([&] {
+        // Twips a pixel times the logical resolution over 1440: 1 on a
+        // screen whose twips follow its resolution.
+        msngPixelFactorX = float(forms::twipsPerPixelX() * logicalDpiX() / 1440.0);
+        msngPixelFactorY = float(forms::twipsPerPixelY() * logicalDpiY() / 1440.0);
+    });
+    vb::Err().Clear();
+}
+
+dvw::~dvw() {
+    releaseAll();
+}
+
+void dvw::buildConstituents() {
+    auto makeList = [](bool hot) {
+        auto list = std::make_shared<forms::ImageList>();
+        list->setImageWidth(16);
+        list->setImageHeight(16);
+        for (const char *key :
+             {"Form", "Grid", "New", "Delete", "Undo", "Filter", "Find", "Refresh", "FormAtStartup",
+              "GridAtStartup", "Async0", "Async1", "Async2", "Async3", "Async4", "Async5"})
+            list->ListImages().Add(QString::fromLatin1(key),
+                                   dvwPictures::toolPicture(QString::fromLatin1(key), hot));
+        return list;
+    };
+    ImlTool = makeList(false);
+    ImlToolC = makeList(true);
+    iml1 = std::make_shared<forms::ImageList>();
+    for (int mark = 1; mark <= 5; ++mark)
+        iml1->ListImages().Add(QString(), dvwPictures::rowMark(mark));
+    ImlCheck = std::make_shared<forms::ImageList>();
+    for (int state = 1; state <= 3; ++state)
+        ImlCheck->ListImages().Add(QString(), dvwPictures::checkPicture(state));
+
+    tbr1 = new forms::Toolbar(this);
+    tbr1->setObjectName(QStringLiteral("tbr1"));
+    tbr1->setImageList(ImlTool);
+    tbr1->setHotImageList(ImlToolC);
+    tbr1->setIconSize(QSize(16, 16));
+    for (const char *key : toolButtons) {
+        const QString k = QString::fromLatin1(key);
+        if (k.isEmpty()) {
+            tbr1->Buttons().Add(vb::Variant::missing(), QString(), QString(), forms::tbrSeparator);
+        } else {
+            const int style = (k == QLatin1String("Form") || k == QLatin1String("Grid") ||
+                               k == QLatin1String("Filter"))
+                                  ? forms::tbrCheck
+                                  : forms::tbrDefault;
+            tbr1->Buttons().Add(vb::Variant::missing(), k, QString(), style, vb::Variant(k));
+        }
+    }
+    tbr1->ButtonClick.connect(
+        [this](forms::ButtonPtr &button) { ToolButtonClicked(button->Key()); });
+
+    fgd1 = forms::FlexGrid::create(this);
+    fgd1->setObjectName(QStringLiteral("fgd1"));
+    fgd1->setRows(1);
+    fgd1->setCols(1);
+    fgd1->setFixedRows(1);
+    fgd1->setFixedCols(1);
+
+    vsc = new QScrollBar(Qt::Vertical, this);
+    vsc->setObjectName(QStringLiteral("vsc"));
+    vsc->setMinimum(1);
+    vsc->setMaximum(1);
+    connect(vsc, &QScrollBar::valueChanged, this, [this](int) { RecordScrollBarChanged(); });
+    layoutConstituents();
+}
+
+void dvw::layoutConstituents() {
+    if (!tbr1 || !fgd1 || !vsc)
+        return;
+    const int toolHeight = tbr1->sizeHint().height();
+    tbr1->setGeometry(0, 0, width(), toolHeight);
+    const int barWidth = vsc->sizeHint().width();
+    fgd1->setGeometry(0, toolHeight, std::max(0, width() - barWidth),
+                      std::max(0, height() - toolHeight));
+    vsc->setGeometry(std::max(0, width() - barWidth), toolHeight, barWidth,
+                     std::max(0, height() - toolHeight));
+}
+
+void dvw::resizeEvent(QResizeEvent *event) {
+    forms::UserControl::resizeEvent(event);
+    vb::resumeNext([&] { layoutConstituents(); });
+    vb::resumeNext([&] { ComputeVisibleLines(); });
+    vb::Err().Clear();
+}
+
+void dvw::paintEvent(QPaintEvent *event) {
+    forms::UserControl::paintEvent(event);
+    if (!mfPainted) {
+        mfPainted = true;
+        vb::resumeNext([&] { FinishAttach(); });
+        vb::Err().Clear();
+        // A source that is set but was never opened opens with the first paint.
+        if (mConnection && !mstrRecordSource.isEmpty() && !mrec)
+            vb::resumeNext([&] { Refresh(WithRecordSource); });
+        vb::Err().Clear();
+    }
+}
+
+void dvw::InitProperties() {
+    // A control placed on a form for the first time.
+    vb::resumeNext([&] { mlngAllowCellResizing = Horizontal; });
+    vb::resumeNext([&] { setViewsAllowed(BothViews); });
+    mlngView = GridView;
+    vb::resumeNext([&] { setUpdatability(AllUpd); });
+    mlngFormLayout = 7;
+    vb::Err().Clear();
+}
+
+void dvw::Show() {
+    vb::resumeNext([&] { setMousePointer(0); });
+    vb::resumeNext([&] { update(); });
+    vb::Err().Clear();
+}
+
+void dvw::Terminate() {
+    releaseAll();
+}
+
+void dvw::releaseAll() {
+    if (m_released)
+        return;
+    m_released = true;
+    vb::resumeNext([&] { CancelEdit(); });
+    vb::resumeNext([&] {
+        if (mColumns)
+            mColumns->ReleaseColumns();
+    });
+    vb::resumeNext([&] { basWeakReference::RemoveDvwRef(rok2::hwndOf(this)); });
+    vb::resumeNext([&] {
+        disconnectRecordsetEvents();
+        mrec.reset();
+    });
+    mrecNav.reset();
+    vb::resumeNext([&] {
+        if (mfrmLstPopup)
+            mfrmLstPopup->close();
+    });
+    vb::resumeNext([&] {
+        if (mfrmFind)
+            mfrmFind->close();
+    });
+    mPrevFocusControl.reset();
+    vb::resumeNext([&] {
+        if (mfrmFilterOrder)
+            mfrmFilterOrder->close();
+    });
+    mConnection.reset();
+    mHostCallback.reset();
+    mHostBroker = vb::Variant();
+    mColumns.reset();
+    vb::Err().Clear();
+}
+
+} // namespace CorvaneVm2

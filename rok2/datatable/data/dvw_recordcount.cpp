@@ -1,0 +1,113 @@
+// The record count with its estimate while rows arrive, the record scroll
+// bar that follows it, positions and bookmarks with the new-record marks,
+// and the host hooks installed through the count.
+
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/dvw.h"
+
+#include <QScrollBar>
+
+namespace CorvaneVm2 {
+
+vb::Variant dvw::RecordCount() {
+    if (!mrec)
+        return std::int16_t(0);
+    if (mrec->State() == ado::adStateOpen) {
+        std::int32_t count = CountRecords(mrec);
+        if (TryEditMode() == ado::adEditAdd && !mfNewRowCounted)
+            count -= 1;
+        mvarRecordCount = count;
+    } else {
+        const std::int32_t estimate = mvarRecordCount.isEmpty() ? 0 : vb::CLng(mvarRecordCount);
+        if (estimate < 50)
+            mvarRecordCount = std::int32_t(50);
+    }
+    return mvarRecordCount;
+}
+
+void dvw::setRecordCount(const vb::Variant &value) {
+    if (value.isArray()) {
+        if (value.lBound() > 0 || value.uBound() < 1)
+            return;
+        const vb::Variant &key = value.at(0);
+        if (key.isString() && key.stringRef() == QLatin1String("dvwDotnet"))
+            mHostCallback = value.at(1).object();
+        else if (key.isString() && key.stringRef() == QLatin1String("rokConDotnet"))
+            mHostBroker = value.at(1);
+        return;
+    }
+    if (mvarRecordCount.isEmpty()) {
+        mvarRecordCount = value;
+        return;
+    }
+    mvarRecordCount = value;
+    const std::int32_t count = vb::CLng(value);
+    const std::int32_t lines = m_visibleLines;
+    std::int64_t max = 0;
+    const bool insertAllowed = mlngUpdatability & InsertUpd;
+    if (mlngView == FormView) {
+        vsc->setPageStep(1);
+        max = count + ((insertAllowed && TryEditMode() != ado::adEditAdd) ? 1 : 0);
+    } else {
+        vsc->setPageStep(std::max(1, lines - 1));
+        max = std::int64_t(count) - (lines - 1) + 1 + (insertAllowed ? 1 : 0);
+    }
+    if (max <= 0)
+        max = 1;
+    const bool byCode = mfScrollByCode;
+    mfScrollByCode = true;
+    vsc->setMaximum(int(std::min<std::int64_t>(max, 2147483647)));
+    mfScrollByCode = byCode;
+}
+
+std::int32_t dvw::CountRecords(const RecordsetPtr &rs) {
+    std::int32_t count = rs->RecordCount();
+    if (TryEditMode() == ado::adEditAdd && IsServerCursor())
+        count += 1;
+    return count;
+}
+
+vb::Variant dvw::RecordPosition(const RecordsetPtr &rs) {
+    if (IsServerCursor() && rs->EditMode() == ado::adEditAdd)
+        return std::int32_t(rs->RecordCount() + 1);
+    return std::int32_t(rs->AbsolutePosition());
+}
+
+std::int32_t dvw::RecordEditMode() const {
+    if (!mrec)
+        vb::raiseError(91);
+    return mrec->EditMode();
+}
+
+std::int32_t dvw::TryEditMode() const {
+    std::int32_t mode = -1;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { mode = RecordEditMode(); });
+    vb::Err().set(before);
+    return mode;
+}
+
+bool dvw::IsServerCursor() const {
+    return mrec && mrec->CursorLocation() == ado::adUseServer;
+}
+
+vb::Variant dvw::CurrentBookmark(const RecordsetPtr &rs) const {
+    if (rs->EditMode() == ado::adEditAdd)
+        return mfNewRowCounted ? QStringLiteral("*0") : QStringLiteral("*1");
+    return rs->Bookmark();
+}
+
+void dvw::GotoBookmark(const RecordsetPtr &rs, const vb::Variant &bookmark) {
+    if (bookmark.isString()) {
+        if (!IsRowMark(bookmark))
+            vb::raiseError(5);
+        if (rs->EditMode() != ado::adEditAdd)
+            rs->AddNew();
+        return;
+    }
+    rs->setBookmark(bookmark);
+}
+
+} // namespace CorvaneVm2

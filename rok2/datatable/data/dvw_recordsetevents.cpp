@@ -1,0 +1,69 @@
+// The bound recordset's events: the fetch grows the record count and ends
+// the refresh animation; moves keep the bound controls in step.
+
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+
+namespace CorvaneVm2 {
+
+void dvw::connectRecordsetEvents() {
+    if (!mrec)
+        return;
+    m_eventSource = mrec;
+    // Handlers ignore their errors: nothing reaches the recordset or the host.
+    m_recordsetHandlers = {
+        mrec->FetchComplete.connect(
+            [this](ado::ErrorPtr &, ado::EventStatusEnum &status, RecordsetPtr &) {
+                if (status != ado::adStatusOK)
+                    vb::resumeNext([&] { SetDataLocked(true); });
+                vb::resumeNext([&] { AnimateRefreshButton(0); });
+                vb::resumeNext([&] { setRecordCount(RecordCount()); });
+                vb::Err().Clear();
+            }),
+        mrec->FetchProgress.connect([this](std::int32_t &, std::int32_t &maxProgress,
+                                           ado::EventStatusEnum &, RecordsetPtr &) {
+            vb::resumeNext([&] {
+                const vb::Variant count = RecordCount();
+                if (vb::CLng(count) < maxProgress)
+                    setRecordCount(maxProgress);
+            });
+            vb::resumeNext([&] { AnimateRefreshButton(2); });
+            vb::Err().Clear();
+        }),
+        mrec->MoveComplete.connect([this](ado::EventReasonEnum &, ado::ErrorPtr &,
+                                          ado::EventStatusEnum &, RecordsetPtr &) {
+            vb::resumeNext([&] {
+                for (const ColumnPtr &c : mColumns->NewEnum())
+                    c->ClearEmptied();
+            });
+            vb::Err().Clear();
+        }),
+        mrec->WillMove.connect(
+            [this](ado::EventReasonEnum &, ado::EventStatusEnum &, RecordsetPtr &) {
+                vb::resumeNext([&] { SwitchCellEditor(false); });
+                vb::Err().Clear();
+            }),
+    };
+}
+
+void dvw::disconnectRecordsetEvents() {
+    if (!m_eventSource) {
+        m_recordsetHandlers.clear();
+        return;
+    }
+    auto &rs = *m_eventSource;
+    if (m_recordsetHandlers.size() == 4) {
+        rs.FetchComplete.disconnect(m_recordsetHandlers[0]);
+        rs.FetchProgress.disconnect(m_recordsetHandlers[1]);
+        rs.MoveComplete.disconnect(m_recordsetHandlers[2]);
+        rs.WillMove.disconnect(m_recordsetHandlers[3]);
+    }
+    m_recordsetHandlers.clear();
+    m_eventSource.reset();
+}
+
+} // namespace CorvaneVm2

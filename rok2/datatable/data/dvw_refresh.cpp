@@ -1,0 +1,419 @@
+// Opening the record source, attaching any recordset to the control, and
+// following a key with Sync.
+
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/property.h"
+#include "platform/ado/recordset.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/screen.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/bassqlsupport.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+constexpr std::int32_t errNoConnection = std::int32_t(0x80040208u);
+constexpr std::int32_t errCannotOpen = std::int32_t(0x80040209u);
+constexpr std::int32_t errNoBookmarks = std::int32_t(0x8004020Au);
+const QString crlf = QStringLiteral("\r\n");
+
+QString sourceOf(const RecordsetPtr &rs) {
+    if (!rs)
+        return QString();
+    const vb::Variant source = rs->Source();
+    return source.isString() ? source.stringRef() : QString();
+}
+
+[[noreturn]] void raiseLibraryError(std::int32_t number, const QString &description) {
+    vb::raiseError(number, description, basZebGrid::ProductName());
+}
+
+} // namespace
+
+void dvw::setConnection(const ado::ConnectionPtr &connection) {
+    if (connection == mConnection)
+        return;
+    mConnection = connection;
+    disconnectRecordsetEvents();
+    mrec.reset();
+}
+
+void dvw::setRecordset(const RecordsetPtr &recordset) {
+    AttachRecordset(recordset, true);
+}
+
+void dvw::Refresh(std::int32_t mode) {
+    const bool editorWasActive = CellEditorActive();
+    if (mode != Redraw)
+        vb::resumeNext([&] { CancelEdit(); });
+    if (mode == WithRecordSource) {
+        requery(); // raises what must reach the caller
+    } else if (mode == 3) {
+        vb::resumeNext([&] {
+            if (!Dirty()) {
+                RefreshDisplayValues();
+                if (CellEditorActive() && mActiveColumn)
+                    SwitchCellEditor(true);
+            }
+            FillGrid(false);
+        });
+    } else if (mode == Redraw) {
+        if (height() > 0 && width() > 0)
+            update();
+        else
+            repaint();
+    }
+    if (mode != Redraw) {
+        vb::resumeNext([&] {
+            if (TryEditMode() == ado::adEditNone && mode == DataOfRow)
+                RefreshRow();
+        });
+        vb::resumeNext([&] {
+            for (const ColumnPtr &c : mColumns->NewEnum())
+                c->CloseForeignRecordset();
+        });
+    }
+    vb::resumeNext([&] {
+        if (!mrec || !(mrec->State() & ado::adStateFetching))
+            AnimateRefreshButton(0);
+    });
+    vb::Err().Clear();
+    SwitchCellEditor(editorWasActive);
+}
+
+void dvw::requery() {
+    const bool editorWasActive = CellEditorActive();
+    AnimateRefreshButton(1);
+    mvarRecordCount = vb::Variant();
+    mfRequeryReported = false;
+
+    auto restore = [&](int pointer) {
+        forms::Screen().setMousePointer(pointer);
+        SwitchCellEditor(editorWasActive);
+        AnimateRefreshButton(0);
+    };
+
+    bool cancel = false;
+    BeforeRequery.raise(cancel);
+    std::optional<vb::VbError> failure;
+    if (!cancel) {
+        mfKeepRecordCount = !mvarRecordCount.isEmpty();
+        SaveRestoreView(0);
+        mintLeftGridRow = 0;
+        const int pointer = forms::Screen().MousePointer();
+        forms::Screen().setMousePointer(11); // hourglass
+        const QString oldSource = sourceOf(mrec);
+
+        if (!mConnection && mrec) {
+            // The clone way: the recordset filters and sorts itself.
+            RecordsetPtr clone = mrec->Clone(ado::adLockUnspecified);
+            clone->setFilter(mstrFilter.isEmpty() ? vb::Variant(std::int32_t(0))
+                                                  : vb::Variant(mstrFilter));
+            clone->setSort(mstrOrderBy);
+            try {
+                AttachRecordset(clone, false);
+            } catch (const vb::VbError &e) {
+                failure = e;
+            }
+        } else if (mstrRecordSource == oldSource && (mrec || mstrRecordSource.isEmpty())) {
+            if (mrec) {
+                vb::resumeNext([&] {
+                    if (mrec->State() & ado::adStateFetching)
+                        mrec->Cancel();
+                });
+                vb::resumeNext([&] { CancelEdit(); });
+                vb::resumeNext([&] {
+                    if (mrecNav) {
+                        mrecNav->Cancel();
+                        mrecNav->Close();
+                    }
+                });
+                mrecNav.reset();
+                vb::resumeNext([&] { mColumns->UnbindColumns(); });
+                vb::Err().Clear();
+                if (!vb::resumeNext([&] { mrec->Requery(ado::adAsyncFetch); })) {
+                    vb::Err().Clear();
+                    if (ado::ConnectionPtr active = mrec->activeConnection()) {
+                        if (!vb::resumeNext([&] {
+                                mrec->Close();
+                                mrec->Open(mrec->Source(), vb::Variant(active),
+                                           ado::adOpenUnspecified, ado::adLockUnspecified,
+                                           ado::adAsyncFetch);
+                            })) {
+                            vb::Err().Clear();
+                            restore(pointer);
+                            raiseLibraryError(errCannotOpen,
+                                              basLocale::LoadLocalString(2701) + crlf + oldSource);
+                        }
+                    }
+                }
+                try {
+                    AttachRecordset(mrec, false);
+                } catch (const vb::VbError &e) {
+                    failure = e;
+                }
+            }
+        } else if (!mConnection) {
+            restore(pointer);
+            raiseLibraryError(errNoConnection, basLocale::LoadLocalString(2702));
+        } else {
+            RecordsetPtr rs = ado::Recordset::create();
+            if (!mrec) {
+                rs->setLockType(ado::adLockOptimistic);
+                rs->setCursorType(ado::adOpenKeyset);
+            } else {
+                rs->setLockType(mrec->LockType());
+                rs->setCursorType(mrec->CursorType());
+            }
+            disconnectRecordsetEvents();
+            mrec.reset();
+            auto open = [&] {
+                rs->Open(mstrRecordSource, vb::Variant(mConnection), ado::adOpenUnspecified,
+                         ado::adLockUnspecified, ado::adAsyncFetch);
+            };
+            QString description;
+            try {
+                open();
+                // Binary fields get their text form as an extra field.
+                QString additions;
+                for (const ado::FieldPtr &f : *rs->Fields())
+                    if (f->Type() == ado::adVarBinary && !(f->Attributes() & ado::adFldRowVersion))
+                        additions += QStringLiteral(", ") + f->Name() +
+                                     QStringLiteral(".ToString() _$") + f->Name();
+                if (!additions.isEmpty()) {
+                    setSqlSelect(mstrSqlSelect + additions);
+                    rs->Close();
+                    open();
+                }
+                auto bookmarkable = [&] {
+                    ado::PropertyPtr p = rs->Properties()->find(QStringLiteral("Bookmarkable"));
+                    return p && p->Value().isNumeric() && vb::CBool(p->Value());
+                };
+                if (!bookmarkable() && rs->CursorLocation() == ado::adUseServer) {
+                    rs->Close();
+                    vb::Err().Clear();
+                    rs->setCursorLocation(ado::adUseClient);
+                    open();
+                }
+                if (!bookmarkable())
+                    vb::raiseError(errNoBookmarks,
+                                   basLocale::LoadLocalString(2703) + crlf + mstrRecordSource);
+            } catch (const vb::VbError &e) {
+                description = e.description();
+                vb::Err().Clear();
+                restore(pointer);
+                raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
+                                                     mstrRecordSource + crlf + crlf + description);
+            }
+            try {
+                AttachRecordset(rs, false);
+            } catch (const vb::VbError &e) {
+                failure = e;
+            }
+        }
+        if (!failure && sourceOf(mrec) == oldSource)
+            SaveRestoreView(1);
+        forms::Screen().setMousePointer(pointer);
+    }
+    if (!mfRequeryReported) {
+        bool ok = !failure;
+        AfterRequery.raise(ok);
+    }
+    SwitchCellEditor(true);
+    vb::resumeNext([&] {
+        if (!mrec || !(mrec->State() & ado::adStateFetching))
+            AnimateRefreshButton(0);
+    });
+    if (failure) {
+        SwitchCellEditor(editorWasActive);
+        throw *failure;
+    }
+    SetDataLocked(false);
+}
+
+void dvw::AttachRecordset(RecordsetPtr recordset, bool fromProperty) {
+    vb::resumeNext([&] { CancelEdit(); });
+    if (mfKeepRecordCount)
+        mfKeepRecordCount = false;
+    else
+        mvarRecordCount = vb::Variant();
+    mfLoading = true;
+
+    if (recordset) {
+        vb::resumeNext([&] { recordset->setCacheSize(1); });
+        if (recordset->State() == ado::adStateClosed) {
+            const QString source = sourceOf(recordset);
+            bool opened = true;
+            if (!source.isEmpty() && !recordset->activeConnection()) {
+                RecordsetPtr fresh = ado::Recordset::create();
+                opened = vb::resumeNext([&] {
+                    fresh->Open(source, vb::Variant(mConnection), recordset->CursorType(),
+                                recordset->LockType(), ado::adAsyncFetch);
+                });
+                if (opened)
+                    recordset = fresh;
+            } else {
+                opened = vb::resumeNext([&] {
+                    recordset->Open(vb::Variant::missing(), vb::Variant::missing(),
+                                    ado::adOpenUnspecified, ado::adLockUnspecified,
+                                    ado::adAsyncFetch);
+                });
+            }
+            if (!opened) {
+                vb::Err().Clear();
+                disconnectRecordsetEvents();
+                mrec = recordset;
+                mConnection = recordset->activeConnection();
+                mfLoading = false;
+                if (fromProperty)
+                    vb::resumeNext([&] { setRecordSource(source); });
+                vb::Err().Clear();
+                raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf + source);
+            }
+        }
+    }
+
+    disconnectRecordsetEvents();
+    mrec = recordset;
+    connectRecordsetEvents();
+    vb::resumeNext([&] {
+        if (mrec)
+            mrec->Properties()->Item(vb::Variant(QStringLiteral("Update Resync")))->setValue(15);
+    });
+    vb::resumeNext([&] {
+        if (mrec && mrec->State() != ado::adStateClosed)
+            mConnection = mrec->activeConnection();
+    });
+    if (fromProperty && mrec)
+        vb::resumeNext([&] { setRecordSource(sourceOf(mrec)); });
+    if (mrec) {
+        vsc->setMaximum(1);
+        mfGridBusy = true;
+        mfLoading = true;
+    } else {
+        mfGridBusy = false;
+        mfLoading = false;
+    }
+    mrecNav.reset();
+    mfControlsBound = false;
+    if (mfDisplayAll)
+        vb::resumeNext([&] { columnsFromFields(); });
+    vb::resumeNext([&] {
+        if (mrec) {
+            mrecNav = mrec->Clone(ado::adLockReadOnly);
+            mrecNav->setFilter(mrec->Filter());
+            mrecNav->setSort(mrec->Sort());
+        }
+    });
+    vb::resumeNext([&] {
+        fgd1->setRows(1);
+        fgd1->setTextMatrix(0, 0, QString());
+    });
+    std::fill(malngRowMarks.begin(), malngRowMarks.end(), 0);
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum())
+            c->BindFields(mrec, mrecNav);
+    });
+    mfLoading = false;
+    mfNewRowCounted = false;
+    vb::resumeNext([&] {
+        if (mrec && !mrec->BOF())
+            mrec->MoveFirst();
+    });
+    bool ok = true;
+    AfterRequery.raise(ok);
+    mfRequeryReported = true;
+    if (mfPainted)
+        vb::resumeNext([&] { FinishAttach(); });
+    vb::Err().Clear();
+}
+
+void dvw::columnsFromFields() {
+    std::int32_t n = mintDesignedColumns + 1;
+    if (mrec) {
+        for (const ado::FieldPtr &field : *mrec->Fields()) {
+            const QString name = field->Name();
+            if (mColumns->Exists(name) && mColumns->Item(name)->Index() <= mintDesignedColumns)
+                continue;
+            if (name.startsWith(QLatin1String("_$"))) {
+                vb::resumeNext([&] {
+                    ColumnPtr target = mColumns->Item(name.mid(2));
+                    target->setDisplayFieldName(name);
+                    target->setReadOnly(true);
+                });
+                continue;
+            }
+            if (!mColumns->Exists(n)) {
+                ColumnPtr fresh = std::make_shared<Column>();
+                mColumns->Add(fresh, {}, name);
+                fresh->setWidth(-1);
+            }
+            ColumnPtr column = mColumns->Item(n);
+            column->setFieldName(name);
+            column->setCaption(QString());
+            column->setDisplayFieldName(QString());
+            ++n;
+        }
+    }
+    while (mColumns->Count() >= n)
+        mColumns->Remove(n);
+}
+
+void dvw::FinishAttach() {
+    if (!mrec)
+        return;
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum())
+            c->LoadSchemaInfo();
+    });
+    vb::resumeNext([&] { StartGrid(); });
+    vb::resumeNext([&] { ComputeVisibleLines(); });
+    mlngTopPosition = 1;
+    mfScrollByCode = true;
+    vb::resumeNext([&] { vsc->setValue(1); });
+    mfScrollByCode = false;
+    vb::resumeNext([&] { setRecordCount(RecordCount()); });
+    vb::resumeNext([&] { SetDataLocked(false); });
+    vb::resumeNext([&] { RefreshDisplayValues(); });
+    mintCurrentGridRow = -1;
+    vb::resumeNext([&] { FillGrid(true); });
+    vb::resumeNext([&] { ShowCurrentRecord(); });
+    PropertyChanged(QStringLiteral("Recordset"));
+    vb::Err().Clear();
+}
+
+void dvw::Sync(const vb::Variant &id, const QString &strColumn) {
+    bool dirty = false;
+    vb::resumeNext([&] { dirty = Dirty(); });
+    if (dirty) {
+        QApplication::beep();
+        vb::Err().Clear();
+        return;
+    }
+    vb::resumeNext([&] { SwitchCellEditor(false); });
+    if (!id.isMissing() && mrec)
+        vb::resumeNext([&] {
+            mrec->Find(basSqlSupport::BuildEqualsCondition(strColumn, id, QString()), 0,
+                       ado::adSearchForward, vb::Variant(std::int32_t(ado::adBookmarkFirst)));
+        });
+    vb::resumeNext([&] { ShowCurrentRecord(); });
+    vb::resumeNext([&] {
+        if (QWidget *top = window())
+            top->show();
+    });
+    vb::Err().Clear();
+}
+
+} // namespace CorvaneVm2

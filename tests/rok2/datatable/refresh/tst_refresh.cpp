@@ -1,0 +1,236 @@
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/classfactory.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/basweakreference.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace CorvaneVm2;
+using vb::Variant;
+
+namespace {
+
+constexpr std::int32_t errNoConnection = std::int32_t(0x80040208u);
+constexpr std::int32_t errCannotOpen = std::int32_t(0x80040209u);
+
+class Refresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
+        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        file = dir.filePath(QStringLiteral("shop.sqlite"));
+        QFile(file).open(QIODevice::WriteOnly); // an empty file is an empty database
+        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con->Execute(QStringLiteral(
+            "CREATE TABLE Product (ProductId INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "Name VARCHAR(40) NOT NULL, Price DOUBLE, Added DATETIME, InStock BOOLEAN)"));
+        con->Execute(QStringLiteral(
+            "INSERT INTO Product (Name, Price, Added, InStock) VALUES "
+            "('Tea', 4.5, '2024-01-02 10:00:00', 1), ('Rye', 3.1, '2024-02-03 11:00:00', 0), "
+            "('Milk', 1.2, '2024-03-04 12:00:00', 1)"));
+
+        window.resize(640, 400);
+        extender = form->Controls().Site(control, QStringLiteral("dvw1"));
+        control->resize(600, 360);
+        control->BeforeRequery.connect([this](bool &) { events << "BeforeRequery"; });
+        control->AfterRequery.connect(
+            [this](bool &ok) { events << (ok ? "AfterRequery(true)" : "AfterRequery(false)"); });
+        control->NewActiveRecord.connect([this] { events << "NewActiveRecord"; });
+    }
+    void showAndPaint() {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+    ColumnPtr column(const char *name) { return control->Columns()->Item(QString::fromUtf8(name)); }
+    int errorOf(const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const vb::VbError &e) {
+            lastDescription = e.description();
+            return e.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    ado::ConnectionPtr con = std::make_shared<ado::Connection>();
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    std::shared_ptr<dvw> control = forms::makeControl<dvw>();
+    forms::ExtenderPtr extender;
+    QStringList events;
+    QString lastDescription;
+};
+
+} // namespace
+
+TEST_F(Refresh, TableOpensWithColumnsPerFieldAndEventsInOrder) {
+    control->setDisplayAll(true);
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("\001Product\002"));
+    control->setSqlSelect(QStringLiteral("*"));
+    control->Refresh();
+    EXPECT_EQ(events, (QStringList{"BeforeRequery", "AfterRequery(true)"}))
+        << "NewActiveRecord waits for the first paint";
+    showAndPaint();
+    EXPECT_EQ(events, (QStringList{"BeforeRequery", "AfterRequery(true)", "NewActiveRecord"}));
+
+    ASSERT_EQ(control->Columns()->Count(), 5);
+    EXPECT_EQ(control->GridControl().Cols(), 6);
+    struct Expect {
+        const char *name;
+        bool readOnly;
+        int alignment;
+    } expected[] = {{"ProductId", true, 6},
+                    {"Name", false, 0},
+                    {"Price", false, 6},
+                    {"Added", false, 6},
+                    {"InStock", false, 0}};
+    for (const Expect &e : expected) {
+        ColumnPtr c = column(e.name);
+        ASSERT_TRUE(c) << e.name;
+        EXPECT_TRUE(c->Visible()) << e.name;
+        EXPECT_EQ(c->ReadOnly(), e.readOnly) << e.name;
+        EXPECT_EQ(control->GridControl().ColAlignment(c->Index()), e.alignment) << e.name;
+        EXPECT_EQ(control->GridControl().TextMatrix(0, c->Index()), QString::fromUtf8(e.name));
+    }
+    EXPECT_TRUE(column("InStock")->IsCheckBoxColumn());
+    EXPECT_EQ(control->GridControl().TextMatrix(1, column("Name")->Index()), QStringLiteral("Tea"));
+    EXPECT_EQ(control->GridControl().TextMatrix(3, column("Name")->Index()),
+              QStringLiteral("Milk"));
+    EXPECT_EQ(vb::CLng(control->RecordCount()), 3);
+    EXPECT_FALSE(control->IsDataLocked());
+    EXPECT_EQ(control->Recordset()->LockType(), ado::adLockOptimistic);
+    EXPECT_EQ(control->Recordset()->CursorType(), ado::adOpenKeyset);
+}
+
+TEST_F(Refresh, SqlSourceAndASecondSourceKeepTheCursorTypes) {
+    showAndPaint();
+    control->setDisplayAll(true);
+    control->setConnection(con);
+    control->setRecordSource(
+        QStringLiteral("SELECT Name, Price * 2 AS Twice FROM Product WHERE Price > 2"));
+    control->Refresh();
+    ASSERT_EQ(control->Columns()->Count(), 2);
+    EXPECT_TRUE(column("Twice")->ReadOnly()) << "a computed field cannot be changed";
+    EXPECT_EQ(vb::CLng(control->RecordCount()), 2);
+    const int cursor = control->Recordset()->CursorType();
+    const int lock = control->Recordset()->LockType();
+
+    control->setRecordSource(QStringLiteral("SELECT Name FROM Product"));
+    control->Refresh();
+    EXPECT_EQ(control->Columns()->Count(), 1) << "surplus columns are removed";
+    EXPECT_EQ(control->Recordset()->CursorType(), cursor);
+    EXPECT_EQ(control->Recordset()->LockType(), lock);
+    EXPECT_EQ(events.count(QStringLiteral("NewActiveRecord")), 2);
+}
+
+TEST_F(Refresh, CancelledRequeryStillReportsAndUnlocks) {
+    showAndPaint();
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("Product"));
+    EXPECT_TRUE(control->IsDataLocked());
+    control->BeforeRequery.connect([](bool &cancel) { cancel = true; });
+    control->Refresh();
+    EXPECT_EQ(events, (QStringList{"BeforeRequery", "AfterRequery(true)"}));
+    EXPECT_FALSE(control->Recordset());
+    EXPECT_FALSE(control->IsDataLocked());
+}
+
+TEST_F(Refresh, FailuresRaiseTheLibraryErrors) {
+    showAndPaint();
+    control->setRecordSource(QStringLiteral("SELECT * FROM Product"));
+    EXPECT_EQ(errorOf([&] { control->Refresh(); }), errNoConnection);
+    EXPECT_EQ(lastDescription, basLocale::LoadLocalString(2702));
+    EXPECT_FALSE(events.contains(QStringLiteral("AfterRequery(true)")));
+
+    control->setConnection(con);
+    control->setRecordSource(QStringLiteral("SELECT * FROM Missing"));
+    EXPECT_EQ(errorOf([&] { control->Refresh(); }), errCannotOpen);
+    EXPECT_TRUE(lastDescription.startsWith(basLocale::LoadLocalString(2701) +
+                                           QStringLiteral("\r\nSELECT * FROM Missing\r\n\r\n")))
+        << lastDescription.toStdString();
+    EXPECT_TRUE(lastDescription.contains(QStringLiteral("Missing")));
+    EXPECT_TRUE(control->IsDataLocked()) << "a failed requery leaves the data locked";
+    EXPECT_EQ(events.count(QStringLiteral("AfterRequery(true)")), 0);
+}
+
+TEST_F(Refresh, ConnectionSetToAnotherObjectDropsTheRecordset) {
+    showAndPaint();
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("Product"));
+    control->Refresh();
+    ASSERT_TRUE(control->Recordset());
+    control->setConnection(con);
+    EXPECT_TRUE(control->Recordset()) << "the same object changes nothing";
+    control->setConnection(std::make_shared<ado::Connection>());
+    EXPECT_FALSE(control->Recordset());
+}
+
+TEST_F(Refresh, EndingWithAPendingNewRecordChangesNothing) {
+    showAndPaint();
+    control->setDisplayAll(true);
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("Product"));
+    control->Refresh();
+    ado::RecordsetPtr rs = control->Recordset();
+    rs->AddNew();
+    rs->Fields()->Item(QStringLiteral("Name"))->setValue(QStringLiteral("Pending"));
+    const rok2::Hwnd hwnd = rok2::hwndOf(control.get());
+    EXPECT_EQ(basWeakReference::DvwFromHwnd(hwnd), control);
+    EXPECT_EQ(basWeakReference::DvwFromHwnd(0), nullptr);
+
+    form->Controls().Remove(QStringLiteral("dvw1")); // the control ends with its site
+    extender.reset();
+    control.reset();
+    rs.reset();
+    EXPECT_EQ(basWeakReference::DvwFromHwnd(hwnd), nullptr);
+
+    auto check = std::make_shared<ado::Connection>();
+    check->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    auto count = check->Execute(QStringLiteral("SELECT COUNT(*) FROM Product"));
+    EXPECT_EQ(vb::CLng(count->Fields()->Item(0)->Value()), 3);
+}
+
+TEST_F(Refresh, LargeTableReturnsBeforeTheFetchEndsAndTheCountGrows) {
+    con->Execute(QStringLiteral("CREATE TABLE Big (Id INTEGER PRIMARY KEY, Label TEXT)"));
+    con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 1000000) INSERT INTO Big SELECT i, 'row ' || i FROM n"));
+    showAndPaint();
+    control->setDisplayAll(true);
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("Big"));
+    std::vector<std::int32_t> counts;
+    control->Refresh();
+    ado::RecordsetPtr rs = control->Recordset();
+    ASSERT_TRUE(rs);
+    EXPECT_TRUE(rs->State() & ado::adStateFetching) << "Refresh returns while keys still arrive";
+    counts.push_back(vb::CLng(control->RecordCount()));
+    while (rs->State() & ado::adStateFetching) {
+        QCoreApplication::processEvents();
+        counts.push_back(vb::CLng(control->RecordCount()));
+    }
+    EXPECT_GE(counts.front(), 50);
+    EXPECT_LT(counts.front(), 1000000);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "the count only grows";
+    EXPECT_EQ(vb::CLng(control->RecordCount()), 1000000);
+    EXPECT_EQ(control->RefreshButtonFrame(), 0) << "the animation ends with the fetch";
+    EXPECT_GT(control->RecordScrollBar().maximum(), 999000);
+}
