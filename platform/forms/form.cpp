@@ -288,30 +288,54 @@ void Form::SaveControls(const QString &path) {
 
 void Form::LoadControls(const QString &path) {
     const std::vector<StoredControl> stored = FormPropertyFile::read(path);
+    // One control that cannot be made or refuses its properties does not
+    // keep the others from loading; the first such error is raised at the end.
+    std::optional<vb::ErrInfo> firstError;
+    auto note = [&](const QString &name) {
+        try {
+            throw;
+        } catch (const vb::VbError &e) {
+            if (!firstError) {
+                firstError = e.info();
+                firstError->description =
+                    QStringLiteral("%1 (control %2 of %3)").arg(e.description(), name, path);
+            }
+        }
+    };
     for (const StoredControl &c : stored) {
-        ExtenderPtr extender = m_controls->find(c.name);
-        if (!extender) {
-            com::ObjectPtr container;
-            if (!c.container.isEmpty())
-                container = m_controls->find(c.container);
-            extender = m_controls->addStored(c.progId, c.name, container);
+        try {
+            ExtenderPtr extender = m_controls->find(c.name);
+            if (!extender) {
+                com::ObjectPtr container;
+                if (!c.container.isEmpty())
+                    container = m_controls->find(c.container);
+                extender = m_controls->addStored(c.progId, c.name, container);
+            }
+            extender->setPropertiesPending(false);
+            extender->readFrom(c.extender);
+            if (auto control = query<UserControl>(extender->object())) {
+                PropertyBag bag = c.properties;
+                control->ReadProperties(bag);
+            }
+            extender->clearChangedProperties();
+        } catch (const vb::VbError &) {
+            note(c.name);
         }
-        extender->readFrom(c.extender);
-        if (auto control = query<UserControl>(extender->object())) {
-            PropertyBag bag = c.properties;
-            control->ReadProperties(bag);
-        }
-        extender->setPropertiesPending(false);
-        extender->clearChangedProperties();
     }
     for (const ExtenderPtr &e : *m_controls) {
         if (!e->propertiesPending())
             continue;
         e->setPropertiesPending(false);
-        if (auto control = query<UserControl>(e->object()))
-            control->InitProperties();
+        try {
+            if (auto control = query<UserControl>(e->object()))
+                control->InitProperties();
+        } catch (const vb::VbError &) {
+            note(e->Name());
+        }
     }
     m_dirty = false;
+    if (firstError)
+        throw vb::VbError(*firstError);
 }
 
 namespace {

@@ -90,7 +90,9 @@ public:
     // nothing. Then each stored control that is sited gets its site values
     // and ReadProperties; one that is not is created by its ProgID first.
     // Sited controls not in the file that still wait for their properties
-    // get InitProperties.
+    // get InitProperties. A control that cannot be created (429) or fails
+    // while reading does not stop the others; the first such error is raised
+    // after all, naming the control.
     void LoadControls(const QString &path);
     // True when a control reported a changed property since the last save.
     bool isDirty() const { return m_dirty; }

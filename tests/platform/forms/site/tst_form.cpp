@@ -313,3 +313,28 @@ TEST(Form, AModalDialogIsAskedThroughThePromptService) {
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
+
+TEST(FormControls, AControlWhoseServerIsMissingDoesNotStopTheOthers) {
+    Registry registry(true);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.props"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"({"format":"Corvane form properties","version":1,"controls":[)") +
+               R"({"name":"gone","progId":"CorvaneVm2.removed","properties":[]},)" +
+               R"({"name":"kept","progId":")" + TestControl::ProgId +
+               R"(","properties":[["Caption",{"vt":8,"v":"Loaded"}]]}]})");
+    file.close();
+    QWidget window;
+    auto form = std::make_shared<forms::Form>(&window);
+    try {
+        form->LoadControls(path);
+        ADD_FAILURE() << "no error";
+    } catch (const vb::VbError &e) {
+        EXPECT_EQ(e.number(), 429);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("gone")));
+    }
+    EXPECT_EQ(form->Controls().Count(), 1);
+    EXPECT_EQ(com::query<TestControl>(form->Controls().Item("kept")->object())->Caption(),
+              QStringLiteral("Loaded"));
+}
