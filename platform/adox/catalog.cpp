@@ -201,8 +201,6 @@ void Catalog::loadTables(adox::Tables &tables) {
     for (const Row &row : rows) {
         const NamedRow r{row, columns};
         const QString type = text(r["TABLE_TYPE"]);
-        if (type == QLatin1String("SYSTEM TABLE") || type == QLatin1String("SYSTEM VIEW"))
-            continue;
         const TablePtr table = Table::create();
         table->setName(text(r["TABLE_NAME"]));
         table->attachTo(self, text(r["TABLE_CATALOG"]), text(r["TABLE_SCHEMA"]), type);
@@ -397,6 +395,10 @@ void Catalog::createTable(Table &table) {
 }
 
 void Catalog::dropTable(Table &table) {
+    if (table.Type() == QLatin1String("VIEW")) {
+        run(DdlWriter::fill(dialect().dropView, {{QStringLiteral("view"), qualified(table)}}));
+        return;
+    }
     run(DdlWriter::fill(dialect().dropTable, {{QStringLiteral("table"), qualified(table)}}));
 }
 

@@ -178,6 +178,25 @@ TEST_P(Catalogs, ChangingAColumnTypeKeepsItsValues) {
                     ->find(QStringLiteral("ix_ax_child_note")));
 }
 
+TEST_P(Catalogs, ViewsAreMadeListedAndDroppedAsViews) {
+    makeParentAndChild();
+    catalog->Views()->Append(QStringLiteral("ax_names"),
+                             QStringLiteral("SELECT name FROM ax_parent"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT name FROM ax_names ORDER BY name")),
+              QStringList({"first", "second"}));
+    CatalogPtr fresh = Catalog::create();
+    fresh->setActiveConnection(V(db.connection));
+    EXPECT_TRUE(fresh->Views()
+                    ->Item(V(QStringLiteral("ax_names")))
+                    ->CommandText()
+                    .contains(QStringLiteral("ax_parent")));
+    // Among the tables a view has the type VIEW, and deleting it there drops the view.
+    EXPECT_EQ(fresh->Tables()->Item(V(QStringLiteral("ax_names")))->Type(), QStringLiteral("VIEW"));
+    fresh->Tables()->Delete(V(QStringLiteral("ax_names")));
+    EXPECT_THROW(db.execute(QStringLiteral("SELECT * FROM ax_names")), vb::VbError);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM ax_parent")), QStringList({"2"}));
+}
+
 TEST_P(Catalogs, UnknownItemsRaise3265AndDuplicates3367) {
     makeParentAndChild();
     try {
