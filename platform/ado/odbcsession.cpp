@@ -34,8 +34,6 @@ OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prom
         raise(SQL_HANDLE_ENV, env, QStringLiteral("Could not allocate a connection."));
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
-    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
     m_readOnly = mode == adModeRead;
     if (m_readOnly)
         SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_ACCESS_MODE,
