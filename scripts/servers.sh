@@ -32,13 +32,16 @@ as_user() { # as_user <user> <command...>
     fi
 }
 
-free_port() {
+CHOSEN_PORTS=" "
+free_port() { # sets PORT to a port nothing listens on and not chosen before
     local port
     for _ in $(seq 1 200); do
         port=$((20000 + RANDOM % 30000))
+        case "$CHOSEN_PORTS" in *" $port "*) continue ;; esac
         if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             if ! grep -q ":$(printf '%04X' "$port") " /proc/net/tcp 2>/dev/null; then
-                echo "$port"
+                CHOSEN_PORTS="$CHOSEN_PORTS$port "
+                PORT=$port
                 return 0
             fi
         fi
@@ -210,10 +213,10 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 started=$(date +%s.%N)
-PG_PORT=$(free_port)
-PG_SPARE_PORT=$(free_port)
-MY_PORT=$(free_port)
-MY_SPARE_PORT=$(free_port)
+free_port && PG_PORT=$PORT
+free_port && PG_SPARE_PORT=$PORT
+free_port && MY_PORT=$PORT
+free_port && MY_SPARE_PORT=$PORT
 
 # The four data folders are made side by side; the servers start once all exist.
 pg_init "$BASE/pg" "$PG_PORT" &
