@@ -80,9 +80,16 @@ QString frmAbout::LegalTrademarks() {
     return QStringLiteral("Corvane and Velmora are trademarks of Corvane.");
 }
 
+QString frmAbout::FileVersion() {
+    return QString::fromLatin1(CorvaneServerInfo()->version.fileVersion);
+}
+
 QString frmAbout::VersionText() {
-    const QStringList parts =
-        QString::fromLatin1(CorvaneServerInfo()->version.fileVersion).split(QLatin1Char('.'));
+    return VersionText(FileVersion());
+}
+
+QString frmAbout::VersionText(const QString &fileVersion) {
+    const QStringList parts = fileVersion.split(QLatin1Char('.'));
     QStringList numbers;
     for (const QString &part : parts)
         numbers.append(QString::number(part.toInt()));

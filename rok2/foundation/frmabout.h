@@ -27,6 +27,8 @@ public:
     static QString LegalTrademarks();
     // "Version " and the library's version without leading zeros.
     static QString VersionText();
+    static QString VersionText(const QString &fileVersion);
+    static QString FileVersion();
 
     explicit frmAbout(QWidget *parent = nullptr);
 
