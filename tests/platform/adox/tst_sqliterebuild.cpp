@@ -6,6 +6,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ado/sqliteprovider.h"
 #include "platform/adox/catalog.h"
+#include "platform/vb/conversions.h"
 
 #include <QTemporaryDir>
 
@@ -155,6 +156,41 @@ TEST_F(SqliteRebuilds, AutoNumbersGoOnFromTheLastOneGiven) {
                     ->Columns()
                     ->Item(V(QStringLiteral("id")))
                     ->autoIncrement());
+}
+
+TEST(CatalogCreate, MakesNewFileDatabasesOnlyAndNeverOverwrites) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("made.db"));
+    const QString text = QStringLiteral("Provider=SQLite;Data Source=") + path;
+    CatalogPtr catalog = Catalog::create();
+    ConnectionPtr made = catalog->Create(text);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->State(), adStateOpen);
+    EXPECT_EQ(catalog->Tables()->Count(), 0);
+    // A table needs at least one column.
+    EXPECT_THROW(catalog->Tables()->Append(V(QStringLiteral("first"))), vb::VbError);
+    TablePtr first = Table::create();
+    first->setName(QStringLiteral("first"));
+    first->Columns()->Append(V(QStringLiteral("n")), adInteger);
+    catalog->Tables()->Append(V(first));
+    made->Close();
+
+    // An existing file is never replaced; other providers make no databases.
+    CatalogPtr again = Catalog::create();
+    EXPECT_THROW(again->Create(text), vb::VbError);
+    auto check = std::make_shared<Connection>();
+    check->Open(text);
+    EXPECT_EQ(vb::CLng(check->Execute(QStringLiteral("SELECT COUNT(*) FROM first"))
+                           ->Fields()
+                           ->Item(V(std::int32_t(0)))
+                           ->Value()),
+              0);
+    try {
+        again->Create(QStringLiteral("Provider=MSDASQL;DSN=anything"));
+        ADD_FAILURE();
+    } catch (const vb::VbError &e) {
+        EXPECT_EQ(e.info().number, adErrFeatureNotAvailable);
+    }
 }
 
 } // namespace
