@@ -230,6 +230,13 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
     return ProfileFile(fileName).value(section, key, defaultValue);
 }
 
+QString GetPrivateProfileString(const QString &section, const QString &key,
+                                const QString &defaultValue, const QString &fileName,
+                                int bufferSize) {
+    return GetPrivateProfileString(section, key, defaultValue, fileName)
+        .left(std::max(0, bufferSize - 1));
+}
+
 QStringList GetPrivateProfileSectionNames(const QString &fileName) {
     return ProfileFile(fileName).sections();
 }

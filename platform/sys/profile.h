@@ -65,6 +65,10 @@ private:
 // defaultValue; an absent section lists no keys.
 QString GetPrivateProfileString(const QString &section, const QString &key,
                                 const QString &defaultValue, const QString &fileName);
+// As read into a buffer of bufferSize characters: at most bufferSize - 1 of them.
+QString GetPrivateProfileString(const QString &section, const QString &key,
+                                const QString &defaultValue, const QString &fileName,
+                                int bufferSize);
 QStringList GetPrivateProfileSectionNames(const QString &fileName);
 QStringList GetPrivateProfileKeys(const QString &section, const QString &fileName);
 // value nullopt deletes the key; key nullopt deletes the section.

@@ -70,6 +70,10 @@ TEST(Profile, ReadingFindsSectionsAndKeysAsTheRunTimeDid) {
     EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("x"), QStringLiteral("y"),
                                            QStringLiteral("dflt"), path),
               QStringLiteral("dflt"));
+    EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("connection"), QStringLiteral("title"),
+                                           QString(), path, 6),
+              QStringLiteral("  Sal"))
+        << "a buffer of 6 holds 5 characters";
     EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("a"), QStringLiteral("b"),
                                            QStringLiteral("none"),
                                            dir.filePath(QStringLiteral("missing.ini"))),
