@@ -313,8 +313,13 @@ void dvw::AttachRecordset(RecordsetPtr recordset, bool fromProperty) {
     vb::resumeNext([&] {
         if (mrec) {
             mrecNav = mrec->Clone(ado::adLockReadOnly);
-            mrecNav->setFilter(mrec->Filter());
-            mrecNav->setSort(mrec->Sort());
+            // A clone starts unfiltered and unsorted; setting the defaults
+            // again would wait for the whole fetch.
+            const vb::Variant filter = mrec->Filter();
+            if (!(filter.isNumeric() && vb::CLng(filter) == ado::adFilterNone))
+                mrecNav->setFilter(filter);
+            if (!mrec->Sort().isEmpty())
+                mrecNav->setSort(mrec->Sort());
         }
     });
     vb::resumeNext([&] {
