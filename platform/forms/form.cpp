@@ -75,6 +75,15 @@ std::shared_ptr<Form> Form::forWindow(const QWidget *w) {
     return nullptr;
 }
 
+std::vector<std::shared_ptr<Form>> Form::loaded() {
+    std::vector<std::shared_ptr<Form>> forms;
+    for (Form *form : loadedForms())
+        if (form->m_window && !form->m_unloaded)
+            if (auto f = std::dynamic_pointer_cast<Form>(form->weak_from_this().lock()))
+                forms.push_back(f);
+    return forms;
+}
+
 ExtenderPtr Form::ActiveControl() const {
     QWidget *focus = QApplication::focusWidget();
     ExtenderPtr best;

@@ -100,6 +100,8 @@ public:
 
     // The form whose window is w, if one is loaded.
     static std::shared_ptr<Form> forWindow(const QWidget *w);
+    // Every loaded form, in the order they were made (the run time's Forms).
+    static std::vector<std::shared_ptr<Form>> loaded();
 
 private:
     friend class FormWindowWatcher;

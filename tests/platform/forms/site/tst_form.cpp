@@ -229,6 +229,8 @@ TEST(Form, QueryUnloadCanRefuseTheUsersClose) {
     });
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto loaded = forms::Form::loaded();
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), form), 1);
     TestControl::clearCalls();
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
@@ -240,6 +242,9 @@ TEST(Form, QueryUnloadCanRefuseTheUsersClose) {
                                        forms::vbFormControlMenu}));
     EXPECT_EQ(TestControl::calls(), QStringList({"c.Terminate"}));
     EXPECT_FALSE(form->isLoaded());
+    const auto after = forms::Form::loaded();
+    EXPECT_EQ(std::count(after.begin(), after.end(), form), 0)
+        << "an unloaded form leaves the Forms";
 }
 
 TEST(Form, LateBoundCallsReachTheFormAndItsControls) {
