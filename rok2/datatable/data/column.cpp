@@ -311,6 +311,8 @@ void Column::LoadSchemaInfo() {
         }
     });
     vb::resumeNext([&] {
+        if (!field)
+            vb::raiseError(91);
         const std::int32_t vt = basAdoSupport::AdoTypeToVarType(field->Type());
         const bool numeric = (vt >= vb::vbInteger && vt <= vb::vbDate) || vt == vb::vbDecimal;
         ownerOf(*this).GridControl().setColAlignment(mintIndex, numeric ? 6 : 0);
@@ -323,6 +325,8 @@ void Column::LoadSchemaInfo() {
                                "BASECOLUMNNAME"};
         for (int i = 0; i < 4; ++i)
             vb::resumeNext([&] {
+                if (!maFields[0][0])
+                    vb::raiseError(91);
                 const vb::Variant v = maFields[0][0]
                                           ->Properties()
                                           ->Item(vb::Variant(QString::fromLatin1(keys[i])))
@@ -375,8 +379,12 @@ bool Column::IsCheckBoxColumn() const {
         const int type = mDataFormat->Type();
         if (type == 4 || type == 5)
             checkBox = true;
-        else if (type == 0)
-            checkBox = GetField(1, 1)->Type() == ado::adBoolean;
+        else if (type == 0) {
+            FieldPtr field = GetField(1, 1);
+            if (!field)
+                vb::raiseError(91);
+            checkBox = field->Type() == ado::adBoolean;
+        }
     });
     vb::Err().set(before);
     return checkBox;

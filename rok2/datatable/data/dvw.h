@@ -19,7 +19,12 @@ class ImageList;
 class Toolbar;
 } // namespace forms
 
+class QLineEdit;
 class QScrollBar;
+
+namespace rok2 {
+class tbt;
+}
 
 namespace CorvaneVm2 {
 
@@ -206,6 +211,8 @@ protected:
     std::shared_ptr<forms::FlexGrid> fgd1;
     forms::Toolbar *tbr1 = nullptr;
     QScrollBar *vsc = nullptr;
+    QLineEdit *txtDesignTime = nullptr;
+    std::shared_ptr<rok2::tbt> cmdRsMark;
     std::shared_ptr<forms::ImageList> ImlTool;
     std::shared_ptr<forms::ImageList> ImlToolC;
     std::shared_ptr<forms::ImageList> iml1;

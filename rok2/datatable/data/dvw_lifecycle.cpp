@@ -12,12 +12,18 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/view/dvwpictures.h"
+#include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/basweakreference.h"
+#include "rok2/foundation/tbt.h"
 #include "rok2/server.h"
 
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPaintEvent>
+
 #include <QScrollBar>
+#include <dlfcn.h>
 
 namespace CorvaneVm2 {
 
@@ -30,12 +36,28 @@ const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
 const char *const toolButtons[] = {"Form", "Grid", "",       "New",  "Delete",
                                    "Undo", "",     "Filter", "Find", "Refresh"};
 
+// The folder this library was loaded from.
+QString libraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&libraryFolder), &info) == 0 || !info.dli_fname)
+        return QString();
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
 } // namespace
 
 dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
     setObjectName(QStringLiteral("dvw"));
     // Each step stands alone: a failing one is skipped.
+    vb::resumeNext([&] {
+        // A bare help file name is taken from the library's own folder.
+        const QString help = basZebGrid::LibraryHelpFile();
+        if (!help.isEmpty() && !help.contains(u'/'))
+            basZebGrid::setLibraryHelpFile(libraryFolder() + u'/' + help);
+    });
     vb::resumeNext([&] { buildConstituents(); });
+    vb::resumeNext([&] { txtDesignTime->setText(basLocale::LoadLocalString(2106)); });
+    vb::resumeNext([&] { cmdRsMark->setToolTip(basLocale::LoadLocalString(2107)); });
     vb::resumeNext([&] {
         for (int i = 1; i <= 10; ++i)
             tbr1->Buttons().Item(i)->setToolTipText(basLocale::LoadLocalString(2200 + i));
@@ -109,6 +131,15 @@ void dvw::buildConstituents() {
     fgd1->setFixedRows(1);
     fgd1->setFixedCols(1);
 
+    txtDesignTime = new QLineEdit(this);
+    txtDesignTime->setObjectName(QStringLiteral("txtDesignTime"));
+    txtDesignTime->setReadOnly(true);
+    txtDesignTime->hide();
+
+    cmdRsMark = forms::makeControl<rok2::tbt>(this);
+    cmdRsMark->setObjectName(QStringLiteral("cmdRsMark"));
+    cmdRsMark->hide(); // the record mark of the form view
+
     vsc = new QScrollBar(Qt::Vertical, this);
     vsc->setObjectName(QStringLiteral("vsc"));
     vsc->setMinimum(1);
@@ -123,6 +154,8 @@ void dvw::layoutConstituents() {
     const int toolHeight = tbr1->sizeHint().height();
     tbr1->setGeometry(0, 0, width(), toolHeight);
     const int barWidth = vsc->sizeHint().width();
+    txtDesignTime->setGeometry(0, toolHeight, std::min(width(), 240),
+                               txtDesignTime->sizeHint().height());
     fgd1->setGeometry(0, toolHeight, std::max(0, width() - barWidth),
                       std::max(0, height() - toolHeight));
     vsc->setGeometry(std::max(0, width() - barWidth), toolHeight, barWidth,
@@ -161,6 +194,7 @@ void dvw::InitProperties() {
 
 void dvw::Show() {
     vb::resumeNext([&] { setMousePointer(0); });
+    vb::resumeNext([&] { txtDesignTime->setVisible(!UserMode()); });
     vb::resumeNext([&] { update(); });
     vb::Err().Clear();
 }

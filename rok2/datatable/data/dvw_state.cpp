@@ -82,11 +82,28 @@ const com::DispatchTable *dvw::dispatchTable() const {
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     const int getSet = InvokePropertyGet | InvokePropertyPutRef;
     static const DispatchTable table{
-        pending("Refresh", 0x60030050, InvokeMethod),
-        pending("Sync", 0x60030053, InvokeMethod),
+        {QStringLiteral("Refresh"), 0x60030050, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             const std::int32_t mode =
+                 vb::CLng(optionalArgument(a, 0, vb::Variant(std::int32_t(WithRecordSource))));
+             static_cast<dvw &>(o).Refresh(mode);
+             if (!a.empty() && !a[0].isMissing())
+                 a[0] = mode; // in-out
+             return {};
+         }},
+        {QStringLiteral("Sync"), 0x60030053, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             const vb::Variant column = optionalArgument(a, 1, vb::Variant(QString()));
+             static_cast<dvw &>(o).Sync(optionalArgument(a, 0),
+                                        column.isMissing() ? QString() : vb::CStr(column));
+             return {};
+         }},
         pending("Aux", 0x6003009F, InvokeMethod),
         pending("AboutBox", DispIdAboutBox, InvokeMethod),
-        pending("Columns", DispIdValue, InvokePropertyGet),
+        {QStringLiteral("Columns"), DispIdValue, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return vb::Variant(static_cast<dvw &>(o).Columns());
+         }},
         pending("ActiveColumn", 0x68030026, getSet),
         pending("AllowCellResizing", 0x68030025, getLet),
         pending("AutoResize", 0x68030024, getLet),
@@ -95,19 +112,64 @@ const com::DispatchTable *dvw::dispatchTable() const {
         pending("CellLeft", 0x68030021, InvokePropertyGet),
         pending("CellTop", 0x68030020, InvokePropertyGet),
         pending("CellWidth", 0x6803001F, InvokePropertyGet),
-        pending("Dirty", 0x6803001C, getLet),
-        pending("DisplayAll", 0x6803001B, getLet),
+        {QStringLiteral("Dirty"), 0x6803001C, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.Dirty();
+             self.setDirty(vb::CBool(argument(a, 0)));
+             return {};
+         }},
+        {QStringLiteral("DisplayAll"), 0x6803001B, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.DisplayAll();
+             self.setDisplayAll(vb::CBool(argument(a, 0)));
+             return {};
+         }},
         pending("View", 0x68030019, getLet),
         pending("ViewsAllowed", 0x68030018, getLet),
-        pending("RecordCount", 0x68030016, getLet),
-        pending("ReadOnly", 0x68030015, InvokePropertyGet),
-        pending("Recordset", 0x68030014, getSet),
+        {QStringLiteral("RecordCount"), 0x68030016, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.RecordCount();
+             self.setRecordCount(argument(a, 0));
+             return {};
+         }},
+        {QStringLiteral("ReadOnly"), 0x68030015, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).ReadOnly();
+         }},
+        {QStringLiteral("Recordset"), 0x68030014, getSet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return vb::Variant(self.Recordset());
+             const vb::Variant &v = argument(a, 0);
+             auto rs = v.isObject() ? v.objectAs<ado::Recordset>() : nullptr;
+             if (!v.isNothing() && !rs)
+                 vb::raiseError(13);
+             self.setRecordset(rs);
+             return {};
+         }},
         pending("Right", 0x68030012, getLet),
         pending("SizeParent", 0x68030011, getLet),
-        pending("VisibleLines", 0x6803000C, getLet),
+        {QStringLiteral("VisibleLines"), 0x6803000C, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).VisibleLines();
+         }},
         pending("DataSource", 0x68030001, getSet),
         pending("DataMember", 0x68030002, getLet),
-        pending("Updatability", 0x68030060, getLet),
+        {QStringLiteral("Updatability"), 0x68030060, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.Updatability();
+             self.setUpdatability(vb::CLng(argument(a, 0)));
+             return {};
+         }},
         textProperty("Filter", 0x6803001A, &dvw::Filter, &dvw::setFilter),
         textProperty("OrderBy", 0x68030017, &dvw::OrderBy, &dvw::setOrderBy),
         textProperty("RecordSource", 0x68030013, &dvw::RecordSource, &dvw::setRecordSource),

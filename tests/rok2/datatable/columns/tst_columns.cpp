@@ -1,12 +1,15 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+
+#include "tests/support/testfield.h"
 
 #include <QTemporaryDir>
 
@@ -174,4 +177,27 @@ TEST_F(ColumnsTest, BindingReadOnlyAndAlignmentOnARealTable) {
     price->LoadSchemaInfo();
     EXPECT_EQ(table->GridControl().ColAlignment(price->Index()), 6);
     EXPECT_EQ(table->GridControl().ColAlignment(name->Index()), 0);
+}
+
+TEST_F(ColumnsTest, ToolTipReachesTheBoundControlAndItsExtender) {
+    QWidget window;
+    auto form = std::make_shared<forms::Form>(&window);
+    auto field = forms::makeControl<TestField>();
+    forms::ExtenderPtr extender = form->Controls().Site(field, QStringLiteral("txtName"));
+    ColumnPtr c = add(QStringLiteral("Name"), QStringLiteral("Name"));
+    c->setBoundExtender(extender);
+    c->setBoundControl(field);
+    c->setToolTipText(QStringLiteral("The product's name"));
+    EXPECT_EQ(extender->ToolTipText(), QStringLiteral("The product's name"));
+    EXPECT_EQ(field->toolTip(), QStringLiteral("The product's name"));
+    EXPECT_EQ(c->ToolTipText(), QStringLiteral("The product's name"))
+        << "read before any attach: the stored text";
+
+    // The control offers itself through its interface: it names the column.
+    field->boundField = QStringLiteral("name");
+    com::ObjectPtr table = this->table;
+    std::int16_t column = -1;
+    std::shared_ptr<RokInterface::IRokControl> asControl = field;
+    asControl->Register(table, column);
+    EXPECT_EQ(column, c->Index());
 }
