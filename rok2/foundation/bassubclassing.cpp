@@ -1,7 +1,7 @@
 #include "rok2/foundation/bassubclassing.h"
 
-#include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/nativewindow.h"
 #include "rok2/foundation/windowhook.h"
 #include "rok2/foundation/windowmessages.h"
@@ -73,14 +73,6 @@ QWidget *child(QWidget *form, const char *name) {
     return widget;
 }
 
-// Shows the pending error with Abort, Retry and Ignore: 3 leave, 4 retry,
-// 5 go on.
-int reportStep(const QString &title) {
-    const int answer = forms::MsgBox(vb::Err().Description(), forms::vbAbortRetryIgnore, title);
-    vb::Err().Clear();
-    return answer == forms::vbRetry ? 4 : answer == forms::vbIgnore ? 5 : 3;
-}
-
 // Runs the steps of a hook operation under the library's error convention:
 // a failed step is reported; retry runs it again, ignore goes on with the
 // next step, any other answer leaves.
@@ -95,7 +87,7 @@ template <class... Steps> void runSteps(const QString &title, Steps... steps) {
                 return;
             } catch (...) {
                 vb::takeCurrentException();
-                const int answer = reportStep(title);
+                const int answer = basZebGrid::ReportError(title);
                 if (answer == 4)
                     continue;
                 if (answer != 5)

@@ -1,5 +1,7 @@
 // Hooks by widget: the order they see events in, their removal, and the
 // focus hooks of the popups.
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/vb/err.h"
 #include "rok2/foundation/basdtp.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/dtp.h"
@@ -282,4 +284,17 @@ TEST(SetParentWindow, GivesAPopupAParentAndKeepsStyleWithout) {
     EXPECT_TRUE(popup->isWindow());
     EXPECT_EQ(windowStyle(popup), WS_CHILD | WS_VISIBLE | 0x00800000);
     delete popup;
+}
+
+// A popup without the window to hook is reported; leaving the report leaves
+// the slot free.
+TEST(PopupFocusHooks, MissingWindowIsReportedAndLeavesTheSlotFree) {
+    forms::ScriptedAnswerer answers;
+    answers.cancel();
+    QWidget form;
+    basSubclassing::HookLstPopup(&form);
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(basSubclassing::PopupHandle(), 0);
+    EXPECT_EQ(vb::Err().Number(), 0);
 }
