@@ -147,6 +147,14 @@ public:
     void PaintGridRow(std::int16_t &row);
     void WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value);
     void SetRowMark(std::int16_t row, std::int32_t mark);
+    void RemoveGridRow(std::int16_t row);
+    void InsertGridRow(std::int16_t position, const vb::Variant &bookmark);
+    // The current cell's place and size in the container's units.
+    float CellLeft();
+    float CellTop();
+    float CellWidth();
+    float CellHeight();
+    void KeepLeftCol(bool hold) { mfLeftColHeld = hold; }
     void GotoCurrentRow();
     static bool IsRowMark(const vb::Variant &value);
     bool CellEditorActive() const { return mfCellEditorActive; }

@@ -108,10 +108,22 @@ const com::DispatchTable *dvw::dispatchTable() const {
         pending("AllowCellResizing", 0x68030025, getLet),
         pending("AutoResize", 0x68030024, getLet),
         pending("Bottom", 0x68030023, getLet),
-        pending("CellHeight", 0x68030022, InvokePropertyGet),
-        pending("CellLeft", 0x68030021, InvokePropertyGet),
-        pending("CellTop", 0x68030020, InvokePropertyGet),
-        pending("CellWidth", 0x6803001F, InvokePropertyGet),
+        {QStringLiteral("CellHeight"), 0x68030022, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).CellHeight();
+         }},
+        {QStringLiteral("CellLeft"), 0x68030021, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).CellLeft();
+         }},
+        {QStringLiteral("CellTop"), 0x68030020, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).CellTop();
+         }},
+        {QStringLiteral("CellWidth"), 0x6803001F, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<dvw &>(o).CellWidth();
+         }},
         {QStringLiteral("Dirty"), 0x6803001C, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);

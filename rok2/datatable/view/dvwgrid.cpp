@@ -248,6 +248,80 @@ void dvw::SetRowMark(std::int16_t row, std::int32_t mark) {
     vb::Err().set(before);
 }
 
+void dvw::RemoveGridRow(std::int16_t row) {
+    if (row < 1 || row >= fgd1->Rows())
+        return;
+    const bool byCode = mfGridRowByCode;
+    mfGridRowByCode = true;
+    if (fgd1->Rows() - fgd1->FixedRows() > 1)
+        fgd1->RemoveItem(row);
+    else
+        fgd1->setRows(fgd1->FixedRows());
+    mfGridRowByCode = byCode;
+    // The rows below move up; the freed last entries become empty.
+    if (std::size_t(row) < mavarRowBookmarks.size()) {
+        mavarRowBookmarks.erase(mavarRowBookmarks.begin() + row);
+        mavarRowBookmarks.emplace_back();
+    }
+    if (std::size_t(row) < malngRowMarks.size()) {
+        malngRowMarks.erase(malngRowMarks.begin() + row);
+        malngRowMarks.push_back(0);
+    }
+    if (mintCurrentGridRow == row)
+        mintCurrentGridRow = -1;
+    else if (mintCurrentGridRow > row)
+        --mintCurrentGridRow;
+}
+
+void dvw::InsertGridRow(std::int16_t position, const vb::Variant &bookmark) {
+    const bool byCode = mfGridRowByCode;
+    mfGridRowByCode = true;
+    if (position <= 0 || position >= fgd1->Rows()) {
+        position = std::int16_t(fgd1->Rows());
+        fgd1->AddItem(QString());
+    } else {
+        fgd1->AddItem(QString(), position);
+    }
+    mfGridRowByCode = byCode;
+    const std::size_t at = std::size_t(position);
+    if (mavarRowBookmarks.size() < at)
+        mavarRowBookmarks.resize(at);
+    mavarRowBookmarks.insert(mavarRowBookmarks.begin() + std::ptrdiff_t(at), bookmark);
+    if (malngRowMarks.size() < at)
+        malngRowMarks.resize(at, 0);
+    malngRowMarks.insert(malngRowMarks.begin() + std::ptrdiff_t(at), 0);
+    if (mintCurrentGridRow >= position)
+        ++mintCurrentGridRow;
+}
+
+float dvw::CellLeft() {
+    KeepLeftCol(true);
+    const float value = float(fgd1->CellLeft()) * msngPixelFactorX;
+    KeepLeftCol(false);
+    return value;
+}
+
+float dvw::CellTop() {
+    KeepLeftCol(true);
+    const float value = float(fgd1->CellTop()) * msngPixelFactorY;
+    KeepLeftCol(false);
+    return value;
+}
+
+float dvw::CellWidth() {
+    KeepLeftCol(true);
+    const float value = float(fgd1->CellWidth());
+    KeepLeftCol(false);
+    return value;
+}
+
+float dvw::CellHeight() {
+    KeepLeftCol(true);
+    const float value = float(fgd1->CellHeight());
+    KeepLeftCol(false);
+    return value;
+}
+
 void dvw::PaintGridRow(std::int16_t &row) {
     const vb::ErrInfo before = vb::Err().info();
     if (row < 0)

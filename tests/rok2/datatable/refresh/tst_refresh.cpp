@@ -234,3 +234,33 @@ TEST_F(Refresh, LargeTableReturnsBeforeTheFetchEndsAndTheCountGrows) {
     EXPECT_EQ(control->RefreshButtonFrame(), 0) << "the animation ends with the fetch";
     EXPECT_GT(control->RecordScrollBar().maximum(), 999000);
 }
+
+TEST_F(Refresh, GridRowsFollowTheRecordsAndTheNewRecordLine) {
+    showAndPaint();
+    control->setDisplayAll(true);
+    control->setConnection(con);
+    control->setSqlFrom(QStringLiteral("Product"));
+    control->Refresh();
+    forms::FlexGrid &grid = control->GridControl();
+    ASSERT_EQ(grid.Rows(), 5) << "caption row, three records, the new-record line";
+    EXPECT_EQ(control->CurrentGridRow(), 1);
+    const int name = column("Name")->Index();
+
+    control->Recordset()->MoveNext();
+    control->Sync();
+    EXPECT_EQ(control->CurrentGridRow(), 2) << "Sync follows a move made by the host";
+
+    control->RemoveGridRow(1);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(1, name), QStringLiteral("Rye"));
+    EXPECT_EQ(control->CurrentGridRow(), 1) << "the current row moved up with its record";
+    control->InsertGridRow(1, Variant(QStringLiteral("*1")));
+    EXPECT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(control->CurrentGridRow(), 2);
+    EXPECT_TRUE(dvw::IsRowMark(QStringLiteral("*0")));
+    EXPECT_FALSE(dvw::IsRowMark(QStringLiteral("*2")));
+
+    control->setUpdatability(NoInsertUpd);
+    control->FillGrid(true);
+    EXPECT_EQ(grid.Rows(), 4) << "no new-record line without insert";
+}
