@@ -264,3 +264,20 @@ TEST_F(Refresh, GridRowsFollowTheRecordsAndTheNewRecordLine) {
     control->FillGrid(true);
     EXPECT_EQ(grid.Rows(), 4) << "no new-record line without insert";
 }
+
+TEST_F(Refresh, ASourceWithoutBookmarksOnTheServerOpensWithAClientCursor) {
+    showAndPaint();
+    // A forward-only recordset handed over by the host: the next source is
+    // opened with its cursor type, which gives no bookmarks on the server.
+    auto forward = ado::Recordset::create();
+    forward->Open(QStringLiteral("SELECT * FROM Product"), Variant(con), ado::adOpenForwardOnly,
+                  ado::adLockReadOnly);
+    control->setRecordset(forward);
+    EXPECT_EQ(control->Recordset(), forward);
+    control->setRecordSource(QStringLiteral("SELECT Name FROM Product"));
+    control->Refresh();
+    ado::RecordsetPtr rs = control->Recordset();
+    ASSERT_NE(rs, forward);
+    EXPECT_EQ(rs->CursorLocation(), ado::adUseClient);
+    EXPECT_EQ(rs->Properties()->find(QStringLiteral("Bookmarkable"))->Value(), Variant(true));
+}
