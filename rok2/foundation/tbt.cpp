@@ -286,13 +286,16 @@ tbt::Placement tbt::placePicture(const QRect &area, const QSize &picture, std::i
     return {QRectF(area.left() + dx, area.top() + dy, roundEven(w), roundEven(h)), source};
 }
 
-void tbt::drawPicture(QPainter &painter, const QRect &area, bool pushed) {
+void tbt::drawPicture(QPainter &painter, const QRect &area, bool pushed, bool fill) {
     if (m_buttonPicture > 0 || area.isEmpty())
         return;
     const int shift = pushed ? 1 : 0;
     const QColor mask = forms::fromOleColor(m_maskColor, palette());
     QImage image(area.size(), QImage::Format_ARGB32);
-    image.fill(m_useMaskColor ? mask : systemColor(15, palette()));
+    if (fill)
+        image.fill(m_useMaskColor ? mask : systemColor(15, palette()));
+    else
+        image.fill(Qt::transparent);
     if (m_picture && !m_picture->isNull()) {
         const QPixmap pixmap = m_picture->pixmap();
         Placement place = placePicture(QRect(QPoint(0, 0), area.size()), pixmap.size(), m_autoSize);
@@ -430,7 +433,9 @@ void tbt::paintThemed(QPainter &painter, QRect r) {
         return;
     }
     const int margin = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    drawPicture(painter, r.adjusted(margin, margin, -margin, -margin), false);
+    // The themed panel shows around the picture, so that the hot and
+    // pressed looks stay visible on picture buttons too.
+    drawPicture(painter, r.adjusted(margin, margin, -margin, -margin), false, false);
 }
 
 void tbt::paintClassic(QPainter &painter, QRect r) {

@@ -98,7 +98,7 @@ protected:
 private:
     void paintThemed(QPainter &painter, QRect r);
     void paintClassic(QPainter &painter, QRect r);
-    void drawPicture(QPainter &painter, const QRect &area, bool pushed);
+    void drawPicture(QPainter &painter, const QRect &area, bool pushed, bool fill = true);
     void drawGlyph(QPainter &painter, QStyle *style, const QRect &r, bool themed);
 
     std::int32_t m_buttonPicture = 0;
