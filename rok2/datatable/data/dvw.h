@@ -123,6 +123,11 @@ public:
     void FinishAttach();
 
     // Record operations.
+    bool SaveRecord();
+    void AddNewRecord();
+    void DeleteCurrentRecord();
+    void GotoGridRow(std::int16_t row);
+    void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
     void CancelEdit();
     void ShowCurrentRecord();
     void RefreshRow();
@@ -334,6 +339,7 @@ private:
     qint64 m_nextAnimation = 0;
     vb::Variant m_savedView[4];
     bool m_released = false;
+    bool m_adding = false;
     std::int32_t m_designedUpdatability = AllUpd;
     int m_mousePointer = 0;
 

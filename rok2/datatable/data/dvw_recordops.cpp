@@ -1,15 +1,216 @@
 // Operations on the current record of the bound recordset.
 
+#include "platform/ado/connection.h"
+#include "platform/ado/error.h"
+#include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/screen.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baszebgrid.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 namespace CorvaneVm2 {
+
+namespace {
+
+void clearProviderErrors(const ado::ConnectionPtr &connection) {
+    if (connection)
+        connection->Errors()->Clear();
+}
+
+} // namespace
+
+bool dvw::SaveRecord() {
+    if (mHostCallback)
+        vb::resumeNext([&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });
+    bool cancel = false;
+    BeforeUpdate.raise(cancel);
+    if (cancel)
+        return false;
+    const bool wasNew = TryEditMode() == ado::adEditAdd;
+    clearProviderErrors(mConnection);
+    vb::Err().Clear();
+    forms::Screen().setMousePointer(11);
+    if (TryEditMode() == ado::adEditNone) {
+        // Nothing in the record itself: write the chapters' pending changes.
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            RecordsetPtr child;
+            vb::resumeNext([&] { child = c->ChapterRecordset(0, 1); });
+            if (child && child->EditMode() != ado::adEditNone &&
+                !vb::resumeNext([&] { child->Update(); }))
+                break;
+        }
+    } else {
+        vb::resumeNext([&] { mrec->Update(); });
+    }
+    forms::Screen().setMousePointer(0);
+    const bool failed =
+        vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+    if (failed) {
+        if (mintCurrentGridRow >= 0) {
+            const bool byCode = mfGridRowByCode;
+            mfGridRowByCode = true;
+            vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
+            mfGridRowByCode = byCode;
+        }
+        basZebGrid::ShowError(mConnection, 0, QString());
+        // Show the user what is missing: the first empty column that needs a value.
+        vb::resumeNext([&] {
+            for (const ColumnPtr &c : mColumns->NewEnum()) {
+                FieldPtr field = c->Field();
+                if (!field || (field->Attributes() & ado::adFldIsNullable))
+                    continue;
+                const vb::Variant value = field->Value();
+                if (value.isNull() || value.isEmpty()) {
+                    mActiveColumn = c;
+                    mintGridCol = c->Index();
+                    break;
+                }
+            }
+        });
+        vb::Err().Clear();
+    } else {
+        if (wasNew) {
+            if (mintCurrentGridRow >= 0 &&
+                std::size_t(mintCurrentGridRow) < mavarRowBookmarks.size())
+                vb::resumeNext(
+                    [&] { mavarRowBookmarks[std::size_t(mintCurrentGridRow)] = mrec->Bookmark(); });
+            mfNewRowCounted = false;
+        }
+        RefreshDisplayValues();
+    }
+    std::int16_t row = -1;
+    PaintGridRow(row);
+    vb::resumeNext([&] { setRecordCount(RecordCount()); });
+    vb::Err().Clear();
+    bool ok = !failed;
+    AfterUpdate.raise(ok);
+    if (wasNew && !failed)
+        NewActiveRecord.raise();
+    return !failed;
+}
+
+void dvw::AddNewRecord() {
+    if (!(mlngUpdatability & InsertUpd)) {
+        QApplication::beep();
+        return;
+    }
+    if (m_adding)
+        return;
+    m_adding = true;
+    std::int32_t errorCode = 0;
+    bool proceed = true;
+    if (Dirty() && !SaveRecord())
+        proceed = false;
+    if (proceed) {
+        bool cancel = false;
+        BeforeAddNew.raise(cancel);
+        if (cancel) {
+            errorCode = 18;
+            proceed = false;
+        }
+    }
+    if (proceed) {
+        SwitchCellEditor(false);
+        vb::Err().Clear();
+        clearProviderErrors(mConnection);
+        if (TryEditMode() != ado::adEditAdd) {
+            mfLoading = true;
+            vb::resumeNext([&] { mrec->AddNew(); });
+            if (mConnection)
+                errorCode = mConnection->Errors()->Count();
+            mfLoading = false;
+        }
+        if (ErrorPending())
+            basZebGrid::ShowError(mConnection, 0, QString());
+        ShowCurrentRecord();
+        bool ok = errorCode == 0;
+        AfterAddNew.raise(ok);
+        SwitchCellEditor(true);
+    }
+    m_adding = false;
+    if (errorCode != 0)
+        vb::raiseError(errorCode);
+}
+
+void dvw::DeleteCurrentRecord() {
+    SwitchCellEditor(false);
+    clearProviderErrors(mConnection);
+    vb::Err().Clear();
+    mfLoading = true;
+    vb::resumeNext([&] { mrec->Delete(ado::adAffectCurrent); });
+    mfLoading = false;
+    if (ErrorPending()) {
+        const vb::ErrInfo pending = vb::Err().info();
+        vb::resumeNext([&] { mrec->CancelUpdate(); });
+        vb::Err().set(pending); // the caller reports it
+        return;
+    }
+    vb::resumeNext([&] {
+        mrec->MoveNext();
+        mrecNav->MoveNext();
+        if (mrec->EOF_())
+            mrec->MoveLast();
+    });
+    RefreshDisplayValues();
+    const std::int16_t deletedRow = mintCurrentGridRow;
+    if (deletedRow >= 0) {
+        RemoveGridRow(deletedRow);
+        const bool markAtRow = std::size_t(deletedRow) < mavarRowBookmarks.size() &&
+                               IsRowMark(mavarRowBookmarks[std::size_t(deletedRow)]);
+        if (markAtRow) {
+            if (deletedRow == 1)
+                vb::resumeNext([&] { AddNewRecord(); });
+            else
+                vb::resumeNext([&] { GotoGridRow(std::int16_t(deletedRow - 1)); });
+        } else {
+            vb::resumeNext([&] { FillGrid(false); });
+        }
+    }
+    vb::resumeNext([&] {
+        if (mrec->State() == ado::adStateOpen)
+            setRecordCount(CountRecords(mrec));
+        else
+            setRecordCount(vb::CLng(RecordCount()) - 1);
+    });
+    std::int16_t row = -1;
+    PaintGridRow(row);
+    ShowCurrentRecord();
+    vb::Err().Clear();
+}
+
+void dvw::GotoGridRow(std::int16_t row) {
+    if (row == mintCurrentGridRow)
+        return;
+    if (Dirty()) {
+        if (!SaveRecord())
+            return;
+    } else {
+        CancelEdit();
+    }
+    if (row < 1 || std::size_t(row) >= mavarRowBookmarks.size()) {
+        mintCurrentGridRow = -1;
+        return;
+    }
+    const vb::Variant bookmark = mavarRowBookmarks[std::size_t(row)];
+    if (IsRowMark(bookmark)) {
+        AddNewRecord();
+        return;
+    }
+    const bool byCode = mfGridRowByCode;
+    mfGridRowByCode = true;
+    vb::resumeNext([&] { mrec->setBookmark(bookmark); });
+    mfGridRowByCode = byCode;
+    ShowCurrentRecord();
+}
 
 void dvw::CancelEdit() {
     vb::resumeNext([&] { SwitchCellEditor(false); });
