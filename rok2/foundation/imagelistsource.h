@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/imagelist.h"
 #include "platform/vb/variant.h"
 
 #include <QIcon>
@@ -22,5 +23,21 @@ public:
 };
 
 using ImageListSourcePtr = std::shared_ptr<ImageListSource>;
+
+// The forms' image list as a source of images.
+class FormsImageListSource : public ImageListSource {
+public:
+    explicit FormsImageListSource(forms::ImageListPtr list) : m_list(std::move(list)) {}
+    int imageWidth() const override { return m_list ? m_list->ImageWidth() : 0; }
+    int imageHeight() const override { return m_list ? m_list->ImageHeight() : 0; }
+    int imageCount() const override { return m_list ? m_list->ListImages().Count() : 0; }
+    QIcon listImage(const vb::Variant &indexOrKey) const override {
+        return m_list ? m_list->icon(indexOrKey) : QIcon();
+    }
+    forms::ImageListPtr list() const { return m_list; }
+
+private:
+    forms::ImageListPtr m_list;
+};
 
 } // namespace rok2

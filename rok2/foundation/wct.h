@@ -64,6 +64,9 @@ public:
     std::int32_t TbSetExtendedStyle(std::int32_t exStyle);
     void TbModifyStyle(std::int32_t bits, bool set);
     void TbSetImageList(ImageListSourcePtr images, bool buttonsOnly = false);
+    void TbSetImageList(const forms::ImageListPtr &images, bool buttonsOnly = false) {
+        TbSetImageList(std::make_shared<FormsImageListSource>(images), buttonsOnly);
+    }
     // Shows a menu (a menu handle) under the button.
     void TbPopup(const vb::Variant &menu, std::int32_t &commandId,
                  const vb::Variant &flags = vb::Variant::missing(),

@@ -1,5 +1,6 @@
 // The native-control host: its class and stored properties, toolbars with
 // drop-down menus, status bars, and the messages it passes on.
+#include "platform/forms/imagelist.h"
 #include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -64,18 +65,6 @@ void fillWords(wct &host) {
 QPoint arrowOf(QToolButton *button) {
     return QPoint(button->width() - 3, button->height() / 2);
 }
-
-class TwoIcons : public ImageListSource {
-public:
-    int imageWidth() const override { return 16; }
-    int imageHeight() const override { return 16; }
-    int imageCount() const override { return 2; }
-    QIcon listImage(const vb::Variant &index) const override {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(vb::CLng(index) == 1 ? Qt::red : Qt::blue);
-        return QIcon(pixmap);
-    }
-};
 
 } // namespace
 
@@ -332,7 +321,16 @@ TEST(wct, MenuItemPicturesFromTheImageList) {
     // Without an image list the argument is a bitmap handle.
     EXPECT_TRUE(f.host->TbAddButtonMenuItem(100, 1, QStringLiteral("none"), std::int32_t(0)));
     EXPECT_TRUE(f.host->TbAddButtonMenuItem(100, 2, QStringLiteral("no number"), "x"));
-    f.host->TbSetImageList(std::make_shared<TwoIcons>());
+    auto images = std::make_shared<forms::ImageList>();
+    images->setImageWidth(16);
+    images->setImageHeight(16);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QPixmap blue(16, 16);
+    blue.fill(Qt::blue);
+    images->ListImages().Add(QStringLiteral("red"), red);
+    images->ListImages().Add(QStringLiteral("blue"), blue);
+    f.host->TbSetImageList(images);
     EXPECT_TRUE(f.host->TbAddButtonMenuItem(100, 3, QStringLiteral("red"), std::int32_t(1)));
     EXPECT_TRUE(f.host->TbAddButtonMenuItem(100, 4, QString(), std::int32_t(2)));
 
