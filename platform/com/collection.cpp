@@ -1,5 +1,6 @@
 #include "platform/com/collection.h"
 
+#include "platform/com/dispatch.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
@@ -70,6 +71,35 @@ std::optional<QString> Collection::keyAt(int position) const {
     if (position < 1 || position > Count())
         vb::raiseError(9);
     return m_keys[std::size_t(position - 1)];
+}
+
+const DispatchTable *Collection::dispatchTable() const {
+    static const DispatchTable table{
+        {QStringLiteral("Item"), DispIdValue, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             return static_cast<Collection &>(o).Item(argument(a, 0));
+         }},
+        {QStringLiteral("Count"), 1, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return static_cast<Collection &>(o).Count();
+         }},
+        {QStringLiteral("Add"), 2, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             const vb::Variant key = optionalArgument(a, 1, vb::Variant());
+             std::optional<QString> k;
+             if (!key.isEmpty() && !key.isMissing())
+                 k = vb::CStr(key);
+             static_cast<Collection &>(o).Add(argument(a, 0), k, optionalArgument(a, 2, {}),
+                                              optionalArgument(a, 3, {}));
+             return {};
+         }},
+        {QStringLiteral("Remove"), 3, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             static_cast<Collection &>(o).Remove(argument(a, 0));
+             return {};
+         }},
+    };
+    return &table;
 }
 
 } // namespace com

@@ -29,6 +29,7 @@ public:
     bool containsKey(const QString &key) const;
 
     QString typeName() const override { return QStringLiteral("Collection"); }
+    const DispatchTable *dispatchTable() const override;
 
     using const_iterator = std::vector<vb::Variant>::const_iterator;
     const_iterator begin() const { return m_items.begin(); }

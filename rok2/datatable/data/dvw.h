@@ -107,11 +107,18 @@ public:
     // an array headed "dvwDotnet" or "rokConDotnet" installs a host hook.
     vb::Variant RecordCount();
     void setRecordCount(const vb::Variant &value);
+    // Binding to a data source object (late bound: "Connections", and
+    // "object" with "Recordsets" by data member).
+    com::ObjectPtr DataSource() const { return mDataSource; }
+    void setDataSource(const com::ObjectPtr &source);
+    QString DataMember() const { return mstrDataMember; }
+    void setDataMember(const QString &member);
     bool DisplayAll() const { return mfDisplayAll; }
     void setDisplayAll(bool value);
     bool Dirty();
     void setDirty(bool value);
     std::int32_t VisibleLines() const { return m_visibleLines; }
+    void setLinesForTest(std::int32_t lines) { m_visibleLines = lines; }
 
     // Internal operations offered to the other concerns of the control.
     forms::FlexGrid &GridControl() const { return *fgd1; }
@@ -340,6 +347,7 @@ private:
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;
+    bool m_firstBindingDone = false;
     std::int32_t m_designedUpdatability = AllUpd;
     int m_mousePointer = 0;
 

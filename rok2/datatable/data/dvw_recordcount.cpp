@@ -2,10 +2,17 @@
 // bar that follows it, positions and bookmarks with the new-record marks,
 // and the host hooks installed through the count.
 
+#include "platform/ado/connection.h"
+#include "platform/ado/error.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/screen.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
 
 #include <QScrollBar>
 
@@ -94,20 +101,96 @@ bool dvw::IsServerCursor() const {
 }
 
 vb::Variant dvw::CurrentBookmark(const RecordsetPtr &rs) const {
-    if (rs->EditMode() == ado::adEditAdd)
-        return mfNewRowCounted ? QStringLiteral("*0") : QStringLiteral("*1");
+    if (mrec && mrec->EditMode() == ado::adEditAdd && IsServerCursor()) {
+        // A pending new record on a server cursor has no bookmark yet: a mark
+        // stands for it unless the provider gives one.
+        vb::Variant answer =
+            const_cast<dvw *>(this)->Dirty() ? QStringLiteral("*0") : QStringLiteral("*1");
+        vb::resumeNext([&] { answer = rs->Bookmark(); });
+        vb::Err().Clear();
+        if (mConnection)
+            mConnection->Errors()->Clear();
+        return answer;
+    }
     return rs->Bookmark();
 }
 
 void dvw::GotoBookmark(const RecordsetPtr &rs, const vb::Variant &bookmark) {
-    if (bookmark.isString()) {
-        if (!IsRowMark(bookmark))
-            vb::raiseError(5);
-        if (rs->EditMode() != ado::adEditAdd)
-            rs->AddNew();
+    if (!bookmark.isString()) {
+        rs->setBookmark(bookmark);
         return;
     }
-    rs->setBookmark(bookmark);
+    if (!IsRowMark(bookmark) || rs != mrec)
+        vb::raiseError(5);
+    if (mrec->EditMode() != ado::adEditAdd)
+        mrec->AddNew();
+}
+
+void dvw::setDataSource(const com::ObjectPtr &source) {
+    if (source == mDataSource)
+        return;
+    const int pointer = forms::Screen().MousePointer();
+    forms::Screen().setMousePointer(11);
+    mDataSource = source;
+    if (!UserMode()) {
+        update();
+    } else if (!source) {
+        vb::resumeNext([&] { mColumns->UnbindColumns(); });
+        mConnection.reset();
+        disconnectRecordsetEvents();
+        mrec.reset();
+        mrecNav.reset();
+    } else {
+        vb::Err().Clear();
+        auto firstConnection = [&] {
+            const vb::Variant connections =
+                com::callByName(source, u"Connections", com::InvokePropertyGet);
+            com::Arguments one{vb::Variant(std::int32_t(1))};
+            return com::invoke(connections.object(), com::DispIdValue, com::InvokePropertyGet, one)
+                .objectAs<ado::Connection>();
+        };
+        if (mstrDataMember.isEmpty()) {
+            vb::resumeNext([&] { setConnection(firstConnection()); });
+            if (!mstrRecordSource.isEmpty())
+                vb::resumeNext([&] { Refresh(WithRecordSource); });
+        } else {
+            RecordsetPtr member;
+            vb::resumeNext([&] {
+                const vb::Variant object =
+                    com::callByName(source, u"object", com::InvokePropertyGet);
+                const vb::Variant recordsets =
+                    com::callByName(object.object(), u"Recordsets", com::InvokePropertyGet);
+                com::Arguments key{vb::Variant(mstrDataMember)};
+                member =
+                    com::invoke(recordsets.object(), com::DispIdValue, com::InvokePropertyGet, key)
+                        .objectAs<ado::Recordset>();
+                if (!member)
+                    vb::raiseError(13);
+            });
+            if (member && !member->activeConnection())
+                vb::resumeNext([&] { mConnection = firstConnection(); });
+            if (vb::Err().Number() == 0 && member)
+                vb::resumeNext([&] { setRecordset(member); });
+        }
+        if (vb::Err().Number() != 0) {
+            basZebGrid::ShowError(mConnection, 0, basLocale::LoadLocalString(2706));
+            return;
+        }
+    }
+    PropertyChanged(QStringLiteral("DataSource"));
+    if (!m_firstBindingDone) {
+        m_firstBindingDone = true;
+    }
+    forms::Screen().setMousePointer(pointer);
+}
+
+void dvw::setDataMember(const QString &member) {
+    mstrDataMember = member;
+    if (!member.isEmpty())
+        setRecordSource(QString());
+    if (!UserMode())
+        update();
+    PropertyChanged(QStringLiteral("DataMember"));
 }
 
 } // namespace CorvaneVm2

@@ -172,8 +172,25 @@ const com::DispatchTable *dvw::dispatchTable() const {
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return static_cast<dvw &>(o).VisibleLines();
          }},
-        pending("DataSource", 0x68030001, getSet),
-        pending("DataMember", 0x68030002, getLet),
+        {QStringLiteral("DataSource"), 0x68030001, getSet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return vb::Variant(self.DataSource());
+             const vb::Variant &v = argument(a, 0);
+             if (!v.isObject())
+                 vb::raiseError(13);
+             self.setDataSource(v.object());
+             return {};
+         }},
+        {QStringLiteral("DataMember"), 0x68030002, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.DataMember();
+             self.setDataMember(vb::CStr(argument(a, 0)));
+             return {};
+         }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);

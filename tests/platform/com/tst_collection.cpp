@@ -1,4 +1,5 @@
 #include "platform/com/collection.h"
+#include "platform/com/dispatch.h"
 #include "platform/vb/err.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,15 @@ TEST(Collection, ErrorsAreTheRunTimeOnes) {
     for (const Case &k : cases)
         EXPECT_EQ(errorOf(k.call), k.error) << k.what;
     EXPECT_EQ(c.Count(), 1) << "failed calls change nothing";
+}
+
+TEST(Collection, AnswersLateBoundCalls) {
+    auto c = std::make_shared<Collection>();
+    ObjectPtr o = c;
+    com::callByName(o, u"Add", com::InvokeMethod, {Variant("x"), Variant("k")});
+    com::Arguments byKey{Variant("K")};
+    EXPECT_EQ(com::invoke(o, com::DispIdValue, com::InvokePropertyGet, byKey), Variant("x"));
+    EXPECT_EQ(com::callByName(o, u"Count", com::InvokePropertyGet), Variant(1));
+    com::callByName(o, u"Remove", com::InvokeMethod, {Variant(1)});
+    EXPECT_EQ(c->Count(), 0);
 }
