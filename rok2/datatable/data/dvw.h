@@ -113,6 +113,25 @@ public:
     void setDataSource(const com::ObjectPtr &source);
     QString DataMember() const { return mstrDataMember; }
     void setDataMember(const QString &member);
+    // Layout and behaviour.
+    ColumnPtr ActiveColumn() const { return mActiveColumn; }
+    void setActiveColumn(const ColumnPtr &column);
+    std::int32_t AllowCellResizing() const { return mlngAllowCellResizing; }
+    void setAllowCellResizing(std::int32_t axes);
+    std::int32_t AutoResize() const { return mlngAutoResize; }
+    void setAutoResize(std::int32_t axes);
+    float Right() const;
+    void setRight(float right);
+    float Bottom() const;
+    void setBottom(float bottom);
+    std::int32_t SizeParent(bool fSizeNow = false);
+    void setSizeParent(std::int32_t axes);
+    std::int32_t FormLayout() const { return mlngFormLayout; }
+    void setFormLayout(std::int32_t flags) { mlngFormLayout = flags; }
+    void SetActiveColumn(const QString &text, std::int16_t column);
+    com::ObjectPtr ParentForm() const;
+    bool ColumnListCurrent() const { return m_columnListCurrent; }
+    void setColumnListCurrent(bool current) { m_columnListCurrent = current; }
     bool DisplayAll() const { return mfDisplayAll; }
     void setDisplayAll(bool value);
     bool Dirty();
@@ -166,7 +185,7 @@ public:
     float CellTop();
     float CellWidth();
     float CellHeight();
-    void KeepLeftCol(bool hold) { mfLeftColHeld = hold; }
+    void KeepLeftCol(bool hold);
     void GotoCurrentRow();
     static bool IsRowMark(const vb::Variant &value);
     bool CellEditorActive() const { return mfCellEditorActive; }
@@ -347,6 +366,9 @@ private:
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;
+    bool m_inPaintLayout = false;
+    bool m_columnListCurrent = false;
+    std::int16_t m_heldLeftCol = 0;
     bool m_firstBindingDone = false;
     std::int32_t m_designedUpdatability = AllUpd;
     int m_mousePointer = 0;

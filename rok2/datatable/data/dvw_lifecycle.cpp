@@ -2,11 +2,14 @@
 // set-up of a new control, showing, and the release of everything it holds.
 
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/picture.h"
 #include "platform/forms/toolbar.h"
 #include "platform/forms/twips.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
@@ -166,11 +169,37 @@ void dvw::resizeEvent(QResizeEvent *event) {
     forms::UserControl::resizeEvent(event);
     vb::resumeNext([&] { layoutConstituents(); });
     vb::resumeNext([&] { ComputeVisibleLines(); });
+    if (!UserMode() && !m_inPaintLayout) {
+        // While designed, the control remembers where it stands from the edges.
+        vb::resumeNext([&] {
+            const com::ObjectPtr parent = ParentForm();
+            forms::ExtenderPtr e = Extender();
+            if (!parent || !e)
+                return;
+            msngBottom =
+                float(vb::CDbl(com::callByName(parent, u"ScaleHeight", com::InvokePropertyGet)) -
+                      e->Top() - e->Height());
+            msngRight =
+                float(vb::CDbl(com::callByName(parent, u"ScaleWidth", com::InvokePropertyGet)) -
+                      e->Left() - e->Width());
+        });
+    }
     vb::Err().Clear();
 }
 
 void dvw::paintEvent(QPaintEvent *event) {
     forms::UserControl::paintEvent(event);
+    // The distances to the parent's edges stay in force at every paint.
+    if (!m_inPaintLayout && (mlngAutoResize & (Horizontal | Vertical))) {
+        m_inPaintLayout = true;
+        const vb::ErrInfo before = vb::Err().info();
+        if (mlngAutoResize & Horizontal)
+            vb::resumeNext([&] { setRight(Right()); });
+        if (mlngAutoResize & Vertical)
+            vb::resumeNext([&] { setBottom(Bottom()); });
+        vb::Err().set(before);
+        m_inPaintLayout = false;
+    }
     if (!mfPainted) {
         mfPainted = true;
         vb::resumeNext([&] { FinishAttach(); });

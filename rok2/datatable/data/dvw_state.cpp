@@ -104,10 +104,38 @@ const com::DispatchTable *dvw::dispatchTable() const {
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return vb::Variant(static_cast<dvw &>(o).Columns());
          }},
-        pending("ActiveColumn", 0x68030026, getSet),
-        pending("AllowCellResizing", 0x68030025, getLet),
-        pending("AutoResize", 0x68030024, getLet),
-        pending("Bottom", 0x68030023, getLet),
+        {QStringLiteral("ActiveColumn"), 0x68030026, getSet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return vb::Variant(self.ActiveColumn());
+             self.setActiveColumn(argument(a, 0).objectAs<Column>());
+             return {};
+         }},
+        {QStringLiteral("AllowCellResizing"), 0x68030025, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.AllowCellResizing();
+             self.setAllowCellResizing(vb::CLng(argument(a, 0)));
+             return {};
+         }},
+        {QStringLiteral("AutoResize"), 0x68030024, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.AutoResize();
+             self.setAutoResize(vb::CLng(argument(a, 0)));
+             return {};
+         }},
+        {QStringLiteral("Bottom"), 0x68030023, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.Bottom();
+             self.setBottom(float(vb::CDbl(argument(a, 0))));
+             return {};
+         }},
         {QStringLiteral("CellHeight"), 0x68030022, InvokePropertyGet,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return static_cast<dvw &>(o).CellHeight();
@@ -166,8 +194,22 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setRecordset(rs);
              return {};
          }},
-        pending("Right", 0x68030012, getLet),
-        pending("SizeParent", 0x68030011, getLet),
+        {QStringLiteral("Right"), 0x68030012, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.Right();
+             self.setRight(float(vb::CDbl(argument(a, 0))));
+             return {};
+         }},
+        {QStringLiteral("SizeParent"), 0x68030011, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.SizeParent(vb::CBool(optionalArgument(a, 0, false)));
+             self.setSizeParent(vb::CLng(a.back()));
+             return {};
+         }},
         {QStringLiteral("VisibleLines"), 0x6803000C, InvokePropertyGet,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return static_cast<dvw &>(o).VisibleLines();
