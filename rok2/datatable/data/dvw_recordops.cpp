@@ -129,10 +129,13 @@ void dvw::AddNewRecord() {
                 errorCode = mConnection->Errors()->Count();
             mfLoading = false;
         }
-        if (ErrorPending())
+        // A failed AddNew is no success, also when the provider left no
+        // errors of its own (a run-time error alone).
+        const bool addFailed = ErrorPending();
+        if (addFailed)
             basZebGrid::ShowError(mConnection, 0, QString());
         ShowCurrentRecord();
-        bool ok = errorCode == 0;
+        bool ok = errorCode == 0 && !addFailed;
         AfterAddNew.raise(ok);
         SwitchCellEditor(true);
     }

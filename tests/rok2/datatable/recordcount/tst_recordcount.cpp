@@ -184,3 +184,23 @@ TEST_F(RecordCount, DataSourceBindsByConnectionOrDataMember) {
     control->setDataSource(environment); // the same object: nothing
     EXPECT_EQ(control->Recordset(), member);
 }
+
+TEST_F(RecordCount, EstimatesWhileRowsStillArrive) {
+    con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 300000) INSERT INTO T SELECT i, 'r' FROM n"));
+    open();
+    ASSERT_TRUE(control->Recordset()->State() & ado::adStateFetching);
+    struct Case {
+        Variant estimate;
+        std::int32_t reads;
+    } cases[] = {{Variant(), 50}, {Variant(10), 50}, {Variant(120), 120}};
+    for (const Case &c : cases) {
+        control->clearEstimate();
+        if (!c.estimate.isEmpty())
+            control->setRecordCount(c.estimate);
+        EXPECT_EQ(vb::CLng(control->RecordCount()), c.reads);
+    }
+    while (control->Recordset()->State() & ado::adStateFetching)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(vb::CLng(control->RecordCount()), 300000) << "exact once the fetch is complete";
+}

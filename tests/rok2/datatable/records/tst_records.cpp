@@ -193,3 +193,23 @@ TEST_F(Records, BeforeHandlersCancel) {
     control->AddNewRecord();
     EXPECT_TRUE(events.isEmpty()) << "without insert the add only beeps";
 }
+
+TEST_F(Records, AFailedAddIsReportedAndNotCalledASuccess) {
+    // A read-only source whose table was told it may insert anyway.
+    control->setRecordSource(QStringLiteral("SELECT Name, Qty * 2 AS Twice FROM Item"));
+    control->Refresh();
+    control->setUpdatability(AllUpd);
+    events.clear();
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_TRUE(dialog);
+        dialog->cmdCmd(1)->click();
+    });
+    vb::resumeNext([&] { control->AddNewRecord(); });
+    vb::Err().Clear();
+    EXPECT_EQ(answers.asked().size(), 1u) << "the failure is reported";
+    EXPECT_TRUE(events.contains(QStringLiteral("AfterAddNew(false)")))
+        << events.join(u',').toStdString();
+    EXPECT_EQ(rows(), (QStringList{"alpha=1", "beta=2", "gamma=3"}));
+}
