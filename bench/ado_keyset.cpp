@@ -9,7 +9,9 @@
 //  - time of MoveLast after a complete fetch, and the bytes held per row.
 #include "platform/ado/recordset.h"
 
+#include "bench/benchtable.h"
 #include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,9 +23,8 @@
 
 namespace {
 
-double msSince(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::makeTable;
+using bench::msSince;
 
 long residentKb() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -31,29 +32,6 @@ long residentKb() {
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
-void makeTable(const QString &path, long rows) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                 "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, amount REAL,"
-                 " born DATE, flag BOOLEAN); BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO t VALUES (?1, 'name ' || ?1, 'city ' || (?1 % 100),"
-                       " ?1 * 0.5, '2020-01-01', ?1 % 2)",
-                       -1, &s, nullptr);
-    for (long i = 1; i <= rows; ++i) {
-        sqlite3_bind_int64(s, 1, i);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // The baselines: the engine alone, on its own connection.

@@ -14,7 +14,9 @@
 #include "platform/forms/usercontrol.h"
 #include "rok2/datatable/data/dvw.h"
 
+#include "bench/benchtable.h"
 #include <QApplication>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,32 +27,8 @@
 
 namespace {
 
-double msSince(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void makeTable(const QString &path, long rows) {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                 "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, amount REAL,"
-                 " born DATE, flag BOOLEAN); BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO t VALUES (?1, 'name ' || ?1, 'city ' || (?1 % 100),"
-                       " ?1 * 0.5, '2020-01-01', ?1 % 2)",
-                       -1, &s, nullptr);
-    for (long i = 1; i <= rows; ++i) {
-        sqlite3_bind_int64(s, 1, i);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
+using bench::makeTable;
+using bench::msSince;
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
     while (rs && (rs->State() & ado::adStateFetching))

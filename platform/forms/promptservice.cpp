@@ -79,11 +79,11 @@ std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, con
         std::make_unique<QMessageBox>(icon, title, text, QMessageBox::NoButton, defaultOwner());
     std::vector<QAbstractButton *> ordered;
     QAbstractButton *escape = nullptr;
-    for (const ButtonSpec &spec : buttonsOf(style)) {
-        QAbstractButton *button = box->addButton(spec.standard);
-        button->setProperty(ResultProperty, spec.result);
+    for (const ButtonSpec &entry : buttonsOf(style)) {
+        QAbstractButton *button = box->addButton(entry.standard);
+        button->setProperty(ResultProperty, entry.result);
         ordered.push_back(button);
-        if (spec.result == vbCancel)
+        if (entry.result == vbCancel)
             escape = button;
     }
     // Escape answers Cancel, or OK when that is the only button.

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the benchmarks share: a table of generated rows in a SQLite file, and
+// elapsed milliseconds.
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace bench {
+
+inline double msSince(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Table t: id, name, city, amount, born, flag; rows 1..rows.
+inline void makeTable(const QString &path, long rows) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+                 "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, amount REAL,"
+                 " born DATE, flag BOOLEAN); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO t VALUES (?1, 'name ' || ?1, 'city ' || (?1 % 100),"
+                       " ?1 * 0.5, '2020-01-01', ?1 % 2)",
+                       -1, &s, nullptr);
+    for (long i = 1; i <= rows; ++i) {
+        sqlite3_bind_int64(s, 1, i);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+} // namespace bench
