@@ -192,6 +192,11 @@ void dvw::FillGrid(bool rebuild) {
             SetRowMark(std::int16_t(row), 1);
     mintCurrentGridRow = -1;
     GotoCurrentRow();
+    // An empty table that may grow shows only the new-record line, and the
+    // record to fill in starts at once.
+    if (bookmarks.size() == 2 && IsRowMark(bookmarks[1]) && insertAllowed &&
+        TryEditMode() != ado::adEditAdd)
+        AddNewRecord();
 }
 
 void dvw::WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value) {

@@ -3,6 +3,7 @@
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/classfactory.h"
+#include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
@@ -212,4 +213,13 @@ TEST_F(Records, AFailedAddIsReportedAndNotCalledASuccess) {
     EXPECT_TRUE(events.contains(QStringLiteral("AfterAddNew(false)")))
         << events.join(u',').toStdString();
     EXPECT_EQ(rows(), (QStringList{"alpha=1", "beta=2", "gamma=3"}));
+}
+
+TEST_F(Records, AnEmptyTableStartsANewRecordOnItsNewRecordLine) {
+    con->Execute(QStringLiteral("DELETE FROM Item"));
+    events.clear();
+    control->Refresh();
+    EXPECT_EQ(control->GridControl().Rows(), 2) << "the caption row and the new-record line";
+    EXPECT_EQ(control->TryEditMode(), ado::adEditAdd);
+    EXPECT_TRUE(events.contains(QStringLiteral("BeforeAddNew")));
 }
