@@ -92,10 +92,19 @@ public:
     bool IsCheckBoxColumn() const;
     // Values of the current record.
     vb::Variant Value() const;
+    void setValue(const vb::Variant &value);
     vb::Variant OriginalValue() const;
     bool Dirty() const;
+    void setDirty(bool dirty);
     vb::Variant DisplayValue() const { return mvarDisplayValue; }
+    void setDisplayValue(const vb::Variant &value);
     void SetDisplayValue(const vb::Variant &value) { mvarDisplayValue = value; }
+    void ShowForeignForm();
+    void PushToControl();
+    bool IsPlain();
+    void RaiseFormatValue(vb::Variant &value) { FormatValue.raise(value); }
+    // The foreign data table of a lookup column, found through the host.
+    std::shared_ptr<dvw> ForeignDvw();
     // The raw display content in the current row of a recordset (1 bound,
     // 2 navigation clone); Empty when it cannot be read.
     vb::Variant CellDisplayValue(int recordsetNumber) const;
@@ -141,7 +150,7 @@ protected:
 
     // Value and foreign lookup state.
     vb::Variant mvarDisplayValue;
-    std::weak_ptr<com::Object> mForeignDvw;
+    std::weak_ptr<dvw> mForeignDvw;
     RecordsetPtr mrecForeign;
     bool mfPushing = false;
     bool mfPushOk = false;

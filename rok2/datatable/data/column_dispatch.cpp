@@ -29,10 +29,6 @@ DispatchMember textProperty(const char *name, DispId id, QString (Column::*get)(
             }};
 }
 
-vb::Variant pendingMember(const QString &name) {
-    vb::raiseError(445, name + QStringLiteral(" is not available yet"));
-}
-
 } // namespace
 
 const DispatchTable *Column::dispatchTable() const {
@@ -87,20 +83,30 @@ const DispatchTable *Column::dispatchTable() const {
              return vb::Variant(self(o).DisplayField());
          }},
         {QStringLiteral("DisplayValue"), 0x68030006, InvokePropertyGet | InvokePropertyPut,
-         [](Object &, InvokeKind, Arguments &) -> vb::Variant {
-             return pendingMember(QStringLiteral("DisplayValue"));
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             if (k == InvokePropertyGet)
+                 return self(o).DisplayValue();
+             self(o).setDisplayValue(argument(a, 0));
+             return {};
          }},
         {QStringLiteral("Value"), DispIdValue, InvokePropertyGet | InvokePropertyPut,
-         [](Object &, InvokeKind, Arguments &) -> vb::Variant {
-             return pendingMember(QStringLiteral("Value"));
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             if (k == InvokePropertyGet)
+                 return self(o).Value();
+             self(o).setValue(argument(a, 0));
+             return {};
          }},
         {QStringLiteral("ShowForeignForm"), 0x60030018, InvokeMethod,
-         [](Object &, InvokeKind, Arguments &) -> vb::Variant {
-             return pendingMember(QStringLiteral("ShowForeignForm"));
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             self(o).ShowForeignForm();
+             return {};
          }},
         {QStringLiteral("Dirty"), 0x68030001, InvokePropertyGet | InvokePropertyPut,
-         [](Object &, InvokeKind, Arguments &) -> vb::Variant {
-             return pendingMember(QStringLiteral("Dirty"));
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             if (k == InvokePropertyGet)
+                 return self(o).Dirty();
+             self(o).setDirty(vb::CBool(argument(a, 0)));
+             return {};
          }},
         {QStringLiteral("Aux"), 0x60030024, InvokeMethod,
          [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {

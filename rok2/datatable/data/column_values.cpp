@@ -1,12 +1,54 @@
-// Values and foreign lookups of a column.
+// Values of a column in the current record, its display value, the exchange
+// with its bound control, and lookups in a foreign data table.
 
 #include "platform/ado/field.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
+#include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/arrayhelpers.h"
+#include "rok2/foundation/basadosupport.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
+#include "rok2/foundation/binarydisplay.h"
+#include "rok2/foundation/formattedinput.h"
+#include "rok2/foundation/optionslist.h"
+#include "rok2/foundation/outsidehelpers.h"
 #include "rok2/foundation/variantcompare.h"
 
 namespace CorvaneVm2 {
+
+namespace {
+
+dvw &ownerOf(const Column &column) {
+    dvw *owner = column.Owner();
+    if (!owner)
+        vb::raiseError(91);
+    return *owner;
+}
+
+// The value of `field` in the first record of rs whose `keyField` equals key.
+std::optional<vb::Variant> lookUp(const RecordsetPtr &rs, const QString &keyField,
+                                  const vb::Variant &key, const QString &field) {
+    if (!rs)
+        return std::nullopt;
+    if (!basAdoSupport::FindRecord(rs, basSqlSupport::BuildEqualsCondition(keyField, key, {}), 0))
+        return std::nullopt;
+    return rs->Fields()->Item(field)->Value();
+}
+
+} // namespace
 
 vb::Variant Column::Value() const {
     if (mfEmptied)
@@ -15,6 +57,21 @@ vb::Variant Column::Value() const {
     if (!field)
         vb::raiseError(91);
     return field->Value();
+}
+
+void Column::setValue(const vb::Variant &value) {
+    if (value.isArray() && value.safeArray() && value.lBound() <= 0 && value.uBound() >= 1 &&
+        value.at(0).isString() && value.at(0).stringRef() == QLatin1String("rokControl")) {
+        auto control = std::dynamic_pointer_cast<RokInterface::IRokControl>(value.at(1).object());
+        if (!control)
+            vb::raiseError(13);
+        mBoundControl = control;
+        return;
+    }
+    if (mfPushing)
+        vb::raiseError(5, QStringLiteral("Cannot set Value while Rok Control is loading"));
+    ownerOf(*this).SetColumnValue(std::static_pointer_cast<Column>(shared_from_this()), value);
+    mfEmptied = value.isEmpty();
 }
 
 vb::Variant Column::OriginalValue() const {
@@ -33,21 +90,120 @@ bool Column::Dirty() const {
     return dirty;
 }
 
-vb::Variant Column::CellDisplayValue(int recordsetNumber) const {
+void Column::setDirty(bool dirty) {
+    if (ReadOnly())
+        return;
+    dvw &owner = ownerOf(*this);
+    if (!dirty) {
+        setValue(OriginalValue());
+        if (Dirty()) {
+            owner.setDirty(false);
+            return;
+        }
+        for (const ColumnPtr &c : owner.Columns()->NewEnum())
+            if (c.get() != this && c->Visible() && c->Dirty())
+                return;
+        owner.setDirty(false);
+        return;
+    }
+    if (!mfPushOk || !mBoundControl)
+        return;
+    setDisplayValue(mBoundControl->Value());
+    bool ok = true;
+    owner.RaiseValidateValue(mintIndex, ok);
+    if (!ok)
+        vb::raiseError(5, QStringLiteral("Validating RokControl failed"));
+}
+
+bool Column::IsPlain() {
+    return mstrDisplayFieldName.isEmpty() && !ForeignDvw();
+}
+
+void Column::setDisplayValue(const vb::Variant &value) {
+    dvw &owner = ownerOf(*this);
+    if (IsPlain()) {
+        if (basZebGrid::VariantsEqual(value, mvarDisplayValue))
+            return;
+        int valueType = vb::vbVariant;
+        if (FieldPtr field = Field())
+            valueType = basAdoSupport::AdoTypeToVarType(field->Type());
+        setValue(basZebGrid::ValueFromDisplay(value, *mDataFormat, 0, !ReadOnly(), valueType));
+        return;
+    }
+    if (basZebGrid::VariantsEqual(mvarDisplayValue, value))
+        return;
+    if (!ForeignDvw()) {
+        mvarDisplayValue = value;
+        owner.WriteGridCell(0, mintIndex, value);
+        return;
+    }
+    const std::optional<vb::Variant> key =
+        lookUp(ForeignRecordset(), mstrForeignDisplayFieldName, value, mstrForeignFieldName);
+    setValue(key ? *key : vb::Variant(vb::Null));
+}
+
+void Column::PushToControl() {
+    if (!mBoundControl)
+        return;
     const vb::ErrInfo before = vb::Err().info();
-    vb::Variant value;
+    mfPushing = true;
+    mfEmptied = false;
+    mfPushOk = vb::resumeNext([&] { mBoundControl->setValue(mvarDisplayValue); });
+    mfPushing = false;
+    vb::Err().set(before);
+}
+
+std::shared_ptr<dvw> Column::ForeignDvw() {
+    const vb::ErrInfo before = vb::Err().info();
+    std::shared_ptr<dvw> kept = mForeignDvw.lock();
+    if (kept && kept->ParentForm()) {
+        vb::Err().set(before);
+        return kept;
+    }
     vb::resumeNext([&] {
-        if (FieldPtr field = GetField(1, recordsetNumber))
-            value = field->Value();
+        if (mstrForeignFormName.isEmpty()) {
+            mForeignDvw.reset();
+            return;
+        }
+        dvw &owner = ownerOf(*this);
+        const vb::Variant broker = owner.HostConnectionBroker();
+        if (broker.isObject() && !broker.isNothing()) {
+            com::Arguments args{vb::Variant(mstrForeignFormName), vb::Variant(mstrForeignDvwName)};
+            const vb::Variant found =
+                com::invoke(broker.object(), u"GetDvwX", com::InvokeMethod, args);
+            if (auto table = found.objectAs<dvw>())
+                mForeignDvw = table;
+            return;
+        }
+        CorvaneVmDll2::RokConPtr rokCon = basZebGrid::RokAppUtl()->GetRokCon(owner.Connection());
+        if (!rokCon)
+            return;
+        QString name = mstrForeignFormName;
+        forms::FormPtr form = rokCon->frmForm(name);
+        if (!form)
+            return;
+        auto form2 = std::dynamic_pointer_cast<forms::Form>(form);
+        com::ObjectPtr object;
+        if (form2) {
+            if (forms::ExtenderPtr extender = form2->Controls().find(mstrForeignDvwName))
+                object = extender->object();
+        } else {
+            object = com::callByName(form, u"Controls", com::InvokePropertyGet).object();
+        }
+        if (auto table = std::dynamic_pointer_cast<dvw>(object))
+            mForeignDvw = table;
     });
     vb::Err().set(before);
-    return value;
+    return mForeignDvw.lock();
 }
 
 RecordsetPtr Column::ForeignRecordset() {
-    if (mstrForeignFormName.isEmpty())
-        return nullptr;
-    vb::raiseError(445, QStringLiteral("Foreign lookups are not available yet"));
+    if (!mrecForeign) {
+        if (std::shared_ptr<dvw> foreign = ForeignDvw())
+            if (RecordsetPtr rs = foreign->Recordset())
+                mrecForeign = rs->Clone(ado::adLockUnspecified);
+    }
+    return mrecForeign;
 }
 
 void Column::CloseForeignRecordset() {
@@ -58,6 +214,237 @@ void Column::CloseForeignRecordset() {
     });
     mrecForeign.reset();
     vb::Err().set(before);
+}
+
+void Column::ShowForeignForm() {
+    const vb::ErrInfo before = vb::Err().info();
+    dvw *owner = Owner();
+    const vb::Variant broker = owner ? owner->HostConnectionBroker() : vb::Variant();
+    if (broker.isObject() && !broker.isNothing()) {
+        vb::resumeNext([&] {
+            com::callByName(broker.object(), u"ShowForm", com::InvokeMethod,
+                            {vb::Variant(mstrForeignFormName)});
+        });
+        vb::resumeNext([&] {
+            if (auto foreign = ForeignDvw())
+                foreign->Sync(Value(), mstrForeignFieldName);
+        });
+        vb::Err().set(before);
+        return;
+    }
+    std::shared_ptr<dvw> foreign = ForeignDvw();
+    com::ObjectPtr formObject = foreign ? foreign->ParentForm() : nullptr;
+    auto form = std::dynamic_pointer_cast<forms::Form>(formObject);
+    if (!form) {
+        QString message;
+        vb::resumeNext([&] {
+            message = rok2::textFormatter().Format(basLocale::LoadLocalString(2711),
+                                                   vb::Variant::array({mstrForeignFormName}));
+        });
+        forms::MsgBox(message, forms::vbOKOnly | 16384, QStringLiteral("Rok Popup"),
+                      basZebGrid::LibraryHelpFile(), 10001);
+        vb::Err().set(before);
+        return;
+    }
+    vb::resumeNext([&] {
+        if (form->WindowState() == 1)
+            form->setWindowState(0);
+    });
+    vb::resumeNext([&] { foreign->Sync(Value(), mstrForeignFieldName); });
+    vb::resumeNext([&] {
+        form->Show();
+        if (form->window())
+            form->window()->activateWindow();
+    });
+    vb::Err().set(before);
+}
+
+vb::Variant Column::CellDisplayValue(int recordsetNumber) const {
+    const vb::ErrInfo before = vb::Err().info();
+    auto *self = const_cast<Column *>(this);
+    vb::Variant result;
+    FieldPtr field;
+    bool lookup = false;
+    vb::resumeNext([&] { lookup = mstrDisplayFieldName.isEmpty() && self->ForeignDvw(); });
+    if (lookup) {
+        vb::Variant key;
+        vb::resumeNext([&] { key = GetField(0, recordsetNumber)->Value(); });
+        if (key.isNull() || key.isEmpty()) {
+            vb::Err().set(before);
+            return key;
+        }
+        bool found = false;
+        vb::resumeNext([&] {
+            RecordsetPtr foreign = self->ForeignRecordset();
+            if (foreign &&
+                basAdoSupport::FindRecord(
+                    foreign, basSqlSupport::BuildEqualsCondition(mstrForeignFieldName, key, {}),
+                    0)) {
+                field = foreign->Fields()->Item(mstrForeignDisplayFieldName);
+                found = true;
+            }
+        });
+        if (!found) {
+            QString text;
+            vb::resumeNext([&] { text = vb::CStr(key); });
+            vb::Err().set(before);
+            return QStringLiteral("? ") + text;
+        }
+    } else {
+        vb::resumeNext([&] { field = GetField(1, recordsetNumber); });
+    }
+    if (field) {
+        vb::resumeNext([&] {
+            const vb::Variant value = field->Value();
+            const int scale = field->NumericScale();
+            if (field->Type() == ado::adCurrency) {
+                if (!value.isNull())
+                    result = vb::FormatCurrency(value, -1, -2, -2, -2);
+            } else if (value.varType() == vb::vbDate) {
+                result = value;
+            } else if (scale >= 1 && scale <= 127 && !value.isNull()) {
+                result = vb::FormatText(value, QStringLiteral("0.") + QString(scale, u'0'), 1, 1);
+            } else {
+                result = value;
+            }
+        });
+    }
+    vb::Err().set(before);
+    return result;
+}
+
+// ---- the data table's side --------------------------------------------------
+
+void dvw::SetColumnValue(const ColumnPtr &column, const vb::Variant &v) {
+    const auto handler =
+        basZebGrid::ReportingHandler(mConnection, QStringLiteral("SetColumnValue"));
+    auto step = [&](const std::function<void()> &f) { return vb::runStep(f, handler); };
+    bool equal = false;
+    vb::resumeNext([&] { equal = basZebGrid::VariantsEqual(column->Value(), v); });
+    vb::Err().Clear();
+    if (equal)
+        return;
+
+    // The start of the edit.
+    if (step([&] {
+            const std::int32_t mode = RecordEditMode();
+            if (mode == ado::adEditInProgress)
+                return;
+            if (mode == ado::adEditAdd) {
+                if (column->Visible() && !mfNewRowCounted) {
+                    SetRowMark(mintCurrentGridRow, 5);
+                    setRecordCount(vb::CLng(RecordCount()) + 1);
+                    const std::int16_t r = mintCurrentGridRow;
+                    if (r >= 0) {
+                        if (std::size_t(r) < mavarRowBookmarks.size())
+                            mavarRowBookmarks[std::size_t(r)] = QStringLiteral("*0");
+                        if (std::size_t(r) + 1 < mavarRowBookmarks.size() + 1) {
+                            if (mavarRowBookmarks.size() < std::size_t(r) + 2)
+                                mavarRowBookmarks.resize(std::size_t(r) + 2);
+                            mavarRowBookmarks[std::size_t(r) + 1] = QStringLiteral("*1");
+                            if (malngRowMarks.size() < std::size_t(r) + 2)
+                                malngRowMarks.resize(std::size_t(r) + 2, 0);
+                            fgd1->setRows(r + 2);
+                            std::int16_t next = std::int16_t(r + 1);
+                            PaintGridRow(next);
+                        }
+                    }
+                    mfNewRowCounted = true;
+                }
+            } else {
+                SetRowMark(mintCurrentGridRow, 4);
+            }
+            SetToolButtonEnabled(QStringLiteral("Undo"), true);
+        }) == vb::StepResult::Leave)
+        return;
+
+    // The write: Null into a field that needs a value goes back to the writer.
+    FieldPtr field = column->Field();
+    if (v.isNull() && field && !(field->Attributes() & ado::adFldIsNullable))
+        vb::raiseError(std::int32_t(0x80040E21u), basLocale::LoadLocalString(2705),
+                       basZebGrid::ProductName());
+    if (v.isEmpty()) {
+        vb::resumeNext([&] { field->setValue(v); });
+        vb::Err().Clear();
+    } else if (step([&] {
+                   if (!field)
+                       vb::raiseError(91);
+                   field->setValue(v);
+               }) == vb::StepResult::Leave) {
+        return;
+    }
+
+    // The display value.
+    vb::Variant d;
+    bool plain = column->IsPlain();
+    if (plain) {
+        d = v;
+    } else if (!column->ForeignDvw()) {
+        vb::resumeNext([&] { column->PushToControl(); });
+        vb::Err().Clear();
+        return;
+    } else {
+        const std::optional<vb::Variant> found =
+            lookUp(column->ForeignRecordset(), column->ForeignFieldName(), v,
+                   column->ForeignDisplayFieldName());
+        d = found ? *found : vb::Variant(vb::Null);
+    }
+    if (step([&] { FormatDisplayValue(column, d, mrec); }) == vb::StepResult::Leave)
+        return;
+    column->SetDisplayValue(d);
+    if (mintCurrentGridRow >= 0)
+        vb::resumeNext([&] {
+            vb::Variant shown = d;
+            ArrayToDisplayText(shown);
+            WriteGridCell(mintCurrentGridRow, column->Index(), shown);
+        });
+    vb::resumeNext([&] { column->PushToControl(); });
+    vb::Err().Clear();
+}
+
+void dvw::FormatDisplayValue(const ColumnPtr &column, vb::Variant &v, RecordsetPtr &rec) {
+    column->RaiseFormatValue(v);
+    std::int16_t index = column->Index();
+    FormatValue.raise(index, v, rec);
+    const com::StdDataFormat &format = *column->DataFormat();
+    switch (format.Type()) {
+    case 0: {
+        if (v.varType() == vb::vbCurrency) {
+            v = vb::FormatCurrency(v, -1, -2, -2, -2);
+        } else if (v.isNumeric() || (v.isString() && vb::IsNumeric(v))) {
+            int scale = 0;
+            if (FieldPtr field = column->Field())
+                scale = field->NumericScale();
+            if (scale >= 1 && scale <= 127)
+                v = vb::FormatText(v, QStringLiteral("0.") + QString(scale, u'0'), 1, 1);
+        }
+        break;
+    }
+    case 1:
+        if (format.Format().left(7) == QLatin1String("Options"))
+            v = basZebGrid::OptionsValueToText(v, QString(), &format);
+        else
+            v = vb::Format(v, format.Format(), format.FirstDayOfWeek(), format.FirstWeekOfYear());
+        break;
+    case 4:
+    case 5:
+        if (basZebGrid::VariantsEqual(v, format.TrueValue()))
+            v = true;
+        else if (basZebGrid::VariantsEqual(v, format.FalseValue()))
+            v = false;
+        else
+            v = vb::Null;
+        break;
+    default:
+        break;
+    }
+}
+
+bool dvw::ArrayToDisplayText(vb::Variant &v) {
+    if (!v.isArray())
+        return false;
+    v = basZebGrid::BinaryDisplayText(v);
+    return true;
 }
 
 } // namespace CorvaneVm2

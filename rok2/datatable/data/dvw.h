@@ -158,6 +158,10 @@ public:
     void ShowCurrentRecord();
     void RefreshRow();
     void RefreshDisplayValues();
+    // Every write of a column value goes through here.
+    void SetColumnValue(const ColumnPtr &column, const vb::Variant &v);
+    void FormatDisplayValue(const ColumnPtr &column, vb::Variant &v, RecordsetPtr &rec);
+    static bool ArrayToDisplayText(vb::Variant &v);
 
     // Record count and position.
     std::int32_t CountRecords(const RecordsetPtr &rs);

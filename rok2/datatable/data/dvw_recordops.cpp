@@ -249,8 +249,11 @@ void dvw::ShowCurrentRecord() {
 void dvw::RefreshDisplayValues() {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        for (const ColumnPtr &c : mColumns->NewEnum())
-            c->SetDisplayValue(c->CellDisplayValue(1));
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            vb::Variant d = c->CellDisplayValue(1);
+            vb::resumeNext([&] { FormatDisplayValue(c, d, mrec); });
+            c->SetDisplayValue(d);
+        }
     });
     vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), false); });
     vb::Err().set(before);

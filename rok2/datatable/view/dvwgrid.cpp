@@ -170,8 +170,9 @@ void dvw::FillGrid(bool rebuild) {
         for (const ColumnPtr &c : columns) {
             if (!c->Visible())
                 continue;
-            vb::Variant value;
-            vb::resumeNext([&] { value = c->CellDisplayValue(2); });
+            vb::Variant value = c->CellDisplayValue(2);
+            vb::resumeNext([&] { FormatDisplayValue(c, value, mrecNav); });
+            ArrayToDisplayText(value);
             vb::resumeNext([&] { WriteGridCell(std::int16_t(row), c->Index(), value); });
         }
         mrecNav->MoveNext();
@@ -349,10 +350,13 @@ void dvw::PaintGridRow(std::int16_t &row) {
             if (!c->Visible())
                 continue;
             vb::Variant value;
-            if (current)
+            if (current) {
                 value = c->DisplayValue();
-            else
-                vb::resumeNext([&] { value = c->CellDisplayValue(2); });
+            } else {
+                value = c->CellDisplayValue(2);
+                vb::resumeNext([&] { FormatDisplayValue(c, value, mrecNav); });
+            }
+            ArrayToDisplayText(value);
             WriteGridCell(row, c->Index(), value);
         }
     });
