@@ -260,26 +260,52 @@ void dvw::RefreshDisplayValues() {
 }
 
 void dvw::RefreshRow() {
-    SwitchCellEditor(false);
-    const std::int32_t mode = TryEditMode();
-    if (mode == ado::adEditInProgress) {
-        CancelEdit();
-    } else if (mode == ado::adEditAdd) {
-        CancelEdit();
-        mfNewRowCounted = false;
-        vb::resumeNext([&] { FillGrid(true); });
-    }
-    vb::resumeNext([&] {
+    // A re-read the provider cannot do (E_FAIL, or a row it cannot give again)
+    // is passed over quietly; anything else is reported, and every answer but
+    // Retry goes on, so that the display always catches up.
+    auto step = [&](const std::function<void()> &f) {
+        for (;;) {
+            try {
+                f();
+                return;
+            } catch (...) {
+                vb::takeCurrentException();
+            }
+            const std::int32_t number = vb::Err().Number();
+            if (number == std::int32_t(0x80004005u) || number == std::int32_t(0x80040E20u)) {
+                vb::Err().Clear();
+                if (mConnection)
+                    mConnection->Errors()->Clear();
+                return;
+            }
+            if (ReportError(QStringLiteral("zsRefreshRow")) != 4)
+                return;
+        }
+    };
+    step([&] { SwitchCellEditor(false); });
+    step([&] {
+        const std::int32_t mode = RecordEditMode();
+        if (mode == ado::adEditInProgress) {
+            CancelEdit();
+        } else if (mode == ado::adEditAdd) {
+            CancelEdit();
+            mfNewRowCounted = false;
+            FillGrid(true);
+        }
+    });
+    step([&] {
         if (mrec && mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);
         }
     });
+    step([&] { RefreshDisplayValues(); });
+    step([&] {
+        std::int16_t row = -1;
+        PaintGridRow(row);
+    });
     vb::Err().Clear();
-    RefreshDisplayValues();
-    std::int16_t row = -1;
-    PaintGridRow(row);
 }
 
 bool dvw::Dirty() {

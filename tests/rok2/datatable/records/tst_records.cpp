@@ -57,8 +57,9 @@ protected:
         control->NewActiveRecord.connect([this] { events << "NewActiveRecord"; });
     }
 
+    // Edits go through the table's columns, as its grid and bound controls write.
     void set(const char *field, const Variant &value) {
-        control->Recordset()->Fields()->Item(QString::fromUtf8(field))->setValue(value);
+        control->Columns()->Item(QString::fromUtf8(field))->setValue(value);
     }
     // The rows of the file as a second connection reads them.
     QStringList rows() {
@@ -125,14 +126,18 @@ TEST_F(Records, FailedSavesAreReportedAndKeepTheUsersValues) {
         const char *what;
         std::function<void()> edit;
     } cases[] = {
-        {"NOT NULL", [&] { set("Name", Variant(vb::Null)); }},
+        {"NOT NULL", // a new record whose name was never given
+         [&] {
+             control->AddNewRecord();
+             set("Qty", 7);
+         }},
         {"UNIQUE", [&] { set("Name", QStringLiteral("gamma")); }},
     };
     for (const Case &c : cases) {
         control->Recordset()->MoveFirst();
         control->Sync();
-        events.clear();
         c.edit();
+        events.clear();
         forms::ScriptedAnswerer answers;
         QString reported;
         answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
