@@ -5,6 +5,7 @@
 #include "platform/ado/odbcdialect.h"
 #include "platform/ado/odbcsession.h"
 #include "platform/ado/odbcvalues.h"
+#include "platform/ado/schemalayouts.h"
 #include "platform/vb/conversions.h"
 
 #include <QHash>
@@ -18,158 +19,6 @@ namespace {
 
 using V = vb::Variant;
 const V Null{vb::Null};
-
-struct Layout {
-    const char *name;
-    DataTypeEnum type;
-    std::int32_t size;
-};
-
-// Column layouts of the schema rowsets.
-const Layout catalogsLayout[] = {{"CATALOG_NAME", adVarWChar, 128},
-                                 {"DESCRIPTION", adVarWChar, 255}};
-const Layout schemataLayout[] = {
-    {"CATALOG_NAME", adVarWChar, 128},
-    {"SCHEMA_NAME", adVarWChar, 128},
-    {"SCHEMA_OWNER", adVarWChar, 128},
-    {"DEFAULT_CHARACTER_SET_CATALOG", adVarWChar, 128},
-    {"DEFAULT_CHARACTER_SET_SCHEMA", adVarWChar, 128},
-    {"DEFAULT_CHARACTER_SET_NAME", adVarWChar, 128},
-};
-const Layout tablesLayout[] = {
-    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
-    {"TABLE_NAME", adVarWChar, 128},    {"TABLE_TYPE", adVarWChar, 128},
-    {"TABLE_GUID", adGUID, 0},          {"DESCRIPTION", adVarWChar, 255},
-    {"TABLE_PROPID", adUnsignedInt, 0}, {"DATE_CREATED", adDate, 0},
-    {"DATE_MODIFIED", adDate, 0},
-};
-const Layout columnsLayout[] = {
-    {"TABLE_CATALOG", adVarWChar, 128},
-    {"TABLE_SCHEMA", adVarWChar, 128},
-    {"TABLE_NAME", adVarWChar, 128},
-    {"COLUMN_NAME", adVarWChar, 128},
-    {"COLUMN_GUID", adGUID, 0},
-    {"COLUMN_PROPID", adUnsignedInt, 0},
-    {"ORDINAL_POSITION", adUnsignedInt, 0},
-    {"COLUMN_HASDEFAULT", adBoolean, 0},
-    {"COLUMN_DEFAULT", adVarWChar, 255},
-    {"COLUMN_FLAGS", adUnsignedInt, 0},
-    {"IS_NULLABLE", adBoolean, 0},
-    {"DATA_TYPE", adUnsignedSmallInt, 0},
-    {"TYPE_GUID", adGUID, 0},
-    {"CHARACTER_MAXIMUM_LENGTH", adUnsignedInt, 0},
-    {"CHARACTER_OCTET_LENGTH", adUnsignedInt, 0},
-    {"NUMERIC_PRECISION", adUnsignedSmallInt, 0},
-    {"NUMERIC_SCALE", adSmallInt, 0},
-    {"DATETIME_PRECISION", adUnsignedInt, 0},
-    {"CHARACTER_SET_CATALOG", adVarWChar, 128},
-    {"CHARACTER_SET_SCHEMA", adVarWChar, 128},
-    {"CHARACTER_SET_NAME", adVarWChar, 128},
-    {"COLLATION_CATALOG", adVarWChar, 128},
-    {"COLLATION_SCHEMA", adVarWChar, 128},
-    {"COLLATION_NAME", adVarWChar, 128},
-    {"DOMAIN_CATALOG", adVarWChar, 128},
-    {"DOMAIN_SCHEMA", adVarWChar, 128},
-    {"DOMAIN_NAME", adVarWChar, 128},
-    {"DESCRIPTION", adVarWChar, 255},
-};
-const Layout indexesLayout[] = {
-    {"TABLE_CATALOG", adVarWChar, 128},
-    {"TABLE_SCHEMA", adVarWChar, 128},
-    {"TABLE_NAME", adVarWChar, 128},
-    {"INDEX_CATALOG", adVarWChar, 128},
-    {"INDEX_SCHEMA", adVarWChar, 128},
-    {"INDEX_NAME", adVarWChar, 128},
-    {"PRIMARY_KEY", adBoolean, 0},
-    {"UNIQUE", adBoolean, 0},
-    {"CLUSTERED", adBoolean, 0},
-    {"TYPE", adUnsignedSmallInt, 0},
-    {"FILL_FACTOR", adInteger, 0},
-    {"INITIAL_SIZE", adInteger, 0},
-    {"NULLS", adInteger, 0},
-    {"SORT_BOOKMARKS", adBoolean, 0},
-    {"AUTO_UPDATE", adBoolean, 0},
-    {"NULL_COLLATION", adInteger, 0},
-    {"ORDINAL_POSITION", adUnsignedInt, 0},
-    {"COLUMN_NAME", adVarWChar, 128},
-    {"COLUMN_GUID", adGUID, 0},
-    {"COLUMN_PROPID", adUnsignedInt, 0},
-    {"COLLATION", adSmallInt, 0},
-    {"CARDINALITY", adUnsignedBigInt, 0},
-    {"PAGES", adInteger, 0},
-    {"FILTER_CONDITION", adVarWChar, 255},
-    {"INTEGRATED", adBoolean, 0},
-};
-const Layout proceduresLayout[] = {
-    {"PROCEDURE_CATALOG", adVarWChar, 128},
-    {"PROCEDURE_SCHEMA", adVarWChar, 128},
-    {"PROCEDURE_NAME", adVarWChar, 128},
-    {"PROCEDURE_TYPE", adSmallInt, 0},
-    {"PROCEDURE_DEFINITION", adLongVarWChar, 0},
-    {"DESCRIPTION", adVarWChar, 255},
-    {"DATE_CREATED", adDate, 0},
-    {"DATE_MODIFIED", adDate, 0},
-};
-const Layout viewsLayout[] = {
-    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
-    {"TABLE_NAME", adVarWChar, 128},    {"VIEW_DEFINITION", adLongVarWChar, 0},
-    {"CHECK_OPTION", adBoolean, 0},     {"IS_UPDATABLE", adBoolean, 0},
-    {"DESCRIPTION", adVarWChar, 255},   {"DATE_CREATED", adDate, 0},
-    {"DATE_MODIFIED", adDate, 0},
-};
-const Layout foreignKeysLayout[] = {
-    {"PK_TABLE_CATALOG", adVarWChar, 128}, {"PK_TABLE_SCHEMA", adVarWChar, 128},
-    {"PK_TABLE_NAME", adVarWChar, 128},    {"PK_COLUMN_NAME", adVarWChar, 128},
-    {"PK_COLUMN_GUID", adGUID, 0},         {"PK_COLUMN_PROPID", adUnsignedInt, 0},
-    {"FK_TABLE_CATALOG", adVarWChar, 128}, {"FK_TABLE_SCHEMA", adVarWChar, 128},
-    {"FK_TABLE_NAME", adVarWChar, 128},    {"FK_COLUMN_NAME", adVarWChar, 128},
-    {"FK_COLUMN_GUID", adGUID, 0},         {"FK_COLUMN_PROPID", adUnsignedInt, 0},
-    {"ORDINAL", adUnsignedInt, 0},         {"UPDATE_RULE", adVarWChar, 20},
-    {"DELETE_RULE", adVarWChar, 20},       {"PK_NAME", adVarWChar, 128},
-    {"FK_NAME", adVarWChar, 128},          {"DEFERRABILITY", adSmallInt, 0},
-};
-const Layout primaryKeysLayout[] = {
-    {"TABLE_CATALOG", adVarWChar, 128}, {"TABLE_SCHEMA", adVarWChar, 128},
-    {"TABLE_NAME", adVarWChar, 128},    {"COLUMN_NAME", adVarWChar, 128},
-    {"COLUMN_GUID", adGUID, 0},         {"COLUMN_PROPID", adUnsignedInt, 0},
-    {"ORDINAL", adUnsignedInt, 0},      {"PK_NAME", adVarWChar, 128},
-};
-const Layout providerTypesLayout[] = {
-    {"TYPE_NAME", adVarWChar, 128},
-    {"DATA_TYPE", adUnsignedSmallInt, 0},
-    {"COLUMN_SIZE", adUnsignedInt, 0},
-    {"LITERAL_PREFIX", adVarWChar, 128},
-    {"LITERAL_SUFFIX", adVarWChar, 128},
-    {"CREATE_PARAMS", adVarWChar, 128},
-    {"IS_NULLABLE", adBoolean, 0},
-    {"CASE_SENSITIVE", adBoolean, 0},
-    {"SEARCHABLE", adUnsignedInt, 0},
-    {"UNSIGNED_ATTRIBUTE", adBoolean, 0},
-    {"FIXED_PREC_SCALE", adBoolean, 0},
-    {"AUTO_UNIQUE_VALUE", adBoolean, 0},
-    {"LOCAL_TYPE_NAME", adVarWChar, 128},
-    {"MINIMUM_SCALE", adSmallInt, 0},
-    {"MAXIMUM_SCALE", adSmallInt, 0},
-    {"GUID", adGUID, 0},
-    {"TYPELIB", adVarWChar, 128},
-    {"VERSION", adVarWChar, 128},
-    {"IS_LONG", adBoolean, 0},
-    {"BEST_MATCH", adBoolean, 0},
-    {"IS_FIXEDLENGTH", adBoolean, 0},
-};
-const Layout literalsLayout[] = {
-    {"LiteralName", adVarWChar, 128},  {"LiteralValue", adVarWChar, 128},
-    {"InvalidChars", adVarWChar, 128}, {"InvalidStartingChars", adVarWChar, 128},
-    {"Literal", adInteger, 0},         {"Supported", adBoolean, 0},
-    {"Maxlen", adUnsignedInt, 0},
-};
-
-template <std::size_t N> std::shared_ptr<MemoryRowset> rowsetOf(const Layout (&layout)[N]) {
-    std::vector<ColumnInfo> columns;
-    for (const Layout &l : layout)
-        columns.push_back(column(QString::fromLatin1(l.name), l.type, l.size));
-    return std::make_shared<MemoryRowset>(std::move(columns));
-}
 
 bool restricts(const std::vector<V> &r, std::size_t i) {
     return i < r.size() && !r[i].isEmpty() && !r[i].isMissing() && !r[i].isNull();
@@ -328,7 +177,7 @@ RowsetPtr OdbcSession::schema(int schema, const std::vector<vb::Variant> &restri
 }
 
 RowsetPtr OdbcSession::schemaCatalogs(const std::vector<V> &r) {
-    auto rs = rowsetOf(catalogsLayout);
+    auto rs = schemaRowset(adSchemaCatalogs);
     QStringList names;
     if (m_link->dialect && m_link->dialect->catalogs) {
         for (const Row &row : queryRows(QString::fromLatin1(m_link->dialect->catalogs)))
@@ -348,7 +197,7 @@ RowsetPtr OdbcSession::schemaCatalogs(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaSchemata(const std::vector<V> &r) {
-    auto rs = rowsetOf(schemataLayout);
+    auto rs = schemaRowset(adSchemaSchemata);
     if (infoNumber(SQL_SCHEMA_USAGE) == 0)
         return rs; // the engine has no schemas
     QString all = QStringLiteral(SQL_ALL_SCHEMAS), none;
@@ -365,7 +214,7 @@ RowsetPtr OdbcSession::schemaSchemata(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaTables(const std::vector<V> &r) {
-    auto rs = rowsetOf(tablesLayout);
+    auto rs = schemaRowset(adSchemaTables);
     const QString type = restriction(r, 3);
     for (const Row &row : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
                                     restricts(r, 2) ? r[2] : V(), type))
@@ -376,7 +225,7 @@ RowsetPtr OdbcSession::schemaTables(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
-    auto rs = rowsetOf(columnsLayout);
+    auto rs = schemaRowset(adSchemaColumns);
     const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
     Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
              t = argument(r, 2, escape, true), n = argument(r, 3, escape, true);
@@ -462,7 +311,7 @@ RowsetPtr OdbcSession::schemaColumns(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaIndexes(const std::vector<V> &r) {
-    auto rs = rowsetOf(indexesLayout);
+    auto rs = schemaRowset(adSchemaIndexes);
     struct Entry {
         Row row;
         bool unique;
@@ -531,7 +380,7 @@ RowsetPtr OdbcSession::schemaIndexes(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
-    auto rs = rowsetOf(proceduresLayout);
+    auto rs = schemaRowset(adSchemaProcedures);
     const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
     Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
              n = argument(r, 2, escape, true);
@@ -565,7 +414,7 @@ RowsetPtr OdbcSession::schemaProcedures(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
-    auto rs = rowsetOf(viewsLayout);
+    auto rs = schemaRowset(adSchemaViews);
     Definitions definitions;
     if (m_link->dialect && m_link->dialect->viewDefinitions) {
         try {
@@ -586,7 +435,7 @@ RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaForeignKeys(const std::vector<V> &r) {
-    auto rs = rowsetOf(foreignKeysLayout);
+    auto rs = schemaRowset(adSchemaForeignKeys);
     // The driver needs a table on one side; without one, every table is asked.
     std::vector<std::pair<Row, bool>> sides; // (table row, as the foreign key side)
     if (restricts(r, 5) || !restricts(r, 2)) {
@@ -625,7 +474,7 @@ RowsetPtr OdbcSession::schemaForeignKeys(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaPrimaryKeys(const std::vector<V> &r) {
-    auto rs = rowsetOf(primaryKeysLayout);
+    auto rs = schemaRowset(adSchemaPrimaryKeys);
     for (const Row &table : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
                                       restricts(r, 2) ? r[2] : V(), QStringLiteral("TABLE"))) {
         QString cat = textOf(table[0]), sch = textOf(table[1]), tab = textOf(table[2]);
@@ -643,7 +492,7 @@ RowsetPtr OdbcSession::schemaPrimaryKeys(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaProviderTypes(const std::vector<V> &r) {
-    auto rs = rowsetOf(providerTypesLayout);
+    auto rs = schemaRowset(adSchemaProviderTypes);
     const std::vector<Row> rows =
         catalogRows([&](SQLHSTMT h) { return SQLGetTypeInfoW(h, SQL_ALL_TYPES); });
     std::map<int, bool> bestSeen;
@@ -687,7 +536,7 @@ RowsetPtr OdbcSession::schemaProviderTypes(const std::vector<V> &r) {
 }
 
 RowsetPtr OdbcSession::schemaLiterals() {
-    auto rs = rowsetOf(literalsLayout);
+    auto rs = schemaRowset(adSchemaDBInfoLiterals);
     const QString quote = m_link->quotePrefix;
     const QString catalogSeparator = info(SQL_CATALOG_NAME_SEPARATOR);
     const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);

@@ -2,6 +2,7 @@
 // and order (callers read some of them by position).
 #include "platform/ado/error.h"
 #include "platform/ado/memoryrowset.h"
+#include "platform/ado/schemalayouts.h"
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 
@@ -98,50 +99,15 @@ RowsetPtr SqliteSession::schema(int schema, const std::vector<vb::Variant> &rest
 }
 
 RowsetPtr SqliteSession::schemaCatalogs() {
-    return rowsetOf({column(QStringLiteral("CATALOG_NAME"), adVarWChar, 128),
-                     column(QStringLiteral("DESCRIPTION"), adVarWChar, 255)});
+    return schemaRowset(adSchemaCatalogs);
 }
 
 RowsetPtr SqliteSession::schemaSchemata() {
-    return rowsetOf({column(QStringLiteral("CATALOG_NAME"), adVarWChar, 128),
-                     column(QStringLiteral("SCHEMA_NAME"), adVarWChar, 128),
-                     column(QStringLiteral("SCHEMA_OWNER"), adVarWChar, 128),
-                     column(QStringLiteral("DEFAULT_CHARACTER_SET_CATALOG"), adVarWChar, 128),
-                     column(QStringLiteral("DEFAULT_CHARACTER_SET_SCHEMA"), adVarWChar, 128),
-                     column(QStringLiteral("DEFAULT_CHARACTER_SET_NAME"), adVarWChar, 128)});
+    return schemaRowset(adSchemaSchemata);
 }
 
 RowsetPtr SqliteSession::schemaColumns(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLUMN_GUID"), adGUID),
-        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
-        column(QStringLiteral("ORDINAL_POSITION"), adUnsignedInt),
-        column(QStringLiteral("COLUMN_HASDEFAULT"), adBoolean),
-        column(QStringLiteral("COLUMN_DEFAULT"), adVarWChar, 255),
-        column(QStringLiteral("COLUMN_FLAGS"), adUnsignedInt),
-        column(QStringLiteral("IS_NULLABLE"), adBoolean),
-        column(QStringLiteral("DATA_TYPE"), adUnsignedSmallInt),
-        column(QStringLiteral("TYPE_GUID"), adGUID),
-        column(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adUnsignedInt),
-        column(QStringLiteral("CHARACTER_OCTET_LENGTH"), adUnsignedInt),
-        column(QStringLiteral("NUMERIC_PRECISION"), adUnsignedSmallInt),
-        column(QStringLiteral("NUMERIC_SCALE"), adSmallInt),
-        column(QStringLiteral("DATETIME_PRECISION"), adUnsignedInt),
-        column(QStringLiteral("CHARACTER_SET_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("CHARACTER_SET_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("CHARACTER_SET_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLLATION_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("COLLATION_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("COLLATION_NAME"), adVarWChar, 128),
-        column(QStringLiteral("DOMAIN_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("DOMAIN_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("DOMAIN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
-    });
+    auto rs = schemaRowset(adSchemaColumns);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
     std::vector<QString> tables = objectNames(QStringLiteral("table"));
@@ -211,17 +177,7 @@ RowsetPtr SqliteSession::schemaColumns(const std::vector<vb::Variant> &r) {
 }
 
 RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_TYPE"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_GUID"), adGUID),
-        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
-        column(QStringLiteral("TABLE_PROPID"), adUnsignedInt),
-        column(QStringLiteral("DATE_CREATED"), adDate),
-        column(QStringLiteral("DATE_MODIFIED"), adDate),
-    });
+    auto rs = schemaRowset(adSchemaTables);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
     Statement s = prepare(QStringLiteral(
@@ -238,17 +194,7 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
 }
 
 RowsetPtr SqliteSession::schemaViews(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("VIEW_DEFINITION"), adLongVarWChar),
-        column(QStringLiteral("CHECK_OPTION"), adBoolean),
-        column(QStringLiteral("IS_UPDATABLE"), adBoolean),
-        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
-        column(QStringLiteral("DATE_CREATED"), adDate),
-        column(QStringLiteral("DATE_MODIFIED"), adDate),
-    });
+    auto rs = schemaRowset(adSchemaViews);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
     Statement s = prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
@@ -273,16 +219,7 @@ RowsetPtr SqliteSession::schemaViews(const std::vector<vb::Variant> &r) {
 }
 
 RowsetPtr SqliteSession::schemaPrimaryKeys(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLUMN_GUID"), adGUID),
-        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
-        column(QStringLiteral("ORDINAL"), adUnsignedInt),
-        column(QStringLiteral("PK_NAME"), adVarWChar, 128),
-    });
+    auto rs = schemaRowset(adSchemaPrimaryKeys);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
     for (const QString &table : objectNames(QStringLiteral("table"))) {
@@ -297,26 +234,7 @@ RowsetPtr SqliteSession::schemaPrimaryKeys(const std::vector<vb::Variant> &r) {
 }
 
 RowsetPtr SqliteSession::schemaForeignKeys(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("PK_TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("PK_TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("PK_TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("PK_COLUMN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("PK_COLUMN_GUID"), adGUID),
-        column(QStringLiteral("PK_COLUMN_PROPID"), adUnsignedInt),
-        column(QStringLiteral("FK_TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("FK_TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("FK_TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("FK_COLUMN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("FK_COLUMN_GUID"), adGUID),
-        column(QStringLiteral("FK_COLUMN_PROPID"), adUnsignedInt),
-        column(QStringLiteral("ORDINAL"), adUnsignedInt),
-        column(QStringLiteral("UPDATE_RULE"), adVarWChar, 20),
-        column(QStringLiteral("DELETE_RULE"), adVarWChar, 20),
-        column(QStringLiteral("PK_NAME"), adVarWChar, 128),
-        column(QStringLiteral("FK_NAME"), adVarWChar, 128),
-        column(QStringLiteral("DEFERRABILITY"), adSmallInt),
-    });
+    auto rs = schemaRowset(adSchemaForeignKeys);
     if (!noCatalogOrSchema(r, 0, 1) || !noCatalogOrSchema(r, 3, 4))
         return rs;
     for (const QString &table : objectNames(QStringLiteral("table"))) {
@@ -352,33 +270,7 @@ RowsetPtr SqliteSession::schemaForeignKeys(const std::vector<vb::Variant> &r) {
 }
 
 RowsetPtr SqliteSession::schemaIndexes(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("TABLE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("INDEX_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("INDEX_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("INDEX_NAME"), adVarWChar, 128),
-        column(QStringLiteral("PRIMARY_KEY"), adBoolean),
-        column(QStringLiteral("UNIQUE"), adBoolean),
-        column(QStringLiteral("CLUSTERED"), adBoolean),
-        column(QStringLiteral("TYPE"), adUnsignedSmallInt),
-        column(QStringLiteral("FILL_FACTOR"), adInteger),
-        column(QStringLiteral("INITIAL_SIZE"), adInteger),
-        column(QStringLiteral("NULLS"), adInteger),
-        column(QStringLiteral("SORT_BOOKMARKS"), adBoolean),
-        column(QStringLiteral("AUTO_UPDATE"), adBoolean),
-        column(QStringLiteral("NULL_COLLATION"), adInteger),
-        column(QStringLiteral("ORDINAL_POSITION"), adUnsignedInt),
-        column(QStringLiteral("COLUMN_NAME"), adVarWChar, 128),
-        column(QStringLiteral("COLUMN_GUID"), adGUID),
-        column(QStringLiteral("COLUMN_PROPID"), adUnsignedInt),
-        column(QStringLiteral("COLLATION"), adSmallInt),
-        column(QStringLiteral("CARDINALITY"), adUnsignedBigInt),
-        column(QStringLiteral("PAGES"), adInteger),
-        column(QStringLiteral("FILTER_CONDITION"), adVarWChar, 255),
-        column(QStringLiteral("INTEGRATED"), adBoolean),
-    });
+    auto rs = schemaRowset(adSchemaIndexes);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
     struct Entry {
@@ -459,16 +351,7 @@ RowsetPtr SqliteSession::schemaIndexes(const std::vector<vb::Variant> &r) {
 
 RowsetPtr SqliteSession::schemaProcedures(const std::vector<vb::Variant> &) {
     // The engine keeps no procedures.
-    return rowsetOf({
-        column(QStringLiteral("PROCEDURE_CATALOG"), adVarWChar, 128),
-        column(QStringLiteral("PROCEDURE_SCHEMA"), adVarWChar, 128),
-        column(QStringLiteral("PROCEDURE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("PROCEDURE_TYPE"), adSmallInt),
-        column(QStringLiteral("PROCEDURE_DEFINITION"), adLongVarWChar),
-        column(QStringLiteral("DESCRIPTION"), adVarWChar, 255),
-        column(QStringLiteral("DATE_CREATED"), adDate),
-        column(QStringLiteral("DATE_MODIFIED"), adDate),
-    });
+    return schemaRowset(adSchemaProcedures);
 }
 
 namespace {
@@ -533,29 +416,7 @@ V optionalText(const char *t) {
 } // namespace
 
 RowsetPtr SqliteSession::schemaProviderTypes(const std::vector<vb::Variant> &r) {
-    auto rs = rowsetOf({
-        column(QStringLiteral("TYPE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("DATA_TYPE"), adUnsignedSmallInt),
-        column(QStringLiteral("COLUMN_SIZE"), adUnsignedInt),
-        column(QStringLiteral("LITERAL_PREFIX"), adVarWChar, 128),
-        column(QStringLiteral("LITERAL_SUFFIX"), adVarWChar, 128),
-        column(QStringLiteral("CREATE_PARAMS"), adVarWChar, 128),
-        column(QStringLiteral("IS_NULLABLE"), adBoolean),
-        column(QStringLiteral("CASE_SENSITIVE"), adBoolean),
-        column(QStringLiteral("SEARCHABLE"), adUnsignedInt),
-        column(QStringLiteral("UNSIGNED_ATTRIBUTE"), adBoolean),
-        column(QStringLiteral("FIXED_PREC_SCALE"), adBoolean),
-        column(QStringLiteral("AUTO_UNIQUE_VALUE"), adBoolean),
-        column(QStringLiteral("LOCAL_TYPE_NAME"), adVarWChar, 128),
-        column(QStringLiteral("MINIMUM_SCALE"), adSmallInt),
-        column(QStringLiteral("MAXIMUM_SCALE"), adSmallInt),
-        column(QStringLiteral("GUID"), adGUID),
-        column(QStringLiteral("TYPELIB"), adVarWChar, 128),
-        column(QStringLiteral("VERSION"), adVarWChar, 128),
-        column(QStringLiteral("IS_LONG"), adBoolean),
-        column(QStringLiteral("BEST_MATCH"), adBoolean),
-        column(QStringLiteral("IS_FIXEDLENGTH"), adBoolean),
-    });
+    auto rs = schemaRowset(adSchemaProviderTypes);
     for (const ProviderType &t : providerTypes) {
         if (restricts(r, 0) && int(r[0].numericValue()) != t.type)
             continue;
@@ -588,15 +449,7 @@ RowsetPtr SqliteSession::schemaProviderTypes(const std::vector<vb::Variant> &r) 
 }
 
 RowsetPtr SqliteSession::schemaLiterals() {
-    auto rs = rowsetOf({
-        column(QStringLiteral("LiteralName"), adVarWChar, 128),
-        column(QStringLiteral("LiteralValue"), adVarWChar, 128),
-        column(QStringLiteral("InvalidChars"), adVarWChar, 128),
-        column(QStringLiteral("InvalidStartingChars"), adVarWChar, 128),
-        column(QStringLiteral("Literal"), adInteger),
-        column(QStringLiteral("Supported"), adBoolean),
-        column(QStringLiteral("Maxlen"), adUnsignedInt),
-    });
+    auto rs = schemaRowset(adSchemaDBInfoLiterals);
     struct Literal {
         const char *name;
         const char *value;
