@@ -27,14 +27,6 @@ protected:
     TextFormatterPtr tf;
 };
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::vector<Variant> sampleValues() {
     return {Variant(),

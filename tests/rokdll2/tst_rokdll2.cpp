@@ -39,14 +39,6 @@ protected:
     RokAppUtlPtr app;
 };
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 ado::ConnectionPtr newConnection() {
     return std::make_shared<ado::Connection>();

@@ -21,3 +21,6 @@ namespace vb {
 void PrintTo(const Variant &v, std::ostream *os);
 }
 #endif
+
+// Every test also has errorOf() at hand.
+#include "tests/support/errorof.h"

@@ -59,18 +59,6 @@ inline ado::ConnectionPtr open(const QString &path, const QString &extra = {}) {
     return c;
 }
 
-// The error number a call raises (0 when it raises none).
-inline std::int32_t errorOf(const std::function<void()> &f, QString *description = nullptr) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        if (description)
-            *description = e.description();
-        return e.number();
-    }
-    return 0;
-}
-
 // A small database of people and orders with a composite key, a foreign
 // key, indexes and a view.
 inline const char *shopSchema() {

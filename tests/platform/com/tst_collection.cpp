@@ -9,14 +9,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::vector<Variant> items(const Collection &c) {
     return {c.begin(), c.end()};

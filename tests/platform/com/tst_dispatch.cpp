@@ -46,14 +46,6 @@ public:
     }
 };
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -14,14 +14,6 @@ struct SettingsFolder {
     QTemporaryDir dir;
 };
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

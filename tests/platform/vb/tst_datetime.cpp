@@ -21,14 +21,6 @@ Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{serial(y, m, d) + (h * 3600 + n * 60 + s) / 86400.0};
 }
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

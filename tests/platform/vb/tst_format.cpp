@@ -17,14 +17,6 @@ Variant at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days};
 }
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 struct Case {
     Variant value;

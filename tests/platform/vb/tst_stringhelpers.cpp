@@ -9,14 +9,6 @@ using namespace vb;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QStringList items(const Variant &array) {
     QStringList out;

@@ -12,14 +12,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QPixmap filled(QColor color) {
     QPixmap p(15, 15);

@@ -12,14 +12,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QString textsOf(const std::function<NodePtr()> &first) {
     QStringList texts;

@@ -8,14 +8,6 @@ using namespace forms;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QStringList column(const FlexGrid &grid, int col) {
     QStringList texts;

@@ -20,14 +20,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // A class registry of the test's own, with the test control server in it
 // when `registered` is set, and no folder to search for other servers.

@@ -20,15 +20,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
-
 class ColumnsTest : public ::testing::Test {
 protected:
     ColumnPtr add(const QString &name = {}, const QString &fieldName = {}) {

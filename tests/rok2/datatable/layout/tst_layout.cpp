@@ -24,14 +24,6 @@ protected:
     }
     double scaleWidth() { return form->ScaleWidth(); }
     double scaleHeight() { return form->ScaleHeight(); }
-    int errorOf(const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const vb::VbError &e) {
-            return e.number();
-        }
-        return 0;
-    }
 
     QWidget window;
     forms::FormPtr form = std::make_shared<forms::Form>(&window);

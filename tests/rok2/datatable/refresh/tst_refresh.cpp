@@ -58,15 +58,7 @@ protected:
         QCoreApplication::processEvents();
     }
     ColumnPtr column(const char *name) { return control->Columns()->Item(QString::fromUtf8(name)); }
-    int errorOf(const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const vb::VbError &e) {
-            lastDescription = e.description();
-            return e.number();
-        }
-        return 0;
-    }
+    int errorOf(const std::function<void()> &f) { return ::errorOf(f, &lastDescription); }
 
     QTemporaryDir dir;
     QString file;

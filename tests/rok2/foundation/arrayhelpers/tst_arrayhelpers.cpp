@@ -13,14 +13,6 @@ using vb::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 Variant bytesOf(std::initializer_list<int> values) {
     QByteArray bytes;

@@ -21,14 +21,6 @@ namespace {
 
 constexpr std::int32_t Child = 0x50000000;
 
-int errorOf(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 vb::Variant dateOf(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0) {
     return vb::fromQDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm, ss, ms)));

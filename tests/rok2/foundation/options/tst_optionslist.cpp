@@ -19,14 +19,6 @@ protected:
     }
 };
 
-int errorOf(const std::function<void()> &f) {
-    try {
-        f();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // Bare numbers in a list read as Integer, as literals in code do.
 Variant I(int n) {

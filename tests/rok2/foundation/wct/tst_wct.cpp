@@ -23,14 +23,6 @@ using TB = NativeToolbar;
 
 namespace {
 
-int errorOf(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
 
 struct HostOnForm {
     QWidget form;
