@@ -11,6 +11,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/baszebgrid.h"
+#include "rok2/foundation/frmabout.h"
 #include "rok2/server.h"
 
 namespace CorvaneVm2 {
@@ -99,7 +100,11 @@ const com::DispatchTable *dvw::dispatchTable() const {
              return {};
          }},
         pending("Aux", 0x6003009F, InvokeMethod),
-        pending("AboutBox", DispIdAboutBox, InvokeMethod),
+        {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
+         [](Object &, InvokeKind, Arguments &) -> vb::Variant {
+             rok2::frmAbout::ShowAboutBox();
+             return {};
+         }},
         {QStringLiteral("Columns"), DispIdValue, InvokePropertyGet,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return vb::Variant(static_cast<dvw &>(o).Columns());
