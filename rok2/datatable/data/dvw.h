@@ -243,6 +243,10 @@ public:
     com::Event<std::int16_t &, vb::Variant &, RecordsetPtr &> FormatValue; // intCol, varValue, rec
     com::Event<> NewActiveRecord;
 
+    // The settings in the container's property bag.
+    void ReadProperties(forms::PropertyBag &bag) override;
+    void WriteProperties(forms::PropertyBag &bag) override;
+
 protected:
     void InitProperties() override;
     void Show() override;
@@ -353,6 +357,8 @@ protected:
     bool mfPainted = false;
 
 private:
+    void ReadColumnArray(forms::PropertyBag &bag, int index, const QString &key);
+    void WriteColumnArrays(forms::PropertyBag &bag, const QString &key, int index);
     void buildConstituents();
     void layoutConstituents();
     void requery();
