@@ -199,6 +199,13 @@ public:
     void SaveRestoreView(std::int32_t step);
     bool Painted() const { return mfPainted; }
     void ToolButtonClicked(const QString &key);
+    // The record commands: the two-step delete, the field-by-field undo and
+    // the record mark's click.
+    void DeleteCommand(bool &fDelete);
+    void UndoCommand();
+    void RecordMarkClicked();
+    void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
+    bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
 
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }
@@ -376,6 +383,7 @@ private:
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;
+    bool m_deletePending = false;
     bool m_inPaintLayout = false;
     bool m_columnListCurrent = false;
     std::int16_t m_heldLeftCol = 0;

@@ -101,7 +101,7 @@ void dvw::buildConstituents() {
     ImlTool = makeList(false);
     ImlToolC = makeList(true);
     iml1 = std::make_shared<forms::ImageList>();
-    for (int mark = 1; mark <= 5; ++mark)
+    for (int mark = 1; mark <= 6; ++mark)
         iml1->ListImages().Add(QString(), dvwPictures::rowMark(mark));
     ImlCheck = std::make_shared<forms::ImageList>();
     for (int state = 1; state <= 3; ++state)
@@ -142,6 +142,7 @@ void dvw::buildConstituents() {
     cmdRsMark = forms::makeControl<rok2::tbt>(this);
     cmdRsMark->setObjectName(QStringLiteral("cmdRsMark"));
     cmdRsMark->hide(); // the record mark of the form view
+    cmdRsMark->Click.connect([this] { RecordMarkClicked(); });
 
     vsc = new QScrollBar(Qt::Vertical, this);
     vsc->setObjectName(QStringLiteral("vsc"));

@@ -473,11 +473,4 @@ void dvw::RecordScrollBarChanged() {
     vb::Err().set(before);
 }
 
-void dvw::ToolButtonClicked(const QString &key) {
-    const vb::ErrInfo before = vb::Err().info();
-    if (key == QLatin1String("Refresh"))
-        vb::resumeNext([&] { Refresh(WithRecordSource); });
-    vb::Err().set(before);
-}
-
 } // namespace CorvaneVm2

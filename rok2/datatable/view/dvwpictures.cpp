@@ -108,6 +108,12 @@ QPixmap rowMark(int mark) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::black);
     p.setBrush(Qt::black);
+    if (mark == 6) { // marked for deletion
+        p.setPen(QPen(QColor(192, 0, 0), 2));
+        p.drawLine(4, 4, 12, 12);
+        p.drawLine(12, 4, 4, 12);
+        return pixmap;
+    }
     const bool newLine = mark & 1;
     const int kind = mark & ~1;
     if (kind == 2)

@@ -1,0 +1,200 @@
+// The record commands behind the toolbar, the record mark and the keys.
+
+#include "platform/ado/connection.h"
+#include "platform/ado/error.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
+#include "platform/forms/toolbar.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+// The system window background as an OLE colour.
+std::int32_t windowBackground() {
+    const QColor c = QApplication::palette().color(QPalette::Base);
+    return std::int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+} // namespace
+
+void dvw::ToolButtonClicked(const QString &key) {
+    const vb::ErrInfo before = vb::Err().info();
+    forms::Screen().setMousePointer(0);
+    auto callHost = [&] {
+        if (mHostCallback)
+            vb::resumeNext(
+                [&] { com::callByName(mHostCallback, u"OnViewChanged", com::InvokeMethod); });
+    };
+    if (key == QLatin1String("Form") || key == QLatin1String("Grid")) {
+        callHost();
+    } else if (key == QLatin1String("New")) {
+        vb::resumeNext([&] { AddNewRecord(); });
+    } else if (key == QLatin1String("Delete")) {
+        bool del = true;
+        vb::resumeNext([&] { DeleteCommand(del); });
+    } else if (key == QLatin1String("Undo")) {
+        bool del = false;
+        vb::resumeNext([&] { DeleteCommand(del); });
+    } else if (key == QLatin1String("Filter")) {
+        // The dialog decides; the button follows the filter it leaves.
+        vb::resumeNext([&] { SetToolButtonValue(key, mstrFilter.isEmpty() ? 0 : 1); });
+    } else if (key == QLatin1String("Refresh")) {
+        if (mrec && (mrec->State() & ado::adStateFetching)) {
+            vb::resumeNext([&] { SetToolButtonEnabled(key, false); });
+            vb::resumeNext([&] { mrec->Cancel(); });
+            vb::resumeNext([&] { SetDataLocked(true); });
+            QCoreApplication::processEvents();
+            vb::resumeNext([&] { SetToolButtonEnabled(key, true); });
+        } else {
+            vb::resumeNext([&] { Refresh(WithRecordSource); });
+            forms::Screen().setMousePointer(0);
+            if (ErrorPending())
+                vb::resumeNext([&] { basZebGrid::ShowError(mConnection, 0, QString()); });
+        }
+    }
+    vb::Err().set(before);
+}
+
+void dvw::RecordMarkClicked() {
+    vb::resumeNext([&] {
+        if (mActiveColumn && mActiveColumn->BoundControl())
+            mActiveColumn->setValue(mActiveColumn->BoundControl()->Value());
+    });
+    vb::Err().Clear();
+    vb::resumeNext([&] { SaveRecord(); });
+    vb::Err().Clear();
+}
+
+void dvw::DeleteCommand(bool &fDelete) {
+    auto markRow = [&](bool marked) {
+        const bool busy = mfGridBusy;
+        mfGridBusy = true;
+        vb::resumeNext([&] {
+            fgd1->setCol(0);
+            fgd1->setColSel(fgd1->Cols() - 1);
+            if (marked)
+                fgd1->setFillStyle(1);
+            fgd1->setCellFontStrikeThrough(marked);
+            fgd1->setCellBackColor(marked ? 255 : windowBackground());
+        });
+        mfGridBusy = busy;
+    };
+    if (m_deletePending) {
+        vb::resumeNext([&] { fgd1->setEnabled(true); });
+        vb::resumeNext([&] { setViewsAllowed(mlngViewsAllowed); });
+        vb::resumeNext(
+            [&] { SetToolButtonEnabled(QStringLiteral("New"), mlngUpdatability & InsertUpd); });
+        vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), Dirty()); });
+        for (const char *k : {"Refresh", "Filter", "Find"})
+            vb::resumeNext([&] { SetToolButtonEnabled(QString::fromLatin1(k), true); });
+        if (fDelete) {
+            bool cancel = false;
+            BeforeDeleteRecord.raise(cancel);
+            if (!cancel) {
+                vb::Err().Clear();
+                DeleteCurrentRecord();
+                const bool providerErrors = mConnection && mConnection->Errors()->Count() > 0;
+                const bool failed = providerErrors || vb::Err().Number() != 0;
+                basZebGrid::ShowError(mConnection, 0, QString());
+                // A delete that failed at all is no success, whatever the provider kept.
+                bool ok = !failed;
+                AfterDeleteRecord.raise(ok);
+            }
+        }
+        std::int16_t row = -1;
+        PaintGridRow(row);
+        markRow(false);
+        m_deletePending = false;
+        mfDeletedShown = false;
+        vb::resumeNext([&] { SetActiveColumn(QString(), mintGridCol); });
+        if (mlngView == FormView)
+            vb::resumeNext([&] { Refresh(Redraw); });
+        vb::Err().Clear();
+        return;
+    }
+    if (!fDelete) {
+        UndoCommand();
+        return;
+    }
+    if (!(mlngUpdatability & DeleteUpd) || TryEditMode() == ado::adEditAdd) {
+        QApplication::beep();
+        return;
+    }
+    vb::resumeNext([&] { fgd1->setEnabled(false); });
+    for (const vb::Variant &b : tbr1->Buttons()) {
+        auto button = b.objectAs<forms::Button>();
+        if (button && !button->Key().isEmpty())
+            button->setEnabled(button->Key() == QLatin1String("Delete") ||
+                               button->Key() == QLatin1String("Undo"));
+    }
+    vb::resumeNext([&] { SwitchCellEditor(false); });
+    markRow(true);
+    SetRowMark(mintCurrentGridRow, 6);
+    m_deletePending = true;
+    mfDeletedShown = true;
+    if (mlngView == FormView)
+        vb::resumeNext([&] { Refresh(Redraw); });
+    vb::Err().Clear();
+}
+
+void dvw::UndoCommand() {
+    if (!Dirty()) {
+        setDirty(false);
+        return;
+    }
+    if (mActiveColumn && mActiveColumn->Dirty()) {
+        if (vb::resumeNext([&] { mActiveColumn->setDirty(false); })) {
+            SwitchCellEditor(true);
+            return;
+        }
+        vb::Err().Clear();
+        const int answer =
+            forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbCritical | forms::vbYesNo,
+                          basZebGrid::ProductName());
+        if (answer == forms::vbYes)
+            setDirty(false);
+        else
+            SwitchCellEditor(true);
+        return;
+    }
+    std::vector<ColumnPtr> columns = mColumns->NewEnum();
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
+        const ColumnPtr &c = *it;
+        if (!c->Dirty())
+            continue;
+        if (mlngView == GridView) {
+            if (c->Width() > 0 && c->Visible()) {
+                SetActiveColumn(QString(), c->Index());
+                mActiveColumn = c;
+                SwitchCellEditor(true);
+                return;
+            }
+            vb::resumeNext([&] { c->setDirty(false); });
+            continue;
+        }
+        if (c->BoundExtender()) {
+            vb::resumeNext(
+                [&] { com::callByName(c->BoundExtender(), u"SetFocus", com::InvokeMethod); });
+            mActiveColumn = c;
+            return;
+        }
+        vb::resumeNext([&] { c->setDirty(false); });
+        return;
+    }
+    setDirty(false);
+}
+
+} // namespace CorvaneVm2
