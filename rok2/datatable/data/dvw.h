@@ -211,8 +211,17 @@ public:
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }
     void setViewsAllowed(std::int32_t views);
     std::int32_t View() const { return mlngView; }
-    // Creates (or, with replace, recreates) the form-view control of a column.
-    void CreateAutoControl(const ColumnPtr &column, bool replace);
+    // The form view's bound controls: registration with their columns, and
+    // the values pushed into them and pulled back.
+    void RegisterControl(const com::ObjectPtr &ctl);
+    void BindFormControls();
+    void PushControls();
+    void PullControls();
+    // Creates (or, with replace, recreates) the form-view control of a column;
+    // true when it was made and set up.
+    bool CreateAutoControl(const ColumnPtr &column, bool replace);
+    QString ExtenderName() const;
+    std::vector<com::ObjectPtr> BoundControls() const { return mBoundControls; }
     QString QuoteIdentifiers(const QString &text) const;
     void ComposeRecordSource();
     QString WhereClause() const;
@@ -383,6 +392,7 @@ private:
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;
+    int mintPullFailures = 0;
     bool m_deletePending = false;
     bool m_inPaintLayout = false;
     bool m_columnListCurrent = false;

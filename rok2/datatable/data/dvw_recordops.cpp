@@ -305,6 +305,7 @@ void dvw::RefreshRow() {
         std::int16_t row = -1;
         PaintGridRow(row);
     });
+    step([&] { PushControls(); });
     vb::Err().Clear();
 }
 

@@ -40,6 +40,12 @@ void dvw::connectRecordsetEvents() {
                 for (const ColumnPtr &c : mColumns->NewEnum())
                     c->ClearEmptied();
             });
+            // The controls show the record the recordset moved to, also when
+            // the host moved it: the display values follow first.
+            if (!mfLoading) {
+                vb::resumeNext([&] { RefreshDisplayValues(); });
+                vb::resumeNext([&] { PushControls(); });
+            }
             vb::Err().Clear();
         }),
         mrec->WillMove.connect(

@@ -337,6 +337,8 @@ void dvw::AttachRecordset(RecordsetPtr recordset, bool fromProperty) {
         if (mrec && !mrec->BOF())
             mrec->MoveFirst();
     });
+    if (!mfControlsBound)
+        vb::resumeNext([&] { BindFormControls(); });
     bool ok = true;
     AfterRequery.raise(ok);
     mfRequeryReported = true;
@@ -395,6 +397,7 @@ void dvw::FinishAttach() {
     mintCurrentGridRow = -1;
     vb::resumeNext([&] { FillGrid(true); });
     vb::resumeNext([&] { ShowCurrentRecord(); });
+    vb::resumeNext([&] { PushControls(); });
     PropertyChanged(QStringLiteral("Recordset"));
     vb::Err().Clear();
 }

@@ -45,10 +45,6 @@ void dvw::setUpdatability(std::int32_t value) {
     m_designedUpdatability = value;
 }
 
-void dvw::CreateAutoControl(const ColumnPtr &, bool) {
-    vb::raiseError(445, QStringLiteral("CreateAutoControl is not available yet"));
-}
-
 std::int32_t dvw::ReportError(const QString &title) {
     return basZebGrid::ReportDataError(mConnection, title);
 }

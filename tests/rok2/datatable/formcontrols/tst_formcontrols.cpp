@@ -1,0 +1,115 @@
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/classfactory.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/form.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/vb/conversions.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/frmerror.h"
+#include "tests/support/testfield.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace CorvaneVm2;
+using vb::Variant;
+
+namespace {
+
+class FormControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
+        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        file = dir.filePath(QStringLiteral("f.sqlite"));
+        QFile(file).open(QIODevice::WriteOnly);
+        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con->Execute(QStringLiteral(
+            "CREATE TABLE Person (Id INTEGER PRIMARY KEY, Name TEXT, City TEXT, Note TEXT)"));
+        con->Execute(QStringLiteral("INSERT INTO Person VALUES (1, 'Ana', 'Lisboa', 'first'), "
+                                    "(2, 'Jonas', 'Zürich', NULL)"));
+        window.resize(700, 400);
+        form->Controls().Site(table, QStringLiteral("dvw1"));
+        table->resize(500, 300);
+        // Three fields beside the table, bound to it by its name.
+        for (const char *field : {"Name", "City", "Note"}) {
+            auto control = forms::makeControl<TestField>();
+            control->boundField = QString::fromUtf8(field);
+            forms::ExtenderPtr e =
+                form->Controls().Site(control, QStringLiteral("txt") + QString::fromUtf8(field));
+            e->setDataMember(QStringLiteral("dvw1"));
+            fields.push_back(control);
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        table->setDisplayAll(true);
+        table->setConnection(con);
+        table->setSqlFrom(QStringLiteral("Person"));
+        table->setSqlOrderBy(QStringLiteral("Id"));
+        table->Refresh();
+    }
+    QString stored(int id, const char *field) {
+        auto rs = con->Execute(QStringLiteral("SELECT %1 FROM Person WHERE Id = %2")
+                                   .arg(QString::fromUtf8(field))
+                                   .arg(id));
+        return vb::CStr(rs->Fields()->Item(0)->Value());
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    ado::ConnectionPtr con = std::make_shared<ado::Connection>();
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    std::shared_ptr<dvw> table = forms::makeControl<dvw>();
+    std::vector<std::shared_ptr<TestField>> fields;
+};
+
+} // namespace
+
+TEST_F(FormControls, FieldsRegisterShowTheRecordAndFollowMoves) {
+    for (const auto &f : fields)
+        EXPECT_EQ(f->registrations, 1);
+    EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(fields[1]->edit->text(), QStringLiteral("Lisboa"));
+    table->Recordset()->MoveNext();
+    EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Jonas")) << "a move pushes the values";
+    EXPECT_TRUE(fields[2]->edit->text().isEmpty()) << "Null shows empty";
+}
+
+TEST_F(FormControls, AnEditSavedThroughTheRecordMarkReachesTheFile) {
+    fields[1]->edit->setText(QStringLiteral("Porto"));
+    table->SetActiveColumn(QString(),
+                           std::int16_t(table->Columns()->Item("City")->Index() - 10000));
+    table->RecordMarkClicked();
+    EXPECT_EQ(stored(1, "City"), QStringLiteral("Porto"));
+
+    fields[0]->edit->setText(QStringLiteral("Anna"));
+    table->PullControls();
+    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_EQ(stored(1, "Name"), QStringLiteral("Anna"));
+}
+
+TEST_F(FormControls, FailingPullsReachTheCallerThenTheUser) {
+    const std::int16_t name = table->Columns()->Item("Name")->Index();
+    table->ValidateValue.connect([name](std::int16_t &col, bool &ok) { ok = col != name; });
+    fields[0]->edit->setText(QStringLiteral("refused"));
+    for (int attempt = 1; attempt <= 2; ++attempt)
+        EXPECT_EQ(errorOf([&] { table->PullControls(); }), 5) << "attempt " << attempt;
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_TRUE(dialog);
+        dialog->cmdCmd(3)->click(); // Ignore: go on
+    });
+    EXPECT_EQ(errorOf([&] { table->PullControls(); }), 0) << "the third is shown and ignored";
+    EXPECT_EQ(answers.asked().size(), 1u);
+}
