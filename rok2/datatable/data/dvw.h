@@ -210,7 +210,10 @@ public:
 
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }
     void setViewsAllowed(std::int32_t views);
-    std::int32_t View() const { return mlngView; }
+    std::int32_t View() const;
+    void setView(std::int32_t view);
+    void ShowView(std::int32_t view);
+    std::int32_t CurrentView() const;
     // The form view's bound controls: registration with their columns, and
     // the values pushed into them and pulled back.
     void RegisterControl(const com::ObjectPtr &ctl);
@@ -375,6 +378,8 @@ protected:
 private:
     void ReadColumnArray(forms::PropertyBag &bag, int index, const QString &key);
     void WriteColumnArrays(forms::PropertyBag &bag, const QString &key, int index);
+    void SwitchToFormView();
+    void SwitchToGridView();
     void buildConstituents();
     void layoutConstituents();
     void requery();

@@ -38,7 +38,11 @@ void dvw::ToolButtonClicked(const QString &key) {
             vb::resumeNext(
                 [&] { com::callByName(mHostCallback, u"OnViewChanged", com::InvokeMethod); });
     };
-    if (key == QLatin1String("Form") || key == QLatin1String("Grid")) {
+    if (key == QLatin1String("Form")) {
+        vb::resumeNext([&] { SwitchToFormView(); });
+        callHost();
+    } else if (key == QLatin1String("Grid")) {
+        vb::resumeNext([&] { SwitchToGridView(); });
         callHost();
     } else if (key == QLatin1String("New")) {
         vb::resumeNext([&] { AddNewRecord(); });

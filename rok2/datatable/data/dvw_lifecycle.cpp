@@ -127,6 +127,8 @@ void dvw::buildConstituents() {
     tbr1->ButtonClick.connect(
         [this](forms::ButtonPtr &button) { ToolButtonClicked(button->Key()); });
 
+    tbr1->Buttons().Item(vb::Variant(QStringLiteral("Grid")))->setValue(1);
+
     fgd1 = forms::FlexGrid::create(this);
     fgd1->setObjectName(QStringLiteral("fgd1"));
     fgd1->setRows(1);
@@ -203,6 +205,10 @@ void dvw::paintEvent(QPaintEvent *event) {
     }
     if (!mfPainted) {
         mfPainted = true;
+        // The first paint applies the stored view.
+        mfViewApplied = true;
+        if (UserMode())
+            vb::resumeNext([&] { ShowView(mlngView); });
         vb::resumeNext([&] { FinishAttach(); });
         vb::Err().Clear();
         // A source that is set but was never opened opens with the first paint.

@@ -70,6 +70,8 @@ void dvw::setRecordCount(const vb::Variant &value) {
 }
 
 std::int32_t dvw::CountRecords(const RecordsetPtr &rs) {
+    if (!rs)
+        vb::raiseError(91);
     std::int32_t count = rs->RecordCount();
     if (TryEditMode() == ado::adEditAdd && IsServerCursor())
         count += 1;
@@ -77,6 +79,8 @@ std::int32_t dvw::CountRecords(const RecordsetPtr &rs) {
 }
 
 vb::Variant dvw::RecordPosition(const RecordsetPtr &rs) {
+    if (!rs)
+        vb::raiseError(91);
     if (IsServerCursor() && rs->EditMode() == ado::adEditAdd)
         return std::int32_t(rs->RecordCount() + 1);
     return std::int32_t(rs->AbsolutePosition());
@@ -101,6 +105,8 @@ bool dvw::IsServerCursor() const {
 }
 
 vb::Variant dvw::CurrentBookmark(const RecordsetPtr &rs) const {
+    if (!rs)
+        vb::raiseError(91);
     if (mrec && mrec->EditMode() == ado::adEditAdd && IsServerCursor()) {
         // A pending new record on a server cursor has no bookmark yet: a mark
         // stands for it unless the provider gives one.

@@ -169,8 +169,22 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setDisplayAll(vb::CBool(argument(a, 0)));
              return {};
          }},
-        pending("View", 0x68030019, getLet),
-        pending("ViewsAllowed", 0x68030018, getLet),
+        {QStringLiteral("View"), 0x68030019, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.View();
+             self.setView(vb::CLng(argument(a, 0)));
+             return {};
+         }},
+        {QStringLiteral("ViewsAllowed"), 0x68030018, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.ViewsAllowed();
+             self.setViewsAllowed(vb::CLng(argument(a, 0)));
+             return {};
+         }},
         {QStringLiteral("RecordCount"), 0x68030016, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);

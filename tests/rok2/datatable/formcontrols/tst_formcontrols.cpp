@@ -4,6 +4,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/com/classfactory.h"
 #include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,4 +114,30 @@ TEST_F(FormControls, FailingPullsReachTheCallerThenTheUser) {
     });
     EXPECT_EQ(errorOf([&] { table->PullControls(); }), 0) << "the third is shown and ignored";
     EXPECT_EQ(answers.asked().size(), 1u);
+}
+
+TEST_F(FormControls, SwitchingViewsShowsAndTakesBackTheRecord) {
+    EXPECT_EQ(table->View(), GridView) << "the first paint applied the stored view";
+    table->Recordset()->MoveNext();
+    table->setView(FormView);
+    EXPECT_EQ(table->View(), FormView);
+    EXPECT_FALSE(table->GridControl().isVisible());
+    EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Jonas"));
+    EXPECT_EQ(table->RecordScrollBar().value(), 2) << "the scroll bar shows the record's place";
+
+    fields[1]->edit->setText(QStringLiteral("Bern"));
+    table->setView(GridView);
+    EXPECT_EQ(table->View(), GridView);
+    EXPECT_TRUE(table->GridControl().isVisible());
+    EXPECT_EQ(table->Columns()->Item("City")->Value(), Variant("Bern")) << "pulled back";
+
+    // A value the table refuses keeps the form view and the user's entry.
+    table->setView(FormView);
+    const std::int16_t city = table->Columns()->Item("City")->Index();
+    table->ValidateValue.connect([city](std::int16_t &col, bool &ok) { ok = col != city; });
+    fields[1]->edit->setText(QStringLiteral("Nowhere"));
+    table->setView(GridView);
+    EXPECT_EQ(table->View(), FormView);
+    EXPECT_EQ(fields[1]->edit->text(), QStringLiteral("Nowhere"));
+    EXPECT_EQ(errorOf([&] { table->setView(4); }), 5) << "a view not allowed";
 }
