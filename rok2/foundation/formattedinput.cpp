@@ -407,7 +407,6 @@ vb::Variant ParseFormattedInput(const QString &input, const QString &pattern, st
     const auto settings = vb::regionalSettings();
     QString working = pattern;
     bool fromLocale = false;
-    bool mediumDate = false;
     if (pattern.isEmpty() && kind == KindDate) {
         working = settings->shortDatePicture + u' ' + settings->timePicture;
         fromLocale = true;
@@ -421,7 +420,6 @@ vb::Variant ParseFormattedInput(const QString &input, const QString &pattern, st
         working.replace(settings->monthAbbreviations.value(11), QStringLiteral("mmm"));
         working.replace(QStringLiteral("31"), QStringLiteral("dd"));
         working.replace(QStringLiteral("99"), QStringLiteral("yy"));
-        mediumDate = true;
         kind = KindDate;
     } else if (pattern == QLatin1String("Short Date")) {
         working = settings->shortDatePicture;
@@ -437,7 +435,6 @@ vb::Variant ParseFormattedInput(const QString &input, const QString &pattern, st
         fromLocale = true;
         kind = KindDate;
     }
-    (void)mediumDate;
 
     std::vector<PatternChar> chars = splitLiterals(working);
     if (fromLocale)

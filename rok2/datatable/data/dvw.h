@@ -388,7 +388,6 @@ private:
     void columnsFromFields();
     void releaseAll();
 
-    QHash<QString, int> m_toolButtonValues;
     std::vector<int> m_recordsetHandlers;
     RecordsetPtr m_eventSource;
     std::int32_t m_visibleLines = 0;

@@ -185,7 +185,11 @@ void dvw::setDataSource(const com::ObjectPtr &source) {
     }
     PropertyChanged(QStringLiteral("DataSource"));
     if (!m_firstBindingDone) {
+        // The first binding fills the form view's controls and applies the view.
         m_firstBindingDone = true;
+        vb::resumeNext([&] { PushControls(); });
+        vb::resumeNext([&] { setView(View()); });
+        vb::Err().Clear();
     }
     forms::Screen().setMousePointer(pointer);
 }
