@@ -13,6 +13,8 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -131,9 +133,7 @@ TEST_F(ColumnsTest, CaptionsWidthsAndVisibility) {
 TEST_F(ColumnsTest, BindingReadOnlyAndAlignmentOnARealTable) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.sqlite"));
-    QFile(file).open(QIODevice::WriteOnly); // an empty file is an empty database
-    auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    auto con = testsupport::openNewDatabase(file);
     con->Execute(QStringLiteral("CREATE TABLE Item (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                 "Name VARCHAR(20), Price DOUBLE)"));
     con->Execute(QStringLiteral("INSERT INTO Item (Name, Price) VALUES ('a', 1.5)"));

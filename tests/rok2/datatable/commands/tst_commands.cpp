@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -26,11 +28,9 @@ namespace {
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         file = dir.filePath(QStringLiteral("c.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly);
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, A TEXT, B TEXT, "
                                     "C TEXT)"));
         con->Execute(QStringLiteral("INSERT INTO T VALUES (1, 'a1', 'b1', 'c1'), "

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -24,8 +26,7 @@ struct Parts {
 class RecordSource : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         // Sited on a form, as a host places it; the form hears its notices.
         extender = form->Controls().Site(control, QStringLiteral("dvw1"));
         extender->PropertyChanged.connect([this](QString &name) { notices << name; });
@@ -138,9 +139,7 @@ TEST_F(RecordSource, PlaceholdersVanishWithoutAConnection) {
 TEST_F(RecordSource, PlaceholdersTakeTheConnectionsQuoteCharacters) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("q.sqlite"));
-    QFile(file).open(QIODevice::WriteOnly);
-    auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    auto con = testsupport::openNewDatabase(file);
     table.setConnection(con);
     table.setSqlFrom(QStringLiteral("\001My Table\002"));
     table.setFilter(QStringLiteral("\001A b\002 = 1"));
@@ -153,8 +152,7 @@ TEST_F(RecordSource, PlaceholdersTakeTheConnectionsQuoteCharacters) {
 }
 
 TEST(SqlSupport, CriterionBuilders) {
-    qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-    com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+    testsupport::useServersIn(SERVER_FOLDER);
     using namespace basSqlSupport;
     EXPECT_EQ(BracketName(QStringLiteral("Name")), vb::Variant("[Name]"));
     EXPECT_EQ(BracketName(QStringLiteral("[Na me]")), vb::Variant("[Na me]"));

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -30,11 +32,9 @@ namespace {
 class FormControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         file = dir.filePath(QStringLiteral("f.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly);
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral(
             "CREATE TABLE Person (Id INTEGER PRIMARY KEY, Name TEXT, City TEXT, Note TEXT)"));
         con->Execute(QStringLiteral("INSERT INTO Person VALUES (1, 'Ana', 'Lisboa', 'first'), "

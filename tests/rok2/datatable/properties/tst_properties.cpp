@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -19,10 +21,7 @@ namespace {
 
 class Properties : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
-    }
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
     // A table with settings and three columns that differ from every default.
     std::shared_ptr<dvw> configured() {
         auto t = forms::makeControl<dvw>();

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -64,11 +66,9 @@ class Items : public com::Collection {};
 class RecordCount : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         file = dir.filePath(QStringLiteral("count.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly);
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT)"));
         con->Execute(QStringLiteral("INSERT INTO T (Name) VALUES ('a'), ('b'), ('c')"));
         form->Controls().Site(control, QStringLiteral("dvw1"));

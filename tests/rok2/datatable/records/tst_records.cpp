@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -29,11 +31,9 @@ namespace {
 class Records : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         file = dir.filePath(QStringLiteral("records.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly);
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral("CREATE TABLE Item (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "Name VARCHAR(20) NOT NULL UNIQUE, Qty INTEGER)"));
         con->Execute(QStringLiteral(

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -31,11 +33,9 @@ constexpr std::int32_t errCannotOpen = std::int32_t(0x80040209u);
 class Refresh : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         file = dir.filePath(QStringLiteral("shop.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly); // an empty file is an empty database
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral(
             "CREATE TABLE Product (ProductId INTEGER PRIMARY KEY AUTOINCREMENT, "
             "Name VARCHAR(40) NOT NULL, Price DOUBLE, Added DATETIME, InStock BOOLEAN)"));

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace CorvaneVm2;
@@ -44,11 +46,9 @@ struct HostForm {
 class Values : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
+        testsupport::useServersIn(SERVER_FOLDER);
         const QString file = dir.filePath(QStringLiteral("shop.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly);
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral("CREATE TABLE Category (CategoryId INTEGER PRIMARY KEY, "
                                     "Name VARCHAR(20) NOT NULL)"));
         con->Execute(QStringLiteral("INSERT INTO Category VALUES (1, 'Tea'), (2, 'Bread'), "

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace basAdoSupport;
@@ -21,8 +23,7 @@ class AdoSupport : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString file = dir.filePath(QStringLiteral("f.sqlite"));
-        QFile(file).open(QIODevice::WriteOnly); // an empty file is an empty database
-        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        con = testsupport::openNewDatabase(file);
         con->Execute(QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Kind TEXT)"));
         con->Execute(QStringLiteral("INSERT INTO T VALUES (1,'a'),(2,'b'),(3,'a'),(4,'c'),"
                                     "(5,'a'),(6,'b')"));

@@ -4,6 +4,8 @@
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/binarydisplay.h"
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +14,6 @@ using namespace basZebGrid;
 using vb::Variant;
 
 namespace {
-
 
 Variant bytesOf(std::initializer_list<int> values) {
     QByteArray bytes;
@@ -293,10 +294,7 @@ namespace {
 
 class BinaryDisplay : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
-    }
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
 };
 
 void putWord(QByteArray &bytes, int offset, int value) {

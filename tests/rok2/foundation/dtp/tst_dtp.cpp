@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int32_t Child = 0x50000000;
 
-
 vb::Variant dateOf(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0) {
     return vb::fromQDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm, ss, ms)));
 }

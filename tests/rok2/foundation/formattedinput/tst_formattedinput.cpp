@@ -5,6 +5,8 @@
 #include "platform/vb/regional.h"
 #include "rok2/foundation/formattedinput.h"
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace basZebGrid;
@@ -33,10 +35,7 @@ QString failureOf(const QString &input, const QString &pattern, std::int32_t kin
 
 class FormattedInput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
-    }
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
     vb::ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 

@@ -4,6 +4,8 @@
 #include "rok2/foundation/optionslist.h"
 #include "rok2/foundation/outsidehelpers.h"
 
+#include "tests/support/tablefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace basZebGrid;
@@ -13,12 +15,8 @@ namespace {
 
 class Options : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("CORVANE_CLASS_REGISTRY", "/nonexistent/classes.ini");
-        com::setServerSearchPath({QStringLiteral(SERVER_FOLDER)});
-    }
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
 };
-
 
 // Bare numbers in a list read as Integer, as literals in code do.
 Variant I(int n) {

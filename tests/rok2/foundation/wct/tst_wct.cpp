@@ -23,7 +23,6 @@ using TB = NativeToolbar;
 
 namespace {
 
-
 struct HostOnForm {
     QWidget form;
     std::shared_ptr<wct> host = forms::makeControl<wct>(&form);
