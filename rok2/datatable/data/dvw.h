@@ -19,6 +19,7 @@ class ImageList;
 class Toolbar;
 } // namespace forms
 
+class QFrame;
 class QLineEdit;
 class QScrollBar;
 
@@ -143,6 +144,12 @@ public:
     forms::FlexGrid &GridControl() const { return *fgd1; }
     forms::Toolbar &ToolBar() const { return *tbr1; }
     QScrollBar &RecordScrollBar() const { return *vsc; }
+    // The form view's area, its horizontal scroll bar and the record mark.
+    QWidget &FormArea() const { return *picForm; }
+    QScrollBar &FormScrollBar() const { return *hsc; }
+    QFrame &MainArea() const { return *picMain; }
+    rok2::tbt &RecordMark() const { return *cmdRsMark; }
+    rok2::tbt &SizeGrip() const { return *tbtGrip; }
 
     // Refresh and attach.
     void AttachRecordset(RecordsetPtr recordset, bool fromProperty);
@@ -214,6 +221,10 @@ public:
     void setView(std::int32_t view);
     void ShowView(std::int32_t view);
     std::int32_t CurrentView() const;
+    // Places the form view's controls in columns inside its area; width and
+    // height in twips, the room right of the record mark and the main
+    // area's inner height.
+    void FlowLayout(float width, float height);
     // The form view's bound controls: registration with their columns, and
     // the values pushed into them and pulled back.
     void RegisterControl(const com::ObjectPtr &ctl);
@@ -223,6 +234,8 @@ public:
     // Creates (or, with replace, recreates) the form-view control of a column;
     // true when it was made and set up.
     bool CreateAutoControl(const ColumnPtr &column, bool replace);
+    // Makes the control's window a child of the form view's area.
+    void PlaceInFormArea(const std::shared_ptr<forms::Extender> &ctl);
     QString ExtenderName() const;
     std::vector<com::ObjectPtr> BoundControls() const { return mBoundControls; }
     QString QuoteIdentifiers(const QString &text) const;
@@ -279,6 +292,11 @@ protected:
     QScrollBar *vsc = nullptr;
     QLineEdit *txtDesignTime = nullptr;
     std::shared_ptr<rok2::tbt> cmdRsMark;
+    std::shared_ptr<rok2::tbt> tbtGrip;
+    QFrame *picMain = nullptr;
+    QWidget *picForm = nullptr;
+    QScrollBar *hsc = nullptr;
+    QWidget *pic1 = nullptr;
     std::shared_ptr<forms::ImageList> ImlTool;
     std::shared_ptr<forms::ImageList> ImlToolC;
     std::shared_ptr<forms::ImageList> iml1;
@@ -382,6 +400,9 @@ private:
     void SwitchToGridView();
     void buildConstituents();
     void layoutConstituents();
+    bool SizeGripShown() const;
+    void FormScrolled();
+    void MoveContainedOutOfSight(bool out);
     void requery();
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();

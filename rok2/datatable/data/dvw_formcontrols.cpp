@@ -7,13 +7,20 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/arrayhelpers.h"
+#include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
+#include "rok2/foundation/tbt.h"
+#include "rok2/foundation/windowhandle.h"
+
+#include <QFrame>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -44,9 +51,19 @@ void dvw::RegisterControl(const com::ObjectPtr &ctl) {
     vb::Err().set(before);
 }
 
+void dvw::PlaceInFormArea(const forms::ExtenderPtr &ctl) {
+    // The library's field controls name their window through hWnd, others
+    // through hwnd; a control without a window stays where it is.
+    const com::ObjectPtr object = ctl->object();
+    const rok2::Hwnd window = vb::CLng(com::callByName(object, u"hWnd", com::InvokePropertyGet));
+    rok2::basSubclassing::SetParentWindow(window, rok2::hwndOf(picForm));
+}
+
 void dvw::BindFormControls() {
     const vb::ErrInfo before = vb::Err().info();
     std::vector<forms::ExtenderPtr> list;
+    bool autoCreated = false;
+    double widestCaption = 0;
     if (UserMode()) {
         std::shared_ptr<forms::Form> form;
         vb::resumeNext([&] { form = Extender()->Parent(); });
@@ -60,30 +77,93 @@ void dvw::BindFormControls() {
                 });
             }
         }
-        if (mlngFormLayout & 1)
-            vb::resumeNext([&] {
-                for (const forms::ExtenderPtr &contained : ContainedControls())
-                    list.push_back(contained);
-            });
-        if (mlngFormLayout & 4) {
-            for (const ColumnPtr &column : mColumns->NewEnum()) {
-                if (column->BoundExtender() || !column->Visible())
-                    continue;
+        if (mlngFormLayout & 1) {
+            std::vector<forms::ExtenderPtr> contained;
+            vb::resumeNext([&] { contained = ContainedControls(); });
+            for (const forms::ExtenderPtr &ctl : contained) {
+                vb::Err().Clear();
                 vb::resumeNext([&] {
-                    if (CreateAutoControl(column, false))
-                        if (auto e =
-                                std::dynamic_pointer_cast<forms::Extender>(column->BoundExtender()))
-                            list.push_back(e);
+                    ctl->TabIndex();
+                    list.push_back(ctl);
                 });
+                vb::resumeNext([&] { PlaceInFormArea(ctl); });
             }
         }
+        if (mlngFormLayout & 4) {
+            autoCreated = true;
+            int tabIndex = 0;
+            vb::resumeNext([&] { tabIndex = Extender()->TabIndex(); });
+            for (const ColumnPtr &column : mColumns->NewEnum()) {
+                vb::resumeNext([&] {
+                    if (auto bound =
+                            std::dynamic_pointer_cast<forms::Extender>(column->BoundExtender())) {
+                        tabIndex = std::max(tabIndex, bound->TabIndex());
+                        return;
+                    }
+                    if (!column->Visible() || !CreateAutoControl(column, false))
+                        return;
+                    auto ctl = std::dynamic_pointer_cast<forms::Extender>(column->BoundExtender());
+                    list.push_back(ctl);
+                    ++tabIndex;
+                    vb::resumeNext([&] { ctl->setTabIndex(tabIndex); });
+                    vb::resumeNext([&] {
+                        const QString caption =
+                            vb::CStr(com::callByName(ctl, u"Caption", com::InvokePropertyGet));
+                        widestCaption =
+                            std::max(widestCaption, double(std::lround(TextWidth(caption))));
+                    });
+                });
+            }
+            vb::resumeNext([&] {
+                if (ToolButtonValue(QStringLiteral("Form")) == 1)
+                    picForm->show();
+            });
+        } else {
+            picForm->hide();
+        }
         mBoundControls.clear();
-        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-            return a->TabIndex() < b->TabIndex();
-        });
-        for (const forms::ExtenderPtr &e : list)
-            mBoundControls.push_back(e);
+        // Layout order is tab order; a control whose tab index cannot be
+        // read keeps its place.
+        auto tabIndexOf = [](const forms::ExtenderPtr &e, int &index) {
+            bool ok = true;
+            vb::resumeNext([&] { index = e->TabIndex(); });
+            if (vb::Err().Number() != 0)
+                ok = false;
+            vb::Err().Clear();
+            return ok;
+        };
+        for (bool swapped = true; swapped;) {
+            swapped = false;
+            for (std::size_t i = list.size(); i-- > 1;) {
+                int a = 0, b = 0;
+                if (tabIndexOf(list[i], a) && tabIndexOf(list[i - 1], b) && a < b) {
+                    std::swap(list[i], list[i - 1]);
+                    swapped = true;
+                }
+            }
+        }
+        if (autoCreated) {
+            for (const forms::ExtenderPtr &ctl : list) {
+                vb::resumeNext([&] {
+                    const double labelWidth =
+                        vb::CDbl(com::callByName(ctl, u"LabelWidth", com::InvokePropertyGet));
+                    if (labelWidth < widestCaption) {
+                        ctl->setWidth(ctl->Width() + widestCaption - labelWidth);
+                        com::callByName(ctl, u"LabelWidth", com::InvokePropertyPut,
+                                        {vb::Variant(widestCaption)});
+                    }
+                });
+                mBoundControls.push_back(ctl);
+            }
+        }
     }
+    vb::resumeNext([&] {
+        pic1->raise();
+        cmdRsMark->raise();
+        tbtGrip->raise();
+        vsc->raise();
+        tbr1->update();
+    });
     mfControlsBound = true;
     vb::Err().set(before);
     PushControls();
@@ -150,10 +230,15 @@ bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
         return false;
     }
     int tabIndex = 0;
+    double oldWidth = -1;
+    vb::Variant labelWidth;
     if (replace)
         vb::resumeNext([&] {
             auto old = std::dynamic_pointer_cast<forms::Extender>(column->BoundExtender());
             tabIndex = old->TabIndex();
+            oldWidth = old->Width();
+            vb::resumeNext(
+                [&] { labelWidth = com::callByName(old, u"LabelWidth", com::InvokePropertyGet); });
             std::erase(mBoundControls, com::ObjectPtr(old));
             form->Controls().Remove(old->Name());
         });
@@ -174,7 +259,19 @@ bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
         vb::Err().set(before);
         return false;
     }
-    vb::resumeNext([&] { ctl->setDataField(column->Name()); });
+    vb::resumeNext([&] { PlaceInFormArea(ctl); });
+    if (kind == QLatin1String("cbo")) {
+        vb::resumeNext([&] {
+            com::callByName(ctl->object(), u"DataField", com::InvokePropertyPut,
+                            {vb::Variant(column->Name())});
+        });
+        vb::resumeNext([&] {
+            com::callByName(ctl->object(), u"ForeignFormButton", com::InvokePropertyPut,
+                            {vb::Variant(true)});
+        });
+    } else {
+        vb::resumeNext([&] { ctl->setDataField(column->Name()); });
+    }
     if (kind == QLatin1String("txt"))
         vb::resumeNext([&] { ctl->setHeight(315); });
     vb::resumeNext([&] {
@@ -185,7 +282,22 @@ bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
     RegisterControl(ctl);
     if (replace) {
         vb::resumeNext([&] { ctl->setTabIndex(tabIndex); });
-        mBoundControls.push_back(ctl);
+        if (oldWidth >= 0)
+            vb::resumeNext([&] { ctl->setWidth(oldWidth); });
+        if (!labelWidth.isEmpty())
+            vb::resumeNext(
+                [&] { com::callByName(ctl, u"LabelWidth", com::InvokePropertyPut, {labelWidth}); });
+        // Back into its place in the layout order.
+        auto at = std::find_if(
+            mBoundControls.begin(), mBoundControls.end(), [&](const com::ObjectPtr &other) {
+                bool later = false;
+                vb::resumeNext([&] {
+                    later =
+                        std::dynamic_pointer_cast<forms::Extender>(other)->TabIndex() >= tabIndex;
+                });
+                return later;
+            });
+        mBoundControls.insert(at, ctl);
     }
     vb::Err().set(before);
     return true;

@@ -22,6 +22,7 @@
 #include "rok2/server.h"
 
 #include <QFileInfo>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPaintEvent>
 
@@ -129,14 +130,34 @@ void dvw::buildConstituents() {
 
     tbr1->Buttons().Item(vb::Variant(QStringLiteral("Grid")))->setValue(1);
 
-    fgd1 = forms::FlexGrid::create(this);
+    // The main area holds the grid and the form view's area with its
+    // horizontal scroll bar; the record mark and the record scroll bar stand
+    // on the control itself, over the main area's edges.
+    pic1 = new QWidget(this);
+    pic1->setObjectName(QStringLiteral("pic1"));
+    pic1->lower();
+    picMain = new QFrame(this);
+    picMain->setObjectName(QStringLiteral("picMain"));
+    picMain->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picMain->setLineWidth(1);
+    picMain->setFocusPolicy(Qt::ClickFocus);
+    picForm = new QWidget(picMain);
+    picForm->setObjectName(QStringLiteral("picForm"));
+    picForm->hide();
+    hsc = new QScrollBar(Qt::Horizontal, picMain);
+    hsc->setObjectName(QStringLiteral("hsc"));
+    hsc->setRange(0, 0);
+    hsc->setSingleStep(285);
+    hsc->hide();
+    connect(hsc, &QScrollBar::valueChanged, this, [this](int) { FormScrolled(); });
+    fgd1 = forms::FlexGrid::create(picMain);
     fgd1->setObjectName(QStringLiteral("fgd1"));
     fgd1->setRows(1);
     fgd1->setCols(1);
     fgd1->setFixedRows(1);
     fgd1->setFixedCols(1);
 
-    txtDesignTime = new QLineEdit(this);
+    txtDesignTime = new QLineEdit(tbr1);
     txtDesignTime->setObjectName(QStringLiteral("txtDesignTime"));
     txtDesignTime->setReadOnly(true);
     txtDesignTime->hide();
@@ -145,6 +166,14 @@ void dvw::buildConstituents() {
     cmdRsMark->setObjectName(QStringLiteral("cmdRsMark"));
     cmdRsMark->hide(); // the record mark of the form view
     cmdRsMark->Click.connect([this] { RecordMarkClicked(); });
+    cmdRsMark->setGeometry(forms::twipsToPixelsX(30), forms::twipsToPixelsY(30),
+                           forms::twipsToPixelsX(240), forms::twipsToPixelsY(240));
+
+    tbtGrip = forms::makeControl<rok2::tbt>(tbr1);
+    tbtGrip->setObjectName(QStringLiteral("tbtGrip"));
+    tbtGrip->setButtonPicture(rok2::tbt::GlyphSizeGrip);
+    tbtGrip->resize(forms::twipsToPixelsX(255), forms::twipsToPixelsY(255));
+    tbtGrip->hide();
 
     vsc = new QScrollBar(Qt::Vertical, this);
     vsc->setObjectName(QStringLiteral("vsc"));
@@ -152,20 +181,6 @@ void dvw::buildConstituents() {
     vsc->setMaximum(1);
     connect(vsc, &QScrollBar::valueChanged, this, [this](int) { RecordScrollBarChanged(); });
     layoutConstituents();
-}
-
-void dvw::layoutConstituents() {
-    if (!tbr1 || !fgd1 || !vsc)
-        return;
-    const int toolHeight = tbr1->sizeHint().height();
-    tbr1->setGeometry(0, 0, width(), toolHeight);
-    const int barWidth = vsc->sizeHint().width();
-    txtDesignTime->setGeometry(0, toolHeight, std::min(width(), 240),
-                               txtDesignTime->sizeHint().height());
-    fgd1->setGeometry(0, toolHeight, std::max(0, width() - barWidth),
-                      std::max(0, height() - toolHeight));
-    vsc->setGeometry(std::max(0, width() - barWidth), toolHeight, barWidth,
-                     std::max(0, height() - toolHeight));
 }
 
 void dvw::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/toolbar.h"
+#include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
@@ -12,6 +13,7 @@
 #include "rok2/foundation/tbt.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QScrollBar>
 
 namespace CorvaneVm2 {
@@ -76,6 +78,8 @@ void dvw::SwitchToFormView() {
     if (!UserMode()) {
         fgd1->hide();
         cmdRsMark->show();
+        MoveContainedOutOfSight(false);
+        vb::Err().Clear();
         return;
     }
     mlngView = FormView; // the scroll bar's range follows the form view
@@ -103,6 +107,10 @@ void dvw::SwitchToFormView() {
     cmdRsMark->show();
     for (const forms::ExtenderPtr &contained : ContainedControls())
         vb::resumeNext([&] { contained->setVisible(fgd1->isEnabled()); });
+    if (mlngFormLayout & 1) {
+        picForm->show();
+        vb::resumeNext([&] { layoutConstituents(); });
+    }
     vb::resumeNext([&] {
         if (mActiveColumn)
             if (auto e = std::dynamic_pointer_cast<forms::Extender>(mActiveColumn->BoundExtender()))
@@ -115,6 +123,7 @@ void dvw::SwitchToFormView() {
 void dvw::SwitchToGridView() {
     vb::resumeNext([&] { Extender()->setTabStop(true); });
     if (!UserMode()) {
+        MoveContainedOutOfSight(true);
         cmdRsMark->hide();
         fgd1->show();
         vsc->show();
@@ -133,6 +142,8 @@ void dvw::SwitchToGridView() {
     }
     mlngView = GridView;
     cmdRsMark->hide();
+    picForm->hide();
+    hsc->hide();
     vb::resumeNext([&] {
         GotoCurrentRow();
         const std::int16_t row = CurrentGridRow();
@@ -154,6 +165,110 @@ void dvw::SwitchToGridView() {
     vb::resumeNext([&] { SwitchCellEditor(true); });
     vb::resumeNext([&] { setRecordCount(RecordCount()); });
     vb::Err().Clear();
+}
+
+void dvw::MoveContainedOutOfSight(bool out) {
+    // While designed, the form view's controls stay on the control but stand
+    // 10000 twips to the left in the grid view, where the designer cannot
+    // select them by accident.
+    constexpr double offset = 10000;
+    for (const forms::ExtenderPtr &contained : ContainedControls()) {
+        vb::resumeNext([&] {
+            const double left = contained->Left();
+            if (out) {
+                if (left >= 0)
+                    contained->setLeft(left - offset);
+                return;
+            }
+            if (left > 0)
+                return;
+            double moved = left + offset;
+            if (moved < 0 || moved > ScaleWidth())
+                moved = 0;
+            contained->setLeft(moved);
+        });
+    }
+}
+
+namespace {
+
+// The form view's scroll bar runs from 0 down to a negative maximum; the
+// widget's range is its mirror image.
+double scrollValue(const QScrollBar &bar) {
+    return -double(bar.value());
+}
+
+} // namespace
+
+void dvw::FormScrolled() {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const double left = forms::pixelsToTwipsX(cmdRsMark->width()) + scrollValue(*hsc);
+        picForm->move(picMain->frameWidth() + forms::twipsToPixelsX(left), picMain->frameWidth());
+    });
+    vb::Err().set(before);
+}
+
+void dvw::FlowLayout(float width, float height) {
+    if (!UserMode() || !(mlngFormLayout & 1) || CurrentView() != FormView)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    constexpr float gap = 30;
+    constexpr float checkBoxHeight = 315;
+    const float barHeight = float(forms::pixelsToTwipsY(hsc->sizeHint().height()));
+    const float available = height - (hsc->isHidden() ? 0 : barHeight);
+    float top = gap, left = gap, right = 0;
+    for (const com::ObjectPtr &ctl : mBoundControls) {
+        vb::resumeNext([&] {
+            auto e = std::dynamic_pointer_cast<forms::Extender>(ctl);
+            if (!e)
+                vb::raiseError(91);
+            if (mlngFormLayout & 2) {
+                const com::ObjectPtr object = e->object();
+                const float controlHeight = object && object->typeName() == QLatin1String("chk")
+                                                ? checkBoxHeight
+                                                : float(e->Height());
+                if (top + controlHeight >= available) {
+                    left = right + gap;
+                    top = gap;
+                    right = left;
+                }
+                e->Move(left, top);
+                top += controlHeight + gap;
+            }
+            right = std::max(right, float(e->Left() + e->Width()));
+        });
+        if (hsc->isHidden() && right > width) {
+            // The scroll bar takes its height off the area: lay out again.
+            hsc->show();
+            const QSignalBlocker quiet(hsc);
+            hsc->setValue(0);
+            vb::Err().set(before);
+            FlowLayout(width, height);
+            return;
+        }
+    }
+    right += gap;
+    if (!hsc->isHidden() && right < width)
+        hsc->hide();
+    const int frame = picMain->frameWidth();
+    const double markWidth = forms::pixelsToTwipsX(cmdRsMark->width());
+    const float areaHeight = height - (hsc->isHidden() ? 0 : barHeight);
+    picForm->resize(forms::twipsToPixelsX(right), forms::twipsToPixelsY(areaHeight));
+    hsc->setGeometry(frame + forms::twipsToPixelsX(markWidth),
+                     frame + forms::twipsToPixelsY(areaHeight), forms::twipsToPixelsX(width),
+                     hsc->sizeHint().height());
+    if (!hsc->isHidden()) {
+        vb::resumeNext([&] {
+            const std::int16_t maximum = vb::CInt(vb::Variant(double(width) - double(right)));
+            hsc->setMaximum(-maximum);
+        });
+        vb::resumeNext([&] { hsc->setPageStep(vb::CInt(vb::Variant(double(right)))); });
+        FormScrolled();
+    } else {
+        picForm->move(frame + forms::twipsToPixelsX(markWidth), frame);
+    }
+    vb::Err().set(before);
 }
 
 } // namespace CorvaneVm2
