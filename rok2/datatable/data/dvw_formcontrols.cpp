@@ -251,7 +251,7 @@ bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
         ctl = form->Controls().Add(QStringLiteral("CorvaneVm2.") + kind,
                                    ExtenderName() + QStringLiteral("_Auto_") +
                                        QString::number(column->Index()),
-                                   weak_from_this().lock());
+                                   Extender());
     });
     if (vb::Err().Number() != 0 || !ctl) {
         if (vb::Err().Number() == 50153)
