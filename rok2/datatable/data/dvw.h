@@ -283,6 +283,8 @@ protected:
     void InitProperties() override;
     void Show() override;
     void Terminate() override;
+    void EnterFocus() override;
+    void ExitFocus() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -377,7 +379,9 @@ protected:
     bool mfPopupShown = false;
     bool mfHasFocus = false;
     bool mfSkipEnterFocus = false;
-    com::ObjectPtr mPrevFocusControl;
+    // Weak: the control that had the focus is often this one's own site,
+    // which owns this control.
+    std::weak_ptr<com::Object> mPrevFocusControl;
     std::int32_t mhwndDesigner = 0;
     std::int32_t mlngGripMode = 0;
     float msngPixelFactorX = 0;

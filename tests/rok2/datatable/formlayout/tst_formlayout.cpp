@@ -12,7 +12,9 @@
 #include "rok2/foundation/tbt.h"
 #include "tests/support/testfield.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,4 +315,24 @@ TEST_F(FormLayout, DesignTimeViewMarksTheStartUpButton) {
                   QString::fromLatin1(c.gridImage))
             << c.view;
     }
+}
+
+TEST_F(FormLayout, WhileDesignedTheFocusBringsTheGridAndLeavingItTheFields) {
+    form->setUserMode(false);
+    placeFields({QStringLiteral("Name")});
+    auto *other = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    table->setView(FormView); // the start-up view
+    table->MainArea().setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->CurrentView(), GridView) << "the developer sizes the grid's columns";
+    EXPECT_TRUE(table->GridControl().isVisible());
+    EXPECT_LT(sites[0]->Left(), -5000);
+    EXPECT_EQ(table->View(), FormView) << "the start-up view stays";
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->CurrentView(), FormView);
+    EXPECT_NEAR(sites[0]->Left(), 600, 15);
 }
