@@ -218,12 +218,23 @@ void dvw::paintEvent(QPaintEvent *event) {
         vb::Err().set(before);
         m_inPaintLayout = false;
     }
+    if (UserMode() && !mfViewApplied) {
+        // The first paint applies the stored view; while neither view button
+        // is pressed afterwards (neither view took), the next paint tries again.
+        mfViewApplied = true;
+        vb::Err().Clear();
+        vb::resumeNext([&] { setView(mlngView); });
+        bool took = vb::Err().Number() == 0;
+        vb::resumeNext([&] {
+            took = took && ToolButtonValue(QStringLiteral("Grid")) !=
+                               ToolButtonValue(QStringLiteral("Form"));
+        });
+        if (!took)
+            mfViewApplied = false;
+        vb::Err().Clear();
+    }
     if (!mfPainted) {
         mfPainted = true;
-        // The first paint applies the stored view.
-        mfViewApplied = true;
-        if (UserMode())
-            vb::resumeNext([&] { ShowView(mlngView); });
         vb::resumeNext([&] { FinishAttach(); });
         vb::Err().Clear();
         // A source that is set but was never opened opens with the first paint.
