@@ -364,6 +364,7 @@ protected:
     std::int16_t mintGridRows = 0;
     std::int32_t mlngTopPosition = 0;
     std::int16_t mintCurrentGridRow = -1;
+    std::int32_t mlngStatusMark = 0;
     std::int16_t mintLeftGridRow = 0;
     std::int16_t mintGridCol = 0;
     std::int16_t mintEnteredCol = 0;

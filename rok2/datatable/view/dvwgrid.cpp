@@ -5,6 +5,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/toolbar.h"
@@ -13,6 +14,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
 #include <QDateTime>
@@ -110,6 +112,10 @@ void dvw::SetDataLocked(bool locked) {
         fgd1->setEnabled(true);
         mfDataLocked = false;
     }
+    vb::resumeNext([&] { cmdRsMark->setEnabled(!locked); });
+    if (CurrentView() == FormView)
+        for (const forms::ExtenderPtr &contained : ContainedControls())
+            vb::resumeNext([&] { contained->setVisible(!locked); });
     vb::Err().set(before);
 }
 
@@ -234,6 +240,15 @@ void dvw::WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &v
 }
 
 void dvw::SetRowMark(std::int16_t row, std::int32_t mark) {
+    // The current row's mark is also the status shown beside the form view.
+    if (row == mintCurrentGridRow && mark != mlngStatusMark) {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            cmdRsMark->setPicture(mark > 0 ? iml1->ListImages().Item(mark)->Picture() : nullptr);
+        });
+        mlngStatusMark = mark;
+        vb::Err().set(before);
+    }
     if (row < 0 || row >= std::int16_t(malngRowMarks.size()))
         return;
     if (malngRowMarks[std::size_t(row)] == mark && mark != 0)

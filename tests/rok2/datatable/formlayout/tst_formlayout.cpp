@@ -336,3 +336,26 @@ TEST_F(FormLayout, WhileDesignedTheFocusBringsTheGridAndLeavingItTheFields) {
     EXPECT_EQ(table->CurrentView(), FormView);
     EXPECT_NEAR(sites[0]->Left(), 600, 15);
 }
+
+TEST_F(FormLayout, TheRecordMarkShowsTheStatusAndALockHidesTheFields) {
+    placeFields({QStringLiteral("Name"), QStringLiteral("City")});
+    open(QStringLiteral("Id, Name, City"));
+    table->setView(FormView);
+    ASSERT_TRUE(table->RecordMark().isVisible());
+    const forms::StdPicturePtr current = table->RecordMark().Picture();
+    EXPECT_TRUE(current) << "the current record's mark";
+    table->Columns()
+        ->Item(Variant(QStringLiteral("Name")))
+        ->setValue(Variant(QStringLiteral("Eva")));
+    EXPECT_TRUE(table->RecordMark().Picture());
+    EXPECT_NE(table->RecordMark().Picture(), current) << "an edited record shows another mark";
+
+    table->SetDataLocked(true);
+    EXPECT_FALSE(table->RecordMark().isEnabled());
+    for (const auto &site : sites)
+        EXPECT_FALSE(site->Visible());
+    table->SetDataLocked(false);
+    EXPECT_TRUE(table->RecordMark().isEnabled());
+    for (const auto &site : sites)
+        EXPECT_TRUE(site->Visible());
+}
