@@ -20,6 +20,7 @@ class Toolbar;
 } // namespace forms
 
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QScrollBar;
 
@@ -150,6 +151,7 @@ public:
     QFrame &MainArea() const { return *picMain; }
     rok2::tbt &RecordMark() const { return *cmdRsMark; }
     rok2::tbt &SizeGrip() const { return *tbtGrip; }
+    QLabel &DesignHint() const { return *lblTip; }
 
     // Refresh and attach.
     void AttachRecordset(RecordsetPtr recordset, bool fromProperty);
@@ -299,6 +301,7 @@ protected:
     QWidget *picForm = nullptr;
     QScrollBar *hsc = nullptr;
     QWidget *pic1 = nullptr;
+    QLabel *lblTip = nullptr;
     std::shared_ptr<forms::ImageList> ImlTool;
     std::shared_ptr<forms::ImageList> ImlToolC;
     std::shared_ptr<forms::ImageList> iml1;
@@ -408,6 +411,8 @@ private:
     bool SizeGripShown() const;
     void FormScrolled();
     void MoveContainedOutOfSight(bool out);
+    void buildDecorations();
+    void ShowDesignHint();
     void requery();
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();

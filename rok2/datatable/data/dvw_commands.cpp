@@ -12,8 +12,10 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
+#include <QFrame>
 
 #include <QApplication>
 #include <QPalette>
@@ -122,6 +124,7 @@ void dvw::DeleteCommand(bool &fDelete) {
         PaintGridRow(row);
         markRow(false);
         m_deletePending = false;
+        picMain->update();
         mfDeletedShown = false;
         vb::resumeNext([&] { SetActiveColumn(QString(), mintGridCol); });
         if (mlngView == FormView)
@@ -148,6 +151,7 @@ void dvw::DeleteCommand(bool &fDelete) {
     markRow(true);
     SetRowMark(mintCurrentGridRow, 6);
     m_deletePending = true;
+    picMain->update();
     mfDeletedShown = true;
     if (mlngView == FormView)
         vb::resumeNext([&] { Refresh(Redraw); });

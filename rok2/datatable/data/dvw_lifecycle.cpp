@@ -180,6 +180,7 @@ void dvw::buildConstituents() {
     vsc->setMinimum(1);
     vsc->setMaximum(1);
     connect(vsc, &QScrollBar::valueChanged, this, [this](int) { RecordScrollBarChanged(); });
+    buildDecorations();
     layoutConstituents();
 }
 
@@ -218,6 +219,8 @@ void dvw::paintEvent(QPaintEvent *event) {
         vb::Err().set(before);
         m_inPaintLayout = false;
     }
+    if (!UserMode())
+        ShowDesignHint();
     if (UserMode() && !mfViewApplied) {
         // The first paint applies the stored view; while neither view button
         // is pressed afterwards (neither view took), the next paint tries again.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -358,4 +359,41 @@ TEST_F(FormLayout, TheRecordMarkShowsTheStatusAndALockHidesTheFields) {
     EXPECT_TRUE(table->RecordMark().isEnabled());
     for (const auto &site : sites)
         EXPECT_TRUE(site->Visible());
+}
+
+TEST_F(FormLayout, ARecordMarkedForDeletionIsCrossedOutInTheFormView) {
+    table->setFormLayout(1);
+    open(QStringLiteral("Id, Name"));
+    table->setView(FormView);
+    auto redInTheMiddle = [&] {
+        const QImage shot = table->MainArea().grab().toImage();
+        const QPoint middle = table->MainArea().contentsRect().center();
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (shot.pixelColor(middle + QPoint(dx, dy)) == QColor(255, 0, 0))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(redInTheMiddle());
+    bool deleteNow = true;
+    table->DeleteCommand(deleteNow); // the first step only marks the record
+    ASSERT_TRUE(table->DeletePending());
+    EXPECT_TRUE(redInTheMiddle());
+    bool undo = false;
+    table->DeleteCommand(undo); // cancels the marking
+    EXPECT_FALSE(redInTheMiddle());
+}
+
+TEST_F(FormLayout, WhileDesignedAnEmptyTableTellsWhatToSetNext) {
+    form->setUserMode(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    table->repaint();
+    EXPECT_TRUE(table->DesignHint().isVisible());
+    EXPECT_EQ(
+        table->DesignHint().text(),
+        QStringLiteral("You may set the DataSource property to connect to a DataEnvironment."));
+    placeFields({QStringLiteral("Name")});
+    table->repaint();
+    EXPECT_FALSE(table->DesignHint().isVisible()) << "fields are placed: nothing to tell";
 }
