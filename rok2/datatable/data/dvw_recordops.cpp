@@ -228,7 +228,11 @@ void dvw::ShowCurrentRecord() {
     if (!mrecNav || mfGridRowByCode || mfLoading)
         return;
     vb::resumeNext([&] {
-        if (mlngView == FormView) {
+        if (ToolButtonValue(QStringLiteral("Form")) == 1) {
+            // The display values follow the record before they go into the
+            // controls, or these would show the record left behind.
+            vb::resumeNext([&] { RefreshDisplayValues(); });
+            vb::resumeNext([&] { PushControls(); });
             const bool byCode = mfScrollByCode;
             mfScrollByCode = true;
             vsc->setValue(vb::CLng(RecordPosition(mrec)));

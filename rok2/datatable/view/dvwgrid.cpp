@@ -5,6 +5,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
@@ -17,6 +18,7 @@
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QScrollBar>
 
@@ -481,10 +483,73 @@ void dvw::RecordScrollBarChanged() {
     if (mfScrollByCode)
         return;
     const vb::ErrInfo before = vb::Err().info();
+    auto putBackOnCurrentRecord = [&] {
+        const bool byCode = mfScrollByCode;
+        mfScrollByCode = true;
+        vb::resumeNext([&] { vsc->setValue(vb::CLng(RecordPosition(mrec))); });
+        mfScrollByCode = byCode;
+    };
     vb::resumeNext([&] {
-        mlngTopPosition = vsc->value();
-        FillGrid(false);
+        if (mConnection)
+            mConnection->Errors()->Clear();
     });
+    vb::Err().Clear();
+    if (CurrentView() == GridView) {
+        // The window shows the records from the new top on.
+        vb::resumeNext([&] {
+            if (vsc->value() == mlngTopPosition)
+                return;
+            mlngTopPosition = vsc->value();
+            FillGrid(false);
+        });
+        if (mHostCallback)
+            vb::resumeNext(
+                [&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });
+        vb::Err().set(before);
+        return;
+    }
+    // The form view: the scroll bar's value is the current record's
+    // position, one past the last standing for a new record. The values in
+    // the controls are taken and saved before the record moves.
+    vb::resumeNext([&] { PullControls(); });
+    if (vb::Err().Number() != 0) {
+        putBackOnCurrentRecord();
+        QApplication::beep();
+        vb::Err().set(before);
+        return;
+    }
+    bool moved = true;
+    bool dirty = false;
+    vb::resumeNext([&] { dirty = Dirty(); });
+    if (dirty) {
+        if (!SaveRecord()) {
+            putBackOnCurrentRecord();
+            moved = false;
+        }
+    } else {
+        std::int32_t position = 0;
+        vb::resumeNext([&] { position = vb::CLng(RecordPosition(mrec)); });
+        if (vsc->value() != position)
+            CancelEdit();
+    }
+    if (moved) {
+        vb::Err().Clear();
+        vb::resumeNext([&] {
+            if (vsc->value() == vsc->maximum())
+                setRecordCount(RecordCount()); // the range may grow
+            if (vsc->value() == vsc->maximum()) {
+                if (mlngUpdatability & InsertUpd)
+                    AddNewRecord();
+                else
+                    mrec->MoveLast();
+            } else {
+                mrec->setAbsolutePosition(vsc->value());
+            }
+        });
+        vb::resumeNext([&] { ShowCurrentRecord(); });
+        if (ErrorPending())
+            putBackOnCurrentRecord();
+    }
     vb::Err().set(before);
 }
 

@@ -141,3 +141,33 @@ TEST_F(FormControls, SwitchingViewsShowsAndTakesBackTheRecord) {
     EXPECT_EQ(fields[1]->edit->text(), QStringLiteral("Nowhere"));
     EXPECT_EQ(errorOf([&] { table->setView(4); }), 5) << "a view not allowed";
 }
+
+TEST_F(FormControls, TheScrollBarMovesTheFormViewRecordByRecord) {
+    table->setView(FormView);
+    QScrollBar &bar = table->RecordScrollBar();
+    EXPECT_EQ(bar.maximum(), 3) << "two records and the place of a new one";
+    bar.setValue(2);
+    EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Jonas"));
+
+    // An edit is taken from the control and saved before the record moves.
+    fields[1]->edit->setText(QStringLiteral("Basel"));
+    bar.setValue(1);
+    EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(stored(2, "City"), QStringLiteral("Basel"));
+
+    // A refused value keeps the record and puts the bar back on it.
+    const std::int16_t city = table->Columns()->Item("City")->Index();
+    auto refuse =
+        table->ValidateValue.connect([city](std::int16_t &col, bool &ok) { ok = col != city; });
+    fields[1]->edit->setText(QStringLiteral("Nowhere"));
+    bar.setValue(2);
+    EXPECT_EQ(bar.value(), 1);
+    EXPECT_EQ(fields[1]->edit->text(), QStringLiteral("Nowhere"));
+    table->ValidateValue.disconnect(refuse);
+    fields[1]->edit->setText(QStringLiteral("Lisboa"));
+
+    // One past the last record starts a new one.
+    bar.setValue(3);
+    EXPECT_EQ(table->RecordEditMode(), ado::adEditAdd);
+    EXPECT_TRUE(fields[0]->edit->text().isEmpty());
+}
