@@ -137,7 +137,8 @@ void dvw::FillGrid(bool rebuild) {
     const std::vector<ColumnPtr> columns =
         mColumns ? mColumns->NewEnum() : std::vector<ColumnPtr>{};
 
-    // Keep the current record inside the window.
+    // Keep the current record inside the window, unless the record scroll
+    // bar put the window's top where it wants it.
     std::int32_t current = 0;
     vb::resumeNext([&] {
         const vb::Variant position = RecordPosition(mrec);
@@ -146,7 +147,8 @@ void dvw::FillGrid(bool rebuild) {
     vb::Err().Clear();
     if (mlngTopPosition < 1)
         mlngTopPosition = 1;
-    if (current > 0 && (current < mlngTopPosition || current >= mlngTopPosition + lines))
+    if (!m_fillFromScroll && current > 0 &&
+        (current < mlngTopPosition || current >= mlngTopPosition + lines))
         mlngTopPosition = std::max(1, current - lines + 1);
     if (rebuild)
         mavarRowBookmarks.clear();
@@ -466,10 +468,12 @@ void dvw::RecordScrollBarChanged() {
     if (mfScrollByCode)
         return;
     const vb::ErrInfo before = vb::Err().info();
+    m_fillFromScroll = mlngView == GridView;
     vb::resumeNext([&] {
         mlngTopPosition = vsc->value();
         FillGrid(false);
     });
+    m_fillFromScroll = false;
     vb::Err().set(before);
 }
 
