@@ -76,7 +76,9 @@ vb::Variant dvw::Aux(const vb::Variant &v) {
     switch (service) {
     case MarkStartupView:
         vb::resumeNext([&] {
-            const bool formAtStartup = vb::CLng(v.at(1)) == FormView;
+            // Compared as the number it is: 2.5 is no form view, Null none.
+            const vb::Variant &view = v.at(1);
+            const bool formAtStartup = !view.isNull() && vb::CDbl(view) == double(FormView);
             auto picture = [&](const char *key) {
                 return ImlTool->ListImages().Item(vb::Variant(QString::fromLatin1(key)))->Index();
             };

@@ -111,9 +111,11 @@ bool dvw::CellEditorShown() const {
 }
 
 void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
-    // The record-number box takes every key while it is open.
-    if (mfrmVscPos && mfrmVscPos->isVisible())
+    // While the record-number box is open no key acts on the table.
+    if (mfrmVscPos && mfrmVscPos->isVisible()) {
+        keyCode = 0;
         return;
+    }
     const std::int32_t code = std::int32_t(shift) * 65536 + keyCode;
     std::int64_t rowStep = 0;
     std::int32_t colStep = 0;
@@ -194,7 +196,9 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         // the editor has neither yet, so the key only ends below.
         break;
     default:
-        used = false;
+        // Cursor keys with other shift states do nothing, and the grid does
+        // not move its cursor away from the current record either.
+        used = keyCode >= 33 && keyCode <= 40;
         break;
     }
 
@@ -339,8 +343,14 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
 }
 
 bool dvw::PreviewKeyDown(QKeyEvent *event) {
-    // The keys of controls a host placed inside the table are theirs.
+    // On a design surface the keys belong to the designer.
+    if (!UserMode())
+        return false;
+    // The keys of controls a host placed inside the table are theirs, and so
+    // are those of the record-number box.
     const QWidget *target = QApplication::focusWidget();
+    if (mfrmVscPos && (mfrmVscPos == target || mfrmVscPos->isAncestorOf(target)))
+        return false;
     for (const forms::ExtenderPtr &contained : ContainedControls())
         if (QWidget *w = contained->widget(); w && (w == target || w->isAncestorOf(target)))
             return false;

@@ -145,6 +145,8 @@ TEST_F(Designer, StartupViewMarksOnTheViewButtons) {
         {Variant(std::int32_t(1)), "Form", "GridAtStartup"},
         {Variant("2"), "FormAtStartup", "Grid"},
         {Variant(std::int16_t(7)), "Form", "GridAtStartup"},
+        {Variant(2.5), "Form", "GridAtStartup"},
+        {Variant(vb::Null), "Form", "GridAtStartup"},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(aux(args({Variant(std::int16_t(1)), c.view})).isEmpty());

@@ -25,6 +25,15 @@ namespace {
 
 constexpr int RecordCount = 30;
 
+// The table with the cell state that the in-cell editor and the
+// record-number box keep, set by the test.
+class KeyedTable : public dvw {
+public:
+    using dvw::dvw;
+    void setCheckCellEditable(bool editable) { mfCheckCellEditing = editable; }
+    void setRecordNumberBox(QWidget *box) { mfrmVscPos = box; }
+};
+
 class Keys : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +84,7 @@ protected:
     ado::ConnectionPtr con;
     QWidget window;
     forms::FormPtr form = std::make_shared<forms::Form>(&window);
-    std::shared_ptr<dvw> control = forms::makeControl<dvw>();
+    std::shared_ptr<KeyedTable> control = forms::makeControl<KeyedTable>();
 };
 
 } // namespace
@@ -100,6 +109,8 @@ TEST_F(Keys, RowKeysMoveTheCurrentRecord) {
         {"Page Up", Qt::Key_PageUp, Qt::NoModifier, 2},
         {"Ctrl+Shift+Home has a key too many", Qt::Key_Home,
          Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"Shift+Down too", Qt::Key_Down, Qt::ShiftModifier, 2},
+        {"Alt+Up too", Qt::Key_Up, Qt::AltModifier, 2},
         {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 1},
     };
     for (const auto &s : steps) {
@@ -169,6 +180,81 @@ TEST_F(Keys, ColumnKeysLandOnEditableVisibleColumns) {
         press(key);
         EXPECT_EQ(control->GridControl().Col(), 1) << "nothing editable: column 1";
     }
+}
+
+TEST_F(Keys, DownAtTheEndGoesOnToTheNewRecordLine) {
+    press(Qt::Key_End, Qt::ControlModifier);
+    QList<int> ids{currentId()};
+    for (int i = 0; i < RecordCount && control->Recordset()->EditMode() != ado::adEditAdd; ++i) {
+        press(Qt::Key_Down);
+        EXPECT_LT(control->GridControl().Row(), control->GridControl().Rows());
+        if (control->Recordset()->EditMode() != ado::adEditAdd)
+            ids << currentId();
+    }
+    EXPECT_EQ(control->Recordset()->EditMode(), ado::adEditAdd);
+    EXPECT_EQ(ids.last(), RecordCount);
+    for (qsizetype i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1) << "one record a key";
+}
+
+TEST_F(Keys, OnAnEditableCheckBoxCellTheCellKeysStepAndWrap) {
+    column("Id")->setReadOnly(true);
+    column("C")->setReadOnly(true);
+    column("D")->setWidth(0);
+    control->SetActiveColumn(QString(), std::int16_t(column("A")->Index()));
+    control->setCheckCellEditable(true);
+    const struct {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *column;
+        int id;
+    } steps[] = {
+        {"Right", Qt::Key_Right, Qt::NoModifier, "B", 1},
+        {"Right after the last editable column", Qt::Key_Right, Qt::NoModifier, "B", 1},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "A", 1},
+        {"Left before the first editable column", Qt::Key_Left, Qt::NoModifier, "A", 1},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, "B", 1},
+        {"Enter at the end of the row", Qt::Key_Return, Qt::NoModifier, "A", 2},
+        {"Shift+Enter at the start of the row", Qt::Key_Return, Qt::ShiftModifier, "B", 1},
+        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, "A", 1},
+    };
+    for (const auto &s : steps) {
+        press(s.key, s.modifiers);
+        EXPECT_EQ(activeColumn(), QString::fromLatin1(s.column)) << s.what;
+        EXPECT_EQ(currentId(), s.id) << s.what;
+    }
+}
+
+TEST_F(Keys, NoKeyActsWhileTheRecordNumberBoxIsOpen) {
+    int requeries = 0;
+    control->BeforeRequery.connect([&](bool &) { ++requeries; });
+    QWidget box(control.get());
+    box.show();
+    control->setRecordNumberBox(&box);
+    for (int key : {Qt::Key_Down, Qt::Key_F5, Qt::Key_End})
+        press(key);
+    EXPECT_EQ(currentId(), 1);
+    EXPECT_EQ(requeries, 0);
+    box.hide();
+    press(Qt::Key_Down);
+    EXPECT_EQ(currentId(), 2);
+}
+
+TEST_F(Keys, KeysOnATableWithoutRecordsDoNoHarm) {
+    QWidget host;
+    auto bare = forms::makeControl<dvw>();
+    auto hostForm = std::make_shared<forms::Form>(&host);
+    hostForm->Controls().Site(bare, QStringLiteral("dvw2"));
+    for (std::int16_t key : {38, 40, 34, 33, 36, 35, 13, 27, 116, 187, 189, 189, 123}) {
+        for (std::int16_t shift : {0, 1, 2, 4}) {
+            std::int16_t code = key;
+            bare->KeyDownHandler(code, shift);
+            EXPECT_EQ(vb::Err().Number(), 0) << key << " " << shift;
+        }
+    }
+    EXPECT_FALSE(bare->DeletePending()) << "nothing to mark for deletion";
+    EXPECT_FALSE(bare->Recordset());
 }
 
 TEST_F(Keys, UndoKeysRestoreTheChangedValue) {
