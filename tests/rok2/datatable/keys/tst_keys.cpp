@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "tests/support/tablefixture.h"
+#include "tests/support/testfield.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,29 @@ TEST_F(Keys, RecordCommandKeys) {
 
     press(Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(control->Recordset()->EditMode(), ado::adEditAdd) << "Ctrl+plus adds a record";
+}
+
+TEST_F(Keys, ControlsPlacedInsideTheTableKeepTheirKeys) {
+    auto field = forms::makeControl<TestField>();
+    form->Controls().Site(field, QStringLiteral("txtA"), control->Extender());
+    field->show();
+    field->edit->setFocus();
+    QTest::keyClicks(field->edit, QStringLiteral("ab"));
+    for (int key : {Qt::Key_Down, Qt::Key_Escape, Qt::Key_PageDown})
+        QTest::keyClick(field->edit, Qt::Key(key));
+    EXPECT_EQ(currentId(), 1);
+    EXPECT_EQ(field->edit->text(), QStringLiteral("ab"));
+}
+
+TEST_F(Keys, OnADesignSurfaceKeysAreTheDesignersAndOnlyAHostsCallActs) {
+    int requeries = 0;
+    control->BeforeRequery.connect([&](bool &) { ++requeries; });
+    form->setUserMode(false);
+    press(Qt::Key_F5);
+    EXPECT_EQ(requeries, 0);
+    control->Aux(Variant::array(
+        {Variant(std::int16_t(9)), Variant(std::int16_t(116)), Variant(std::int16_t(0))}));
+    EXPECT_EQ(requeries, 1);
 }
 
 TEST_F(Keys, EachPressRunsTheHandlerOnce) {
