@@ -130,6 +130,17 @@ TEST_F(Keys, RowKeysMoveTheCurrentRecord) {
     press(Qt::Key_Up);
     EXPECT_EQ(currentId(), lines + 3);
 
+    // Up on the window's first row scrolls it back by one record.
+    for (int i = 0; i < lines && control->GridControl().Row() > 1; ++i)
+        press(Qt::Key_Up);
+    ASSERT_EQ(control->GridControl().Row(), 1);
+    const int top = bar.value();
+    const int id = currentId();
+    press(Qt::Key_Up);
+    EXPECT_EQ(bar.value(), top - 1);
+    EXPECT_EQ(currentId(), id - 1);
+    EXPECT_EQ(control->GridControl().Row(), 1);
+
     // Ctrl+End scrolls to the end of the table, and a second one moves nothing.
     press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(bar.value(), bar.maximum());
