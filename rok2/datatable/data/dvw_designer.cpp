@@ -17,6 +17,8 @@
 
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace CorvaneVm2 {
 
 namespace {
@@ -72,7 +74,8 @@ vb::Variant dvw::Aux(const vb::Variant &v) {
             vb::raiseError(13);
         code = vb::CDbl(selector);
     });
-    const int service = known && code == double(int(code)) ? int(code) : 0;
+    // A code with a fraction, or out of any range, is no service.
+    const int service = known && code >= 1 && code <= 9 && code == std::floor(code) ? int(code) : 0;
     switch (service) {
     case MarkStartupView:
         vb::resumeNext([&] {

@@ -119,6 +119,7 @@ TEST_F(Designer, WhatIsNoServiceGivesEmptyAndChangesNothing) {
         {"a code that is no number", args({Variant("four")})},
         {"an unknown code", args({Variant(std::int32_t(2))})},
         {"a code with a fraction", args({Variant(4.5)})},
+        {"a code far out of range", args({Variant(1e20)})},
         {"a code that is null", args({Variant(vb::Null)})},
     };
     const std::int32_t columns = control->Columns()->Count();
