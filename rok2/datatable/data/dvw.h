@@ -216,7 +216,30 @@ public:
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
+    // Services for a designer host that embeds the control: v(0) selects
+    // the service, the elements after it are its arguments. Never raises,
+    // and leaves the caller's pending error as it was.
+    vb::Variant Aux(const vb::Variant &v);
+    // What the size-grip service stored (the layout places the grip by them).
+    std::int32_t GripMode() const { return mlngGripMode; }
+    std::int32_t DesignerWindow() const { return mhwndDesigner; }
+    std::int16_t DesignedColumns() const { return mintDesignedColumns; }
+    // The window handle that stands for the control: the host callback's
+    // "Handle" when a callback is set and answers, else the control's own.
+    std::int32_t HostHandle() const;
+    // One key press on the control, its grid or its cell editor: moves the
+    // cell and the record, runs the record commands of the keyboard. A key
+    // the handler used comes back as 0, one left to the text as it was.
+    void KeyDownHandler(std::int16_t &keyCode, std::int16_t shift);
+    bool PreviewKeyDown(QKeyEvent *event) override;
 
+private:
+    // True while the cell editor is shown over the current cell.
+    bool CellEditorShown() const;
+    // Set while the record scroll bar refills the grid from its own top.
+    bool m_fillFromScroll = false;
+
+public:
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }
     void setViewsAllowed(std::int32_t views);
     std::int32_t View() const;
@@ -239,6 +262,8 @@ public:
     // Makes the control's window a child of the form view's area.
     void PlaceInFormArea(const std::shared_ptr<forms::Extender> &ctl);
     QString ExtenderName() const;
+    // The control's site on its form; raises 91 while it has none.
+    forms::Extender &Site() const;
     std::vector<com::ObjectPtr> BoundControls() const { return mBoundControls; }
     QString QuoteIdentifiers(const QString &text) const;
     void ComposeRecordSource();

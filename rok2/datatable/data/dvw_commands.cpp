@@ -136,7 +136,8 @@ void dvw::DeleteCommand(bool &fDelete) {
         UndoCommand();
         return;
     }
-    if (!(mlngUpdatability & DeleteUpd) || TryEditMode() == ado::adEditAdd) {
+    // Nothing bound, nothing to delete.
+    if (!(mlngUpdatability & DeleteUpd) || !mrec || TryEditMode() == ado::adEditAdd) {
         QApplication::beep();
         return;
     }

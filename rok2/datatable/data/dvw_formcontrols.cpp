@@ -31,6 +31,13 @@ QString dvw::ExtenderName() const {
     return e ? e->Name() : objectName();
 }
 
+forms::Extender &dvw::Site() const {
+    forms::ExtenderPtr e = Extender();
+    if (!e)
+        vb::raiseError(91);
+    return *e;
+}
+
 void dvw::RegisterControl(const com::ObjectPtr &ctl) {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
@@ -66,7 +73,7 @@ void dvw::BindFormControls() {
     double widestCaption = 0;
     if (UserMode()) {
         std::shared_ptr<forms::Form> form;
-        vb::resumeNext([&] { form = Extender()->Parent(); });
+        vb::resumeNext([&] { form = Site().Parent(); });
         if (form) {
             for (const forms::ExtenderPtr &control : form->Controls()) {
                 vb::resumeNext([&] {
@@ -92,7 +99,7 @@ void dvw::BindFormControls() {
         if (mlngFormLayout & 4) {
             autoCreated = true;
             int tabIndex = 0;
-            vb::resumeNext([&] { tabIndex = Extender()->TabIndex(); });
+            vb::resumeNext([&] { tabIndex = Site().TabIndex(); });
             for (const ColumnPtr &column : mColumns->NewEnum()) {
                 vb::resumeNext([&] {
                     if (auto bound =
@@ -224,7 +231,7 @@ void dvw::PullControls() {
 bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
     const vb::ErrInfo before = vb::Err().info();
     std::shared_ptr<forms::Form> form;
-    vb::resumeNext([&] { form = Extender()->Parent(); });
+    vb::resumeNext([&] { form = Site().Parent(); });
     if (!form) {
         vb::Err().set(before);
         return false;

@@ -60,6 +60,8 @@ dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
             basZebGrid::setLibraryHelpFile(libraryFolder() + u'/' + help);
     });
     vb::resumeNext([&] { buildConstituents(); });
+    // Keys of the grid and the other constituents reach the key handler.
+    setKeyPreview(true);
     vb::resumeNext([&] { txtDesignTime->setText(basLocale::LoadLocalString(2106)); });
     vb::resumeNext([&] { cmdRsMark->setToolTip(basLocale::LoadLocalString(2107)); });
     vb::resumeNext([&] {

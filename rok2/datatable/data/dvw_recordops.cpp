@@ -99,7 +99,8 @@ bool dvw::SaveRecord() {
 }
 
 void dvw::AddNewRecord() {
-    if (!(mlngUpdatability & InsertUpd)) {
+    // With nothing bound there is no record to add either.
+    if (!(mlngUpdatability & InsertUpd) || !mrec) {
         QApplication::beep();
         return;
     }
@@ -288,7 +289,7 @@ void dvw::RefreshRow() {
     };
     step([&] { SwitchCellEditor(false); });
     step([&] {
-        const std::int32_t mode = RecordEditMode();
+        const std::int32_t mode = TryEditMode(); // -1 with no recordset: nothing to undo
         if (mode == ado::adEditInProgress) {
             CancelEdit();
         } else if (mode == ado::adEditAdd) {

@@ -67,15 +67,6 @@ const com::DispatchTable *dvw::dispatchTable() const {
                                   return {};
                               }};
     };
-    // Members whose behaviour comes with later work raise a clear error
-    // instead of pretending success.
-    auto pending = [](const char *name, DispId id, int kinds) {
-        const QString member = QString::fromLatin1(name);
-        return DispatchMember{
-            member, id, kinds, [member](Object &, InvokeKind, Arguments &) -> vb::Variant {
-                vb::raiseError(445, member + QStringLiteral(" is not available yet"));
-            }};
-    };
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     const int getSet = InvokePropertyGet | InvokePropertyPutRef;
     static const DispatchTable table{
@@ -95,7 +86,12 @@ const com::DispatchTable *dvw::dispatchTable() const {
                                         column.isMissing() ? QString() : vb::CStr(column));
              return {};
          }},
-        pending("Aux", 0x6003009F, InvokeMethod),
+        {QStringLiteral("Aux"), 0x6003009F, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             // By value: the control works on its own copy.
+             const vb::Variant v = argument(a, 0);
+             return static_cast<dvw &>(o).Aux(v);
+         }},
         {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
          [](Object &, InvokeKind, Arguments &) -> vb::Variant {
              rok2::frmAbout::ShowAboutBox();

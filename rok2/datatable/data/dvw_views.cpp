@@ -116,12 +116,12 @@ void dvw::SwitchToFormView() {
             if (auto e = std::dynamic_pointer_cast<forms::Extender>(mActiveColumn->BoundExtender()))
                 e->SetFocus();
     });
-    vb::resumeNext([&] { Extender()->setTabStop(false); });
+    vb::resumeNext([&] { Site().setTabStop(false); });
     vb::Err().Clear();
 }
 
 void dvw::SwitchToGridView() {
-    vb::resumeNext([&] { Extender()->setTabStop(true); });
+    vb::resumeNext([&] { Site().setTabStop(true); });
     if (!UserMode()) {
         MoveContainedOutOfSight(true);
         cmdRsMark->hide();

@@ -18,7 +18,10 @@ void dvw::EnterFocus() {
         return;
     }
     const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] { mPrevFocusControl = Extender()->Parent()->ActiveControl(); });
+    vb::resumeNext([&] {
+        if (std::shared_ptr<forms::Form> form = Site().Parent())
+            mPrevFocusControl = form->ActiveControl();
+    });
     vb::resumeNext([&] { basZebGrid::InheritHelpIds(Extender(), this); });
     if (View() == GridView) {
         vb::resumeNext([&] {

@@ -145,7 +145,8 @@ void dvw::FillGrid(bool rebuild) {
     const std::vector<ColumnPtr> columns =
         mColumns ? mColumns->NewEnum() : std::vector<ColumnPtr>{};
 
-    // Keep the current record inside the window.
+    // Keep the current record inside the window, unless the record scroll
+    // bar put the window's top where it wants it.
     std::int32_t current = 0;
     vb::resumeNext([&] {
         const vb::Variant position = RecordPosition(mrec);
@@ -154,7 +155,8 @@ void dvw::FillGrid(bool rebuild) {
     vb::Err().Clear();
     if (mlngTopPosition < 1)
         mlngTopPosition = 1;
-    if (current > 0 && (current < mlngTopPosition || current >= mlngTopPosition + lines))
+    if (!m_fillFromScroll && current > 0 &&
+        (current < mlngTopPosition || current >= mlngTopPosition + lines))
         mlngTopPosition = std::max(1, current - lines + 1);
     if (rebuild)
         mavarRowBookmarks.clear();
@@ -495,13 +497,16 @@ void dvw::RecordScrollBarChanged() {
     });
     vb::Err().Clear();
     if (CurrentView() == GridView) {
-        // The window shows the records from the new top on.
+        // The window shows the records from the new top on, wherever the
+        // current record is.
         vb::resumeNext([&] {
             if (vsc->value() == mlngTopPosition)
                 return;
             mlngTopPosition = vsc->value();
+            m_fillFromScroll = true;
             FillGrid(false);
         });
+        m_fillFromScroll = false;
         if (mHostCallback)
             vb::resumeNext(
                 [&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });

@@ -397,3 +397,20 @@ TEST_F(FormLayout, WhileDesignedAnEmptyTableTellsWhatToSetNext) {
     table->repaint();
     EXPECT_FALSE(table->DesignHint().isVisible()) << "fields are placed: nothing to tell";
 }
+
+TEST_F(FormLayout, ATableWithoutASiteStillSwitchesAndFocuses) {
+    auto loose = forms::makeControl<dvw>();
+    loose->resize(400, 200);
+    loose->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(loose.get()));
+    loose->setDisplayAll(true);
+    loose->setConnection(con);
+    loose->setSqlFrom(QStringLiteral("Person"));
+    loose->Refresh();
+    loose->MainArea().setFocus();
+    loose->setView(FormView);
+    EXPECT_EQ(loose->CurrentView(), FormView);
+    EXPECT_TRUE(loose->BoundControls().empty()) << "no form to make controls on";
+    loose->setView(GridView);
+    EXPECT_EQ(loose->CurrentView(), GridView);
+}

@@ -1,0 +1,367 @@
+// The data table's keyboard: one handler turns a key code and shift state
+// into cell and record moves and the record commands, whether the key came
+// from the control, its grid, its cell editor or a designer host.
+
+#include "platform/com/dispatch.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <limits>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+// Shift states as key codes carry them, above the key.
+constexpr std::int32_t ShiftKey = 1 << 16;
+constexpr std::int32_t CtrlKey = 2 << 16;
+constexpr std::int32_t AltKey = 4 << 16;
+
+// Column steps that stand for the first and the last column.
+constexpr std::int32_t FirstColumn = -32768;
+constexpr std::int32_t LastColumn = 32767;
+
+enum class TextMove { None, Previous, Next, Home, End };
+
+// Where the caret of the cell editor stands; false when the editor could
+// not be read.
+struct Caret {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    std::int32_t textLength = 0;
+};
+
+bool readCaret(const com::ObjectPtr &editor, Caret &caret) {
+    const vb::ErrInfo before = vb::Err().info();
+    const bool ok = vb::resumeNext([&] {
+        caret.start = vb::CLng(com::callByName(editor, u"SelStart", com::InvokePropertyGet));
+        caret.length = vb::CLng(com::callByName(editor, u"SelLength", com::InvokePropertyGet));
+        caret.textLength =
+            std::int32_t(vb::CStr(com::callByName(editor, u"Text", com::InvokePropertyGet)).size());
+    });
+    vb::Err().set(before);
+    return ok;
+}
+
+// The column a column step ends on. usable[i] tells whether column i (from
+// 1; entry 0 unused) is editable and visible. A step of FirstColumn or
+// LastColumn goes to the first or last usable column; any other step walks
+// over the columns that are not usable. Stepping past the last column with
+// wrap set goes to the next row's first column, stepping before the first
+// to the previous row's last; the row step then changes and wrap is spent.
+std::int32_t columnTarget(const std::vector<bool> &usable, std::int32_t active,
+                          std::int32_t &colStep, std::int64_t &rowStep, bool &wrap) {
+    const std::int32_t count = std::int32_t(usable.size()) - 1;
+    auto isUsable = [&](std::int32_t i) { return i >= 1 && i <= count && usable[std::size_t(i)]; };
+    std::int32_t target = active + colStep;
+    if (colStep != FirstColumn && colStep != LastColumn) {
+        const std::int32_t direction = colStep > 0 ? 1 : -1;
+        for (std::int32_t i = active; i >= 1 && i <= count && i != target;) {
+            i += direction;
+            if (!isUsable(i))
+                target += direction;
+        }
+        if (target > count && wrap) {
+            colStep = FirstColumn;
+            rowStep += 1;
+            wrap = false;
+        }
+    }
+    if (colStep == FirstColumn)
+        target = 0;
+    else if (colStep == LastColumn)
+        target = count;
+    if (target <= 0) {
+        if (wrap) {
+            rowStep -= 1;
+            wrap = false;
+            target = count;
+        } else {
+            // The first usable column, else the last: and then the rule for
+            // the last column below finds column 1.
+            std::int32_t first = 1;
+            while (first < count && !isUsable(first))
+                ++first;
+            target = first;
+        }
+    }
+    if (target >= count) {
+        std::int32_t last = count;
+        while (last > 1 && !isUsable(last))
+            --last;
+        target = last;
+    }
+    return target;
+}
+
+} // namespace
+
+bool dvw::CellEditorShown() const {
+    // The in-cell editor is not laid over the grid yet.
+    return false;
+}
+
+void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
+    // While the record-number box is open no key acts on the table.
+    if (mfrmVscPos && mfrmVscPos->isVisible()) {
+        keyCode = 0;
+        return;
+    }
+    const std::int32_t code = std::int32_t(shift) * 65536 + keyCode;
+    std::int64_t rowStep = 0;
+    std::int32_t colStep = 0;
+    bool wrap = false;
+    bool used = true;
+    TextMove textMove = TextMove::None;
+
+    switch (code) {
+    case 38:
+        rowStep = -1;
+        break;
+    case 40:
+        rowStep = 1;
+        break;
+    case 37:
+    case ShiftKey + 13:
+        textMove = TextMove::Previous;
+        break;
+    case 39:
+    case 13:
+        textMove = TextMove::Next;
+        break;
+    case 34:
+        rowStep = vsc->pageStep();
+        break;
+    case 33:
+        rowStep = -vsc->pageStep();
+        break;
+    case CtrlKey + 36:
+        rowStep = std::numeric_limits<std::int32_t>::min();
+        break;
+    case 36:
+        textMove = TextMove::Home;
+        break;
+    case CtrlKey + 35:
+        rowStep = std::int64_t(vsc->maximum()) - vsc->value();
+        break;
+    case 35:
+        textMove = TextMove::End;
+        break;
+    case CtrlKey + 13:
+        colStep = FirstColumn;
+        rowStep = 1;
+        break;
+    case 27:
+    case CtrlKey + 90:        // Z
+    case AltKey + 8: {        // Backspace
+        bool fDelete = false; // withdraws a marked delete, else undoes
+        vb::resumeNext([&] { DeleteCommand(fDelete); });
+        break;
+    }
+    case 116:
+        vb::resumeNext([&] { Refresh(WithRecordSource); });
+        break;
+    case CtrlKey + 116:
+        vb::resumeNext([&] { Refresh(DataOfRow); });
+        break;
+    case CtrlKey + 187: // plus of the main keyboard
+    case CtrlKey + 107: // and of the numeric keypad
+        vb::resumeNext([&] { AddNewRecord(); });
+        break;
+    case CtrlKey + 189:
+    case CtrlKey + 109: {
+        bool fDelete = true; // the first press marks, the second deletes
+        vb::resumeNext([&] { DeleteCommand(fDelete); });
+        break;
+    }
+    case CtrlKey + 71: // G
+        // The record-number box would open here; there is none yet.
+        keyCode = 0;
+        return;
+    case 123:
+        vb::resumeNext([&] { SizeParent(true); });
+        break;
+    case AltKey + 40:
+    case 115:
+        // The list button and the zoom of the cell editor would open here;
+        // the editor has neither yet, so the key only ends below.
+        break;
+    default:
+        // Cursor keys with other shift states do nothing, and the grid does
+        // not move its cursor away from the current record either.
+        used = keyCode >= 33 && keyCode <= 40;
+        break;
+    }
+
+    if (textMove != TextMove::None) {
+        const bool shown = CellEditorShown();
+        Caret caret;
+        const bool readable = shown && readCaret(txtEdi, caret);
+        const bool atStart = caret.start == 0 && caret.length == 0;
+        const bool atEnd = caret.start == caret.textLength;
+        const bool allSelected = caret.length >= caret.textLength;
+        switch (textMove) {
+        case TextMove::Previous:
+        case TextMove::Next: {
+            const std::int32_t step = textMove == TextMove::Next ? 1 : -1;
+            if (!shown) {
+                if (mfCheckCellEditing)
+                    colStep = step;
+            } else if (!readable || allSelected || (textMove == TextMove::Next ? atEnd : atStart)) {
+                colStep = step;
+            }
+            wrap = keyCode == 13;
+            break;
+        }
+        case TextMove::Home:
+            if (!shown) {
+                colStep = FirstColumn;
+            } else if (readable && atStart) {
+                if (fgd1->Col() != fgd1->FixedCols())
+                    colStep = FirstColumn;
+                else
+                    rowStep = std::int64_t(fgd1->FixedRows()) - fgd1->Row();
+            }
+            break;
+        case TextMove::End:
+            if (!shown) {
+                colStep = LastColumn;
+            } else if (readable && atEnd) {
+                if (fgd1->Cols() != fgd1->Col() + 1)
+                    colStep = LastColumn;
+                else
+                    rowStep = std::int64_t(fgd1->Rows()) - fgd1->Row() - 2;
+            }
+            break;
+        case TextMove::None:
+            break;
+        }
+        if (shown && (textMove == TextMove::Home || textMove == TextMove::End))
+            vb::resumeNext([&] { SwitchCellEditor(true); }); // keeps the focus in the editor
+        // A key the text keeps moves the caret, not the cell.
+        if (shown && colStep == 0 && rowStep == 0)
+            used = false;
+    }
+
+    if ((rowStep != 0 || colStep != 0) && fgd1->isEnabled()) {
+        // Leaving the cell: a value the editor cannot give back keeps it open.
+        if (mfCellEditorActive) {
+            if (!vb::resumeNext([&] { SwitchCellEditor(false); })) {
+                keyCode = 0;
+                return;
+            }
+            bool dirty = false;
+            vb::resumeNext([&] { dirty = mActiveColumn && mActiveColumn->Dirty(); });
+            if (dirty) {
+                bool fOk = true;
+                RaiseValidateValue(mintGridCol, fOk);
+                if (!fOk) {
+                    vb::resumeNext([&] { SwitchCellEditor(true); });
+                    keyCode = 0;
+                    return;
+                }
+            }
+        }
+
+        if (colStep != 0) {
+            const std::int32_t count = mColumns ? mColumns->Count() : 0;
+            if (count == 0) {
+                keyCode = 0;
+                return;
+            }
+            std::vector<bool> usable(std::size_t(count) + 1, false);
+            for (std::int32_t i = 1; i <= count; ++i)
+                vb::resumeNext([&] {
+                    const ColumnPtr c = mColumns->Item(i);
+                    usable[std::size_t(i)] = !c->ReadOnly() && c->Width() > 0;
+                });
+            const std::int32_t target = columnTarget(usable, mintGridCol, colStep, rowStep, wrap);
+            colStep = target - mintGridCol;
+        }
+
+        // Row move: a step that leaves the window scrolls it through the
+        // record scroll bar, as far as the bar goes; the rest moves the
+        // grid's cursor.
+        const std::int32_t row = fgd1->Row();
+        std::int64_t step = rowStep;
+        std::int64_t scroll = 0;
+        if (row + step > std::int64_t(m_visibleLines) - 1 || row + step < fgd1->FixedRows())
+            scroll = step;
+        const std::int64_t value = vsc->value();
+        const std::int64_t wanted = value + scroll;
+        if (wanted != value) {
+            std::int64_t next = wanted;
+            if (wanted > vsc->maximum())
+                next = vsc->maximum();
+            else if (wanted < vsc->minimum())
+                next = vsc->minimum();
+            scroll = next - value;
+            vb::resumeNext([&] { vsc->setValue(int(next)); });
+        }
+        step -= scroll;
+
+        if (colStep != 0)
+            vb::resumeNext(
+                [&] { SetActiveColumn(QString(), std::int16_t(mintGridCol + colStep)); });
+        if (View() == GridView) {
+            vb::Err().Clear();
+            std::int64_t target = row + step;
+            if (target < fgd1->FixedRows())
+                target = fgd1->FixedRows();
+            if (target >= fgd1->Rows())
+                target = fgd1->Rows() - 1;
+            vb::resumeNext([&] { GotoGridRow(std::int16_t(target)); });
+            if (ErrorPending()) {
+                // Grid and record back together: the cursor follows the record.
+                vb::resumeNext([&] { GotoCurrentRow(); });
+            }
+        }
+    }
+
+    if (CurrentGridRow() < 0) {
+        vb::resumeNext([&] { FillGrid(true); });
+        if (View() == GridView) {
+            // The window moved with the record: so does the scroll bar.
+            const bool byCode = mfScrollByCode;
+            mfScrollByCode = true;
+            vb::resumeNext([&] { vsc->setValue(mlngTopPosition); });
+            mfScrollByCode = byCode;
+        }
+    }
+    vb::resumeNext([&] { SwitchCellEditor(true); });
+    if (used)
+        keyCode = 0;
+}
+
+bool dvw::PreviewKeyDown(QKeyEvent *event) {
+    // On a design surface the keys belong to the designer.
+    if (!UserMode())
+        return false;
+    // The keys of controls a host placed inside the table are theirs, and so
+    // are those of the record-number box.
+    const QWidget *target = QApplication::focusWidget();
+    if (mfrmVscPos && (mfrmVscPos == target || mfrmVscPos->isAncestorOf(target)))
+        return false;
+    for (const forms::ExtenderPtr &contained : ContainedControls())
+        if (QWidget *w = contained->widget(); w && (w == target || w->isAncestorOf(target)))
+            return false;
+    std::int16_t keyCode = forms::FlexGrid::keyCodeOf(event);
+    if (keyCode == 0)
+        return false;
+    const std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { KeyDownHandler(keyCode, shift); });
+    vb::Err().set(before);
+    return keyCode == 0;
+}
+
+} // namespace CorvaneVm2
