@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/nativewindow.h"
+#include "rok2/foundation/tbt.h"
 #include "rok2/foundation/windowhandle.h"
 
 #include <QScrollBar>
@@ -230,6 +231,38 @@ TEST_F(Designer, TheSizeGripServiceStoresModeAndWindow) {
         EXPECT_EQ(control->GripMode(), s.mode);
         EXPECT_EQ(control->DesignerWindow(), s.window);
     }
+}
+
+TEST_F(Designer, TheSizeGripFollowsItsModeAndTheWatchedWindow) {
+    const struct {
+        std::int32_t mode;
+        std::int32_t autoResize;
+        bool shown;
+    } cases[] = {
+        {0, Both, true},  // automatic: a control that sizes with its form
+        {0, None, false}, // automatic, but the control keeps its size
+        {1, Both, false}, {2, None, true}, {7, Both, false},
+    };
+    for (const auto &c : cases) {
+        control->setAutoResize(c.autoResize);
+        aux(args({Variant(std::int16_t(5)), Variant(c.mode)}));
+        EXPECT_EQ(control->SizeGrip().isVisible(), c.shown) << c.mode << " " << c.autoResize;
+        if (c.shown) {
+            // At the toolbar's right end, bottom-aligned with it.
+            const QRect grip = control->SizeGrip().geometry();
+            EXPECT_EQ(grip.right(), control->ToolBar().width() - 1);
+            EXPECT_EQ(grip.bottom(), control->ToolBar().height() - 1);
+        }
+    }
+    // A maximised window cannot be sized by a grip.
+    QWidget designer;
+    designer.showMaximized();
+    aux(args(
+        {Variant(std::int16_t(5)), Variant(std::int32_t(2)), Variant(rok2::hwndOf(&designer))}));
+    EXPECT_FALSE(control->SizeGrip().isVisible());
+    designer.showNormal();
+    aux(args({Variant(std::int16_t(5)), Variant(std::int32_t(2))}));
+    EXPECT_TRUE(control->SizeGrip().isVisible()) << "the same window, no longer maximised";
 }
 
 TEST_F(Designer, TheFormAreaInPixels) {
