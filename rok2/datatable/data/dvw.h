@@ -216,6 +216,13 @@ public:
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
+    // The record-number box beside the record scroll bar's thumb.
+    void ShowRecordNumberBox();
+    void GotoRecordNumber(bool &fMove);
+    void RecordScrollFocus();
+    void RecordScrollBarScrolled();
+    QWidget *RecordNumberBox() const { return mfrmVscPos; }
+    bool IsActiveControl() const;
     // Services for a designer host that embeds the control: v(0) selects
     // the service, the elements after it are its arguments. Never raises,
     // and leaves the caller's pending error as it was.
@@ -405,6 +412,8 @@ protected:
     bool mfLeftColHeld = false;
     bool mfVscClicked = false;
     bool mfVscScrolling = false;
+    bool mfScrollPassFocus = false;
+    bool mfScrollDragged = false;
     bool mfPopupShown = false;
     bool mfHasFocus = false;
     bool mfSkipEnterFocus = false;

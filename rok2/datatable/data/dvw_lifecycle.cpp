@@ -181,7 +181,11 @@ void dvw::buildConstituents() {
     vsc->setObjectName(QStringLiteral("vsc"));
     vsc->setMinimum(1);
     vsc->setMaximum(1);
+    // Dragging the thumb only moves the record-number box; the records
+    // follow when the thumb is let go.
+    vsc->setTracking(false);
     connect(vsc, &QScrollBar::valueChanged, this, [this](int) { RecordScrollBarChanged(); });
+    connect(vsc, &QScrollBar::sliderMoved, this, [this](int) { RecordScrollBarScrolled(); });
     buildDecorations();
     layoutConstituents();
 }
@@ -292,6 +296,10 @@ void dvw::releaseAll() {
     vb::resumeNext([&] {
         if (mfrmFind)
             mfrmFind->close();
+    });
+    vb::resumeNext([&] {
+        if (mfrmVscPos)
+            delete mfrmVscPos.data();
     });
     mPrevFocusControl.reset();
     vb::resumeNext([&] {

@@ -495,7 +495,16 @@ void dvw::RecordScrollBarChanged() {
         if (mConnection)
             mConnection->Errors()->Clear();
     });
+    // The record-number box closes without moving.
+    vb::resumeNext([&] {
+        bool fMove = false;
+        GotoRecordNumber(fMove);
+    });
     vb::Err().Clear();
+    // A change that did not end a drag passes the focus on when the bar
+    // gets it.
+    mfScrollPassFocus = !mfScrollDragged;
+    mfScrollDragged = false;
     if (CurrentView() == GridView) {
         // The window shows the records from the new top on, wherever the
         // current record is.

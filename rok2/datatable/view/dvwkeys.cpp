@@ -184,7 +184,8 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     }
     case CtrlKey + 71: // G
-        // The record-number box would open here; there is none yet.
+        vb::resumeNext([&] { RecordScrollFocus(); });
+        vb::Err().Clear();
         keyCode = 0;
         return;
     case 123:
