@@ -52,7 +52,8 @@ std::int32_t AdoTypeToVarType(std::int32_t type) {
     }
 }
 
-bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction) {
+bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction,
+                vb::ErrInfo *refused) {
     using namespace ado;
     const vb::ErrInfo before = vb::Err().info();
     auto finish = [&](bool result) {
@@ -88,8 +89,11 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
     vb::resumeNext([&] { rs->Move(0, vb::Variant(std::int32_t(start))); });
     vb::resumeNext(
         [&] { rs->Find(criteria, 0, searchDirection, vb::Variant(std::int32_t(start))); });
-    if (vb::Err().Number() != 0)
+    if (vb::Err().Number() != 0) {
+        if (refused)
+            *refused = vb::Err().info();
         return finish(false);
+    }
     bool found = false;
     vb::resumeNext([&] { found = !rs->BOF() && !rs->EOF_(); });
     if (found)

@@ -284,15 +284,8 @@ void dvw::releaseAll() {
         if (mfrmLstPopup)
             mfrmLstPopup->close();
     });
-    vb::resumeNext([&] {
-        if (mfrmFind)
-            mfrmFind->close();
-    });
+    vb::resumeNext([&] { UnloadDialogs(); });
     mPrevFocusControl.reset();
-    vb::resumeNext([&] {
-        if (mfrmFilterOrder)
-            mfrmFilterOrder->close();
-    });
     mConnection.reset();
     mHostCallback.reset();
     mHostBroker = vb::Variant();
