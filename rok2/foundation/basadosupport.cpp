@@ -63,6 +63,15 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
     vb::Variant saved;
     bool haveBookmark = vb::resumeNext([&] { saved = rs->Bookmark(); });
     vb::Err().Clear();
+    // Whatever ends the search without a match puts the record back.
+    auto notFound = [&] {
+        if (haveBookmark) {
+            const vb::ErrInfo pending = vb::Err().info();
+            vb::resumeNext([&] { rs->setBookmark(saved); });
+            vb::Err().set(pending);
+        }
+        return finish(false);
+    };
 
     int start = adBookmarkFirst;
     int searchDirection = adSearchForward;
@@ -74,14 +83,14 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
         bool atEnd = true;
         vb::resumeNext([&] { atEnd = rs->EOF_(); });
         if (atEnd)
-            return finish(false);
+            return notFound();
         start = adBookmarkCurrent;
     } else if (direction == 1 && haveBookmark) {
         vb::resumeNext([&] { rs->MovePrevious(); });
         bool atStart = true;
         vb::resumeNext([&] { atStart = rs->BOF(); });
         if (atStart)
-            return finish(false);
+            return notFound();
         start = adBookmarkCurrent;
         searchDirection = adSearchBackward;
     }
@@ -92,15 +101,13 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
     if (vb::Err().Number() != 0) {
         if (refused)
             *refused = vb::Err().info();
-        return finish(false);
+        return notFound();
     }
     bool found = false;
     vb::resumeNext([&] { found = !rs->BOF() && !rs->EOF_(); });
     if (found)
         return finish(true);
-    if (haveBookmark)
-        vb::resumeNext([&] { rs->setBookmark(saved); });
-    return finish(false);
+    return notFound();
 }
 
 bool HasErrors(const ado::ConnectionPtr &conn) {

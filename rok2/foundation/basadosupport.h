@@ -17,8 +17,8 @@ std::int32_t AdoTypeToVarType(std::int32_t type);
 
 // Searches by a criterion in the syntax of recordset Find: 0 first, 1
 // previous, 2 next, 3 last. True when a matching record became current;
-// when none did, the record that was current stays current (except at the
-// ends for next and previous). Never raises.
+// when none did, the record that was current stays current, also after next
+// on the last record or previous on the first. Never raises.
 // A refused search (a criterion the recordset cannot read) is false like
 // any other; with `refused` given, the error it raised is put there for a
 // caller that reports it.

@@ -169,12 +169,19 @@ bool CriterionBox::HasFocus() const {
 bool CriterionBox::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_edit) {
         switch (event->type()) {
+        // A menu opening or the window losing its activation leaves the box
+        // the focused control of its form: no focus change for the form.
         case QEvent::FocusIn:
-            GotFocus.raise();
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+                break;
+            if (event->type() == QEvent::FocusIn)
+                GotFocus.raise();
+            else
+                LostFocus.raise();
             break;
-        case QEvent::FocusOut:
-            LostFocus.raise();
-            break;
+        }
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             int code = keyCodeOf(*key);

@@ -114,7 +114,11 @@ frmFilterOrder::frmFilterOrder(QWidget *parent)
     Load();
 }
 
-frmFilterOrder::~frmFilterOrder() = default;
+frmFilterOrder::~frmFilterOrder() {
+    // Hidden while the toolbar still exists: hiding moves the focus, and the
+    // boxes' focus handlers set the toolbar's buttons.
+    hide();
+}
 
 void frmFilterOrder::Load() {
     m_cmdCancel->setText(basLocale::LoadLocalString(2302));
@@ -144,7 +148,6 @@ void frmFilterOrder::ShowFor(dvw *table) {
     vb::Err().set(before);
     if (isVisible())
         return;
-    m_txtFilter->SetFocus();
     forms::showModal(this);
 }
 
@@ -214,6 +217,12 @@ void frmFilterOrder::closeEvent(QCloseEvent *event) {
     vb::Err().Clear();
     m_loaded = false;
     event->accept();
+}
+
+void frmFilterOrder::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Every opening starts in the filter box.
+    m_txtFilter->SetFocus();
 }
 
 void frmFilterOrder::resizeEvent(QResizeEvent *event) {

@@ -76,7 +76,9 @@ frmFind::frmFind(QWidget *parent)
     Load();
 }
 
-frmFind::~frmFind() = default;
+frmFind::~frmFind() {
+    hide();
+}
 
 void frmFind::Load() {
     m_txtFind->setCaption(basLocale::LoadLocalString(2209));
@@ -97,9 +99,6 @@ void frmFind::ShowFor(dvw *table) {
     vb::Err().set(before);
     if (isVisible())
         return;
-    // The focus of the last use stays; the first time it is the criterion's.
-    if (!focusWidget())
-        m_txtFind->SetFocus();
     forms::showModal(this);
 }
 
@@ -178,6 +177,13 @@ void frmFind::closeEvent(QCloseEvent *event) {
     // A close by the user only hides the dialog, so that the criterion stays.
     hide();
     event->ignore();
+}
+
+void frmFind::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // The focus of the last use stays; the first time it is the criterion's.
+    if (!focusWidget())
+        m_txtFind->SetFocus();
 }
 
 void frmFind::resizeEvent(QResizeEvent *event) {

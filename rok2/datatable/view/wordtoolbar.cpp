@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
 
 namespace CorvaneVm2 {
 
@@ -233,6 +234,10 @@ void WordToolbar::CreateEnd() {
     vb::resumeNext([&] { host.TbModifyStyle(ListAndWrapable, true); });
     vb::resumeNext([&] { host.TbModifyStyle(Transparent, false); });
     const std::int32_t width = host.width();
+    m_buttonWidth = width;
+    // The buttons wrap: each as wide as the toolbar, one under the other.
+    if (auto *bar = qobject_cast<QToolBar *>(host.hostedWidget()))
+        bar->setOrientation(Qt::Vertical);
     vb::resumeNext([&] { host.TbSetImageList(m_images); });
 
     // One button under the other, each as wide as the toolbar.
@@ -313,9 +318,10 @@ void WordToolbar::AddWord(int group, const QString &word, const QString &typeCla
 void WordToolbar::SelectField(const Word &field) {
     const int image = ImageIndex(field.typeClass);
     vb::resumeNext([&] {
+        // The width again: a modified button would take its natural width.
         m_host->TbModifyButton(
             Fields * GroupIdStep, vb::Variant::missing(), vb::Variant::missing(), field.word,
-            image >= 0 ? vb::Variant(std::int32_t(image)) : vb::Variant::missing());
+            image >= 0 ? vb::Variant(std::int32_t(image)) : vb::Variant::missing(), m_buttonWidth);
     });
     m_groups[Fields][0] = Word{field.word, field.typeClass, 0, 0};
 
@@ -338,7 +344,10 @@ void WordToolbar::SelectField(const Word &field) {
 
 void WordToolbar::SetButtonState(int group, int state) {
     const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] { m_host->TbModifyButton(group * GroupIdStep, std::int32_t(state)); });
+    vb::resumeNext([&] {
+        m_host->TbModifyButton(group * GroupIdStep, std::int32_t(state), vb::Variant::missing(),
+                               vb::Variant::missing(), vb::Variant::missing(), m_buttonWidth);
+    });
     vb::Err().set(before);
 }
 

@@ -102,6 +102,7 @@ private:
     forms::ImageListPtr m_images;
     std::array<QList<Word>, 4> m_groups;
     QPointer<dvw> m_dvw;
+    std::int32_t m_buttonWidth = 0;
 };
 
 } // namespace CorvaneVm2
