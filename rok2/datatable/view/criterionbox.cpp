@@ -1,5 +1,6 @@
 #include "rok2/datatable/view/criterionbox.h"
 
+#include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
@@ -90,8 +91,10 @@ void CriterionBox::setLabelAlign(int align) {
     layOut();
 }
 
-void CriterionBox::setLabelWidth(int pixels) {
-    m_labelWidth = qMax(0, pixels);
+void CriterionBox::setLabelWidth(float twips) {
+    if (twips < 0)
+        vb::raiseError(380);
+    m_labelWidth = twips;
     layOut();
 }
 
@@ -205,10 +208,11 @@ void CriterionBox::resizeEvent(QResizeEvent *event) {
 
 void CriterionBox::layOut() {
     if (m_labelAlign == 1) {
-        m_label->setGeometry(0, 0, width(), LabelLineHeight);
+        m_label->setGeometry(0, 0, qMin(forms::twipsToPixelsX(m_labelWidth), width()),
+                             LabelLineHeight);
         m_edit->setGeometry(0, LabelLineHeight, width(), qMax(0, height() - LabelLineHeight));
     } else {
-        const int labelWidth = qMin(m_labelWidth, width());
+        const int labelWidth = qMin(forms::twipsToPixelsX(m_labelWidth), width());
         m_label->setGeometry(0, 0, labelWidth, qMin(height(), LabelLineHeight + 5));
         m_edit->setGeometry(labelWidth, 0, width() - labelWidth, height());
     }

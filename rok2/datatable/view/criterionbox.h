@@ -27,9 +27,10 @@ public:
     // 1 the label on top, 3 the label at the left; others raise 380.
     int LabelAlign() const { return m_labelAlign; }
     void setLabelAlign(int align);
-    // The label's width in pixels when it stands at the left.
-    int LabelWidth() const { return m_labelWidth; }
-    void setLabelWidth(int pixels);
+    // The label's width in twips (it stands at the left, or it is the width
+    // of the label line on top); below zero raises 380.
+    float LabelWidth() const { return m_labelWidth; }
+    void setLabelWidth(float twips);
 
     // Null after a Null was set and until the text is edited; else the text.
     vb::Variant Value() const;
@@ -63,7 +64,7 @@ private:
     QLabel *m_label;
     QPlainTextEdit *m_edit;
     int m_labelAlign = 3;
-    int m_labelWidth = 67;
+    float m_labelWidth = 1000;
     bool m_null = false;
     bool m_settingText = false;
 };

@@ -43,7 +43,7 @@ frmFilterOrder::frmFilterOrder(QWidget *parent)
     m_txtOrder->setCaption(QStringLiteral("Order By"));
     for (CriterionBox *box : {m_txtFilter, m_txtOrder}) {
         box->setLabelAlign(1);
-        box->setLabelWidth(forms::twipsToPixelsX(5175));
+        box->setLabelWidth(5175);
     }
     geo::place(*m_txtFilter, 120, 240, 5175, 1965);
     geo::place(*m_txtOrder, 120, 2400, 5175, 1995);

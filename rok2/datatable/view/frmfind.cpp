@@ -38,7 +38,7 @@ frmFind::frmFind(QWidget *parent)
 
     m_txtFind->setObjectName(QStringLiteral("txtFind"));
     m_txtFind->setLabelAlign(1);
-    m_txtFind->setLabelWidth(forms::twipsToPixelsX(4335));
+    m_txtFind->setLabelWidth(4335);
     geo::place(*m_txtFind, 120, 120, 4335, 2925);
 
     m_tbtDelete = dialogPictures::pictureButton(this, QStringLiteral("tbtDelete"),

@@ -6,6 +6,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/forms/form.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/toolbar.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -460,16 +461,22 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
         EXPECT_EQ(ids(), c.ids);
         EXPECT_EQ(control->ToolButtonValue(QStringLiteral("Filter")), c.pressed);
     }
-    // Cancel hands nothing over, and the button shows the filter still set.
+    // Cancel hands nothing over; the button, clicked on the toolbar itself,
+    // shows the filter that is still set.
     control->setFilter(QStringLiteral("Id = 2"));
     control->Refresh();
-    open<frmFilterOrder>("Filter", [&](frmFilterOrder &dialog) {
-        EXPECT_EQ(dialog.txtFilter().Text(), QStringLiteral("Id = 2"));
-        dialog.txtFilter().setText(QStringLiteral("Id = 3"));
-        dialog.cmdCancel().click();
+    forms::ButtonPtr button = control->ToolBar().Buttons().Item(QStringLiteral("Filter"));
+    button->setValue(1);
+    answers.act(PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<frmFilterOrder *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->txtFilter().Text(), QStringLiteral("Id = 2"));
+        dialog->txtFilter().setText(QStringLiteral("Id = 3"));
+        dialog->cmdCancel().click();
     });
+    button->action()->trigger();
     EXPECT_EQ(control->Filter(), QStringLiteral("Id = 2"));
-    EXPECT_EQ(control->ToolButtonValue(QStringLiteral("Filter")), 1);
+    EXPECT_EQ(button->Value(), 1);
 }
 
 TEST_F(Dialogs, ARefusedFilterIsReportedAndTheDialogStaysOpen) {

@@ -78,6 +78,18 @@ TEST_F(AdoSupport, FindRecordInFourDirections) {
     }
 }
 
+TEST_F(AdoSupport, ARefusedSearchHandsItsErrorToACallerThatAsks) {
+    goToId(3);
+    vb::ErrInfo refused;
+    EXPECT_FALSE(FindRecord(rs, QStringLiteral("Kind = = 'a'"), 2, &refused));
+    EXPECT_NE(refused.number, 0);
+    EXPECT_EQ(vb::Err().Number(), 0) << "nothing is left pending";
+    EXPECT_EQ(id(), 3);
+    vb::ErrInfo none;
+    EXPECT_TRUE(FindRecord(rs, QStringLiteral("Kind = 'b'"), 0, &none));
+    EXPECT_EQ(none.number, 0);
+}
+
 TEST_F(AdoSupport, FindRecordOnAnEmptyRecordset) {
     auto empty = ado::Recordset::create();
     empty->Open(QStringLiteral("SELECT * FROM T WHERE Id < 0"), Variant(con), ado::adOpenKeyset,
