@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include <cstdint>
+
 namespace CorvaneVm2 {
 
 namespace {
@@ -37,7 +39,7 @@ struct Template {
 
 // The two longest Oracle templates select the first of their 'date'
 // placeholders; their caret offset is worked out from the word.
-constexpr std::int16_t FirstDatePlaceholder = 1;
+constexpr std::int16_t FirstDatePlaceholder = INT16_MAX;
 
 constexpr Template RelOpWords[] = {
     {u"=", "N", 0, 0, false},

@@ -496,6 +496,7 @@ TEST_F(Dialogs, ARefusedFilterIsReportedAndTheDialogStaysOpen) {
     });
     EXPECT_FALSE(report.isEmpty());
     EXPECT_EQ(ids(), QList<int>{4});
+    EXPECT_EQ(control->OrderBy(), QStringLiteral("Id")) << "the order shown, handed over";
     EXPECT_EQ(control->ToolButtonValue(QStringLiteral("Filter")), 1);
 }
 
@@ -512,9 +513,11 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         // The filter box: fields, comparisons and operators.
         EXPECT_TRUE(enabled(0) && visible(4096) && visible(8192));
         EXPECT_FALSE(visible(12288));
-        // Esc does not close this dialog.
+        // Esc does not close this dialog; like any key in a box, it enables OK.
+        EXPECT_FALSE(dialog.cmdOk().isEnabled());
         QTest::keyClick(dialog.txtFilter().editor(), Qt::Key_Escape);
         EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.cmdOk().isEnabled());
         dialog.cmdOk().setEnabled(false);
 
         dialog.tbtOrder().Click.raise(); // empties the order box and focuses it
