@@ -52,7 +52,8 @@ std::int32_t AdoTypeToVarType(std::int32_t type) {
     }
 }
 
-bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction) {
+bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction,
+                vb::ErrInfo *refused) {
     using namespace ado;
     const vb::ErrInfo before = vb::Err().info();
     auto finish = [&](bool result) {
@@ -62,6 +63,15 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
     vb::Variant saved;
     bool haveBookmark = vb::resumeNext([&] { saved = rs->Bookmark(); });
     vb::Err().Clear();
+    // Whatever ends the search without a match puts the record back.
+    auto notFound = [&] {
+        if (haveBookmark) {
+            const vb::ErrInfo pending = vb::Err().info();
+            vb::resumeNext([&] { rs->setBookmark(saved); });
+            vb::Err().set(pending);
+        }
+        return finish(false);
+    };
 
     int start = adBookmarkFirst;
     int searchDirection = adSearchForward;
@@ -73,14 +83,14 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
         bool atEnd = true;
         vb::resumeNext([&] { atEnd = rs->EOF_(); });
         if (atEnd)
-            return finish(false);
+            return notFound();
         start = adBookmarkCurrent;
     } else if (direction == 1 && haveBookmark) {
         vb::resumeNext([&] { rs->MovePrevious(); });
         bool atStart = true;
         vb::resumeNext([&] { atStart = rs->BOF(); });
         if (atStart)
-            return finish(false);
+            return notFound();
         start = adBookmarkCurrent;
         searchDirection = adSearchBackward;
     }
@@ -88,15 +98,16 @@ bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criter
     vb::resumeNext([&] { rs->Move(0, vb::Variant(std::int32_t(start))); });
     vb::resumeNext(
         [&] { rs->Find(criteria, 0, searchDirection, vb::Variant(std::int32_t(start))); });
-    if (vb::Err().Number() != 0)
-        return finish(false);
+    if (vb::Err().Number() != 0) {
+        if (refused)
+            *refused = vb::Err().info();
+        return notFound();
+    }
     bool found = false;
     vb::resumeNext([&] { found = !rs->BOF() && !rs->EOF_(); });
     if (found)
         return finish(true);
-    if (haveBookmark)
-        vb::resumeNext([&] { rs->setBookmark(saved); });
-    return finish(false);
+    return notFound();
 }
 
 bool HasErrors(const ado::ConnectionPtr &conn) {

@@ -287,6 +287,13 @@ public:
     int ToolButtonValue(const QString &key) const;
     void SetToolButtonEnabled(const QString &key, bool enabled);
     void ClearFindCriterion();
+    // The find and the filter-and-order dialogs: made on first use, kept
+    // hidden between uses, unloaded when the control ends.
+    void ShowFindDialog();
+    void ShowFilterOrderDialog();
+    void UnloadDialogs();
+    QWidget *FindDialog() const { return mfrmFind; }
+    QWidget *FilterOrderDialog() const { return mfrmFilterOrder; }
     // Reports the pending error and the connection's errors (the library's
     // error convention: 4 retry, 5 go on, 3 leave).
     std::int32_t ReportError(const QString &title = {});

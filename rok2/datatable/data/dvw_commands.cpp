@@ -55,8 +55,15 @@ void dvw::ToolButtonClicked(const QString &key) {
         bool del = false;
         vb::resumeNext([&] { DeleteCommand(del); });
     } else if (key == QLatin1String("Filter")) {
-        // The dialog decides; the button follows the filter it leaves.
+        // The click has toggled the button already; the dialog decides, and
+        // the button then shows whether a filter is set.
+        vb::resumeNext([&] { SetToolButtonValue(key, ToolButtonValue(key) ? 0 : 1); });
+        vb::resumeNext([&] { ShowFilterOrderDialog(); });
         vb::resumeNext([&] { SetToolButtonValue(key, mstrFilter.isEmpty() ? 0 : 1); });
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    } else if (key == QLatin1String("Find")) {
+        vb::resumeNext([&] { ShowFindDialog(); });
+        vb::resumeNext([&] { SwitchCellEditor(true); });
     } else if (key == QLatin1String("Refresh")) {
         if (mrec && (mrec->State() & ado::adStateFetching)) {
             vb::resumeNext([&] { SetToolButtonEnabled(key, false); });

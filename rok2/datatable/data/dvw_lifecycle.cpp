@@ -293,19 +293,12 @@ void dvw::releaseAll() {
         if (mfrmLstPopup)
             mfrmLstPopup->close();
     });
-    vb::resumeNext([&] {
-        if (mfrmFind)
-            mfrmFind->close();
-    });
+    vb::resumeNext([&] { UnloadDialogs(); });
     vb::resumeNext([&] {
         if (mfrmVscPos)
             delete mfrmVscPos.data();
     });
     mPrevFocusControl.reset();
-    vb::resumeNext([&] {
-        if (mfrmFilterOrder)
-            mfrmFilterOrder->close();
-    });
     mConnection.reset();
     mHostCallback.reset();
     mHostBroker = vb::Variant();

@@ -44,12 +44,6 @@ int dvw::ToolButtonValue(const QString &key) const {
     return button(*tbr1, key)->Value();
 }
 
-void dvw::ClearFindCriterion() {
-    // The find dialog is made on first use; before that there is nothing to clear.
-    if (mfrmFind)
-        mfrmFind->setProperty("criterion", QString());
-}
-
 void dvw::setViewsAllowed(std::int32_t views) {
     mlngViewsAllowed = views;
     vb::resumeNext([&] { button(*tbr1, QStringLiteral("Grid"))->setEnabled(views & GridOnly); });

@@ -54,14 +54,14 @@ TEST_F(AdoSupport, FindRecordInFourDirections) {
     } cases[] = {
         {6, "Kind = 'a'", 0, true, 1}, // first: wherever the cursor was
         {1, "Kind = 'c'", 0, true, 4},
-        {3, "Kind = 'a'", 2, true, 5},   // next starts after the current record
-        {5, "Kind = 'a'", 2, false, 5},  // none later: the current record stays
-        {6, "Kind = 'a'", 2, false, 0},  // next on the last record: EOF
-        {5, "Kind = 'a'", 1, true, 3},   // previous
-        {1, "Kind = 'b'", 1, false, -1}, // previous on the first record: BOF
-        {1, "Kind = 'b'", 3, true, 6},   // last
+        {3, "Kind = 'a'", 2, true, 5},  // next starts after the current record
+        {5, "Kind = 'a'", 2, false, 5}, // none later: the current record stays
+        {6, "Kind = 'a'", 2, false, 6}, // next on the last record: it stays
+        {5, "Kind = 'a'", 1, true, 3},  // previous
+        {1, "Kind = 'b'", 1, false, 1}, // previous on the first record: it stays
+        {1, "Kind = 'b'", 3, true, 6},  // last
         {2, "Kind = 'z'", 3, false, 2},
-        {2, "Nope = 1", 0, false, 1}, // rejected criterion: false, position not restored
+        {2, "Nope = 1", 0, false, 2}, // rejected criterion: false, the record stays
     };
     for (const Case &c : cases) {
         goToId(c.from);
@@ -76,6 +76,18 @@ TEST_F(AdoSupport, FindRecordInFourDirections) {
             EXPECT_EQ(id(), c.at) << c.criteria << " dir " << c.direction;
         EXPECT_EQ(vb::Err().Number(), 0);
     }
+}
+
+TEST_F(AdoSupport, ARefusedSearchHandsItsErrorToACallerThatAsks) {
+    goToId(3);
+    vb::ErrInfo refused;
+    EXPECT_FALSE(FindRecord(rs, QStringLiteral("Kind = = 'a'"), 2, &refused));
+    EXPECT_NE(refused.number, 0);
+    EXPECT_EQ(vb::Err().Number(), 0) << "nothing is left pending";
+    EXPECT_EQ(id(), 3);
+    vb::ErrInfo none;
+    EXPECT_TRUE(FindRecord(rs, QStringLiteral("Kind = 'b'"), 0, &none));
+    EXPECT_EQ(none.number, 0);
 }
 
 TEST_F(AdoSupport, FindRecordOnAnEmptyRecordset) {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+class QPushButton;
+
+namespace rok2 {
+class tbt;
+}
+
+namespace CorvaneVm2 {
+
+class CriterionBox;
+class dvw;
+class WordToolbar;
+
+// The data table's dialog for its Filter and OrderBy: both texts in boxes of
+// their own, the word toolbar for writing them, and OK, which hands both to
+// the table and requeries it. The texts go over exactly as written; what
+// they mean is the table's business.
+class frmFilterOrder : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmFilterOrder(QWidget *parent = nullptr);
+    ~frmFilterOrder() override;
+
+    // Loads the table's filter and order (its SqlOrderBy when it has no
+    // order of its own) and shows the dialog modally; returns when it is
+    // hidden or unloaded. An unloaded dialog is loaded again first.
+    void ShowFor(dvw *table);
+    // Unloads the dialog for good (the table ends).
+    void Unload();
+    bool IsLoaded() const { return m_loaded; }
+
+    dvw *BoundTable() const { return mDvw; }
+    CriterionBox &txtFilter() const { return *m_txtFilter; }
+    CriterionBox &txtOrder() const { return *m_txtOrder; }
+    rok2::tbt &tbtFilter() const { return *m_tbtFilter; }
+    rok2::tbt &tbtOrder() const { return *m_tbtOrder; }
+    QPushButton &cmdOk() const { return *m_cmdOk; }
+    QPushButton &cmdCancel() const { return *m_cmdCancel; }
+    rok2::tbt &tbtGrip() const { return *m_tbtGrip; }
+    QWidget &pic1() const { return *m_pic1; }
+    WordToolbar &Words() const { return *m_words; }
+
+    // Esc does not close this dialog.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Load();
+    void Apply();
+    void Cancel();
+    void EmptyBox(CriterionBox &box);
+    CriterionBox *FocusedBox() const;
+    void ResizeControls();
+
+    QPointer<dvw> mDvw;
+    QWidget *m_pic1;
+    CriterionBox *m_txtFilter;
+    CriterionBox *m_txtOrder;
+    std::shared_ptr<rok2::tbt> m_tbtFilter;
+    std::shared_ptr<rok2::tbt> m_tbtOrder;
+    QPushButton *m_cmdOk;
+    QPushButton *m_cmdCancel;
+    std::shared_ptr<rok2::tbt> m_tbtGrip;
+    std::unique_ptr<WordToolbar> m_words;
+    bool m_loaded = false;
+    bool m_unloading = false;
+};
+
+} // namespace CorvaneVm2
