@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,7 @@ protected:
         control->resize(600, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("T"));
-        control->setSqlOrderBy(QStringLiteral("Id"));
-        control->Refresh();
+        testsupport::openTable(*control, con, QStringLiteral("T"));
         control->BeforeDeleteRecord.connect([this](bool &cancel) {
             events << "BeforeDeleteRecord";
             cancel = cancelDelete;

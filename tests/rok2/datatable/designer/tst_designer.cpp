@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,7 @@ protected:
         control->resize(600, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("T"));
-        control->Refresh();
+        testsupport::openTable(*control, con, QStringLiteral("T"), QString());
     }
     void TearDown() override { forms::setLogicalDpiOverride(0, 0); }
 

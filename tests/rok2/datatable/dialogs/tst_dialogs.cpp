@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +68,7 @@ protected:
         control->resize(600, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("T"));
-        control->setSqlOrderBy(QStringLiteral("Id"));
-        control->Refresh();
+        testsupport::openTable(*control, con, QStringLiteral("T"));
     }
 
     int currentId() const {

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,7 @@ protected:
         }
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        table->setDisplayAll(true);
-        table->setConnection(con);
-        table->setSqlFrom(QStringLiteral("Person"));
-        table->setSqlOrderBy(QStringLiteral("Id"));
-        table->Refresh();
+        testsupport::openTable(*table, con, QStringLiteral("Person"));
     }
     QString stored(int id, const char *field) {
         auto rs = con->Execute(QStringLiteral("SELECT %1 FROM Person WHERE Id = %2")

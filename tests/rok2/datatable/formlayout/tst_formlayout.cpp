@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,7 @@ protected:
     void open(const QString &select) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        table->setDisplayAll(true);
-        table->setConnection(con);
-        table->setSqlSelect(select);
-        table->setSqlFrom(QStringLiteral("Person"));
-        table->setSqlOrderBy(QStringLiteral("Id"));
-        table->Refresh();
+        testsupport::openTable(*table, con, QStringLiteral("Person"), QStringLiteral("Id"), select);
         QCoreApplication::processEvents();
     }
     // Sizes the table so that its main area is that many twips high inside.
@@ -403,10 +399,7 @@ TEST_F(FormLayout, ATableWithoutASiteStillSwitchesAndFocuses) {
     loose->resize(400, 200);
     loose->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(loose.get()));
-    loose->setDisplayAll(true);
-    loose->setConnection(con);
-    loose->setSqlFrom(QStringLiteral("Person"));
-    loose->Refresh();
+    testsupport::openTable(*loose, con, QStringLiteral("Person"), QString());
     loose->MainArea().setFocus();
     loose->setView(FormView);
     EXPECT_EQ(loose->CurrentView(), FormView);

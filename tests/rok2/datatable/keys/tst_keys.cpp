@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 #include "tests/support/testfield.h"
 
@@ -50,11 +51,7 @@ protected:
         control->resize(600, 220);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("T"));
-        control->setSqlOrderBy(QStringLiteral("Id"));
-        control->Refresh();
+        testsupport::openTable(*control, con, QStringLiteral("T"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !(control->Recordset()->State() & ado::adStateFetching); }));
         control->setRecordCount(control->RecordCount());

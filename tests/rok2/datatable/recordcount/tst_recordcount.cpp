@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void open() {
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("T"));
-        control->Refresh();
-    }
+    void open() { testsupport::openTable(*control, con, QStringLiteral("T"), QString()); }
 
     QTemporaryDir dir;
     QString file;

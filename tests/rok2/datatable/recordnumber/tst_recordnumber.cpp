@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,7 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        table->setDisplayAll(true);
-        table->setConnection(con);
-        table->setSqlFrom(QStringLiteral("N"));
-        table->setSqlOrderBy(QStringLiteral("Id"));
-        table->Refresh();
+        testsupport::openTable(*table, con, QStringLiteral("N"));
         table->GridControl().setFocus();
         QCoreApplication::processEvents();
     }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,7 @@ protected:
         control->resize(600, 360);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        control->setDisplayAll(true);
-        control->setConnection(con);
-        control->setSqlFrom(QStringLiteral("Item"));
-        control->setSqlOrderBy(QStringLiteral("Id"));
-        control->Refresh();
+        testsupport::openTable(*control, con, QStringLiteral("Item"));
         control->BeforeUpdate.connect([this](bool &) { events << "BeforeUpdate"; });
         control->AfterUpdate.connect(
             [this](bool &ok) { events << (ok ? "AfterUpdate(true)" : "AfterUpdate(false)"); });

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -178,10 +179,7 @@ TEST_F(Refresh, ConnectionSetToAnotherObjectDropsTheRecordset) {
 
 TEST_F(Refresh, EndingWithAPendingNewRecordChangesNothing) {
     showAndPaint();
-    control->setDisplayAll(true);
-    control->setConnection(con);
-    control->setSqlFrom(QStringLiteral("Product"));
-    control->Refresh();
+    testsupport::openTable(*control, con, QStringLiteral("Product"), QString());
     ado::RecordsetPtr rs = control->Recordset();
     rs->AddNew();
     rs->Fields()->Item(QStringLiteral("Name"))->setValue(QStringLiteral("Pending"));
@@ -229,10 +227,7 @@ TEST_F(Refresh, LargeTableReturnsBeforeTheFetchEndsAndTheCountGrows) {
 
 TEST_F(Refresh, GridRowsFollowTheRecordsAndTheNewRecordLine) {
     showAndPaint();
-    control->setDisplayAll(true);
-    control->setConnection(con);
-    control->setSqlFrom(QStringLiteral("Product"));
-    control->Refresh();
+    testsupport::openTable(*control, con, QStringLiteral("Product"), QString());
     forms::FlexGrid &grid = control->GridControl();
     ASSERT_EQ(grid.Rows(), 5) << "caption row, three records, the new-record line";
     EXPECT_EQ(control->CurrentGridRow(), 1);
