@@ -441,6 +441,9 @@ protected:
     bool mfGridAtEnd = false;
     bool mfViewApplied = false;
     bool mfPainted = false;
+    bool mfShellReady = false;
+    bool mfPaintBusy = false;
+    int m_linesHeight = -1;
 
 private:
     void ReadColumnArray(forms::PropertyBag &bag, int index, const QString &key);

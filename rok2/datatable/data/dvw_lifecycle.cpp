@@ -214,6 +214,21 @@ void dvw::resizeEvent(QResizeEvent *event) {
 
 void dvw::paintEvent(QPaintEvent *event) {
     forms::UserControl::paintEvent(event);
+    if (mfPaintBusy)
+        return;
+    if (!mfPainted) {
+        // A recordset attached before the control showed is completed now.
+        vb::resumeNext([&] { FinishAttach(); });
+        vb::Err().Clear();
+        mfPainted = true;
+    }
+    if (!mfShellReady) {
+        // The parent form takes its design size before anything is laid out.
+        mfPaintBusy = true;
+        vb::resumeNext([&] { SizeParent(true); });
+        mfPaintBusy = false;
+        vb::Err().Clear();
+    }
     // The distances to the parent's edges stay in force at every paint.
     if (!m_inPaintLayout && (mlngAutoResize & (Horizontal | Vertical))) {
         m_inPaintLayout = true;
@@ -225,11 +240,19 @@ void dvw::paintEvent(QPaintEvent *event) {
         vb::Err().set(before);
         m_inPaintLayout = false;
     }
-    if (!UserMode())
-        ShowDesignHint();
+    if (!mfShellReady) {
+        vb::resumeNext([&] { PushControls(); });
+        if (!UserMode()) {
+            // A form being designed shows the controls placed in the table.
+            fgd1->hide();
+            cmdRsMark->show();
+        }
+        vb::resumeNext([&] { setMousePointer(0); });
+        vb::Err().Clear();
+    }
     if (UserMode() && !mfViewApplied) {
-        // The first paint applies the stored view; while neither view button
-        // is pressed afterwards (neither view took), the next paint tries again.
+        // The stored view; while neither view button is pressed afterwards
+        // (neither view took), the next paint tries again.
         mfViewApplied = true;
         vb::Err().Clear();
         vb::resumeNext([&] { setView(mlngView); });
@@ -242,15 +265,24 @@ void dvw::paintEvent(QPaintEvent *event) {
             mfViewApplied = false;
         vb::Err().Clear();
     }
-    if (!mfPainted) {
-        mfPainted = true;
-        vb::resumeNext([&] { FinishAttach(); });
-        vb::Err().Clear();
-        // A source that is set but was never opened opens with the first paint.
-        if (mConnection && !mstrRecordSource.isEmpty() && !mrec)
-            vb::resumeNext([&] { Refresh(WithRecordSource); });
-        vb::Err().Clear();
+    if (UserMode()) {
+        vb::resumeNext([&] {
+            if (CurrentView() == GridView && height() != m_linesHeight && RecordEditMode() == 0) {
+                m_linesHeight = height();
+                ComputeVisibleLines();
+            }
+        });
+        if (!mfShellReady) {
+            // A source that is set but was never opened opens now.
+            if (mConnection && !mstrRecordSource.isEmpty() && !mrec)
+                vb::resumeNext([&] { Refresh(WithRecordSource); });
+            mfShellReady = true;
+        }
+    } else {
+        ShowDesignHint();
+        mfShellReady = true;
     }
+    vb::Err().Clear();
 }
 
 void dvw::InitProperties() {

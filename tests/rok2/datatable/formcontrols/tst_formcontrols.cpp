@@ -75,8 +75,12 @@ protected:
 } // namespace
 
 TEST_F(FormControls, FieldsRegisterShowTheRecordAndFollowMoves) {
-    for (const auto &f : fields)
-        EXPECT_EQ(f->registrations, 1);
+    for (const auto &f : fields) {
+        // Offered at the first paint (no columns yet) and again by the attach.
+        EXPECT_GE(f->registrations, 1);
+        EXPECT_EQ(table->Columns()->Item(f->boundField)->BoundControl(),
+                  std::dynamic_pointer_cast<RokInterface::IRokControl>(f));
+    }
     EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Ana"));
     EXPECT_EQ(fields[1]->edit->text(), QStringLiteral("Lisboa"));
     table->Recordset()->MoveNext();

@@ -321,6 +321,9 @@ TEST_F(FormLayout, WhileDesignedTheFocusBringsTheGridAndLeavingItTheFields) {
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    table->repaint(); // the first paint shows the placed fields
+    EXPECT_FALSE(table->GridControl().isVisible());
     table->setView(FormView); // the start-up view
     table->MainArea().setFocus();
     QCoreApplication::processEvents();
