@@ -480,6 +480,60 @@ TEST_F(BoundChk, TheFocusMakesTheColumnActiveAndShowsTheMark) {
     EXPECT_TRUE(markOf("Done")->isVisible());
 }
 
+TEST_F(BoundChk, InTheDesignerTheLabelShowsTheBindingAgainWhenTheNameChanges) {
+    open();
+    const auto &done = boxes[QStringLiteral("Done")];
+    auto *label = done->findChild<QLabel *>(QStringLiteral("lbl1"));
+    const QColor yellow(255, 255, 0);
+    done->MarkConnected(false);
+    form->notifyAmbientChanged(QStringLiteral("DisplayName"));
+    EXPECT_NE(label->palette().color(QPalette::Window), yellow) << "nothing happens at run time";
+
+    form->setUserMode(false);
+    form->notifyAmbientChanged(QStringLiteral("DisplayName"));
+    EXPECT_TRUE(done->Registered());
+    EXPECT_EQ(label->palette().color(QPalette::Window), yellow);
+    EXPECT_EQ(done->DesignDvw(), table);
+
+    // A DataMember naming no control on the form finds no table.
+    done->ExtenderObject()->setDataMember(QStringLiteral("dvw9"));
+    EXPECT_FALSE(done->DesignDvw());
+    done->ReRegister();
+    EXPECT_FALSE(done->Registered());
+}
+
+TEST_F(BoundChk, KeyAndMouseEventsOfTheBoxArePassedOnByReference) {
+    forms::setLogicalDpiOverride(72, 72); // 20 twips a pixel
+    open();
+    const auto &done = boxes[QStringLiteral("Done")];
+    QCheckBox *box = boxOf(*done);
+    std::vector<std::int16_t> downs;
+    bool holdSpace = true;
+    done->KeyDown.connect([&](std::int16_t &keyCode, std::int16_t &shift) {
+        downs.push_back(keyCode);
+        EXPECT_EQ(shift, 0);
+        if (holdSpace && keyCode == 32)
+            keyCode = 0;
+    });
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(downs, std::vector<std::int16_t>{32});
+    EXPECT_EQ(stateOf(*done), 0) << "a KeyCode set to 0 keeps the key from the box";
+    holdSpace = false;
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(stateOf(*done), 1);
+
+    std::vector<float> at;
+    done->MouseDown.connect([&](std::int16_t &button, std::int16_t &, float &x, float &y) {
+        EXPECT_EQ(button, 1);
+        at = {x, y};
+    });
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(3, 4));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_EQ(at, (std::vector<float>{60, 80})) << "twips from the box's corner";
+    forms::setLogicalDpiOverride(0, 0);
+}
+
 TEST_F(BoundChk, TheFormViewMakesACheckBoxForABooleanColumn) {
     open();
     gotoRecord(2);
