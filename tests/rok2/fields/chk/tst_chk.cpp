@@ -9,6 +9,7 @@
 #include "platform/forms/propertybag.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/regional.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -129,6 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CoercionCase{"Null", Variant(vb::Null), Variant(vb::Null)},
                       CoercionCase{"Empty", Variant(), Variant(0.0)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Chk, NumbersAreKeptWhateverTheLocalesDecimalSeparator) {
+    vb::setLocale(QLocale(QLocale::German, QLocale::Germany));
+    auto control = forms::makeControl<chk>();
+    control->setTrueValue(0.5);
+    control->setFalseValue(QStringLiteral("2"));
+    vb::resetLocale();
+    EXPECT_EQ(control->TrueValue(), Variant(0.5));
+    EXPECT_EQ(control->FalseValue(), Variant(2.0));
+}
 
 TEST(Chk, ANewControlHasEmptyTrueAndFalseValuesAndTheLabelAtTheLeft) {
     QWidget window;
