@@ -387,9 +387,12 @@ void chk::Register(com::ObjectPtr &objdvw, std::int16_t &intCol) {
             if (!format || format->Type() != com::StdDataFormat::fmtBoolean)
                 return;
             mfNullAllowed = !basZebGrid::VariantsEqual(format->FalseValue(), format->NullValue());
-            setFalseValue(format->FalseValue());
-            setTrueValue(format->TrueValue());
-            mvarNullValue = format->NullValue();
+            // The column hands the box its display values, which the format has
+            // already turned into True, False or Null, and turns them back into
+            // the format's own values; the box speaks the column's language.
+            setFalseValue(false);
+            setTrueValue(true);
+            mvarNullValue = mfNullAllowed ? vb::Variant(vb::Null) : vb::Variant(false);
         });
         vb::resumeNext([&] { setEnabled(!column->ReadOnly()); });
         vb::resumeNext([&] {

@@ -454,10 +454,39 @@ TEST_F(BoundChk, ABooleanFormatGivesTheValuesAndWhetherNullsAreAllowed) {
         std::int16_t index = -1;
         maybe->Register(self, index);
         EXPECT_EQ(maybe->NullAllowed(), c.nullAllowed) << c.name;
-        EXPECT_EQ(maybe->FalseValue(), Variant("N")) << c.name;
-        EXPECT_EQ(maybe->TrueValue(), Variant("Y")) << c.name;
-        EXPECT_EQ(maybe->NullValue(), c.nullValue) << c.name;
+        // The column shows the format's values as True, False and Null.
+        EXPECT_EQ(maybe->FalseValue(), Variant(false)) << c.name;
+        EXPECT_EQ(maybe->TrueValue(), Variant(true)) << c.name;
+        EXPECT_EQ(maybe->NullValue(), c.nullAllowed ? Variant(vb::Null) : Variant(false)) << c.name;
     }
+}
+
+TEST_F(BoundChk, AFieldUnderABooleanFormatShowsAndTakesTheFormatsValues) {
+    auto flag = forms::makeControl<chk>();
+    forms::ExtenderPtr e = form->Controls().Site(flag, QStringLiteral("chkFlag"));
+    e->setDataMember(QStringLiteral("dvw1"));
+    e->setDataField(QStringLiteral("Flag"));
+    e->Move(300, 6000, 3000, 360);
+    e->setVisible(true);
+    boxes[QStringLiteral("Flag")] = flag;
+    open();
+    auto format = std::make_shared<com::StdDataFormat>();
+    format->setType(com::StdDataFormat::fmtBoolean);
+    format->setTrueValue(Variant("Y"));
+    format->setFalseValue(Variant("N"));
+    format->setNullValue(Variant("N"));
+    column("Flag")->setDataFormat(format);
+    com::ObjectPtr self = table;
+    std::int16_t index = -1;
+    flag->Register(self, index);
+    gotoRecord(2);
+    EXPECT_EQ(stateOf(*flag), 1) << "'Y' shows checked";
+    gotoRecord(1);
+    EXPECT_EQ(stateOf(*flag), 0) << "'N' shows unchecked";
+    click(QStringLiteral("Flag"));
+    EXPECT_EQ(stateOf(*flag), 1);
+    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_EQ(stored(1, "Flag"), Variant("Y")) << "the format's own true value reaches the file";
 }
 
 TEST_F(BoundChk, AnUnknownFieldLeavesTheColumnAsPassed) {
