@@ -235,6 +235,8 @@ void opt::setList(std::int16_t index, const vb::Variant &text) {
         });
         return;
     }
+    // An entry that does not exist ends the assignment quietly.
+    bool done = false;
     step([&] {
         if (index >= m_listCount)
             vb::raiseError(9);
@@ -251,8 +253,10 @@ void opt::setList(std::int16_t index, const vb::Variant &text) {
         } else if (m_mode == ComboBox && m_combo) {
             m_combo->setItemText(index, m_shown[i].stringRef());
         }
+        done = true;
     });
-    PropertyChanged(QStringLiteral("List"));
+    if (done)
+        PropertyChanged(QStringLiteral("List"));
 }
 
 vb::Variant opt::ItemData(std::int16_t index) const {

@@ -2,6 +2,8 @@
 // combo box's typing and leave check, labels, borders and the overlay,
 // events from real input, entries and stored properties.
 #include "platform/com/dispatch.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/form.h"
 #include "platform/forms/propertybag.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
@@ -106,6 +108,34 @@ TEST_F(OptTest, TheRoomChoosesTheDisplayMode) {
         EXPECT_EQ(f.choice->listBox()->isVisible(), c.mode == opt::ListBox) << c.what;
         EXPECT_EQ(f.combo() && f.combo()->isVisible(), c.mode == opt::ComboBox) << c.what;
     }
+}
+
+TEST_F(OptTest, ADesignedControlTakesItsStandardHeight) {
+    QWidget window;
+    window.resize(500, 400);
+    auto form = std::make_shared<forms::Form>(&window);
+    form->setUserMode(false);
+    auto choice = forms::makeControl<opt>();
+    forms::ExtenderPtr site = form->Controls().Site(choice, QStringLiteral("optSize"));
+    EXPECT_EQ(choice->Caption(), QStringLiteral("optSize")) << "a new control shows its name";
+    choice->setListCount(2);
+    site->Move(150, 150, 3000, 3000); // 200 by 200 pixels
+    site->setVisible(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(choice->displayMode(), opt::OptionButtons);
+    EXPECT_EQ(choice->height(), 2 * optionHeight + 16 + 4);
+    EXPECT_EQ(site->Height(), (2 * optionHeight + 16 + 4) * 15) << "in the form's twips";
+
+    site->setHeight(600); // 40 pixels: too low for a list box under the label
+    ASSERT_EQ(choice->displayMode(), opt::ComboBox);
+    EXPECT_EQ(choice->height(), choice->comboBox()->height() - 4 + labelHeight);
+
+    // Without the standard size the control keeps the height it is given.
+    choice->setStandardSize(false);
+    site->setHeight(750); // 50 pixels
+    EXPECT_EQ(choice->displayMode(), opt::ListBox);
+    EXPECT_EQ(choice->height(), 50);
 }
 
 TEST_F(OptTest, ResizingChoosesAgain) {
