@@ -233,6 +233,32 @@ TEST_F(OptTest, ValueSelectsItsEntryInEveryMode) {
     }
 }
 
+TEST_F(OptTest, WithTheFocusTheButtonsReportTheEntrysValue) {
+    ChoiceOnForm f;
+    f.entries({QStringLiteral("one"), QStringLiteral("two")}, {Variant(1), Variant(2)});
+    f.show(200, 200);
+    f.choice->optionButton(0)->setFocus();
+    QCoreApplication::processEvents();
+    f.choice->setValue(QStringLiteral("2"));
+    EXPECT_EQ(f.choice->Value(), Variant(2));
+    EXPECT_EQ(f.changes, 1);
+    f.choice->setListIndex(-1);
+    EXPECT_EQ(f.choice->ListIndex(), -1) << "no button is on";
+}
+
+TEST_F(OptTest, TheEndReleasesTheComboBoxAndTheOverlay) {
+    ChoiceOnForm f;
+    f.entries({QStringLiteral("a"), QStringLiteral("b")});
+    f.show(200, 40);
+    ASSERT_TRUE(f.choice->comboBox());
+    ASSERT_TRUE(f.choice->overlay());
+    QPointer<QWidget> overlay = f.choice->overlay();
+    f.choice->runTerminate();
+    EXPECT_FALSE(f.choice->comboBox());
+    EXPECT_FALSE(f.choice->overlay());
+    EXPECT_FALSE(overlay);
+}
+
 TEST_F(OptTest, ListIndexBeyondTheEntriesRaises9) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("one"), QStringLiteral("two")});
