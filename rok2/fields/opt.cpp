@@ -195,15 +195,25 @@ void opt::setListCount(std::int16_t count) {
             }
             m_highestButton = count - 1;
         } else if (m_mode == ListBox) {
+            // Items come and go without a selection report: an entry that
+            // goes takes its selection with it, and none moves elsewhere.
+            const QSignalBlocker quiet(m_list);
+            const int row = m_list->currentRow();
             while (m_list->count() < count)
                 m_list->addItem(QString());
             while (m_list->count() > count)
                 delete m_list->takeItem(m_list->count() - 1);
+            if (row >= count)
+                m_list->setCurrentRow(-1);
         } else if (m_mode == ComboBox && m_combo) {
+            const QSignalBlocker quiet(m_combo.data());
+            const int index = m_combo->currentIndex();
             while (m_combo->count() < count)
                 m_combo->addItem(QString());
             while (m_combo->count() > count)
                 m_combo->removeItem(m_combo->count() - 1);
+            if (index < 0 || index >= count)
+                m_combo->setCurrentIndex(-1);
         }
     });
     m_listCount = count;

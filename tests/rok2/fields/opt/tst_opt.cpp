@@ -471,16 +471,27 @@ TEST_F(OptTest, ListCountGrowsAndShrinksTheOptionButtons) {
     EXPECT_TRUE(f.choice->ItemData(3).isEmpty());
 }
 
-TEST_F(OptTest, ListCountKeepsTheListBoxItems) {
-    ChoiceOnForm f;
-    f.entries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    f.show(200, 50);
-    ASSERT_EQ(f.choice->displayMode(), opt::ListBox);
-    f.choice->setListCount(5);
-    EXPECT_EQ(f.choice->listBox()->count(), 5);
-    f.choice->setListCount(2);
-    EXPECT_EQ(f.choice->listBox()->count(), 2);
-    EXPECT_EQ(f.choice->listBox()->item(1)->text(), QStringLiteral("b"));
+TEST_F(OptTest, ListCountResizesTheListAndComboBoxItems) {
+    for (int height : {50, 30}) {
+        ChoiceOnForm f;
+        f.entries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        f.choice->setValue(3);
+        f.show(200, height);
+        f.changes = 0; // the list box reports the value's entry when it is filled
+        auto count = [&] {
+            return height == 50 ? f.choice->listBox()->count() : f.choice->comboBox()->count();
+        };
+        f.choice->setListCount(5);
+        EXPECT_EQ(count(), 5) << height;
+        EXPECT_EQ(f.choice->ListIndex(), 2);
+        f.choice->setListCount(2);
+        EXPECT_EQ(count(), 2) << height;
+        EXPECT_EQ(f.choice->Text(), QString()) << "the selected entry went";
+        f.choice->setListCount(0);
+        f.choice->setListCount(2);
+        EXPECT_EQ(f.choice->Value(), Variant(3)) << "no entry was picked by itself";
+        EXPECT_EQ(f.changes, 0) << height;
+    }
 }
 
 TEST_F(OptTest, LabelAboveOrAtTheLeft) {
