@@ -97,6 +97,7 @@ opt::opt(QWidget *parent) : forms::UserControl(parent) {
     createOptionButton(0);
     m_buttons[0]->hide();
     fillWith(m_label, m_labelBackColor);
+    fillWith(this, m_labelBackColor);
     resizeEntries(1);
     setAppearance(1);
     applyEditColors();
@@ -1009,7 +1010,7 @@ bool opt::handleKey(QObject *watched, QKeyEvent *event) {
         }
     }
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed[0].unicode() >= 8 && typed[0].unicode() < 256) {
+    if (!typed.isEmpty() && typed[0].unicode() >= 8 && typed[0].unicode() < 0x8000) {
         std::int16_t ascii = std::int16_t(typed[0].unicode());
         KeyPress.raise(ascii);
         if (ascii == 0)

@@ -711,6 +711,15 @@ TEST_F(OptTest, OverlayFramesABoxInItsOwnerUnits) {
     EXPECT_EQ(made->CoverTop(), QRect(0, 0, 60, 5));
     EXPECT_EQ(made->CoverRight(), QRect(55, 0, 5, 30));
     EXPECT_EQ(made->CoverBottom(), QRect(0, 25, 60, 5));
+    made->setBorderStyle(1);
+    made->setBackColor(0x0000FF); // red
+    host.setStyleSheet(QStringLiteral("background: white"));
+    const QImage shot = host.grab().toImage();
+    auto at = [&](int x, int y) { return shot.pixelColor(made->mapToParent(QPoint(x, y))); };
+    EXPECT_EQ(at(2, 2), QColor(Qt::red)) << "cover";
+    EXPECT_EQ(at(5, 10), QColor(Qt::red)) << "the left cover lies over the border's left line";
+    EXPECT_EQ(at(20, 5), QColor(Qt::black)) << "border";
+    EXPECT_EQ(at(30, 15), QColor(Qt::white)) << "the open box shows what lies under it";
     made->setBorderStyle(2);
     EXPECT_EQ(made->BorderStyle(), 0);
     EXPECT_FALSE(made->mask().contains(QPoint(30, 5)));
