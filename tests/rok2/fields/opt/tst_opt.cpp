@@ -427,6 +427,33 @@ TEST_F(OptTest, KeyDownComesFirstAndCanTakeTheKey) {
     EXPECT_EQ(ups.back(), 'X');
 }
 
+TEST_F(OptTest, MouseEventsComeFromTheSurface) {
+    ChoiceOnForm f;
+    f.choice->setLabelAlign(3);
+    f.entries({QStringLiteral("a")});
+    f.show(200, 21);
+    std::vector<QString> seen;
+    auto record = [&](const char *name) {
+        return [&seen, name](std::int16_t &button, std::int16_t &shift, float &x, float &y) {
+            seen.push_back(QStringLiteral("%1 %2 %3 %4,%5")
+                               .arg(QLatin1String(name))
+                               .arg(button)
+                               .arg(shift)
+                               .arg(x)
+                               .arg(y));
+        };
+    };
+    f.choice->MouseDown.connect(record("down"));
+    f.choice->MouseUp.connect(record("up"));
+    // Between the label and the option button lies the bare surface.
+    const QPoint gap(f.choice->label()->width() + 1, 5);
+    ASSERT_EQ(f.choice->childAt(gap), nullptr);
+    QTest::mouseClick(f.choice.get(), Qt::RightButton, Qt::ControlModifier, gap);
+    const QString where = QStringLiteral("%1,5").arg(gap.x());
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("down 2 2 ") + where,
+                                          QStringLiteral("up 2 2 ") + where}));
+}
+
 TEST_F(OptTest, LockedComboKeepsItsEntry) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("apple"), QStringLiteral("Banana")});
@@ -680,6 +707,8 @@ TEST_F(OptTest, StoredPropertiesRoundTripWithoutDefaults) {
 }
 
 TEST_F(OptTest, LateBoundMembersDriveTheControl) {
+    // Its owner makes it by its ProgID.
+    EXPECT_TRUE(com::query<opt>(com::CreateObject(QString::fromLatin1(ProgIdOpt))));
     ChoiceOnForm f;
     com::ObjectPtr object = f.choice;
     com::callByName(object, u"ListCount", com::InvokePropertyPut, {Variant(2)});
