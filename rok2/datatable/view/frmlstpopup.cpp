@@ -15,6 +15,7 @@
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
+#include "rok2/foundation/windowmessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -123,7 +124,8 @@ void frmLstPopup::setVisibleLines(std::int16_t n) {
     {
         // The range follows the records; only the list's own moves scroll.
         const QSignalBlocker quiet(vsc);
-        vsc->setMaximum(int(std::min<std::int64_t>(count - n + 1, MaxScrollValue)));
+        // Fewer records than lines leave the bar at 1 with nowhere to go.
+        vsc->setMaximum(int(std::clamp<std::int64_t>(count - n + 1, 1, MaxScrollValue)));
     }
     m_bookmarks.resize(std::size_t(n));
     m_keys.resize(std::size_t(n));
@@ -195,7 +197,9 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
         }
     });
     step([&] { m_list = foreign->Clone(ado::adLockReadOnly); });
-    step([&] { empty = foreign->BOF() && foreign->EOF_(); });
+    // A record being added to an empty table is not in the clone: the list
+    // is empty then too.
+    step([&] { empty = (foreign->BOF() && foreign->EOF_()) || (m_list->BOF() && m_list->EOF_()); });
     if (!empty) {
         step([&] {
             m_end = ado::adPosEOF;
@@ -278,7 +282,6 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
         show();
-        raise();
         activateWindow();
         lst1->setFocus();
         watchPresses(true);
@@ -428,7 +431,7 @@ bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
         auto *widget = static_cast<QWidget *>(watched);
         const auto *press = static_cast<QMouseEvent *>(event);
         if (widget == lst1 || widget == lst1->viewport()) {
-            const QPoint p = lst1->mapFrom(widget, press->position().toPoint());
+            const QPoint p = widget->mapTo(lst1, press->position().toPoint());
             if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
                 Done();
         } else if (m_watching && widget->window() != this && isVisible()) {
@@ -450,7 +453,8 @@ bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
             Done();
             return true;
         }
-        if (watched == lst1 && code == rok2::basSubclassing::FocusLostKey && shift == 0) {
+        if (watched == lst1 && shift == 0 &&
+            key->key() == rok2::qtKeyFromKeyCode(rok2::basSubclassing::FocusLostKey)) {
             focusLost();
             return true;
         }

@@ -9,6 +9,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
+#include "rok2/foundation/windowmessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -108,7 +109,6 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
         show();
-        raise();
         activateWindow();
         txt1->setFocus();
         watchPresses(true);
@@ -175,7 +175,7 @@ bool frmTxtZoom::eventFilter(QObject *watched, QEvent *event) {
         auto *widget = static_cast<QWidget *>(watched);
         const auto *press = static_cast<QMouseEvent *>(event);
         if (widget == txt1 || widget == txt1->viewport()) {
-            const QPoint p = txt1->mapFrom(widget, press->position().toPoint());
+            const QPoint p = widget->mapTo(txt1, press->position().toPoint());
             if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
                 Done();
         } else if (m_watching && widget->window() != this && isVisible()) {
@@ -193,7 +193,8 @@ bool frmTxtZoom::eventFilter(QObject *watched, QEvent *event) {
             Done();
             return true;
         }
-        if (watched == txt1 && code == rok2::basSubclassing::FocusLostKey && shift == 0) {
+        if (watched == txt1 && shift == 0 &&
+            key->key() == rok2::qtKeyFromKeyCode(rok2::basSubclassing::FocusLostKey)) {
             focusLost();
             return true;
         }
