@@ -122,8 +122,9 @@ public:
         child.table->OpenListPopup();
         auto *list = static_cast<frmLstPopup *>(child.table->ListPopup());
         // The window system activates it when the events run.
-        if (list && list->isVisible())
+        if (list && list->isVisible()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == list; }));
+        }
         return list;
     }
     static QStringList lines(const frmLstPopup *list) {
@@ -414,8 +415,9 @@ protected:
         QApplication::setActiveWindow(&child.window);
         child.table->OpenTextZoom(value);
         auto *zoom = static_cast<frmTxtZoom *>(child.table->TextZoom());
-        if (zoom && zoom->isVisible())
+        if (zoom && zoom->isVisible()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == zoom; }));
+        }
         return zoom;
     }
 };
@@ -458,11 +460,13 @@ TEST_F(Zoom, OpensUnderTheCellWithTheTextAndTheCaretAtItsEnd) {
 
 TEST_F(Zoom, NullShowsAnEmptyEditorAndLeavesTheCellNull) {
     column("Name")->setValue(Variant(vb::Null));
-    frmTxtZoom *zoom = openZoom(Variant(vb::Null));
-    ASSERT_FALSE(zoom) << "only texts are zoomed";
-    zoom = openZoom(Variant(QString()));
+    EXPECT_FALSE(openZoom(Variant(vb::Null))) << "the owner zooms only texts";
+    auto zoom = std::make_unique<frmTxtZoom>(child.table.get());
+    zoom->Init(child.table.get(), Variant(vb::Null));
+    EXPECT_TRUE(zoom->isVisible());
     EXPECT_TRUE(zoom->txt1->toPlainText().isEmpty());
-    EXPECT_TRUE(column("Name")->Value().isNull());
+    EXPECT_TRUE(column("Name")->Value().isNull()) << "no text handed back";
+    zoom->Done();
 }
 
 TEST_F(Zoom, TypingGoesIntoTheColumnAtOnce) {
