@@ -227,6 +227,7 @@ public:
     // column's records and the zoom of a long text, each made on first use and
     // kept. The editor's list and zoom buttons toggle them.
     void OpenListPopup();
+    // Zooms the editor's value; nothing unless it is a text.
     void OpenTextZoom(const vb::Variant &value);
     void CloseListPopup();
     void CloseTextZoom();

@@ -238,8 +238,6 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
         lst1->hide();
         lst1->clear();
     });
-    if (step.left())
-        return;
     if (empty) {
         step([&] { setVisibleLines(1); });
         step([&] { m_scrollPos = 1; });

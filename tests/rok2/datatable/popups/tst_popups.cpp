@@ -1,5 +1,7 @@
 #include "interfaces/rokdll2/rokdll2.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
@@ -353,6 +355,21 @@ TEST_F(Popups, TheFocusLeavingClosesTheListWhichIsKeptForTheNextOpening) {
     // The list is kept, hidden, for the next opening.
     EXPECT_EQ(openList(), list);
     EXPECT_TRUE(list->isVisible());
+}
+
+TEST_F(Popups, TheButtonBesideTheListOpensTheForeignFormOnTheKey) {
+    setKey(Variant(7));
+    frmLstPopup *list = openList();
+    rok2::tbt &etc = child.table->EtcButton();
+    ASSERT_TRUE(etc.isVisible());
+    forms::FlexGrid &grid = child.table->GridControl();
+    EXPECT_NEAR(etc.x(), grid.x() + forms::twipsToPixelsX(grid.CellLeft() + grid.CellWidth()) + 2,
+                1);
+    QTest::mouseClick(&etc, Qt::LeftButton, {}, etc.rect().center());
+    EXPECT_TRUE(closed(list)) << "a press outside the list";
+    EXPECT_EQ(parent.table->Recordset()->Fields()->Item(QStringLiteral("CategoryId"))->Value(),
+              Variant(7));
+    EXPECT_EQ(column("CategoryId")->Value(), Variant(7));
 }
 
 TEST_F(Popups, AKeyNoCategoryHoldsIsReportedAndAbortLeavesTheListShut) {
