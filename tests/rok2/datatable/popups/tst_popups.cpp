@@ -261,9 +261,10 @@ TEST_F(Popups, TheBarStaysOffItsEndsWhileRecordsLieBeyondTheLines) {
     list->vsc->setValue(6); // down past the last record: the bar goes to its end
     EXPECT_EQ(lines(list), names(13, 20));
     EXPECT_EQ(list->vsc->value(), 13);
-    list->vsc->setValue(1); // up by twelve: four lines to the first record, then the top
+    list->ScrollLines(-15); // twelve lines up reach the first record, which stops it
     EXPECT_EQ(lines(list), names(1, 8));
     EXPECT_EQ(list->vsc->value(), 1);
+    EXPECT_EQ(list->ScrollPos(), 1);
     list->ScrollLines(1);
     EXPECT_EQ(lines(list), names(2, 9));
     EXPECT_EQ(list->lst1->currentRow(), -1) << "the selected record scrolled out";
