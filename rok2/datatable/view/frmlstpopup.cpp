@@ -432,7 +432,8 @@ bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
             const QPoint p = widget->mapTo(lst1, press->position().toPoint());
             if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
                 Done();
-        } else if (m_watching && widget->window() != this && isVisible()) {
+        } else if (m_watching && widget->window() != this && isVisible() &&
+                   widget->window()->windowType() != Qt::Popup) {
             Done();
         }
         return false;
@@ -453,12 +454,17 @@ bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == lst1 && shift == 0 &&
             key->key() == rok2::qtKeyFromKeyCode(rok2::basSubclassing::FocusLostKey)) {
+            // A menu of the list's own (its context menu) takes the focus
+            // only while it is open.
+            if (QApplication::activePopupWidget())
+                return true;
             focusLost();
             return true;
         }
         return false;
     }
-    if (watched == lst1 && type == QEvent::FocusOut) {
+    if (watched == lst1 && type == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         // Only the focus going to the window's own scroll bar keeps it shown.
         if (QApplication::focusWidget() != vsc)
             hide();

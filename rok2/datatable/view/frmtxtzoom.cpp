@@ -178,7 +178,8 @@ bool frmTxtZoom::eventFilter(QObject *watched, QEvent *event) {
             const QPoint p = widget->mapTo(txt1, press->position().toPoint());
             if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
                 Done();
-        } else if (m_watching && widget->window() != this && isVisible()) {
+        } else if (m_watching && widget->window() != this && isVisible() &&
+                   widget->window()->windowType() != Qt::Popup) {
             Done();
         }
         return false;
@@ -195,12 +196,17 @@ bool frmTxtZoom::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == txt1 && shift == 0 &&
             key->key() == rok2::qtKeyFromKeyCode(rok2::basSubclassing::FocusLostKey)) {
+            // A menu of the editor's own (its context menu) takes the focus
+            // only while it is open.
+            if (QApplication::activePopupWidget())
+                return true;
             focusLost();
             return true;
         }
         return false;
     }
-    if (watched == txt1 && type == QEvent::FocusOut && isVisible()) {
+    if (watched == txt1 && type == QEvent::FocusOut && isVisible() &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         // A loss the hook let pass (to no window): hidden, still owned and hooked.
         hide();
         return false;

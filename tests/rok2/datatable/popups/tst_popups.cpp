@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -550,6 +551,19 @@ TEST_F(Zoom, FocusLostToNoWindowOnlyHidesIt) {
     frmTxtZoom *zoom = openZoom(Variant("Green tea"));
     zoom->txt1->clearFocus();
     EXPECT_FALSE(zoom->isVisible());
+    EXPECT_EQ(zoom->Owner(), child.table.get());
+    EXPECT_EQ(rok2::basSubclassing::PopupHandle(), rok2::hwndOf(zoom->txt1));
+}
+
+TEST_F(Zoom, ItsOwnContextMenuKeepsItOpen) {
+    frmTxtZoom *zoom = openZoom(Variant("Green tea"));
+    QMenu menu(zoom->txt1);
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(zoom->txt1->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, QPoint(2, 2));
+    menu.close();
+    EXPECT_TRUE(zoom->isVisible());
     EXPECT_EQ(zoom->Owner(), child.table.get());
     EXPECT_EQ(rok2::basSubclassing::PopupHandle(), rok2::hwndOf(zoom->txt1));
 }
