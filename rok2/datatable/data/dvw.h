@@ -223,6 +223,28 @@ public:
     void RecordScrollBarScrolled();
     QWidget *RecordNumberBox() const { return mfrmVscPos; }
     bool IsActiveControl() const;
+    // The cell editor's popups under the active cell: the list of a foreign-key
+    // column's records and the zoom of a long text, each made on first use and
+    // kept. The editor's list and zoom buttons toggle them.
+    void OpenListPopup();
+    // Zooms the editor's value; nothing unless it is a text.
+    void OpenTextZoom(const vb::Variant &value);
+    void CloseListPopup();
+    void CloseTextZoom();
+    void ListButtonClicked();
+    void ZoomButtonClicked(const vb::Variant &value);
+    QWidget *ListPopup() const { return mfrmLstPopup; }
+    QWidget *TextZoom() const { return mfrmTxtZoom; }
+    // The "..." button that the open list puts beside the cell: it opens the
+    // active column's foreign form.
+    rok2::tbt &EtcButton();
+    // Unloads the list popup and releases its recordset (the control ends).
+    void UnloadListPopup();
+
+private:
+    std::shared_ptr<rok2::tbt> cmdEtc;
+
+public:
     // Services for a designer host that embeds the control: v(0) selects
     // the service, the elements after it are its arguments. Never raises,
     // and leaves the caller's pending error as it was.

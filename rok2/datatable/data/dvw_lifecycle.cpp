@@ -321,10 +321,7 @@ void dvw::releaseAll() {
         mrec.reset();
     });
     mrecNav.reset();
-    vb::resumeNext([&] {
-        if (mfrmLstPopup)
-            mfrmLstPopup->close();
-    });
+    vb::resumeNext([&] { UnloadListPopup(); });
     vb::resumeNext([&] { UnloadDialogs(); });
     vb::resumeNext([&] {
         if (mfrmVscPos)

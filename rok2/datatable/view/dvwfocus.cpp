@@ -24,10 +24,7 @@ void dvw::EnterFocus() {
     });
     vb::resumeNext([&] { basZebGrid::InheritHelpIds(Extender(), this); });
     if (View() == GridView) {
-        vb::resumeNext([&] {
-            if (mfrmLstPopup)
-                mfrmLstPopup->hide();
-        });
+        vb::resumeNext([&] { CloseListPopup(); });
         vb::resumeNext([&] { SwitchCellEditor(true); });
     }
     if (!UserMode() && (mlngViewsAllowed & GridOnly)) {
