@@ -4,16 +4,14 @@
 
 namespace rok2 {
 
-std::vector<com::ClassEntry> &serverClasses()
-{
+std::vector<com::ClassEntry> &serverClasses() {
     static std::vector<com::ClassEntry> classes;
     return classes;
 }
 
 } // namespace rok2
 
-CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo()
-{
+CORVANE_SERVER_EXPORT const com::ServerInfo *CorvaneServerInfo() {
     static const com::ServerInfo info{
         "CorvaneVm2",
         "{E98593A0-D866-11D2-AEBE-0080AD00724A}",

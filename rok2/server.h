@@ -10,8 +10,7 @@ namespace rok2 {
 std::vector<com::ClassEntry> &serverClasses();
 
 struct ClassRegistrar {
-    ClassRegistrar(const char *progId, const char *clsid, com::ObjectPtr (*create)())
-    {
+    ClassRegistrar(const char *progId, const char *clsid, com::ObjectPtr (*create)()) {
         serverClasses().push_back({progId, clsid, create});
     }
 };

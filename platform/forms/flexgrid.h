@@ -82,9 +82,10 @@ enum FlexMergeCells : int {
 // the user, raises LeaveCell, then Scroll when the user's move scrolled the
 // grid, then EnterCell and RowColChange, then SelChange when the selection
 // changed; setting Row or Col to the cell it is on raises nothing. The
-// user's moves scroll the cell wholly into view, moves by code do not. A mouse press raises MouseDown before it moves, a release MouseUp
-// and then Click; key presses raise KeyDown before they move and KeyPress for
-// characters, with the key code passed by reference (0 swallows the key).
+// user's moves scroll the cell wholly into view, moves by code do not. A mouse press raises
+// MouseDown before it moves, a release MouseUp and then Click; key presses raise KeyDown before
+// they move and KeyPress for characters, with the key code passed by reference (0 swallows the
+// key).
 //
 // Rows can be many: cells cost nothing until written, and painting touches
 // the visible rows only. For late-bound callers make it with create(); the

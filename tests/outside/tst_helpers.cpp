@@ -27,7 +27,6 @@ protected:
     TextFormatterPtr tf;
 };
 
-
 std::vector<Variant> sampleValues() {
     return {Variant(),
             Variant(vb::Null),

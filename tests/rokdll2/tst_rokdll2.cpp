@@ -39,7 +39,6 @@ protected:
     RokAppUtlPtr app;
 };
 
-
 ado::ConnectionPtr newConnection() {
     return std::make_shared<ado::Connection>();
 }

@@ -9,7 +9,6 @@ using vb::Variant;
 
 namespace {
 
-
 std::vector<Variant> items(const Collection &c) {
     return {c.begin(), c.end()};
 }

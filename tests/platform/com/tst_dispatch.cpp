@@ -46,7 +46,6 @@ public:
     }
 };
 
-
 } // namespace
 
 TEST(Dispatch, CallsByNameOrIdAndWritesBackByReference) {

@@ -7,10 +7,7 @@
 using namespace com;
 using vb::Variant;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 TEST(StdDataFormat, DefaultsAndTypeName) {
     StdDataFormat f;

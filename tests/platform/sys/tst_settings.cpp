@@ -14,7 +14,6 @@ struct SettingsFolder {
     QTemporaryDir dir;
 };
 
-
 } // namespace
 
 TEST(Settings, ValuesComeBackThroughTheFile) {

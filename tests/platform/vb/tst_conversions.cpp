@@ -20,7 +20,6 @@ Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days};
 }
 
-
 } // namespace
 
 TEST(Conversions, CStrFollowsTheLocale) {

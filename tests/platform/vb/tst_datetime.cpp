@@ -21,7 +21,6 @@ Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{serial(y, m, d) + (h * 3600 + n * 60 + s) / 86400.0};
 }
 
-
 } // namespace
 
 TEST(DateTime, DateSerialRollsOver) {

@@ -9,7 +9,6 @@ using namespace vb;
 
 namespace {
 
-
 QStringList items(const Variant &array) {
     QStringList out;
     for (std::int32_t i = array.lBound(); i <= array.uBound(); ++i)

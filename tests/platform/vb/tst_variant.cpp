@@ -8,10 +8,7 @@
 
 using namespace vb;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 TEST(Variant, KindsCarryTheirOriginalCodes) {
     struct Case {

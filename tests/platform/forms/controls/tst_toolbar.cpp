@@ -12,7 +12,6 @@ using vb::Variant;
 
 namespace {
 
-
 QPixmap filled(QColor color) {
     QPixmap p(15, 15);
     p.fill(color);

@@ -12,7 +12,6 @@ using vb::Variant;
 
 namespace {
 
-
 QString textsOf(const std::function<NodePtr()> &first) {
     QStringList texts;
     for (NodePtr n = first(); n; n = n->Next())

@@ -8,7 +8,6 @@ using namespace forms;
 
 namespace {
 
-
 QStringList column(const FlexGrid &grid, int col) {
     QStringList texts;
     for (int r = 0; r < grid.Rows(); ++r)

@@ -20,7 +20,6 @@ using vb::Variant;
 
 namespace {
 
-
 // A class registry of the test's own, with the test control server in it
 // when `registered` is set, and no folder to search for other servers.
 class Registry {
