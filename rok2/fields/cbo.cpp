@@ -523,8 +523,7 @@ void cbo::setRecordset(const std::shared_ptr<ado::Recordset> &rs) {
         mfSettingIndex = false;
     } catch (const vb::VbError &e) {
         mfSettingIndex = false;
-        vb::raiseError(e.number(),
-                       QStringLiteral("Error setting Recordset\r\n") + e.description(),
+        vb::raiseError(e.number(), QStringLiteral("Error setting Recordset\r\n") + e.description(),
                        QStringLiteral("CorvaneVm2.cbo.Recordset (Set)"), e.info().helpFile,
                        e.info().helpContext);
     }
@@ -677,11 +676,12 @@ void cbo::lookUp(const vb::Variant &value, bool byDisplay) {
             }
             QString text;
             vb::resumeNext([&] { text = vb::CStr(value); });
-            vb::raiseError(ErrNotInList,
-                           (byDisplay ? QStringLiteral("DisplayValue ") : QStringLiteral("Value ")) +
-                               text + QLatin1Char('(') + vb::typeName(value) +
-                               QStringLiteral(") could not be found in Recordset."),
-                           QStringLiteral("cbo"));
+            vb::raiseError(
+                ErrNotInList,
+                (byDisplay ? QStringLiteral("DisplayValue ") : QStringLiteral("Value ")) + text +
+                    QLatin1Char('(') + vb::typeName(value) +
+                    QStringLiteral(") could not be found in Recordset."),
+                QStringLiteral("cbo"));
         }
         index = mrsList->AbsolutePosition() - 1;
     }
@@ -722,12 +722,7 @@ void cbo::SelectionChanged() {
     });
     // While the data table pushes a value in, its column refuses the write;
     // that is expected and passed over.
-    vb::resumeNext([&] {
-        if (m_locked || !mfRegistered)
-            return;
-        const std::shared_ptr<dvw> table = boundDvw();
-        table->Columns()->Item(vb::Variant(std::int32_t(mintCol)))->setValue(mvarValue);
-    });
+    vb::resumeNext([&] { writeColumn(); });
     vb::resumeNext([&] {
         const QString text = cbo1->currentText();
         if (mfQuiet) {
@@ -738,6 +733,13 @@ void cbo::SelectionChanged() {
             PropertyChanged(QStringLiteral("BoundText"));
         }
     });
+}
+
+void cbo::writeColumn() {
+    if (m_locked || !mfRegistered)
+        return;
+    const std::shared_ptr<dvw> table = boundDvw();
+    table->Columns()->Item(vb::Variant(std::int32_t(mintCol)))->setValue(mvarValue);
 }
 
 QString cbo::BoundText() const {
@@ -756,7 +758,8 @@ void cbo::setBoundText(const QString &text) {
     mfQuiet = true;
     {
         KeepErr keep;
-        vb::resumeNext([&] { setValue(text.isEmpty() ? vb::Variant(vb::Null) : vb::Variant(text)); });
+        vb::resumeNext(
+            [&] { setValue(text.isEmpty() ? vb::Variant(vb::Null) : vb::Variant(text)); });
     }
     mfQuiet = quiet;
 }
@@ -823,6 +826,9 @@ bool cbo::keyRoutine(std::int16_t &keyCode, std::int16_t &shift) {
             if (!(field->Attributes() & ado::adFldIsNullable))
                 return;
             setValue(vb::Null);
+            // Clearing the entry leaves no record to take the value from:
+            // the column is given the Null itself.
+            writeColumn();
             UserChange.raise();
             keyCode = 0;
         });

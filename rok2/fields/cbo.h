@@ -153,6 +153,7 @@ private:
     void lookUp(const vb::Variant &value, bool byDisplay);
     void setListIndex(int index);
     void innerClicked();
+    void writeColumn();
     bool keyRoutine(std::int16_t &keyCode, std::int16_t &shift);
     void etcClicked();
     void layoutControls();

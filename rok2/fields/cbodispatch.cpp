@@ -30,7 +30,8 @@ DispatchMember member(const char *name, DispId id, Get get, Set set,
 }
 
 // An object property: get, and set by reference.
-template <class Get, class Set> DispatchMember reference(const char *name, DispId id, Get get, Set set) {
+template <class Get, class Set>
+DispatchMember reference(const char *name, DispId id, Get get, Set set) {
     return {QString::fromLatin1(name), id, InvokePropertyGet | InvokePropertyPutRef,
             [get, set](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
                 if (k == InvokePropertyGet)
@@ -112,8 +113,8 @@ const DispatchTable *cbo::dispatchTable() const {
          }},
         member("Value", DispIdValue, &cbo::Value, &cbo::setValue, &asVariant),
         member("VarType", 0x68030004, &cbo::VarType, &cbo::setVarType, &asLong),
-        member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton,
-               &cbo::setForeignFormButton, &asBoolean),
+        member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton, &cbo::setForeignFormButton,
+               &asBoolean),
         member("DisplayValue", 0x68030001, &cbo::DisplayValue, &cbo::setDisplayValue, &asVariant),
         member("Locked", 0x68030000, &cbo::Locked, &cbo::setLocked, &asBoolean),
         method("AboutBox", DispIdAboutBox, &cbo::AboutBox),

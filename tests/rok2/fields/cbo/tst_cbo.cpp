@@ -101,8 +101,8 @@ protected:
     // A combo box on the product form bound to a field of dvw1.
     std::shared_ptr<cbo> place(const char *field, double top = 3600) {
         auto control = forms::makeControl<cbo>();
-        forms::ExtenderPtr e = child.form->Controls().Site(
-            control, QStringLiteral("cbo") + QString::fromLatin1(field));
+        forms::ExtenderPtr e = child.form->Controls().Site(control, QStringLiteral("cbo") +
+                                                                        QString::fromLatin1(field));
         e->setDataMember(QStringLiteral("dvw1"));
         control->setDataField(QString::fromLatin1(field));
         e->Move(300, top, 4000, 360);
@@ -243,6 +243,7 @@ struct ChoiceCase {
     QString keys; // typed into the box; an empty text presses Down
     int key;      // the key chosen
     QString text;
+    int changes; // entries passed on the way, the last one included
 };
 
 void PrintTo(const ChoiceCase &c, std::ostream *os) {
@@ -274,7 +275,7 @@ TEST_P(Choice, AChoiceWritesTheKeyIntoTheColumnAndTheSaveReachesTheFile) {
     EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), c.key);
     EXPECT_EQ(column("CategoryId")->DisplayValue(), Variant(c.text));
     EXPECT_TRUE(column("CategoryId")->Dirty());
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, c.changes);
     EXPECT_GE(clicks, 1);
     EXPECT_TRUE(child.table->SaveRecord());
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), c.key);
@@ -282,10 +283,10 @@ TEST_P(Choice, AChoiceWritesTheKeyIntoTheColumnAndTheSaveReachesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cbo, Choice,
-    ::testing::Values(ChoiceCase{"ArrowDown", QString(), 2, QStringLiteral("Bread")},
-                      ChoiceCase{"TypeAhead", QStringLiteral("d"), 3, QStringLiteral("Dairy")},
+    ::testing::Values(ChoiceCase{"ArrowDown", QString(), 2, QStringLiteral("Bread"), 1},
+                      ChoiceCase{"TypeAhead", QStringLiteral("d"), 3, QStringLiteral("Dairy"), 1},
                       ChoiceCase{"TypeAheadByPrefix", QStringLiteral("bak"), 5,
-                                 QStringLiteral("Bakery")}),
+                                 QStringLiteral("Bakery"), 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct MissingCase {
@@ -448,6 +449,10 @@ TEST_F(Lookup, TheEllipsisOpensTheForeignFormAndTheNextKeyReadsTheListAgain) {
 
 TEST_F(Lookup, TheFormViewMakesALookupBoxForAForeignKeyColumn) {
     open();
+    // Read again with the lookups defined, as a table whose settings were
+    // stored opens.
+    child.table->Refresh(1);
+    ASSERT_EQ(column("CategoryId")->ForeignFieldName(), QStringLiteral("CategoryId"));
     gotoRecord(2);
     child.table->setView(FormView);
     const QString name =
@@ -579,8 +584,7 @@ TEST_P(Layout, LabelBoxAndButtonShareTheWidth) {
     EXPECT_EQ(forms::pixelsToTwipsX(box->x()), c.boxLeft);
     EXPECT_EQ(labelOf(*control)->isVisibleTo(control.get()), c.labelWidth != 0);
     EXPECT_EQ(buttonOf(*control)->isVisibleTo(control.get()), c.button);
-    const int buttonShare =
-        c.button ? forms::pixelsToTwipsX(buttonOf(*control)->width()) : 0;
+    const int buttonShare = c.button ? forms::pixelsToTwipsX(buttonOf(*control)->width()) : 0;
     EXPECT_NEAR(forms::pixelsToTwipsX(box->width()), c.boxWidth - buttonShare, 30);
     if (c.button) {
         EXPECT_EQ(buttonOf(*control)->geometry().right(), control->width() - 1)
@@ -623,6 +627,7 @@ TEST(Cbo, LabelSettingsOutsideTheirRangeRaise380AndChangeNothing) {
     for (std::int32_t align : {0, 2, 4})
         EXPECT_EQ(errorOf([&] { control->setLabelAlign(align); }), 380) << align;
     EXPECT_EQ(control->LabelAlign(), cbo::AlignTop);
+    control->setLabelAlign(cbo::AlignLeft);
     control->setLabelWidth(1200);
     EXPECT_EQ(errorOf([&] { control->setLabelWidth(-1); }), 380);
     EXPECT_EQ(control->LabelWidth(), 1200);
@@ -668,7 +673,7 @@ TEST(CboProperties, ANewControlWritesNothingAndAStoredOneRoundTrips) {
     EXPECT_EQ(copy->ListField(), QStringLiteral("Name"));
     EXPECT_EQ(copy->Appearance(), 0);
     EXPECT_EQ(copy->Caption(), QStringLiteral("Customer"));
-    EXPECT_EQ(copy->LabelWidth(), 1400);
+    EXPECT_EQ(copy->LabelWidth(), control->LabelWidth()) << "above the box the label is as wide";
     EXPECT_EQ(copy->LabelAlign(), cbo::AlignTop);
     EXPECT_TRUE(copy->ForeignFormButton());
     EXPECT_EQ(copy->VarType(), vb::vbLong);
@@ -700,8 +705,8 @@ TEST(Cbo, MadeByItsProgIdAndReachedLateBound) {
     testsupport::useServersIn(SERVER_FOLDER);
     QWidget window;
     forms::FormPtr form = std::make_shared<forms::Form>(&window);
-    forms::ExtenderPtr site = form->Controls().Add(QStringLiteral("CorvaneVm2.cbo"),
-                                                   QStringLiteral("cboMade"));
+    forms::ExtenderPtr site =
+        form->Controls().Add(QStringLiteral("CorvaneVm2.cbo"), QStringLiteral("cboMade"));
     ASSERT_TRUE(site);
     auto control = com::query<cbo>(site->object());
     ASSERT_TRUE(control);
