@@ -479,6 +479,93 @@ TEST_F(Lookup, TheFormViewMakesALookupBoxForAForeignKeyColumn) {
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), 3);
 }
 
+struct SourceCase {
+    const char *name;
+    const char *listDataMember;
+    bool ownForm; // the list's data table sits on the control's own form
+};
+
+void PrintTo(const SourceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ListSource : public Lookup, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(ListSource, ListDataMemberNamesTheDataTableOfTheList) {
+    const SourceCase &c = GetParam();
+    std::shared_ptr<dvw> own = forms::makeControl<dvw>();
+    if (c.ownForm) {
+        forms::ExtenderPtr e = child.form->Controls().Site(own, QStringLiteral("dvwCat"));
+        e->Move(5000, 3600, 3000, 1500);
+        e->setVisible(true);
+    }
+    auto control = place("CategoryId");
+    control->setListDataMember(QString::fromLatin1(c.listDataMember));
+    control->setBoundColumn(QStringLiteral("CategoryId"));
+    control->setListField(QStringLiteral("Name"));
+    open();
+    if (c.ownForm) {
+        own->setDisplayAll(true);
+        own->setConnection(con);
+        own->setSqlFrom(QStringLiteral("Category"));
+        own->setSqlWhere(QStringLiteral("CategoryId < 3"));
+        own->Refresh();
+    }
+    show(control);
+    EXPECT_EQ(itemsOf(*control), c.ownForm ? Categories.mid(0, 2) : Categories);
+    EXPECT_EQ(control->Text(), QStringLiteral("Tea"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cbo, ListSource,
+                         ::testing::Values(SourceCase{"FormAndControl", "frmCategory.dvw1", false},
+                                           SourceCase{"FurtherPartsIgnored",
+                                                      "frmCategory.dvw1.whatever", false},
+                                           SourceCase{"ControlOnTheOwnForm", "dvwCat", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Lookup, WithoutAnyListTheValueIsKeptAsGiven) {
+    auto control = place("Name");
+    open();
+    show(control);
+    ASSERT_TRUE(control->Registered());
+    EXPECT_TRUE(itemsOf(*control).isEmpty());
+    EXPECT_EQ(control->Value(), Variant("Green tea"));
+    gotoRecord(2);
+    EXPECT_EQ(control->Value(), Variant("Rye"));
+}
+
+TEST_F(Lookup, TheFocusMakesTheColumnActive) {
+    auto category = place("CategoryId");
+    auto kind = place("Kind", 4200);
+    open();
+    show(category);
+    boxOf(*kind)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child.table->ActiveColumn(), column("Kind"));
+    boxOf(*category)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child.table->ActiveColumn(), column("CategoryId"));
+}
+
+TEST_F(Lookup, InTheDesignerTheLabelShowsWhetherTheColumnIsFound) {
+    auto control = place("CategoryId");
+    open();
+    QLabel *label = labelOf(*control);
+    const QColor yellow(255, 255, 0);
+    control->MarkConnected(false);
+    child.form->notifyAmbientChanged(QStringLiteral("DisplayName"));
+    EXPECT_NE(label->palette().color(QPalette::Window), yellow) << "nothing happens at run time";
+
+    child.form->setUserMode(false);
+    child.form->notifyAmbientChanged(QStringLiteral("DisplayName"));
+    EXPECT_EQ(label->palette().color(QPalette::Window), yellow);
+    EXPECT_EQ(control->DesignTimeDvw(), child.table);
+    control->setDataField(QStringLiteral("NoSuchField"));
+    EXPECT_NE(label->palette().color(QPalette::Window), yellow);
+    EXPECT_FALSE(control->Registered());
+    child.form->setUserMode(true);
+}
+
 // ---- A list set by the host, without a data table ----
 
 class HostList : public ::testing::Test {
