@@ -573,15 +573,18 @@ void cbo::setListDataSource(const com::ObjectPtr &source) {
                     vb::raiseError(91);
             }))
             return;
-        if (!step([&] {
-                if (!rs->activeConnection())
-                    mcnList = com::callByName(object, u"Connections", com::InvokePropertyGet,
-                                              {vb::Variant(std::int32_t(1))})
-                                  .objectAs<ado::Connection>();
-            }))
-            return;
-        if (!step([&] { setRecordset(rs); }))
-            return;
+        // With the recordset ignored there is nothing to bind.
+        if (rs) {
+            if (!step([&] {
+                    if (!rs->activeConnection())
+                        mcnList = com::callByName(object, u"Connections", com::InvokePropertyGet,
+                                                  {vb::Variant(std::int32_t(1))})
+                                      .objectAs<ado::Connection>();
+                }))
+                return;
+            if (!step([&] { setRecordset(rs); }))
+                return;
+        }
     }
     PropertyChanged(QStringLiteral("ListDataSource"));
 }

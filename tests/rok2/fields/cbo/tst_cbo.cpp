@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace CorvaneVm2;
 using vb::Variant;
 
@@ -635,6 +637,76 @@ TEST_F(HostList, ErrorsOfTheListReachTheCaller) {
     }
 }
 
+// A host's data environment, which does not exist here: its object holds
+// named recordsets and its connections, reached late bound. It records the
+// recordsets asked for.
+class DataEnvironment : public com::Object {
+public:
+    std::map<QString, RecordsetPtr> recordsets;
+    ado::ConnectionPtr connection;
+    QStringList asked;
+
+    const com::DispatchTable *dispatchTable() const override {
+        using namespace com;
+        auto self = [](Object &o) -> DataEnvironment & {
+            return static_cast<DataEnvironment &>(o);
+        };
+        static const DispatchTable table{
+            {QStringLiteral("object"), 1, InvokePropertyGet,
+             [self](Object &o, InvokeKind, Arguments &) -> Variant {
+                 return Variant(com::ObjectPtr(self(o).shared_from_this()));
+             }},
+            {QStringLiteral("Recordsets"), 2, InvokePropertyGet,
+             [self](Object &o, InvokeKind, Arguments &a) -> Variant {
+                 const QString name = vb::CStr(argument(a, 0));
+                 self(o).asked << name;
+                 auto found = self(o).recordsets.find(name);
+                 if (found == self(o).recordsets.end())
+                     vb::raiseError(9);
+                 return Variant(com::ObjectPtr(found->second));
+             }},
+            {QStringLiteral("Connections"), 3, InvokePropertyGet,
+             [self](Object &o, InvokeKind, Arguments &a) -> Variant {
+                 if (vb::CLng(argument(a, 0)) != 1)
+                     vb::raiseError(9);
+                 return Variant(com::ObjectPtr(self(o).connection));
+             }},
+        };
+        return &table;
+    }
+    QString typeName() const override { return QStringLiteral("DataEnvironment"); }
+};
+
+TEST_F(HostList, AListDataSourceGivesItsNamedRecordsetOnItsOwnConnection) {
+    auto environment = std::make_shared<DataEnvironment>();
+    environment->connection = con;
+    auto unopened = ado::Recordset::create();
+    unopened->setSource(QStringLiteral("SELECT Code, Label FROM Colour ORDER BY Code"));
+    environment->recordsets[QStringLiteral("rsColours")] = unopened;
+
+    control->setListDataMember(QStringLiteral("rsColours"));
+    control->setListDataSource(environment);
+    EXPECT_EQ(environment->asked, QStringList{QStringLiteral("rsColours")});
+    EXPECT_EQ(itemsOf(*control), (QStringList{QStringLiteral("Green"), QStringLiteral("Red")}));
+    EXPECT_EQ(control->ListDataSource(), environment);
+    control->setListDataSource(environment);
+    EXPECT_EQ(environment->asked.size(), 1) << "the same source again does nothing";
+
+    // A name the source lacks is reported; Ignore goes on, the list stays.
+    auto other = std::make_shared<DataEnvironment>();
+    control->setListDataMember(QStringLiteral("rsNone"));
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_TRUE(dialog);
+        dialog->cmdCmd(3)->click();
+    });
+    control->setListDataSource(other);
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(control->ListDataSource(), other);
+    EXPECT_EQ(itemsOf(*control).size(), 2);
+}
+
 // ---- Properties, layout and persistence ----
 
 struct LayoutCase {
@@ -687,6 +759,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"NoLabel", 3, 0, true, 1, 315, 0, 4500},
                       LayoutCase{"LabelAbove", 1, 1000, false, 1, 525, 0, 4500}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cbo, AFlatLookWithTheLabelAtTheLeftFramesTheControlAndInsetsTheBox) {
+    forms::setLogicalDpiOverride(96, 96);
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    auto control = forms::makeControl<cbo>();
+    forms::ExtenderPtr site = form->Controls().Site(control, QStringLiteral("cbo1"));
+    control->InitProperties();
+    site->Move(300, 300, 4500, 360);
+    auto *box = qobject_cast<QComboBox *>(boxOf(*control));
+    EXPECT_TRUE(box->hasFrame());
+    control->setAppearance(0);
+    EXPECT_FALSE(box->hasFrame());
+    // The box moves out by the edit border, under the control's own line.
+    const int inset = 1050 - forms::pixelsToTwipsX(box->x());
+    EXPECT_GT(inset, 0);
+    EXPECT_EQ(forms::pixelsToTwipsY(box->y()), -inset);
+    EXPECT_EQ(site->Height(), 315 - 2 * inset + 2 * 15);
+    // With the label above, the flat look draws no frame.
+    control->setLabelAlign(cbo::AlignTop);
+    EXPECT_TRUE(box->hasFrame());
+    EXPECT_EQ(site->Height(), 525);
+    forms::setLogicalDpiOverride(0, 0);
+}
 
 TEST(Cbo, ALeftEdgeDragResizesTheLabelAndKeepsTheBoxInPlace) {
     forms::setLogicalDpiOverride(96, 96);
