@@ -390,6 +390,57 @@ TEST_F(Lookup, DeleteClearsANullableKeyOnly) {
     EXPECT_TRUE(stored(1, "CategoryId").isNull());
 }
 
+struct RequeryCase {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool requeried;
+};
+
+void PrintTo(const RequeryCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Requery : public Lookup, public ::testing::WithParamInterface<RequeryCase> {};
+
+TEST_P(Requery, F9AndCtrlF5ReadTheListAgain) {
+    const RequeryCase &c = GetParam();
+    auto control = place("CategoryId");
+    open();
+    show(control);
+    con->Execute(QStringLiteral("INSERT INTO Category VALUES (6, 'Spices')"));
+    std::vector<std::int16_t> codes;
+    control->KeyDown.connect([&](std::int16_t &code, std::int16_t &) { codes.push_back(code); });
+    boxOf(*control)->setFocus();
+    QTest::keyClick(boxOf(*control), c.key, c.modifiers);
+    EXPECT_EQ(itemsOf(*control).size(), c.requeried ? 6 : 5);
+    EXPECT_EQ(control->Text(), QStringLiteral("Tea"));
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), c.key == Qt::Key_F9 ? 120 : 116) << "the host hears the key first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cbo, Requery,
+    ::testing::Values(RequeryCase{"F9", Qt::Key_F9, Qt::NoModifier, true},
+                      RequeryCase{"CtrlF5", Qt::Key_F5, Qt::ControlModifier, true},
+                      RequeryCase{"F5", Qt::Key_F5, Qt::NoModifier, false},
+                      RequeryCase{"ShiftF9", Qt::Key_F9, Qt::ShiftModifier, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Lookup, AKeyTheHostTakesIsNotHandled) {
+    auto control = place("CategoryId");
+    open();
+    show(control);
+    control->KeyDown.connect([&](std::int16_t &code, std::int16_t &) {
+        if (code == 46)
+            code = 0;
+    });
+    boxOf(*control)->setFocus();
+    QTest::keyClick(boxOf(*control), Qt::Key_Delete);
+    EXPECT_EQ(vb::CLng(control->Value()), 1);
+    EXPECT_FALSE(child.table->Dirty());
+}
+
 TEST_F(Lookup, AReadOnlyColumnLocksTheBox) {
     auto control = place("CategoryId");
     open();
