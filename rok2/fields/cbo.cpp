@@ -107,7 +107,7 @@ void cbo::setBoundColumn(const QString &name) {
     m_boundColumn = name;
     if (mrsList && Ambient().UserMode()) {
         mfldBound = mrsList->Fields()->Item(name);
-        mlngVarType = basAdoSupport::AdoTypeToVarType(mfldBound->Type());
+        setVarType(basAdoSupport::AdoTypeToVarType(mfldBound->Type()));
     }
     PropertyChanged(QStringLiteral("BoundColumn"));
 }
@@ -821,11 +821,13 @@ bool cbo::keyRoutine(std::int16_t &keyCode, std::int16_t &shift) {
             // A list-only box always has its whole text selected.
             if (!mfRegistered)
                 return;
+            // The field of the column the control registered with, also
+            // when it was found by the control's name.
             const std::shared_ptr<dvw> table = boundDvw();
-            const std::shared_ptr<ado::Recordset> rs = table->Recordset();
-            if (!rs)
+            const std::shared_ptr<ado::Field> field =
+                table->Columns()->Item(vb::Variant(std::int32_t(mintCol)))->Field();
+            if (!field)
                 vb::raiseError(91);
-            const std::shared_ptr<ado::Field> field = rs->Fields()->Item(DataField());
             if (!(field->Attributes() & ado::adFldIsNullable))
                 return;
             setValue(vb::Null);
@@ -927,7 +929,13 @@ void cbo::WriteProperties(forms::PropertyBag &bag) {
     write("Text", cbo1->currentText(), QString());
     write("Appearance", m_appearance, std::int16_t(1));
     write("Caption", lbl1->text(), QStringLiteral("Caption"));
-    write("LabelWidth", std::int16_t(LabelWidth()), std::int16_t(1000));
+    // Stored as a 16-bit number like the default; a label wider than that
+    // holds (above a very wide control) is stored whole rather than cut.
+    const std::int32_t labelWidth = LabelWidth();
+    if (labelWidth >= INT16_MIN && labelWidth <= INT16_MAX)
+        write("LabelWidth", std::int16_t(labelWidth), std::int16_t(1000));
+    else
+        write("LabelWidth", labelWidth, std::int16_t(1000));
     write("LabelAlign", mlngLabelAlign, std::int32_t(AlignLeft));
     write("ForeignFormButton", m_foreignFormButton, false);
     write("VarType", mlngVarType, std::int32_t(8));

@@ -916,6 +916,25 @@ TEST(CboProperties, ANewControlWritesNothingAndAStoredOneRoundTrips) {
     EXPECT_EQ(again.names(), bag.names());
 }
 
+TEST(CboProperties, WhatOnlyTheStoreUsesIsWrittenBackAsReadAndWideLabelsStayWhole) {
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    auto control = forms::makeControl<cbo>();
+    forms::ExtenderPtr site = form->Controls().Site(control, QStringLiteral("cboA"));
+    forms::PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("ConnAppName"), QStringLiteral("Tessary"), QString());
+    control->ReadProperties(bag);
+    // Above the box the label is as wide as the control: wider than 16 bits.
+    site->Move(0, 0, 40000, 600);
+    control->setLabelAlign(cbo::AlignTop);
+    forms::PropertyBag written;
+    control->WriteProperties(written);
+    EXPECT_EQ(written.ReadProperty(QStringLiteral("ConnAppName"), QString()), Variant("Tessary"));
+    EXPECT_EQ(vb::CLng(written.ReadProperty(QStringLiteral("LabelWidth"), std::int16_t(1000))),
+              control->LabelWidth());
+    EXPECT_GT(control->LabelWidth(), 32767);
+}
+
 TEST(CboProperties, ABadStoredValueIsReportedAndIgnoreReadsTheRest) {
     QWidget window;
     forms::FormPtr form = std::make_shared<forms::Form>(&window);
