@@ -19,6 +19,7 @@
 #include "rok2/foundation/frmerror.h"
 #include "tests/support/errorof.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -498,6 +499,32 @@ TEST_F(Lookup, TheEllipsisOpensTheForeignFormAndTheNextKeyReadsTheListAgain) {
     EXPECT_EQ(itemsOf(*control).size(), 6);
     EXPECT_EQ(itemsOf(*control).last(), QStringLiteral("Spices"));
     EXPECT_EQ(control->Text(), QStringLiteral("Tea")) << "the value is selected again";
+}
+
+TEST_F(Lookup, OpeningTheListAfterTheEllipsisReadsItAgainAndAClickChooses) {
+    auto control = place("CategoryId");
+    open();
+    control->setForeignFormButton(true);
+    show(control);
+    QTest::mouseClick(buttonOf(*control), Qt::LeftButton);
+    ASSERT_TRUE(control->ListStale());
+    con->Execute(QStringLiteral("INSERT INTO Category VALUES (6, 'Spices')"));
+
+    QComboBox *box = boxOf(*control);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView *view = box->view();
+    ASSERT_TRUE(view->isVisible()) << "the list is open";
+    EXPECT_FALSE(control->ListStale());
+    ASSERT_EQ(box->count(), 6);
+    const QRect item = view->visualRect(view->model()->index(5, 0));
+    // The pointer moves from the box down to the entry, then clicks.
+    QTest::mouseMove(view->viewport(), item.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(control->Text(), QStringLiteral("Spices"));
+    EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 6);
+    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), 6);
 }
 
 TEST_F(Lookup, TheFormViewMakesALookupBoxForAForeignKeyColumn) {
