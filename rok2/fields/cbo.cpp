@@ -11,6 +11,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/olecolor.h"
+#include "platform/forms/picture.h"
 #include "platform/forms/propertybag.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
@@ -65,6 +66,17 @@ QString textOf(const vb::Variant &value) {
     return value.isNull() || value.isEmpty() ? QString() : vb::CStr(value);
 }
 
+// The "..." of the button: three dots on white, which the button masks out.
+forms::StdPicturePtr ellipsisPicture() {
+    QPixmap pixmap(11, 11);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    for (int x : {1, 5, 9})
+        painter.fillRect(QRect(x - 1, 7, 2, 2), Qt::black);
+    painter.end();
+    return std::make_shared<forms::StdPicture>(pixmap);
+}
+
 } // namespace
 
 cbo::cbo(QWidget *parent) : forms::UserControl(parent) {
@@ -79,6 +91,7 @@ cbo::cbo(QWidget *parent) : forms::UserControl(parent) {
     cmdEtc = new rok2::tbt(this);
     cmdEtc->setObjectName(QStringLiteral("cmdEtc"));
     cmdEtc->setButtonPicture(rok2::tbt::PictureThumb);
+    cmdEtc->setPicture(ellipsisPicture());
     cmdEtc->setMaskColor(0xFFFFFF);
     cmdEtc->setUseMaskColor(true);
     cmdEtc->setAutoSize(0);
