@@ -692,6 +692,22 @@ TEST_F(HostList, ARecordsetSetByTheHostFillsTheListAndRefreshReadsItAgain) {
     EXPECT_EQ(itemsOf(*control).size(), 3);
 }
 
+TEST_F(HostList, ALongListFetchedInTheBackgroundIsListedWhole) {
+    con->Execute(QStringLiteral("CREATE TABLE Number (N INTEGER PRIMARY KEY, Word TEXT)"));
+    con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 5000) INSERT INTO Number SELECT i, 'w' || i FROM n"));
+    auto first = ado::Recordset::create();
+    first->Open(QStringLiteral("SELECT N, Word FROM Number WHERE N = 1"), Variant(con), 3);
+    control->setBoundColumn(QStringLiteral("N"));
+    control->setListField(QStringLiteral("Word"));
+    control->setRecordset(first);
+    control->setRecordSource(QStringLiteral("SELECT N, Word FROM Number ORDER BY N"));
+    control->Refresh();
+    EXPECT_EQ(itemsOf(*control).size(), 5000);
+    control->setValue(std::int32_t(4999));
+    EXPECT_EQ(control->Text(), QStringLiteral("w4999"));
+}
+
 TEST_F(HostList, ErrorsOfTheListReachTheCaller) {
     // A source and no connection to open it on.
     control->setRecordSource(QStringLiteral("Colour"));
