@@ -555,6 +555,10 @@ TEST_F(Lookup, TheFormViewMakesALookupBoxForAForeignKeyColumn) {
     EXPECT_EQ(control->Text(), QStringLiteral("Tea"));
     QTest::keyClicks(boxOf(*control), QStringLiteral("d"));
     EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 3);
+    // Leaving the form view reads the controls back: the box gives its key.
+    child.table->setView(GridView);
+    EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 3);
+    EXPECT_EQ(column("CategoryId")->DisplayValue(), Variant("Dairy"));
     EXPECT_TRUE(child.table->SaveRecord());
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), 3);
 }
