@@ -88,7 +88,7 @@ cbo::cbo(QWidget *parent) : forms::UserControl(parent) {
     cbo1->setObjectName(QStringLiteral("cbo1"));
     setFocusProxy(cbo1);
     lbl1->setBuddy(cbo1);
-    cmdEtc = new rok2::tbt(this);
+    cmdEtc = forms::makeControl<rok2::tbt>(this);
     cmdEtc->setObjectName(QStringLiteral("cmdEtc"));
     cmdEtc->setButtonPicture(rok2::tbt::PictureThumb);
     cmdEtc->setPicture(ellipsisPicture());
@@ -979,7 +979,7 @@ void cbo::placeConstituents() {
     lbl1->setVisible(m_labelVisible);
     place(lbl1, m_labelLeft, m_labelTop, m_labelWidth, m_labelHeight);
     place(cbo1, m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight);
-    place(cmdEtc, m_etcLeft, m_etcTop, m_etcWidth, m_etcHeight);
+    place(cmdEtc.get(), m_etcLeft, m_etcTop, m_etcWidth, m_etcHeight);
 }
 
 void cbo::Resize() {

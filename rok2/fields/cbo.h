@@ -163,11 +163,10 @@ private:
     std::shared_ptr<dvw> boundDvw() const;
     std::shared_ptr<dvw> registeredDvw() const;
     std::shared_ptr<ado::Field> listFieldNamed(const QString &name) const;
-    void openList(const std::shared_ptr<ado::Recordset> &rs);
 
     QLabel *lbl1 = nullptr;
     CboBox *cbo1 = nullptr;
-    rok2::tbt *cmdEtc = nullptr;
+    std::shared_ptr<rok2::tbt> cmdEtc;
 
     // Constituent places in twips, applied by placeConstituents.
     double m_labelLeft = -15, m_labelTop = 60, m_labelWidth = 735, m_labelHeight = 210;
