@@ -48,6 +48,13 @@ std::optional<vb::Variant> lookUp(const RecordsetPtr &rs, const QString &keyFiel
     return rs->Fields()->Item(field)->Value();
 }
 
+// A lookup combo box holds the key itself and finds its text in its own
+// list; every other control holds what the column displays.
+bool controlTakesKey(const std::shared_ptr<RokInterface::IRokControl> &control) {
+    const auto *object = dynamic_cast<const com::Object *>(control.get());
+    return object && object->typeName() == QLatin1String("cbo");
+}
+
 } // namespace
 
 vb::Variant Column::Value() const {
@@ -108,7 +115,10 @@ void Column::setDirty(bool dirty) {
     }
     if (!mfPushOk || !mBoundControl)
         return;
-    setDisplayValue(mBoundControl->Value());
+    if (controlTakesKey(mBoundControl))
+        setValue(mBoundControl->Value());
+    else
+        setDisplayValue(mBoundControl->Value());
     bool ok = true;
     owner.RaiseValidateValue(mintIndex, ok);
     if (!ok)
@@ -148,7 +158,9 @@ void Column::PushToControl() {
     const vb::ErrInfo before = vb::Err().info();
     mfPushing = true;
     mfEmptied = false;
-    mfPushOk = vb::resumeNext([&] { mBoundControl->setValue(mvarDisplayValue); });
+    mfPushOk = vb::resumeNext([&] {
+        mBoundControl->setValue(controlTakesKey(mBoundControl) ? Value() : mvarDisplayValue);
+    });
     mfPushing = false;
     vb::Err().set(before);
 }
