@@ -1,0 +1,1445 @@
+#include "rok2/fields/txt.h"
+
+#include "platform/ado/field.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
+#include "platform/forms/olecolor.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/propertybag.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/twips.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "platform/vb/format.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/opt.h"
+#include "rok2/fields/txtedit.h"
+#include "rok2/fields/txtoptions.h"
+#include "rok2/foundation/arrayhelpers.h"
+#include "rok2/foundation/basadosupport.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/binarydisplay.h"
+#include "rok2/foundation/formattedinput.h"
+#include "rok2/foundation/frmabout.h"
+#include "rok2/foundation/outsidehelpers.h"
+#include "rok2/foundation/variantcompare.h"
+#include "rok2/server.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+const rok2::ClassRegistrar registrar{ProgIdTxt, ClsidTxt,
+                                     []() -> com::ObjectPtr { return forms::makeControl<txt>(); }};
+
+constexpr std::int32_t Yellow = 0xFFFF;
+constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
+constexpr double StandardEditHeight = 315;
+constexpr double LabelGap = 50;
+
+// Runs one step with its errors ignored and the caller's pending error kept.
+template <class F> void quietly(F &&step) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext(std::forward<F>(step));
+    vb::Err().set(before);
+}
+
+// Twips rounded down to whole pixels, back in twips.
+double wholePixelsX(double twips) {
+    return forms::pixelsToTwipsX(std::floor(twips / forms::twipsPerPixelX()));
+}
+double wholePixelsY(double twips) {
+    return forms::pixelsToTwipsY(std::floor(twips / forms::twipsPerPixelY()));
+}
+
+void place(QWidget *w, double left, double top, double width, double height) {
+    w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
+                   std::max(0, forms::twipsToPixelsX(width)),
+                   std::max(0, forms::twipsToPixelsY(height)));
+}
+
+void fill(QWidget *w, std::int32_t color, QPalette::ColorRole role) {
+    QPalette palette = w->palette();
+    palette.setColor(role, forms::fromOleColor(color, palette));
+    w->setPalette(palette);
+}
+
+} // namespace
+
+txt::txt(QWidget *parent) : forms::UserControl(parent) {
+    setObjectName(QStringLiteral("txt"));
+    lbl1 = new QLabel(QStringLiteral("Caption"), this);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    lbl1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lbl1->installEventFilter(this);
+    setKeyPreview(true);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(forms::twipsToPixelsX(3000), forms::twipsToPixelsY(360));
+    placeLabel();
+    applyLabelColors();
+}
+
+txt::~txt() {
+    if (opt1)
+        opt1->setParent(nullptr);
+}
+
+// ---- Simple properties ----
+
+void txt::setAppearance(std::int32_t appearance) {
+    m_appearance = appearance;
+    quietly([&] {
+        if (opt1)
+            opt1->setAppearance(appearance);
+    });
+    quietly([&] { setBorderStyle(m_borderStyle); });
+    PropertyChanged(QStringLiteral("Appearance"));
+}
+
+vb::Variant txt::Aux(const vb::Variant &v) {
+    if (v.varType() != vb::vbInteger)
+        return {};
+    switch (vb::CInt(v)) {
+    case 3: {
+        if (IsDateMode() || IsOleMode())
+            return false;
+        const QFontMetrics metrics(txt1 ? txt1->editor()->font() : font());
+        const QString shown = Text();
+        const double width = forms::pixelsToTwipsX(metrics.horizontalAdvance(shown));
+        const double height = forms::pixelsToTwipsY(metrics.height());
+        return width > forms::pixelsToTwipsX(this->width()) - 45 ||
+               height > forms::pixelsToTwipsY(this->height());
+    }
+    case 4:
+        return std::int32_t(hWnd());
+    default:
+        return {};
+    }
+}
+
+void txt::setBackColor(std::int32_t color) {
+    m_backColor = color;
+    quietly([&] { applyEditSettings(); });
+    quietly([&] {
+        if (opt1)
+            opt1->setBackColor(color);
+    });
+    PropertyChanged(QStringLiteral("BackColor"));
+}
+
+void txt::setForeColor(std::int32_t color) {
+    m_foreColor = color;
+    fill(this, color, QPalette::WindowText);
+    if (!txt1)
+        vb::raiseError(91);
+    fill(txt1->editor(), color, QPalette::Text);
+    PropertyChanged(QStringLiteral("ForeColor"));
+}
+
+void txt::setEnabled(bool enabled) {
+    m_enabled = enabled;
+    if (!txt1)
+        vb::raiseError(91);
+    txt1->setEnabled(enabled);
+    lbl1->setEnabled(enabled);
+    PropertyChanged(QStringLiteral("Enabled"));
+}
+
+QFont txt::Font() const {
+    if (!txt1)
+        vb::raiseError(91);
+    return txt1->editor()->font();
+}
+
+void txt::setFont(const QFont &font) {
+    if (!txt1)
+        vb::raiseError(91);
+    txt1->editor()->setFont(font);
+    QWidget::setFont(font);
+    PropertyChanged(QStringLiteral("Font"));
+}
+
+void txt::setBackStyle(std::int32_t style) {
+    m_backStyle = style;
+    applyLabelColors();
+    PropertyChanged(QStringLiteral("BackStyle"));
+}
+
+void txt::setBorderStyle(std::int32_t style) {
+    m_borderStyle = style;
+    mintBorder = style == 0 ? 0 : (m_appearance == 1 ? 2 : 1);
+    quietly([&] {
+        if (txt1)
+            txt1->setBorder(style != 0);
+    });
+    quietly([&] {
+        if (opt1)
+            opt1->setBorderStyle(style);
+    });
+    RefreshLayout();
+    PropertyChanged(QStringLiteral("BorderStyle"));
+}
+
+void txt::Refresh() {
+    LayoutControls();
+    if (txt1)
+        txt1->repaint();
+}
+
+void txt::setLocked(bool locked) {
+    m_locked = locked;
+    quietly([&] { applyEditSettings(); });
+    quietly([&] {
+        if (opt1)
+            opt1->setLocked(locked);
+    });
+    PropertyChanged(QStringLiteral("Locked"));
+}
+
+void txt::setPasswordChar(const QString &passwordChar) {
+    m_passwordChar = passwordChar;
+    quietly([&] {
+        if (txt1)
+            txt1->setPasswordChar(passwordChar);
+    });
+    PropertyChanged(QStringLiteral("PasswordChar"));
+}
+
+void txt::setUseMnemonic(bool use) {
+    m_useMnemonic = use;
+    // A label shows "&" as an access key only while it has a buddy.
+    lbl1->setBuddy(use && txt1 ? txt1->editor() : nullptr);
+    lbl1->setTextFormat(Qt::PlainText);
+    lbl1->setText(m_caption);
+    PropertyChanged(QStringLiteral("UseMnemonic"));
+}
+
+void txt::setCaption(const QString &caption) {
+    m_caption = caption;
+    lbl1->setText(caption);
+    quietly([&] {
+        if (opt1)
+            opt1->setCaption(caption);
+    });
+    PropertyChanged(QStringLiteral("Caption"));
+}
+
+void txt::setLabelAlign(std::int32_t align) {
+    if (align != AlignTop && align != AlignLeft)
+        vb::raiseError(380);
+    m_labelAlign = align;
+    m_labelTop = align == AlignTop ? 0 : 50;
+    lbl1->setAlignment(align == AlignTop ? (Qt::AlignLeft | Qt::AlignTop)
+                                         : (Qt::AlignRight | Qt::AlignTop));
+    placeLabel();
+    quietly([&] {
+        if (opt1)
+            opt1->setLabelAlign(align);
+    });
+    RefreshLayout();
+    PropertyChanged(QStringLiteral("LabelAlign"));
+}
+
+std::int32_t txt::LabelWidth() const {
+    return std::int32_t(std::lround(msngLabelWidth));
+}
+
+void txt::setLabelWidthTwips(double width) {
+    msngLabelWidth = width;
+}
+
+void txt::setLabelWidth(std::int32_t width) {
+    setLabelWidthTwips(width);
+    RefreshLayout();
+    PropertyChanged(QStringLiteral("LabelWidth"));
+}
+
+std::int32_t txt::SelStart() const {
+    if (mlngEditMode == EditTextBox && txt1)
+        return txt1->selStart();
+    if (mlngEditMode == EditOptions && opt1)
+        return opt1->SelStart();
+    return m_selStart;
+}
+
+void txt::setSelStart(std::int32_t start) {
+    m_selStart = start;
+    quietly([&] {
+        if (mlngEditMode == EditTextBox && txt1)
+            txt1->setSelection(start, 0);
+        else if (mlngEditMode == EditOptions && opt1)
+            opt1->setSelStart(start);
+    });
+}
+
+std::int32_t txt::SelLength() const {
+    if (mlngEditMode == EditTextBox && txt1)
+        return txt1->selLength();
+    if (mlngEditMode == EditOptions && opt1)
+        return opt1->SelLength();
+    return m_selLength;
+}
+
+void txt::setSelLength(std::int32_t length) {
+    m_selLength = length;
+    quietly([&] {
+        if (mlngEditMode == EditTextBox && txt1)
+            txt1->setSelection(txt1->selStart(), length);
+        else if (mlngEditMode == EditOptions && opt1)
+            opt1->setSelLength(length);
+    });
+    PropertyChanged(QStringLiteral("SelLength"));
+}
+
+QString txt::SelText() const {
+    if (mlngEditMode == EditTextBox && txt1)
+        return txt1->selText();
+    if (mlngEditMode == EditOptions && opt1)
+        return opt1->SelText();
+    return {};
+}
+
+void txt::setSelText(const QString &text) {
+    if (mlngEditMode == EditOptions && opt1)
+        opt1->setSelText(text);
+    else if (txt1)
+        txt1->setSelText(text);
+}
+
+void txt::setStandardSize(bool standard) {
+    m_standardSize = standard;
+    RefreshLayout();
+    PropertyChanged(QStringLiteral("Standard"));
+}
+
+void txt::setToolTipText(const QString &text) {
+    m_toolTipText = text;
+    quietly([&] {
+        if (auto site = Extender())
+            site->setToolTipText(text);
+    });
+    if (txt1)
+        txt1->editor()->setToolTip(text);
+    lbl1->setToolTip(text);
+    quietly([&] {
+        if (opt1)
+            opt1->setToolTipText(text);
+    });
+    PropertyChanged(QStringLiteral("ToolTipText"));
+}
+
+void txt::setWhatsThisHelpID(std::int32_t id) {
+    m_whatsThisHelpId = id;
+    if (txt1)
+        txt1->editor()->setProperty(basZebGrid::WhatsThisHelpIdProperty, id);
+    PropertyChanged(QStringLiteral("WhatsThisHelpID"));
+}
+
+void txt::setMultiLine(bool multiLine) {
+    quietly([&] { CreateEditBox(multiLine); });
+    mfMultiLine = multiLine;
+    RefreshLayout();
+    PropertyChanged(QStringLiteral("MultiLine"));
+}
+
+void txt::setAlignment(std::int32_t alignment) {
+    m_alignment = alignment;
+    if (txt1)
+        txt1->setAlignment(alignment);
+}
+
+void txt::AboutBox() {
+    quietly([] { rok2::frmAbout::ShowAboutBox(); });
+}
+
+void txt::MarkConnected(bool connected) {
+    m_labelBackColor = connected ? Yellow : ButtonFace;
+    applyLabelColors();
+}
+
+bool txt::CanZoom() const {
+    return mlngEditMode == EditTextBox && !IsDateMode();
+}
+
+rok2::Hwnd txt::hWnd() const {
+    return rok2::hwndOf(this);
+}
+
+// ---- Colours and settings of the constituents ----
+
+void txt::applyLabelColors() {
+    QPalette palette = lbl1->palette();
+    QColor back;
+    if (m_backStyle == 0) {
+        // Transparent: the parent form's colour shows through.
+        const QWidget *host = parentWidget() ? parentWidget() : this;
+        back = host->palette().color(QPalette::Window);
+        if (m_labelBackColor == Yellow)
+            back = forms::fromOleColor(m_labelBackColor, palette);
+    } else {
+        back = forms::fromOleColor(m_labelBackColor, palette);
+    }
+    palette.setColor(QPalette::Window, back);
+    lbl1->setPalette(palette);
+    lbl1->setAutoFillBackground(true);
+    QPalette own = this->palette();
+    own.setColor(QPalette::Window, back);
+    setPalette(own);
+    setAutoFillBackground(true);
+    if (opt1)
+        quietly([&] { opt1->setLabelBackColor(forms::toOleColor(back)); });
+}
+
+void txt::applyEditSettings() {
+    if (!txt1)
+        return;
+    QWidget *box = txt1->editor();
+    QPalette palette = box->palette();
+    const QColor back = m_locked ? lbl1->palette().color(QPalette::Window)
+                                 : forms::fromOleColor(m_backColor, palette);
+    palette.setColor(QPalette::Base, back);
+    palette.setColor(QPalette::Text, forms::fromOleColor(m_foreColor, palette));
+    box->setPalette(palette);
+    txt1->setReadOnly(m_locked || IsOleMode());
+}
+
+void txt::placeLabel() {
+    place(lbl1, m_labelLeft, m_labelTop, m_labelShownWidth, m_labelHeight);
+}
+
+// ---- Persistence ----
+
+void txt::InitProperties() {
+    quietly([&] { setLabelAlign(AlignLeft); });
+    quietly([&] { setLabelWidth(1000); });
+    quietly([&] { setVarType(8); });
+    quietly([&] { setBackColor(std::int32_t(0x80000005)); });
+    quietly([&] { setForeColor(std::int32_t(0x80000008)); });
+    quietly([&] { setStandardSize(true); });
+    m_backStyle = 1;
+    m_enabled = true;
+    m_borderStyle = 1;
+    m_appearance = 1;
+}
+
+void txt::ReadProperties(forms::PropertyBag &bag) {
+    auto read = [&](const char *name, const vb::Variant &defaultValue) {
+        return bag.ReadProperty(QString::fromLatin1(name), defaultValue);
+    };
+    quietly([&] { setMultiLine(vb::CBool(read("MultiLine", false))); });
+    quietly([&] { setAlignment(vb::CLng(read("Alignment", std::int32_t(0)))); });
+    quietly([&] { setBorderStyle(vb::CLng(read("BorderStyle", std::int32_t(1)))); });
+    quietly([&] { setAppearance(vb::CLng(read("Appearance", std::int32_t(1)))); });
+    quietly([&] { setStandardSize(vb::CBool(read("Standard", true))); });
+    quietly([&] { setVarType(vb::CLng(read("VarType", std::int32_t(8)))); });
+    quietly([&] { setBackColor(vb::CLng(read("BackColor", std::int32_t(0x80000005)))); });
+    quietly([&] { setForeColor(vb::CLng(read("ForeColor", std::int32_t(0x80000008)))); });
+    quietly([&] { setEnabled(vb::CBool(read("Enabled", true))); });
+    quietly([&] {
+        const QString ambient = Ambient().Font().toString();
+        QFont font;
+        if (!font.fromString(vb::CStr(read("Font", ambient))))
+            vb::raiseError(380);
+        setFont(font);
+    });
+    quietly([&] { setBackStyle(vb::CLng(read("BackStyle", std::int32_t(1)))); });
+    quietly([&] { setLocked(vb::CBool(read("Locked", false))); });
+    quietly([&] { setPasswordChar(vb::CStr(read("PasswordChar", QString()))); });
+    quietly([&] {
+        m_useMnemonic = vb::CBool(read("UseMnemonic", true));
+        lbl1->setBuddy(m_useMnemonic && txt1 ? txt1->editor() : nullptr);
+    });
+    quietly([&] { setCaption(vb::CStr(read("Caption", QStringLiteral("Caption")))); });
+    quietly([&] { setLabelWidth(vb::CLng(read("LabelWidth", std::int32_t(1000)))); });
+    quietly([&] { setText(vb::CStr(read("Text", QString()))); });
+    quietly([&] { setWhatsThisHelpID(vb::CLng(read("WhatsThisHelpID", std::int32_t(0)))); });
+    quietly([&] { setLabelAlign(vb::CLng(read("LabelAlign", std::int32_t(AlignLeft)))); });
+    quietly([&] { m_nullAllowed = vb::CBool(read("NullAllowed", true)); });
+}
+
+void txt::WriteProperties(forms::PropertyBag &bag) {
+    auto write = [&](const char *name, const vb::Variant &value, const vb::Variant &defaultValue) {
+        quietly([&] { bag.WriteProperty(QString::fromLatin1(name), value, defaultValue); });
+    };
+    write("BackColor", m_backColor, std::int32_t(0x80000005));
+    write("ForeColor", m_foreColor, std::int32_t(0x80000008));
+    write("Enabled", m_enabled, true);
+    quietly([&] {
+        bag.WriteProperty(QStringLiteral("Font"), Font().toString(), Ambient().Font().toString());
+    });
+    write("BackStyle", m_backStyle, std::int32_t(1));
+    write("Locked", m_locked, false);
+    write("PasswordChar", m_passwordChar, QString());
+    write("UseMnemonic", m_useMnemonic, true);
+    write("Caption", m_caption, QStringLiteral("Caption"));
+    write("LabelWidth", LabelWidth(), std::int32_t(1000));
+    quietly([&] { bag.WriteProperty(QStringLiteral("Text"), Text(), QString()); });
+    write("WhatsThisHelpID", m_whatsThisHelpId, std::int32_t(0));
+    write("LabelAlign", m_labelAlign, std::int32_t(AlignLeft));
+    write("MultiLine", mfMultiLine, false);
+    write("Alignment", m_alignment, std::int32_t(0));
+    write("VarType", m_varType, std::int32_t(8));
+    write("BorderStyle", m_borderStyle, std::int32_t(1));
+    write("Appearance", m_appearance, std::int32_t(1));
+    write("Standard", m_standardSize, true);
+    write("NullAllowed", m_nullAllowed, true);
+}
+
+// ---- Life cycle ----
+
+void txt::Show() {
+    ReRegister();
+    quietly([&] {
+        if (auto site = Extender())
+            setToolTipText(site->ToolTipText());
+    });
+    quietly([&] { LayoutControls(); });
+}
+
+void txt::AmbientChanged(const QString &name) {
+    if (name.compare(QLatin1String("DisplayName"), Qt::CaseInsensitive) != 0)
+        return;
+    ReRegister();
+    RefreshLayout();
+}
+
+void txt::Resize() {
+    resizeHandler();
+}
+
+// ---- Layout ----
+
+void txt::RefreshLayout() {
+    if (mfLaidOut)
+        resizeHandler();
+}
+
+// The container moved or resized the control. When only the left edge moved
+// (a drag of that edge in the designer) the label takes up the difference,
+// so the edit area stays where it was on the form.
+void txt::resizeHandler() {
+    if (mfInResize)
+        return;
+    mfInResize = true;
+    const vb::ErrInfo before = vb::Err().info();
+    double left = 0;
+    double right = 0;
+    bool visible = true;
+    vb::resumeNext([&] {
+        const forms::ExtenderPtr site = Extender();
+        if (!site)
+            vb::raiseError(91);
+        left = site->Left();
+        right = left + site->Width();
+        visible = site->Visible();
+    });
+    if (msngLabelWidth > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0 &&
+        LabelWidth() > 0)
+        msngLabelWidth += msngLastLeft - left;
+    msngLastLeft = left;
+    msngLastRight = right;
+    if (!Ambient().UserMode() || visible)
+        vb::resumeNext([&] { LayoutControls(); });
+    vb::Err().set(before);
+    mfInResize = false;
+}
+
+void txt::LayoutControls() {
+    const vb::ErrInfo before = vb::Err().info();
+    const double controlWidth = forms::pixelsToTwipsX(width());
+    double controlHeight = forms::pixelsToTwipsY(height());
+    if (OptionsMode()) {
+        quietly([&] { RemoveEditBox(); });
+        quietly([&] { RemoveDropButton(); });
+        quietly([&] {
+            opt1->setStandardSize(m_standardSize);
+            opt1->NoRefresh();
+            opt1->setGeometry(0, 0, width(), height());
+            opt1->setLabelWidth(LabelWidth());
+            opt1->setVisible(true);
+            opt1->Refresh();
+        });
+        lbl1->setVisible(false);
+        mfLaidOut = true;
+        vb::Err().set(before);
+        return;
+    }
+    quietly([&] {
+        if (!txt1 || txt1->multiLine() != mfMultiLine)
+            CreateEditBox(mfMultiLine);
+    });
+    if (opt1)
+        opt1->setVisible(false);
+    if (!txt1) {
+        mfLaidOut = true;
+        vb::Err().set(before);
+        return;
+    }
+    double labelHeight = 0;
+    double labelSpace = 0;
+    if (msngLabelWidth > 0) {
+        labelHeight = double(std::lround(m_labelHeight));
+        labelSpace = double(std::lround(msngLabelWidth + LabelGap));
+    }
+    const bool standard = !mfMultiLine && m_standardSize;
+    double editLeft = 0;
+    double editTop = 0;
+    double editWidth = 0;
+    if (m_labelAlign == AlignTop) {
+        if (standard) {
+            controlHeight = labelHeight + StandardEditHeight;
+            const int pixels = forms::twipsToPixelsY(controlHeight);
+            if (pixels != height()) {
+                if (auto site = Extender())
+                    quietly([&] { site->setHeight(controlHeight); });
+                else
+                    resize(width(), pixels);
+            }
+            msngEditHeight = StandardEditHeight;
+        } else {
+            msngEditHeight = controlHeight - labelHeight;
+        }
+        m_labelShownWidth = controlWidth;
+        editWidth = controlWidth;
+        editTop = wholePixelsY(labelHeight);
+    } else {
+        editWidth = controlWidth - labelSpace;
+        if (editWidth < 0) {
+            // The label is too wide for the control: back to the default.
+            quietly([&] { setLabelWidth(1000); });
+            labelSpace = double(std::lround(msngLabelWidth + LabelGap));
+            editWidth = controlWidth - labelSpace;
+        }
+        if (editWidth < 0) {
+            // Still too narrow: the edit area keeps its width.
+            editWidth = forms::pixelsToTwipsX(txt1->width());
+        }
+        m_labelShownWidth = msngLabelWidth;
+        editLeft = wholePixelsX(labelSpace);
+        msngEditHeight = standard ? StandardEditHeight : controlHeight;
+    }
+    placeLabel();
+    if (IsDateMode() || IsOleMode()) {
+        quietly([&] { CreateDropButton(); });
+        const int buttonHeight = forms::twipsToPixelsY(msngEditHeight);
+        const int buttonWidth = std::max(16, buttonHeight - 4);
+        const double buttonTwips = forms::pixelsToTwipsX(buttonWidth);
+        editWidth -= buttonTwips;
+        tbtDtp->setGeometry(width() - buttonWidth, forms::twipsToPixelsY(editTop), buttonWidth,
+                            buttonHeight);
+        tbtDtp->setVisible(true);
+        tbtDtp->raise();
+    } else {
+        quietly([&] { RemoveDropButton(); });
+    }
+    place(txt1, editLeft, editTop, editWidth, msngEditHeight);
+    applyEditSettings();
+    lbl1->setVisible(msngLabelWidth > 0);
+    mfLaidOut = true;
+    vb::Err().set(before);
+}
+
+// ---- Inner controls ----
+
+void txt::CreateEditBox(bool multiLine) {
+    mlngEditMode = EditTextBox;
+    if (txt1) {
+        if (txt1->multiLine() == multiLine)
+            return;
+        mstrText = txt1->text();
+        m_selStart = txt1->selStart();
+        m_selLength = txt1->selLength();
+        RemoveEditBox();
+    }
+    auto *box = new txtEditBox(multiLine, this);
+    box->editor()->installEventFilter(this);
+    txt1 = box;
+    quietly([&] { box->setAlignment(m_alignment); });
+    quietly([&] { box->setBorder(m_borderStyle != 0); });
+    quietly([&] { box->setEnabled(m_enabled); });
+    quietly([&] {
+        if (!font().isCopyOf(QApplication::font()))
+            box->editor()->setFont(font());
+    });
+    quietly([&] { applyEditSettings(); });
+    quietly([&] { box->setPasswordChar(m_passwordChar); });
+    quietly([&] { box->setText(mstrText); });
+    quietly([&] { box->setSelection(m_selStart, m_selLength); });
+    quietly([&] { box->editor()->setToolTip(m_toolTipText); });
+    quietly([&] {
+        box->editor()->setProperty(basZebGrid::WhatsThisHelpIdProperty, m_whatsThisHelpId);
+    });
+    box->changed = [this] { textChanged(); };
+    mfMultiLine = multiLine;
+    lbl1->setBuddy(m_useMnemonic ? box->editor() : nullptr);
+    setFocusProxy(box->editor());
+    box->setVisible(true);
+}
+
+void txt::RemoveEditBox() {
+    if (!txt1)
+        return;
+    txtEditBox *box = txt1;
+    txt1 = nullptr;
+    box->changed = nullptr;
+    if (focusProxy() == box->editor())
+        setFocusProxy(nullptr);
+    lbl1->setBuddy(nullptr);
+    box->hide();
+    box->deleteLater();
+}
+
+void txt::CreateDropButton() {
+    if (tbtDtp)
+        return;
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("tbtDtp"));
+    button->setArrowType(Qt::DownArrow);
+    button->setAutoRaise(m_borderStyle == 0);
+    button->setFocusPolicy(Qt::NoFocus);
+    tbtDtp = button;
+    button->raise();
+}
+
+void txt::RemoveDropButton() {
+    if (!tbtDtp)
+        return;
+    QWidget *button = tbtDtp;
+    tbtDtp = nullptr;
+    button->hide();
+    button->deleteLater();
+}
+
+// ---- Binding ----
+
+void txt::Register(com::ObjectPtr &objdvw, std::int16_t &intCol) {
+    const vb::ErrInfo before = vb::Err().info();
+    ColumnPtr column;
+    mfRegistered = vb::resumeNext([&] {
+        const std::shared_ptr<dvw> table = basZebGrid::AsDvw(objdvw);
+        if (!table)
+            vb::raiseError(13);
+        const forms::ExtenderPtr site = Extender();
+        if (!site)
+            vb::raiseError(91);
+        QString key = site->DataField();
+        if (key.isEmpty())
+            key = site->Name();
+        column = table->Columns()->Item(vb::Variant(key));
+        mintCol = column->Index();
+    });
+    if (!mfRegistered) {
+        vb::Err().set(before);
+        return;
+    }
+    intCol = mintCol;
+    FieldPtr field;
+    quietly([&] {
+        field = column->Field();
+        if (!field)
+            vb::raiseError(91);
+        mvarValue = field->Value();
+    });
+    quietly([&] { setVarType(basAdoSupport::AdoTypeToVarType(field->Type())); });
+    quietly([&] { m_nullAllowed = (field->Attributes() & 0x20) != 0; });
+    quietly([&] {
+        if (Ambient().UserMode())
+            setToolTipText(column->ToolTipText());
+        else
+            MarkConnected(true);
+    });
+    quietly([&] {
+        const std::shared_ptr<com::StdDataFormat> own = WorkingDataFormat();
+        const std::shared_ptr<com::StdDataFormat> given = column->DataFormat();
+        if (own->Type() == com::StdDataFormat::fmtGeneral && given) {
+            own->setFormat(given->Format());
+            own->setType(given->Type());
+            own->setTrueValue(given->TrueValue());
+            mfOptionsBuilt = false;
+            RefreshLayout();
+        }
+    });
+    quietly([&] {
+        const std::shared_ptr<com::StdDataFormat> own = WorkingDataFormat();
+        if (own->Type() != com::StdDataFormat::fmtGeneral || m_varType == vb::vbCurrency ||
+            m_varType == vb::vbDate)
+            return;
+        const int scale = field->NumericScale();
+        if (scale >= 1 && scale <= 127) {
+            own->setType(com::StdDataFormat::fmtCustom);
+            own->setFormat(QStringLiteral("0.") + QString(scale, u'0'));
+        }
+    });
+    quietly([&] {
+        setLocked(column->ReadOnly());
+        if (m_locked)
+            if (auto site = Extender())
+                site->setTabStop(false);
+    });
+    vb::Err().set(before);
+}
+
+void txt::ReRegister() {
+    quietly([&] {
+        if (Ambient().UserMode())
+            return;
+        com::ObjectPtr table = DesignTimeDvw();
+        std::int16_t column = 0;
+        Register(table, column);
+    });
+}
+
+std::shared_ptr<dvw> txt::DesignTimeDvw() const {
+    std::shared_ptr<dvw> found;
+    quietly([&] {
+        const forms::ExtenderPtr site = Extender();
+        if (!site)
+            return;
+        com::ObjectPtr candidate;
+        if (!site->DataMember().isEmpty()) {
+            if (const std::shared_ptr<forms::Form> form = site->Parent())
+                candidate = form->Controls().find(site->DataMember());
+        } else {
+            candidate = site->Container();
+        }
+        found = basZebGrid::AsDvw(candidate);
+    });
+    return found;
+}
+
+std::shared_ptr<com::StdDataFormat> txt::DataFormatObject() const {
+    std::shared_ptr<com::StdDataFormat> format;
+    quietly([&] {
+        if (const forms::ExtenderPtr site = Extender())
+            format = std::dynamic_pointer_cast<com::StdDataFormat>(site->DataFormat());
+    });
+    return format;
+}
+
+std::shared_ptr<com::StdDataFormat> txt::WorkingDataFormat() {
+    if (!mDataFormat)
+        mDataFormat = std::make_shared<com::StdDataFormat>();
+    return mDataFormat;
+}
+
+namespace {
+
+bool sameFormat(const com::StdDataFormat &a, const com::StdDataFormat &b) {
+    return a.Type() == b.Type() && a.Format() == b.Format() &&
+           basZebGrid::VariantsEqual(a.TrueValue(), b.TrueValue()) &&
+           basZebGrid::VariantsEqual(a.FalseValue(), b.FalseValue()) &&
+           basZebGrid::VariantsEqual(a.NullValue(), b.NullValue()) &&
+           a.FirstDayOfWeek() == b.FirstDayOfWeek() && a.FirstWeekOfYear() == b.FirstWeekOfYear();
+}
+
+void copyFormat(const com::StdDataFormat &source, com::StdDataFormat &target) {
+    if (target.Type() != source.Type())
+        target.setType(source.Type());
+    if (target.Format() != source.Format())
+        target.setFormat(source.Format());
+    target.setTrueValue(source.TrueValue());
+    target.setFalseValue(source.FalseValue());
+    target.setNullValue(source.NullValue());
+    if (target.FirstDayOfWeek() != source.FirstDayOfWeek())
+        target.setFirstDayOfWeek(source.FirstDayOfWeek());
+    if (target.FirstWeekOfYear() != source.FirstWeekOfYear())
+        target.setFirstWeekOfYear(source.FirstWeekOfYear());
+}
+
+} // namespace
+
+// The format set on the control's site wins over the working one as soon as
+// it changes; while it stays the same, a format taken from the column stays.
+bool txt::DataFormatChanged() {
+    const std::shared_ptr<com::StdDataFormat> given = DataFormatObject();
+    if (given) {
+        if (!mLastDataFormat)
+            mLastDataFormat = std::make_shared<com::StdDataFormat>();
+        if (sameFormat(*mLastDataFormat, *given))
+            return false;
+        copyFormat(*given, *mLastDataFormat);
+        copyFormat(*mLastDataFormat, *WorkingDataFormat());
+        return true;
+    }
+    if (!mLastDataFormat)
+        return false;
+    mLastDataFormat.reset();
+    mDataFormat = std::make_shared<com::StdDataFormat>();
+    return true;
+}
+
+void txt::setValue(const vb::Variant &value) {
+    if (IsOleMode()) {
+        LetValue(value);
+        return;
+    }
+    const bool registered = mfRegistered;
+    mfRegistered = false;
+    try {
+        mvarEntryValue = value;
+        StoreValue(value);
+        mvarValue = value;
+        bool active = false;
+        quietly([&] {
+            if (const forms::ExtenderPtr site = Extender())
+                if (const std::shared_ptr<forms::Form> form = site->Parent())
+                    active = form->ActiveControl() == site;
+        });
+        if (active) {
+            ShowValue();
+            CommitEdit();
+        } else {
+            mfValueChanged = false;
+            mfTextPending = false;
+            mfTyped = false;
+        }
+        ShowValue();
+    } catch (...) {
+        mfRegistered = registered;
+        throw;
+    }
+    mfRegistered = registered;
+}
+
+void txt::markColumnDirty() {
+    const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
+    if (!table)
+        vb::raiseError(91);
+    table->Columns()->Item(vb::Variant(std::int32_t(mintCol)))->setDirty(true);
+}
+
+// ---- Value engine ----
+
+vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
+    // Null and Empty stay as they are, and a value that does not convert
+    // raises its error.
+    if (v.isNull() || v.isEmpty())
+        return v;
+    return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, false, false);
+}
+
+vb::Variant txt::Value() const {
+    return const_cast<txt *>(this)->readValue();
+}
+
+vb::Variant txt::readValue() {
+    if (IsOleMode())
+        return mvarValue;
+    bool visible = true;
+    quietly([&] {
+        if (const forms::ExtenderPtr site = Extender())
+            visible = site->Visible();
+    });
+    if (visible) {
+        if (validationCancels())
+            vb::raiseError(380, vb::Err().Description());
+        if (mlngEditMode == EditOptions && opt1)
+            quietly([&] { StoreValue(opt1->Value()); });
+    }
+    if (mfTextPending) {
+        if (m_nullAllowed) {
+            const vb::ErrInfo before = vb::Err().info();
+            if (!vb::resumeNext([&] { StoreValue(ParseText()); }))
+                vb::resumeNext([&] { StoreValue(vb::Null); });
+            vb::Err().set(before);
+        } else {
+            StoreValue(ParseText());
+        }
+    }
+    return mvarValue;
+}
+
+vb::Variant txt::ParseText() {
+    const QString text = Text();
+    if (!text.isEmpty()) {
+        DataFormatChanged();
+        const vb::Variant v =
+            basZebGrid::ValueFromDisplay(text, *WorkingDataFormat(), 0, false, m_varType);
+        return ConvertToVarType(v);
+    }
+    switch (mlngValueKind) {
+    case 0:
+        return {};
+    case 2:
+        return vb::Null;
+    case 1:
+        if (m_nullAllowed)
+            return vb::Null;
+        return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), QString(), false,
+                                                     false);
+    default:
+        return {};
+    }
+}
+
+void txt::StoreValue(vb::Variant v) {
+    if (!basZebGrid::VariantsEqual(v, mvarValue)) {
+        const std::int32_t kind = v.isEmpty() ? 0 : v.isNull() ? 2 : 1;
+        v = ConvertToVarType(v);
+        if (v.isNull() && !m_nullAllowed && !basZebGrid::VariantsEqual(v, mvarEntryValue))
+            vb::raiseError(13);
+        mlngValueKind = kind;
+        if (mfFocused)
+            mfValueChanged = true;
+    } else if (v.isNull() && !m_nullAllowed && !basZebGrid::VariantsEqual(v, mvarEntryValue)) {
+        vb::raiseError(13);
+    }
+    mvarValue = v;
+}
+
+QString txt::FormatValue(const vb::Variant &v) {
+    const std::shared_ptr<com::StdDataFormat> format = WorkingDataFormat();
+    QString f;
+    if (format->Type() == com::StdDataFormat::fmtGeneral) {
+        if (m_varType == vb::vbCurrency)
+            f = QStringLiteral("Currency");
+        else if (m_varType == vb::vbDate)
+            f = QStringLiteral("General Date");
+    } else if (format->Type() == com::StdDataFormat::fmtCustom) {
+        f = format->Format();
+    }
+    if (f == QLatin1String("Currency")) {
+        QString shown;
+        if (!vb::resumeNext([&] { shown = vb::FormatCurrency(v); }))
+            vb::Err().Clear();
+        return shown;
+    }
+    if (!f.isEmpty()) {
+        QString shown;
+        if (!vb::resumeNext([&] { shown = vb::FormatText(v, f, vb::vbSunday, vb::vbFirstJan1); }))
+            vb::Err().Clear();
+        return shown;
+    }
+    if (!v.isNull()) {
+        QString shown;
+        if (!vb::resumeNext([&] { shown = v.isEmpty() ? QString() : vb::CStr(v); }))
+            vb::Err().Clear();
+        return shown;
+    }
+    // Null: a shown text that already stands for Null stays.
+    bool standsForNull = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { standsForNull = ParseText().isNull(); });
+    vb::Err().set(before);
+    return standsForNull ? Text() : QString();
+}
+
+void txt::ShowValue() {
+    if (OptionsMode()) {
+        try {
+            opt1->setValue(mvarValue);
+        } catch (...) {
+            quietly([&] { opt1->setValue(vb::Variant()); });
+            vb::raiseError(5);
+        }
+        return;
+    }
+    setText(FormatValue(mvarValue));
+    mfTextPending = false;
+}
+
+void txt::SetEditText(const QString &s) {
+    if (txt1)
+        txt1->setText(s);
+    mfTyped = false;
+}
+
+void txt::textChanged() {
+    if (IsOleMode())
+        return;
+    mfTextPending = true;
+    mfTyped = true;
+}
+
+void txt::LetValue(const vb::Variant &value) {
+    if (IsOleMode()) {
+        mstrText = basZebGrid::BinaryDisplayText(value);
+        SetEditText(mstrText);
+        mvarValue = value;
+        return;
+    }
+    StoreValue(value);
+    ShowValue();
+    CommitEdit();
+}
+
+QString txt::Text() const {
+    if (mlngEditMode == EditOptions && opt1)
+        return opt1->Text();
+    if (txt1)
+        return txt1->text();
+    return mstrText;
+}
+
+void txt::setText(const QString &text) {
+    if (!CanPropertyChange(QStringLiteral("Text")))
+        return;
+    mstrText = text;
+    if (mlngEditMode == EditOptions && opt1) {
+        opt1->setText(text);
+    } else {
+        SetEditText(text);
+        if (!IsOleMode())
+            mfTextPending = true;
+    }
+    PropertyChanged(QStringLiteral("Text"));
+}
+
+void txt::setVarType(std::int32_t valueType) {
+    const bool wasDate = IsDateMode();
+    m_varType = valueType;
+    quietly([&] {
+        const vb::Variant v = mvarValue;
+        mvarValue = vb::Variant();
+        LetValue(v);
+    });
+    if (wasDate != IsDateMode())
+        RefreshLayout();
+    quietly([&] { applyEditSettings(); });
+}
+
+// A commit marks the bound column dirty (the table reads the value back and
+// validates it) and raises Change, once per change.
+void txt::CommitEdit() {
+    if (mfInCommit)
+        return;
+    mfInCommit = true;
+    const vb::ErrInfo before = vb::Err().info();
+    if (validationCancels()) {
+        forms::Beep();
+        vb::Err().set(before);
+        mfInCommit = false;
+        return;
+    }
+    if (mfValueChanged || mfTextPending || mfMarkFailed) {
+        vb::resumeNext([&] { ShowValue(); });
+        if (mfRegistered) {
+            if (vb::resumeNext([&] { markColumnDirty(); })) {
+                mfMarkFailed = false;
+            } else {
+                mfMarkFailed = true;
+                quietly([&] {
+                    if (txt1 && isVisible())
+                        txt1->editor()->setFocus();
+                });
+            }
+        }
+        mfValueChanged = false;
+        mfTextPending = false;
+        mfTyped = false;
+        vb::resumeNext([&] { Change.raise(); });
+        vb::resumeNext([&] { PropertyChanged(QStringLiteral("Text")); });
+    }
+    vb::Err().set(before);
+    mfInCommit = false;
+}
+
+// The pending validation of the text box, when it has the focus: true when
+// it refused to let the focus go.
+bool txt::validationCancels() {
+    if (!txt1 || mfValidating || !txt1->editor()->hasFocus())
+        return false;
+    return !ValidateEdit();
+}
+
+bool txt::ValidateEdit() {
+    if (!mfTyped || !txt1)
+        return true;
+    mfValidating = true;
+    vb::ErrInfo failure;
+    const bool ok = vb::resumeNext([&] { StoreValue(ParseText()); });
+    if (!ok)
+        failure = vb::Err().info();
+    mfValidating = false;
+    if (ok) {
+        mintValidateFailures = 0;
+        return true;
+    }
+    ++mintValidateFailures;
+    // Select from the failing character on.
+    const qsizetype input = failure.description.indexOf(QLatin1String("Input: "));
+    const qsizetype mark = failure.description.indexOf(QChar(0xBB));
+    if (input >= 0 && mark >= 0)
+        txt1->setSelection(std::int32_t(mark - input - 7), 32767);
+    else
+        txt1->setSelection(txt1->selStart(), 32767);
+    if (mintValidateFailures < 3) {
+        vb::Err().set(failure);
+        return false;
+    }
+    QString question = basLocale::LoadLocalString(2708);
+    question.replace(QLatin1String("[Val]"), mstrText);
+    const int answer =
+        forms::MsgBox(failure.description + QStringLiteral("\n\n") + question,
+                      forms::vbYesNo | forms::vbExclamation | forms::vbDefaultButton2,
+                      basLocale::LoadLocalString(2709));
+    if (answer != forms::vbYes) {
+        vb::Err().set(failure);
+        return false;
+    }
+    SetEditText(mstrText);
+    quietly([&] { ShowValue(); });
+    if (mintValidateFailures > 3)
+        return true;
+    vb::Err().set(failure);
+    return false;
+}
+
+// ---- Focus and keys ----
+
+void txt::EnterFocus() {
+    mfValueChanged = false;
+    mfTextPending = false;
+    mfTyped = false;
+    mfFocused = true;
+    quietly([&] {
+        if (!mfRegistered)
+            return;
+        const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
+        if (!table)
+            vb::raiseError(91);
+        // The offset tells the table that the column's own control has the
+        // focus already.
+        table->SetActiveColumn(QString(), std::int16_t(mintCol - 10000));
+    });
+    quietly([&] { basZebGrid::InheritHelpIds(Extender(), this); });
+    quietly([&] {
+        if (mlngEditMode == EditTextBox && txt1 && !txt1->editor()->hasFocus())
+            txt1->editor()->setFocus(Qt::OtherFocusReason);
+        else if (mlngEditMode == EditOptions && opt1 && !opt1->isAncestorOf(focusWidget()))
+            opt1->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void txt::ExitFocus() {
+    CommitEdit();
+    mfFocused = false;
+}
+
+void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
+    const std::int32_t code = shift * 65536 + keyCode;
+    if ((code == 13 || code == 65549) && mfRegistered)
+        keyCode = 9;
+    if (!IsDateMode())
+        return;
+    if (keyCode == 46 && shift == 0 && txt1 && m_nullAllowed &&
+        txt1->selLength() == std::int32_t(txt1->text().size())) {
+        quietly([&] { LetValue(vb::Null); });
+        keyCode = 0;
+    }
+}
+
+bool txt::controlKeyPress(std::int16_t keyAscii) {
+    if ((keyAscii != 27 && keyAscii != 26) || !mfRegistered)
+        return false;
+    if (mfTyped) {
+        quietly([&] { LetValue(mvarEntryValue); });
+    } else {
+        quietly([&] {
+            if (const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false))
+                table->UndoCommand();
+        });
+    }
+    return true;
+}
+
+// Every key reaches the control before its constituents.
+bool txt::PreviewKeyDown(QKeyEvent *event) {
+    std::int16_t keyCode = forms::FlexGrid::keyCodeOf(event);
+    const std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
+    controlKeyDown(keyCode, shift);
+    if (keyCode == 0)
+        return true;
+    if (keyCode == 9 && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+        // Enter on a bound field counts as Tab for the host.
+        std::int16_t code = 9;
+        std::int16_t s = shift;
+        vb::resumeNext([&] { KeyDown.raise(code, s); });
+        vb::Err().Clear();
+        return true;
+    }
+    if ((keyCode == 9) && !ValidateEdit())
+        return true; // the typed text cannot be read: the focus stays
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (event->key() == Qt::Key_Escape || (ctrl && event->key() == Qt::Key_Z))
+        return controlKeyPress(event->key() == Qt::Key_Escape ? 27 : 26);
+    return false;
+}
+
+bool txt::editBoxEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        std::int16_t code = forms::FlexGrid::keyCodeOf(key);
+        std::int16_t shift = forms::FlexGrid::shiftOf(key->modifiers());
+        mfKeyHandled = true;
+        if (IsOleMode() && code == 46)
+            quietly([&] { LetValue(vb::Null); });
+        vb::resumeNext([&] { KeyDown.raise(code, shift); });
+        mfKeyHandled = false;
+        if (code == 0)
+            return true; // its key press is swallowed with it
+        if (!key->text().isEmpty() && key->text().at(0).unicode() >= 32) {
+            std::int16_t ascii = std::int16_t(key->text().at(0).unicode());
+            vb::resumeNext([&] { KeyPress.raise(ascii); });
+            return ascii == 0;
+        }
+        return false;
+    }
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        std::int16_t code = forms::FlexGrid::keyCodeOf(key);
+        std::int16_t shift = forms::FlexGrid::shiftOf(key->modifiers());
+        vb::resumeNext([&] { KeyUp.raise(code, shift); });
+        return code == 0;
+    }
+    case QEvent::FocusIn: {
+        auto *focus = static_cast<QFocusEvent *>(event);
+        if (txt1 && txt1->selLength() == 0 && !mfMouseDown &&
+            focus->reason() != Qt::MouseFocusReason) {
+            // Selected after the box's own focus handling, which would move
+            // the caret.
+            QPointer<txtEditBox> box = txt1;
+            box->setSelection(0, 32767);
+            QMetaObject::invokeMethod(
+                this,
+                [box] {
+                    if (box && box->selLength() > 0)
+                        box->setSelection(0, 32767);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF at = mouse->position();
+        std::int16_t button = forms::FlexGrid::buttonOf(
+            event->type() == QEvent::MouseMove ? mouse->buttons() : mouse->button());
+        std::int16_t shift = forms::FlexGrid::shiftOf(mouse->modifiers());
+        float x = float(forms::pixelsToTwipsX(at.x()));
+        float y = float(forms::pixelsToTwipsY(at.y()));
+        if (event->type() == QEvent::MouseButtonPress) {
+            mfMouseDown = true;
+            vb::resumeNext([&] { MouseDown.raise(button, shift, x, y); });
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            mfMouseDown = false;
+            vb::resumeNext([&] { MouseUp.raise(button, shift, x, y); });
+            vb::resumeNext([&] { Click.raise(); });
+        } else if (event->type() == QEvent::MouseMove) {
+            vb::resumeNext([&] { MouseMove.raise(button, shift, x, y); });
+        } else {
+            vb::resumeNext([&] { DblClick.raise(); });
+        }
+        vb::Err().Clear();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool txt::eventFilter(QObject *watched, QEvent *event) {
+    if (txt1 && watched == txt1->editor()) {
+        if (editBoxEvent(event))
+            return true;
+    } else if (watched == lbl1 && event->type() == QEvent::MouseButtonPress) {
+        // A click on the caption commits and selects the text; the focus
+        // stays where it is.
+        CommitEdit();
+        if (txt1)
+            txt1->setSelection(0, 32767);
+    }
+    return forms::UserControl::eventFilter(watched, event);
+}
+
+// ---- Choice lists ----
+
+bool txt::OptionsMode() {
+    const bool wasBuilt = mfOptionsBuilt;
+    bool changed = true;
+    quietly([&] { changed = DataFormatChanged(); });
+    if (changed)
+        mfOptionsBuilt = false;
+    const std::shared_ptr<com::StdDataFormat> format = WorkingDataFormat();
+    if (format->Type() != com::StdDataFormat::fmtCustom ||
+        !format->Format().startsWith(QLatin1String("Options"))) {
+        if (wasBuilt && txt1) {
+            SetEditText(FormatValue(mvarValue));
+            mfTextPending = false;
+        }
+        if (wasBuilt || mlngEditMode == EditOptions)
+            mlngEditMode = EditTextBox;
+        mfOptionsBuilt = false;
+        return false;
+    }
+    if (mfOptionsBuilt) {
+        mlngEditMode = EditOptions;
+        return true;
+    }
+    if (!opt1) {
+        opt1 = forms::makeControl<opt>(this);
+        opt1->setObjectName(QStringLiteral("opt1"));
+        connectOptionList();
+    }
+    quietly([&] { opt1->setFreeEditable(false); });
+    quietly([&] { fillOptionList(); });
+    quietly([&] { opt1->setValue(mvarValue); });
+    quietly([&] { opt1->setCaption(m_caption); });
+    quietly([&] { opt1->setToolTipText(m_toolTipText); });
+    quietly([&] {
+        opt1->setLabelBackColor(forms::toOleColor(lbl1->palette().color(QPalette::Window)));
+    });
+    quietly([&] { opt1->setLabelWidth(LabelWidth()); });
+    quietly([&] { opt1->setLabelAlign(m_labelAlign); });
+    quietly([&] { opt1->setAppearance(m_appearance); });
+    quietly([&] { opt1->setBorderStyle(m_borderStyle); });
+    quietly([&] { opt1->setSelStart(m_selStart); });
+    quietly([&] { opt1->setSelLength(m_selLength); });
+    mfOptionsBuilt = true;
+    mlngEditMode = EditOptions;
+    return true;
+}
+
+void txt::fillOptionList() {
+    const std::shared_ptr<com::StdDataFormat> format = WorkingDataFormat();
+    OptionEntries entries = readOptionEntries(*format);
+    opt1->setListCount(std::int16_t(entries.texts.size()));
+    for (std::size_t i = 0; i < entries.texts.size(); ++i) {
+        quietly([&] { opt1->setList(std::int16_t(i), entries.texts[i]); });
+        quietly([&] { opt1->setItemData(std::int16_t(i), entries.values[i]); });
+    }
+    if (entries.freeText)
+        opt1->setFreeEditable(true);
+}
+
+void txt::connectOptionList() {
+    opt1->Change.connect([this] {
+        quietly([&] { StoreValue(opt1->Value()); });
+        CommitEdit();
+    });
+    opt1->DblClick.connect([this] { quietly([&] { DblClick.raise(); }); });
+    opt1->KeyDown.connect([this](std::int16_t code, std::int16_t shift) {
+        controlKeyDown(code, shift);
+        if (code != 0)
+            quietly([&] { KeyDown.raise(code, shift); });
+    });
+}
+
+} // namespace CorvaneVm2
