@@ -84,7 +84,6 @@ txt::txt(QWidget *parent) : forms::UserControl(parent) {
     lbl1 = new QLabel(QStringLiteral("Caption"), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lbl1->installEventFilter(this);
     setKeyPreview(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(forms::twipsToPixelsX(3000), forms::twipsToPixelsY(360));
@@ -665,7 +664,6 @@ void txt::CreateEditBox(bool multiLine) {
         RemoveEditBox();
     }
     auto *box = new txtEditBox(multiLine, this);
-    box->editor()->installEventFilter(this);
     txt1 = box;
     quietly([&] { box->setAlignment(m_alignment); });
     quietly([&] { box->setBorder(m_borderStyle != 0); });
@@ -944,8 +942,8 @@ vb::Variant txt::readValue() {
             visible = site->Visible();
     });
     if (visible) {
-        if (validationCancels())
-            vb::raiseError(380, vb::Err().Description());
+        if (validationCancels(false))
+            vb::raiseError(vb::Err().Number(), vb::Err().Description());
         if (mlngEditMode == EditOptions && opt1)
             quietly([&] { StoreValue(opt1->Value()); });
     }
@@ -1118,7 +1116,7 @@ void txt::CommitEdit() {
         return;
     mfInCommit = true;
     const vb::ErrInfo before = vb::Err().info();
-    if (validationCancels()) {
+    if (validationCancels(true)) {
         forms::Beep();
         vb::Err().set(before);
         mfInCommit = false;
@@ -1131,10 +1129,15 @@ void txt::CommitEdit() {
                 mfMarkFailed = false;
             } else {
                 mfMarkFailed = true;
-                quietly([&] {
-                    if (txt1 && isVisible())
-                        txt1->editor()->setFocus();
-                });
+                // Taken back once the focus change under way has ended.
+                QPointer<QWidget> editor = txt1 ? txt1->editor() : nullptr;
+                QMetaObject::invokeMethod(
+                    this,
+                    [editor] {
+                        if (editor && editor->isVisible())
+                            editor->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
             }
         }
         mfValueChanged = false;
@@ -1147,10 +1150,10 @@ void txt::CommitEdit() {
     mfInCommit = false;
 }
 
-// The pending validation of the text box, when it has the focus: true when
-// it refused to let the focus go.
-bool txt::validationCancels() {
-    if (!txt1 || mfValidating || !txt1->editor()->hasFocus())
+// The pending validation of typed text: while the text box has the focus,
+// or when the field is being left. True when it refused.
+bool txt::validationCancels(bool leaving) {
+    if (!txt1 || mfValidating || (!leaving && !txt1->editor()->hasFocus()))
         return false;
     return !ValidateEdit();
 }
@@ -1201,10 +1204,12 @@ bool txt::ValidateEdit() {
 // ---- Focus and keys ----
 
 void txt::EnterFocus() {
+    mfFocused = true;
+    if (mfRefocusing)
+        return; // back after text that could not be read: the flags stay
     mfValueChanged = false;
     mfTextPending = false;
     mfTyped = false;
-    mfFocused = true;
     quietly([&] {
         if (!mfRegistered)
             return;
@@ -1217,7 +1222,11 @@ void txt::EnterFocus() {
     });
     quietly([&] { basZebGrid::InheritHelpIds(Extender(), this); });
     quietly([&] {
-        if (mlngEditMode == EditTextBox && txt1 && !txt1->editor()->hasFocus())
+        // Only a focus given to the control itself is handed on; one that
+        // has already moved on elsewhere stays there.
+        if (QApplication::focusWidget() != this)
+            return;
+        if (mlngEditMode == EditTextBox && txt1)
             txt1->editor()->setFocus(Qt::OtherFocusReason);
         else if (mlngEditMode == EditOptions && opt1 && !opt1->isAncestorOf(focusWidget()))
             opt1->setFocus(Qt::OtherFocusReason);
@@ -1225,6 +1234,15 @@ void txt::EnterFocus() {
 }
 
 void txt::ExitFocus() {
+    // Typed text that cannot be read keeps the focus, however it was leaving.
+    if (mfTyped && txt1 && !mfInCommit && !ValidateEdit()) {
+        vb::Err().Clear();
+        forms::Beep();
+        mfRefocusing = true;
+        txt1->editor()->setFocus(Qt::OtherFocusReason);
+        mfRefocusing = false;
+        return;
+    }
     CommitEdit();
     mfFocused = false;
 }
@@ -1355,18 +1373,21 @@ bool txt::editBoxEvent(QEvent *event) {
     }
 }
 
+// Key preview watches every object of the application; the edit box and
+// the label are handled from the same place, after the preview.
 bool txt::eventFilter(QObject *watched, QEvent *event) {
-    if (txt1 && watched == txt1->editor()) {
-        if (editBoxEvent(event))
-            return true;
-    } else if (watched == lbl1 && event->type() == QEvent::MouseButtonPress) {
+    if (forms::UserControl::eventFilter(watched, event))
+        return true;
+    if (txt1 && watched == txt1->editor())
+        return editBoxEvent(event);
+    if (watched == lbl1 && event->type() == QEvent::MouseButtonPress) {
         // A click on the caption commits and selects the text; the focus
         // stays where it is.
         CommitEdit();
         if (txt1)
             txt1->setSelection(0, 32767);
     }
-    return forms::UserControl::eventFilter(watched, event);
+    return false;
 }
 
 // ---- Choice lists ----

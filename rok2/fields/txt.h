@@ -186,7 +186,7 @@ private:
     // Validation of typed text before the focus leaves the text box; false
     // keeps the focus there.
     bool ValidateEdit();
-    bool validationCancels();
+    bool validationCancels(bool leaving);
 
     // Binding.
     std::shared_ptr<dvw> DesignTimeDvw() const;
@@ -271,6 +271,7 @@ private:
     bool mfInCommit = false;
     bool mfOptionsBuilt = false;
     bool mfValidating = false;
+    bool mfRefocusing = false;
 };
 
 } // namespace CorvaneVm2
