@@ -11,6 +11,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "platform/vb/format.h"
 #include "rok2/datatable/data/column.h"
@@ -19,17 +20,22 @@
 #include "rok2/fields/opt.h"
 #include "rok2/fields/txtedit.h"
 #include "rok2/fields/txtoptions.h"
+#include "rok2/fields/txtpicture.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/binarydisplay.h"
+#include "rok2/foundation/dtp.h"
 #include "rok2/foundation/formattedinput.h"
 #include "rok2/foundation/frmabout.h"
+#include "rok2/foundation/nativedatepicker.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/foundation/variantcompare.h"
 #include "rok2/server.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -631,7 +637,15 @@ void txt::LayoutControls() {
         msngEditHeight = standard ? StandardEditHeight : controlHeight;
     }
     placeLabel();
-    if (IsDateMode() || IsOleMode()) {
+    if (IsDateMode() && mfPickerOpen) {
+        quietly([&] { RemoveDropButton(); });
+        // The picker covers the edit area and the button's place.
+        quietly([&] {
+            DTPicker1->Move(forms::twipsToPixelsX(editLeft), forms::twipsToPixelsY(editTop),
+                            forms::twipsToPixelsX(editWidth),
+                            forms::twipsToPixelsY(msngEditHeight));
+        });
+    } else if (IsDateMode() || IsOleMode()) {
         quietly([&] { CreateDropButton(); });
         const int buttonHeight = forms::twipsToPixelsY(msngEditHeight);
         const int buttonWidth = std::max(16, buttonHeight - 4);
@@ -708,6 +722,7 @@ void txt::CreateDropButton() {
     button->setArrowType(Qt::DownArrow);
     button->setAutoRaise(m_borderStyle == 0);
     button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this] { dropButtonClicked(); });
     tbtDtp = button;
     button->raise();
 }
@@ -1036,6 +1051,15 @@ QString txt::FormatValue(const vb::Variant &v) {
 }
 
 void txt::ShowValue() {
+    if (IsDateMode()) {
+        if (mvarValue.isNull()) {
+            quietly([&] { ShowDatePicker(false); });
+            mvarValue = vb::Null;
+        } else if (DTPicker1) {
+            quietly([&] { DTPicker1->setValue(mvarValue); });
+            return;
+        }
+    }
     if (OptionsMode()) {
         try {
             opt1->setValue(mvarValue);
@@ -1122,6 +1146,7 @@ void txt::CommitEdit() {
         mfInCommit = false;
         return;
     }
+    vb::resumeNext([&] { ShowDatePicker(false); });
     if (mfValueChanged || mfTextPending || mfMarkFailed) {
         vb::resumeNext([&] { ShowValue(); });
         if (mfRegistered) {
@@ -1253,6 +1278,17 @@ void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
         keyCode = 9;
     if (!IsDateMode())
         return;
+    const std::int32_t now = shift * 65536 + keyCode;
+    if (now == 13) {
+        quietly([&] { ShowDatePicker(false); });
+        return;
+    }
+    if (now == 115 || now == 262184) {
+        if (!mfPickerOpen)
+            quietly([&] { ShowDatePicker(true); });
+        keyCode = 0;
+        return;
+    }
     if (keyCode == 46 && shift == 0 && txt1 && m_nullAllowed &&
         txt1->selLength() == std::int32_t(txt1->text().size())) {
         quietly([&] { LetValue(vb::Null); });
@@ -1461,6 +1497,111 @@ void txt::connectOptionList() {
         if (code != 0)
             quietly([&] { KeyDown.raise(code, shift); });
     });
+}
+
+} // namespace CorvaneVm2
+
+namespace CorvaneVm2 {
+
+// ---- Date picker ----
+
+void txt::ShowDatePicker(bool open) {
+    if (!IsDateMode())
+        return;
+    if (open && !DTPicker1 && txt1) {
+        auto picker = std::make_unique<rok2::dtp>();
+        const QRect box = txt1->geometry();
+        const int right = tbtDtp ? tbtDtp->geometry().right() + 1 : box.right() + 1;
+        const int b = mintBorder;
+        const int h = forms::twipsToPixelsY(msngEditHeight);
+        // Its own sunken border lies where the text box's border was.
+        quietly([&] {
+            picker->Create(0x50000000, box.x() + b - 2, box.y() + b - 2,
+                           right - box.x() + 2 * (2 - b), h + 2 * (2 - b), hWnd());
+        });
+        if (picker->hwnd() == 0) {
+            quietly([&] { basZebGrid::ShowError(nullptr, basZebGrid::ButtonsOK, QString()); });
+            quietly([&] { SetEditText(mvarValue.isNull() ? QString() : vb::CStr(mvarValue)); });
+        } else {
+            quietly([&] { picker->setCalendarBackColor(m_locked ? ButtonFace : 0x00FFFFFF); });
+            const std::shared_ptr<com::StdDataFormat> format = WorkingDataFormat();
+            SetPickerFormat(*picker, format->Type() == com::StdDataFormat::fmtCustom
+                                         ? format->Format()
+                                         : QStringLiteral("General Date"));
+            picker->KeyDown.connect(
+                [this](std::int16_t keyCode, std::int16_t) { pickerKeyDown(keyCode); });
+            picker->CloseUp.connect([this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { quietly([&] { ShowDatePicker(false); }); },
+                    Qt::QueuedConnection);
+            });
+            DTPicker1 = std::move(picker);
+            mlngEditMode = EditPicker;
+        }
+    } else if (!open && DTPicker1) {
+        txt1->setVisible(true);
+        const vb::Variant picked = DTPicker1->Value();
+        // The picker may be handling the key that closes it: it goes once
+        // that is over.
+        std::shared_ptr<rok2::dtp> closing(DTPicker1.release());
+        if (QWidget *shown = closing->picker())
+            shown->hide();
+        QMetaObject::invokeMethod(
+            qApp, [closing] { quietly([&] { closing->Destroy(); }); }, Qt::QueuedConnection);
+        if (!m_locked)
+            quietly([&] { StoreValue(picked); });
+        mlngEditMode = EditTextBox;
+        quietly([&] { setText(FormatValue(mvarValue)); });
+    }
+    mfPickerOpen = DTPicker1 != nullptr;
+    if (txt1)
+        txt1->setVisible(!mfPickerOpen);
+    if (mfPickerOpen) {
+        RemoveDropButton();
+        setFocus(Qt::OtherFocusReason);
+        quietly([&] { DTPicker1->SetFocus(); });
+    } else {
+        LayoutControls();
+    }
+}
+
+void txt::SetPickerFormat(rok2::dtp &picker, const QString &format) {
+    const PickerPicture shown = pickerPicture(format, mvarValue);
+    quietly([&] { picker.setFormat(3); });
+    quietly([&] { picker.setUpDown(shown.upDown); });
+    quietly([&] { picker.setCustomFormat(shown.picture); });
+    quietly([&] {
+        if (!basZebGrid::IsEmptyOrNull(mvarValue)) {
+            picker.setValue(mvarValue);
+            return;
+        }
+        // Now, with the parts the picture does not show at zero.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString &g = shown.initialFormat;
+        double days = g.startsWith(QLatin1String("yyyy")) ? vb::fromQDateTime(now).days : 0.0;
+        days = std::floor(days);
+        const QTime time = now.time();
+        if (g.contains(QLatin1String("hh:")))
+            days += time.hour() / 24.0;
+        if (g.contains(QLatin1String("nn:")))
+            days += time.minute() / 1440.0;
+        if (g.endsWith(QLatin1String("ss")))
+            days += time.second() / 86400.0;
+        picker.setValue(vb::Variant(vb::Date{days}));
+    });
+}
+
+void txt::pickerKeyDown(std::int16_t keyCode) {
+    if (keyCode == 27) {
+        const vb::Variant kept = mvarValue;
+        quietly([&] { ShowDatePicker(false); });
+        quietly([&] { LetValue(kept); });
+    }
+}
+
+void txt::dropButtonClicked() {
+    if (IsDateMode())
+        quietly([&] { ShowDatePicker(true); });
 }
 
 } // namespace CorvaneVm2

@@ -14,6 +14,10 @@
 
 class QLabel;
 
+namespace rok2 {
+class dtp;
+}
+
 namespace com {
 class StdDataFormat;
 }
@@ -153,6 +157,9 @@ public:
     QLabel *label() const { return lbl1; }
     QWidget *dropButton() const { return tbtDtp; }
     double EditHeight() const { return msngEditHeight; }
+    // The open date picker of a date field; nullptr while it is closed.
+    rok2::dtp *datePicker() const { return DTPicker1.get(); }
+    bool PickerOpen() const { return DTPicker1 != nullptr; }
 
     const com::DispatchTable *dispatchTable() const override;
     QString typeName() const override { return QStringLiteral("txt"); }
@@ -208,6 +215,10 @@ private:
     void applyEditSettings();
     void setLabelWidthTwips(double width);
     void connectOptionList();
+    void ShowDatePicker(bool open);
+    void SetPickerFormat(rok2::dtp &picker, const QString &format);
+    void pickerKeyDown(std::int16_t keyCode);
+    void dropButtonClicked();
 
     // Keys.
     void controlKeyDown(std::int16_t &keyCode, std::int16_t shift);
@@ -218,6 +229,8 @@ private:
     txtEditBox *txt1 = nullptr;
     std::shared_ptr<opt> opt1;
     QWidget *tbtDtp = nullptr;
+    std::unique_ptr<rok2::dtp> DTPicker1;
+    bool mfPickerOpen = false;
 
     // Label place in twips.
     double m_labelLeft = 0, m_labelTop = 50, m_labelHeight = 210, m_labelShownWidth = 1000;

@@ -17,6 +17,8 @@
 #include "rok2/fields/opt.h"
 #include "rok2/fields/txt.h"
 #include "rok2/fields/txtedit.h"
+#include "rok2/fields/txtpicture.h"
+#include "rok2/foundation/dtp.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "tests/support/errorof.h"
 #include "tests/support/tablefixture.h"
@@ -519,6 +521,68 @@ TEST_F(TxtTest, AStoredListComesFromTrueValue) {
     site->setDataFormat(customFormat(QStringLiteral("options(\"a\",1)")));
     control->Refresh();
     EXPECT_EQ(control->EditMode(), txt::EditTextBox) << "the word is compared with its case";
+}
+
+// ---- The date picker ----
+
+struct PictureCase {
+    const char *name;
+    QString format;
+    Variant value;
+    QString picture;
+    bool upDown;
+    QString initialFormat;
+};
+
+void PrintTo(const PictureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TxtPicture : public TxtTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(TxtPicture, ADisplayFormatBecomesThePickersPicture) {
+    const PictureCase &c = GetParam();
+    const PickerPicture p = pickerPicture(c.format, c.value);
+    EXPECT_EQ(p.picture, c.picture);
+    EXPECT_EQ(p.upDown, c.upDown);
+    EXPECT_EQ(p.initialFormat, c.initialFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Txt, TxtPicture,
+    ::testing::Values(PictureCase{"DateAndMinutes", QStringLiteral("dd.mm.yyyy hh:nn"), Variant(),
+                                  QStringLiteral("dd.MM.yyyy HH:mm"), false,
+                                  QStringLiteral("yyyy/mmm/dd hh:nn:00")},
+                      PictureCase{"TwelveHours", QStringLiteral("h:nn AM/PM"), Variant(),
+                                  QStringLiteral("h:mm tt"), true, QStringLiteral("hh:nn:00")},
+                      PictureCase{"Literals", QStringLiteral("yyyy-mm-dd \\a\\t hh:nn"), Variant(),
+                                  QStringLiteral("yyyy-MM-dd \\a\\t HH:mm"), false,
+                                  QStringLiteral("yyyy/mmm/dd hh:nn:00")},
+                      PictureCase{"GeneralTimeOfDay", QString(), Variant(vb::Date{14.5 / 24}),
+                                  QStringLiteral("h:mm:ss tt"), true, QStringLiteral("hh:nn:ss")},
+                      PictureCase{"GeneralDateAndTime", QStringLiteral("General Date"),
+                                  Variant(vb::Date{44196.5}), QStringLiteral("M/d/yyyy h:mm:ss tt"),
+                                  false, QStringLiteral("yyyy/mmm/dd hh:nn:ss")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TxtTest, TheDropButtonOpensThePickerAndClosingStoresItsDate) {
+    auto control = sited();
+    site->setDataFormat(customFormat(QStringLiteral("dd.mm.yyyy")));
+    control->setVarType(7);
+    control->LetValue(Variant(vb::Date{44196}));
+    ASSERT_TRUE(control->dropButton());
+    QTest::mouseClick(control->dropButton(), Qt::LeftButton);
+    ASSERT_TRUE(control->PickerOpen());
+    EXPECT_EQ(control->EditMode(), txt::EditPicker);
+    EXPECT_FALSE(control->editBox()->isVisible()) << "the picker covers the text box";
+    EXPECT_FALSE(control->dropButton()) << "and the button";
+    EXPECT_EQ(control->datePicker()->Value(), Variant(vb::Date{44196}));
+    control->datePicker()->setValue(Variant(vb::Date{44197}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(control->PickerOpen());
+    EXPECT_EQ(control->Value(), Variant(vb::Date{44197}));
+    EXPECT_EQ(control->Text(), QStringLiteral("01.01.2021"));
+    ASSERT_TRUE(control->dropButton()) << "the button is back";
 }
 
 // ---- Keys and validation, unbound ----
