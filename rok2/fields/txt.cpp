@@ -1091,6 +1091,14 @@ void txt::LetValue(const vb::Variant &value) {
         mstrText = basZebGrid::BinaryDisplayText(value);
         SetEditText(mstrText);
         mvarValue = value;
+        // A new object counts as an edit only while the user works in the
+        // field; the column reads the value back without marking it again.
+        if (!mfMarkingColumn) {
+            mfMarkingColumn = true;
+            if (mfRegistered && mfFocused)
+                quietly([&] { markColumnDirty(); });
+            mfMarkingColumn = false;
+        }
         return;
     }
     StoreValue(value);

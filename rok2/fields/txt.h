@@ -285,6 +285,7 @@ private:
     bool mfOptionsBuilt = false;
     bool mfValidating = false;
     bool mfRefocusing = false;
+    bool mfMarkingColumn = false;
 };
 
 } // namespace CorvaneVm2

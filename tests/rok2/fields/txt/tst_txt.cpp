@@ -416,6 +416,23 @@ TEST_F(TxtTest, TextRefusedByTheContainerChangesNothing) {
     EXPECT_EQ(control->Text(), QString());
 }
 
+TEST_F(TxtTest, AByteArrayFieldShowsItsSizeReadOnlyAndRaisesNoChange) {
+    auto control = sited();
+    control->setVarType(txt::BytesType);
+    int changes = 0;
+    control->Change.connect([&] { ++changes; });
+    const Variant bytes = Variant::fromBytes(QByteArray::fromHex("0100"));
+    control->LetValue(bytes);
+    EXPECT_EQ(control->Text(), QStringLiteral("(bin: 1)"));
+    EXPECT_EQ(control->Value(), bytes) << "kept as given";
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(lineOf(*control)->isReadOnly());
+    control->Refresh(); // the new kind of field shows at the next layout
+    EXPECT_TRUE(control->dropButton());
+    control->LetValue(Variant::fromBytes(QByteArray(40, 'x')));
+    EXPECT_EQ(control->Text(), QStringLiteral("(bin)"));
+}
+
 // ---- Choice lists ----
 
 struct OptionsCase {
