@@ -167,6 +167,34 @@ TEST_F(TxtTest, AuxAnswersOnlyAnIntegerCode) {
     EXPECT_NE(vb::CLng(control->Aux(Variant(std::int16_t(4)))), 0);
 }
 
+TEST_F(TxtTest, ATransparentBackLetsTheFormsColourShowThrough) {
+    QPalette red = window.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    window.setPalette(red);
+    auto control = sited();
+    control->setBackStyle(0);
+    EXPECT_EQ(control->label()->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(control->palette().color(QPalette::Window), QColor(Qt::red));
+    control->setBackStyle(1);
+    EXPECT_NE(control->label()->palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST_F(TxtTest, LateBoundCallsReachTheControlThroughItsSite) {
+    auto control = sited();
+    com::callByName(site, u"Caption", com::InvokePropertyPut, {Variant("Name")});
+    EXPECT_EQ(control->Caption(), QStringLiteral("Name"));
+    com::Arguments value{Variant("abc")};
+    com::invoke(site->object(), com::DispIdValue, com::InvokePropertyPut, value);
+    EXPECT_EQ(control->Text(), QStringLiteral("abc"));
+    EXPECT_EQ(com::callByName(site, u"Text", com::InvokePropertyGet), Variant("abc"));
+    EXPECT_EQ(com::callByName(site, u"CanZoom", com::InvokePropertyGet), Variant(true));
+    EXPECT_EQ(errorOf([&] {
+                  com::callByName(site, u"LabelAlign", com::InvokePropertyPut,
+                                  {Variant(std::int32_t(2))});
+              }),
+              380);
+}
+
 // ---- Layout ----
 
 struct LayoutCase {
