@@ -1292,8 +1292,10 @@ void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
         return;
     }
     if (now == 115 || now == 262184) {
-        if (!mfPickerOpen)
+        if (!mfPickerOpen) {
             quietly([&] { ShowDatePicker(true); });
+            dropCalendar();
+        }
         keyCode = 0;
         return;
     }
@@ -1608,8 +1610,19 @@ void txt::pickerKeyDown(std::int16_t keyCode) {
 }
 
 void txt::dropButtonClicked() {
-    if (IsDateMode())
-        quietly([&] { ShowDatePicker(true); });
+    if (!IsDateMode())
+        return;
+    quietly([&] { ShowDatePicker(true); });
+    dropCalendar();
+}
+
+// F4 to the picker that has just taken the focus drops its calendar down.
+void txt::dropCalendar() {
+    if (!DTPicker1)
+        return;
+    if (QWidget *focused = QApplication::focusWidget())
+        QCoreApplication::postEvent(focused,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier));
 }
 
 } // namespace CorvaneVm2

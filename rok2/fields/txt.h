@@ -219,6 +219,7 @@ private:
     void SetPickerFormat(rok2::dtp &picker, const QString &format);
     void pickerKeyDown(std::int16_t keyCode);
     void dropButtonClicked();
+    void dropCalendar();
 
     // Keys.
     void controlKeyDown(std::int16_t &keyCode, std::int16_t shift);

@@ -885,6 +885,21 @@ TEST_F(BoundTxt, EscapeAfterTypingRestoresTheEntryValueAndOtherwiseUndoesInTheTa
     EXPECT_EQ(line->text(), QStringLiteral("Ann"));
 }
 
+TEST_F(BoundTxt, ARecordMoveIntoTheActiveFieldRaisesChangeButMarksNothing) {
+    open();
+    gotoRecord(1);
+    int changes = 0;
+    name->Change.connect([&] { ++changes; });
+    lineOf(*name)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->ActiveControl(), nameSite);
+    gotoRecord(2);
+    EXPECT_EQ(name->Text(), QStringLiteral("Bob"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(table->Dirty());
+    EXPECT_EQ(name->EntryValue(), Variant("Bob"));
+}
+
 TEST_F(BoundTxt, EnterReachesTheHostAsTab) {
     open();
     std::vector<std::int16_t> downs;
