@@ -76,10 +76,14 @@ vb::Variant ValueUtility::ArrayFromStored(vb::Variant &stored) {
     }
 }
 
-vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fNullToEmpty,
-                                           bool fNoError) {
+vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fKeepEmpty,
+                                           bool fRaise) {
+    // With both flags set, as the controls call it, Null and Empty come back
+    // as they are and a value that does not convert raises.
     if (v.isNull())
-        return fNullToEmpty ? vb::Variant() : v;
+        return fKeepEmpty ? v : vb::Variant();
+    if (v.isEmpty() && fKeepEmpty)
+        return v;
     try {
         switch (vt) {
         case vb::vbEmpty:
@@ -118,7 +122,7 @@ vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v
             vb::raiseError(13);
         }
     } catch (const vb::VbError &) {
-        if (fNoError)
+        if (!fRaise)
             return vb::Null;
         throw;
     }

@@ -12,8 +12,8 @@ public:
     vb::Variant SplitArray(QString &s) override;
     vb::Variant ArrayToStored(vb::Variant &a) override;
     vb::Variant ArrayFromStored(vb::Variant &stored) override;
-    vb::Variant ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fNullToEmpty,
-                                 bool fNoError) override;
+    vb::Variant ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fKeepEmpty,
+                                 bool fRaise) override;
     QString ToLiteral(const vb::Variant &v) override;
     vb::Variant FromLiteral(QString &s) override;
 

@@ -28,10 +28,11 @@ public:
     // array back, and a non-array for anything it did not make.
     virtual vb::Variant ArrayToStored(vb::Variant &a) = 0;
     virtual vb::Variant ArrayFromStored(vb::Variant &stored) = 0;
-    // v converted to the kind vt; with fNullToEmpty a Null gives Empty, with
-    // fNoError a failed conversion gives Null instead of raising.
-    virtual vb::Variant ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fNullToEmpty,
-                                         bool fNoError) = 0;
+    // v converted to the kind vt. With fKeepEmpty, Null and Empty come back as
+    // they are (else Null gives Empty and Empty is converted); with fRaise a
+    // failed conversion raises (else it gives Null).
+    virtual vb::Variant ConvertToVarType(std::int16_t vt, const vb::Variant &v, bool fKeepEmpty,
+                                         bool fRaise) = 0;
     // A locale-independent literal of v, and its value back.
     virtual QString ToLiteral(const vb::Variant &v) = 0;
     virtual vb::Variant FromLiteral(QString &s) = 0;

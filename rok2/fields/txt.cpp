@@ -941,7 +941,7 @@ vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
     // raises its error.
     if (v.isNull() || v.isEmpty())
         return v;
-    return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, false, false);
+    return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, true, true);
 }
 
 vb::Variant txt::Value() const {
@@ -991,8 +991,8 @@ vb::Variant txt::ParseText() {
     case 1:
         if (m_nullAllowed)
             return vb::Null;
-        return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), QString(), false,
-                                                     false);
+        return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), QString(), true,
+                                                     true);
     default:
         return {};
     }

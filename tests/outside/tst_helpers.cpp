@@ -137,3 +137,29 @@ TEST_F(Helpers, FormatReplacesNumberedMarkersOnly) {
     for (const Case &c : cases)
         EXPECT_EQ(tf->Format(QString::fromUtf8(c.templ), args), QString::fromUtf8(c.expected));
 }
+
+TEST_F(Helpers, ConvertToVarTypeKeepsNullAndEmptyAndRaisesWhenAsked) {
+    const struct {
+        const char *what;
+        Variant value;
+        bool keepEmpty, raise;
+        Variant expected; // Variant() with error: a raise
+        int error;
+    } cases[] = {
+        {"Null kept", Variant(vb::Null), true, true, Variant(vb::Null), 0},
+        {"Empty kept", Variant(), true, true, Variant(), 0},
+        {"a number", Variant(QStringLiteral("42")), true, true, Variant(std::int16_t(42)), 0},
+        {"no number raises", Variant(QStringLiteral("x")), true, true, Variant(), 13},
+        {"Null to Empty", Variant(vb::Null), false, true, Variant(), 0},
+        {"Empty converted", Variant(), false, true, Variant(std::int16_t(0)), 0},
+        {"no number gives Null", Variant(QStringLiteral("x")), true, false, Variant(vb::Null), 0},
+    };
+    for (const auto &c : cases) {
+        Variant result;
+        const int error = errorOf(
+            [&] { result = vu->ConvertToVarType(vb::vbInteger, c.value, c.keepEmpty, c.raise); });
+        EXPECT_EQ(error, c.error) << c.what;
+        if (!c.error)
+            EXPECT_EQ(result, c.expected) << c.what;
+    }
+}
