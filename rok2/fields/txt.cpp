@@ -1382,8 +1382,11 @@ bool txt::editBoxEvent(QEvent *event) {
     }
     case QEvent::FocusIn: {
         auto *focus = static_cast<QFocusEvent *>(event);
-        if (txt1 && txt1->selLength() == 0 && !mfMouseDown &&
-            focus->reason() != Qt::MouseFocusReason) {
+        // A closing menu or a window activated again only gives the focus
+        // back; the user did not move into the box.
+        const Qt::FocusReason reason = focus->reason();
+        if (txt1 && txt1->selLength() == 0 && !mfMouseDown && reason != Qt::MouseFocusReason &&
+            reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             // Selected after the box's own focus handling, which would move
             // the caret.
             QPointer<txtEditBox> box = txt1;
