@@ -10,7 +10,9 @@
 #include "tests/support/errorof.h"
 #include "tests/support/tablefixture.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -234,6 +236,59 @@ TEST_F(OleEditorTest, BadInputRaisesAndKeepsTheObject) {
         EXPECT_EQ(editor.Object().data, QByteArray("kept object")) << c.what;
     }
     EXPECT_EQ(readFile(path("existing.bin")), QByteArray("existing content"));
+}
+
+TEST_F(OleEditorTest, ClipboardCarriesObjectsAndPictures) {
+    const QByteArray png = pngOf(12, 10);
+    writeFile(path("pic.png"), png);
+    frmOLE source;
+    source.LoadFromFile(path("pic.png"));
+    source.Copy();
+
+    // Another editor takes the whole object; a picture from elsewhere comes
+    // in as a PNG file would.
+    frmOLE target;
+    ASSERT_TRUE(target.CanPaste());
+    target.Paste();
+    EXPECT_EQ(target.Value(), source.Value());
+    EXPECT_EQ(target.windowTitle(), QStringLiteral("PNG image *"));
+
+    QImage picture(5, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    frmOLE fromPicture;
+    fromPicture.Paste();
+    EXPECT_EQ(fromPicture.Object().className, QStringLiteral("image/png"));
+    EXPECT_EQ(QImage::fromData(fromPicture.Object().data).size(), QSize(5, 4));
+
+    QApplication::clipboard()->setText(QStringLiteral("no object"));
+    frmOLE nothing;
+    EXPECT_FALSE(nothing.CanPaste());
+    nothing.Paste();
+    EXPECT_FALSE(nothing.HasObject());
+    EXPECT_FALSE(nothing.Changed());
+}
+
+TEST_F(OleEditorTest, OriginalSizeFollowsTheObjectUntilResizedByHand) {
+    const struct {
+        const char *what;
+        QSize picture;
+        QSize inner; // at least 2000 x 500 twips, 100 x 25 pixels here
+    } cases[] = {{"large picture", {300, 200}, {300, 200}}, {"small picture", {10, 10}, {100, 25}}};
+    for (const auto &c : cases) {
+        writeFile(path("pic.png"), pngOf(c.picture.width(), c.picture.height()));
+        frmOLE editor;
+        editor.LoadFromFile(path("pic.png"));
+        editor.show();
+        editor.setSizeMode(frmOLE::SizeOriginal);
+        EXPECT_EQ(editor.container()->size(), c.picture) << c.what;
+        EXPECT_GE(editor.width(), c.inner.width()) << c.what;
+        EXPECT_GE(editor.height() - editor.container()->y(), c.inner.height()) << c.what;
+        editor.resize(editor.width() + 50, editor.height() + 50);
+        EXPECT_EQ(editor.SizeMode(), frmOLE::SizeZoom) << c.what;
+        EXPECT_EQ(editor.container()->width(), editor.width() - 2 * editor.container()->x())
+            << c.what;
+    }
 }
 
 // ---- The field and its editor ----
