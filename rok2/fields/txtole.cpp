@@ -116,6 +116,7 @@ void frmOLE::Pop(txt &owner) {
     if (left + size.width() > screen.width())
         left = screen.width() - size.width();
     move(left, top);
+    activateWindow();
     m_positioning = false;
     QCoreApplication::processEvents();
     fitContainer();

@@ -401,6 +401,24 @@ TEST_F(OleFieldTest, KeysOpenAndCloseTheEditorWithoutChanges) {
     EXPECT_TRUE(control->Value().isNull());
 }
 
+TEST_F(OleFieldTest, LosingActivationClosesTheEditorAndHandsTheChangeBack) {
+    auto control = sited();
+    control->LetValue(storedPng());
+    QTest::mouseClick(control->dropButton(), Qt::LeftButton);
+    QPointer<frmOLE> editor = control->oleEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    writeFile(path("new.bin"), "replacement");
+    editor->LoadFromFile(path("new.bin"));
+    const Variant handed = editor->Value();
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(control->oleEditor());
+    EXPECT_EQ(control->Value(), handed);
+}
+
 TEST_F(OleFieldTest, OpensAboveAFieldAtTheBottomOfTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     auto control = sited(8000);
