@@ -19,6 +19,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/opt.h"
 #include "rok2/fields/txtedit.h"
+#include "rok2/fields/txtole.h"
 #include "rok2/fields/txtoptions.h"
 #include "rok2/fields/txtpicture.h"
 #include "rok2/foundation/arrayhelpers.h"
@@ -98,6 +99,13 @@ txt::txt(QWidget *parent) : forms::UserControl(parent) {
 }
 
 txt::~txt() {
+    // An open object editor goes with its field, without calling back.
+    if (frmOLE *editor = mfrmOle.data()) {
+        editor->HasNewValue.disconnectAll();
+        editor->WantsValue.disconnectAll();
+        editor->Unload.disconnectAll();
+        delete editor;
+    }
     if (opt1)
         opt1->setParent(nullptr);
 }
@@ -1095,7 +1103,7 @@ void txt::LetValue(const vb::Variant &value) {
         // field; the column reads the value back without marking it again.
         if (!mfMarkingColumn) {
             mfMarkingColumn = true;
-            if (mfRegistered && mfFocused)
+            if (mfRegistered && (mfFocused || mfOleNewValue))
                 quietly([&] { markColumnDirty(); });
             mfMarkingColumn = false;
         }
@@ -1352,6 +1360,8 @@ bool txt::editBoxEvent(QEvent *event) {
         mfKeyHandled = true;
         if (IsOleMode() && code == 46)
             quietly([&] { LetValue(vb::Null); });
+        else if (IsOleMode() && !mfrmOle && (code == 115 || (code == 40 && (shift & 4) != 0)))
+            quietly([&] { openOleEditor(); });
         vb::resumeNext([&] { KeyDown.raise(code, shift); });
         mfKeyHandled = false;
         if (code == 0)
@@ -1372,8 +1382,11 @@ bool txt::editBoxEvent(QEvent *event) {
     }
     case QEvent::FocusIn: {
         auto *focus = static_cast<QFocusEvent *>(event);
-        if (txt1 && txt1->selLength() == 0 && !mfMouseDown &&
-            focus->reason() != Qt::MouseFocusReason) {
+        // A closing menu or a window activated again only gives the focus
+        // back; the user did not move into the box.
+        const Qt::FocusReason reason = focus->reason();
+        if (txt1 && txt1->selLength() == 0 && !mfMouseDown && reason != Qt::MouseFocusReason &&
+            reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             // Selected after the box's own focus handling, which would move
             // the caret.
             QPointer<txtEditBox> box = txt1;
@@ -1610,10 +1623,43 @@ void txt::pickerKeyDown(std::int16_t keyCode) {
 }
 
 void txt::dropButtonClicked() {
+    if (IsOleMode()) {
+        if (mfrmOle) {
+            closeOleEditor();
+        } else {
+            if (txt1)
+                txt1->editor()->setFocus();
+            quietly([&] { openOleEditor(); });
+        }
+        return;
+    }
     if (!IsDateMode())
         return;
     quietly([&] { ShowDatePicker(true); });
     dropCalendar();
+}
+
+frmOLE *txt::oleEditor() const {
+    return mfrmOle.data();
+}
+
+void txt::openOleEditor() {
+    auto *editor = new frmOLE(this);
+    mfrmOle = editor;
+    editor->HasNewValue.connect([this, editor] {
+        mfOleNewValue = true;
+        vb::resumeNext([&] { LetValue(editor->Value()); });
+        mfOleNewValue = false;
+    });
+    editor->WantsValue.connect([this, editor] { editor->setValue(Value()); });
+    editor->Unload.connect([this] { mfrmOle = nullptr; });
+    editor->Pop(*this);
+}
+
+void txt::closeOleEditor() {
+    if (frmOLE *editor = mfrmOle.data())
+        editor->close();
+    mfrmOle = nullptr;
 }
 
 // F4 to the picker that has just taken the focus drops its calendar down.

@@ -30,6 +30,7 @@ inline constexpr char IidTxt[] = "{89D00AB9-263B-4FA5-A90C-1607C3401749}";
 inline constexpr char IidTxtEvents[] = "{85BE513B-CF0E-4A94-A033-C7CEB0A243A2}";
 
 class dvw;
+class frmOLE;
 class opt;
 class txtEditBox;
 
@@ -160,6 +161,8 @@ public:
     // The open date picker of a date field; nullptr while it is closed.
     rok2::dtp *datePicker() const { return DTPicker1.get(); }
     bool PickerOpen() const { return DTPicker1 != nullptr; }
+    // The open object editor of a byte-array field; nullptr while it is closed.
+    frmOLE *oleEditor() const;
 
     const com::DispatchTable *dispatchTable() const override;
     QString typeName() const override { return QStringLiteral("txt"); }
@@ -220,6 +223,8 @@ private:
     void pickerKeyDown(std::int16_t keyCode);
     void dropButtonClicked();
     void dropCalendar();
+    void openOleEditor();
+    void closeOleEditor();
 
     // Keys.
     void controlKeyDown(std::int16_t &keyCode, std::int16_t shift);
@@ -232,6 +237,8 @@ private:
     QWidget *tbtDtp = nullptr;
     std::unique_ptr<rok2::dtp> DTPicker1;
     bool mfPickerOpen = false;
+    QPointer<frmOLE> mfrmOle;
+    bool mfOleNewValue = false;
 
     // Label place in twips.
     double m_labelLeft = 0, m_labelTop = 50, m_labelHeight = 210, m_labelShownWidth = 1000;

@@ -5,16 +5,17 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
-#include "rok2/datatable/view/criterionbox.h"
 #include "rok2/datatable/view/dialoggeometry.h"
 #include "rok2/datatable/view/dialogpictures.h"
 #include "rok2/datatable/view/wordtoolbar.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/wct.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,17 +32,20 @@ constexpr int Disabled = 0;
 } // namespace
 
 frmFilterOrder::frmFilterOrder(QWidget *parent)
-    : QDialog(parent), m_pic1(new QWidget(this)), m_txtFilter(new CriterionBox(this)),
-      m_txtOrder(new CriterionBox(this)), m_cmdOk(new QPushButton(m_pic1)),
+    : QDialog(parent), m_pic1(new QWidget(this)), m_txtFilter(forms::makeControl<txt>()),
+      m_txtOrder(forms::makeControl<txt>()), m_cmdOk(new QPushButton(m_pic1)),
       m_cmdCancel(new QPushButton(m_pic1)) {
     setObjectName(QStringLiteral("frmFilterOrder"));
     resize(forms::twipsToPixelsX(7620), forms::twipsToPixelsY(4680));
 
+    m_txtFilter->setParent(this);
+    m_txtOrder->setParent(this);
     m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
     m_txtFilter->setCaption(QStringLiteral("Filter"));
     m_txtOrder->setObjectName(QStringLiteral("txtOrder"));
     m_txtOrder->setCaption(QStringLiteral("Order By"));
-    for (CriterionBox *box : {m_txtFilter, m_txtOrder}) {
+    for (txt *box : {m_txtFilter.get(), m_txtOrder.get()}) {
+        box->setMultiLine(true);
         box->setLabelAlign(1);
         box->setLabelWidth(5175);
     }
@@ -75,41 +79,25 @@ frmFilterOrder::frmFilterOrder(QWidget *parent)
     // Words go into the box that has the focus; in the order box a word
     // other than DESC starts a new item of the list.
     m_words->Target = [this] { return FocusedBox(); };
-    m_words->Separator = [this](const CriterionBox &box, const QString &word) {
-        return &box == m_txtOrder && word != QLatin1String("DESC") ? QStringLiteral(", ")
-                                                                   : QStringLiteral(" ");
+    m_words->Separator = [this](const txt &box, const QString &word) {
+        return &box == m_txtOrder.get() && word != QLatin1String("DESC") ? QStringLiteral(", ")
+                                                                         : QStringLiteral(" ");
     };
     m_words->WordChosen.connect([this] { m_cmdOk->setEnabled(true); });
 
     // The toolbar offers what fits the focused box.
-    using WT = WordToolbar;
-    m_txtFilter->GotFocus.connect([this] {
-        for (int group : {WT::Fields, WT::RelOps, WT::Ops})
-            m_words->SetButtonState(group, WT::StateEnabled);
-    });
-    m_txtFilter->LostFocus.connect([this] {
-        m_words->SetButtonState(WT::Fields, Disabled);
-        m_words->SetButtonState(WT::RelOps, WT::StateHidden);
-        m_words->SetButtonState(WT::Ops, WT::StateHidden);
-    });
-    m_txtOrder->GotFocus.connect([this] {
-        m_words->SetButtonState(WT::Fields, WT::StateEnabled);
-        m_words->SetButtonState(WT::Order, WT::StateEnabled);
-    });
-    m_txtOrder->LostFocus.connect([this] {
-        m_words->SetButtonState(WT::Fields, Disabled);
-        m_words->SetButtonState(WT::Order, WT::StateHidden);
-    });
-    for (CriterionBox *box : {m_txtFilter, m_txtOrder})
-        box->KeyDown.connect([this](int &, int &) { m_cmdOk->setEnabled(true); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
+    for (txt *box : {m_txtFilter.get(), m_txtOrder.get()})
+        box->KeyDown.connect([this](std::int16_t &, std::int16_t &) { m_cmdOk->setEnabled(true); });
 
     m_tbtFilter->Click.connect([this] { EmptyBox(*m_txtFilter); });
     m_tbtOrder->Click.connect([this] { EmptyBox(*m_txtOrder); });
     connect(m_cmdOk, &QPushButton::clicked, this, [this] { Apply(); });
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { Cancel(); });
 
-    setTabOrder(m_txtFilter, m_txtOrder);
-    setTabOrder(m_txtOrder, m_cmdOk);
+    setTabOrder(m_txtFilter.get(), m_txtOrder.get());
+    setTabOrder(m_txtOrder.get(), m_cmdOk);
     setTabOrder(m_cmdOk, m_cmdCancel);
     Load();
 }
@@ -136,12 +124,12 @@ void frmFilterOrder::ShowFor(dvw *table) {
         setWindowTitle(
             vb::CStr(com::callByName(table->ParentForm(), u"Caption", com::InvokePropertyGet)));
     });
-    vb::resumeNext([&] { m_txtFilter->setValue(table->Filter()); });
+    vb::resumeNext([&] { m_txtFilter->LetValue(table->Filter()); });
     vb::resumeNext([&] {
-        m_txtOrder->setValue(table->OrderBy());
+        m_txtOrder->LetValue(table->OrderBy());
         // The order box shows the order in effect.
         if (m_txtOrder->Text().isEmpty())
-            m_txtOrder->setValue(table->SqlOrderBy());
+            m_txtOrder->LetValue(table->SqlOrderBy());
     });
     m_cmdOk->setEnabled(false);
     m_words->Build(table);
@@ -151,18 +139,47 @@ void frmFilterOrder::ShowFor(dvw *table) {
     forms::showModal(this);
 }
 
-CriterionBox *frmFilterOrder::FocusedBox() const {
+txt *frmFilterOrder::FocusedBox() const {
     const QWidget *focused = focusWidget();
-    if (focused == m_txtFilter->editor())
-        return m_txtFilter;
-    if (focused == m_txtOrder->editor())
-        return m_txtOrder;
+    for (txt *box : {m_txtFilter.get(), m_txtOrder.get()})
+        if (focused && box->isAncestorOf(focused))
+            return box;
     return nullptr;
 }
 
-void frmFilterOrder::EmptyBox(CriterionBox &box) {
-    vb::resumeNext([&] { box.setValue(QString()); });
-    vb::resumeNext([&] { box.SetFocus(); });
+void frmFilterOrder::focusMoved(QWidget *now) {
+    // A menu opening or the dialog losing its activation leaves the box the
+    // focused control of the dialog: no change for the toolbar.
+    if (!now || now->window() != this)
+        return;
+    txt *box = nullptr;
+    for (txt *candidate : {m_txtFilter.get(), m_txtOrder.get()})
+        if (candidate->isAncestorOf(now))
+            box = candidate;
+    if (box == m_focusedBox)
+        return;
+    using WT = WordToolbar;
+    if (m_focusedBox == m_txtFilter.get()) {
+        m_words->SetButtonState(WT::Fields, Disabled);
+        m_words->SetButtonState(WT::RelOps, WT::StateHidden);
+        m_words->SetButtonState(WT::Ops, WT::StateHidden);
+    } else if (m_focusedBox == m_txtOrder.get()) {
+        m_words->SetButtonState(WT::Fields, Disabled);
+        m_words->SetButtonState(WT::Order, WT::StateHidden);
+    }
+    m_focusedBox = box;
+    if (box == m_txtFilter.get()) {
+        for (int group : {WT::Fields, WT::RelOps, WT::Ops})
+            m_words->SetButtonState(group, WT::StateEnabled);
+    } else if (box == m_txtOrder.get()) {
+        m_words->SetButtonState(WT::Fields, WT::StateEnabled);
+        m_words->SetButtonState(WT::Order, WT::StateEnabled);
+    }
+}
+
+void frmFilterOrder::EmptyBox(txt &box) {
+    vb::resumeNext([&] { box.LetValue(QString()); });
+    vb::resumeNext([&] { box.setFocus(Qt::OtherFocusReason); });
     m_cmdOk->setEnabled(true);
     vb::Err().Clear();
 }
@@ -197,7 +214,7 @@ void frmFilterOrder::Apply() {
 
 void frmFilterOrder::Cancel() {
     // The filter box has the focus at the next opening.
-    m_txtFilter->SetFocus();
+    m_txtFilter->setFocus(Qt::OtherFocusReason);
     mDvw = nullptr;
     hide();
 }
@@ -211,7 +228,7 @@ void frmFilterOrder::Unload() {
 void frmFilterOrder::closeEvent(QCloseEvent *event) {
     // Closed by the user or unloaded by the table: either way the form
     // unloads; the table loads it again at its next opening.
-    m_txtFilter->SetFocus();
+    m_txtFilter->setFocus(Qt::OtherFocusReason);
     mDvw = nullptr;
     vb::resumeNext([&] { m_words->Host().Destroy(); });
     vb::Err().Clear();
@@ -222,7 +239,7 @@ void frmFilterOrder::closeEvent(QCloseEvent *event) {
 void frmFilterOrder::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     // Every opening starts in the filter box.
-    m_txtFilter->SetFocus();
+    m_txtFilter->setFocus(Qt::OtherFocusReason);
 }
 
 void frmFilterOrder::resizeEvent(QResizeEvent *event) {
@@ -233,8 +250,8 @@ void frmFilterOrder::resizeEvent(QResizeEvent *event) {
 void frmFilterOrder::ResizeControls() {
     const double scaleHeight = forms::pixelsToTwipsY(height());
     geo::place(*m_pic1, forms::pixelsToTwipsX(width()) - Pic1Width, 0, Pic1Width, scaleHeight);
-    CriterionBox &filter = *m_txtFilter;
-    CriterionBox &order = *m_txtOrder;
+    txt &filter = *m_txtFilter;
+    txt &order = *m_txtOrder;
     geo::setWidth(filter, geo::left(*m_pic1) - 2 * geo::left(filter));
     geo::setHeight(filter, scaleHeight / 2 - geo::top(filter) - geo::left(filter));
     geo::setWidth(order, geo::width(filter));

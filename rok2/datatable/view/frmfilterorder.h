@@ -13,9 +13,9 @@ class tbt;
 
 namespace CorvaneVm2 {
 
-class CriterionBox;
 class dvw;
 class WordToolbar;
+class txt;
 
 // The data table's dialog for its Filter and OrderBy: both texts in boxes of
 // their own, the word toolbar for writing them, and OK, which hands both to
@@ -36,8 +36,8 @@ public:
     bool IsLoaded() const { return m_loaded; }
 
     dvw *BoundTable() const { return mDvw; }
-    CriterionBox &txtFilter() const { return *m_txtFilter; }
-    CriterionBox &txtOrder() const { return *m_txtOrder; }
+    txt &txtFilter() const { return *m_txtFilter; }
+    txt &txtOrder() const { return *m_txtOrder; }
     rok2::tbt &tbtFilter() const { return *m_tbtFilter; }
     rok2::tbt &tbtOrder() const { return *m_tbtOrder; }
     QPushButton &cmdOk() const { return *m_cmdOk; }
@@ -58,14 +58,18 @@ private:
     void Load();
     void Apply();
     void Cancel();
-    void EmptyBox(CriterionBox &box);
-    CriterionBox *FocusedBox() const;
+    void EmptyBox(txt &box);
+    txt *FocusedBox() const;
+    // Raises the boxes' focus handling as the focus moves between them and
+    // the other controls of the dialog.
+    void focusMoved(QWidget *now);
     void ResizeControls();
 
     QPointer<dvw> mDvw;
     QWidget *m_pic1;
-    CriterionBox *m_txtFilter;
-    CriterionBox *m_txtOrder;
+    std::shared_ptr<txt> m_txtFilter;
+    std::shared_ptr<txt> m_txtOrder;
+    txt *m_focusedBox = nullptr;
     std::shared_ptr<rok2::tbt> m_tbtFilter;
     std::shared_ptr<rok2::tbt> m_tbtOrder;
     QPushButton *m_cmdOk;

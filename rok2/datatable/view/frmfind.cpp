@@ -5,10 +5,10 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
-#include "rok2/datatable/view/criterionbox.h"
 #include "rok2/datatable/view/dialoggeometry.h"
 #include "rok2/datatable/view/dialogpictures.h"
 #include "rok2/datatable/view/wordtoolbar.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -30,13 +30,15 @@ constexpr double ButtonBottomMargin = 150;
 } // namespace
 
 frmFind::frmFind(QWidget *parent)
-    : QDialog(parent), m_pic1(new QWidget(this)), m_txtFind(new CriterionBox(this)),
+    : QDialog(parent), m_pic1(new QWidget(this)), m_txtFind(forms::makeControl<txt>()),
       m_cmdClose(new QPushButton(m_pic1)) {
     setObjectName(QStringLiteral("frmFind"));
     setSizeGripEnabled(false);
     resize(forms::twipsToPixelsX(6345), forms::twipsToPixelsY(3120));
 
+    m_txtFind->setParent(this);
     m_txtFind->setObjectName(QStringLiteral("txtFind"));
+    m_txtFind->setMultiLine(true);
     m_txtFind->setLabelAlign(1);
     m_txtFind->setLabelWidth(4335);
     geo::place(*m_txtFind, 120, 120, 4335, 2925);
@@ -63,16 +65,16 @@ frmFind::frmFind(QWidget *parent)
     m_tbtGrip->setButtonPicture(rok2::tbt::GlyphSizeGrip);
     geo::place(*m_tbtGrip, Pic1Width - 255, 0, 255, 255);
 
-    m_words->Target = [this] { return m_txtFind; };
+    m_words->Target = [this] { return m_txtFind.get(); };
     m_tbtDelete->Click.connect([this] {
         vb::resumeNext([&] { m_txtFind->setText(QString()); });
-        vb::resumeNext([&] { m_txtFind->SetFocus(); });
+        vb::resumeNext([&] { m_txtFind->setFocus(Qt::OtherFocusReason); });
         vb::Err().Clear();
     });
     connect(m_cmdClose, &QPushButton::clicked, this, [this] { Close(); });
 
     // The criterion box comes first in the tab order.
-    setTabOrder(m_txtFind, m_cmdClose);
+    setTabOrder(m_txtFind.get(), m_cmdClose);
     Load();
 }
 
@@ -103,7 +105,7 @@ void frmFind::ShowFor(dvw *table) {
 }
 
 void frmFind::ClearCriterion() {
-    m_txtFind->setValue(QString());
+    m_txtFind->LetValue(QString());
 }
 
 void frmFind::Search(int direction) {
@@ -183,7 +185,7 @@ void frmFind::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     // The focus of the last use stays; the first time it is the criterion's.
     if (!focusWidget())
-        m_txtFind->SetFocus();
+        m_txtFind->setFocus(Qt::OtherFocusReason);
 }
 
 void frmFind::resizeEvent(QResizeEvent *event) {
@@ -194,10 +196,10 @@ void frmFind::resizeEvent(QResizeEvent *event) {
 void frmFind::ResizeControls() {
     const double scaleHeight = forms::pixelsToTwipsY(height());
     geo::place(*m_pic1, forms::pixelsToTwipsX(width()) - Pic1Width, 0, Pic1Width, scaleHeight);
-    CriterionBox &txt = *m_txtFind;
-    geo::setWidth(txt, geo::left(*m_pic1) - 2 * geo::left(txt));
-    geo::setHeight(txt, scaleHeight - geo::top(txt) - geo::left(txt));
-    geo::setLeft(*m_tbtDelete, geo::left(txt) + geo::width(txt) - geo::width(*m_tbtDelete));
+    txt &box = *m_txtFind;
+    geo::setWidth(box, geo::left(*m_pic1) - 2 * geo::left(box));
+    geo::setHeight(box, scaleHeight - geo::top(box) - geo::left(box));
+    geo::setLeft(*m_tbtDelete, geo::left(box) + geo::width(box) - geo::width(*m_tbtDelete));
     geo::setTop(*m_cmdClose, scaleHeight - geo::height(*m_cmdClose) - ButtonBottomMargin);
     double top = scaleHeight - ButtonBottomMargin;
     for (int i = 3; i >= 0; --i) {

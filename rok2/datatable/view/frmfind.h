@@ -14,9 +14,9 @@ class tbt;
 
 namespace CorvaneVm2 {
 
-class CriterionBox;
 class dvw;
 class WordToolbar;
+class txt;
 
 // The data table's find dialog: a criterion in the syntax of recordset Find,
 // written by hand or with the word toolbar, and four buttons that move the
@@ -39,7 +39,7 @@ public:
 
     // The table served while shown; null otherwise.
     dvw *BoundTable() const { return mDvw; }
-    CriterionBox &txtFind() const { return *m_txtFind; }
+    txt &txtFind() const { return *m_txtFind; }
     rok2::tbt &tbtDelete() const { return *m_tbtDelete; }
     // 0 first, 1 previous, 2 next, 3 last.
     rok2::tbt &cmdFind(int direction) const { return *m_cmdFind.at(std::size_t(direction)); }
@@ -63,7 +63,7 @@ private:
 
     QPointer<dvw> mDvw;
     QWidget *m_pic1;
-    CriterionBox *m_txtFind;
+    std::shared_ptr<txt> m_txtFind;
     std::shared_ptr<rok2::tbt> m_tbtDelete;
     std::array<std::shared_ptr<rok2::tbt>, 4> m_cmdFind;
     QPushButton *m_cmdClose;

@@ -7,7 +7,7 @@
 #include "platform/forms/twips.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
-#include "rok2/datatable/view/criterionbox.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/wct.h"
 
 #include <QPainter>
@@ -353,7 +353,7 @@ void WordToolbar::SetButtonState(int group, int state) {
     vb::Err().set(before);
 }
 
-void WordToolbar::InsertWord(CriterionBox &box, const QString &word, int caretOffset, int selLength,
+void WordToolbar::InsertWord(txt &box, const QString &word, int caretOffset, int selLength,
                              const QString &separator) {
     const int start = box.SelStart();
     const int length = box.SelLength();
@@ -364,7 +364,7 @@ void WordToolbar::InsertWord(CriterionBox &box, const QString &word, int caretOf
         tail.prepend(QLatin1Char(' '));
     if (start > 0)
         head += separator;
-    box.setValue(head + word + tail);
+    box.LetValue(head + word + tail);
     box.setSelStart(int(head.size() + word.size()) + caretOffset);
     box.setSelLength(selLength);
 }
@@ -378,7 +378,7 @@ void WordToolbar::Click(std::int32_t id) {
         if (group == Fields)
             vb::resumeNext([&] { SelectField(word); });
         vb::resumeNext([&] {
-            CriterionBox *box = Target ? Target() : nullptr;
+            txt *box = Target ? Target() : nullptr;
             if (!box)
                 return;
             const QString separator = Separator ? Separator(*box, word.word) : QStringLiteral(" ");

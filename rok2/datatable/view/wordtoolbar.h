@@ -18,7 +18,7 @@ class wct;
 
 namespace CorvaneVm2 {
 
-class CriterionBox;
+class txt;
 class dvw;
 
 // The column of drop-down buttons beside a criterion box: the fields of the
@@ -68,8 +68,8 @@ public:
 
     // The box words go into (none: a click inserts nothing), and the text
     // put between the text before the caret and a word.
-    std::function<CriterionBox *()> Target;
-    std::function<QString(const CriterionBox &, const QString &word)> Separator;
+    std::function<txt *()> Target;
+    std::function<QString(const txt &, const QString &word)> Separator;
     // After every click of a button or menu item, inserted or not.
     com::Event<> WordChosen;
 
@@ -82,7 +82,7 @@ public:
     // Inserts the word in place of the box's selection, one separator before
     // it when text precedes, one space after it when text follows, then sets
     // the selection by the offsets. Raises what the box raises.
-    static void InsertWord(CriterionBox &box, const QString &word, int caretOffset, int selLength,
+    static void InsertWord(txt &box, const QString &word, int caretOffset, int selLength,
                            const QString &separator = QStringLiteral(" "));
 
     // What a click with this command id does.

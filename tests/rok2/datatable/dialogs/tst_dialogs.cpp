@@ -11,10 +11,11 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
-#include "rok2/datatable/view/criterionbox.h"
 #include "rok2/datatable/view/frmfilterorder.h"
 #include "rok2/datatable/view/frmfind.h"
 #include "rok2/datatable/view/wordtoolbar.h"
+#include "rok2/fields/txt.h"
+#include "rok2/fields/txtedit.h"
 #include "rok2/foundation/frmerror.h"
 #include "rok2/foundation/nativetoolbar.h"
 #include "rok2/foundation/tbt.h"
@@ -234,7 +235,7 @@ TEST_F(Dialogs, WordsGoInWithSingleSpacesAndSelectWhatIsToBeOverwritten) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<QDialog> dialog;
         WordToolbar *words = nullptr;
-        CriterionBox *box = nullptr;
+        txt *box = nullptr;
         if (c.filterOrder) {
             auto *d = new frmFilterOrder;
             dialog.reset(d);
@@ -247,7 +248,7 @@ TEST_F(Dialogs, WordsGoInWithSingleSpacesAndSelectWhatIsToBeOverwritten) {
             box = &d->txtFind();
         }
         showActive(*dialog);
-        box->SetFocus();
+        box->setFocus();
         words->Build(control.get());
         box->setText(QString::fromUtf8(c.text));
         box->setSelStart(c.selStart);
@@ -256,7 +257,7 @@ TEST_F(Dialogs, WordsGoInWithSingleSpacesAndSelectWhatIsToBeOverwritten) {
         EXPECT_EQ(box->Text(), QString::fromUtf8(c.expected));
         EXPECT_EQ(box->SelStart(), c.caret);
         EXPECT_EQ(box->SelText(), QString::fromUtf8(c.selected));
-        EXPECT_TRUE(box->HasFocus());
+        EXPECT_TRUE(box->hasFocus());
     }
 }
 
@@ -351,11 +352,11 @@ TEST_F(Dialogs, FindMovesToMatchingRecordsAndSaysWhenThereIsNone) {
     open<frmFind>("Find", [&](frmFind &dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orders"));
         EXPECT_EQ(dialog.BoundTable(), control.get());
-        EXPECT_TRUE(dialog.txtFind().HasFocus());
+        EXPECT_TRUE(dialog.txtFind().hasFocus());
         EXPECT_EQ(dialog.txtFind().Caption(), QStringLiteral("Find"));
         EXPECT_EQ(dialog.cmdClose().text(), QStringLiteral("Close"));
         EXPECT_EQ(dialog.cmdFind(2).toolTip(), QStringLiteral("Find the next matching record"));
-        QTest::keyClicks(dialog.txtFind().editor(), QStringLiteral("Name = 'Ann'"));
+        QTest::keyClicks(dialog.txtFind().editBox()->editor(), QStringLiteral("Name = 'Ann'"));
         for (const Step &s : steps) {
             SCOPED_TRACE(testing::Message() << "direction " << s.direction << " to " << s.idAfter);
             if (s.notFound)
@@ -397,8 +398,8 @@ TEST_F(Dialogs, ACriterionTheFindRefusesIsReportedAfterNotFound) {
 
 TEST_F(Dialogs, EscClosesTheFindDialogAndItKeepsItsCriterion) {
     open<frmFind>("Find", [&](frmFind &dialog) {
-        QTest::keyClicks(dialog.txtFind().editor(), QStringLiteral("Id > 2"));
-        QTest::keyClick(dialog.txtFind().editor(), Qt::Key_Escape);
+        QTest::keyClicks(dialog.txtFind().editBox()->editor(), QStringLiteral("Id > 2"));
+        QTest::keyClick(dialog.txtFind().editBox()->editor(), Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.BoundTable(), nullptr);
     });
@@ -440,14 +441,14 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
         open<frmFilterOrder>("Filter", [&](frmFilterOrder &dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orders"));
             EXPECT_FALSE(dialog.cmdOk().isEnabled());
-            EXPECT_TRUE(dialog.txtFilter().HasFocus());
+            EXPECT_TRUE(dialog.txtFilter().hasFocus());
             // The order box shows the order in effect.
             EXPECT_EQ(dialog.txtOrder().Text(),
                       control->OrderBy().isEmpty() ? QStringLiteral("Id") : control->OrderBy());
             QTest::mouseClick(&dialog.tbtFilter(), Qt::LeftButton);
-            QTest::keyClicks(dialog.txtFilter().editor(), QString::fromUtf8(c.filter));
+            QTest::keyClicks(dialog.txtFilter().editBox()->editor(), QString::fromUtf8(c.filter));
             QTest::mouseClick(&dialog.tbtOrder(), Qt::LeftButton);
-            QTest::keyClicks(dialog.txtOrder().editor(), QString::fromUtf8(c.order));
+            QTest::keyClicks(dialog.txtOrder().editBox()->editor(), QString::fromUtf8(c.order));
             EXPECT_TRUE(dialog.cmdOk().isEnabled());
             QTest::mouseClick(&dialog.cmdOk(), Qt::LeftButton);
             EXPECT_FALSE(dialog.isVisible());
@@ -512,13 +513,13 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         EXPECT_FALSE(visible(12288));
         // Esc does not close this dialog; like any key in a box, it enables OK.
         EXPECT_FALSE(dialog.cmdOk().isEnabled());
-        QTest::keyClick(dialog.txtFilter().editor(), Qt::Key_Escape);
+        QTest::keyClick(dialog.txtFilter().editBox()->editor(), Qt::Key_Escape);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.cmdOk().isEnabled());
         dialog.cmdOk().setEnabled(false);
 
         dialog.tbtOrder().Click.raise(); // empties the order box and focuses it
-        EXPECT_TRUE(dialog.txtOrder().HasFocus());
+        EXPECT_TRUE(dialog.txtOrder().hasFocus());
         EXPECT_TRUE(enabled(0) && enabled(12288) && visible(12288));
         EXPECT_FALSE(visible(4096) || visible(8192));
         EXPECT_TRUE(dialog.cmdOk().isEnabled());
@@ -535,9 +536,9 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         QTest::mouseClick(fields, Qt::LeftButton, {}, QPoint(fields->width() - 3, 4));
         // Offscreen, the dialog is no longer active after a popup; the
         // focused box of the dialog is what counts.
-        EXPECT_EQ(dialog.focusWidget(), dialog.txtOrder().editor());
+        EXPECT_EQ(dialog.focusWidget(), dialog.txtOrder().editBox()->editor());
         showActive(dialog);
-        EXPECT_TRUE(dialog.txtOrder().HasFocus());
+        EXPECT_TRUE(dialog.txtOrder().hasFocus());
         words.Click(idOf(words, WT::Fields, QStringLiteral("Id")));
         QToolButton *desc = bar.button(12288);
         QTest::mouseClick(desc, Qt::LeftButton);
@@ -592,7 +593,7 @@ TEST(DialogLayout, ControlsFollowTheDialogsSizeAndKeepTheirMargins) {
     const auto bottomGap = [](const QWidget &w, const QWidget &in) {
         return forms::pixelsToTwipsY(in.height() - w.y() - w.height());
     };
-    const CriterionBox &box = find.txtFind();
+    const txt &box = find.txtFind();
     EXPECT_EQ(find.pic1().x() + find.pic1().width(), find.width());
     EXPECT_EQ(box.x() + box.width() + box.x(), find.pic1().x());
     EXPECT_EQ(box.y() + box.height() + box.x(), find.height());
@@ -613,8 +614,8 @@ TEST(DialogLayout, ControlsFollowTheDialogsSizeAndKeepTheirMargins) {
     filter.show();
     filter.resize(forms::twipsToPixelsX(9000), forms::twipsToPixelsY(6000));
     QCoreApplication::processEvents();
-    const CriterionBox &f = filter.txtFilter();
-    const CriterionBox &o = filter.txtOrder();
+    const txt &f = filter.txtFilter();
+    const txt &o = filter.txtOrder();
     EXPECT_EQ(o.height(), f.height());
     EXPECT_EQ(o.width(), f.width());
     EXPECT_EQ(o.y() - (f.y() + f.height()), f.y()) << "the gap between the boxes";
