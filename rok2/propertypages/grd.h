@@ -52,6 +52,8 @@ public:
     forms::FlexGrid *MSFlexGrid1() const { return m_grid.get(); }
     QLineEdit *txtEdi() const { return m_editor; }
     bool EditorShown() const { return m_shown; }
+    // Closes an open editor, writing its text back (and raising Change).
+    void EndEdit() { closeEditor(); }
 
     com::Event<> Change;
 
