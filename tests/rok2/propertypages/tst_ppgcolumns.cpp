@@ -1,0 +1,236 @@
+#include "platform/ado/connection.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/propertypages/ppgcolumns.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/support/dvwfixture.h"
+#include "tests/support/tablefixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace CorvaneVm2;
+
+namespace {
+
+// A dvw on a SQLite table of three fields, with two of them defined as
+// columns, selected on the Columns page of a property sheet.
+class ColumnsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::useServersIn(SERVER_FOLDER);
+        window.resize(800, 500);
+        form->Controls().Site(table, QStringLiteral("dvw1"));
+        con = testsupport::openNewDatabase(dir.filePath(QStringLiteral("t.sqlite")));
+        con->Execute(QStringLiteral("CREATE TABLE Item (Id INTEGER PRIMARY KEY, Name VARCHAR(20), "
+                                    "Price DOUBLE)"));
+        con->Execute(QStringLiteral("INSERT INTO Item (Name, Price) VALUES ('a', 1.5)"));
+        add("Id", "Id")->setWidth(700);
+        ColumnPtr name = add("Name", "Name");
+        name->setCaption(QStringLiteral("Item name"));
+        name->DataFormat()->setType(1);
+        name->DataFormat()->setFormat(QStringLiteral("dd/mm"));
+        name->DataFormat()->setFirstDayOfWeek(2);
+        table->setConnection(con);
+        table->setSqlFrom(QStringLiteral("Item"));
+        table->Refresh();
+        page = static_cast<ppgColumns *>(sheet.AddPage(std::make_unique<ppgColumns>()));
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.setSelection({table});
+    }
+    ColumnPtr add(const char *name, const char *field) {
+        ColumnPtr c = std::make_shared<Column>();
+        table->Columns()->Add(c, {}, QString::fromUtf8(name));
+        c->setFieldName(QString::fromUtf8(field));
+        return c;
+    }
+    QStringList row(int r) const {
+        QStringList out;
+        for (int c = 0; c < 7; ++c)
+            out << page->grd()->TextMatrix(r, c);
+        return out;
+    }
+    QStringList fields() const {
+        QStringList out;
+        for (int r = 1; r < page->grd()->Rows(); ++r)
+            out << page->grd()->TextMatrix(r, 1);
+        return out;
+    }
+    void type(int r, int c, const QString &text) {
+        page->grd()->setCol(c == 3 ? 4 : 3); // entering the cell opens its editor
+        page->grd()->setRow(r);
+        page->grd()->setCol(c);
+        QLineEdit *editor = c <= 2 ? page->cboFieldName()->lineEdit() : page->txtEdi();
+        ASSERT_TRUE(editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
+
+    QTemporaryDir dir;
+    ado::ConnectionPtr con;
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    std::shared_ptr<dvw> table = forms::makeControl<dvw>();
+    forms::PropertySheet sheet;
+    ppgColumns *page = nullptr;
+};
+
+TEST_F(ColumnsPage, ShowsTheColumnsAndPutsTheTableInGridView) {
+    EXPECT_EQ(page->grd()->Rows(), 3);
+    EXPECT_EQ(row(0), (QStringList{"Col", "Field", "DisplayField", "Caption", "Width", "ReadOnly",
+                                   "Format"}));
+    EXPECT_EQ(row(1).mid(0, 5), (QStringList{"1", "Id", "", "", "700"}));
+    EXPECT_EQ(row(1)[6], "None");
+    EXPECT_EQ(row(2)[3], "Item name");
+    EXPECT_EQ(row(2)[6], "\"dd/mm\", 2, 1");
+    EXPECT_FALSE(page->chkDisplayAll()->isChecked());
+    EXPECT_EQ(table->View(), GridView);
+    EXPECT_EQ(page->cboFieldName()->count(), 3) << "the recordset's fields";
+    EXPECT_FALSE(page->Changed());
+    sheet.reject();
+    EXPECT_EQ(table->View(), FormView);
+}
+
+TEST_F(ColumnsPage, EditsAreWrittenOnlyOnApply) {
+    type(1, 3, "Number");
+    type(2, 3, "Name");   // equal to the field: stored empty
+    type(1, 4, "1500px"); // the leading number
+    EXPECT_TRUE(page->Changed());
+    EXPECT_EQ(table->Columns()->Item(1)->Caption(), "Id");
+    EXPECT_EQ(page->grd()->TextMatrix(1, 4), "1500px");
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(table->Columns()->Item(1)->Caption(), "Number");
+    EXPECT_EQ(table->Columns()->Item(2)->Caption(), "Name");
+    EXPECT_EQ(table->Columns()->Item(1)->Width(), 1500);
+    EXPECT_EQ(table->Columns()->Item(2)->DataFormat()->FirstDayOfWeek(), 2)
+        << "the format copy went back";
+    EXPECT_FALSE(table->ColumnListCurrent());
+}
+
+TEST_F(ColumnsPage, ReadOnlyWords) {
+    const struct {
+        const char *word;
+        std::optional<bool> value;
+    } cases[] = {{"ja", true},      {"Oui", true}, {"1", true},      {"-1", true},
+                 {"nein", false},   {"0", false},  {"False", false}, {"vielleicht", std::nullopt},
+                 {"", std::nullopt}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ppgColumns::ReadBoolean(QString::fromUtf8(c.word)), c.value) << c.word;
+
+    forms::ScriptedAnswerer answers;
+    QString asked;
+    answers.answerMessage(forms::vbYes, [&](const forms::Prompt &p) { asked = p.text; });
+    type(1, 5, "maybe");
+    EXPECT_EQ(asked, "Press [Yes] for True or [No] for False");
+    EXPECT_EQ(page->grd()->TextMatrix(1, 5), "True");
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_TRUE(table->Columns()->Item(1)->ReadOnly());
+}
+
+TEST_F(ColumnsPage, RowCommandsMoveRowsWithTheirFormats) {
+    QTest::mouseClick(page->cmdComplete(), Qt::LeftButton);
+    EXPECT_EQ(fields(), (QStringList{"Id", "Name", "Price"}));
+    QTest::mouseClick(page->cmdComplete(), Qt::LeftButton);
+    EXPECT_EQ(fields().size(), 3) << "nothing left to add";
+    QTest::mouseClick(page->cmdAppend(), Qt::LeftButton);
+    EXPECT_EQ(row(4), (QStringList{"4", "", "", "", "", "", "None"})) << "every field listed";
+    QTest::mouseClick(page->cmdDelete(), Qt::LeftButton);
+    EXPECT_EQ(page->grd()->Rows(), 4);
+
+    page->grd()->setRow(2);
+    QTest::mouseClick(page->cmdInsert(), Qt::LeftButton);
+    EXPECT_EQ(row(2)[0], "2");
+    EXPECT_EQ(row(2)[6], "None");
+    EXPECT_EQ(row(3)[0], "3");
+    EXPECT_EQ(row(3)[6], "\"dd/mm\", 2, 1") << "the format moved down with its row";
+    QTest::mouseClick(page->cmdDelete(), Qt::LeftButton);
+
+    page->grd()->setRow(1);
+    QTest::mouseClick(page->cmdUpDown(0), Qt::LeftButton); // beeps
+    EXPECT_EQ(fields(), (QStringList{"Id", "Name", "Price"}));
+    page->grd()->setRow(2);
+    QTest::mouseClick(page->cmdUpDown(1), Qt::LeftButton);
+    EXPECT_EQ(fields(), (QStringList{"Id", "Price", "Name"}));
+    EXPECT_EQ(page->FormatCopy(3)->FirstDayOfWeek(), 2);
+    EXPECT_EQ(page->grd()->Row(), 3);
+
+    ASSERT_TRUE(sheet.Apply());
+    ASSERT_EQ(table->Columns()->Count(), 3);
+    EXPECT_EQ(table->Columns()->Item(2)->FieldName(), "Price");
+    EXPECT_EQ(table->Columns()->Item(3)->DataFormat()->FirstDayOfWeek(), 2);
+
+    page->grd()->setRow(3);
+    QTest::mouseClick(page->cmdDelete(), Qt::LeftButton);
+    QTest::mouseClick(page->cmdDelete(), Qt::LeftButton);
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(table->Columns()->Count(), 1) << "surplus columns removed from the end";
+}
+
+TEST_F(ColumnsPage, CopyEnumAppliesFirstAndFillsTheClipboard) {
+    type(2, 1, "Price");
+    forms::ScriptedAnswerer answers;
+    answers.answerMessage(forms::vbOK);
+    QTest::mouseClick(page->cmdCopyEnum(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Private Enum eCol\n\tId = 1\n\tPrice = 2\nEnd enum\n");
+    EXPECT_FALSE(page->Changed());
+}
+
+TEST_F(ColumnsPage, SelectingTheSameTableKeepsEditsAnotherDropsThem) {
+    type(1, 3, "Kept");
+    sheet.setSelection({table});
+    EXPECT_EQ(page->grd()->TextMatrix(1, 3), "Kept");
+    auto other = forms::makeControl<dvw>();
+    form->Controls().Site(other, QStringLiteral("dvw2"));
+    page->setChanged(false);
+    sheet.setSelection({other});
+    EXPECT_EQ(page->grd()->Rows(), 1);
+    EXPECT_EQ(table->View(), FormView);
+}
+
+TEST(FormatSummary, ByType) {
+    const struct {
+        int type;
+        const char *format;
+        int day, week;
+        vb::Variant t, f, n;
+        const char *summary;
+    } cases[] = {
+        {0, "x", 0, 0, {}, {}, {}, "None"},
+        {1, "dd/mm", 0, 0, {}, {}, {}, "dd/mm"},
+        {1, "dd/mm", 2, 0, {}, {}, {}, "\"dd/mm\", 2, 0"},
+        {5, "", 0, 0, "yes", std::int32_t(0), vb::Variant(vb::NullTag{}), "Chk(\"yes\", 0, Null)"},
+        {4, "", 0, 0, {}, {}, {}, "Chk(Empty, Empty, Empty)"},
+        {2, "", 0, 0, {}, {}, {}, "?"},
+    };
+    for (const auto &c : cases) {
+        com::StdDataFormat f;
+        f.setType(c.type);
+        f.setFormat(QString::fromUtf8(c.format));
+        f.setFirstDayOfWeek(c.day);
+        f.setFirstWeekOfYear(c.week);
+        f.setTrueValue(c.t);
+        f.setFalseValue(c.f);
+        f.setNullValue(c.n);
+        EXPECT_EQ(ppgColumns::FormatSummary(f), c.summary);
+    }
+}
+
+} // namespace
