@@ -12,6 +12,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/propertypages/dataformatpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +81,12 @@ ppgColumns::ppgColumns(QWidget *parent) : forms::PropertyPage(parent) {
     m_fieldName->setEditable(true);
     m_fieldName->setInsertPolicy(QComboBox::NoInsert);
     m_fieldName->hide();
+    m_panel = new rok2::DataFormatPanel(this);
+    m_panel->move(twips(3960, 240, 0, 0).topLeft());
+    m_panel->hide();
+    m_panelClose = new QPushButton(QStringLiteral("\u00d7"), m_panel);
+    m_panelClose->setGeometry(twips(3840, 0, 195, 165).adjusted(-2, 0, 0, 2));
+    connect(m_panelClose, &QPushButton::clicked, this, [this] { EditCell(false); });
     m_edit->installEventFilter(this);
     m_fieldName->installEventFilter(this);
     m_fieldName->lineEdit()->installEventFilter(this);
@@ -325,6 +332,16 @@ void ppgColumns::EditCell(bool open) {
             return;
         m_editing = false;
         vb::resumeNext([&] {
+            if (m_edCol == ColFormat) {
+                if (const auto copy = FormatCopy(m_edRow)) {
+                    if (m_panel->Close(*copy))
+                        setChanged(true);
+                    g.setTextMatrix(m_edRow, ColFormat, FormatSummary(*copy));
+                }
+                m_panel->hide();
+                g.setFocusRect(2);
+                return;
+            }
             if (m_edCol == ColField || m_edCol == ColDisplay) {
                 g.setTextMatrix(m_edRow, m_edCol, m_fieldName->currentText());
                 m_fieldName->hide();
@@ -355,9 +372,17 @@ void ppgColumns::EditCell(bool open) {
     m_edRow = g.Row();
     m_edLeftCol = g.LeftCol();
     m_edTopRow = g.TopRow();
-    // The Format column is edited through the format copy, not in the cell.
-    if (m_edCol == ColNo || m_edCol == ColFormat || m_edRow < 1)
+    if (m_edCol == ColNo || m_edRow < 1)
         return;
+    if (m_edCol == ColFormat) {
+        // The format is edited on the panel, in the row's format copy.
+        if (const auto copy = FormatCopy(m_edRow)) {
+            m_panel->Open(*copy);
+            g.setFocusRect(0);
+            m_editing = true;
+        }
+        return;
+    }
     const QRect cell = g.cellRect(m_edRow, m_edCol);
     const QRect place(g.viewport()->mapTo(this, cell.topLeft()), cell.size());
     QWidget *editor = nullptr;

@@ -18,6 +18,10 @@ namespace forms {
 class FlexGrid;
 }
 
+namespace rok2 {
+class DataFormatPanel;
+}
+
 namespace CorvaneVm2 {
 
 class dvw;
@@ -44,6 +48,8 @@ public:
     QLineEdit *txtEdi() const { return m_edit; }
     QComboBox *cboFieldName() const { return m_fieldName; }
     QCheckBox *chkDisplayAll() const { return m_displayAll; }
+    rok2::DataFormatPanel *picFormat() const { return m_panel; }
+    QPushButton *picClose() const { return m_panelClose; }
     QPushButton *cmdComplete() const { return m_complete; }
     QPushButton *cmdAppend() const { return m_append; }
     QPushButton *cmdInsert() const { return m_insert; }
@@ -76,6 +82,8 @@ private:
     QLineEdit *m_edit = nullptr;
     QComboBox *m_fieldName = nullptr;
     QCheckBox *m_displayAll = nullptr;
+    rok2::DataFormatPanel *m_panel = nullptr;
+    QPushButton *m_panelClose = nullptr;
     QPushButton *m_complete = nullptr, *m_append = nullptr, *m_insert = nullptr,
                 *m_delete = nullptr, *m_copyEnum = nullptr;
     QPushButton *m_upDown[2] = {nullptr, nullptr};

@@ -4,9 +4,13 @@
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/vb/conversions.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/outsidehelpers.h"
+#include "rok2/propertypages/dataformatpanel.h"
+#include "rok2/propertypages/grd.h"
 #include "rok2/propertypages/ppgcolumns.h"
 
 #include <QApplication>
@@ -203,6 +207,84 @@ TEST_F(ColumnsPage, SelectingTheSameTableKeepsEditsAnotherDropsThem) {
     sheet.setSelection({other});
     EXPECT_EQ(page->grd()->Rows(), 1);
     EXPECT_EQ(table->View(), FormView);
+}
+
+TEST_F(ColumnsPage, FormatPanelEditsTheRowsFormatCopy) {
+    rok2::DataFormatPanel *panel = page->picFormat();
+    const auto openOn = [&](int r) {
+        page->grd()->setRow(r);
+        page->grd()->setCol(5);
+        page->grd()->setCol(6);
+    };
+    const auto closeIt = [&] { page->picClose()->click(); };
+    auto copy = page->FormatCopy(1);
+
+    copy->setType(1);
+    copy->setFormat(QStringLiteral("Short Date"));
+    openOn(1);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->cboFType()->currentText(), "Date/Time");
+    EXPECT_EQ(panel->cboDateTimeFormat()->currentText(), "Short Date");
+    EXPECT_EQ(page->grd()->FocusRect(), 0);
+    closeIt();
+    EXPECT_FALSE(page->Changed()) << "closed unchanged";
+    EXPECT_FALSE(panel->isVisible());
+
+    openOn(1);
+    panel->cboDateTimeFormat()->setCurrentText(QStringLiteral("Long Date"));
+    closeIt();
+    EXPECT_TRUE(page->Changed());
+    EXPECT_EQ(page->grd()->TextMatrix(1, 6), "\"Long Date\", 1, 1");
+    page->setChanged(false);
+
+    const struct {
+        vb::Variant value;
+        QString shownType; // "" for none
+    } values[] = {{1.5, "Number"},
+                  {vb::Variant(vb::NullTag{}), "Null"},
+                  {std::int32_t(1), ""},
+                  {"yes", "String"}};
+    for (const auto &v : values) {
+        copy->setType(5);
+        copy->setTrueValue(v.value);
+        openOn(1);
+        EXPECT_EQ(panel->cboFType()->currentText(), "Checkbox");
+        EXPECT_EQ(panel->cboBoolType(1)->currentText(), v.shownType);
+        EXPECT_TRUE(panel->txtBool(1)->isVisible());
+        closeIt();
+    }
+
+    copy->setType(2);
+    copy->setFormat(QStringLiteral("kept"));
+    openOn(1);
+    EXPECT_EQ(panel->cboFType()->currentIndex(), -1);
+    page->setChanged(false);
+    closeIt();
+    EXPECT_FALSE(page->Changed());
+    EXPECT_EQ(copy->Type(), 2);
+    EXPECT_EQ(page->grd()->TextMatrix(1, 6), "?");
+
+    // An option list, stored joined; closing with Options always marks changed.
+    std::vector<vb::Variant> rows{vb::Variant::array({"one", std::int32_t(1)}, 1)};
+    vb::Variant list = vb::Variant::array(rows, 1);
+    copy->setType(1);
+    copy->setFormat(QStringLiteral("Options"));
+    copy->setTrueValue(rok2::valueUtility().JoinArray(list));
+    openOn(1);
+    EXPECT_EQ(panel->cboFType()->currentText(), "Options");
+    EXPECT_EQ(panel->grdOptList()->Rows(), 1);
+    EXPECT_EQ(vb::CStr(panel->grdOptList()->Value(1, 2)), "1&");
+    page->setChanged(false);
+    panel->txtListCount()->setText(QStringLiteral("2"));
+    panel->grdOptList()->setValue(QStringLiteral("two"), 2, 1);
+    panel->grdOptList()->setValue(QStringLiteral("\"2\""), 2, 2);
+    closeIt();
+    EXPECT_TRUE(page->Changed());
+    ASSERT_TRUE(sheet.Apply());
+    QString joined = vb::CStr(table->Columns()->Item(1)->DataFormat()->TrueValue());
+    const vb::Variant back = rok2::valueUtility().SplitArray(joined);
+    ASSERT_EQ(back.uBound() - back.lBound(), 1);
+    EXPECT_EQ(back.at(back.uBound()).at(2), vb::Variant("2"));
 }
 
 TEST(FormatSummary, ByType) {
