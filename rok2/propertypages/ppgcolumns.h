@@ -36,13 +36,20 @@ public:
     ~ppgColumns() override;
 
     void Initialize() override;
+    // The page's identity and that of its default interface, under which
+    // hosts register and ask for it.
+    static constexpr const char *ClassId = "{E98593AE-D866-11D2-AEBE-0080AD00724A}";
+    static constexpr const char *InterfaceId = "{CF079B29-D892-11D2-AEBE-0080AD00724A}";
+
     void SelectionChanged() override;
     void ApplyChanges() override;
     void Terminate() override;
     void Paint() override;
 
-    // Kept by the host for its callers; the page itself does not use it.
+    // Kept by the host for its callers (member id 0x40030000 of the
+    // interface); the page itself does not use it.
     bool fColmNameChanged = false;
+    static constexpr int DispIdColmNameChanged = 0x40030000;
 
     forms::FlexGrid *grd() const { return m_grid.get(); }
     QLineEdit *txtEdi() const { return m_edit; }

@@ -26,6 +26,11 @@ public:
     ~ppgForeigns() override;
 
     void Initialize() override;
+    // The page's identity and that of its default interface, under which
+    // hosts register and ask for it.
+    static constexpr const char *ClassId = "{E98593B0-D866-11D2-AEBE-0080AD00724A}";
+    static constexpr const char *InterfaceId = "{CF079B2A-D892-11D2-AEBE-0080AD00724A}";
+
     void SelectionChanged() override;
     void ApplyChanges() override;
 

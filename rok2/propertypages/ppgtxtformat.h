@@ -23,11 +23,18 @@ class ppgTxtFormat : public forms::PropertyPage {
 public:
     explicit ppgTxtFormat(QWidget *parent = nullptr);
 
+    // The page's identity and that of its default interface, under which
+    // hosts register and ask for it.
+    static constexpr const char *ClassId = "{DC59D0C7-C96A-48F5-B013-71DA70044173}";
+    static constexpr const char *InterfaceId = "{658CA0C2-041A-4693-8B67-B47A7FADA3DE}";
+
     void SelectionChanged() override;
     void ApplyChanges() override;
 
-    // Kept by the host for its callers; the page itself does not use it.
+    // Kept by the host for its callers (member id 0x40030000 of the
+    // interface); the page itself does not use it.
     bool fColmNameChanged = false;
+    static constexpr int DispIdColmNameChanged = 0x40030000;
 
     QComboBox *cboFType() const { return m_type; }
     QLineEdit *txtFormat() const { return m_format; }
