@@ -1,6 +1,7 @@
 #include "rok2/propertypages/dataformatpanel.h"
 
 #include "platform/com/stddataformat.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/foundation/outsidehelpers.h"
@@ -157,9 +158,28 @@ vb::Variant DataFormatPanel::boolValue(int i) const {
     }
 }
 
-bool DataFormatPanel::Close(com::StdDataFormat &f) {
+DataFormatPanel::Closed DataFormatPanel::Close(com::StdDataFormat &f) {
     bool changed = false;
     const int entry = m_type->currentIndex();
+    vb::Variant list;
+    if (entry == Options) {
+        m_options->EndEdit();
+        try {
+            if (m_options->Rows() > 0) {
+                list = m_options->Value();
+                for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i) {
+                    QString text = vb::CStr(list.at(i).at(2)).trimmed();
+                    list.at(i).at(2) = valueUtility().FromLiteral(text);
+                }
+            }
+        } catch (const vb::VbError &e) {
+            forms::MsgBox(QStringLiteral("The option list cannot be applied: a value is not a "
+                                         "literal (%1).")
+                              .arg(e.description()),
+                          forms::vbExclamation, QStringLiteral("Format"));
+            return Closed::Refused;
+        }
+    }
     if (entry >= 0)
         vb::resumeNext([&] { f.setType(track(f.Type(), m_type->currentData().toInt(), changed)); });
     switch (entry) {
@@ -175,17 +195,8 @@ bool DataFormatPanel::Close(com::StdDataFormat &f) {
         f.setFormat(track(f.Format(), m_dateTime->currentText(), changed));
         break;
     case Options:
-        m_options->EndEdit();
         vb::resumeNext([&] {
             f.setFormat(QStringLiteral("Options"));
-            vb::Variant list;
-            if (m_options->Rows() > 0) {
-                list = m_options->Value();
-                for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i) {
-                    QString text = vb::CStr(list.at(i).at(2)).trimmed();
-                    list.at(i).at(2) = valueUtility().FromLiteral(text);
-                }
-            }
             f.setTrueValue(valueUtility().JoinArray(list));
         });
         changed = true;
@@ -194,7 +205,7 @@ bool DataFormatPanel::Close(com::StdDataFormat &f) {
         break;
     }
     hide();
-    return changed;
+    return changed ? Closed::Changed : Closed::Unchanged;
 }
 
 } // namespace rok2

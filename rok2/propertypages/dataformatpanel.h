@@ -26,8 +26,11 @@ class DataFormatPanel : public QWidget {
 public:
     explicit DataFormatPanel(QWidget *parent = nullptr);
 
+    enum class Closed { Unchanged, Changed, Refused };
     void Open(const com::StdDataFormat &format);
-    bool Close(com::StdDataFormat &format);
+    // Refused, with the reason reported and the panel left open, when an
+    // option value is no literal; the format is then left as it was.
+    Closed Close(com::StdDataFormat &format);
 
     QComboBox *cboFType() const { return m_type; }
     QLineEdit *txtFormat() const { return m_format; }

@@ -311,6 +311,8 @@ void ppgColumns::ApplyChanges() {
     });
     table->setColumnListCurrent(false);
     vb::resumeNext([&] { table->Refresh(Redraw); });
+    if (m_editing)
+        setChanged(true); // the open format panel still holds a refused edit
 }
 
 void ppgColumns::Terminate() {
@@ -334,7 +336,14 @@ void ppgColumns::EditCell(bool open) {
         vb::resumeNext([&] {
             if (m_edCol == ColFormat) {
                 if (const auto copy = FormatCopy(m_edRow)) {
-                    if (m_panel->Close(*copy))
+                    const auto closed = m_panel->Close(*copy);
+                    if (closed == rok2::DataFormatPanel::Closed::Refused) {
+                        // The panel stays open on its row with what was typed.
+                        m_editing = true;
+                        setChanged(true);
+                        return;
+                    }
+                    if (closed == rok2::DataFormatPanel::Closed::Changed)
                         setChanged(true);
                     g.setTextMatrix(m_edRow, ColFormat, FormatSummary(*copy));
                 }
@@ -368,6 +377,8 @@ void ppgColumns::EditCell(bool open) {
         m_edTopRow == g.TopRow())
         return;
     EditCell(false);
+    if (m_editing)
+        return; // a refused format panel keeps the edit open
     m_edCol = g.Col();
     m_edRow = g.Row();
     m_edLeftCol = g.LeftCol();

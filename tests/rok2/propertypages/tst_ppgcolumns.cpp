@@ -287,6 +287,32 @@ TEST_F(ColumnsPage, FormatPanelEditsTheRowsFormatCopy) {
     EXPECT_EQ(back.at(back.uBound()).at(2), vb::Variant("2"));
 }
 
+TEST_F(ColumnsPage, OptionValueThatIsNoLiteralIsReportedAndKept) {
+    rok2::DataFormatPanel *panel = page->picFormat();
+    page->grd()->setRow(1);
+    page->grd()->setCol(5);
+    page->grd()->setCol(6);
+    panel->cboFType()->setCurrentIndex(rok2::DataFormatPanel::Options);
+    panel->grdOptList()->setValue(QStringLiteral("one"), 1, 1);
+    panel->grdOptList()->setValue(QStringLiteral("not a literal"), 1, 2);
+    forms::ScriptedAnswerer answers;
+    QString reported;
+    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { reported = p.text; })
+        .answerMessage(forms::vbOK);
+    page->grd()->setCol(5); // leaving the cell tries to close the panel
+    EXPECT_TRUE(reported.startsWith("The option list cannot be applied")) << reported.toStdString();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(page->Changed());
+    EXPECT_FALSE(sheet.Apply()) << "the sheet stays open";
+    EXPECT_EQ(table->Columns()->Item(1)->DataFormat()->Format(), "");
+    EXPECT_EQ(vb::CStr(panel->grdOptList()->Value(1, 2)), "not a literal");
+
+    panel->grdOptList()->setValue(QStringLiteral("1"), 1, 2);
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(table->Columns()->Item(1)->DataFormat()->Format(), "Options");
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST(FormatSummary, ByType) {
     const struct {
         int type;
