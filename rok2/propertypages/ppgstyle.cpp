@@ -16,18 +16,18 @@ namespace CorvaneVm2 {
 
 namespace {
 
-struct BoxSpec {
+struct BitBox {
     int bit;
     const char *caption;
 };
 
 // A frame titled `title` holding one box per bit; the page marks itself
 // changed on any click.
-QGroupBox *makeGroup(QWidget *page, const QString &title, std::initializer_list<BoxSpec> specs,
+QGroupBox *makeGroup(QWidget *page, const QString &title, std::initializer_list<BitBox> bits,
                      std::map<int, QCheckBox *> &boxes, forms::PropertyPage *owner) {
     auto *frame = new QGroupBox(title, page);
     auto *layout = new QVBoxLayout(frame);
-    for (const BoxSpec &s : specs) {
+    for (const BitBox &s : bits) {
         auto *box = new QCheckBox(QString::fromLatin1(s.caption), frame);
         layout->addWidget(box);
         boxes[s.bit] = box;
@@ -66,9 +66,9 @@ ppgStyle::ppgStyle(QWidget *parent) : forms::PropertyPage(parent) {
 
     auto *layoutFrame = new QGroupBox(QStringLiteral("FormLayout"), this);
     auto *options = new QVBoxLayout(layoutFrame);
-    const std::pair<int, const char *> specs[] = {
+    const std::pair<int, const char *> layouts[] = {
         {0, "Simple"}, {1, "HScroll"}, {3, "Autoplace"}, {7, "Autocontrols"}};
-    for (const auto &[value, caption] : specs) {
+    for (const auto &[value, caption] : layouts) {
         auto *opt = new QRadioButton(QString::fromLatin1(caption), layoutFrame);
         options->addWidget(opt);
         m_formLayout[value] = opt;
