@@ -12,6 +12,7 @@
 #include "rok2/propertypages/dataformatpanel.h"
 #include "rok2/propertypages/grd.h"
 #include "rok2/propertypages/ppgcolumns.h"
+#include "rok2/propertypages/ppgforeigns.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -311,6 +312,19 @@ TEST_F(ColumnsPage, OptionValueThatIsNoLiteralIsReportedAndKept) {
     ASSERT_TRUE(sheet.Apply());
     EXPECT_EQ(table->Columns()->Item(1)->DataFormat()->Format(), "Options");
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ColumnsPage, ApplyingMakesTheForeignsPageListTheNewColumns) {
+    auto *foreigns = static_cast<ppgForeigns *>(sheet.AddPage(std::make_unique<ppgForeigns>()));
+    sheet.setSelection({table});
+    EXPECT_EQ(foreigns->cboFieldName()->count(), 2);
+    QTest::mouseClick(page->cmdAppend(), Qt::LeftButton); // Price
+    ASSERT_TRUE(sheet.Apply());
+    foreigns->grd()->setCol(2);
+    foreigns->grd()->setRow(1);
+    foreigns->grd()->setCol(1); // the field editor refills its list
+    EXPECT_EQ(foreigns->cboFieldName()->count(), 3);
+    EXPECT_EQ(foreigns->cboFieldName()->itemText(2), "Price");
 }
 
 TEST(FormatSummary, ByType) {
