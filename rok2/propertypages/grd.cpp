@@ -1,0 +1,231 @@
+#include "rok2/propertypages/grd.h"
+
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace rok2 {
+
+grd::grd(QWidget *parent) : QWidget(parent) {
+    m_grid = forms::FlexGrid::create(this);
+    m_grid->setFixedCols(0);
+    m_grid->setCols(1);
+    m_grid->setRows(3); // the caption row and two data rows
+    m_editor = new QLineEdit(QStringLiteral("Text1"), this);
+    m_editor->hide();
+    m_editor->installEventFilter(this);
+    m_grid->EnterCell.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
+    m_grid->GotFocus.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
+    m_grid->Scroll.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
+}
+
+grd::~grd() = default;
+
+void grd::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_grid->setGeometry(rect());
+}
+
+vb::Variant grd::Value(std::int32_t row, std::int32_t col) const {
+    if (row >= 0 || col >= 0)
+        return m_grid->TextMatrix(row - rowOffset(), col - colOffset());
+    const int firstRow = (row == -2 && m_captionRow) ? 0 : 1;
+    const int firstCol = (col == -2 && m_captionCol) ? 0 : 1;
+    if (Rows() < firstRow || Cols() < firstCol)
+        vb::raiseError(9); // an empty array is never made
+    std::vector<vb::Variant> rows;
+    for (int r = firstRow; r <= Rows(); ++r) {
+        std::vector<vb::Variant> cells;
+        for (int c = firstCol; c <= Cols(); ++c)
+            cells.emplace_back(m_grid->TextMatrix(r - rowOffset(), c - colOffset()));
+        rows.push_back(vb::Variant::array(std::move(cells), firstCol));
+    }
+    return vb::Variant::array(std::move(rows), firstRow);
+}
+
+void grd::setValue(const vb::Variant &value, std::int32_t row, std::int32_t col) {
+    if (value.isArray()) {
+        if (Rows() < value.uBound())
+            setRows(value.uBound());
+        for (std::int32_t i = value.lBound(); i <= value.uBound(); ++i) {
+            const vb::Variant &cells = value.at(i);
+            if (Cols() < cells.uBound())
+                setCols(cells.uBound());
+            for (std::int32_t j = cells.lBound(); j <= cells.uBound(); ++j)
+                setValue(cells.at(j), i, j);
+        }
+        return;
+    }
+    m_grid->setTextMatrix(row - rowOffset(), col - colOffset(), vb::CStr(value));
+}
+
+std::int32_t grd::Rows() const {
+    return m_grid->Rows() - (m_captionRow ? 1 : 0);
+}
+void grd::setRows(std::int32_t rows) {
+    m_grid->setRows(rows + (m_captionRow ? 1 : 0));
+}
+std::int32_t grd::Cols() const {
+    return m_grid->Cols() - (m_captionCol ? 1 : 0);
+}
+void grd::setCols(std::int32_t cols) {
+    m_grid->setCols(cols + (m_captionCol ? 1 : 0));
+}
+
+void grd::setCaptionRow(bool on) {
+    m_captionRow = on;
+    m_grid->setFixedRows(on ? 1 : 0);
+}
+
+void grd::setCaptionCol(bool on) {
+    m_captionCol = on;
+    m_grid->setFixedCols(on ? 1 : 0);
+}
+
+std::int32_t grd::Row() const {
+    return m_grid->Row() + rowOffset();
+}
+void grd::setRow(std::int32_t row) {
+    m_grid->setRow(row - rowOffset());
+}
+std::int32_t grd::Col() const {
+    return m_grid->Col() + colOffset();
+}
+void grd::setCol(std::int32_t col) {
+    m_grid->setCol(col - colOffset());
+}
+
+vb::Variant grd::ColWidths() const {
+    std::vector<vb::Variant> widths;
+    for (int c = colOffset(); c <= Cols(); ++c)
+        widths.emplace_back(std::int32_t(m_grid->ColWidth(c - colOffset())));
+    return vb::Variant::array(std::move(widths), colOffset());
+}
+
+void grd::setColWidths(const vb::Variant &widths) {
+    if (!widths.isArray())
+        return;
+    vb::resumeNext([&] {
+        for (std::int32_t i = widths.lBound(); i <= widths.uBound(); ++i)
+            m_grid->setColWidth(i - colOffset(), vb::CLng(widths.at(i)));
+    });
+}
+
+void grd::ShowCellEditor(bool show) {
+    if (m_busy)
+        return;
+    forms::FlexGrid &g = *m_grid;
+    if (show && (!g.ColIsVisible(g.Col()) || !g.RowIsVisible(g.Row())))
+        show = false;
+    if (!show) {
+        closeEditor();
+        return;
+    }
+    if (m_shown && m_edCol == g.Col() && m_edRow == g.Row() && m_edLeftCol == g.LeftCol() &&
+        m_edTopRow == g.TopRow())
+        return;
+    closeEditor();
+    m_edCol = g.Col();
+    m_edRow = g.Row();
+    m_edLeftCol = g.LeftCol();
+    m_edTopRow = g.TopRow();
+    const QRect cell = g.cellRect(g.Row(), g.Col());
+    const QPoint origin = g.viewport()->mapTo(this, cell.topLeft());
+    m_editor->setGeometry(QRect(origin, cell.size()).adjusted(-1, -1, 0, 0));
+    m_editor->setText(g.TextMatrix(g.Row(), g.Col()));
+    m_editor->show();
+    if (m_editor->isVisible())
+        m_editor->setFocus();
+    m_shown = true;
+}
+
+void grd::closeEditor() {
+    if (!m_shown)
+        return;
+    forms::FlexGrid &g = *m_grid;
+    const int row = g.Row(), col = g.Col();
+    m_busy = true;
+    vb::resumeNext([&] {
+        g.setRow(m_edRow);
+        g.setCol(m_edCol);
+        g.setTextMatrix(m_edRow, m_edCol, m_editor->text());
+        Change.raise();
+    });
+    m_editor->hide();
+    vb::resumeNext([&] {
+        g.setRow(row);
+        g.setCol(col);
+    });
+    m_busy = false;
+    m_shown = false;
+}
+
+bool grd::editorKey(int key, Qt::KeyboardModifiers modifiers) {
+    int colStep = 0, rowStep = 0;
+    switch (key) {
+    case Qt::Key_Tab:
+        colStep = 1;
+        break;
+    case Qt::Key_Backtab:
+        colStep = -1;
+        break;
+    case Qt::Key_Left:
+        colStep = -1;
+        break;
+    case Qt::Key_Right:
+        colStep = 1;
+        break;
+    case Qt::Key_Up:
+        rowStep = -1;
+        break;
+    case Qt::Key_Down:
+        rowStep = 1;
+        break;
+    default:
+        return false;
+    }
+    if (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))
+        colStep = -1;
+    forms::FlexGrid &g = *m_grid;
+    // The editor never moves by key into the first inner column or row.
+    if (g.Col() + colStep >= g.Cols() || g.Col() + colStep <= 0)
+        colStep = 0;
+    if (g.Row() + rowStep >= g.Rows() || g.Row() + rowStep <= 0)
+        rowStep = 0;
+    vb::resumeNext([&] {
+        g.setCol(g.Col() + colStep);
+        g.setRow(g.Row() + rowStep);
+        // The editor reopens on the new cell and keeps the focus; handing
+        // the focus to the grid first would commit the new cell at once.
+        ShowCellEditor(true);
+    });
+    return true;
+}
+
+bool grd::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_editor) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                return editorKey(key->key(), key->modifiers());
+            if (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)
+                return editorKey(key->key(), key->modifiers());
+            break;
+        }
+        case QEvent::FocusOut:
+            if (!m_busy && QApplication::focusWidget() != m_editor)
+                vb::resumeNext([&] { ShowCellEditor(false); });
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace rok2

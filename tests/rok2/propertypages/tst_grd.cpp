@@ -1,0 +1,112 @@
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/conversions.h"
+#include "rok2/propertypages/grd.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using rok2::grd;
+using vb::Variant;
+
+namespace {
+
+Variant rowOf(std::vector<Variant> cells) {
+    return Variant::array(std::move(cells), 1);
+}
+
+class Grid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g.resize(300, 200);
+        g.setCols(2);
+        g.setRows(3);
+        for (int r = 0; r <= 3; ++r)
+            for (int c = 1; c <= 2; ++c)
+                g.setValue(QStringLiteral("%1/%2").arg(r).arg(c), r, c);
+        g.Change.connect([this] { changes << QStringLiteral("%1,%2").arg(g.Row()).arg(g.Col()); });
+        g.show();
+        g.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    }
+    grd g;
+    QStringList changes;
+};
+
+TEST_F(Grid, WholeValueWithAndWithoutCaptions) {
+    const Variant data = g.Value();
+    ASSERT_EQ(data.lBound(), 1);
+    ASSERT_EQ(data.uBound(), 3);
+    EXPECT_EQ(vb::CStr(data.at(3).at(2)), "3/2");
+    const Variant all = g.Value(-2, -2);
+    EXPECT_EQ(all.lBound(), 0);
+    EXPECT_EQ(vb::CStr(all.at(0).at(1)), "0/1") << "caption texts in row 0";
+    EXPECT_EQ(all.at(0).lBound(), 1) << "no caption column";
+}
+
+TEST_F(Grid, WritingAnArrayGrowsAndNeverShrinks) {
+    struct Case {
+        int rows;
+        int expectedRows;
+    } cases[] = {{1, 3}, {4, 4}, {1, 4}};
+    for (const Case &c : cases) {
+        std::vector<Variant> rows;
+        for (int r = 1; r <= c.rows; ++r)
+            rows.push_back(rowOf({QStringLiteral("t%1").arg(r), QStringLiteral("v%1").arg(r)}));
+        g.setValue(Variant::array(std::move(rows), 1));
+        EXPECT_EQ(g.Rows(), c.expectedRows) << c.rows;
+        EXPECT_EQ(vb::CStr(g.Value(1, 2)), "v1");
+    }
+    EXPECT_EQ(vb::CStr(g.Value(2, 1)), "t2") << "row 2 of the earlier array stays";
+}
+
+TEST_F(Grid, EditorWritesBackAndRaisesChangeWhenLeft) {
+    g.setCol(1);
+    g.setRow(2);
+    ASSERT_TRUE(g.EditorShown());
+    EXPECT_EQ(g.txtEdi()->text(), "2/1");
+    g.txtEdi()->selectAll();
+    QTest::keyClicks(g.txtEdi(), "typed");
+    QTest::keyClick(g.txtEdi(), Qt::Key_Tab);
+    EXPECT_EQ(vb::CStr(g.Value(2, 1)), "typed");
+    EXPECT_EQ(changes, QStringList{"2,1"}) << "raised on the edited cell";
+    EXPECT_EQ(g.Col(), 2);
+    EXPECT_EQ(g.txtEdi()->text(), "2/2");
+
+    QTest::keyClick(g.txtEdi(), Qt::Key_Down); // unchanged text is still written
+    EXPECT_EQ(changes.last(), "2,2");
+    EXPECT_EQ(g.Row(), 3);
+}
+
+TEST_F(Grid, KeysNeverMoveIntoTheFirstInnerColumnOrOutOfTheGrid) {
+    g.setCol(2);
+    g.setRow(1);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row, col;
+    } steps[] = {
+        {Qt::Key_Left, {}, 1, 2},  // column 1 is the first inner column
+        {Qt::Key_Up, {}, 1, 2},    // row 0 is the caption row
+        {Qt::Key_Right, {}, 1, 2}, // no column 3
+        {Qt::Key_Down, {}, 2, 2},  {Qt::Key_Tab, Qt::ShiftModifier, 2, 2},
+    };
+    for (const auto &s : steps) {
+        QTest::keyClick(g.txtEdi(), s.key, s.mods);
+        EXPECT_EQ(g.Row(), s.row) << s.key;
+        EXPECT_EQ(g.Col(), s.col) << s.key;
+    }
+}
+
+TEST_F(Grid, ColumnWidthsRoundTripAndEmptyGridRefusesWholeRead) {
+    g.setColWidths(Variant::array({Variant(std::int32_t(1500)), Variant(std::int32_t(600))}, 1));
+    const Variant w = g.ColWidths();
+    EXPECT_EQ(vb::CLng(w.at(1)), 1500);
+    EXPECT_EQ(vb::CLng(w.at(2)), 600);
+    g.setRows(0);
+    EXPECT_THROW(g.Value(), std::exception);
+    EXPECT_EQ(g.Value(-2, -1).uBound(), 0) << "the caption row alone";
+}
+
+} // namespace
