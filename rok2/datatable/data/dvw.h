@@ -284,6 +284,8 @@ private:
     std::shared_ptr<rok2::tbt> cmdZoom;
     QObject *m_buttonPressWatch = nullptr;
     QString mstrTypeAhead;
+    // The column's display value as the editor last took or gave it.
+    vb::Variant m_editorShows;
     std::int16_t mintHeldRow = 0;
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;

@@ -20,6 +20,7 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/tbt.h"
+#include "rok2/foundation/variantcompare.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -78,6 +79,18 @@ void dvw::SwitchCellEditor(bool on) {
         // value belongs to the record left, which has been saved.
         vb::resumeNext([&] { ExitCellEditor(true); });
         vb::resumeNext([&] { EnterCellEditor(); });
+    } else if (on && mEditor && !mEditor->isHidden() && mActiveColumn) {
+        // The column changed under the editor (an undo, the zoom): it shows
+        // the column's value again; text typed and not yet taken stays.
+        vb::resumeNext([&] {
+            const vb::Variant now = mActiveColumn->DisplayValue();
+            if (basZebGrid::VariantsEqual(now, m_editorShows))
+                return;
+            m_editorShows = now;
+            mEditor->setValue(now);
+            mEditor->setSelStart(0);
+            mEditor->setSelLength(32767);
+        });
     }
     vb::resumeNext([&] {
         const bool shown = mEditor && !mEditor->isHidden();
@@ -222,6 +235,7 @@ void dvw::EnterCellEditor() {
     vb::resumeNext([&] { editor.setToolTipText(column->ToolTipText()); });
     editor.setEntryValue(value);
     vb::resumeNext([&] { editor.setValue(value); });
+    m_editorShows = value;
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
     editor.resize(std::max(0, cell.width() - gap), cell.height());
@@ -308,6 +322,7 @@ void dvw::WriteEditorValue() {
             mActiveColumn->setDisplayValue(value);
         else
             mActiveColumn->setValue(value);
+        m_editorShows = mActiveColumn->DisplayValue();
     });
     vb::Err().set(before);
 }

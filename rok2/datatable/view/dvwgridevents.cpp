@@ -57,7 +57,8 @@ void dvw::GridClick() {
 
 void dvw::GridEnterCell() {
     mfLeavingCell = false;
-    if (mfGridRowByCode || mfLoading)
+    // In form view the hidden grid's cursor follows the columns only.
+    if (mfGridRowByCode || mfLoading || View() != GridView)
         return;
     // The last cell handled counts only while the grid still shows the
     // current record there: moves by code do not pass through here.
@@ -108,7 +109,7 @@ void dvw::GridKeyDown(std::int16_t keyCode, std::int16_t shift) {
 
 void dvw::GridLeaveCell() {
     mfLeavingCell = true;
-    if (mfGridRowByCode || !mfCellEditorActive)
+    if (mfGridRowByCode || !mfCellEditorActive || View() != GridView)
         return;
     const vb::ErrInfo before = vb::Err().info();
     const bool closed = vb::resumeNext([&] { SwitchCellEditor(false); });
@@ -149,7 +150,8 @@ void dvw::GridScroll() {
 }
 
 void dvw::GridSelChange() {
-    if (mfSelChanging)
+    // Only the user's selections count, not the control's own cursor moves.
+    if (mfSelChanging || mfGridRowByCode || View() != GridView)
         return;
     const forms::FlexGrid &grid = *fgd1;
     const bool wholeRecord =

@@ -166,6 +166,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     case AltKey + 8: {        // Backspace
         bool fDelete = false; // withdraws a marked delete, else undoes
         vb::resumeNext([&] { DeleteCommand(fDelete); });
+        // Text typed into the editor and not yet taken goes too: the editor
+        // shows the column's value again when the mode is switched on below.
+        if (CellEditorShown())
+            m_editorShows = vb::Variant::missing();
         break;
     }
     case 116:
