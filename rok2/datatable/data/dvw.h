@@ -273,6 +273,7 @@ private:
     void SaveRestoreGridCursor(bool fSave);
     void CreateCellEditor();
     rok2::tbt &MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name);
+    vb::Variant TakeEditorValue();
     void WriteEditorValue();
     void EditorKeyUp();
     void CellButtonClicked(bool list);

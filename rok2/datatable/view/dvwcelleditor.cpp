@@ -275,7 +275,7 @@ void dvw::ExitCellEditor(bool fCancel) {
     if (mEditor && !mEditor->isHidden()) {
         vb::Variant value;
         if (!fCancel)
-            value = mEditor->Value(); // typed text it cannot take: stays open
+            value = TakeEditorValue(); // typed text it cannot take: stays open
         const bool hadFocus = mEditor->isAncestorOf(QApplication::focusWidget());
         mEditor->hide();
         if (hadFocus && IsActiveControl())
@@ -310,6 +310,22 @@ void dvw::ExitCellEditor(bool fCancel) {
         mfEditorEntered = false;
         AfterCellEditorExit.raise();
     }
+}
+
+vb::Variant dvw::TakeEditorValue() {
+    // A nullable editor reads text it cannot take as Null; leaving the cell
+    // must refuse it instead, or the typing is lost. An empty text still
+    // gives Null.
+    const bool nullAllowed = mEditor->NullAllowed();
+    if (!nullAllowed || mEditor->Text().isEmpty())
+        return mEditor->Value();
+    mEditor->setNullAllowed(false);
+    vb::Variant value;
+    const bool ok = vb::resumeNext([&] { value = mEditor->Value(); });
+    mEditor->setNullAllowed(nullAllowed);
+    if (!ok)
+        vb::raiseError(vb::Err().Number(), vb::Err().Description());
+    return value;
 }
 
 void dvw::WriteEditorValue() {
@@ -361,17 +377,20 @@ void dvw::CellButtonClicked(bool list) {
             vb::resumeNext([&] { CloseListPopup(); });
         else
             vb::resumeNext([&] { CloseTextZoom(); });
+        vb::resumeNext([&] { SwitchCellEditor(true); }); // the focus back in the editor
         vb::Err().Clear();
         return;
     }
     if (list) {
-        if (mfrmLstPopup && mfrmLstPopup->isVisible())
+        if (mfrmLstPopup && mfrmLstPopup->isVisible()) {
             vb::resumeNext([&] { CloseListPopup(); });
-        else
+            vb::resumeNext([&] { SwitchCellEditor(true); });
+        } else
             popupStep(QStringLiteral("Rok Popup"), [&] { OpenListPopup(); });
     } else {
         if (mfrmTxtZoom && mfrmTxtZoom->isVisible()) {
             vb::resumeNext([&] { CloseTextZoom(); });
+            vb::resumeNext([&] { SwitchCellEditor(true); });
         } else {
             vb::Variant value;
             if (popupStep(QStringLiteral("Rok Text Zoom"), [&] {

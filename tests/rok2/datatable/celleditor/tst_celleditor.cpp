@@ -284,7 +284,9 @@ TEST_F(CellEditor, TheListButtonOpensAndClosesTheList) {
     QTest::qWait(20);
     EXPECT_FALSE(listShown());
     // Alt+Down in the editor opens it too.
-    editor()->setFocus();
+    QApplication::setActiveWindow(&child.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&child.window));
+    ASSERT_TRUE(editor()->isAncestorOf(QApplication::focusWidget()));
     press(editor(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor(listShown));
     // Leaving the cell closes it.
@@ -327,14 +329,18 @@ TEST_F(CellEditor, CheckBoxCellsToggleWithSpaceAndClick) {
         {"Maybe", false, {Variant(true), Variant(vb::Null), Variant(false), Variant(true)}},
     };
     for (const auto &c : cases) {
-        clickCell(1, c.column);
-        EXPECT_FALSE(editorShown()) << c.column;
-        EXPECT_TRUE(child.table->CellEditorActive()) << c.column;
+        // Entering the cell by a click toggles it at once.
+        bool first = true;
         for (const Variant &expected : c.cycle) {
-            if (c.bySpace)
-                QTest::keyClick(&grid(), Qt::Key_Space);
-            else
+            if (first || !c.bySpace)
                 clickCell(1, c.column);
+            else
+                QTest::keyClick(&grid(), Qt::Key_Space);
+            if (first) {
+                EXPECT_FALSE(editorShown()) << c.column;
+                EXPECT_TRUE(child.table->CellEditorActive()) << c.column;
+            }
+            first = false;
             const Variant v = column(c.column)->DisplayValue();
             if (expected.isNull())
                 EXPECT_TRUE(v.isNull()) << c.column;
@@ -366,9 +372,10 @@ TEST_F(CellEditor, GridEventsMoveTheRecordAndTheActiveColumn) {
         EXPECT_EQ(child.table->CurrentGridRow(), c.row);
         EXPECT_TRUE(editorShown()) << c.column;
     }
-    // The record-mark column closes the editor and selects the whole record.
-    const QRect mark = grid().cellRect(2, 0);
-    QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, mark.center());
+    // A selection over the whole record closes the editor and marks the record.
+    clickCell(2, "ProductId");
+    const QRect last = grid().cellRect(2, colOf("Note"));
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::ShiftModifier, last.center());
     EXPECT_EQ(currentId(), 2);
     EXPECT_FALSE(editorShown());
     EXPECT_FALSE(child.table->CellEditorActive());
