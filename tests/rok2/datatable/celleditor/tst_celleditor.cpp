@@ -19,7 +19,7 @@
 #include "rok2/foundation/tbt.h"
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,8 +157,9 @@ TEST_F(CellEditor, OpensOverTheCurrentCellWithItsValue) {
         EXPECT_EQ(editor()->Locked(), c.locked) << c.column;
         EXPECT_EQ(editor()->SelStart(), 0) << c.column;
         EXPECT_EQ(editor()->SelLength(), c.text.size()) << c.column;
-        if (!c.format.isEmpty())
+        if (!c.format.isEmpty()) {
             EXPECT_EQ(editor()->DataFormatObject()->Format(), c.format) << c.column;
+        }
         EXPECT_TRUE(editor()->isAncestorOf(QApplication::focusWidget()) ||
                     QApplication::focusWidget() == editor())
             << c.column;
@@ -381,6 +382,27 @@ TEST_F(CellEditor, GridEventsMoveTheRecordAndTheActiveColumn) {
     EXPECT_FALSE(child.table->CellEditorActive());
     EXPECT_EQ(grid().ColSel(), grid().Cols() - 1);
     EXPECT_EQ(grid().HighLight(), 1);
+}
+
+TEST_F(CellEditor, TheGridShowsTheTipOfTheColumnUnderTheMouse) {
+    column("Weight")->setToolTipText(QStringLiteral("Kilograms"));
+    column("Name")->setToolTipText(QStringLiteral("What it is called"));
+    child.table->RecordMark().setToolTip(QStringLiteral("The record's state"));
+    const struct {
+        int col;
+        QString tip;
+    } cases[] = {{colOf("Weight"), QStringLiteral("Kilograms")},
+                 {colOf("Name"), QStringLiteral("What it is called")},
+                 {colOf("Note"), column("Note")->ToolTipText()},
+                 {0, QStringLiteral("The record's state")}};
+    for (const auto &c : cases) {
+        const QPoint at = grid().cellRect(2, c.col).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid().viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid().viewport(), &move);
+        EXPECT_EQ(grid().MouseCol(), c.col);
+        EXPECT_EQ(grid().toolTip(), c.tip) << c.col;
+    }
 }
 
 TEST_F(CellEditor, CancellingTheEntryStillOwesTheExit) {
