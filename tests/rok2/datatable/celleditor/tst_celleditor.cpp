@@ -430,6 +430,14 @@ TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
     EXPECT_EQ(editor()->Text(), QStringLiteral("C11"));
     EXPECT_EQ(editor()->SelStart(), 2);
     EXPECT_EQ(editor()->SelLength(), 1);
+    // Right takes the completion, Enter leaves the cell with its key.
+    press(editor(), Qt::Key_Right);
+    EXPECT_EQ(editor()->SelStart(), 3);
+    press(editor(), Qt::Key_Return);
+    EXPECT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Weight"));
+    EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 11);
+    clickCell(2, "CategoryId");
+    ASSERT_TRUE(editorShown());
     // No match: the text stays as typed.
     editor()->setSelStart(0);
     editor()->setSelLength(32767);
