@@ -81,7 +81,8 @@ void dvw::SwitchCellEditor(bool on) {
         vb::resumeNext([&] { EnterCellEditor(); });
     } else if (on && mEditor && !mEditor->isHidden() && mActiveColumn) {
         // The column changed under the editor (an undo, the zoom): it shows
-        // the column's value again; text typed and not yet taken stays.
+        // the column's value again. While the column keeps the value the
+        // editor showed, text typed and not yet taken stays.
         vb::resumeNext([&] {
             const vb::Variant now = mActiveColumn->DisplayValue();
             if (basZebGrid::VariantsEqual(now, m_editorShows))
