@@ -54,6 +54,7 @@ enum eSpecialCols : int { ActCol = -1, AllCols = -2 };
 
 class Columns;
 class Column;
+class txt;
 using ColumnsPtr = std::shared_ptr<Columns>;
 using ColumnPtr = std::shared_ptr<Column>;
 using RecordsetPtr = std::shared_ptr<ado::Recordset>;
@@ -243,6 +244,61 @@ public:
 
 private:
     std::shared_ptr<rok2::tbt> cmdEtc;
+
+public:
+    // The in-cell editor: a bound text box laid over the current grid cell,
+    // with a list button on lookup columns and a zoom button for text that
+    // does not fit. Check-box cells get no editor; click and Space toggle
+    // them. Leaving raises when the typed text cannot be taken: the editor
+    // then stays open.
+    void EnterCellEditor();
+    void ExitCellEditor(bool fCancel);
+    // The editor and its buttons; nullptr before the first use.
+    txt *CellEditor() const { return mEditor.get(); }
+    rok2::tbt *ListButton() const { return cmdButton.get(); }
+    rok2::tbt *ZoomButton() const { return cmdZoom.get(); }
+
+private:
+    // The grid's events.
+    void ConnectGridEvents();
+    void GridClick();
+    void GridEnterCell();
+    void GridGotFocus();
+    void GridKeyDown(std::int16_t keyCode, std::int16_t shift);
+    void GridLeaveCell();
+    void GridMouseMove();
+    void GridScroll();
+    void GridSelChange();
+    // Holds the cell whose value was refused (true) or goes back to it.
+    void SaveRestoreGridCursor(bool fSave);
+    void CreateCellEditor();
+    rok2::tbt &MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name);
+    vb::Variant TakeEditorValue();
+    void WriteEditorValue();
+    void EditorKeyUp();
+    void CellButtonClicked(bool list);
+    void WatchCellButtonPresses();
+
+    std::shared_ptr<txt> mEditor;
+    std::shared_ptr<forms::Extender> mEditorSite;
+    std::shared_ptr<rok2::tbt> cmdButton;
+    std::shared_ptr<rok2::tbt> cmdZoom;
+    QObject *m_buttonPressWatch = nullptr;
+    QString mstrTypeAhead;
+    // The column's display value as the editor last took or gave it.
+    vb::Variant m_editorShows;
+    std::int16_t mintHeldRow = 0;
+    std::int16_t mintHeldCol = 0;
+    int m_editorRow = -1;
+    int m_editorCol = -1;
+    bool mfCellHeld = false;
+    bool mfEditorEntered = false;
+    bool mfPlacingEditor = false;
+    bool mfSelChanging = false;
+    bool m_gridEventsConnected = false;
+    // A press on a list or zoom button that closed its popup: the click
+    // that follows must not open it again.
+    bool m_pressClosedPopup = false;
 
 public:
     // Services for a designer host that embeds the control: v(0) selects

@@ -408,6 +408,7 @@ void dvw::GotoCurrentRow() {
 
 void dvw::StartGrid() {
     const vb::ErrInfo before = vb::Err().info();
+    ConnectGridEvents();
     vb::resumeNext([&] {
         for (const ColumnPtr &c : mColumns->NewEnum())
             if (c->Visible() && !c->ReadOnly()) {
@@ -420,14 +421,6 @@ void dvw::StartGrid() {
     vb::resumeNext([&] { fgd1->setAllowUserResizing(mlngAllowCellResizing); });
     mfGridBusy = false;
     vb::Err().set(before);
-}
-
-void dvw::SwitchCellEditor(bool on) {
-    // The in-cell editor comes with the bound text box; until it is there the
-    // grid itself takes the focus and no editor opens.
-    if (!on)
-        mfCellEditorActive = false;
-    vb::Err().Clear();
 }
 
 void dvw::AnimateRefreshButton(std::int32_t step) {

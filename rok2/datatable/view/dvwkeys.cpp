@@ -10,6 +10,8 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
+#include "rok2/foundation/tbt.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -106,8 +108,7 @@ std::int32_t columnTarget(const std::vector<bool> &usable, std::int32_t active,
 } // namespace
 
 bool dvw::CellEditorShown() const {
-    // The in-cell editor is not laid over the grid yet.
-    return false;
+    return mEditor && !mEditor->isHidden();
 }
 
 void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
@@ -165,6 +166,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     case AltKey + 8: {        // Backspace
         bool fDelete = false; // withdraws a marked delete, else undoes
         vb::resumeNext([&] { DeleteCommand(fDelete); });
+        // Text typed into the editor and not yet taken goes too: the editor
+        // shows the column's value again when the mode is switched on below.
+        if (CellEditorShown())
+            m_editorShows = vb::Variant::missing();
         break;
     }
     case 116:
@@ -192,10 +197,19 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         vb::resumeNext([&] { SizeParent(true); });
         break;
     case AltKey + 40:
-    case 115:
-        // The list button and the zoom of the cell editor would open here;
-        // the editor has neither yet, so the key only ends below.
+    case 115: {
+        // The list of a lookup cell, else the zoom of a text that does not fit.
+        bool zoom = false;
+        if (!cmdButton || cmdButton->isHidden())
+            vb::resumeNext([&] { zoom = mfCellEditorActive && mEditor && mEditor->CanZoom(); });
+        if ((cmdButton && !cmdButton->isHidden()) || zoom) {
+            m_pressClosedPopup = false;
+            CellButtonClicked(!zoom);
+            keyCode = 0;
+            return;
+        }
         break;
+    }
     default:
         // Cursor keys with other shift states do nothing, and the grid does
         // not move its cursor away from the current record either.

@@ -2,6 +2,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/vb/conversions.h"
@@ -27,12 +28,10 @@ namespace {
 
 constexpr int RecordCount = 30;
 
-// The table with the cell state that the in-cell editor and the
-// record-number box keep, set by the test.
+// The table with the record-number box set by the test.
 class KeyedTable : public dvw {
 public:
     using dvw::dvw;
-    void setCheckCellEditable(bool editable) { mfCheckCellEditing = editable; }
     void setRecordNumberBox(QWidget *box) { mfrmVscPos = box; }
 };
 
@@ -47,6 +46,11 @@ protected:
                                     "FROM n WHERE i < %1) INSERT INTO T SELECT i, 'a' || i, "
                                     "'b' || i, 'c' || i, 'd' || i FROM n")
                          .arg(RecordCount));
+        // These tests drive the grid without the cell editor (its text rules
+        // are tested with the editor); check-box cells keep their mode.
+        control->BeforeCellEditorEnter.connect([this](bool &fCancel) {
+            fCancel = !control->ActiveColumn() || !control->ActiveColumn()->IsCheckBoxColumn();
+        });
         form->Controls().Site(control, QStringLiteral("dvw1"));
         control->resize(600, 220);
         window.show();
@@ -210,8 +214,12 @@ TEST_F(Keys, OnAnEditableCheckBoxCellTheCellKeysStepAndWrap) {
     column("Id")->setReadOnly(true);
     column("C")->setReadOnly(true);
     column("D")->setWidth(0);
+    for (const char *name : {"A", "B"}) {
+        auto format = std::make_shared<com::StdDataFormat>();
+        format->setType(com::StdDataFormat::fmtCheckbox);
+        column(name)->setDataFormat(format);
+    }
     control->SetActiveColumn(QString(), std::int16_t(column("A")->Index()));
-    control->setCheckCellEditable(true);
     const struct {
         const char *what;
         int key;

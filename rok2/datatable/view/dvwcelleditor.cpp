@@ -1,0 +1,423 @@
+// The in-cell editor of the grid view: a bound text box laid over the current
+// cell, its list and zoom buttons, the write-back of its value into the
+// active column and the type-ahead of lookup columns.
+
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/twips.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/bassqlsupport.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
+#include "rok2/foundation/basadosupport.h"
+#include "rok2/foundation/tbt.h"
+#include "rok2/foundation/variantcompare.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QMouseEvent>
+
+#include <functional>
+
+namespace CorvaneVm2 {
+
+namespace {
+
+// Sees a press before the popups do: installed on the application after
+// them, it runs first.
+class PressWatch : public QObject {
+public:
+    PressWatch(QObject *parent, std::function<void(QWidget *)> onPress)
+        : QObject(parent), m_onPress(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+            m_onPress(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_onPress;
+};
+
+// Runs one step of opening a popup; a failure asks the user whether to
+// retry it, go on or leave. False means leave.
+bool popupStep(const QString &title, const std::function<void()> &step) {
+    for (;;) {
+        vb::Err().Clear();
+        if (vb::resumeNext(step))
+            return true;
+        const int answer = forms::MsgBox(vb::Err().Description(), forms::vbAbortRetryIgnore, title);
+        vb::Err().Clear();
+        if (answer == forms::vbRetry)
+            continue;
+        return answer == forms::vbIgnore;
+    }
+}
+
+} // namespace
+
+void dvw::SwitchCellEditor(bool on) {
+    if (on != mfCellEditorActive) {
+        if (on)
+            vb::resumeNext([&] { EnterCellEditor(); });
+        else
+            ExitCellEditor(false); // a value the editor cannot give back reaches the caller
+    } else if (on && mEditor && !mEditor->isHidden() &&
+               (fgd1->Row() != m_editorRow || fgd1->Col() != m_editorCol)) {
+        // The record moved under an open editor: it follows the cell. Its
+        // value belongs to the record left, which has been saved.
+        vb::resumeNext([&] { ExitCellEditor(true); });
+        vb::resumeNext([&] { EnterCellEditor(); });
+    } else if (on && mEditor && !mEditor->isHidden() && mActiveColumn) {
+        // The column changed under the editor (an undo, the zoom): it shows
+        // the column's value again. While the column keeps the value the
+        // editor showed, text typed and not yet taken stays.
+        vb::resumeNext([&] {
+            const vb::Variant now = mActiveColumn->DisplayValue();
+            if (basZebGrid::VariantsEqual(now, m_editorShows))
+                return;
+            m_editorShows = now;
+            mEditor->setValue(now);
+            mEditor->setSelStart(0);
+            mEditor->setSelLength(32767);
+        });
+    }
+    vb::resumeNext([&] {
+        const bool shown = mEditor && !mEditor->isHidden();
+        if (!IsActiveControl())
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (shown) {
+            if (focus != mEditor.get() && !mEditor->isAncestorOf(focus))
+                mEditor->setFocus();
+        } else if (focus != fgd1.get()) {
+            fgd1->setFocus();
+        }
+    });
+    vb::Err().Clear();
+}
+
+void dvw::CreateCellEditor() {
+    mEditor = forms::makeControl<txt>(picMain);
+    mEditor->setObjectName(QStringLiteral("txtEdi"));
+    // A site of its own carries the data format the editor formats with; the
+    // host form never sees the editor among its controls.
+    mEditorSite =
+        std::make_shared<forms::Extender>(nullptr, mEditor.get(), mEditor, QStringLiteral("txtEdi"),
+                                          QStringLiteral("CorvaneVm2.txt"));
+    mEditor->setExtender(mEditorSite);
+    mEditor->runInitialize();
+    mEditor->hide();
+    mEditor->raise();
+    mEditor->setLabelWidth(0);
+    mEditor->setBorderStyle(0);
+    mEditor->setAppearance(0);
+    mEditor->setStandardSize(false);
+    txtEdi = mEditor;
+    mCellEditor = mEditorSite;
+    // The control previews the editor's keys (KeyDownHandler runs once per
+    // press); the editor itself reports committed values and released keys.
+    mEditor->Change.connect([this] {
+        if (mEditor && !mEditor->isHidden())
+            WriteEditorValue();
+    });
+    mEditor->KeyUp.connect([this](std::int16_t &, std::int16_t &) { EditorKeyUp(); });
+}
+
+rok2::tbt &dvw::MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name) {
+    if (!button) {
+        button = forms::makeControl<rok2::tbt>(picMain);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setButtonPicture(196613);
+        button->resize(forms::twipsToPixelsX(255), forms::twipsToPixelsY(255));
+        button->hide();
+        const bool list = button == cmdButton;
+        button->Click.connect([this, list] { CellButtonClicked(list); });
+    }
+    return *button;
+}
+
+void dvw::EnterCellEditor() {
+    const ColumnPtr column = mActiveColumn;
+    if (!fgd1->isVisibleTo(this) || CurrentGridRow() < 1 || !column || !column->Visible() ||
+        fgd1->Col() == 0)
+        return;
+    if (!IsActiveControl())
+        return;
+
+    // Reading the cell's place can scroll it into view; that scroll is ours.
+    const int col = fgd1->Col();
+    QRect cell;
+    mfPlacingEditor = true;
+    vb::resumeNext([&] {
+        const QPoint origin = fgd1->mapTo(picMain, QPoint(0, 0));
+        const int left = forms::twipsToPixelsX(fgd1->CellLeft());
+        const int top = forms::twipsToPixelsY(fgd1->CellTop());
+        cell = QRect(origin.x() + left, origin.y() + top, forms::twipsToPixelsX(fgd1->CellWidth()),
+                     forms::twipsToPixelsY(fgd1->CellHeight()));
+    });
+    mfPlacingEditor = false;
+
+    mfEditorEntered = true;
+    bool cancel = false;
+    BeforeCellEditorEnter.raise(cancel);
+    m_editorRow = fgd1->Row();
+    m_editorCol = col;
+    if (cancel) {
+        mfCellEditorActive = true;
+        return;
+    }
+    if (column->IsCheckBoxColumn()) {
+        mfCheckCellEditing = !column->ReadOnly();
+        mfCellEditorActive = true;
+        return;
+    }
+
+    if (!mEditor)
+        CreateCellEditor();
+    txt &editor = *mEditor;
+    editor.hide();
+    editor.setGeometry(cell);
+    vb::resumeNext([&] { editor.setValue(vb::Variant()); });
+
+    // The value type and whether the value may be Null.
+    vb::resumeNext([&] {
+        if (!column->ForeignDvw()) {
+            const FieldPtr display = column->DisplayField();
+            editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
+            if (editor.VarType() == vb::vbVariant && display->Value().isString())
+                editor.setVarType(vb::vbString);
+            editor.setNullAllowed((column->Field()->Attributes() & 32) != 0);
+            mfEditorOnLookup = false;
+        } else {
+            const FieldPtr display = column->ForeignRecordset()->Fields()->Item(
+                vb::Variant(column->ForeignDisplayFieldName()));
+            editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
+            editor.setNullAllowed(true);
+            mfEditorOnLookup = true;
+        }
+    });
+    const vb::Variant value = column->DisplayValue();
+
+    // The column's format, less its false and null values (the editor shows
+    // the value, not a check box); a plain number keeps its field's scale.
+    vb::resumeNext([&] {
+        auto format = std::make_shared<com::StdDataFormat>();
+        if (const auto given = column->DataFormat()) {
+            format->setFormat(given->Format());
+            format->setType(given->Type());
+            format->setTrueValue(given->TrueValue());
+        }
+        const int varType = editor.VarType();
+        if (varType != vb::vbCurrency && varType != vb::vbDate &&
+            format->Type() == com::StdDataFormat::fmtGeneral) {
+            int scale = 0;
+            vb::resumeNext([&] { scale = column->Field()->NumericScale(); });
+            if (scale >= 1 && scale <= 127) {
+                format->setType(com::StdDataFormat::fmtCustom);
+                format->setFormat(QStringLiteral("0.") + QString(scale, u'0'));
+            }
+        }
+        mEditorSite->setDataFormat(format);
+    });
+
+    vb::resumeNext([&] { editor.setLocked(column->ReadOnly()); });
+    vb::resumeNext([&] { editor.setToolTipText(column->ToolTipText()); });
+    editor.setEntryValue(value);
+    vb::resumeNext([&] { editor.setValue(value); });
+    m_editorShows = value;
+    vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
+    const int gap = 2;
+    editor.resize(std::max(0, cell.width() - gap), cell.height());
+    editor.setSelStart(0);
+    editor.setSelLength(32767);
+    editor.show();
+    editor.raise();
+    mstrTypeAhead.clear();
+
+    if (column->ForeignFormName().isEmpty()) {
+        bool tooLong = false;
+        vb::resumeNext([&] { tooLong = vb::CBool(editor.Aux(vb::Variant(std::int16_t(3)))); });
+        if (tooLong) {
+            rok2::tbt &zoom = MakeCellButton(cmdZoom, "cmdZoom");
+            zoom.setGeometry(cell.right() + 1, cell.top(), zoom.width(), cell.height());
+            zoom.show();
+            zoom.raise();
+        }
+    } else {
+        rok2::tbt &list = MakeCellButton(cmdButton, "cmdButton");
+        list.setGeometry(cell.right() + 1 - list.width() + gap, cell.top() + gap, list.width(),
+                         cell.height());
+        editor.resize(std::max(0, editor.width() - list.width()), editor.height());
+        list.show();
+        list.raise();
+    }
+    mfCellEditorActive = true;
+}
+
+void dvw::ExitCellEditor(bool fCancel) {
+    if (!fCancel && mHostCallback) {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext(
+            [&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod, {}); });
+        vb::Err().set(before);
+    }
+    if (mEditor && !mEditor->isHidden()) {
+        vb::Variant value;
+        if (!fCancel)
+            value = TakeEditorValue(); // typed text it cannot take: stays open
+        const bool hadFocus = mEditor->isAncestorOf(QApplication::focusWidget());
+        mEditor->hide();
+        if (hadFocus && IsActiveControl())
+            fgd1->setFocus();
+        if (!fCancel && !mEditor->Locked()) {
+            const vb::ErrInfo before = vb::Err().info();
+            vb::resumeNext([&] {
+                if (!mActiveColumn)
+                    return;
+                if (mfEditorOnLookup)
+                    mActiveColumn->setDisplayValue(value);
+                else
+                    mActiveColumn->setValue(value);
+            });
+            vb::Err().set(before);
+        }
+    }
+    if (cmdButton)
+        cmdButton->hide();
+    if (cmdZoom)
+        cmdZoom->hide();
+    if (cmdEtc)
+        cmdEtc->hide();
+    vb::resumeNext([&] { CloseListPopup(); });
+    // The zoom writes into the active column as the user types: it goes
+    // with the cell.
+    vb::resumeNext([&] { CloseTextZoom(); });
+    mfCheckCellEditing = false;
+    mfCellEditorActive = false;
+    m_editorRow = m_editorCol = -1;
+    if (mfEditorEntered) {
+        mfEditorEntered = false;
+        AfterCellEditorExit.raise();
+    }
+}
+
+vb::Variant dvw::TakeEditorValue() {
+    // A nullable editor reads text it cannot take as Null; leaving the cell
+    // must refuse it instead, or the typing is lost. An empty text still
+    // gives Null.
+    const bool nullAllowed = mEditor->NullAllowed();
+    if (!nullAllowed || mEditor->Text().isEmpty())
+        return mEditor->Value();
+    mEditor->setNullAllowed(false);
+    vb::Variant value;
+    const bool ok = vb::resumeNext([&] { value = mEditor->Value(); });
+    mEditor->setNullAllowed(nullAllowed);
+    if (!ok)
+        vb::raiseError(vb::Err().Number(), vb::Err().Description());
+    return value;
+}
+
+void dvw::WriteEditorValue() {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (!mActiveColumn || mEditor->Locked())
+            return;
+        const vb::Variant value = mEditor->Value();
+        if (mfEditorOnLookup)
+            mActiveColumn->setDisplayValue(value);
+        else
+            mActiveColumn->setValue(value);
+        m_editorShows = mActiveColumn->DisplayValue();
+    });
+    vb::Err().set(before);
+}
+
+void dvw::EditorKeyUp() {
+    if (!cmdButton || cmdButton->isHidden() || !mActiveColumn)
+        return;
+    const QString typed = mEditor->Text();
+    if (typed.isEmpty() || typed == mstrTypeAhead)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const ColumnPtr column = mActiveColumn;
+        const QString displayName = column->ForeignDisplayFieldName();
+        const QString criterion = basSqlSupport::BuildCondition(displayName, QStringLiteral("LIKE"),
+                                                                vb::Variant(typed + u'*'),
+                                                                QStringLiteral("AND"), QString());
+        const RecordsetPtr foreign = column->ForeignRecordset();
+        if (basAdoSupport::FindRecord(foreign, criterion, 0)) {
+            mEditor->setValue(foreign->Fields()->Item(vb::Variant(displayName))->Value());
+            mEditor->setSelStart(std::int32_t(typed.size()));
+            mEditor->setSelLength(32767);
+        } else {
+            QApplication::beep();
+        }
+    });
+    mstrTypeAhead = typed;
+    vb::Err().set(before);
+}
+
+void dvw::CellButtonClicked(bool list) {
+    if (m_pressClosedPopup) {
+        // The press that led to this click closed the popup already.
+        m_pressClosedPopup = false;
+        if (list)
+            vb::resumeNext([&] { CloseListPopup(); });
+        else
+            vb::resumeNext([&] { CloseTextZoom(); });
+        vb::resumeNext([&] { SwitchCellEditor(true); }); // the focus back in the editor
+        vb::Err().Clear();
+        return;
+    }
+    if (list) {
+        if (mfrmLstPopup && mfrmLstPopup->isVisible()) {
+            vb::resumeNext([&] { CloseListPopup(); });
+            vb::resumeNext([&] { SwitchCellEditor(true); });
+        } else
+            popupStep(QStringLiteral("Rok Popup"), [&] { OpenListPopup(); });
+    } else {
+        if (mfrmTxtZoom && mfrmTxtZoom->isVisible()) {
+            vb::resumeNext([&] { CloseTextZoom(); });
+            vb::resumeNext([&] { SwitchCellEditor(true); });
+        } else {
+            vb::Variant value;
+            if (popupStep(QStringLiteral("Rok Text Zoom"), [&] {
+                    if (mEditor)
+                        value = mEditor->Value();
+                }))
+                popupStep(QStringLiteral("Rok Text Zoom"), [&] { OpenTextZoom(value); });
+        }
+    }
+    WatchCellButtonPresses();
+    vb::Err().Clear();
+}
+
+void dvw::WatchCellButtonPresses() {
+    if (!m_buttonPressWatch)
+        m_buttonPressWatch = new PressWatch(this, [this](QWidget *target) {
+            const auto on = [&](const std::shared_ptr<rok2::tbt> &b) {
+                return b && (b.get() == target || b->isAncestorOf(target));
+            };
+            m_pressClosedPopup = (on(cmdButton) && mfrmLstPopup && mfrmLstPopup->isVisible()) ||
+                                 (on(cmdZoom) && mfrmTxtZoom && mfrmTxtZoom->isVisible());
+        });
+    // The latest filter runs first: ahead of the popup that just installed
+    // its own.
+    qApp->removeEventFilter(m_buttonPressWatch);
+    qApp->installEventFilter(m_buttonPressWatch);
+}
+
+} // namespace CorvaneVm2

@@ -1,0 +1,199 @@
+// The grid's events: entering and leaving cells moves the record and the
+// active column and opens and closes the cell editor; clicks and Space toggle
+// check-box cells; a click on the record-mark column selects the record.
+
+#include "platform/ado/field.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/tbt.h"
+#include "rok2/foundation/variantcompare.h"
+
+#include <QScrollBar>
+
+namespace CorvaneVm2 {
+
+void dvw::ConnectGridEvents() {
+    if (m_gridEventsConnected)
+        return;
+    m_gridEventsConnected = true;
+    forms::FlexGrid &grid = *fgd1;
+    grid.Click.connect([this] { GridClick(); });
+    grid.EnterCell.connect([this] { GridEnterCell(); });
+    grid.GotFocus.connect([this] { GridGotFocus(); });
+    grid.KeyDown.connect(
+        [this](std::int16_t keyCode, std::int16_t shift) { GridKeyDown(keyCode, shift); });
+    grid.LeaveCell.connect([this] { GridLeaveCell(); });
+    grid.MouseMove.connect([this](std::int16_t, std::int16_t, float, float) { GridMouseMove(); });
+    grid.Scroll.connect([this] { GridScroll(); });
+    grid.SelChange.connect([this] { GridSelChange(); });
+}
+
+void dvw::GridClick() {
+    if (!mfCheckCellEditing || !mActiveColumn)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const ColumnPtr column = mActiveColumn;
+        bool nullable = false;
+        const auto format = column->DataFormat();
+        if (format && format->Type() != com::StdDataFormat::fmtGeneral)
+            nullable = !basZebGrid::VariantsEqual(format->NullValue(), format->FalseValue());
+        else
+            vb::resumeNext([&] { nullable = (column->DisplayField()->Attributes() & 32) != 0; });
+        const vb::Variant v = column->DisplayValue();
+        vb::Variant next(false);
+        if (v.varType() == vb::vbBoolean && !v.boolean())
+            next = vb::Variant(true);
+        else if (v.varType() == vb::vbBoolean && nullable)
+            next = vb::Variant(vb::Null);
+        column->setDisplayValue(next);
+    });
+    vb::Err().set(before);
+}
+
+void dvw::GridEnterCell() {
+    mfLeavingCell = false;
+    // In form view the hidden grid's cursor follows the columns only.
+    if (mfGridRowByCode || mfLoading || View() != GridView)
+        return;
+    // The last cell handled counts only while the grid still shows the
+    // current record there: moves by code do not pass through here.
+    if (fgd1->Col() == mintEnteredCol && fgd1->Row() == mintEnteredRow &&
+        fgd1->Row() == CurrentGridRow())
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    SaveRestoreGridCursor(false);
+    const int col = fgd1->Col();
+    if (col >= fgd1->FixedCols() && fgd1->ColWidth(col) > 0) {
+        mintGridCol = std::int16_t(col);
+        vb::resumeNext([&] { mActiveColumn = mColumns->Item(std::int32_t(col)); });
+    }
+    fgd1->setRedraw(false);
+    vb::Err().Clear();
+    vb::resumeNext([&] { GotoGridRow(std::int16_t(fgd1->Row())); });
+    // The cursor stays with the record when it could not move (a refused save).
+    if (CurrentGridRow() > 0 && fgd1->Row() != CurrentGridRow()) {
+        const bool byCode = mfGridRowByCode;
+        mfGridRowByCode = true;
+        vb::resumeNext([&] { fgd1->setRow(CurrentGridRow()); });
+        mfGridRowByCode = byCode;
+    }
+    // The window's last row may be cut off: entering it moves the window on.
+    if (fgd1->Col() > 0 && fgd1->Rows() == fgd1->Row() + 1 && vsc->value() < vsc->maximum())
+        vb::resumeNext([&] { vsc->setValue(vsc->value() + 1); });
+    if (fgd1->ColWidth(fgd1->Col()) > 0)
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    fgd1->setFocusRect(forms::flexFocusLight);
+    fgd1->setHighLight(0);
+    mintEnteredCol = std::int16_t(fgd1->Col());
+    mintEnteredRow = std::int16_t(fgd1->Row());
+    fgd1->setRedraw(true);
+    vb::Err().set(before);
+}
+
+void dvw::GridGotFocus() {
+    if (CurrentGridRow() >= 0)
+        GridEnterCell();
+}
+
+void dvw::GridKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    // Every other key reached the key handler through the control's preview.
+    Q_UNUSED(shift);
+    if (mfCheckCellEditing && keyCode == 32)
+        GridClick();
+}
+
+void dvw::GridLeaveCell() {
+    mfLeavingCell = true;
+    if (mfGridRowByCode || !mfCellEditorActive || View() != GridView)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    const bool closed = vb::resumeNext([&] { SwitchCellEditor(false); });
+    bool fOk = true;
+    if (closed) {
+        bool dirty = false;
+        vb::resumeNext([&] { dirty = mActiveColumn && mActiveColumn->Dirty(); });
+        if (dirty)
+            RaiseValidateValue(mintGridCol, fOk);
+    }
+    if (!closed || !fOk)
+        SaveRestoreGridCursor(true);
+    vb::Err().set(before);
+}
+
+void dvw::GridMouseMove() {
+    const int col = fgd1->MouseCol();
+    QString tip;
+    const vb::ErrInfo before = vb::Err().info();
+    if (col > 0)
+        vb::resumeNext([&] { tip = mColumns->Item(std::int32_t(col))->ToolTipText(); });
+    else if (cmdRsMark)
+        tip = cmdRsMark->toolTip();
+    vb::Err().set(before);
+    if (fgd1->toolTip() != tip)
+        fgd1->setToolTip(tip);
+}
+
+void dvw::GridScroll() {
+    if (mfLeavingCell || mfPlacingEditor)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    // The editor is laid over the cell, not inside the grid: it is placed
+    // again, or stays closed while its column is out of view.
+    if (vb::resumeNext([&] { SwitchCellEditor(false); }) && fgd1->ColIsVisible(fgd1->Col()))
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::Err().set(before);
+}
+
+void dvw::GridSelChange() {
+    // Only the user's selections count, not the control's own cursor moves.
+    if (mfSelChanging || mfGridRowByCode || View() != GridView)
+        return;
+    const forms::FlexGrid &grid = *fgd1;
+    const bool wholeRecord =
+        (grid.Col() == grid.FixedCols() && grid.ColSel() == grid.Cols() - 1 && grid.Cols() > 2) ||
+        grid.Col() == 0;
+    if (!wholeRecord)
+        return;
+    mfSelChanging = true;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { SwitchCellEditor(false); });
+    // The record-mark column: the grid's cursor goes there, as the last cell
+    // handled, so that entering it does not reopen the editor.
+    mintEnteredCol = 0;
+    mintEnteredRow = std::int16_t(fgd1->Row());
+    vb::resumeNext([&] { fgd1->setCol(0); });
+    vb::resumeNext([&] { fgd1->setColSel(0); });
+    vb::resumeNext([&] { fgd1->setColSel(fgd1->Cols() - 1); });
+    fgd1->setHighLight(1);
+    fgd1->setFocusRect(forms::flexFocusHeavy);
+    if (RecordEditMode() != 0)
+        vb::resumeNext([&] { SaveRecord(); });
+    vb::Err().set(before);
+    mfSelChanging = false;
+}
+
+void dvw::SaveRestoreGridCursor(bool fSave) {
+    if (fSave) {
+        mintHeldRow = std::int16_t(fgd1->Row());
+        mintHeldCol = std::int16_t(fgd1->Col());
+        mfCellHeld = true;
+        return;
+    }
+    if (!mfCellHeld)
+        return;
+    const bool byCode = mfGridRowByCode;
+    mfGridRowByCode = true;
+    vb::resumeNext([&] {
+        fgd1->setRow(mintHeldRow);
+        fgd1->setCol(mintHeldCol);
+    });
+    mfGridRowByCode = byCode;
+    mfCellHeld = false;
+}
+
+} // namespace CorvaneVm2
