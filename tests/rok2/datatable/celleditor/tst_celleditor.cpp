@@ -241,20 +241,22 @@ TEST_F(CellEditor, ARefusedValueKeepsTheEditorOpen) {
 }
 
 TEST_F(CellEditor, ValidateValueCanKeepTheUserInTheCell) {
-    int calls = 0;
-    child.table->ValidateValue.connect([&](std::int16_t &col, bool &fOk) {
-        ++calls;
-        EXPECT_EQ(col, colOf("Name"));
+    // Held by the handler: the table may raise it while the fixture ends.
+    auto calls = std::make_shared<int>(0);
+    const auto name = colOf("Name");
+    child.table->ValidateValue.connect([calls, name](std::int16_t &col, bool &fOk) {
+        ++*calls;
+        EXPECT_EQ(col, name);
         fOk = false;
     });
     clickCell(1, "Name");
     type(QStringLiteral("Tea"));
     press(editor(), Qt::Key_Return);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(*calls, 1);
     EXPECT_TRUE(editorShown());
     EXPECT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Name"));
     clickCell(3, "Weight");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(*calls, 2);
     EXPECT_EQ(grid().Row(), 1);
     EXPECT_EQ(grid().Col(), colOf("Name"));
     EXPECT_TRUE(editorShown());
@@ -406,21 +408,23 @@ TEST_F(CellEditor, TheGridShowsTheTipOfTheColumnUnderTheMouse) {
 }
 
 TEST_F(CellEditor, CancellingTheEntryStillOwesTheExit) {
-    int entered = 0;
-    int exited = 0;
-    child.table->BeforeCellEditorEnter.connect([&](bool &fCancel) {
-        ++entered;
+    // The counters outlive the test body: the table may still raise its
+    // events while the fixture takes it down.
+    auto entered = std::make_shared<int>(0);
+    auto exited = std::make_shared<int>(0);
+    child.table->BeforeCellEditorEnter.connect([entered](bool &fCancel) {
+        ++*entered;
         fCancel = true;
     });
-    child.table->AfterCellEditorExit.connect([&] { ++exited; });
+    child.table->AfterCellEditorExit.connect([exited] { ++*exited; });
     clickCell(2, "Name");
-    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(*entered, 1);
     EXPECT_FALSE(editorShown());
     EXPECT_TRUE(child.table->CellEditorActive());
-    EXPECT_EQ(exited, 0);
+    EXPECT_EQ(*exited, 0);
     clickCell(2, "Weight");
-    EXPECT_EQ(exited, 1);
-    EXPECT_EQ(entered, 2);
+    EXPECT_EQ(*exited, 1);
+    EXPECT_EQ(*entered, 2);
 }
 
 TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
