@@ -217,7 +217,8 @@ void dvw::GotoGridRow(std::int16_t row) {
 }
 
 void dvw::CancelEdit() {
-    vb::resumeNext([&] { SwitchCellEditor(false); });
+    // The editor goes without writing its text: the edit is being dropped.
+    vb::resumeNext([&] { ExitCellEditor(true); });
     vb::resumeNext([&] {
         if (mrec && mrec->EditMode() != ado::adEditNone)
             mrec->CancelUpdate();
