@@ -4,9 +4,12 @@
 // SQLite file that the test made.
 
 #include "platform/ado/connection.h"
+#include "platform/forms/form.h"
 #include "rok2/datatable/data/dvw.h"
 
+#include <QSize>
 #include <QString>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -24,5 +27,18 @@ inline void openTable(CorvaneVm2::dvw &table, const ado::ConnectionPtr &con, con
         table.setSqlOrderBy(orderBy);
     table.Refresh();
 }
+
+// A host form named as given, with one data table named dvw1 on it.
+struct HostForm {
+    HostForm(const QString &name, QSize windowSize, QSize tableSize) {
+        window.setObjectName(name);
+        window.resize(windowSize);
+        form->Controls().Site(table, QStringLiteral("dvw1"));
+        table->resize(tableSize);
+    }
+    QWidget window;
+    forms::FormPtr form = std::make_shared<forms::Form>(&window);
+    std::shared_ptr<CorvaneVm2::dvw> table = forms::makeControl<CorvaneVm2::dvw>();
+};
 
 } // namespace testsupport

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,9 @@ using vb::Variant;
 namespace {
 
 // A host form with one data table named dvw1 on it.
-struct HostForm {
-    explicit HostForm(const QString &name) {
-        window.setObjectName(name);
-        window.resize(760, 320);
-        form->Controls().Site(table, QStringLiteral("dvw1"));
-        table->resize(740, 300);
-    }
-    QWidget window;
-    forms::FormPtr form = std::make_shared<forms::Form>(&window);
-    std::shared_ptr<dvw> table = forms::makeControl<dvw>();
+struct HostForm : testsupport::HostForm {
+    explicit HostForm(const QString &name)
+        : testsupport::HostForm(name, QSize(760, 320), QSize(740, 300)) {}
 };
 
 // Products whose CategoryId looks its name up in the categories shown by a

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -42,17 +43,11 @@ namespace {
 
 // A host form with one data table named dvw1 on it and a text box beside it
 // that can take the focus.
-struct HostForm {
-    explicit HostForm(const QString &name) {
-        window.setObjectName(name);
-        window.resize(600, 320);
-        form->Controls().Site(table, QStringLiteral("dvw1"));
-        table->resize(480, 300);
+struct HostForm : testsupport::HostForm {
+    explicit HostForm(const QString &name)
+        : testsupport::HostForm(name, QSize(600, 320), QSize(480, 300)) {
         other->setGeometry(490, 10, 100, 24);
     }
-    QWidget window;
-    forms::FormPtr form = std::make_shared<forms::Form>(&window);
-    std::shared_ptr<dvw> table = forms::makeControl<dvw>();
     QLineEdit *other = new QLineEdit(&window);
 };
 

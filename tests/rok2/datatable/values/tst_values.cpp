@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,9 @@ using vb::Variant;
 namespace {
 
 // A host form with one data table named dvw1 on it.
-struct HostForm {
-    explicit HostForm(const QString &name) {
-        window.setObjectName(name);
-        window.resize(500, 300);
-        form->Controls().Site(table, QStringLiteral("dvw1"));
-        table->resize(480, 280);
-    }
-    QWidget window;
-    forms::FormPtr form = std::make_shared<forms::Form>(&window);
-    std::shared_ptr<dvw> table = forms::makeControl<dvw>();
+struct HostForm : testsupport::HostForm {
+    explicit HostForm(const QString &name)
+        : testsupport::HostForm(name, QSize(500, 300), QSize(480, 280)) {}
 };
 
 class Values : public ::testing::Test {
