@@ -7,6 +7,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/propertypages/cellmoves.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -264,41 +265,7 @@ void ppgForeigns::EditCell(bool open) {
 }
 
 bool ppgForeigns::moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo) {
-    int colStep = 0, rowStep = 0;
-    switch (key) {
-    case Qt::Key_Tab:
-        colStep = (modifiers & Qt::ShiftModifier) ? -1 : 1;
-        break;
-    case Qt::Key_Backtab:
-        colStep = -1;
-        break;
-    case Qt::Key_Left:
-        colStep = -1;
-        break;
-    case Qt::Key_Right:
-        colStep = 1;
-        break;
-    case Qt::Key_Up:
-        rowStep = inCombo ? 0 : -1;
-        break;
-    case Qt::Key_Down:
-        rowStep = inCombo ? 0 : 1;
-        break;
-    default:
-        return false;
-    }
-    if (colStep == 0 && rowStep == 0)
-        return false; // Up and Down belong to the combo's list
-    if (m_grid->Col() + colStep >= m_grid->Cols() || m_grid->Col() + colStep < 1)
-        colStep = 0;
-    if (m_grid->Row() + rowStep >= m_grid->Rows() || m_grid->Row() + rowStep < 1)
-        rowStep = 0;
-    vb::resumeNext([&] {
-        m_grid->setCol(m_grid->Col() + colStep);
-        m_grid->setRow(m_grid->Row() + rowStep);
-        EditCell(true);
-    });
-    return true;
+    return rok2::moveCellByKey(*m_grid, key, modifiers, inCombo, [this] { EditCell(true); });
 }
 
 void ppgForeigns::DropText(int row, int col, const QString &text) {

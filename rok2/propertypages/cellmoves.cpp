@@ -1,0 +1,45 @@
+#include "rok2/propertypages/cellmoves.h"
+
+#include "platform/forms/flexgrid.h"
+#include "platform/vb/err.h"
+
+namespace rok2 {
+
+bool moveCellByKey(forms::FlexGrid &grid, int key, Qt::KeyboardModifiers modifiers, bool inCombo,
+                   const std::function<void()> &reopen) {
+    int colStep = 0, rowStep = 0;
+    switch (key) {
+    case Qt::Key_Tab:
+        colStep = (modifiers & Qt::ShiftModifier) ? -1 : 1;
+        break;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+        colStep = -1;
+        break;
+    case Qt::Key_Right:
+        colStep = 1;
+        break;
+    case Qt::Key_Up:
+        rowStep = inCombo ? 0 : -1;
+        break;
+    case Qt::Key_Down:
+        rowStep = inCombo ? 0 : 1;
+        break;
+    default:
+        return false;
+    }
+    if (colStep == 0 && rowStep == 0)
+        return false; // Up and Down belong to the combo's list
+    if (grid.Col() + colStep >= grid.Cols() || grid.Col() + colStep < 1)
+        colStep = 0;
+    if (grid.Row() + rowStep >= grid.Rows() || grid.Row() + rowStep < 1)
+        rowStep = 0;
+    vb::resumeNext([&] {
+        grid.setCol(grid.Col() + colStep);
+        grid.setRow(grid.Row() + rowStep);
+        reopen();
+    });
+    return true;
+}
+
+} // namespace rok2
