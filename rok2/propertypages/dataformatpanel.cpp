@@ -5,6 +5,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/foundation/outsidehelpers.h"
+#include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
 
 #include <QComboBox>
@@ -13,9 +14,6 @@
 namespace rok2 {
 
 namespace {
-
-const char *const dateTimeNames[] = {"General Date", "Long Date",   "Medium Date", "Short Date",
-                                     "Long Time",    "Medium Time", "Short Time"};
 
 QRect twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
@@ -44,13 +42,10 @@ DataFormatPanel::DataFormatPanel(QWidget *parent) : QWidget(parent) {
     m_listCount->setPlaceholderText(QStringLiteral("ListCount"));
     m_options = new grd(this);
     m_options->setGeometry(twips(120, 600, 3855, 2055));
-    m_options->setCols(2);
-    m_options->setRows(1);
-    m_options->setValue(QStringLiteral("List"), 0, 1);
-    m_options->setValue(QStringLiteral("ItemData"), 0, 2);
+    formatOptions::setUpGrid(*m_options);
     m_dateTime = new QComboBox(this);
     m_dateTime->setGeometry(twips(120, 600, 3375, 315));
-    for (const char *name : dateTimeNames)
+    for (const char *name : formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
     m_format = new QLineEdit(this);
     m_format->setGeometry(twips(120, 600, 3375, 315));
@@ -77,15 +72,8 @@ DataFormatPanel::DataFormatPanel(QWidget *parent) : QWidget(parent) {
         if (ok && rows >= 0)
             m_options->setRows(rows);
     });
-    m_options->Change.connect([this] {
-        if (m_options->Col() != 2)
-            return;
-        vb::resumeNext([&] {
-            QString text = vb::CStr(m_options->Value(m_options->Row(), 2)).trimmed();
-            const vb::Variant v = valueUtility().FromLiteral(text);
-            m_options->setValue(valueUtility().ToLiteral(v), m_options->Row(), 2);
-        });
-    });
+    m_options->Change.connect(
+        [this] { vb::resumeNext([&] { formatOptions::normalizeValueCell(*m_options); }); });
     typeClick();
 }
 
@@ -108,24 +96,13 @@ void DataFormatPanel::Open(const com::StdDataFormat &f) {
     m_type->setCurrentIndex(m_type->findData(f.Type()));
     m_format->setText(f.Format());
     if (f.Type() == 1) {
-        bool named = false;
-        for (const char *name : dateTimeNames)
-            named = named || f.Format() == QLatin1String(name);
-        if (named) {
+        if (formatOptions::isDateTimeName(f.Format())) {
             m_type->setCurrentIndex(DateTime);
             m_dateTime->setCurrentText(f.Format());
         } else if (f.Format() == QLatin1String("Options")) {
             m_type->setCurrentIndex(Options);
             m_options->setRows(0);
-            vb::resumeNext([&] {
-                QString joined = vb::CStr(f.TrueValue());
-                vb::Variant list = valueUtility().SplitArray(joined);
-                if (list.isArray()) {
-                    for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i)
-                        list.at(i).at(2) = valueUtility().ToLiteral(list.at(i).at(2));
-                    m_options->setValue(list);
-                }
-            });
+            vb::resumeNext([&] { formatOptions::showJoined(*m_options, f.TrueValue()); });
             m_listCount->setText(QString::number(m_options->Rows()));
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/outsidehelpers.h"
+#include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
 
 #include <QComboBox>
@@ -16,16 +17,6 @@
 namespace CorvaneVm2 {
 
 namespace {
-
-const char *const dateTimeNames[] = {"General Date", "Long Date",   "Medium Date", "Short Date",
-                                     "Long Time",    "Medium Time", "Short Time"};
-
-bool isDateTimeName(const QString &format) {
-    for (const char *name : dateTimeNames)
-        if (format == QLatin1String(name))
-            return true;
-    return false;
-}
 
 QString literalOf(const vb::Variant &v) {
     return rok2::valueUtility().ToLiteral(v);
@@ -59,16 +50,13 @@ ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
 
     m_options = new rok2::grd(this);
     m_options->setGeometry(twips(120, 600, 3855, 2055));
-    m_options->setCols(2);
-    m_options->setRows(1);
-    m_options->setValue(QStringLiteral("List"), 0, 1);
-    m_options->setValue(QStringLiteral("ItemData"), 0, 2);
+    rok2::formatOptions::setUpGrid(*m_options);
     m_options->setColWidths(
         vb::Variant::array({vb::Variant(std::int32_t(2715)), vb::Variant(std::int32_t(750))}, 1));
 
     m_dateTime = new QComboBox(this);
     m_dateTime->setGeometry(twips(120, 600, 3375, 315));
-    for (const char *name : dateTimeNames)
+    for (const char *name : rok2::formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
 
     auto *formatLabel = new QLabel(QStringLiteral("Format"), this);
@@ -125,12 +113,7 @@ void ppgTxtFormat::txtListCountChange() {
 
 void ppgTxtFormat::grdOptListChange() {
     // A value cell is kept as a literal in its standard form.
-    if (m_options->Col() == 2) {
-        vb::resumeNext([&] {
-            const vb::Variant v = valueOf(vb::CStr(m_options->Value(m_options->Row(), 2)));
-            m_options->setValue(literalOf(v), m_options->Row(), 2);
-        });
-    }
+    vb::resumeNext([&] { rok2::formatOptions::normalizeValueCell(*m_options); });
     if (!m_loading)
         setChanged(true);
 }
@@ -141,14 +124,7 @@ std::shared_ptr<com::StdDataFormat> ppgTxtFormat::selectedFormat() const {
 }
 
 void ppgTxtFormat::readJoinedOptions(const vb::Variant &joined) {
-    QString text = vb::CStr(joined);
-    vb::Variant list = rok2::valueUtility().SplitArray(text);
-    m_options->setRows(0);
-    if (list.isArray()) {
-        for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i)
-            list.at(i).at(2) = literalOf(list.at(i).at(2));
-        m_options->setValue(list);
-    }
+    rok2::formatOptions::showJoined(*m_options, joined);
 }
 
 void ppgTxtFormat::readOptionsText(const QString &format) {
@@ -176,7 +152,7 @@ void ppgTxtFormat::SelectionChanged() {
             SelectByItemData(m_type, f->Type());
             m_format->setText(f->Format());
             if (f->Type() == 1) {
-                if (isDateTimeName(f->Format())) {
+                if (rok2::formatOptions::isDateTimeName(f->Format())) {
                     m_type->setCurrentIndex(DateTime);
                     m_dateTime->setCurrentText(f->Format());
                 } else if (f->Format() == QLatin1String("Options")) {
