@@ -3,6 +3,11 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/vb/err.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 namespace rok2 {
 
 bool moveCellByKey(forms::FlexGrid &grid, int key, Qt::KeyboardModifiers modifiers, bool inCombo,
@@ -40,6 +45,24 @@ bool moveCellByKey(forms::FlexGrid &grid, int key, Qt::KeyboardModifiers modifie
         reopen();
     });
     return true;
+}
+
+bool cellEditorEvent(forms::FlexGrid &grid, QLineEdit *edit, QComboBox *combo, QEvent *event,
+                     bool inCombo, const std::function<void(bool open)> &editCell) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+             (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)) &&
+            moveCellByKey(grid, key->key(), key->modifiers(), inCombo, [&] { editCell(true); }))
+            return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        QWidget *focus = QApplication::focusWidget();
+        const bool stillEditing =
+            focus == edit || focus == combo || (focus && combo->isAncestorOf(focus));
+        if (!stillEditing && focus != nullptr)
+            vb::resumeNext([&] { editCell(false); });
+    }
+    return false;
 }
 
 } // namespace rok2

@@ -4,6 +4,10 @@
 
 #include <functional>
 
+class QComboBox;
+class QEvent;
+class QLineEdit;
+
 namespace forms {
 class FlexGrid;
 }
@@ -18,5 +22,13 @@ namespace rok2 {
 // False for a key that moves nothing.
 bool moveCellByKey(forms::FlexGrid &grid, int key, Qt::KeyboardModifiers modifiers, bool inCombo,
                    const std::function<void()> &reopen);
+
+// Handles an event of a page's in-place editors, the line `edit` and the
+// combo box `combo` (`inCombo` when the event is the combo's): the moving
+// keys move the cell, and the focus going elsewhere in the application
+// closes the editing through `editCell(false)`. True when the event is
+// consumed.
+bool cellEditorEvent(forms::FlexGrid &grid, QLineEdit *edit, QComboBox *combo, QEvent *event,
+                     bool inCombo, const std::function<void(bool open)> &editCell);
 
 } // namespace rok2

@@ -509,26 +509,12 @@ void ppgColumns::copyEnum() {
                   forms::vbOKOnly, forms::App().Title());
 }
 
-bool ppgColumns::moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo) {
-    return rok2::moveCellByKey(*m_grid, key, modifiers, inCombo, [this] { EditCell(true); });
-}
-
 bool ppgColumns::eventFilter(QObject *watched, QEvent *event) {
     const bool inCombo = watched == m_fieldName || watched == m_fieldName->lineEdit();
     if (watched == m_edit || inCombo) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                 (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)) &&
-                moveByKey(key->key(), key->modifiers(), inCombo))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            QWidget *focus = QApplication::focusWidget();
-            const bool stillEditing = focus == m_edit || focus == m_fieldName ||
-                                      (focus && m_fieldName->isAncestorOf(focus));
-            if (!stillEditing && focus != nullptr)
-                vb::resumeNext([&] { EditCell(false); });
-        }
+        if (rok2::cellEditorEvent(*m_grid, m_edit, m_fieldName, event, inCombo,
+                                  [this](bool open) { EditCell(open); }))
+            return true;
     }
     return forms::PropertyPage::eventFilter(watched, event);
 }

@@ -264,10 +264,6 @@ void ppgForeigns::EditCell(bool open) {
     }
 }
 
-bool ppgForeigns::moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo) {
-    return rok2::moveCellByKey(*m_grid, key, modifiers, inCombo, [this] { EditCell(true); });
-}
-
 void ppgForeigns::DropText(int row, int col, const QString &text) {
     if (row < 1 || row >= m_grid->Rows())
         return;
@@ -287,19 +283,9 @@ void ppgForeigns::DropText(int row, int col, const QString &text) {
 bool ppgForeigns::eventFilter(QObject *watched, QEvent *event) {
     const bool inCombo = watched == m_fieldName || watched == m_fieldName->lineEdit();
     if (watched == m_edit || inCombo) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                 (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)) &&
-                moveByKey(key->key(), key->modifiers(), inCombo))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            QWidget *focus = QApplication::focusWidget();
-            const bool stillEditing = focus == m_edit || focus == m_fieldName ||
-                                      (focus && m_fieldName->isAncestorOf(focus));
-            if (!stillEditing && focus != nullptr)
-                vb::resumeNext([&] { EditCell(false); });
-        }
+        if (rok2::cellEditorEvent(*m_grid, m_edit, m_fieldName, event, inCombo,
+                                  [this](bool open) { EditCell(open); }))
+            return true;
     } else if (watched == m_grid->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDragMoveEvent *>(event);
