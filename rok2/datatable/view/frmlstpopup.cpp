@@ -278,14 +278,7 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     step([&] { rok2::basSubclassing::HookLstPopup(this); });
     if (step.left())
         return;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        show();
-        activateWindow();
-        lst1->setFocus();
-        watchPresses(true);
-    });
-    vb::Err().set(before);
+    popupPresses::showActive(this, lst1, m_watching);
 }
 
 void frmLstPopup::Done() {

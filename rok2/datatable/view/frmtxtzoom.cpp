@@ -107,14 +107,7 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     step([&] { rok2::basSubclassing::HookTxtZoom(this); });
     if (left)
         return;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        show();
-        activateWindow();
-        txt1->setFocus();
-        watchPresses(true);
-    });
-    vb::Err().set(before);
+    popupPresses::showActive(this, txt1, m_watching);
 }
 
 void frmTxtZoom::Done() {

@@ -1,6 +1,7 @@
 #include "rok2/datatable/view/popuppresses.h"
 
 #include "platform/forms/runtime.h"
+#include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
 
 #include <QAbstractScrollArea>
@@ -18,6 +19,17 @@ void watch(QObject *filter, bool &watching, bool on) {
         qApp->installEventFilter(filter);
     else
         qApp->removeEventFilter(filter);
+}
+
+void showActive(QWidget *popup, QWidget *focus, bool &watching) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        popup->show();
+        popup->activateWindow();
+        focus->setFocus();
+        watch(popup, watching, true);
+    });
+    vb::Err().set(before);
 }
 
 bool closes(const QWidget *popup, const QAbstractScrollArea *area, bool watching, QWidget *widget,

@@ -14,12 +14,16 @@ namespace CorvaneVm2 {
 class dvw;
 
 // What the grid's small popup windows (the list popup, the zoom editor) share
-// in closing when the user turns elsewhere.
+// in showing, and in closing when the user turns elsewhere.
 namespace popupPresses {
 
 // Starts or stops showing every event of the application to `filter`;
 // `watching` holds whether it is shown them now.
 void watch(QObject *filter, bool &watching, bool on);
+
+// Shows `popup` as the active window with the focus in `focus` and starts
+// watching presses; a failure on the way leaves the error state as it was.
+void showActive(QWidget *popup, QWidget *focus, bool &watching);
 
 // Whether a press on `widget` closes `popup`: a press on its content `area`
 // outside the popup's own bounds, or, while `watching`, a press in another
