@@ -7,6 +7,7 @@
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,10 +15,6 @@
 namespace rok2 {
 
 namespace {
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 // Notes a difference and hands back the new value.
 template <class T> T track(const T &old, const T &now, bool &changed) {
@@ -32,32 +29,32 @@ DataFormatPanel::DataFormatPanel(QWidget *parent) : QWidget(parent) {
     resize(273, 185); // 4095 x 2775 twips
     setAutoFillBackground(true);
     m_type = new QComboBox(this);
-    m_type->setGeometry(twips(120, 120, 1815, 315));
+    m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
         {"None", 0}, {"Custom", 1}, {"Checkbox", 5}, {"Date/Time", 1}, {"Options", 1}};
     for (const auto &[text, number] : entries)
         m_type->addItem(QString::fromLatin1(text), number);
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
-    m_listCount->setGeometry(twips(2040, 120, 1215, 315));
+    m_listCount->setGeometry(pageRect(2040, 120, 1215, 315));
     m_listCount->setPlaceholderText(QStringLiteral("ListCount"));
     m_options = new grd(this);
-    m_options->setGeometry(twips(120, 600, 3855, 2055));
+    m_options->setGeometry(pageRect(120, 600, 3855, 2055));
     formatOptions::setUpGrid(*m_options);
     m_dateTime = new QComboBox(this);
-    m_dateTime->setGeometry(twips(120, 600, 3375, 315));
+    m_dateTime->setGeometry(pageRect(120, 600, 3375, 315));
     for (const char *name : formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
     m_format = new QLineEdit(this);
-    m_format->setGeometry(twips(120, 600, 3375, 315));
+    m_format->setGeometry(pageRect(120, 600, 3375, 315));
     m_format->setPlaceholderText(QStringLiteral("Format"));
     const int tops[] = {960, 600, 1320}; // false, true, null
     const char *captions[] = {"False", "True", "Null"};
     for (int i = 0; i < 3; ++i) {
         m_bool[std::size_t(i)] = new QLineEdit(this);
-        m_bool[std::size_t(i)]->setGeometry(twips(120, tops[i], 2175, 315));
+        m_bool[std::size_t(i)]->setGeometry(pageRect(120, tops[i], 2175, 315));
         m_bool[std::size_t(i)]->setPlaceholderText(QString::fromLatin1(captions[i]));
         auto *types = new QComboBox(this);
-        types->setGeometry(twips(2400, tops[i], 1095, 315));
+        types->setGeometry(pageRect(2400, tops[i], 1095, 315));
         const std::pair<const char *, int> kinds[] = {
             {"Bool", vb::vbBoolean}, {"Date", vb::vbDate},     {"Empty", vb::vbEmpty},
             {"Null", vb::vbNull},    {"Number", vb::vbDouble}, {"String", vb::vbString}};

@@ -8,6 +8,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/propertypages/cellmoves.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,9 +26,7 @@ namespace CorvaneVm2 {
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using rok2::pageRect;
 
 // The number in a position cell, or nullopt for an empty or non-numeric one.
 std::optional<int> positionIn(const QString &cell) {
@@ -44,17 +43,17 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Foreigns"));
     resize(554, 233); // 8310 x 3495 twips
     m_grid = forms::FlexGrid::create(this);
-    m_grid->setGeometry(twips(120, 480, 6615, 2775));
+    m_grid->setGeometry(pageRect(120, 480, 6615, 2775));
     m_grid->setFixedRows(0);
     m_grid->setFixedCols(1);
     m_grid->setCols(6);
     m_grid->setRows(1);
     m_append = new QPushButton(QStringLiteral("Append"), this);
-    m_append->setGeometry(twips(4080, 120, 735, 315));
+    m_append->setGeometry(pageRect(4080, 120, 735, 315));
     m_insert = new QPushButton(QStringLiteral("Insert"), this);
-    m_insert->setGeometry(twips(5040, 120, 735, 315));
+    m_insert->setGeometry(pageRect(5040, 120, 735, 315));
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
-    m_delete->setGeometry(twips(6000, 120, 735, 315));
+    m_delete->setGeometry(pageRect(6000, 120, 735, 315));
     m_edit = new QLineEdit(this);
     m_edit->hide();
     m_fieldName = new QComboBox(this);
@@ -70,7 +69,7 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
     tip.setColor(QPalette::WindowText, tip.color(QPalette::Text));
     m_label->setPalette(tip);
-    m_label->setGeometry(twips(6840, 480, 1215, 1400));
+    m_label->setGeometry(pageRect(6840, 480, 1215, 1400));
 
     m_edit->installEventFilter(this);
     m_fieldName->installEventFilter(this);

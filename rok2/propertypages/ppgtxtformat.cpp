@@ -9,6 +9,7 @@
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -27,9 +28,7 @@ vb::Variant valueOf(QString literal) {
     return rok2::valueUtility().FromLiteral(literal);
 }
 
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using rok2::pageRect;
 
 } // namespace
 
@@ -37,32 +36,32 @@ ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Format"));
     resize(320, 240); // 4800 x 3600 twips
     m_type = new QComboBox(this);
-    m_type->setGeometry(twips(120, 120, 1815, 315));
+    m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
         {"None", 0}, {"Custom", 1}, {"Date/Time", 1}, {"Options", 1}};
     for (const auto &[text, number] : entries)
         m_type->addItem(QString::fromLatin1(text), number);
 
     auto *countLabel = new QLabel(QStringLiteral("ListCount"), this);
-    countLabel->setGeometry(twips(2040, 120, 700, 315));
+    countLabel->setGeometry(pageRect(2040, 120, 700, 315));
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
-    m_listCount->setGeometry(twips(2740, 120, 515, 315));
+    m_listCount->setGeometry(pageRect(2740, 120, 515, 315));
 
     m_options = new rok2::grd(this);
-    m_options->setGeometry(twips(120, 600, 3855, 2055));
+    m_options->setGeometry(pageRect(120, 600, 3855, 2055));
     rok2::formatOptions::setUpGrid(*m_options);
     m_options->setColWidths(
         vb::Variant::array({vb::Variant(std::int32_t(2715)), vb::Variant(std::int32_t(750))}, 1));
 
     m_dateTime = new QComboBox(this);
-    m_dateTime->setGeometry(twips(120, 600, 3375, 315));
+    m_dateTime->setGeometry(pageRect(120, 600, 3375, 315));
     for (const char *name : rok2::formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
 
     auto *formatLabel = new QLabel(QStringLiteral("Format"), this);
-    formatLabel->setGeometry(twips(120, 600, 660, 315));
+    formatLabel->setGeometry(pageRect(120, 600, 660, 315));
     m_format = new QLineEdit(this);
-    m_format->setGeometry(twips(780, 600, 2715, 315));
+    m_format->setGeometry(pageRect(780, 600, 2715, 315));
     formatLabel->setBuddy(m_format);
 
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { cboFTypeClick(); });
