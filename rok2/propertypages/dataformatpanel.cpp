@@ -5,7 +5,9 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/foundation/outsidehelpers.h"
+#include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,13 +15,6 @@
 namespace rok2 {
 
 namespace {
-
-const char *const dateTimeNames[] = {"General Date", "Long Date",   "Medium Date", "Short Date",
-                                     "Long Time",    "Medium Time", "Short Time"};
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 // Notes a difference and hands back the new value.
 template <class T> T track(const T &old, const T &now, bool &changed) {
@@ -34,35 +29,32 @@ DataFormatPanel::DataFormatPanel(QWidget *parent) : QWidget(parent) {
     resize(273, 185); // 4095 x 2775 twips
     setAutoFillBackground(true);
     m_type = new QComboBox(this);
-    m_type->setGeometry(twips(120, 120, 1815, 315));
+    m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
         {"None", 0}, {"Custom", 1}, {"Checkbox", 5}, {"Date/Time", 1}, {"Options", 1}};
     for (const auto &[text, number] : entries)
         m_type->addItem(QString::fromLatin1(text), number);
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
-    m_listCount->setGeometry(twips(2040, 120, 1215, 315));
+    m_listCount->setGeometry(pageRect(2040, 120, 1215, 315));
     m_listCount->setPlaceholderText(QStringLiteral("ListCount"));
     m_options = new grd(this);
-    m_options->setGeometry(twips(120, 600, 3855, 2055));
-    m_options->setCols(2);
-    m_options->setRows(1);
-    m_options->setValue(QStringLiteral("List"), 0, 1);
-    m_options->setValue(QStringLiteral("ItemData"), 0, 2);
+    m_options->setGeometry(pageRect(120, 600, 3855, 2055));
+    formatOptions::setUpGrid(*m_options);
     m_dateTime = new QComboBox(this);
-    m_dateTime->setGeometry(twips(120, 600, 3375, 315));
-    for (const char *name : dateTimeNames)
+    m_dateTime->setGeometry(pageRect(120, 600, 3375, 315));
+    for (const char *name : formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
     m_format = new QLineEdit(this);
-    m_format->setGeometry(twips(120, 600, 3375, 315));
+    m_format->setGeometry(pageRect(120, 600, 3375, 315));
     m_format->setPlaceholderText(QStringLiteral("Format"));
     const int tops[] = {960, 600, 1320}; // false, true, null
     const char *captions[] = {"False", "True", "Null"};
     for (int i = 0; i < 3; ++i) {
         m_bool[std::size_t(i)] = new QLineEdit(this);
-        m_bool[std::size_t(i)]->setGeometry(twips(120, tops[i], 2175, 315));
+        m_bool[std::size_t(i)]->setGeometry(pageRect(120, tops[i], 2175, 315));
         m_bool[std::size_t(i)]->setPlaceholderText(QString::fromLatin1(captions[i]));
         auto *types = new QComboBox(this);
-        types->setGeometry(twips(2400, tops[i], 1095, 315));
+        types->setGeometry(pageRect(2400, tops[i], 1095, 315));
         const std::pair<const char *, int> kinds[] = {
             {"Bool", vb::vbBoolean}, {"Date", vb::vbDate},     {"Empty", vb::vbEmpty},
             {"Null", vb::vbNull},    {"Number", vb::vbDouble}, {"String", vb::vbString}};
@@ -77,15 +69,8 @@ DataFormatPanel::DataFormatPanel(QWidget *parent) : QWidget(parent) {
         if (ok && rows >= 0)
             m_options->setRows(rows);
     });
-    m_options->Change.connect([this] {
-        if (m_options->Col() != 2)
-            return;
-        vb::resumeNext([&] {
-            QString text = vb::CStr(m_options->Value(m_options->Row(), 2)).trimmed();
-            const vb::Variant v = valueUtility().FromLiteral(text);
-            m_options->setValue(valueUtility().ToLiteral(v), m_options->Row(), 2);
-        });
-    });
+    m_options->Change.connect(
+        [this] { vb::resumeNext([&] { formatOptions::normalizeValueCell(*m_options); }); });
     typeClick();
 }
 
@@ -108,24 +93,13 @@ void DataFormatPanel::Open(const com::StdDataFormat &f) {
     m_type->setCurrentIndex(m_type->findData(f.Type()));
     m_format->setText(f.Format());
     if (f.Type() == 1) {
-        bool named = false;
-        for (const char *name : dateTimeNames)
-            named = named || f.Format() == QLatin1String(name);
-        if (named) {
+        if (formatOptions::isDateTimeName(f.Format())) {
             m_type->setCurrentIndex(DateTime);
             m_dateTime->setCurrentText(f.Format());
         } else if (f.Format() == QLatin1String("Options")) {
             m_type->setCurrentIndex(Options);
             m_options->setRows(0);
-            vb::resumeNext([&] {
-                QString joined = vb::CStr(f.TrueValue());
-                vb::Variant list = valueUtility().SplitArray(joined);
-                if (list.isArray()) {
-                    for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i)
-                        list.at(i).at(2) = valueUtility().ToLiteral(list.at(i).at(2));
-                    m_options->setValue(list);
-                }
-            });
+            vb::resumeNext([&] { formatOptions::showJoined(*m_options, f.TrueValue()); });
             m_listCount->setText(QString::number(m_options->Rows()));
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/propertypages/cellmoves.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -165,45 +166,9 @@ void grd::closeEditor() {
 }
 
 bool grd::editorKey(int key, Qt::KeyboardModifiers modifiers) {
-    int colStep = 0, rowStep = 0;
-    switch (key) {
-    case Qt::Key_Tab:
-        colStep = 1;
-        break;
-    case Qt::Key_Backtab:
-        colStep = -1;
-        break;
-    case Qt::Key_Left:
-        colStep = -1;
-        break;
-    case Qt::Key_Right:
-        colStep = 1;
-        break;
-    case Qt::Key_Up:
-        rowStep = -1;
-        break;
-    case Qt::Key_Down:
-        rowStep = 1;
-        break;
-    default:
-        return false;
-    }
-    if (key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))
-        colStep = -1;
-    forms::FlexGrid &g = *m_grid;
-    // The editor never moves by key into the first inner column or row.
-    if (g.Col() + colStep >= g.Cols() || g.Col() + colStep <= 0)
-        colStep = 0;
-    if (g.Row() + rowStep >= g.Rows() || g.Row() + rowStep <= 0)
-        rowStep = 0;
-    vb::resumeNext([&] {
-        g.setCol(g.Col() + colStep);
-        g.setRow(g.Row() + rowStep);
-        // The editor reopens on the new cell and keeps the focus; handing
-        // the focus to the grid first would commit the new cell at once.
-        ShowCellEditor(true);
-    });
-    return true;
+    // The editor reopens on the new cell and keeps the focus; handing the
+    // focus to the grid first would commit the new cell at once.
+    return moveCellByKey(*m_grid, key, modifiers, false, [this] { ShowCellEditor(true); });
 }
 
 bool grd::eventFilter(QObject *watched, QEvent *event) {

@@ -12,7 +12,9 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/propertypages/cellmoves.h"
 #include "rok2/propertypages/dataformatpanel.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,9 +30,7 @@ namespace CorvaneVm2 {
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using rok2::pageRect;
 
 enum GridCol { ColNo = 0, ColField, ColDisplay, ColCaption, ColWidth, ColReadOnly, ColFormat };
 
@@ -57,24 +57,24 @@ ppgColumns::ppgColumns(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Columns"));
     resize(738, 233); // 11070 x 3495 twips
     m_grid = forms::FlexGrid::create(this);
-    m_grid->setGeometry(twips(120, 480, 10815, 2775));
+    m_grid->setGeometry(pageRect(120, 480, 10815, 2775));
     m_displayAll = new QCheckBox(QStringLiteral("Display all"), this);
     m_displayAll->setToolTip(
         QStringLiteral("Display all columns of the recordset, not only the ones defined below"));
-    m_displayAll->setGeometry(twips(4200, 120, 1335, 255));
+    m_displayAll->setGeometry(pageRect(4200, 120, 1335, 255));
     m_complete = button(this, "Complete", "Append all columns to the list which are not there yet",
-                        twips(5640, 120, 855, 315));
+                        pageRect(5640, 120, 855, 315));
     m_append = button(this, "Append", "Append a column to the end of the list",
-                      twips(6600, 120, 735, 315));
+                      pageRect(6600, 120, 735, 315));
     m_insert = button(this, "Insert", "Insert a column at the current position of the list",
-                      twips(7440, 120, 735, 315));
-    m_delete = button(this, "Delete", "Delete the marked column", twips(8280, 120, 735, 315));
+                      pageRect(7440, 120, 735, 315));
+    m_delete = button(this, "Delete", "Delete the marked column", pageRect(8280, 120, 735, 315));
     m_upDown[0] =
-        button(this, "\u25b2", "Move the marked column one line up", twips(9120, 120, 255, 255));
-    m_upDown[1] =
-        button(this, "\u25bc", "Move the marked column one line down", twips(9480, 120, 255, 255));
+        button(this, "\u25b2", "Move the marked column one line up", pageRect(9120, 120, 255, 255));
+    m_upDown[1] = button(this, "\u25bc", "Move the marked column one line down",
+                         pageRect(9480, 120, 255, 255));
     m_copyEnum = button(this, "Copy Enum", "Copy a column enum to the clipboard",
-                        twips(9840, 120, 1095, 315));
+                        pageRect(9840, 120, 1095, 315));
     m_edit = new QLineEdit(this);
     m_edit->hide();
     m_fieldName = new QComboBox(this);
@@ -82,10 +82,10 @@ ppgColumns::ppgColumns(QWidget *parent) : forms::PropertyPage(parent) {
     m_fieldName->setInsertPolicy(QComboBox::NoInsert);
     m_fieldName->hide();
     m_panel = new rok2::DataFormatPanel(this);
-    m_panel->move(twips(3960, 240, 0, 0).topLeft());
+    m_panel->move(pageRect(3960, 240, 0, 0).topLeft());
     m_panel->hide();
     m_panelClose = new QPushButton(QStringLiteral("\u00d7"), m_panel);
-    m_panelClose->setGeometry(twips(3840, 0, 195, 165).adjusted(-2, 0, 0, 2));
+    m_panelClose->setGeometry(pageRect(3840, 0, 195, 165).adjusted(-2, 0, 0, 2));
     connect(m_panelClose, &QPushButton::clicked, this, [this] { EditCell(false); });
     m_edit->installEventFilter(this);
     m_fieldName->installEventFilter(this);
@@ -508,58 +508,12 @@ void ppgColumns::copyEnum() {
                   forms::vbOKOnly, forms::App().Title());
 }
 
-bool ppgColumns::moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo) {
-    int colStep = 0, rowStep = 0;
-    switch (key) {
-    case Qt::Key_Tab:
-        colStep = (modifiers & Qt::ShiftModifier) ? -1 : 1;
-        break;
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-        colStep = -1;
-        break;
-    case Qt::Key_Right:
-        colStep = 1;
-        break;
-    case Qt::Key_Up:
-        rowStep = inCombo ? 0 : -1;
-        break;
-    case Qt::Key_Down:
-        rowStep = inCombo ? 0 : 1;
-        break;
-    default:
-        return false;
-    }
-    if (colStep == 0 && rowStep == 0)
-        return false;
-    if (m_grid->Col() + colStep >= m_grid->Cols() || m_grid->Col() + colStep < 1)
-        colStep = 0;
-    if (m_grid->Row() + rowStep >= m_grid->Rows() || m_grid->Row() + rowStep < 1)
-        rowStep = 0;
-    vb::resumeNext([&] {
-        m_grid->setCol(m_grid->Col() + colStep);
-        m_grid->setRow(m_grid->Row() + rowStep);
-        EditCell(true);
-    });
-    return true;
-}
-
 bool ppgColumns::eventFilter(QObject *watched, QEvent *event) {
     const bool inCombo = watched == m_fieldName || watched == m_fieldName->lineEdit();
     if (watched == m_edit || inCombo) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                 (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)) &&
-                moveByKey(key->key(), key->modifiers(), inCombo))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            QWidget *focus = QApplication::focusWidget();
-            const bool stillEditing = focus == m_edit || focus == m_fieldName ||
-                                      (focus && m_fieldName->isAncestorOf(focus));
-            if (!stillEditing && focus != nullptr)
-                vb::resumeNext([&] { EditCell(false); });
-        }
+        if (rok2::cellEditorEvent(*m_grid, m_edit, m_fieldName, event, inCombo,
+                                  [this](bool open) { EditCell(open); }))
+            return true;
     }
     return forms::PropertyPage::eventFilter(watched, event);
 }

@@ -82,7 +82,6 @@ private:
     void copyEnum();
     void renumber();
     void markRow();
-    bool moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::shared_ptr<forms::FlexGrid> m_grid;

@@ -7,6 +7,8 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/propertypages/cellmoves.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,9 +26,7 @@ namespace CorvaneVm2 {
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using rok2::pageRect;
 
 // The number in a position cell, or nullopt for an empty or non-numeric one.
 std::optional<int> positionIn(const QString &cell) {
@@ -43,17 +43,17 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Foreigns"));
     resize(554, 233); // 8310 x 3495 twips
     m_grid = forms::FlexGrid::create(this);
-    m_grid->setGeometry(twips(120, 480, 6615, 2775));
+    m_grid->setGeometry(pageRect(120, 480, 6615, 2775));
     m_grid->setFixedRows(0);
     m_grid->setFixedCols(1);
     m_grid->setCols(6);
     m_grid->setRows(1);
     m_append = new QPushButton(QStringLiteral("Append"), this);
-    m_append->setGeometry(twips(4080, 120, 735, 315));
+    m_append->setGeometry(pageRect(4080, 120, 735, 315));
     m_insert = new QPushButton(QStringLiteral("Insert"), this);
-    m_insert->setGeometry(twips(5040, 120, 735, 315));
+    m_insert->setGeometry(pageRect(5040, 120, 735, 315));
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
-    m_delete->setGeometry(twips(6000, 120, 735, 315));
+    m_delete->setGeometry(pageRect(6000, 120, 735, 315));
     m_edit = new QLineEdit(this);
     m_edit->hide();
     m_fieldName = new QComboBox(this);
@@ -69,7 +69,7 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
     tip.setColor(QPalette::WindowText, tip.color(QPalette::Text));
     m_label->setPalette(tip);
-    m_label->setGeometry(twips(6840, 480, 1215, 1400));
+    m_label->setGeometry(pageRect(6840, 480, 1215, 1400));
 
     m_edit->installEventFilter(this);
     m_fieldName->installEventFilter(this);
@@ -263,44 +263,6 @@ void ppgForeigns::EditCell(bool open) {
     }
 }
 
-bool ppgForeigns::moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo) {
-    int colStep = 0, rowStep = 0;
-    switch (key) {
-    case Qt::Key_Tab:
-        colStep = (modifiers & Qt::ShiftModifier) ? -1 : 1;
-        break;
-    case Qt::Key_Backtab:
-        colStep = -1;
-        break;
-    case Qt::Key_Left:
-        colStep = -1;
-        break;
-    case Qt::Key_Right:
-        colStep = 1;
-        break;
-    case Qt::Key_Up:
-        rowStep = inCombo ? 0 : -1;
-        break;
-    case Qt::Key_Down:
-        rowStep = inCombo ? 0 : 1;
-        break;
-    default:
-        return false;
-    }
-    if (colStep == 0 && rowStep == 0)
-        return false; // Up and Down belong to the combo's list
-    if (m_grid->Col() + colStep >= m_grid->Cols() || m_grid->Col() + colStep < 1)
-        colStep = 0;
-    if (m_grid->Row() + rowStep >= m_grid->Rows() || m_grid->Row() + rowStep < 1)
-        rowStep = 0;
-    vb::resumeNext([&] {
-        m_grid->setCol(m_grid->Col() + colStep);
-        m_grid->setRow(m_grid->Row() + rowStep);
-        EditCell(true);
-    });
-    return true;
-}
-
 void ppgForeigns::DropText(int row, int col, const QString &text) {
     if (row < 1 || row >= m_grid->Rows())
         return;
@@ -320,19 +282,9 @@ void ppgForeigns::DropText(int row, int col, const QString &text) {
 bool ppgForeigns::eventFilter(QObject *watched, QEvent *event) {
     const bool inCombo = watched == m_fieldName || watched == m_fieldName->lineEdit();
     if (watched == m_edit || inCombo) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                 (key->key() >= Qt::Key_Left && key->key() <= Qt::Key_Down)) &&
-                moveByKey(key->key(), key->modifiers(), inCombo))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            QWidget *focus = QApplication::focusWidget();
-            const bool stillEditing = focus == m_edit || focus == m_fieldName ||
-                                      (focus && m_fieldName->isAncestorOf(focus));
-            if (!stillEditing && focus != nullptr)
-                vb::resumeNext([&] { EditCell(false); });
-        }
+        if (rok2::cellEditorEvent(*m_grid, m_edit, m_fieldName, event, inCombo,
+                                  [this](bool open) { EditCell(open); }))
+            return true;
     } else if (watched == m_grid->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDragMoveEvent *>(event);

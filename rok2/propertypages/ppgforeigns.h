@@ -51,7 +51,6 @@ private:
     void EditCell(bool open);
     void fillFieldNames();
     void resetRows();
-    bool moveByKey(int key, Qt::KeyboardModifiers modifiers, bool inCombo);
 
     std::shared_ptr<forms::FlexGrid> m_grid;
     QLineEdit *m_edit = nullptr;

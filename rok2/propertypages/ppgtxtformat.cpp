@@ -7,7 +7,9 @@
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/outsidehelpers.h"
+#include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,16 +18,6 @@
 namespace CorvaneVm2 {
 
 namespace {
-
-const char *const dateTimeNames[] = {"General Date", "Long Date",   "Medium Date", "Short Date",
-                                     "Long Time",    "Medium Time", "Short Time"};
-
-bool isDateTimeName(const QString &format) {
-    for (const char *name : dateTimeNames)
-        if (format == QLatin1String(name))
-            return true;
-    return false;
-}
 
 QString literalOf(const vb::Variant &v) {
     return rok2::valueUtility().ToLiteral(v);
@@ -36,9 +28,7 @@ vb::Variant valueOf(QString literal) {
     return rok2::valueUtility().FromLiteral(literal);
 }
 
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using rok2::pageRect;
 
 } // namespace
 
@@ -46,35 +36,32 @@ ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Format"));
     resize(320, 240); // 4800 x 3600 twips
     m_type = new QComboBox(this);
-    m_type->setGeometry(twips(120, 120, 1815, 315));
+    m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
         {"None", 0}, {"Custom", 1}, {"Date/Time", 1}, {"Options", 1}};
     for (const auto &[text, number] : entries)
         m_type->addItem(QString::fromLatin1(text), number);
 
     auto *countLabel = new QLabel(QStringLiteral("ListCount"), this);
-    countLabel->setGeometry(twips(2040, 120, 700, 315));
+    countLabel->setGeometry(pageRect(2040, 120, 700, 315));
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
-    m_listCount->setGeometry(twips(2740, 120, 515, 315));
+    m_listCount->setGeometry(pageRect(2740, 120, 515, 315));
 
     m_options = new rok2::grd(this);
-    m_options->setGeometry(twips(120, 600, 3855, 2055));
-    m_options->setCols(2);
-    m_options->setRows(1);
-    m_options->setValue(QStringLiteral("List"), 0, 1);
-    m_options->setValue(QStringLiteral("ItemData"), 0, 2);
+    m_options->setGeometry(pageRect(120, 600, 3855, 2055));
+    rok2::formatOptions::setUpGrid(*m_options);
     m_options->setColWidths(
         vb::Variant::array({vb::Variant(std::int32_t(2715)), vb::Variant(std::int32_t(750))}, 1));
 
     m_dateTime = new QComboBox(this);
-    m_dateTime->setGeometry(twips(120, 600, 3375, 315));
-    for (const char *name : dateTimeNames)
+    m_dateTime->setGeometry(pageRect(120, 600, 3375, 315));
+    for (const char *name : rok2::formatOptions::DateTimeNames)
         m_dateTime->addItem(QString::fromLatin1(name));
 
     auto *formatLabel = new QLabel(QStringLiteral("Format"), this);
-    formatLabel->setGeometry(twips(120, 600, 660, 315));
+    formatLabel->setGeometry(pageRect(120, 600, 660, 315));
     m_format = new QLineEdit(this);
-    m_format->setGeometry(twips(780, 600, 2715, 315));
+    m_format->setGeometry(pageRect(780, 600, 2715, 315));
     formatLabel->setBuddy(m_format);
 
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] { cboFTypeClick(); });
@@ -125,12 +112,7 @@ void ppgTxtFormat::txtListCountChange() {
 
 void ppgTxtFormat::grdOptListChange() {
     // A value cell is kept as a literal in its standard form.
-    if (m_options->Col() == 2) {
-        vb::resumeNext([&] {
-            const vb::Variant v = valueOf(vb::CStr(m_options->Value(m_options->Row(), 2)));
-            m_options->setValue(literalOf(v), m_options->Row(), 2);
-        });
-    }
+    vb::resumeNext([&] { rok2::formatOptions::normalizeValueCell(*m_options); });
     if (!m_loading)
         setChanged(true);
 }
@@ -141,14 +123,7 @@ std::shared_ptr<com::StdDataFormat> ppgTxtFormat::selectedFormat() const {
 }
 
 void ppgTxtFormat::readJoinedOptions(const vb::Variant &joined) {
-    QString text = vb::CStr(joined);
-    vb::Variant list = rok2::valueUtility().SplitArray(text);
-    m_options->setRows(0);
-    if (list.isArray()) {
-        for (std::int32_t i = list.lBound(); i <= list.uBound(); ++i)
-            list.at(i).at(2) = literalOf(list.at(i).at(2));
-        m_options->setValue(list);
-    }
+    rok2::formatOptions::showJoined(*m_options, joined);
 }
 
 void ppgTxtFormat::readOptionsText(const QString &format) {
@@ -176,7 +151,7 @@ void ppgTxtFormat::SelectionChanged() {
             SelectByItemData(m_type, f->Type());
             m_format->setText(f->Format());
             if (f->Type() == 1) {
-                if (isDateTimeName(f->Format())) {
+                if (rok2::formatOptions::isDateTimeName(f->Format())) {
                     m_type->setCurrentIndex(DateTime);
                     m_dateTime->setCurrentText(f->Format());
                 } else if (f->Format() == QLatin1String("Options")) {

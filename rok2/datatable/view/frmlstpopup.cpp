@@ -11,6 +11,7 @@
 #include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/view/popuppresses.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
@@ -277,14 +278,7 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     step([&] { rok2::basSubclassing::HookLstPopup(this); });
     if (step.left())
         return;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        show();
-        activateWindow();
-        lst1->setFocus();
-        watchPresses(true);
-    });
-    vb::Err().set(before);
+    popupPresses::showActive(this, lst1, m_watching);
 }
 
 void frmLstPopup::Done() {
@@ -401,24 +395,11 @@ void frmLstPopup::chosen(int row) {
 }
 
 void frmLstPopup::focusLost() {
-    if (m_owner)
-        m_owner->SkipNextEnterFocus();
-    m_owner = nullptr;
-    // The owner's own handling of the press that took the focus comes first.
-    const QPointer<frmLstPopup> self(this);
-    forms::DoEvents();
-    if (self)
-        Done();
+    popupPresses::closeAfterFocusLoss(this, m_owner, [this] { Done(); });
 }
 
 void frmLstPopup::watchPresses(bool on) {
-    if (on == m_watching)
-        return;
-    m_watching = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
+    popupPresses::watch(this, m_watching, on);
 }
 
 bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
@@ -426,16 +407,9 @@ bool frmLstPopup::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::MouseButtonPress && watched->isWidgetType()) {
         // A press anywhere outside the window closes the list, as one on the
         // list outside its own bounds does.
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (widget == lst1 || widget == lst1->viewport()) {
-            const QPoint p = widget->mapTo(lst1, press->position().toPoint());
-            if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
-                Done();
-        } else if (m_watching && widget->window() != this && isVisible() &&
-                   widget->window()->windowType() != Qt::Popup) {
+        if (popupPresses::closes(this, lst1, m_watching, static_cast<QWidget *>(watched),
+                                 static_cast<QMouseEvent *>(event)))
             Done();
-        }
         return false;
     }
     if (watched != this && watched != lst1 && watched != vsc)

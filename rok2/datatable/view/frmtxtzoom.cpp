@@ -7,6 +7,7 @@
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/view/popuppresses.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/windowmessages.h"
@@ -106,14 +107,7 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     step([&] { rok2::basSubclassing::HookTxtZoom(this); });
     if (left)
         return;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        show();
-        activateWindow();
-        txt1->setFocus();
-        watchPresses(true);
-    });
-    vb::Err().set(before);
+    popupPresses::showActive(this, txt1, m_watching);
 }
 
 void frmTxtZoom::Done() {
@@ -149,39 +143,19 @@ void frmTxtZoom::textChanged() {
 }
 
 void frmTxtZoom::focusLost() {
-    if (m_owner)
-        m_owner->SkipNextEnterFocus();
-    m_owner = nullptr;
-    // The owner's own handling of the press that took the focus comes first.
-    const QPointer<frmTxtZoom> self(this);
-    forms::DoEvents();
-    if (self)
-        Done();
+    popupPresses::closeAfterFocusLoss(this, m_owner, [this] { Done(); });
 }
 
 void frmTxtZoom::watchPresses(bool on) {
-    if (on == m_watching)
-        return;
-    m_watching = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
+    popupPresses::watch(this, m_watching, on);
 }
 
 bool frmTxtZoom::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (widget == txt1 || widget == txt1->viewport()) {
-            const QPoint p = widget->mapTo(txt1, press->position().toPoint());
-            if (p.x() < 0 || p.y() < 0 || p.x() > width() || p.y() > height())
-                Done();
-        } else if (m_watching && widget->window() != this && isVisible() &&
-                   widget->window()->windowType() != Qt::Popup) {
+        if (popupPresses::closes(this, txt1, m_watching, static_cast<QWidget *>(watched),
+                                 static_cast<QMouseEvent *>(event)))
             Done();
-        }
         return false;
     }
     if (watched != this && watched != txt1)
