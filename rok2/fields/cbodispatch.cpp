@@ -6,6 +6,7 @@
 #include "platform/forms/extender.h"
 #include "platform/vb/conversions.h"
 #include "rok2/fields/cbo.h"
+#include "rok2/fields/fieldsupport.h"
 
 namespace CorvaneVm2 {
 
@@ -87,56 +88,50 @@ QString asString(const vb::Variant &v) {
 } // namespace
 
 const DispatchTable *cbo::dispatchTable() const {
-    static const DispatchTable table{
-        member("BoundColumn", 0x68030017, &cbo::BoundColumn, &cbo::setBoundColumn, &asString),
-        member("LabelAlign", 0x68030016, &cbo::LabelAlign, &cbo::setLabelAlign, &asLong),
-        member("LabelWidth", 0x68030015, &cbo::LabelWidth, &cbo::setLabelWidth, &asLong),
-        member("ListField", 0x68030014, &cbo::ListField, &cbo::setListField, &asString),
-        member("RecordSource", 0x68030013, &cbo::RecordSource, &cbo::setRecordSource, &asString),
-        method("Refresh", 0x6003001F, &cbo::Refresh),
-        member("BoundText", 0x68030012, &cbo::BoundText, &cbo::setBoundText, &asString),
-        member("Caption", 0x68030011, &cbo::Caption, &cbo::setCaption, &asString),
-        member("Text", 0x68030010, &cbo::Text, &cbo::setText, &asString),
-        member("Appearance", 0x6803000F, &cbo::Appearance, &cbo::setAppearance, &asInteger),
-        reference("Recordset", 0x6803000E, &cbo::Recordset, &cbo::setRecordset),
-        {QStringLiteral("SelectedItem"), 0x6803000D, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).SelectedItem(); }},
-        reference("DataSource", 0x6803000C, &cbo::DataSource, &cbo::setDataSource),
-        member("DataField", 0x6803000B, &cbo::DataField, &cbo::setDataField, &asString),
-        member("DataMember", 0x6803000A, &cbo::DataMember, &cbo::setDataMember, &asString),
-        reference("ListDataSource", 0x68030009, &cbo::ListDataSource, &cbo::setListDataSource),
-        member("ListDataMember", 0x68030008, &cbo::ListDataMember, &cbo::setListDataMember,
-               &asString),
-        {QStringLiteral("Parent"), 0x68030007, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(self(o).Parent());
-         }},
-        member("Value", DispIdValue, &cbo::Value, &cbo::setValue, &asVariant),
-        member("VarType", 0x68030004, &cbo::VarType, &cbo::setVarType, &asLong),
-        member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton, &cbo::setForeignFormButton,
-               &asBoolean),
-        member("DisplayValue", 0x68030001, &cbo::DisplayValue, &cbo::setDisplayValue, &asVariant),
-        member("Locked", 0x68030000, &cbo::Locked, &cbo::setLocked, &asBoolean),
-        method("AboutBox", DispIdAboutBox, &cbo::AboutBox),
-        // For the library: the data table places the control's window by
-        // it, the property pages mark the binding.
-        readOnly("hWnd", 0x60030100, &cbo::hWnd),
-        {QStringLiteral("ExtenderObject"), 0x60030101, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(com::ObjectPtr(self(o).ExtenderObject()));
-         }},
-        method("ReRegister", 0x60030102, &cbo::ReRegister),
-        {QStringLiteral("MarkConnected"), 0x60030103, InvokeMethod,
-         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).MarkConnected(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("SetToolTips"), 0x60030104, InvokeMethod,
-         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).SetToolTips(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-    };
+    static const DispatchTable table{fieldsupport::withLibraryMembers<cbo>(
+        {
+            member("BoundColumn", 0x68030017, &cbo::BoundColumn, &cbo::setBoundColumn, &asString),
+            member("LabelAlign", 0x68030016, &cbo::LabelAlign, &cbo::setLabelAlign, &asLong),
+            member("LabelWidth", 0x68030015, &cbo::LabelWidth, &cbo::setLabelWidth, &asLong),
+            member("ListField", 0x68030014, &cbo::ListField, &cbo::setListField, &asString),
+            member("RecordSource", 0x68030013, &cbo::RecordSource, &cbo::setRecordSource,
+                   &asString),
+            method("Refresh", 0x6003001F, &cbo::Refresh),
+            member("BoundText", 0x68030012, &cbo::BoundText, &cbo::setBoundText, &asString),
+            member("Caption", 0x68030011, &cbo::Caption, &cbo::setCaption, &asString),
+            member("Text", 0x68030010, &cbo::Text, &cbo::setText, &asString),
+            member("Appearance", 0x6803000F, &cbo::Appearance, &cbo::setAppearance, &asInteger),
+            reference("Recordset", 0x6803000E, &cbo::Recordset, &cbo::setRecordset),
+            {QStringLiteral("SelectedItem"), 0x6803000D, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return self(o).SelectedItem();
+             }},
+            reference("DataSource", 0x6803000C, &cbo::DataSource, &cbo::setDataSource),
+            member("DataField", 0x6803000B, &cbo::DataField, &cbo::setDataField, &asString),
+            member("DataMember", 0x6803000A, &cbo::DataMember, &cbo::setDataMember, &asString),
+            reference("ListDataSource", 0x68030009, &cbo::ListDataSource, &cbo::setListDataSource),
+            member("ListDataMember", 0x68030008, &cbo::ListDataMember, &cbo::setListDataMember,
+                   &asString),
+            {QStringLiteral("Parent"), 0x68030007, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return vb::Variant(self(o).Parent());
+             }},
+            member("Value", DispIdValue, &cbo::Value, &cbo::setValue, &asVariant),
+            member("VarType", 0x68030004, &cbo::VarType, &cbo::setVarType, &asLong),
+            member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton,
+                   &cbo::setForeignFormButton, &asBoolean),
+            member("DisplayValue", 0x68030001, &cbo::DisplayValue, &cbo::setDisplayValue,
+                   &asVariant),
+            member("Locked", 0x68030000, &cbo::Locked, &cbo::setLocked, &asBoolean),
+            method("AboutBox", DispIdAboutBox, &cbo::AboutBox),
+        },
+        {
+            {QStringLiteral("SetToolTips"), 0x60030104, InvokeMethod,
+             [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+                 self(o).SetToolTips(vb::CStr(argument(a, 0)));
+                 return {};
+             }},
+        })};
     return &table;
 }
 

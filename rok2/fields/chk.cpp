@@ -15,6 +15,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/frmabout.h"
 #include "rok2/foundation/variantcompare.h"
@@ -722,7 +723,7 @@ const com::DispatchTable *chk::dispatchTable() const {
     using namespace com;
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     auto self = [](Object &o) -> chk & { return static_cast<chk &>(o); };
-    static const DispatchTable table{
+    static const DispatchTable table{fieldsupport::withLibraryMembers<chk>({
         {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
          [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              self(o).AboutBox();
@@ -842,25 +843,7 @@ const com::DispatchTable *chk::dispatchTable() const {
              self(o).setTrueValue(argument(a, 0));
              return {};
          }},
-        // For the library: the data table places the control's window by
-        // it, the property pages mark the binding.
-        {QStringLiteral("hWnd"), 0x60030100, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).hWnd(); }},
-        {QStringLiteral("ExtenderObject"), 0x60030101, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(com::ObjectPtr(self(o).ExtenderObject()));
-         }},
-        {QStringLiteral("ReRegister"), 0x60030102, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).ReRegister();
-             return {};
-         }},
-        {QStringLiteral("MarkConnected"), 0x60030103, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).MarkConnected(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-    };
+    })};
     return &table;
 }
 
