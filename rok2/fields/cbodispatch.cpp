@@ -50,13 +50,6 @@ DispatchMember reference(const char *name, DispId id, Get get, Set set) {
             }};
 }
 
-template <class Get> DispatchMember readOnly(const char *name, DispId id, Get get) {
-    return {QString::fromLatin1(name), id, InvokePropertyGet,
-            [get](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                return vb::Variant((self(o).*get)());
-            }};
-}
-
 DispatchMember method(const char *name, DispId id, void (cbo::*call)()) {
     return {QString::fromLatin1(name), id, InvokeMethod,
             [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {

@@ -5,12 +5,21 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace CorvaneVm2::fieldsupport {
+
+// Runs one step with its errors ignored and the caller's pending error kept.
+template <class F> void quietly(F &&step) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext(std::forward<F>(step));
+    vb::Err().set(before);
+}
 
 // A control's late-bound members with the ones the library drives every
 // bound field by placed between `own` and `after`: the data table places

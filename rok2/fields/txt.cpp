@@ -17,6 +17,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/fields/opt.h"
 #include "rok2/fields/txtedit.h"
 #include "rok2/fields/txtole.h"
@@ -57,12 +58,7 @@ constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
 constexpr double StandardEditHeight = 315;
 constexpr double LabelGap = 50;
 
-// Runs one step with its errors ignored and the caller's pending error kept.
-template <class F> void quietly(F &&step) {
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext(std::forward<F>(step));
-    vb::Err().set(before);
-}
+using fieldsupport::quietly;
 
 // Twips rounded down to whole pixels, back in twips.
 double wholePixelsX(double twips) {
@@ -1052,9 +1048,7 @@ QString txt::FormatValue(const vb::Variant &v) {
     }
     // Null: a shown text that already stands for Null stays.
     bool standsForNull = false;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] { standsForNull = ParseText().isNull(); });
-    vb::Err().set(before);
+    quietly([&] { standsForNull = ParseText().isNull(); });
     return standsForNull ? Text() : QString();
 }
 
