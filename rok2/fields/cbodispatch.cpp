@@ -13,21 +13,16 @@ namespace CorvaneVm2 {
 namespace {
 
 using namespace com;
+using fieldsupport::asBoolean;
+using fieldsupport::asInteger;
+using fieldsupport::asLong;
+using fieldsupport::asString;
+using fieldsupport::asVariant;
+using fieldsupport::member;
+using fieldsupport::method;
 
 cbo &self(Object &o) {
     return static_cast<cbo &>(o);
-}
-
-template <class T, class Get, class Set>
-DispatchMember member(const char *name, DispId id, Get get, Set set,
-                      T (*convert)(const vb::Variant &)) {
-    return {QString::fromLatin1(name), id, InvokePropertyGet | InvokePropertyPut,
-            [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-                if (k == InvokePropertyGet)
-                    return (self(o).*get)();
-                (self(o).*set)(convert(argument(a, 0)));
-                return {};
-            }};
 }
 
 // An object property: get, and set by reference.
@@ -48,34 +43,6 @@ DispatchMember reference(const char *name, DispId id, Get get, Set set) {
                 (self(o).*set)(object);
                 return {};
             }};
-}
-
-DispatchMember method(const char *name, DispId id, void (cbo::*call)()) {
-    return {QString::fromLatin1(name), id, InvokeMethod,
-            [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                (self(o).*call)();
-                return {};
-            }};
-}
-
-vb::Variant asVariant(const vb::Variant &v) {
-    return v;
-}
-
-std::int32_t asLong(const vb::Variant &v) {
-    return vb::CLng(v);
-}
-
-std::int16_t asInteger(const vb::Variant &v) {
-    return vb::CInt(v);
-}
-
-bool asBoolean(const vb::Variant &v) {
-    return vb::CBool(v);
-}
-
-QString asString(const vb::Variant &v) {
-    return vb::CStr(v);
 }
 
 } // namespace

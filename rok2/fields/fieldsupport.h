@@ -7,6 +7,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -19,6 +20,54 @@ template <class F> void quietly(F &&step) {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext(std::forward<F>(step));
     vb::Err().set(before);
+}
+
+// What an assigned value becomes for a property of each type.
+inline vb::Variant asVariant(const vb::Variant &v) {
+    return v;
+}
+
+inline std::int32_t asLong(const vb::Variant &v) {
+    return vb::CLng(v);
+}
+
+inline std::int16_t asInteger(const vb::Variant &v) {
+    return vb::CInt(v);
+}
+
+inline bool asBoolean(const vb::Variant &v) {
+    return vb::CBool(v);
+}
+
+inline QString asString(const vb::Variant &v) {
+    return vb::CStr(v);
+}
+
+// A read-write property by its getter and setter; the assigned value goes
+// through `convert` first.
+template <class Field, class Arg, class T, class Get>
+com::DispatchMember member(const char *name, com::DispId id, Get get, void (Field::*set)(Arg),
+                           T (*convert)(const vb::Variant &)) {
+    using namespace com;
+    return {QString::fromLatin1(name), id, InvokePropertyGet | InvokePropertyPut,
+            [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                Field &self = static_cast<Field &>(o);
+                if (k == InvokePropertyGet)
+                    return (self.*get)();
+                (self.*set)(convert(argument(a, 0)));
+                return {};
+            }};
+}
+
+// A method without arguments.
+template <class Field>
+com::DispatchMember method(const char *name, com::DispId id, void (Field::*call)()) {
+    using namespace com;
+    return {QString::fromLatin1(name), id, InvokeMethod,
+            [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                (static_cast<Field &>(o).*call)();
+                return {};
+            }};
 }
 
 // A control's late-bound members with the ones the library drives every
