@@ -22,6 +22,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/cbobox.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
@@ -995,17 +996,10 @@ void cbo::layoutControls() {
         return;
     mfInResize = true;
     KeepErr keep;
-    double left = 0;
-    double right = 0;
-    vb::resumeNext([&] {
-        const forms::ExtenderPtr site = Extender();
-        if (!site)
-            vb::raiseError(91);
-        left = site->Left();
-        right = left + site->Width();
-    });
+    const auto [left, right] = fieldsupport::siteEdges(*this);
     bool refused = false;
-    if (LabelWidth() > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0) {
+    if (LabelWidth() > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight})) {
         const double width = m_labelWidth - left + msngLastLeft + right - msngLastRight;
         if (width < 0)
             refused = true;

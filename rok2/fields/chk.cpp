@@ -655,17 +655,10 @@ void chk::layoutControls() {
         return;
     mfInResize = true;
     const vb::ErrInfo before = vb::Err().info();
-    double left = 0;
-    double right = 0;
     bool refused = false;
-    vb::resumeNext([&] {
-        const forms::ExtenderPtr site = Extender();
-        if (!site)
-            vb::raiseError(91);
-        left = site->Left();
-        right = left + site->Width();
-    });
-    if (m_labelWidth > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0) {
+    const auto [left, right] = fieldsupport::siteEdges(*this);
+    if (m_labelWidth > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight})) {
         const double width = m_labelWidth - (left - msngLastLeft) + (right - msngLastRight);
         if (width < 0)
             refused = true;

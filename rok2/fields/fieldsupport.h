@@ -7,6 +7,10 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+namespace forms {
+class UserControl;
+}
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +25,21 @@ template <class F> void quietly(F &&step) {
     vb::resumeNext(std::forward<F>(step));
     vb::Err().set(before);
 }
+
+// Where a control stands on its form: its left and right edge, in twips.
+struct SiteEdges {
+    double left = 0;
+    double right = 0;
+};
+
+// Reads the control's edges with errors resumed: without a site (error 91)
+// or with a site that refuses, what was not read stays 0 and the error is
+// left pending for the caller, who keeps its own error around the layout.
+SiteEdges siteEdges(const forms::UserControl &control);
+
+// True when only the left edge moved since the last layout, as a drag of
+// that edge in the designer does; the first layout (no last left) is none.
+bool leftEdgeDragged(const SiteEdges &now, const SiteEdges &last);
 
 // What an assigned value becomes for a property of each type.
 inline vb::Variant asVariant(const vb::Variant &v) {

@@ -555,7 +555,8 @@ void txt::resizeHandler() {
         right = left + site->Width();
         visible = site->Visible();
     });
-    if (msngLabelWidth > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0 &&
+    if (msngLabelWidth > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight}) &&
         LabelWidth() > 0)
         msngLabelWidth += msngLastLeft - left;
     msngLastLeft = left;
