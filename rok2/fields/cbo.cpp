@@ -972,11 +972,7 @@ void cbo::AmbientChanged(const QString &name) {
 // ---- Layout ----
 
 void cbo::placeConstituents() {
-    auto place = [](QWidget *w, double left, double top, double width, double height) {
-        w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                       std::max(0, forms::twipsToPixelsX(width)),
-                       std::max(0, forms::twipsToPixelsY(height)));
-    };
+    using fieldsupport::place;
     lbl1->setVisible(m_labelVisible);
     place(lbl1, m_labelLeft, m_labelTop, m_labelWidth, m_labelHeight);
     place(cbo1, m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight);

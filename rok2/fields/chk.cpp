@@ -632,11 +632,7 @@ bool chk::eventFilter(QObject *watched, QEvent *event) {
 // ---- Layout ----
 
 void chk::placeConstituents() {
-    auto place = [](QWidget *w, double left, double top, double width, double height) {
-        w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                       std::max(0, forms::twipsToPixelsX(width)),
-                       std::max(0, forms::twipsToPixelsY(height)));
-    };
+    using fieldsupport::place;
     place(lbl1, m_labelLeft, m_labelTop, m_labelWidth, m_labelHeight);
     place(chk1, m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight);
     place(shpMark, m_markLeft, m_markTop, m_markSize, m_markSize);

@@ -7,6 +7,8 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+class QWidget;
+
 namespace forms {
 class UserControl;
 }
@@ -40,6 +42,9 @@ SiteEdges siteEdges(const forms::UserControl &control);
 // True when only the left edge moved since the last layout, as a drag of
 // that edge in the designer does; the first layout (no last left) is none.
 bool leftEdgeDragged(const SiteEdges &now, const SiteEdges &last);
+
+// Sets a constituent's geometry from twips; a negative size shows nothing.
+void place(QWidget *w, double left, double top, double width, double height);
 
 // What an assigned value becomes for a property of each type.
 inline vb::Variant asVariant(const vb::Variant &v) {

@@ -58,6 +58,7 @@ constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
 constexpr double StandardEditHeight = 315;
 constexpr double LabelGap = 50;
 
+using fieldsupport::place;
 using fieldsupport::quietly;
 
 // Twips rounded down to whole pixels, back in twips.
@@ -66,12 +67,6 @@ double wholePixelsX(double twips) {
 }
 double wholePixelsY(double twips) {
     return forms::pixelsToTwipsY(std::floor(twips / forms::twipsPerPixelY()));
-}
-
-void place(QWidget *w, double left, double top, double width, double height) {
-    w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                   std::max(0, forms::twipsToPixelsX(width)),
-                   std::max(0, forms::twipsToPixelsY(height)));
 }
 
 void fill(QWidget *w, std::int32_t color, QPalette::ColorRole role) {
