@@ -13,13 +13,7 @@ namespace CorvaneVm2 {
 namespace {
 
 using namespace com;
-using fieldsupport::asBoolean;
-using fieldsupport::asInteger;
-using fieldsupport::asLong;
-using fieldsupport::asString;
-using fieldsupport::asVariant;
-using fieldsupport::member;
-using fieldsupport::method;
+using namespace fieldsupport;
 
 cbo &self(Object &o) {
     return static_cast<cbo &>(o);
