@@ -710,6 +710,7 @@ void chk::applyBoxColors() {
 
 const com::DispatchTable *chk::dispatchTable() const {
     using namespace com;
+    using namespace fieldsupport;
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     auto self = [](Object &o) -> chk & { return static_cast<chk &>(o); };
     static const DispatchTable table{fieldsupport::withLibraryMembers<chk>({
@@ -718,27 +719,9 @@ const com::DispatchTable *chk::dispatchTable() const {
              self(o).AboutBox();
              return {};
          }},
-        {QStringLiteral("BackColor"), 0x6803000D, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackColor();
-             self(o).setBackColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ForeColor"), 0x6803000C, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ForeColor();
-             self(o).setForeColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Enabled"), 0x6803000B, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Enabled();
-             self(o).setEnabled(vb::CBool(argument(a, 0)));
-             return {};
-         }},
+        member("BackColor", 0x6803000D, &chk::BackColor, &chk::setBackColor, &asLong),
+        member("ForeColor", 0x6803000C, &chk::ForeColor, &chk::setForeColor, &asLong),
+        member("Enabled", 0x6803000B, &chk::Enabled, &chk::setEnabled, &asBoolean),
         // A font travels late bound as its description text.
         {QStringLiteral("Font"), -512, getLet | InvokePropertyPutRef,
          [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
@@ -750,88 +733,23 @@ const com::DispatchTable *chk::dispatchTable() const {
              self(o).setFont(font);
              return {};
          }},
-        {QStringLiteral("BackStyle"), 0x6803000A, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackStyle();
-             self(o).setBackStyle(vb::CInt(argument(a, 0)));
-             return {};
-         }},
+        member("BackStyle", 0x6803000A, &chk::BackStyle, &chk::setBackStyle, &asInteger),
         {QStringLiteral("Refresh"), 0x6003000E, InvokeMethod,
          [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              self(o).Refresh();
              return {};
          }},
-        {QStringLiteral("UseMnemonic"), 0x68030009, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).UseMnemonic();
-             self(o).setUseMnemonic(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Caption"), 0x68030008, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Caption();
-             self(o).setCaption(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelAlign"), 0x68030007, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelAlign();
-             self(o).setLabelAlign(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelWidth"), 0x68030006, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelWidth();
-             self(o).setLabelWidth(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ToolTipText"), 0x68030005, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ToolTipText();
-             self(o).setToolTipText(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("WhatsThisHelpID"), 0x68030004, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).WhatsThisHelpID();
-             self(o).setWhatsThisHelpID(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("WordWrap"), 0x68030003, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).WordWrap();
-             self(o).setWordWrap(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Value"), DispIdValue, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Value();
-             self(o).setValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("FalseValue"), 0x68030002, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).FalseValue();
-             self(o).setFalseValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("TrueValue"), 0x68030000, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).TrueValue();
-             self(o).setTrueValue(argument(a, 0));
-             return {};
-         }},
+        member("UseMnemonic", 0x68030009, &chk::UseMnemonic, &chk::setUseMnemonic, &asBoolean),
+        member("Caption", 0x68030008, &chk::Caption, &chk::setCaption, &asString),
+        member("LabelAlign", 0x68030007, &chk::LabelAlign, &chk::setLabelAlign, &asLong),
+        member("LabelWidth", 0x68030006, &chk::LabelWidth, &chk::setLabelWidth, &asLong),
+        member("ToolTipText", 0x68030005, &chk::ToolTipText, &chk::setToolTipText, &asString),
+        member("WhatsThisHelpID", 0x68030004, &chk::WhatsThisHelpID, &chk::setWhatsThisHelpID,
+               &asLong),
+        member("WordWrap", 0x68030003, &chk::WordWrap, &chk::setWordWrap, &asBoolean),
+        member("Value", DispIdValue, &chk::Value, &chk::setValue, &asVariant),
+        member("FalseValue", 0x68030002, &chk::FalseValue, &chk::setFalseValue, &asVariant),
+        member("TrueValue", 0x68030000, &chk::TrueValue, &chk::setTrueValue, &asVariant),
     })};
     return &table;
 }
