@@ -714,11 +714,7 @@ const com::DispatchTable *chk::dispatchTable() const {
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     auto self = [](Object &o) -> chk & { return static_cast<chk &>(o); };
     static const DispatchTable table{fieldsupport::withLibraryMembers<chk>({
-        {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).AboutBox();
-             return {};
-         }},
+        method("AboutBox", DispIdAboutBox, &chk::AboutBox),
         member("BackColor", 0x6803000D, &chk::BackColor, &chk::setBackColor, &asLong),
         member("ForeColor", 0x6803000C, &chk::ForeColor, &chk::setForeColor, &asLong),
         member("Enabled", 0x6803000B, &chk::Enabled, &chk::setEnabled, &asBoolean),
@@ -734,11 +730,7 @@ const com::DispatchTable *chk::dispatchTable() const {
              return {};
          }},
         member("BackStyle", 0x6803000A, &chk::BackStyle, &chk::setBackStyle, &asInteger),
-        {QStringLiteral("Refresh"), 0x6003000E, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).Refresh();
-             return {};
-         }},
+        method("Refresh", 0x6003000E, &chk::Refresh),
         member("UseMnemonic", 0x68030009, &chk::UseMnemonic, &chk::setUseMnemonic, &asBoolean),
         member("Caption", 0x68030008, &chk::Caption, &chk::setCaption, &asString),
         member("LabelAlign", 0x68030007, &chk::LabelAlign, &chk::setLabelAlign, &asLong),

@@ -86,16 +86,8 @@ const com::DispatchTable *txt::dispatchTable() const {
                  self(o).setFont(font);
                  return {};
              }},
-            {QStringLiteral("Refresh"), 0x60030013, InvokeMethod,
-             [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                 self(o).Refresh();
-                 return {};
-             }},
-            {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
-             [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                 self(o).AboutBox();
-                 return {};
-             }},
+            method("Refresh", 0x60030013, &txt::Refresh),
+            method("AboutBox", DispIdAboutBox, &txt::AboutBox),
         },
         {
             member("EntryValue", 0x60030104, &txt::EntryValue, &txt::setEntryValue, &asVariant),
