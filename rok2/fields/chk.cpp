@@ -711,24 +711,12 @@ void chk::applyBoxColors() {
 const com::DispatchTable *chk::dispatchTable() const {
     using namespace com;
     using namespace fieldsupport;
-    const int getLet = InvokePropertyGet | InvokePropertyPut;
-    auto self = [](Object &o) -> chk & { return static_cast<chk &>(o); };
     static const DispatchTable table{fieldsupport::withLibraryMembers<chk>({
         method("AboutBox", DispIdAboutBox, &chk::AboutBox),
         member("BackColor", 0x6803000D, &chk::BackColor, &chk::setBackColor, &asLong),
         member("ForeColor", 0x6803000C, &chk::ForeColor, &chk::setForeColor, &asLong),
         member("Enabled", 0x6803000B, &chk::Enabled, &chk::setEnabled, &asBoolean),
-        // A font travels late bound as its description text.
-        {QStringLiteral("Font"), -512, getLet | InvokePropertyPutRef,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Font().toString();
-             QFont font;
-             if (!font.fromString(vb::CStr(argument(a, 0))))
-                 vb::raiseError(380);
-             self(o).setFont(font);
-             return {};
-         }},
+        fontMember<chk>(),
         member("BackStyle", 0x6803000A, &chk::BackStyle, &chk::setBackStyle, &asInteger),
         method("Refresh", 0x6003000E, &chk::Refresh),
         member("UseMnemonic", 0x68030009, &chk::UseMnemonic, &chk::setUseMnemonic, &asBoolean),

@@ -13,6 +13,8 @@ namespace forms {
 class UserControl;
 }
 
+#include <QFont>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -79,6 +81,24 @@ com::DispatchMember member(const char *name, com::DispId id, Get get, void (Fiel
                 if (k == InvokePropertyGet)
                     return (self.*get)();
                 (self.*set)(convert(argument(a, 0)));
+                return {};
+            }};
+}
+
+// The font property (the standard font slot). A font travels late bound as
+// its description text; a text that describes no font is refused.
+template <class Field> com::DispatchMember fontMember() {
+    using namespace com;
+    return {QStringLiteral("Font"), -512,
+            InvokePropertyGet | InvokePropertyPut | InvokePropertyPutRef,
+            [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                Field &self = static_cast<Field &>(o);
+                if (k == InvokePropertyGet)
+                    return self.Font().toString();
+                QFont font;
+                if (!font.fromString(vb::CStr(argument(a, 0))))
+                    vb::raiseError(380);
+                self.setFont(font);
                 return {};
             }};
 }

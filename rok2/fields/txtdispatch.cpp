@@ -75,17 +75,7 @@ const com::DispatchTable *txt::dispatchTable() const {
              [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
                  return self(o).Aux(argument(a, 0));
              }},
-            // A font travels late bound as its description text.
-            {QStringLiteral("Font"), -512, getLet | InvokePropertyPutRef,
-             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-                 if (k == InvokePropertyGet)
-                     return self(o).Font().toString();
-                 QFont font;
-                 if (!font.fromString(vb::CStr(argument(a, 0))))
-                     vb::raiseError(380);
-                 self(o).setFont(font);
-                 return {};
-             }},
+            fontMember<txt>(),
             method("Refresh", 0x60030013, &txt::Refresh),
             method("AboutBox", DispIdAboutBox, &txt::AboutBox),
         },
