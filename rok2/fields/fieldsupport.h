@@ -7,12 +7,6 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
-class QWidget;
-
-namespace forms {
-class UserControl;
-}
-
 #include <QFont>
 
 #include <cstdint>
@@ -20,6 +14,12 @@ class UserControl;
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QWidget;
+
+namespace forms {
+class UserControl;
+}
 
 namespace CorvaneVm2::fieldsupport {
 
