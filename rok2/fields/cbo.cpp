@@ -22,6 +22,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/cbobox.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
@@ -971,11 +972,7 @@ void cbo::AmbientChanged(const QString &name) {
 // ---- Layout ----
 
 void cbo::placeConstituents() {
-    auto place = [](QWidget *w, double left, double top, double width, double height) {
-        w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                       std::max(0, forms::twipsToPixelsX(width)),
-                       std::max(0, forms::twipsToPixelsY(height)));
-    };
+    using fieldsupport::place;
     lbl1->setVisible(m_labelVisible);
     place(lbl1, m_labelLeft, m_labelTop, m_labelWidth, m_labelHeight);
     place(cbo1, m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight);
@@ -995,17 +992,10 @@ void cbo::layoutControls() {
         return;
     mfInResize = true;
     KeepErr keep;
-    double left = 0;
-    double right = 0;
-    vb::resumeNext([&] {
-        const forms::ExtenderPtr site = Extender();
-        if (!site)
-            vb::raiseError(91);
-        left = site->Left();
-        right = left + site->Width();
-    });
+    const auto [left, right] = fieldsupport::siteEdges(*this);
     bool refused = false;
-    if (LabelWidth() > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0) {
+    if (LabelWidth() > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight})) {
         const double width = m_labelWidth - left + msngLastLeft + right - msngLastRight;
         if (width < 0)
             refused = true;

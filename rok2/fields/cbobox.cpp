@@ -2,6 +2,7 @@
 
 #include "platform/vb/err.h"
 #include "rok2/fields/cbo.h"
+#include "rok2/fields/fieldsupport.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,9 +17,7 @@ CboBox::CboBox(cbo *owner) : QComboBox(owner), m_owner(owner) {
 void CboBox::showPopup() {
     if (m_locked)
         return;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] { m_owner->RefreshIfStale(); });
-    vb::Err().set(before);
+    fieldsupport::quietly([&] { m_owner->RefreshIfStale(); });
     QComboBox::showPopup();
 }
 

@@ -6,27 +6,17 @@
 #include "platform/forms/extender.h"
 #include "platform/vb/conversions.h"
 #include "rok2/fields/cbo.h"
+#include "rok2/fields/fieldsupport.h"
 
 namespace CorvaneVm2 {
 
 namespace {
 
 using namespace com;
+using namespace fieldsupport;
 
 cbo &self(Object &o) {
     return static_cast<cbo &>(o);
-}
-
-template <class T, class Get, class Set>
-DispatchMember member(const char *name, DispId id, Get get, Set set,
-                      T (*convert)(const vb::Variant &)) {
-    return {QString::fromLatin1(name), id, InvokePropertyGet | InvokePropertyPut,
-            [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-                if (k == InvokePropertyGet)
-                    return (self(o).*get)();
-                (self(o).*set)(convert(argument(a, 0)));
-                return {};
-            }};
 }
 
 // An object property: get, and set by reference.
@@ -49,94 +39,53 @@ DispatchMember reference(const char *name, DispId id, Get get, Set set) {
             }};
 }
 
-template <class Get> DispatchMember readOnly(const char *name, DispId id, Get get) {
-    return {QString::fromLatin1(name), id, InvokePropertyGet,
-            [get](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                return vb::Variant((self(o).*get)());
-            }};
-}
-
-DispatchMember method(const char *name, DispId id, void (cbo::*call)()) {
-    return {QString::fromLatin1(name), id, InvokeMethod,
-            [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                (self(o).*call)();
-                return {};
-            }};
-}
-
-vb::Variant asVariant(const vb::Variant &v) {
-    return v;
-}
-
-std::int32_t asLong(const vb::Variant &v) {
-    return vb::CLng(v);
-}
-
-std::int16_t asInteger(const vb::Variant &v) {
-    return vb::CInt(v);
-}
-
-bool asBoolean(const vb::Variant &v) {
-    return vb::CBool(v);
-}
-
-QString asString(const vb::Variant &v) {
-    return vb::CStr(v);
-}
-
 } // namespace
 
 const DispatchTable *cbo::dispatchTable() const {
-    static const DispatchTable table{
-        member("BoundColumn", 0x68030017, &cbo::BoundColumn, &cbo::setBoundColumn, &asString),
-        member("LabelAlign", 0x68030016, &cbo::LabelAlign, &cbo::setLabelAlign, &asLong),
-        member("LabelWidth", 0x68030015, &cbo::LabelWidth, &cbo::setLabelWidth, &asLong),
-        member("ListField", 0x68030014, &cbo::ListField, &cbo::setListField, &asString),
-        member("RecordSource", 0x68030013, &cbo::RecordSource, &cbo::setRecordSource, &asString),
-        method("Refresh", 0x6003001F, &cbo::Refresh),
-        member("BoundText", 0x68030012, &cbo::BoundText, &cbo::setBoundText, &asString),
-        member("Caption", 0x68030011, &cbo::Caption, &cbo::setCaption, &asString),
-        member("Text", 0x68030010, &cbo::Text, &cbo::setText, &asString),
-        member("Appearance", 0x6803000F, &cbo::Appearance, &cbo::setAppearance, &asInteger),
-        reference("Recordset", 0x6803000E, &cbo::Recordset, &cbo::setRecordset),
-        {QStringLiteral("SelectedItem"), 0x6803000D, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).SelectedItem(); }},
-        reference("DataSource", 0x6803000C, &cbo::DataSource, &cbo::setDataSource),
-        member("DataField", 0x6803000B, &cbo::DataField, &cbo::setDataField, &asString),
-        member("DataMember", 0x6803000A, &cbo::DataMember, &cbo::setDataMember, &asString),
-        reference("ListDataSource", 0x68030009, &cbo::ListDataSource, &cbo::setListDataSource),
-        member("ListDataMember", 0x68030008, &cbo::ListDataMember, &cbo::setListDataMember,
-               &asString),
-        {QStringLiteral("Parent"), 0x68030007, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(self(o).Parent());
-         }},
-        member("Value", DispIdValue, &cbo::Value, &cbo::setValue, &asVariant),
-        member("VarType", 0x68030004, &cbo::VarType, &cbo::setVarType, &asLong),
-        member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton, &cbo::setForeignFormButton,
-               &asBoolean),
-        member("DisplayValue", 0x68030001, &cbo::DisplayValue, &cbo::setDisplayValue, &asVariant),
-        member("Locked", 0x68030000, &cbo::Locked, &cbo::setLocked, &asBoolean),
-        method("AboutBox", DispIdAboutBox, &cbo::AboutBox),
-        // For the library: the data table places the control's window by
-        // it, the property pages mark the binding.
-        readOnly("hWnd", 0x60030100, &cbo::hWnd),
-        {QStringLiteral("ExtenderObject"), 0x60030101, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(com::ObjectPtr(self(o).ExtenderObject()));
-         }},
-        method("ReRegister", 0x60030102, &cbo::ReRegister),
-        {QStringLiteral("MarkConnected"), 0x60030103, InvokeMethod,
-         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).MarkConnected(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("SetToolTips"), 0x60030104, InvokeMethod,
-         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).SetToolTips(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-    };
+    static const DispatchTable table{fieldsupport::withLibraryMembers<cbo>(
+        {
+            member("BoundColumn", 0x68030017, &cbo::BoundColumn, &cbo::setBoundColumn, &asString),
+            member("LabelAlign", 0x68030016, &cbo::LabelAlign, &cbo::setLabelAlign, &asLong),
+            member("LabelWidth", 0x68030015, &cbo::LabelWidth, &cbo::setLabelWidth, &asLong),
+            member("ListField", 0x68030014, &cbo::ListField, &cbo::setListField, &asString),
+            member("RecordSource", 0x68030013, &cbo::RecordSource, &cbo::setRecordSource,
+                   &asString),
+            method("Refresh", 0x6003001F, &cbo::Refresh),
+            member("BoundText", 0x68030012, &cbo::BoundText, &cbo::setBoundText, &asString),
+            member("Caption", 0x68030011, &cbo::Caption, &cbo::setCaption, &asString),
+            member("Text", 0x68030010, &cbo::Text, &cbo::setText, &asString),
+            member("Appearance", 0x6803000F, &cbo::Appearance, &cbo::setAppearance, &asInteger),
+            reference("Recordset", 0x6803000E, &cbo::Recordset, &cbo::setRecordset),
+            {QStringLiteral("SelectedItem"), 0x6803000D, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return self(o).SelectedItem();
+             }},
+            reference("DataSource", 0x6803000C, &cbo::DataSource, &cbo::setDataSource),
+            member("DataField", 0x6803000B, &cbo::DataField, &cbo::setDataField, &asString),
+            member("DataMember", 0x6803000A, &cbo::DataMember, &cbo::setDataMember, &asString),
+            reference("ListDataSource", 0x68030009, &cbo::ListDataSource, &cbo::setListDataSource),
+            member("ListDataMember", 0x68030008, &cbo::ListDataMember, &cbo::setListDataMember,
+                   &asString),
+            {QStringLiteral("Parent"), 0x68030007, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return vb::Variant(self(o).Parent());
+             }},
+            member("Value", DispIdValue, &cbo::Value, &cbo::setValue, &asVariant),
+            member("VarType", 0x68030004, &cbo::VarType, &cbo::setVarType, &asLong),
+            member("ForeignFormButton", 0x68030003, &cbo::ForeignFormButton,
+                   &cbo::setForeignFormButton, &asBoolean),
+            member("DisplayValue", 0x68030001, &cbo::DisplayValue, &cbo::setDisplayValue,
+                   &asVariant),
+            member("Locked", 0x68030000, &cbo::Locked, &cbo::setLocked, &asBoolean),
+            method("AboutBox", DispIdAboutBox, &cbo::AboutBox),
+        },
+        {
+            {QStringLiteral("SetToolTips"), 0x60030104, InvokeMethod,
+             [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+                 self(o).SetToolTips(vb::CStr(argument(a, 0)));
+                 return {};
+             }},
+        })};
     return &table;
 }
 

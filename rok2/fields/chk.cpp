@@ -15,6 +15,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/frmabout.h"
 #include "rok2/foundation/variantcompare.h"
@@ -631,11 +632,7 @@ bool chk::eventFilter(QObject *watched, QEvent *event) {
 // ---- Layout ----
 
 void chk::placeConstituents() {
-    auto place = [](QWidget *w, double left, double top, double width, double height) {
-        w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                       std::max(0, forms::twipsToPixelsX(width)),
-                       std::max(0, forms::twipsToPixelsY(height)));
-    };
+    using fieldsupport::place;
     place(lbl1, m_labelLeft, m_labelTop, m_labelWidth, m_labelHeight);
     place(chk1, m_boxLeft, m_boxTop, m_boxWidth, m_boxHeight);
     place(shpMark, m_markLeft, m_markTop, m_markSize, m_markSize);
@@ -654,17 +651,10 @@ void chk::layoutControls() {
         return;
     mfInResize = true;
     const vb::ErrInfo before = vb::Err().info();
-    double left = 0;
-    double right = 0;
     bool refused = false;
-    vb::resumeNext([&] {
-        const forms::ExtenderPtr site = Extender();
-        if (!site)
-            vb::raiseError(91);
-        left = site->Left();
-        right = left + site->Width();
-    });
-    if (m_labelWidth > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0) {
+    const auto [left, right] = fieldsupport::siteEdges(*this);
+    if (m_labelWidth > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight})) {
         const double width = m_labelWidth - (left - msngLastLeft) + (right - msngLastRight);
         if (width < 0)
             refused = true;
@@ -720,147 +710,27 @@ void chk::applyBoxColors() {
 
 const com::DispatchTable *chk::dispatchTable() const {
     using namespace com;
-    const int getLet = InvokePropertyGet | InvokePropertyPut;
-    auto self = [](Object &o) -> chk & { return static_cast<chk &>(o); };
-    static const DispatchTable table{
-        {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).AboutBox();
-             return {};
-         }},
-        {QStringLiteral("BackColor"), 0x6803000D, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackColor();
-             self(o).setBackColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ForeColor"), 0x6803000C, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ForeColor();
-             self(o).setForeColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Enabled"), 0x6803000B, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Enabled();
-             self(o).setEnabled(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        // A font travels late bound as its description text.
-        {QStringLiteral("Font"), -512, getLet | InvokePropertyPutRef,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Font().toString();
-             QFont font;
-             if (!font.fromString(vb::CStr(argument(a, 0))))
-                 vb::raiseError(380);
-             self(o).setFont(font);
-             return {};
-         }},
-        {QStringLiteral("BackStyle"), 0x6803000A, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackStyle();
-             self(o).setBackStyle(vb::CInt(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Refresh"), 0x6003000E, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).Refresh();
-             return {};
-         }},
-        {QStringLiteral("UseMnemonic"), 0x68030009, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).UseMnemonic();
-             self(o).setUseMnemonic(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Caption"), 0x68030008, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Caption();
-             self(o).setCaption(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelAlign"), 0x68030007, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelAlign();
-             self(o).setLabelAlign(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelWidth"), 0x68030006, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelWidth();
-             self(o).setLabelWidth(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ToolTipText"), 0x68030005, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ToolTipText();
-             self(o).setToolTipText(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("WhatsThisHelpID"), 0x68030004, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).WhatsThisHelpID();
-             self(o).setWhatsThisHelpID(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("WordWrap"), 0x68030003, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).WordWrap();
-             self(o).setWordWrap(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Value"), DispIdValue, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Value();
-             self(o).setValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("FalseValue"), 0x68030002, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).FalseValue();
-             self(o).setFalseValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("TrueValue"), 0x68030000, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).TrueValue();
-             self(o).setTrueValue(argument(a, 0));
-             return {};
-         }},
-        // For the library: the data table places the control's window by
-        // it, the property pages mark the binding.
-        {QStringLiteral("hWnd"), 0x60030100, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).hWnd(); }},
-        {QStringLiteral("ExtenderObject"), 0x60030101, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(com::ObjectPtr(self(o).ExtenderObject()));
-         }},
-        {QStringLiteral("ReRegister"), 0x60030102, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).ReRegister();
-             return {};
-         }},
-        {QStringLiteral("MarkConnected"), 0x60030103, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).MarkConnected(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-    };
+    using namespace fieldsupport;
+    static const DispatchTable table{fieldsupport::withLibraryMembers<chk>({
+        method("AboutBox", DispIdAboutBox, &chk::AboutBox),
+        member("BackColor", 0x6803000D, &chk::BackColor, &chk::setBackColor, &asLong),
+        member("ForeColor", 0x6803000C, &chk::ForeColor, &chk::setForeColor, &asLong),
+        member("Enabled", 0x6803000B, &chk::Enabled, &chk::setEnabled, &asBoolean),
+        fontMember<chk>(),
+        member("BackStyle", 0x6803000A, &chk::BackStyle, &chk::setBackStyle, &asInteger),
+        method("Refresh", 0x6003000E, &chk::Refresh),
+        member("UseMnemonic", 0x68030009, &chk::UseMnemonic, &chk::setUseMnemonic, &asBoolean),
+        member("Caption", 0x68030008, &chk::Caption, &chk::setCaption, &asString),
+        member("LabelAlign", 0x68030007, &chk::LabelAlign, &chk::setLabelAlign, &asLong),
+        member("LabelWidth", 0x68030006, &chk::LabelWidth, &chk::setLabelWidth, &asLong),
+        member("ToolTipText", 0x68030005, &chk::ToolTipText, &chk::setToolTipText, &asString),
+        member("WhatsThisHelpID", 0x68030004, &chk::WhatsThisHelpID, &chk::setWhatsThisHelpID,
+               &asLong),
+        member("WordWrap", 0x68030003, &chk::WordWrap, &chk::setWordWrap, &asBoolean),
+        member("Value", DispIdValue, &chk::Value, &chk::setValue, &asVariant),
+        member("FalseValue", 0x68030002, &chk::FalseValue, &chk::setFalseValue, &asVariant),
+        member("TrueValue", 0x68030000, &chk::TrueValue, &chk::setTrueValue, &asVariant),
+    })};
     return &table;
 }
 

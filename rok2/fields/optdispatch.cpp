@@ -3,6 +3,7 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/vb/conversions.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/fields/opt.h"
 
 namespace CorvaneVm2 {
@@ -10,6 +11,7 @@ namespace CorvaneVm2 {
 namespace {
 
 using namespace com;
+using namespace fieldsupport;
 
 opt &self(Object &o) {
     return static_cast<opt &>(o);
@@ -18,46 +20,6 @@ opt &self(Object &o) {
 // Slot ids count down from the first member; Value is the default member.
 constexpr DispId slotId(int slot) {
     return 0x68030000 + (22 - slot);
-}
-
-template <class T, class Get, class Set>
-DispatchMember member(const char *name, DispId id, Get get, Set set,
-                      T (*convert)(const vb::Variant &)) {
-    return {QString::fromLatin1(name), id, InvokePropertyGet | InvokePropertyPut,
-            [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-                if (k == InvokePropertyGet)
-                    return (self(o).*get)();
-                (self(o).*set)(convert(argument(a, 0)));
-                return {};
-            }};
-}
-
-vb::Variant asVariant(const vb::Variant &v) {
-    return v;
-}
-
-std::int32_t asLong(const vb::Variant &v) {
-    return vb::CLng(v);
-}
-
-std::int16_t asInteger(const vb::Variant &v) {
-    return vb::CInt(v);
-}
-
-bool asBoolean(const vb::Variant &v) {
-    return vb::CBool(v);
-}
-
-QString asString(const vb::Variant &v) {
-    return vb::CStr(v);
-}
-
-DispatchMember method(const char *name, DispId id, void (opt::*call)()) {
-    return {QString::fromLatin1(name), id, InvokeMethod,
-            [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-                (self(o).*call)();
-                return {};
-            }};
 }
 
 // List and ItemData take the entry index first and the new value last.

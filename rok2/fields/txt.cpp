@@ -17,6 +17,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/fields/opt.h"
 #include "rok2/fields/txtedit.h"
 #include "rok2/fields/txtole.h"
@@ -57,12 +58,8 @@ constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
 constexpr double StandardEditHeight = 315;
 constexpr double LabelGap = 50;
 
-// Runs one step with its errors ignored and the caller's pending error kept.
-template <class F> void quietly(F &&step) {
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext(std::forward<F>(step));
-    vb::Err().set(before);
-}
+using fieldsupport::place;
+using fieldsupport::quietly;
 
 // Twips rounded down to whole pixels, back in twips.
 double wholePixelsX(double twips) {
@@ -70,12 +67,6 @@ double wholePixelsX(double twips) {
 }
 double wholePixelsY(double twips) {
     return forms::pixelsToTwipsY(std::floor(twips / forms::twipsPerPixelY()));
-}
-
-void place(QWidget *w, double left, double top, double width, double height) {
-    w->setGeometry(forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-                   std::max(0, forms::twipsToPixelsX(width)),
-                   std::max(0, forms::twipsToPixelsY(height)));
 }
 
 void fill(QWidget *w, std::int32_t color, QPalette::ColorRole role) {
@@ -559,7 +550,8 @@ void txt::resizeHandler() {
         right = left + site->Width();
         visible = site->Visible();
     });
-    if (msngLabelWidth > 0 && left != msngLastLeft && right == msngLastRight && msngLastLeft != 0 &&
+    if (msngLabelWidth > 0 &&
+        fieldsupport::leftEdgeDragged({left, right}, {msngLastLeft, msngLastRight}) &&
         LabelWidth() > 0)
         msngLabelWidth += msngLastLeft - left;
     msngLastLeft = left;
@@ -1052,9 +1044,7 @@ QString txt::FormatValue(const vb::Variant &v) {
     }
     // Null: a shown text that already stands for Null stays.
     bool standsForNull = false;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] { standsForNull = ParseText().isNull(); });
-    vb::Err().set(before);
+    quietly([&] { standsForNull = ParseText().isNull(); });
     return standsForNull ? Text() : QString();
 }
 

@@ -2,236 +2,90 @@
 #include "platform/forms/extender.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/fields/txt.h"
 
 namespace CorvaneVm2 {
 
 const com::DispatchTable *txt::dispatchTable() const {
     using namespace com;
+    using namespace fieldsupport;
     const int getLet = InvokePropertyGet | InvokePropertyPut;
     auto self = [](Object &o) -> txt & { return static_cast<txt &>(o); };
-    static const DispatchTable table{
-        {QStringLiteral("Appearance"), -520, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Appearance();
-             self(o).setAppearance(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("BackColor"), -501, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackColor();
-             self(o).setBackColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ForeColor"), -513, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ForeColor();
-             self(o).setForeColor(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Enabled"), 0x68030012, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Enabled();
-             self(o).setEnabled(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("BackStyle"), -502, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BackStyle();
-             self(o).setBackStyle(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("BorderStyle"), -504, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).BorderStyle();
-             self(o).setBorderStyle(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Locked"), 0x68030010, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Locked();
-             self(o).setLocked(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("PasswordChar"), 0x6803000F, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).PasswordChar();
-             self(o).setPasswordChar(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("UseMnemonic"), 0x6803000E, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).UseMnemonic();
-             self(o).setUseMnemonic(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Caption"), 0x6803000D, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Caption();
-             self(o).setCaption(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelAlign"), 0x6803000C, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelAlign();
-             self(o).setLabelAlign(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("LabelWidth"), 0x6803000B, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).LabelWidth();
-             self(o).setLabelWidth(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("SelStart"), 0x6803000A, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).SelStart();
-             self(o).setSelStart(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("SelLength"), 0x68030009, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).SelLength();
-             self(o).setSelLength(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("SelText"), 0x68030008, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).SelText();
-             self(o).setSelText(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("StandardSize"), 0x68030007, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).StandardSize();
-             self(o).setStandardSize(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Text"), 0x68030006, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Text();
-             self(o).setText(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("ToolTipText"), 0x68030005, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ToolTipText();
-             self(o).setToolTipText(vb::CStr(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("WhatsThisHelpID"), 0x68030004, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).WhatsThisHelpID();
-             self(o).setWhatsThisHelpID(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("MultiLine"), 0x68030003, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).MultiLine();
-             self(o).setMultiLine(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("NullAllowed"), 0x68030016, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).NullAllowed();
-             self(o).setNullAllowed(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Value"), 0, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Value();
-             self(o).LetValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("VarType"), 0x68030001, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).VarType();
-             self(o).setVarType(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Alignment"), 0x68030002, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Alignment();
-             self(o).setAlignment(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("Aux"), 0x60030019, InvokeMethod | InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             return self(o).Aux(argument(a, 0));
-         }},
-        // A font travels late bound as its description text.
-        {QStringLiteral("Font"), -512, getLet | InvokePropertyPutRef,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Font().toString();
-             QFont font;
-             if (!font.fromString(vb::CStr(argument(a, 0))))
-                 vb::raiseError(380);
-             self(o).setFont(font);
-             return {};
-         }},
-        {QStringLiteral("Refresh"), 0x60030013, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).Refresh();
-             return {};
-         }},
-        {QStringLiteral("AboutBox"), DispIdAboutBox, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).AboutBox();
-             return {};
-         }},
-        // For the library: the data table places the control's window by
-        // it, the property pages mark the binding.
-        {QStringLiteral("hWnd"), 0x60030100, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).hWnd(); }},
-        {QStringLiteral("ExtenderObject"), 0x60030101, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return vb::Variant(com::ObjectPtr(self(o).ExtenderObject()));
-         }},
-        {QStringLiteral("ReRegister"), 0x60030102, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).ReRegister();
-             return {};
-         }},
-        {QStringLiteral("MarkConnected"), 0x60030103, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
-             self(o).MarkConnected(vb::CBool(argument(a, 0)));
-             return {};
-         }},
-        {QStringLiteral("EntryValue"), 0x60030104, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).EntryValue();
-             self(o).setEntryValue(argument(a, 0));
-             return {};
-         }},
-        {QStringLiteral("CanZoom"), 0x60030105, InvokePropertyGet,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant { return self(o).CanZoom(); }},
-    };
+    static const DispatchTable table{fieldsupport::withLibraryMembers<txt>(
+        {
+            {QStringLiteral("Appearance"), -520, getLet,
+             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                 if (k == InvokePropertyGet)
+                     return self(o).Appearance();
+                 self(o).setAppearance(vb::CLng(argument(a, 0)));
+                 return {};
+             }},
+            {QStringLiteral("BackColor"), -501, getLet,
+             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                 if (k == InvokePropertyGet)
+                     return self(o).BackColor();
+                 self(o).setBackColor(vb::CLng(argument(a, 0)));
+                 return {};
+             }},
+            {QStringLiteral("ForeColor"), -513, getLet,
+             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                 if (k == InvokePropertyGet)
+                     return self(o).ForeColor();
+                 self(o).setForeColor(vb::CLng(argument(a, 0)));
+                 return {};
+             }},
+            member("Enabled", 0x68030012, &txt::Enabled, &txt::setEnabled, &asBoolean),
+            {QStringLiteral("BackStyle"), -502, getLet,
+             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                 if (k == InvokePropertyGet)
+                     return self(o).BackStyle();
+                 self(o).setBackStyle(vb::CLng(argument(a, 0)));
+                 return {};
+             }},
+            {QStringLiteral("BorderStyle"), -504, getLet,
+             [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                 if (k == InvokePropertyGet)
+                     return self(o).BorderStyle();
+                 self(o).setBorderStyle(vb::CLng(argument(a, 0)));
+                 return {};
+             }},
+            member("Locked", 0x68030010, &txt::Locked, &txt::setLocked, &asBoolean),
+            member("PasswordChar", 0x6803000F, &txt::PasswordChar, &txt::setPasswordChar,
+                   &asString),
+            member("UseMnemonic", 0x6803000E, &txt::UseMnemonic, &txt::setUseMnemonic, &asBoolean),
+            member("Caption", 0x6803000D, &txt::Caption, &txt::setCaption, &asString),
+            member("LabelAlign", 0x6803000C, &txt::LabelAlign, &txt::setLabelAlign, &asLong),
+            member("LabelWidth", 0x6803000B, &txt::LabelWidth, &txt::setLabelWidth, &asLong),
+            member("SelStart", 0x6803000A, &txt::SelStart, &txt::setSelStart, &asLong),
+            member("SelLength", 0x68030009, &txt::SelLength, &txt::setSelLength, &asLong),
+            member("SelText", 0x68030008, &txt::SelText, &txt::setSelText, &asString),
+            member("StandardSize", 0x68030007, &txt::StandardSize, &txt::setStandardSize,
+                   &asBoolean),
+            member("Text", 0x68030006, &txt::Text, &txt::setText, &asString),
+            member("ToolTipText", 0x68030005, &txt::ToolTipText, &txt::setToolTipText, &asString),
+            member("WhatsThisHelpID", 0x68030004, &txt::WhatsThisHelpID, &txt::setWhatsThisHelpID,
+                   &asLong),
+            member("MultiLine", 0x68030003, &txt::MultiLine, &txt::setMultiLine, &asBoolean),
+            member("NullAllowed", 0x68030016, &txt::NullAllowed, &txt::setNullAllowed, &asBoolean),
+            member("Value", 0, &txt::Value, &txt::LetValue, &asVariant),
+            member("VarType", 0x68030001, &txt::VarType, &txt::setVarType, &asLong),
+            member("Alignment", 0x68030002, &txt::Alignment, &txt::setAlignment, &asLong),
+            {QStringLiteral("Aux"), 0x60030019, InvokeMethod | InvokePropertyGet,
+             [self](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+                 return self(o).Aux(argument(a, 0));
+             }},
+            fontMember<txt>(),
+            method("Refresh", 0x60030013, &txt::Refresh),
+            method("AboutBox", DispIdAboutBox, &txt::AboutBox),
+        },
+        {
+            member("EntryValue", 0x60030104, &txt::EntryValue, &txt::setEntryValue, &asVariant),
+            {QStringLiteral("CanZoom"), 0x60030105, InvokePropertyGet,
+             [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return self(o).CanZoom();
+             }},
+        })};
     return &table;
 }
 

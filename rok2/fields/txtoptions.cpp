@@ -3,6 +3,7 @@
 #include "platform/com/stddataformat.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/fields/fieldsupport.h"
 #include "rok2/foundation/optionslist.h"
 #include "rok2/foundation/outsidehelpers.h"
 
@@ -12,12 +13,10 @@ namespace {
 
 vb::Variant literal(const QString &item) {
     vb::Variant value;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
+    fieldsupport::quietly([&] {
         QString text = item;
         value = rok2::valueUtility().FromLiteral(text);
     });
-    vb::Err().set(before);
     return value;
 }
 
