@@ -5,10 +5,12 @@
 
 #include "platform/ado/connection.h"
 #include "platform/forms/form.h"
+#include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/dvw.h"
 
 #include <QSize>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace testsupport {
@@ -40,5 +42,27 @@ struct HostForm {
     forms::FormPtr form = std::make_shared<forms::Form>(&window);
     std::shared_ptr<CorvaneVm2::dvw> table = forms::makeControl<CorvaneVm2::dvw>();
 };
+
+// Shows the host form and opens its table on a table of the connection;
+// false when the window never showed.
+inline bool showAndOpen(HostForm &host, const ado::ConnectionPtr &con, const QString &from,
+                        const QString &orderBy) {
+    host.window.show();
+    if (!QTest::qWaitForWindowExposed(&host.window))
+        return false;
+    openTable(*host.table, con, from, orderBy);
+    return true;
+}
+
+// Makes the column show, for its key, the display field of the record of the
+// table "dvw1" on the named form (which the broker hands out) whose key field
+// holds that key.
+inline void lookUpIn(const CorvaneVm2::ColumnPtr &column, const QString &form,
+                     const QString &keyField, const QString &displayField) {
+    column->setForeignFormName(form);
+    column->setForeignDvwName(QStringLiteral("dvw1"));
+    column->setForeignFieldName(keyField);
+    column->setForeignDisplayFieldName(displayField);
+}
 
 } // namespace testsupport

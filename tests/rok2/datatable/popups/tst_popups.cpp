@@ -74,27 +74,16 @@ public:
             if (name == QLatin1String("frmCategory"))
                 frm = Variant(parent.form);
         });
-        for (HostForm *f : {&parent, &child}) {
-            f->window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f->window));
-            f->table->setDisplayAll(true);
-            f->table->setConnection(con);
-        }
-        parent.table->setSqlFrom(QStringLiteral("Category"));
-        parent.table->setSqlOrderBy(QStringLiteral("CategoryId"));
-        parent.table->Refresh();
-        child.table->setSqlFrom(QStringLiteral("Product"));
-        child.table->setSqlOrderBy(QStringLiteral("ProductId"));
-        child.table->Refresh();
-        ColumnPtr key = column("CategoryId");
-        key->setForeignFormName(QStringLiteral("frmCategory"));
-        key->setForeignDvwName(QStringLiteral("dvw1"));
-        key->setForeignFieldName(QStringLiteral("CategoryId"));
-        key->setForeignDisplayFieldName(QStringLiteral("Name"));
+        ASSERT_TRUE(testsupport::showAndOpen(parent, con, QStringLiteral("Category"),
+                                             QStringLiteral("CategoryId")));
+        ASSERT_TRUE(testsupport::showAndOpen(child, con, QStringLiteral("Product"),
+                                             QStringLiteral("ProductId")));
+        testsupport::lookUpIn(column("CategoryId"), QStringLiteral("frmCategory"),
+                              QStringLiteral("CategoryId"), QStringLiteral("Name"));
         child.table->Refresh(3);
         QApplication::setActiveWindow(&child.window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&child.window));
-        child.table->setActiveColumn(key);
+        child.table->setActiveColumn(column("CategoryId"));
     }
     void TearDown() override {
         broker->GetForm.disconnect(handler);
