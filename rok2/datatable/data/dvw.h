@@ -481,7 +481,6 @@ protected:
     // Grid view state.
     std::vector<vb::Variant> mavarRowBookmarks;
     std::vector<std::int32_t> malngRowMarks;
-    std::int16_t mintGridRows = 0;
     std::int32_t mlngTopPosition = 0;
     std::int16_t mintCurrentGridRow = -1;
     std::int32_t mlngStatusMark = 0;
@@ -492,14 +491,10 @@ protected:
     bool mfCellEditorActive = false;
     bool mfEditorOnLookup = false;
     bool mfCheckCellEditing = false;
-    bool mfEditorEventPending = false;
     bool mfLeavingCell = false;
     bool mfLeftColHeld = false;
-    bool mfVscClicked = false;
-    bool mfVscScrolling = false;
     bool mfScrollPassFocus = false;
     bool mfScrollDragged = false;
-    bool mfPopupShown = false;
     bool mfHasFocus = false;
     bool mfSkipEnterFocus = false;
     // Weak: the control that had the focus is often this one's own site,
@@ -556,7 +551,6 @@ private:
     std::int16_t m_heldLeftCol = 0;
     bool m_firstBindingDone = false;
     std::int32_t m_designedUpdatability = AllUpd;
-    int m_mousePointer = 0;
 
     void setQuotedPart(QString &member, const QString &value, const char *notice);
     void notify(const char *name);
