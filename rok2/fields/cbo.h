@@ -4,6 +4,7 @@
 #include "platform/com/event.h"
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/variant.h"
+#include "rok2/datatable/data/keyboundcontrol.h"
 #include "rok2/foundation/windowhandle.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ class CboBox;
 // RecordSource opened on the list connection. The position of the list
 // recordset carries the selection: before the first record the value is
 // Empty, after the last it is Null. Positions and sizes are twips.
-class cbo : public forms::UserControl, public RokInterface::IRokControl {
+class cbo : public forms::UserControl, public RokInterface::IRokControl, public KeyBoundControl {
     Q_OBJECT
 
 public:

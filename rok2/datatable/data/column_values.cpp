@@ -17,6 +17,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/keyboundcontrol.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
@@ -48,11 +49,10 @@ std::optional<vb::Variant> lookUp(const RecordsetPtr &rs, const QString &keyFiel
     return rs->Fields()->Item(field)->Value();
 }
 
-// A lookup combo box holds the key itself and finds its text in its own
-// list; every other control holds what the column displays.
+// A lookup control holds the key itself and finds its text in its own list;
+// every other control holds what the column displays.
 bool controlTakesKey(const std::shared_ptr<RokInterface::IRokControl> &control) {
-    const auto *object = dynamic_cast<const com::Object *>(control.get());
-    return object && object->typeName() == QLatin1String("cbo");
+    return dynamic_cast<const KeyBoundControl *>(control.get()) != nullptr;
 }
 
 } // namespace
