@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(g++ cmake ninja-build qt6-base-dev libsqlite3-dev sqlite3
+PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev libsqlite3-dev sqlite3
           unixodbc unixodbc-dev odbc-postgresql odbc-mariadb libgtest-dev
           xvfb xauth postgresql mariadb-server)
 
