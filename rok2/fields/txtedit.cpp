@@ -53,9 +53,12 @@ QString txtEditBox::text() const {
 }
 
 void txtEditBox::setText(const QString &text) {
-    if (m_line)
+    if (m_line) {
         m_line->setText(text);
-    else
+        // A text given to the box shows from its start, as a new text in a
+        // text box does; the caret stays where the user put it while typing.
+        m_line->setCursorPosition(0);
+    } else
         m_plain->setPlainText(text);
 }
 
