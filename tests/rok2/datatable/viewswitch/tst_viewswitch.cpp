@@ -290,3 +290,48 @@ TEST_F(ViewSwitch, TheViewButtonsAreOneSelector) {
     QTest::keyClick(&table().GridControl(), Qt::Key_Down);
     EXPECT_EQ(storedAlbums(), before);
 }
+
+TEST_F(ViewSwitch, TextBoxesPaintAfterTheTableWasGrabbedInTheGridView) {
+    openAlbums();
+    // A screenshot of the window renders the table while its form view is
+    // hidden.
+    grab(QStringLiteral("grid"));
+    clickTool("Form");
+    std::vector<QLineEdit *> boxes;
+    for (QWidget *control : shownControls())
+        if (auto *line = control->findChild<QLineEdit *>(QStringLiteral("Text1")))
+            boxes.push_back(line);
+    ASSERT_EQ(boxes.size(), 5u);
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (QLineEdit *line : boxes) {
+        EXPECT_TRUE(line->updatesEnabled()) << line->text().toStdString();
+        counters.push_back(std::make_unique<PaintCounter>(line));
+    }
+    clickRecordArrow(true);
+    clickRecordArrow(false);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counters[i]->paints > 0; }, 1000))
+            << boxes[i]->text().toStdString() << " never painted";
+    grab(QStringLiteral("form-after-grid-grab"));
+}
+
+TEST_F(ViewSwitch, ALongTextShowsItsStart) {
+    openAlbums();
+    clickTool("Form");
+    QLineEdit *note = nullptr;
+    for (QWidget *control : shownControls())
+        if (shownText(control).first == QLatin1String("Note"))
+            note = control->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    ASSERT_TRUE(note);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "shown first" : "shown again after a move");
+        ASSERT_EQ(note->text(), longNote);
+        ASSERT_GT(note->fontMetrics().horizontalAdvance(longNote), note->width())
+            << "the text is longer than its box";
+        EXPECT_EQ(note->cursorPosition(), 0);
+        EXPECT_LT(note->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), note->width() / 4)
+            << "the start is in sight";
+        clickRecordArrow(true);
+        clickRecordArrow(false);
+    }
+}
