@@ -127,6 +127,8 @@ public:
 protected:
     static bool SplitDottedName(const QString &name, QString &head, QString &rest);
     void ApplyForeignToControl();
+    void ForeignChanged();
+    void ApplyAlignment();
     void writeGridCaption();
 
     QString mstrName;

@@ -335,3 +335,50 @@ TEST_F(ViewSwitch, ALongTextShowsItsStart) {
         clickRecordArrow(false);
     }
 }
+
+TEST_F(ViewSwitch, ALookupColumnStandsAsTheTextItShows) {
+    struct Case {
+        const char *name;
+        QString form;         // the lookup's form; empty takes the lookup away
+        QString displayField; // of the artists
+        int alignment;        // 0 left, 6 right
+        QString shown;        // what the grid shows, by the artist's key
+    };
+    const Case cases[] = {
+        {"names", QStringLiteral("frmArtist"), QStringLiteral("Name"), 0,
+         QStringLiteral("SELECT Artist.Name FROM Album JOIN Artist USING (ArtistId) "
+                        "ORDER BY AlbumId")},
+        {"years", QStringLiteral("frmArtist"), QStringLiteral("Founded"), 6,
+         QStringLiteral("SELECT Artist.Founded FROM Album JOIN Artist USING (ArtistId) "
+                        "ORDER BY AlbumId")},
+        {"no lookup", QString(), QStringLiteral("Name"), 6,
+         QStringLiteral("SELECT ArtistId FROM Album ORDER BY AlbumId")},
+        {"names again", QStringLiteral("frmArtist"), QStringLiteral("Name"), 0,
+         QStringLiteral("SELECT Artist.Name FROM Album JOIN Artist USING (ArtistId) "
+                        "ORDER BY AlbumId")},
+    };
+    openAlbums(false);
+    forms::FlexGrid &grid = table().GridControl();
+    const int col = column("ArtistId")->Index();
+    EXPECT_EQ(grid.ColAlignment(col), 6) << "a key stands right";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::lookUpIn(column("ArtistId"), c.form, QStringLiteral("ArtistId"),
+                              c.displayField);
+        table().Refresh(3);
+        EXPECT_EQ(grid.ColAlignment(col), c.alignment);
+        QStringList shown, expected;
+        for (auto rs = con->Execute(c.shown); !rs->EOF_(); rs->MoveNext())
+            expected << vb::CStr(rs->Fields()->Item(0)->Value());
+        for (int row = 1; row <= expected.size(); ++row)
+            shown << grid.TextMatrix(row, col);
+        EXPECT_EQ(shown, expected);
+        // The toolbar's refresh opens the table again and keeps it so.
+        clickTool("Refresh");
+        EXPECT_EQ(grid.ColAlignment(col), c.alignment);
+    }
+    testsupport::lookUpIn(column("ArtistId"), QStringLiteral("frmArtist"),
+                          QStringLiteral("ArtistId"), QStringLiteral("Name"));
+    table().Refresh(3);
+    grab(QStringLiteral("grid-lookup"));
+}
