@@ -201,11 +201,14 @@ protected:
     }
     int currentAlbum() { return vb::CLng(table().Recordset()->Fields()->Item("AlbumId")->Value()); }
 
-    // Grabs the album window in the test's output folder, for a look.
-    void grab(const QString &name) {
+    // Grabs the album window, or another, in the test's output folder, for
+    // a look.
+    void grab(const QString &name, QWidget *window = nullptr) {
         const QString folder = QDir::current().absoluteFilePath(QStringLiteral("viewswitch"));
         QDir().mkpath(folder);
-        albums.window.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+        (window ? window : &albums.window)
+            ->grab()
+            .save(folder + u'/' + name + QStringLiteral(".png"));
     }
 
     // Checks that the form view shows every visible column in a control of
@@ -381,4 +384,50 @@ TEST_F(ViewSwitch, ALookupColumnStandsAsTheTextItShows) {
                           QStringLiteral("ArtistId"), QStringLiteral("Name"));
     table().Refresh(3);
     grab(QStringLiteral("grid-lookup"));
+}
+
+TEST_F(ViewSwitch, TheListOfALookupCellIsWideEnoughForItsTexts) {
+    struct Case {
+        const char *name;
+        int windowLeft; // where the album window stands on the screen
+    };
+    const Case cases[] = {{"room on the right", 0}, {"at the screen's right edge", 10000}};
+    openAlbums();
+    const QRect room = albums.window.screen()->availableGeometry();
+    forms::FlexGrid &grid = table().GridControl();
+    const int col = column("ArtistId")->Index();
+    QStringList names;
+    for (auto rs = con->Execute(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"));
+         !rs->EOF_(); rs->MoveNext())
+        names << vb::CStr(rs->Fields()->Item(0)->Value());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        albums.window.move(std::min(c.windowLeft, room.right() - 500), 0);
+        QApplication::setActiveWindow(&albums.window);
+        const QRect cell = grid.cellRect(3, col);
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        auto *list = static_cast<frmLstPopup *>(table().ListPopup());
+        ASSERT_TRUE(list && list->isVisible());
+        QStringList lines;
+        for (int i = 0; i < list->lst1->count(); ++i) {
+            lines << list->lst1->item(i)->text();
+            const QRect text = list->lst1->visualItemRect(list->lst1->item(i));
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(lines.last()),
+                      std::min(text.width(), list->lst1->viewport()->width()))
+                << lines.last().toStdString() << " is cut";
+        }
+        EXPECT_EQ(lines, names);
+        grab(QStringLiteral("list-popup"), list);
+        EXPECT_EQ(list->lst1->currentItem()->text(), longArtist) << "the cell's artist";
+        EXPECT_GE(list->lst1->width(), forms::twipsToPixelsX(grid.CellWidth()) - 1);
+        EXPECT_TRUE(room.contains(list->geometry())) << "inside the screen";
+        if (c.windowLeft == 0)
+            EXPECT_NEAR(list->x(), grid.viewport()->mapToGlobal(cell.topLeft()).x(), 2)
+                << "under the cell";
+        QTest::keyClick(list->lst1, Qt::Key_Escape);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(table().Columns()->Item("ArtistId")->Value(), Variant(3));
+    }
 }
