@@ -431,3 +431,47 @@ TEST_F(ViewSwitch, TheListOfALookupCellIsWideEnoughForItsTexts) {
         EXPECT_EQ(table().Columns()->Item("ArtistId")->Value(), Variant(3));
     }
 }
+
+TEST_F(ViewSwitch, AListBoxPlacedByHandFillsWhenItsColumnGetsALookupLater) {
+    // Placed inside the table on the form, as a designer would.
+    auto box = forms::makeControl<cbo>();
+    const forms::ExtenderPtr site = albums.form->Controls().Site(
+        box, QStringLiteral("cboArtist"), albums.form->Controls().find(QStringLiteral("dvw1")));
+    box->setDataField(QStringLiteral("ArtistId"));
+    box->setCaption(QStringLiteral("Artist"));
+    site->Move(600, 600, 3000, 315);
+    site->setTabIndex(3);
+    site->setVisible(true);
+    openAlbums(false);
+    clickTool("Form");
+    clickTool("Grid");
+    // The program gives the column its lookup once the table is open.
+    testsupport::lookUpIn(column("ArtistId"), QStringLiteral("frmArtist"),
+                          QStringLiteral("ArtistId"), QStringLiteral("Name"));
+    table().Refresh(3);
+    clickTool("Form");
+    QComboBox *inner = box->findChild<QComboBox *>();
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(box->isVisible());
+    QStringList items;
+    for (int i = 0; i < inner->count(); ++i)
+        items << inner->itemText(i);
+    QStringList names;
+    for (auto rs = con->Execute(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"));
+         !rs->EOF_(); rs->MoveNext())
+        names << vb::CStr(rs->Fields()->Item(0)->Value());
+    EXPECT_EQ(items, names);
+    for (int album = 1; album <= 3; ++album) {
+        SCOPED_TRACE(album);
+        EXPECT_EQ(currentAlbum(), album);
+        EXPECT_EQ(inner->currentText(), stored(album, "ArtistId"));
+        clickRecordArrow(true);
+    }
+    grab(QStringLiteral("form-cbo-by-hand"));
+    // A choice of the user is the album's new artist.
+    clickRecordArrow(false);
+    QTest::keyClick(inner, Qt::Key_Down);
+    EXPECT_EQ(inner->currentText(), names[3]);
+    clickRecordArrow(false);
+    EXPECT_EQ(stored(3, "ArtistId"), names[3]);
+}
