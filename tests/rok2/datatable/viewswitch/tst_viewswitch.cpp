@@ -185,6 +185,16 @@ protected:
         const Variant v = rs->Fields()->Item(0)->Value();
         return v.isNull() ? QString() : vb::CStr(v);
     }
+    // The first field of each row a query gives, as text.
+    QStringList texts(const QString &sql) {
+        QStringList result;
+        for (auto rs = con->Execute(sql); !rs->EOF_(); rs->MoveNext())
+            result << vb::CStr(rs->Fields()->Item(0)->Value());
+        return result;
+    }
+    QStringList artistNames() {
+        return texts(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"));
+    }
     // Every album as stored, one line each.
     QStringList storedAlbums() {
         QStringList rows;
@@ -370,9 +380,8 @@ TEST_F(ViewSwitch, ALookupColumnStandsAsTheTextItShows) {
                               c.displayField);
         table().Refresh(3);
         EXPECT_EQ(grid.ColAlignment(col), c.alignment);
-        QStringList shown, expected;
-        for (auto rs = con->Execute(c.shown); !rs->EOF_(); rs->MoveNext())
-            expected << vb::CStr(rs->Fields()->Item(0)->Value());
+        QStringList shown;
+        const QStringList expected = texts(c.shown);
         for (int row = 1; row <= expected.size(); ++row)
             shown << grid.TextMatrix(row, col);
         EXPECT_EQ(shown, expected);
@@ -389,20 +398,17 @@ TEST_F(ViewSwitch, ALookupColumnStandsAsTheTextItShows) {
 TEST_F(ViewSwitch, TheListOfALookupCellIsWideEnoughForItsTexts) {
     struct Case {
         const char *name;
-        int windowLeft; // where the album window stands on the screen
+        bool nearRightEdge; // the window stands so that the cell is near the screen's edge
     };
-    const Case cases[] = {{"room on the right", 0}, {"at the screen's right edge", 10000}};
+    const Case cases[] = {{"room on the right", false}, {"at the screen's right edge", true}};
     openAlbums();
     const QRect room = albums.window.screen()->availableGeometry();
     forms::FlexGrid &grid = table().GridControl();
     const int col = column("ArtistId")->Index();
-    QStringList names;
-    for (auto rs = con->Execute(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"));
-         !rs->EOF_(); rs->MoveNext())
-        names << vb::CStr(rs->Fields()->Item(0)->Value());
+    const QStringList names = artistNames();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        albums.window.move(std::min(c.windowLeft, room.right() - 500), 0);
+        albums.window.move(c.nearRightEdge ? room.right() - 250 : room.left(), room.top());
         QApplication::setActiveWindow(&albums.window);
         const QRect cell = grid.cellRect(3, col);
         ASSERT_FALSE(cell.isEmpty());
@@ -423,9 +429,10 @@ TEST_F(ViewSwitch, TheListOfALookupCellIsWideEnoughForItsTexts) {
         EXPECT_EQ(list->lst1->currentItem()->text(), longArtist) << "the cell's artist";
         EXPECT_GE(list->lst1->width(), forms::twipsToPixelsX(grid.CellWidth()) - 1);
         EXPECT_TRUE(room.contains(list->geometry())) << "inside the screen";
-        if (c.windowLeft == 0)
+        if (!c.nearRightEdge) {
             EXPECT_NEAR(list->x(), grid.viewport()->mapToGlobal(cell.topLeft()).x(), 2)
                 << "under the cell";
+        }
         QTest::keyClick(list->lst1, Qt::Key_Escape);
         EXPECT_FALSE(list->isVisible());
         EXPECT_EQ(table().Columns()->Item("ArtistId")->Value(), Variant(3));
@@ -456,10 +463,7 @@ TEST_F(ViewSwitch, AListBoxPlacedByHandFillsWhenItsColumnGetsALookupLater) {
     QStringList items;
     for (int i = 0; i < inner->count(); ++i)
         items << inner->itemText(i);
-    QStringList names;
-    for (auto rs = con->Execute(QStringLiteral("SELECT Name FROM Artist ORDER BY ArtistId"));
-         !rs->EOF_(); rs->MoveNext())
-        names << vb::CStr(rs->Fields()->Item(0)->Value());
+    const QStringList names = artistNames();
     EXPECT_EQ(items, names);
     for (int album = 1; album <= 3; ++album) {
         SCOPED_TRACE(album);
