@@ -56,10 +56,11 @@ void txtEditBox::setText(const QString &text) {
     if (m_line) {
         m_line->setText(text);
         // A text given to the box shows from its start, as a new text in a
-        // text box does; the caret stays where the user put it while typing.
+        // text box does (typing does not come this way).
         m_line->setCursorPosition(0);
-    } else
+    } else {
         m_plain->setPlainText(text);
+    }
 }
 
 std::int32_t txtEditBox::selStart() const {
