@@ -420,9 +420,13 @@ void cbo::Paint() {
 // Binds the list once, at the first paint after the control found its
 // column, when the host has had the chance to open the forms it refers to.
 void cbo::bindListOnce() {
-    if (mhWndDvw == 0 || mfListBound)
+    if (mhWndDvw == 0)
         return;
-    // Set first, so that a failed attempt is not repeated at every paint.
+    // A list from the column's lookup is looked for again once the program
+    // has given the column a lookup that was not there before; otherwise a
+    // failed attempt is not repeated at every paint.
+    if (mfListBound && (mrsList || !m_listDataMember.isEmpty() || columnLookup() == m_lookupTried))
+        return;
     mfListBound = true;
     KeepErr keep;
     if (!m_listDataMember.isEmpty()) {
@@ -464,6 +468,11 @@ void cbo::bindListOnce() {
             if (!table)
                 vb::raiseError(91);
             ColumnPtr column = table->Columns()->Item(vb::Variant(std::int32_t(mintCol)));
+            m_lookupTried = columnLookup();
+            if (m_listField.isEmpty())
+                vb::resumeNext([&] { setListField(column->ForeignDisplayFieldName()); });
+            if (m_boundColumn.isEmpty())
+                vb::resumeNext([&] { setBoundColumn(column->ForeignFieldName()); });
             std::shared_ptr<dvw> foreign = column->ForeignDvw();
             if (!foreign)
                 vb::raiseError(91);
@@ -472,6 +481,23 @@ void cbo::bindListOnce() {
     }
     // Selects the entry of the value the control already holds.
     vb::resumeNext([&] { setValue(Value()); });
+}
+
+// The four settings of the registered column's lookup in one text; empty
+// when the column cannot be reached.
+QString cbo::columnLookup() const {
+    KeepErr keep;
+    QString lookup;
+    vb::resumeNext([&] {
+        const std::shared_ptr<dvw> table = registeredDvw();
+        if (!table)
+            return;
+        const ColumnPtr column = table->Columns()->Item(vb::Variant(std::int32_t(mintCol)));
+        lookup = QStringList{column->ForeignFormName(), column->ForeignDvwName(),
+                             column->ForeignFieldName(), column->ForeignDisplayFieldName()}
+                     .join(QChar(0));
+    });
+    return lookup;
 }
 
 std::shared_ptr<ado::Recordset> cbo::Recordset() const {

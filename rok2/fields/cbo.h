@@ -151,6 +151,7 @@ protected:
 private:
     friend class CboBox;
     void bindListOnce();
+    QString columnLookup() const;
     void lookUp(const vb::Variant &value, bool byDisplay);
     void setListIndex(int index);
     void innerClicked();
@@ -206,6 +207,8 @@ private:
     bool mfQuiet = false;
     bool mfListStale = false;
     bool mfListBound = false;
+    // The column's lookup when the list was last looked for there.
+    QString m_lookupTried;
     bool mfSettingIndex = false;
 
     // Layout memory.

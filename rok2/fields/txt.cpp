@@ -505,12 +505,24 @@ void txt::WriteProperties(forms::PropertyBag &bag) {
 // ---- Life cycle ----
 
 void txt::Show() {
+    followUpdates();
     ReRegister();
     quietly([&] {
         if (auto site = Extender())
             setToolTipText(site->ToolTipText());
     });
     quietly([&] { LayoutControls(); });
+}
+
+// Inner controls made while the control was rendered hidden (a screenshot
+// of its form) keep the updates that were off for the rendering; shown, the
+// control paints, and so must they.
+void txt::followUpdates() {
+    if (!updatesEnabled())
+        return;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->updatesEnabled())
+            child->setUpdatesEnabled(true);
 }
 
 void txt::AmbientChanged(const QString &name) {

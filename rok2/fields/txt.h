@@ -206,6 +206,7 @@ private:
     // Layout and inner controls.
     void resizeHandler();
     void LayoutControls();
+    void followUpdates();
     void RefreshLayout();
     bool OptionsMode();
     void fillOptionList();

@@ -53,10 +53,14 @@ QString txtEditBox::text() const {
 }
 
 void txtEditBox::setText(const QString &text) {
-    if (m_line)
+    if (m_line) {
         m_line->setText(text);
-    else
+        // A text given to the box shows from its start, as a new text in a
+        // text box does (typing does not come this way).
+        m_line->setCursorPosition(0);
+    } else {
         m_plain->setPlainText(text);
+    }
 }
 
 std::int32_t txtEditBox::selStart() const {

@@ -113,22 +113,39 @@ void Column::setVisible(bool visible) {
 
 void Column::setForeignFormName(const QString &name) {
     mstrForeignFormName = name;
-    ApplyForeignToControl();
+    ForeignChanged();
 }
 
 void Column::setForeignDvwName(const QString &name) {
     mstrForeignDvwName = name;
-    ApplyForeignToControl();
+    ForeignChanged();
 }
 
 void Column::setForeignFieldName(const QString &name) {
     mstrForeignFieldName = name;
-    ApplyForeignToControl();
+    ForeignChanged();
 }
 
 void Column::setForeignDisplayFieldName(const QString &name) {
     mstrForeignDisplayFieldName = name;
+    ForeignChanged();
+}
+
+// A lookup set or taken away once the column is bound: its control follows,
+// and so does its alignment in the grid, which now shows the other table's
+// text (or the column's own value again) instead of what it showed when it
+// was bound.
+void Column::ForeignChanged() {
     ApplyForeignToControl();
+    const bool complete = !mstrForeignDvwName.isEmpty() && !mstrForeignFieldName.isEmpty() &&
+                          !mstrForeignDisplayFieldName.isEmpty();
+    if (!mstrForeignFormName.isEmpty() && !complete)
+        return;
+    // The other table may be another one now.
+    mForeignDvw.reset();
+    CloseForeignRecordset();
+    if (mfSchemaInfoLoaded && maFields[0][0])
+        ApplyAlignment();
 }
 
 void Column::ApplyForeignToControl() {
@@ -289,13 +306,11 @@ FieldPtr Column::GetField(int kind, int recordsetNumber) const {
     return chapter->Fields()->Item(mastrChapterField[kind]);
 }
 
-void Column::LoadSchemaInfo() {
-    if (mfSchemaInfoLoaded)
-        return;
-    mfSchemaInfoLoaded = true;
+// Numbers and dates stand right in the grid, everything else left, by the
+// field the column shows: its own display field, or the other table's of a
+// lookup.
+void Column::ApplyAlignment() {
     const vb::ErrInfo before = vb::Err().info();
-    RecordsetPtr rec;
-    vb::resumeNext([&] { rec = ownerOf(*this).Recordset(); });
     FieldPtr field;
     vb::resumeNext([&] {
         if (auto foreign = ForeignRecordset()) {
@@ -317,6 +332,17 @@ void Column::LoadSchemaInfo() {
         const bool numeric = (vt >= vb::vbInteger && vt <= vb::vbDate) || vt == vb::vbDecimal;
         ownerOf(*this).GridControl().setColAlignment(mintIndex, numeric ? 6 : 0);
     });
+    vb::Err().set(before);
+}
+
+void Column::LoadSchemaInfo() {
+    if (mfSchemaInfoLoaded)
+        return;
+    mfSchemaInfoLoaded = true;
+    const vb::ErrInfo before = vb::Err().info();
+    RecordsetPtr rec;
+    vb::resumeNext([&] { rec = ownerOf(*this).Recordset(); });
+    ApplyAlignment();
     bool connected = false;
     vb::resumeNext([&] { connected = rec && rec->activeConnection() != nullptr; });
     if (connected) {

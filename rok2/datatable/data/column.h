@@ -79,6 +79,10 @@ public:
     void setBoundExtender(const com::ObjectPtr &extender) { mBoundExtender = extender; }
     std::shared_ptr<RokInterface::IRokControl> BoundControl() const { return mBoundControl; }
     void setBoundControl(const std::shared_ptr<RokInterface::IRokControl> &control) {
+        // A control that took the place of another has not shown the record
+        // yet: what it holds is no edit of the user's.
+        if (control != mBoundControl)
+            mfPushOk = false;
         mBoundControl = control;
     }
     bool HasAutoControl() const { return mfHasAutoControl; }
@@ -123,6 +127,8 @@ public:
 protected:
     static bool SplitDottedName(const QString &name, QString &head, QString &rest);
     void ApplyForeignToControl();
+    void ForeignChanged();
+    void ApplyAlignment();
     void writeGridCaption();
 
     QString mstrName;

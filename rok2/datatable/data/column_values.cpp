@@ -72,7 +72,7 @@ void Column::setValue(const vb::Variant &value) {
         auto control = std::dynamic_pointer_cast<RokInterface::IRokControl>(value.at(1).object());
         if (!control)
             vb::raiseError(13);
-        mBoundControl = control;
+        setBoundControl(control);
         return;
     }
     if (mfPushing)

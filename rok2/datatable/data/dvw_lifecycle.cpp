@@ -120,10 +120,11 @@ void dvw::buildConstituents() {
         if (k.isEmpty()) {
             tbr1->Buttons().Add(vb::Variant::missing(), QString(), QString(), forms::tbrSeparator);
         } else {
-            const int style = (k == QLatin1String("Form") || k == QLatin1String("Grid") ||
-                               k == QLatin1String("Filter"))
-                                  ? forms::tbrCheck
-                                  : forms::tbrDefault;
+            // Form and Grid are one selector: pressing one releases the other.
+            const int style = (k == QLatin1String("Form") || k == QLatin1String("Grid"))
+                                  ? forms::tbrButtonGroup
+                              : k == QLatin1String("Filter") ? forms::tbrCheck
+                                                             : forms::tbrDefault;
             tbr1->Buttons().Add(vb::Variant::missing(), k, QString(), style, vb::Variant(k));
         }
     }

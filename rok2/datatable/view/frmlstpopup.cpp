@@ -22,7 +22,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -148,6 +150,27 @@ void frmLstPopup::setLine(int line) {
     }
     m_keys[std::size_t(line)] = m_key->Value();
     m_bookmarks[std::size_t(line)] = m_list->Bookmark();
+    widenFor(text);
+}
+
+// The list starts as wide as its cell and grows to show each line's text
+// whole, as far as the screen allows; it moves left rather than reach past
+// the screen's right edge.
+void frmLstPopup::widenFor(const QString &text) {
+    const int margin =
+        2 * (lst1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lst1) + 1 +
+             lst1->frameWidth());
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    int wanted = lst1->fontMetrics().horizontalAdvance(text) + margin;
+    if (room.isValid())
+        wanted = std::min(wanted, room.width() - vsc->width());
+    if (wanted <= lst1->width())
+        return;
+    lst1->resize(wanted, lst1->height());
+    resize(wanted + vsc->width(), height());
+    vsc->move(wanted, vsc->y());
+    if (room.isValid() && x() + width() > room.right() + 1)
+        move(std::max(room.left(), room.right() + 1 - width()), y());
 }
 
 void frmLstPopup::fill() {

@@ -65,6 +65,7 @@ protected:
 private:
     void fill();
     void setLine(int line);
+    void widenFor(const QString &text);
     QString lineText() const;
     void scrollBarChanged(int value);
     void chosen(int row);

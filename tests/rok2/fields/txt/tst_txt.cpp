@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace CorvaneVm2;
 using vb::Variant;
 
@@ -957,3 +959,33 @@ TEST_F(BoundTxt, TheFormViewMakesATextBoxForAPlainColumnAndAnEditReachesTheFile)
 }
 
 } // namespace
+
+TEST_F(TxtTest, ATextLongerThanTheBoxShowsItsStartUntilTheUserTypes) {
+    const QString text = QStringLiteral("A text much longer than the box that shows it, so that "
+                                        "only its start or its end can be seen at once");
+    struct Case {
+        const char *name;
+        std::function<void(txt &)> give;
+    };
+    const Case cases[] = {
+        {"as the value", [&](txt &c) { c.setValue(Variant(text)); }},
+        {"as the text", [&](txt &c) { c.setText(text); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto control = sited(QStringLiteral("txt") + QString::fromLatin1(c.name).remove(u' '));
+        QLineEdit *line = lineOf(*control);
+        ASSERT_TRUE(line);
+        c.give(*control);
+        ASSERT_EQ(line->text(), text);
+        ASSERT_GT(line->fontMetrics().horizontalAdvance(text), line->width());
+        EXPECT_EQ(line->cursorPosition(), 0);
+        // The user goes to the end and types: the caret stays with the typing.
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, line->rect().center());
+        QTest::keyClick(line, Qt::Key_End);
+        QTest::keyClicks(line, QStringLiteral("!"));
+        EXPECT_EQ(line->text(), text + u'!');
+        EXPECT_EQ(line->cursorPosition(), text.size() + 1);
+        form->Controls().Remove(Variant(site->Name()));
+    }
+}
