@@ -1,8 +1,10 @@
 #include "rok2/propertypages/grd.h"
 
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/cellmoves.h"
 
 #include <QApplication>
@@ -114,6 +116,125 @@ void grd::setColWidths(const vb::Variant &widths) {
         for (std::int32_t i = widths.lBound(); i <= widths.uBound(); ++i)
             m_grid->setColWidth(i - colOffset(), vb::CLng(widths.at(i)));
     });
+}
+
+vb::Variant grd::RowWidths() const {
+    std::vector<vb::Variant> heights;
+    for (int r = rowOffset(); r <= Rows(); ++r)
+        heights.emplace_back(std::int32_t(m_grid->RowHeight(r - rowOffset())));
+    return vb::Variant::array(std::move(heights), rowOffset());
+}
+
+void grd::setRowWidths(const vb::Variant &heights) {
+    if (!heights.isArray())
+        return;
+    vb::resumeNext([&] {
+        for (std::int32_t i = heights.lBound(); i <= heights.uBound(); ++i)
+            m_grid->setRowHeight(i - rowOffset(), vb::CLng(heights.at(i)));
+    });
+}
+
+std::int32_t grd::BackColor() const {
+    return m_grid->BackColor();
+}
+void grd::setBackColor(std::int32_t color) {
+    m_grid->setBackColor(color);
+}
+std::int32_t grd::ForeColor() const {
+    return m_grid->ForeColor();
+}
+void grd::setForeColor(std::int32_t color) {
+    m_grid->setForeColor(color);
+}
+bool grd::Enabled() const {
+    return m_grid->isEnabled();
+}
+void grd::setEnabled(bool enabled) {
+    m_grid->setEnabled(enabled);
+}
+QFont grd::Font() const {
+    return m_grid->font();
+}
+void grd::setFont(const QFont &font) {
+    m_grid->setFont(font);
+    m_editor->setFont(font);
+}
+std::int32_t grd::BorderStyle() const {
+    return m_grid->BorderStyle();
+}
+void grd::setBorderStyle(std::int32_t style) {
+    m_grid->setBorderStyle(style);
+}
+void grd::Refresh() {
+    m_grid->Refresh();
+}
+
+namespace {
+
+constexpr std::int32_t WindowBackground = std::int32_t(0x80000005);
+constexpr std::int32_t WindowText = std::int32_t(0x80000008);
+
+} // namespace
+
+void grd::WriteProperties(forms::PropertyBag &bag, const QFont &ambientFont) const {
+    // Every write ignores its errors, so one refused value loses no other.
+    const auto write = [&](const char *key, const std::function<vb::Variant()> &value,
+                           const vb::Variant &fallback) {
+        vb::resumeNext([&] { bag.WriteProperty(QString::fromLatin1(key), value(), fallback); });
+    };
+    const auto stored = [](vb::Variant a) { return rok2::valueUtility().ArrayToStored(a); };
+    const vb::Variant null = vb::Variant(vb::Null);
+    write(
+        "BackColor", [&] { return vb::Variant(BackColor()); }, vb::Variant(WindowBackground));
+    write(
+        "ForeColor", [&] { return vb::Variant(ForeColor()); }, vb::Variant(WindowText));
+    write(
+        "Enabled", [&] { return vb::Variant(Enabled()); }, vb::Variant(true));
+    write(
+        "Font", [&] { return vb::Variant(Font().toString()); },
+        vb::Variant(ambientFont.toString()));
+    write(
+        "BorderStyle", [&] { return vb::Variant(BorderStyle()); }, vb::Variant(std::int32_t(1)));
+    write(
+        "ColWidths", [&] { return stored(ColWidths()); }, null);
+    write(
+        "RowWidths", [&] { return stored(RowWidths()); }, null);
+    write(
+        "Value", [&] { return stored(Value(-2, -2)); }, null);
+    write(
+        "Rows", [&] { return vb::Variant(Rows()); }, vb::Variant(std::int32_t(2)));
+    write(
+        "Cols", [&] { return vb::Variant(Cols()); }, vb::Variant(std::int32_t(1)));
+    write(
+        "CaptionRow", [&] { return vb::Variant(CaptionRow()); }, vb::Variant(true));
+    write(
+        "CaptionCol", [&] { return vb::Variant(CaptionCol()); }, vb::Variant(false));
+}
+
+void grd::ReadProperties(const forms::PropertyBag &bag, const QFont &ambientFont) {
+    const auto read = [&](const char *key, const vb::Variant &fallback) {
+        return bag.ReadProperty(QString::fromLatin1(key), fallback);
+    };
+    const auto array = [&](const char *key) {
+        vb::Variant stored = read(key, vb::Variant(vb::Null));
+        return rok2::valueUtility().ArrayFromStored(stored);
+    };
+    vb::resumeNext([&] { setBackColor(vb::CLng(read("BackColor", WindowBackground))); });
+    vb::resumeNext([&] { setForeColor(vb::CLng(read("ForeColor", WindowText))); });
+    vb::resumeNext([&] { setEnabled(vb::CBool(read("Enabled", true))); });
+    vb::resumeNext([&] {
+        QFont font = ambientFont;
+        font.fromString(vb::CStr(read("Font", ambientFont.toString())));
+        setFont(font);
+    });
+    vb::resumeNext([&] { setBorderStyle(vb::CLng(read("BorderStyle", std::int32_t(1)))); });
+    vb::resumeNext([&] { setCaptionRow(vb::CBool(read("CaptionRow", true))); });
+    vb::resumeNext([&] { setCaptionCol(vb::CBool(read("CaptionCol", false))); });
+    vb::resumeNext([&] { setRows(vb::CLng(read("Rows", std::int32_t(2)))); });
+    vb::resumeNext([&] { setCols(vb::CLng(read("Cols", std::int32_t(1)))); });
+    vb::resumeNext([&] { setColWidths(array("ColWidths")); });
+    vb::resumeNext([&] { setRowWidths(array("RowWidths")); });
+    vb::resumeNext([&] { setValue(array("Value")); });
 }
 
 void grd::ShowCellEditor(bool show) {

@@ -53,7 +53,7 @@ std::int32_t withBits(std::int32_t value, const std::map<int, QCheckBox *> &boxe
 
 ppgStyle::ppgStyle(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Style"));
-    resize(727, 237); // 10905 x 3555 twips
+    setDesignSize(QSize(727, 237)); // 10905 x 3555 twips
     auto *row = new QHBoxLayout(this);
     row->addWidget(makeGroup(this, QStringLiteral("AllowCellResizing"),
                              {{1, "Horizontal"}, {2, "Vertical"}}, m_allowCellResizing, this));

@@ -2,7 +2,6 @@
 
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
-#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
@@ -34,7 +33,7 @@ using rok2::pageRect;
 
 ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Format"));
-    resize(320, 240); // 4800 x 3600 twips
+    setDesignSize(QSize(320, 240)); // 4800 x 3600 twips
     m_type = new QComboBox(this);
     m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
@@ -44,8 +43,14 @@ ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
 
     auto *countLabel = new QLabel(QStringLiteral("ListCount"), this);
     countLabel->setGeometry(pageRect(2040, 120, 700, 315));
+    // The caption takes the room its text needs; the box follows it.
+    countLabel->resize(std::max(countLabel->width(), countLabel->sizeHint().width()),
+                       countLabel->height());
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
     m_listCount->setGeometry(pageRect(2740, 120, 515, 315));
+    m_listCount->move(std::max(m_listCount->x(), countLabel->geometry().right() + 4),
+                      m_listCount->y());
+    countLabel->setBuddy(m_listCount);
 
     m_options = new rok2::grd(this);
     m_options->setGeometry(pageRect(120, 600, 3855, 2055));
@@ -91,12 +96,13 @@ void ppgTxtFormat::cboFTypeClick() {
     if (entry < 0)
         return;
     m_format->setVisible(entry == Custom);
-    for (QLabel *label : findChildren<QLabel *>())
-        if (label->buddy() == m_format)
-            label->setVisible(entry == Custom);
     m_dateTime->setVisible(entry == DateTime);
     m_listCount->setVisible(entry == Options);
     m_options->setVisible(entry == Options);
+    // A caption shows with its box.
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->buddy())
+            label->setVisible(!label->buddy()->isHidden());
     if (!m_loading)
         setChanged(true);
 }
@@ -196,10 +202,7 @@ void ppgTxtFormat::ApplyChanges() {
         } catch (const vb::VbError &e) {
             // A value that is no literal is refused before anything is
             // written; the page keeps the edits so the user can mend them.
-            forms::MsgBox(QStringLiteral("The option list cannot be applied: a value is not a "
-                                         "literal (%1).")
-                              .arg(e.description()),
-                          forms::vbExclamation, Caption());
+            rok2::formatOptions::reportRefusedList(e, Caption());
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
+#include "platform/forms/propertysheet.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"

@@ -2,6 +2,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/propertysheet.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "rok2/fields/txt.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "tests/rok2/propertypages/errordialog.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +145,7 @@ TEST_F(FormatPage, RefusedValueIsReportedAndNothingIsLost) {
     QTest::keyClicks(editor, "not a literal");
     QString reported;
     forms::ScriptedAnswerer answers;
-    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { reported = p.text; });
+    answerErrorDialog(answers, reported);
     EXPECT_FALSE(sheet.Apply());
     EXPECT_TRUE(reported.startsWith("The option list cannot be applied")) << reported.toStdString();
     EXPECT_EQ(format->Format(), R"(Options("a",1%))");
