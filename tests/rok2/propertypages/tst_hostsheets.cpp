@@ -200,6 +200,15 @@ TEST_F(HostSheets, EditsReachTheControlOnlyWithApply) {
         ASSERT_NE(columns, nullptr);
         forms::FlexGrid *grid = columns->grd();
         EXPECT_EQ(grid->TextMatrix(2, 1), "Title");
+        // The field cell offers the fields of the table's source.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(3, 1).center());
+        QComboBox *fields = columns->cboFieldName();
+        ASSERT_TRUE(fields->isVisible());
+        QStringList offered;
+        for (int i = 0; i < fields->count(); ++i)
+            offered << fields->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"Id", "Title", "Done", "ArtistId"}));
+        EXPECT_EQ(fields->currentText(), "Done");
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(2, 3).center());
         ASSERT_TRUE(columns->txtEdi()->isVisible()) << "the editor opens on the clicked cell";
         QTest::keyClicks(columns->txtEdi(), "Album title");
