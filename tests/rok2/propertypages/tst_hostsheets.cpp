@@ -275,6 +275,19 @@ TEST_F(HostSheets, EditsReachTheControlOnlyWithApply) {
     }
 }
 
+TEST_F(HostSheets, TheColumnsPageShowsTheGridWhateverTheStartUpView) {
+    // At design time: the table starts in the grid, but the designer last
+    // pressed Form on its toolbar.
+    form->setUserMode(false);
+    table->setView(GridView);
+    table->ShowView(FormView);
+    ASSERT_EQ(table->CurrentView(), FormView);
+    withSheet(table, [&](forms::PropertySheet &) {
+        EXPECT_EQ(table->CurrentView(), GridView) << "the columns are seen while edited";
+    });
+    EXPECT_EQ(table->CurrentView(), FormView);
+}
+
 TEST_F(HostSheets, AControlWithoutPagesOpensNoSheet) {
     // A page library that is not there is the factory's error; a control
     // that names no pages opens nothing.
