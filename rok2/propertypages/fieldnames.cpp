@@ -18,7 +18,7 @@ QStringList listFieldNames(const QString &dataMember, const com::ObjectPtr &data
         for (std::int16_t i = 1; i < 32767; ++i)
             names << lister->FieldName(i);
     } catch (const vb::VbError &) {
-        vb::Err().Clear(); // past the last field
+        // past the last field
     }
     return names;
 }

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace rok2 {
 
 grd::grd(QWidget *parent) : QWidget(parent) {
@@ -102,36 +104,44 @@ void grd::setCol(std::int32_t col) {
     m_grid->setCol(col - colOffset());
 }
 
+namespace {
+
+// The sizes of a grid's columns or rows as an array indexed by logical
+// index, from `offset` (0 with the caption shown) to `last`.
+vb::Variant sizesOf(int offset, int last, const std::function<int(int)> &inner) {
+    std::vector<vb::Variant> sizes;
+    for (int i = offset; i <= last; ++i)
+        sizes.emplace_back(std::int32_t(inner(i - offset)));
+    return vb::Variant::array(std::move(sizes), offset);
+}
+
+// Sets each size the array holds; anything but an array is ignored, and
+// the first size refused ends the loop.
+void setSizes(const vb::Variant &sizes, int offset, const std::function<void(int, int)> &inner) {
+    if (!sizes.isArray())
+        return;
+    vb::resumeNext([&] {
+        for (std::int32_t i = sizes.lBound(); i <= sizes.uBound(); ++i)
+            inner(i - offset, vb::CLng(sizes.at(i)));
+    });
+}
+
+} // namespace
+
 vb::Variant grd::ColWidths() const {
-    std::vector<vb::Variant> widths;
-    for (int c = colOffset(); c <= Cols(); ++c)
-        widths.emplace_back(std::int32_t(m_grid->ColWidth(c - colOffset())));
-    return vb::Variant::array(std::move(widths), colOffset());
+    return sizesOf(colOffset(), Cols(), [&](int c) { return m_grid->ColWidth(c); });
 }
 
 void grd::setColWidths(const vb::Variant &widths) {
-    if (!widths.isArray())
-        return;
-    vb::resumeNext([&] {
-        for (std::int32_t i = widths.lBound(); i <= widths.uBound(); ++i)
-            m_grid->setColWidth(i - colOffset(), vb::CLng(widths.at(i)));
-    });
+    setSizes(widths, colOffset(), [&](int c, int w) { m_grid->setColWidth(c, w); });
 }
 
 vb::Variant grd::RowWidths() const {
-    std::vector<vb::Variant> heights;
-    for (int r = rowOffset(); r <= Rows(); ++r)
-        heights.emplace_back(std::int32_t(m_grid->RowHeight(r - rowOffset())));
-    return vb::Variant::array(std::move(heights), rowOffset());
+    return sizesOf(rowOffset(), Rows(), [&](int r) { return m_grid->RowHeight(r); });
 }
 
 void grd::setRowWidths(const vb::Variant &heights) {
-    if (!heights.isArray())
-        return;
-    vb::resumeNext([&] {
-        for (std::int32_t i = heights.lBound(); i <= heights.uBound(); ++i)
-            m_grid->setRowHeight(i - rowOffset(), vb::CLng(heights.at(i)));
-    });
+    setSizes(heights, rowOffset(), [&](int r, int h) { m_grid->setRowHeight(r, h); });
 }
 
 std::int32_t grd::BackColor() const {

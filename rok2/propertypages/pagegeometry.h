@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRect>
 
@@ -11,6 +12,18 @@ namespace rok2 {
 // The pages are laid out in twips at the 15 twips a pixel of their design.
 inline QRect pageRect(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A label that reads as a tip: info colours, a single border, its text
+// wrapped.
+inline void styleAsTip(QLabel *label) {
+    label->setWordWrap(true);
+    label->setFrameShape(QFrame::Box);
+    label->setAutoFillBackground(true);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::ToolTipBase));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::ToolTipText));
+    label->setPalette(colours);
 }
 
 // A row of buttons, left to right: each keeps its designed place unless its

@@ -63,13 +63,7 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     m_fieldName->hide();
     m_label = new QLabel(
         QStringLiteral("You may drag and drop forms and fields from the RokMaster Add-In"), this);
-    m_label->setWordWrap(true);
-    m_label->setFrameShape(QFrame::Box);
-    m_label->setAutoFillBackground(true);
-    QPalette tip = m_label->palette();
-    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::WindowText, tip.color(QPalette::Text));
-    m_label->setPalette(tip);
+    rok2::styleAsTip(m_label);
     m_label->setGeometry(pageRect(6840, 480, 1215, 1400));
     // The tip grows downwards until its whole text shows in the user's font.
     m_label->resize(m_label->width(),

@@ -14,6 +14,7 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/propertypages/fieldnames.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,21 +46,27 @@ ColumnPtr columnOf(const std::shared_ptr<dvw> &table, const QString &name) {
     return found;
 }
 
+// Runs a step whose failure only means "nothing to show"; the error it may
+// raise is dropped, and the one pending before is kept.
+template <class F> void quietly(F &&step) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext(std::forward<F>(step));
+    vb::Err().set(before);
+}
+
 // The name the control's data source goes by; empty without one.
 QString dataSourceName(const com::ObjectPtr &source) {
     if (!source)
         return {};
     QString name;
-    vb::resumeNext(
-        [&] { name = vb::CStr(com::callByName(source, u"Name", com::InvokePropertyGet)); });
-    vb::Err().Clear();
+    quietly([&] { name = vb::CStr(com::callByName(source, u"Name", com::InvokePropertyGet)); });
     return name.isEmpty() ? source->typeName() : name;
 }
 
 // The names of a data source's members, from its DataMembers collection.
 QStringList dataMembersOf(const com::ObjectPtr &source) {
     QStringList names;
-    vb::resumeNext([&] {
+    quietly([&] {
         const com::ObjectPtr members =
             com::callByName(source, u"DataMembers", com::InvokePropertyGet).object();
         const std::int32_t count =
@@ -68,7 +75,6 @@ QStringList dataMembersOf(const com::ObjectPtr &source) {
             names << vb::CStr(
                 com::callByName(members, u"Item", com::InvokePropertyGet, {vb::Variant(i)}));
     });
-    vb::Err().Clear();
     return names;
 }
 
@@ -85,13 +91,7 @@ ppgList::ppgList(QWidget *parent) : forms::PropertyPage(parent) {
     m_errorHelp = new QLabel(QStringLiteral("Hover your mouse over the marked labels to see an "
                                             "explanation of connection errors."),
                              this);
-    m_errorHelp->setWordWrap(true);
-    m_errorHelp->setFrameShape(QFrame::Box);
-    m_errorHelp->setAutoFillBackground(true);
-    QPalette tip = m_errorHelp->palette();
-    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
-    m_errorHelp->setPalette(tip);
+    rok2::styleAsTip(m_errorHelp);
     m_errorHelp->setGeometry(left + 3 * step, 4, width, m_errorHelp->heightForWidth(width));
     m_errorHelp->hide();
     const int secondLine = std::max(78, m_errorHelp->geometry().bottom() + 6);
@@ -196,10 +196,9 @@ void ppgList::FillBindingBox(int index) {
         items << QString() << dataMembersOf(source);
     } else if (source) {
         items << QString();
-        vb::resumeNext([&] {
+        quietly([&] {
             items << rok2::listFieldNames(m_combo[std::size_t(group + 1)]->currentText(), source);
         });
-        vb::Err().Clear();
     } else if (index == 1 || index == 5) {
         if (index == 1) {
             if (message.isEmpty())
@@ -357,11 +356,10 @@ void ppgList::markLabel(int index) {
     if (!anyMarked) {
         // A container that keeps a mark of its own for bound controls is
         // told; one that has none ignores the call.
-        vb::resumeNext([&] {
+        quietly([&] {
             com::callByName(m_extender, u"ysSetConnectedMark", com::InvokeMethod,
                             {vb::Variant(true)});
         });
-        vb::Err().Clear();
     }
     const bool connected = !marked;
     vb::resumeNext([&] {

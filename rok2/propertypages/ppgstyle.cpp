@@ -3,6 +3,7 @@
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/frmabout.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -75,13 +76,7 @@ ppgStyle::ppgStyle(QWidget *parent) : forms::PropertyPage(parent) {
         connect(opt, &QRadioButton::clicked, this, [this, v = value] { optFormLayoutClick(v); });
     }
     m_tip = new QLabel(layoutFrame);
-    m_tip->setWordWrap(true);
-    m_tip->setFrameShape(QFrame::Box);
-    m_tip->setAutoFillBackground(true);
-    QPalette tipColours = m_tip->palette();
-    tipColours.setColor(QPalette::Window, tipColours.color(QPalette::ToolTipBase));
-    tipColours.setColor(QPalette::WindowText, tipColours.color(QPalette::ToolTipText));
-    m_tip->setPalette(tipColours);
+    rok2::styleAsTip(m_tip);
     options->addWidget(m_tip);
     options->addStretch();
     row->addWidget(layoutFrame, 2);
