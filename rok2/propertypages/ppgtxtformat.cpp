@@ -5,6 +5,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
@@ -153,24 +154,27 @@ void ppgTxtFormat::SelectionChanged() {
     const std::shared_ptr<com::StdDataFormat> f = selectedFormat();
     setEnabled(f != nullptr);
     if (f) {
-        vb::resumeNext([&] {
-            SelectByItemData(m_type, f->Type());
-            m_format->setText(f->Format());
-            if (f->Type() == 1) {
-                if (rok2::formatOptions::isDateTimeName(f->Format())) {
-                    m_type->setCurrentIndex(DateTime);
-                    m_dateTime->setCurrentText(f->Format());
-                } else if (f->Format() == QLatin1String("Options")) {
-                    m_type->setCurrentIndex(Options);
-                    readJoinedOptions(f->TrueValue());
-                    m_listCount->setText(QString::number(m_options->Rows()));
-                } else if (f->Format().startsWith(QLatin1String("Options("))) {
-                    m_type->setCurrentIndex(Options);
-                    readOptionsText(f->Format());
-                    m_listCount->setText(QString::number(m_options->Rows()));
+        // A format that cannot be read is reported; Retry reads it again.
+        vb::runStep(
+            [&] {
+                SelectByItemData(m_type, f->Type());
+                m_format->setText(f->Format());
+                if (f->Type() == 1) {
+                    if (rok2::formatOptions::isDateTimeName(f->Format())) {
+                        m_type->setCurrentIndex(DateTime);
+                        m_dateTime->setCurrentText(f->Format());
+                    } else if (f->Format() == QLatin1String("Options")) {
+                        m_type->setCurrentIndex(Options);
+                        readJoinedOptions(f->TrueValue());
+                        m_listCount->setText(QString::number(m_options->Rows()));
+                    } else if (f->Format().startsWith(QLatin1String("Options("))) {
+                        m_type->setCurrentIndex(Options);
+                        readOptionsText(f->Format());
+                        m_listCount->setText(QString::number(m_options->Rows()));
+                    }
                 }
-            }
-        });
+            },
+            basZebGrid::ReportingHandler(nullptr, {}));
     }
     m_loading = false;
     setChanged(false);

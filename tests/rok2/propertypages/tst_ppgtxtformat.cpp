@@ -153,6 +153,22 @@ TEST_F(FormatPage, RefusedValueIsReportedAndNothingIsLost) {
     EXPECT_EQ(vb::CStr(page->grdOptList()->Value(1, 2)), "not a literal");
 }
 
+TEST_F(FormatPage, AnUnreadableOptionListIsReportedWithAbortRetryIgnore) {
+    format->setType(1);
+    format->setFormat(QStringLiteral(R"(Options("a",not a literal))"));
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr) << "the library's error dialog";
+        for (int i : {1, 2, 3})
+            EXPECT_FALSE(dialog->cmdCmd(i)->isHidden()) << i;
+        dialog->cmdCmd(1)->click(); // Abort ends the load
+    });
+    select();
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_FALSE(page->Changed());
+}
+
 TEST_F(FormatPage, AControlWithoutFormatDisablesThePage) {
     auto bare = forms::makeControl<txt>();
     form->Controls().Site(bare, QStringLiteral("txt2"));
