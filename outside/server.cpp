@@ -1,5 +1,6 @@
 // The helper library's class factory and self-registration entry.
 
+#include "outside/fieldnamelister.h"
 #include "outside/textformatter.h"
 #include "outside/valueutility.h"
 #include "platform/com/classfactory.h"
@@ -13,6 +14,8 @@ const com::ClassEntry classes[] = {
      []() -> com::ObjectPtr { return std::make_shared<ValueUtility>(); }},
     {ProgIdTextFormatter, ClsidTextFormatter,
      []() -> com::ObjectPtr { return std::make_shared<TextFormatter>(); }},
+    {ProgIdFieldNameLister, ClsidFieldNameLister,
+     []() -> com::ObjectPtr { return std::make_shared<FieldNameLister>(); }},
 };
 
 const com::ServerInfo info{

@@ -1,7 +1,8 @@
 #pragma once
 
 // The helper objects reached by ProgID: literals, joined value lists and
-// stored arrays (ValueUtility), and text templates (TextFormatter).
+// stored arrays (ValueUtility), text templates (TextFormatter), and the
+// field names of a data source's member (FieldNameLister).
 
 #include "platform/com/object.h"
 #include "platform/vb/variant.h"
@@ -14,6 +15,9 @@ inline constexpr char IidValueUtility[] = "{67D77CF1-7A5A-11D4-B09B-0080AD00724A
 inline constexpr char ProgIdTextFormatter[] = "CorvaneUtil.TextFormatter";
 inline constexpr char ClsidTextFormatter[] = "{D47CEA36-0AB3-499C-B70B-DD59BB47A82F}";
 inline constexpr char IidTextFormatter[] = "{D75EAC7B-A0D8-4C65-A508-0AC94F18EA44}";
+inline constexpr char ProgIdFieldNameLister[] = "CorvaneUtil.FieldNameLister";
+inline constexpr char ClsidFieldNameLister[] = "{8876B2D2-9F14-11D2-AE73-0080AD00724A}";
+inline constexpr char IidFieldNameLister[] = "{8876B2D1-9F14-11D2-AE73-0080AD00724A}";
 
 class IValueUtility : public com::Object {
 public:
@@ -47,5 +51,20 @@ public:
     virtual QString Format(const QString &templ, const vb::Variant &args) = 0;
 };
 using TextFormatterPtr = std::shared_ptr<ITextFormatter>;
+
+// The field names of one member of a data source, made anew for each list:
+// DataMember is set first, then DataSource, then FieldName is asked from 1
+// until it raises. The data source is a data environment (its "object" has
+// "Recordsets"(member) and "Connections"(1)) or a recordset itself.
+class IFieldNameLister : public com::Object {
+public:
+    virtual void setDataMember(const QString &member) = 0;
+    // Reads the member's fields; raises the data source's error when the
+    // member cannot be read (91 for Nothing).
+    virtual void setDataSource(const com::ObjectPtr &source) = 0;
+    // The name of field i (from 1); raises 9 past the last field.
+    virtual QString FieldName(std::int16_t i) = 0;
+};
+using FieldNameListerPtr = std::shared_ptr<IFieldNameLister>;
 
 } // namespace CorvaneUtil

@@ -1,9 +1,6 @@
 #include "platform/forms/propertypage.h"
 
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace forms {
 
@@ -23,6 +20,29 @@ void PropertyPage::setChanged(bool changed) {
         onChangedChanged(changed);
 }
 
+void PropertyPage::setDesignSize(const QSize &size) {
+    m_designSize = size;
+    resize(size);
+    updateGeometry();
+}
+
+QSize PropertyPage::sizeHint() const {
+    if (layout() || !m_designSize.isValid())
+        return QWidget::sizeHint();
+    // Controls placed past the designed edge (a button grown to its text)
+    // widen the page rather than being cut off; a small margin keeps them
+    // off the sheet's frame.
+    const QRect used = childrenRect();
+    const int margin = 4;
+    return m_designSize.expandedTo(QSize(used.right() + 1 + margin, used.bottom() + 1 + margin));
+}
+
+QSize PropertyPage::minimumSizeHint() const {
+    if (layout() || !m_designSize.isValid())
+        return QWidget::minimumSizeHint();
+    return sizeHint();
+}
+
 void PropertyPage::setSelectedControls(std::vector<com::ObjectPtr> controls) {
     m_selected = std::move(controls);
     SelectionChanged();
@@ -31,94 +51,6 @@ void PropertyPage::setSelectedControls(std::vector<com::ObjectPtr> controls) {
 void PropertyPage::paintEvent(QPaintEvent *event) {
     QWidget::paintEvent(event);
     Paint();
-}
-
-PropertySheet::PropertySheet(QWidget *parent) : QDialog(parent) {
-    setWindowTitle(tr("Property Pages"));
-    auto *layout = new QVBoxLayout(this);
-    m_tabs = new QTabWidget(this);
-    m_buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    layout->addWidget(m_tabs);
-    layout->addWidget(m_buttons);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Apply())
-            accept();
-    });
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
-            [this] { Apply(); });
-    updateApply();
-}
-
-PropertySheet::~PropertySheet() {
-    if (!m_terminated) {
-        m_terminated = true;
-        for (PropertyPage *page : m_pages)
-            page->Terminate();
-    }
-}
-
-PropertyPage *PropertySheet::AddPage(std::unique_ptr<PropertyPage> page) {
-    PropertyPage *p = page.release();
-    m_pages.push_back(p);
-    m_tabs->addTab(p, p->Caption());
-    p->onChangedChanged = [this](bool) { updateApply(); };
-    p->Initialize();
-    return p;
-}
-
-int PropertySheet::PageCount() const {
-    return int(m_pages.size());
-}
-
-PropertyPage *PropertySheet::Page(int index) const {
-    return index >= 0 && index < PageCount() ? m_pages[std::size_t(index)] : nullptr;
-}
-
-void PropertySheet::setSelection(const std::vector<com::ObjectPtr> &controls) {
-    for (PropertyPage *page : m_pages)
-        page->setSelectedControls(controls);
-    updateApply();
-}
-
-void PropertySheet::EditProperty(int index, const QString &propertyName) {
-    if (PropertyPage *page = Page(index)) {
-        m_tabs->setCurrentWidget(page);
-        page->EditProperty(propertyName);
-    }
-}
-
-bool PropertySheet::Apply() {
-    bool clean = true;
-    for (PropertyPage *page : m_pages) {
-        if (!page->Changed())
-            continue;
-        page->ApplyChanges();
-        clean = clean && !page->Changed();
-    }
-    updateApply();
-    return clean;
-}
-
-bool PropertySheet::ApplyEnabled() const {
-    return m_buttons->button(QDialogButtonBox::Apply)->isEnabled();
-}
-
-void PropertySheet::done(int result) {
-    if (!m_terminated) {
-        m_terminated = true;
-        for (PropertyPage *page : m_pages)
-            page->Terminate();
-    }
-    QDialog::done(result);
-}
-
-void PropertySheet::updateApply() {
-    bool any = false;
-    for (PropertyPage *page : m_pages)
-        any = any || page->Changed();
-    m_buttons->button(QDialogButtonBox::Apply)->setEnabled(any);
 }
 
 } // namespace forms

@@ -2,15 +2,13 @@
 
 #include "platform/com/object.h"
 
-#include <QDialog>
+#include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QDialogButtonBox;
-class QTabWidget;
 
 namespace forms {
 
@@ -20,7 +18,10 @@ namespace forms {
 // EditProperty when the sheet was opened for one property, ApplyChanges when
 // the sheet applies, and Terminate when the sheet closes. The page reports
 // unsaved edits through Changed, which enables the sheet's Apply button.
-class PropertyPage : public QWidget {
+//
+// A page is also an object of its library's class factory, so that a host
+// creates it by the ProgID its control names; make one with makePage<T>().
+class PropertyPage : public QWidget, public com::Object {
 public:
     explicit PropertyPage(QWidget *parent = nullptr);
     ~PropertyPage() override;
@@ -40,6 +41,14 @@ public:
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption) { m_caption = caption; }
 
+    // The size the page was designed for. A page placed by coordinates
+    // (without a layout) asks the sheet for this size, or more when one of
+    // its controls reaches further, so that nothing on it is cut off.
+    void setDesignSize(const QSize &size);
+    QSize designSize() const { return m_designSize; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Called by the host: sets the selection and raises SelectionChanged.
     void setSelectedControls(std::vector<com::ObjectPtr> controls);
     // Called whenever Changed turns on or off.
@@ -52,46 +61,32 @@ public:
     virtual void Terminate() {}
     virtual void Paint() {}
 
+    QString typeName() const override { return QStringLiteral("PropertyPage"); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     std::vector<com::ObjectPtr> m_selected;
     QString m_caption;
+    QSize m_designSize;
     bool m_changed = false;
 };
 
-// A minimal property sheet: one tab per page, OK, Cancel and Apply. Apply
-// calls ApplyChanges on every changed page; a page that still reports
-// changes afterwards (it refused a value) keeps them, and OK then leaves the
-// sheet open so nothing typed is lost.
-class PropertySheet : public QDialog {
-public:
-    explicit PropertySheet(QWidget *parent = nullptr);
-    ~PropertySheet() override;
+using PropertyPagePtr = std::shared_ptr<PropertyPage>;
 
-    // Takes ownership of the page and raises its Initialize.
-    PropertyPage *AddPage(std::unique_ptr<PropertyPage> page);
-    int PageCount() const;
-    PropertyPage *Page(int index) const;
-
-    // Hands the selection to every page (SelectionChanged on each).
-    void setSelection(const std::vector<com::ObjectPtr> &controls);
-    // Shows the page at `index` and raises its EditProperty.
-    void EditProperty(int index, const QString &propertyName);
-    // Applies every changed page; true when none is left changed.
-    bool Apply();
-    bool ApplyEnabled() const;
-
-    void done(int result) override;
-
-private:
-    void updateApply();
-
-    QTabWidget *m_tabs = nullptr;
-    QDialogButtonBox *m_buttons = nullptr;
-    std::vector<PropertyPage *> m_pages;
-    bool m_terminated = false;
+// Deletes a page's widget unless Qt deleted it already with its sheet.
+struct PageDeleter {
+    QPointer<QWidget> widget;
+    void operator()(PropertyPage *page) const {
+        if (widget)
+            delete page;
+    }
 };
+
+template <class T, class... Args> std::shared_ptr<T> makePage(Args &&...args) {
+    T *page = new T(std::forward<Args>(args)...);
+    return std::shared_ptr<T>(page, PageDeleter{page});
+}
 
 } // namespace forms

@@ -5,6 +5,7 @@
 #include "platform/forms/scale.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -42,6 +43,9 @@ public:
     // properties as changed, raises the extender's PropertyChanged).
     void PropertyChanged(const QString &name = {});
     virtual bool CanPropertyChange(const QString &name) const { return true; }
+    // The ProgIDs of the control's design-time property pages, in the order
+    // its property sheet shows them (forms::ShowPropertySheet).
+    virtual QStringList PropertyPages() const { return {}; }
 
     // Coordinates: the control's own scale (twips unless set otherwise).
     int ScaleMode() const { return m_scaleMode; }

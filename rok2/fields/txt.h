@@ -168,6 +168,8 @@ public:
     QString typeName() const override { return QStringLiteral("txt"); }
 
     void InitProperties() override;
+    // Its design-time property pages (defined with the pages).
+    QStringList PropertyPages() const override;
     void ReadProperties(forms::PropertyBag &bag) override;
     void WriteProperties(forms::PropertyBag &bag) override;
 

@@ -1,7 +1,6 @@
 #include "rok2/propertypages/dataformatpanel.h"
 
 #include "platform/com/stddataformat.h"
-#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/foundation/outsidehelpers.h"
@@ -147,10 +146,8 @@ DataFormatPanel::Closed DataFormatPanel::Close(com::StdDataFormat &f) {
                 }
             }
         } catch (const vb::VbError &e) {
-            forms::MsgBox(QStringLiteral("The option list cannot be applied: a value is not a "
-                                         "literal (%1).")
-                              .arg(e.description()),
-                          forms::vbExclamation, QStringLiteral("Format"));
+            // The panel keeps what was typed so the value can be mended.
+            rok2::formatOptions::reportRefusedList(e, QStringLiteral("Format"));
             return Closed::Refused;
         }
     }

@@ -1,6 +1,7 @@
 #include "rok2/propertypages/formatoptions.h"
 
 #include "platform/vb/conversions.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/grd.h"
 
@@ -37,6 +38,15 @@ void showJoined(grd &options, const vb::Variant &joined) {
             list.at(i).at(2) = valueUtility().ToLiteral(list.at(i).at(2));
         options.setValue(list);
     }
+}
+
+void reportRefusedList(const vb::VbError &error, const QString &title) {
+    vb::ErrInfo info = error.info();
+    info.description =
+        QStringLiteral("The option list cannot be applied: a value is not a literal (%1).")
+            .arg(error.description());
+    vb::Err().set(info);
+    basZebGrid::ShowError(nullptr, 0, title);
 }
 
 } // namespace rok2::formatOptions

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ void normalizeValueCell(grd &options);
 // value shown as its literal; a list that cannot be split leaves the rows
 // as they were.
 void showJoined(grd &options, const vb::Variant &joined);
+
+// Reports, through the library's error dialog titled `title`, an option
+// list refused because one of its values is no literal.
+void reportRefusedList(const vb::VbError &error, const QString &title);
 
 } // namespace formatOptions
 

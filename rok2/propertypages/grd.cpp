@@ -1,13 +1,17 @@
 #include "rok2/propertypages/grd.h"
 
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/cellmoves.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <functional>
 
 namespace rok2 {
 
@@ -100,20 +104,147 @@ void grd::setCol(std::int32_t col) {
     m_grid->setCol(col - colOffset());
 }
 
+namespace {
+
+// The sizes of a grid's columns or rows as an array indexed by logical
+// index, from `offset` (0 with the caption shown) to `last`.
+vb::Variant sizesOf(int offset, int last, const std::function<int(int)> &inner) {
+    std::vector<vb::Variant> sizes;
+    for (int i = offset; i <= last; ++i)
+        sizes.emplace_back(std::int32_t(inner(i - offset)));
+    return vb::Variant::array(std::move(sizes), offset);
+}
+
+// Sets each size the array holds; anything but an array is ignored, and
+// the first size refused ends the loop.
+void setSizes(const vb::Variant &sizes, int offset, const std::function<void(int, int)> &inner) {
+    if (!sizes.isArray())
+        return;
+    vb::resumeNext([&] {
+        for (std::int32_t i = sizes.lBound(); i <= sizes.uBound(); ++i)
+            inner(i - offset, vb::CLng(sizes.at(i)));
+    });
+}
+
+} // namespace
+
 vb::Variant grd::ColWidths() const {
-    std::vector<vb::Variant> widths;
-    for (int c = colOffset(); c <= Cols(); ++c)
-        widths.emplace_back(std::int32_t(m_grid->ColWidth(c - colOffset())));
-    return vb::Variant::array(std::move(widths), colOffset());
+    return sizesOf(colOffset(), Cols(), [&](int c) { return m_grid->ColWidth(c); });
 }
 
 void grd::setColWidths(const vb::Variant &widths) {
-    if (!widths.isArray())
-        return;
+    setSizes(widths, colOffset(), [&](int c, int w) { m_grid->setColWidth(c, w); });
+}
+
+vb::Variant grd::RowWidths() const {
+    return sizesOf(rowOffset(), Rows(), [&](int r) { return m_grid->RowHeight(r); });
+}
+
+void grd::setRowWidths(const vb::Variant &heights) {
+    setSizes(heights, rowOffset(), [&](int r, int h) { m_grid->setRowHeight(r, h); });
+}
+
+std::int32_t grd::BackColor() const {
+    return m_grid->BackColor();
+}
+void grd::setBackColor(std::int32_t color) {
+    m_grid->setBackColor(color);
+}
+std::int32_t grd::ForeColor() const {
+    return m_grid->ForeColor();
+}
+void grd::setForeColor(std::int32_t color) {
+    m_grid->setForeColor(color);
+}
+bool grd::Enabled() const {
+    return m_grid->isEnabled();
+}
+void grd::setEnabled(bool enabled) {
+    m_grid->setEnabled(enabled);
+}
+QFont grd::Font() const {
+    return m_grid->font();
+}
+void grd::setFont(const QFont &font) {
+    m_grid->setFont(font);
+    m_editor->setFont(font);
+}
+std::int32_t grd::BorderStyle() const {
+    return m_grid->BorderStyle();
+}
+void grd::setBorderStyle(std::int32_t style) {
+    m_grid->setBorderStyle(style);
+}
+void grd::Refresh() {
+    m_grid->Refresh();
+}
+
+namespace {
+
+constexpr std::int32_t WindowBackground = std::int32_t(0x80000005);
+constexpr std::int32_t WindowText = std::int32_t(0x80000008);
+
+} // namespace
+
+void grd::WriteProperties(forms::PropertyBag &bag, const QFont &ambientFont) const {
+    // Every write ignores its errors, so one refused value loses no other.
+    const auto write = [&](const char *key, const std::function<vb::Variant()> &value,
+                           const vb::Variant &fallback) {
+        vb::resumeNext([&] { bag.WriteProperty(QString::fromLatin1(key), value(), fallback); });
+    };
+    const auto stored = [](vb::Variant a) { return rok2::valueUtility().ArrayToStored(a); };
+    const vb::Variant null = vb::Variant(vb::Null);
+    write(
+        "BackColor", [&] { return vb::Variant(BackColor()); }, vb::Variant(WindowBackground));
+    write(
+        "ForeColor", [&] { return vb::Variant(ForeColor()); }, vb::Variant(WindowText));
+    write(
+        "Enabled", [&] { return vb::Variant(Enabled()); }, vb::Variant(true));
+    write(
+        "Font", [&] { return vb::Variant(Font().toString()); },
+        vb::Variant(ambientFont.toString()));
+    write(
+        "BorderStyle", [&] { return vb::Variant(BorderStyle()); }, vb::Variant(std::int32_t(1)));
+    write(
+        "ColWidths", [&] { return stored(ColWidths()); }, null);
+    write(
+        "RowWidths", [&] { return stored(RowWidths()); }, null);
+    write(
+        "Value", [&] { return stored(Value(-2, -2)); }, null);
+    write(
+        "Rows", [&] { return vb::Variant(Rows()); }, vb::Variant(std::int32_t(2)));
+    write(
+        "Cols", [&] { return vb::Variant(Cols()); }, vb::Variant(std::int32_t(1)));
+    write(
+        "CaptionRow", [&] { return vb::Variant(CaptionRow()); }, vb::Variant(true));
+    write(
+        "CaptionCol", [&] { return vb::Variant(CaptionCol()); }, vb::Variant(false));
+}
+
+void grd::ReadProperties(const forms::PropertyBag &bag, const QFont &ambientFont) {
+    const auto read = [&](const char *key, const vb::Variant &fallback) {
+        return bag.ReadProperty(QString::fromLatin1(key), fallback);
+    };
+    const auto array = [&](const char *key) {
+        vb::Variant stored = read(key, vb::Variant(vb::Null));
+        return rok2::valueUtility().ArrayFromStored(stored);
+    };
+    vb::resumeNext([&] { setBackColor(vb::CLng(read("BackColor", WindowBackground))); });
+    vb::resumeNext([&] { setForeColor(vb::CLng(read("ForeColor", WindowText))); });
+    vb::resumeNext([&] { setEnabled(vb::CBool(read("Enabled", true))); });
     vb::resumeNext([&] {
-        for (std::int32_t i = widths.lBound(); i <= widths.uBound(); ++i)
-            m_grid->setColWidth(i - colOffset(), vb::CLng(widths.at(i)));
+        QFont font = ambientFont;
+        font.fromString(vb::CStr(read("Font", ambientFont.toString())));
+        setFont(font);
     });
+    vb::resumeNext([&] { setBorderStyle(vb::CLng(read("BorderStyle", std::int32_t(1)))); });
+    vb::resumeNext([&] { setCaptionRow(vb::CBool(read("CaptionRow", true))); });
+    vb::resumeNext([&] { setCaptionCol(vb::CBool(read("CaptionCol", false))); });
+    vb::resumeNext([&] { setRows(vb::CLng(read("Rows", std::int32_t(2)))); });
+    vb::resumeNext([&] { setCols(vb::CLng(read("Cols", std::int32_t(1)))); });
+    vb::resumeNext([&] { setColWidths(array("ColWidths")); });
+    vb::resumeNext([&] { setRowWidths(array("RowWidths")); });
+    vb::resumeNext([&] { setValue(array("Value")); });
 }
 
 void grd::ShowCellEditor(bool show) {

@@ -3,6 +3,7 @@
 #include "platform/com/event.h"
 #include "platform/vb/variant.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class QLineEdit;
 
 namespace forms {
 class FlexGrid;
-}
+class PropertyBag;
+} // namespace forms
 
 namespace rok2 {
 
@@ -48,6 +50,29 @@ public:
     // Widths of every column in twips, the caption column included when shown.
     vb::Variant ColWidths() const;
     void setColWidths(const vb::Variant &widths);
+    // Heights of every row in twips, the caption row included when shown.
+    vb::Variant RowWidths() const;
+    void setRowWidths(const vb::Variant &heights);
+
+    // The inner grid's look: OLE colours (system colours included), enabled
+    // state, font, and border (0 none, 1 a single line).
+    std::int32_t BackColor() const;
+    void setBackColor(std::int32_t color);
+    std::int32_t ForeColor() const;
+    void setForeColor(std::int32_t color);
+    bool Enabled() const;
+    void setEnabled(bool enabled);
+    QFont Font() const;
+    void setFont(const QFont &font);
+    std::int32_t BorderStyle() const;
+    void setBorderStyle(std::int32_t style);
+    void Refresh();
+
+    // The settings kept in the container's property bag, each only when it
+    // differs from its default; the stored cell texts and captions come back
+    // with the grid's size. `ambientFont` is the container's font.
+    void WriteProperties(forms::PropertyBag &bag, const QFont &ambientFont) const;
+    void ReadProperties(const forms::PropertyBag &bag, const QFont &ambientFont);
 
     forms::FlexGrid *MSFlexGrid1() const { return m_grid.get(); }
     QLineEdit *txtEdi() const { return m_editor; }

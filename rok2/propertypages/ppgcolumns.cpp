@@ -12,8 +12,10 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/propertypages/cellmoves.h"
 #include "rok2/propertypages/dataformatpanel.h"
+#include "rok2/propertypages/fieldnames.h"
 #include "rok2/propertypages/pagegeometry.h"
 
 #include <QApplication>
@@ -55,7 +57,7 @@ QPushButton *button(QWidget *page, const char *caption, const char *tip, QRect p
 
 ppgColumns::ppgColumns(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Columns"));
-    resize(738, 233); // 11070 x 3495 twips
+    setDesignSize(QSize(738, 233)); // 11070 x 3495 twips
     m_grid = forms::FlexGrid::create(this);
     m_grid->setGeometry(pageRect(120, 480, 10815, 2775));
     m_displayAll = new QCheckBox(QStringLiteral("Display all"), this);
@@ -75,6 +77,8 @@ ppgColumns::ppgColumns(QWidget *parent) : forms::PropertyPage(parent) {
                          pageRect(9480, 120, 255, 255));
     m_copyEnum = button(this, "Copy Enum", "Copy a column enum to the clipboard",
                         pageRect(9840, 120, 1095, 315));
+    rok2::fitButtonRow(
+        {m_complete, m_append, m_insert, m_delete, m_upDown[0], m_upDown[1], m_copyEnum});
     m_edit = new QLineEdit(this);
     m_edit->hide();
     m_fieldName = new QComboBox(this);
@@ -210,46 +214,64 @@ void ppgColumns::SelectionChanged() {
     const std::shared_ptr<dvw> table = SelectedControl<dvw>();
     if (!table || table == m_table.lock())
         return;
+    // Each step reports its error with the table's connection: Abort ends
+    // the load, Retry repeats the step, Ignore goes on with the next one.
+    const auto report = basZebGrid::ReportingHandler(table->Connection(), {});
+    const auto step = [&](const std::function<void()> &f) {
+        return vb::runStep(f, report) != vb::StepResult::Leave;
+    };
     if (const std::shared_ptr<dvw> previous = m_table.lock()) {
         EditCell(false);
         vb::resumeNext([&] { previous->ShowView(FormView); });
     }
     m_table = table;
     m_loading = true;
-    vb::resumeNext([&] {
-        if (table->View() != GridView)
-            table->ShowView(GridView);
-    });
-    const std::vector<ColumnPtr> columns = table->Columns()->NewEnum();
-    m_grid->setRows(int(columns.size()) + 1);
-    for (int i = 1; i < m_grid->Rows(); ++i)
-        m_grid->setTextMatrix(i, ColNo, QString::number(i));
-    m_displayAll->setTristate(false);
-    m_displayAll->setChecked(table->DisplayAll());
-    m_formats.assign(columns.size() + 1, nullptr);
-    for (const ColumnPtr &c : columns) {
-        vb::resumeNext([&] {
-            const int r = c->Index();
-            m_grid->setTextMatrix(r, ColField, c->FieldName());
-            m_grid->setTextMatrix(r, ColDisplay,
-                                  c->DisplayFieldName() == c->FieldName() ? QString()
-                                                                          : c->DisplayFieldName());
-            m_grid->setTextMatrix(r, ColCaption,
-                                  c->Caption() == c->FieldName() ? QString() : c->Caption());
-            m_grid->setTextMatrix(r, ColWidth, QString::number(c->Width()));
-            m_grid->setTextMatrix(r, ColReadOnly, vb::CStr(vb::Variant(c->ReadOnly())));
-            auto copy = std::make_shared<com::StdDataFormat>();
-            if (c->DataFormat())
-                copyFormat(*c->DataFormat(), *copy);
-            m_formats[std::size_t(r)] = copy;
-            m_grid->setTextMatrix(r, ColFormat, FormatSummary(*copy));
-        });
-    }
-    vb::resumeNext([&] { m_grid->setRow(m_grid->Rows() > 1 ? 1 : 0); });
+    const auto load = [&] {
+        // The view the toolbar shows now, not the one the table starts in.
+        if (!step([&] {
+                if (table->CurrentView() != GridView)
+                    table->ShowView(GridView);
+            }))
+            return false;
+        std::vector<ColumnPtr> columns;
+        if (!step([&] { columns = table->Columns()->NewEnum(); }))
+            return false;
+        m_grid->setRows(int(columns.size()) + 1);
+        for (int i = 1; i < m_grid->Rows(); ++i)
+            m_grid->setTextMatrix(i, ColNo, QString::number(i));
+        m_displayAll->setTristate(false);
+        if (!step([&] { m_displayAll->setChecked(table->DisplayAll()); }))
+            return false;
+        m_formats.assign(columns.size() + 1, nullptr);
+        for (const ColumnPtr &c : columns) {
+            if (!step([&] {
+                    const int r = c->Index();
+                    m_grid->setTextMatrix(r, ColField, c->FieldName());
+                    m_grid->setTextMatrix(r, ColDisplay,
+                                          c->DisplayFieldName() == c->FieldName()
+                                              ? QString()
+                                              : c->DisplayFieldName());
+                    m_grid->setTextMatrix(
+                        r, ColCaption, c->Caption() == c->FieldName() ? QString() : c->Caption());
+                    m_grid->setTextMatrix(r, ColWidth, QString::number(c->Width()));
+                    m_grid->setTextMatrix(r, ColReadOnly, vb::CStr(vb::Variant(c->ReadOnly())));
+                    auto copy = std::make_shared<com::StdDataFormat>();
+                    if (c->DataFormat())
+                        copyFormat(*c->DataFormat(), *copy);
+                    m_formats[std::size_t(r)] = copy;
+                    m_grid->setTextMatrix(r, ColFormat, FormatSummary(*copy));
+                }))
+                return false;
+        }
+        return step([&] { m_grid->setRow(m_grid->Rows() > 1 ? 1 : 0); });
+    };
+    const bool loaded = load();
     m_loading = false;
     setChanged(false);
+    if (!loaded)
+        return;
     m_fieldName->hide();
-    vb::resumeNext([&] { fillFieldNames(); });
+    fillFieldNames();
     vb::resumeNext([&] {
         if (m_grid->Row() != 0)
             EditCell(true);
@@ -267,13 +289,28 @@ void ppgColumns::fillFieldNames() {
     m_listedMember = table->DataMember();
     m_listedSource = table->RecordSource();
     m_fieldName->clear();
-    // The fields of the table's open recordset; a table bound to a data
-    // member without one has no list to offer yet.
-    if (const RecordsetPtr rs = table->Recordset()) {
-        const ado::FieldsPtr fields = rs->Fields();
-        for (int i = 0; fields && i < fields->Count(); ++i)
-            m_fieldName->addItem(fields->Item(std::int32_t(i))->Name());
+    // The fields of the table's data member; a table bound through its
+    // record source offers the fields of its open recordset, which the
+    // lister reads like a data source of one member.
+    com::ObjectPtr source = table->DataSource();
+    if (m_listedMember.isEmpty()) {
+        source = table->Recordset();
+        if (!source) {
+            forms::MsgBox(
+                QStringLiteral("Choosing field names from the combo box is currently not "
+                               "supported when using RecordSource property. To use the combo box "
+                               "in dvw's property pages, please define your recordset using the "
+                               "dvw.DataMember property."),
+                forms::vbInformation, forms::App().Title());
+            return;
+        }
     }
+    QStringList names;
+    if (!vb::resumeNext([&] { names = rok2::listFieldNames(m_listedMember, source); })) {
+        basZebGrid::ShowError(table->Connection(), 0, {});
+        return;
+    }
+    m_fieldName->addItems(names);
 }
 
 void ppgColumns::ApplyChanges() {
@@ -282,35 +319,57 @@ void ppgColumns::ApplyChanges() {
     const std::shared_ptr<dvw> table = m_table.lock();
     if (!table)
         return;
-    vb::resumeNext([&] { table->setDisplayAll(m_displayAll->isChecked()); });
+    const auto report = basZebGrid::ReportingHandler(table->Connection(), {});
+    const auto step = [&](const std::function<void()> &f) {
+        return vb::runStep(f, report) != vb::StepResult::Leave;
+    };
+    if (!step([&] { table->setDisplayAll(m_displayAll->isChecked()); }))
+        return;
     for (int i = 1; i < m_grid->Rows(); ++i) {
-        vb::resumeNext([&] {
-            ColumnPtr column;
-            vb::resumeNext([&] { column = table->Columns()->Item(std::int32_t(i)); });
-            if (!column) {
+        ColumnPtr column;
+        // A position the table has no column for is a new column, not an
+        // error to report.
+        vb::resumeNext([&] { column = table->Columns()->Item(std::int32_t(i)); });
+        if (!column && !step([&] {
                 column = std::make_shared<Column>();
                 table->Columns()->Add(column);
-            }
-            const QString field = m_grid->TextMatrix(i, ColField);
-            column->setFieldName(field);
-            const QString display = m_grid->TextMatrix(i, ColDisplay);
-            column->setDisplayFieldName(display == field ? QString() : display);
-            const QString caption = m_grid->TextMatrix(i, ColCaption);
-            column->setCaption(caption == field ? QString() : caption);
-            const QString width = m_grid->TextMatrix(i, ColWidth);
-            column->setWidth(width.isEmpty() ? -1 : std::int32_t(std::nearbyint(vb::Val(width))));
-            const QString readOnly = m_grid->TextMatrix(i, ColReadOnly);
-            column->setReadOnly(readOnly.isEmpty() ? false : vb::CBool(vb::Variant(readOnly)));
-            if (const auto copy = FormatCopy(i); copy && column->DataFormat())
-                copyFormat(*copy, *column->DataFormat());
-        });
+            }))
+            return;
+        if (!column)
+            continue;
+        const QString field = m_grid->TextMatrix(i, ColField);
+        const QString display = m_grid->TextMatrix(i, ColDisplay);
+        const QString caption = m_grid->TextMatrix(i, ColCaption);
+        const QString width = m_grid->TextMatrix(i, ColWidth);
+        const QString readOnly = m_grid->TextMatrix(i, ColReadOnly);
+        const std::function<void()> writes[] = {
+            [&] { column->setFieldName(field); },
+            [&] { column->setDisplayFieldName(display == field ? QString() : display); },
+            [&] { column->setCaption(caption == field ? QString() : caption); },
+            [&] {
+                column->setWidth(width.isEmpty() ? -1
+                                                 : std::int32_t(std::nearbyint(vb::Val(width))));
+            },
+            [&] {
+                column->setReadOnly(readOnly.isEmpty() ? false : vb::CBool(vb::Variant(readOnly)));
+            },
+            [&] {
+                if (const auto copy = FormatCopy(i); copy && column->DataFormat())
+                    copyFormat(*copy, *column->DataFormat());
+            },
+        };
+        for (const auto &write : writes)
+            if (!step(write))
+                return;
     }
-    vb::resumeNext([&] {
-        for (std::int32_t i = table->Columns()->Count(); i >= m_grid->Rows(); --i)
-            table->Columns()->Remove(i);
-    });
+    if (!step([&] {
+            for (std::int32_t i = table->Columns()->Count(); i >= m_grid->Rows(); --i)
+                table->Columns()->Remove(i);
+        }))
+        return;
     table->setColumnListCurrent(false);
-    vb::resumeNext([&] { table->Refresh(Redraw); });
+    if (!step([&] { table->Refresh(Redraw); }))
+        return;
     if (m_editing)
         setChanged(true); // the open format panel still holds a refused edit
 }

@@ -41,7 +41,7 @@ std::optional<int> positionIn(const QString &cell) {
 
 ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Foreigns"));
-    resize(554, 233); // 8310 x 3495 twips
+    setDesignSize(QSize(554, 233)); // 8310 x 3495 twips
     m_grid = forms::FlexGrid::create(this);
     m_grid->setGeometry(pageRect(120, 480, 6615, 2775));
     m_grid->setFixedRows(0);
@@ -54,6 +54,7 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     m_insert->setGeometry(pageRect(5040, 120, 735, 315));
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
     m_delete->setGeometry(pageRect(6000, 120, 735, 315));
+    rok2::fitButtonRow({m_append, m_insert, m_delete});
     m_edit = new QLineEdit(this);
     m_edit->hide();
     m_fieldName = new QComboBox(this);
@@ -62,14 +63,11 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     m_fieldName->hide();
     m_label = new QLabel(
         QStringLiteral("You may drag and drop forms and fields from the RokMaster Add-In"), this);
-    m_label->setWordWrap(true);
-    m_label->setFrameShape(QFrame::Box);
-    m_label->setAutoFillBackground(true);
-    QPalette tip = m_label->palette();
-    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::WindowText, tip.color(QPalette::Text));
-    m_label->setPalette(tip);
+    rok2::styleAsTip(m_label);
     m_label->setGeometry(pageRect(6840, 480, 1215, 1400));
+    // The tip grows downwards until its whole text shows in the user's font.
+    m_label->resize(m_label->width(),
+                    std::max(m_label->height(), m_label->heightForWidth(m_label->width())));
 
     m_edit->installEventFilter(this);
     m_fieldName->installEventFilter(this);

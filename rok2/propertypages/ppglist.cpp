@@ -1,8 +1,10 @@
 #include "rok2/propertypages/ppglist.h"
 
+#include "platform/com/dispatch.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
@@ -11,10 +13,14 @@
 #include "rok2/fields/chk.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/arrayhelpers.h"
+#include "rok2/propertypages/fieldnames.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace CorvaneVm2 {
 
@@ -40,27 +46,70 @@ ColumnPtr columnOf(const std::shared_ptr<dvw> &table, const QString &name) {
     return found;
 }
 
+// Runs a step whose failure only means "nothing to show"; the error it may
+// raise is dropped, and the one pending before is kept.
+template <class F> void quietly(F &&step) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext(std::forward<F>(step));
+    vb::Err().set(before);
+}
+
+// The name the control's data source goes by; empty without one.
+QString dataSourceName(const com::ObjectPtr &source) {
+    if (!source)
+        return {};
+    QString name;
+    quietly([&] { name = vb::CStr(com::callByName(source, u"Name", com::InvokePropertyGet)); });
+    return name.isEmpty() ? source->typeName() : name;
+}
+
+// The names of a data source's members, from its DataMembers collection.
+QStringList dataMembersOf(const com::ObjectPtr &source) {
+    QStringList names;
+    quietly([&] {
+        const com::ObjectPtr members =
+            com::callByName(source, u"DataMembers", com::InvokePropertyGet).object();
+        const std::int32_t count =
+            vb::CLng(com::callByName(members, u"Count", com::InvokePropertyGet));
+        for (std::int32_t i = 1; i <= count; ++i)
+            names << vb::CStr(
+                com::callByName(members, u"Item", com::InvokePropertyGet, {vb::Variant(i)}));
+    });
+    return names;
+}
+
 } // namespace
 
 ppgList::ppgList(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Bindings"));
-    resize(577, 157); // 8655 x 2355 twips
+    setDesignSize(QSize(577, 157)); // 8655 x 2355 twips
     const char *captions[] = {"DataSource",     "DataMember",     "DataField",   "",
                               "ListDataSource", "ListDataMember", "BoundColumn", "ListField"};
+    // The data group on the first line, with the help on the connection
+    // marks at its right; the list group, one box more, on the second line.
+    const int width = 136, step = 142, left = 8;
+    m_errorHelp = new QLabel(QStringLiteral("Hover your mouse over the marked labels to see an "
+                                            "explanation of connection errors."),
+                             this);
+    rok2::styleAsTip(m_errorHelp);
+    m_errorHelp->setGeometry(left + 3 * step, 4, width, m_errorHelp->heightForWidth(width));
+    m_errorHelp->hide();
+    const int secondLine = std::max(78, m_errorHelp->geometry().bottom() + 6);
     for (int i = 0; i < 8; ++i) {
         if (i == 3)
             continue;
-        const int x = 8 + (i % 4 == 0 ? 0 : (i == 5 || i == 1 ? 1 : 2)) * 190;
-        const int y = 8 + (i >= 4 ? 1 : 0) * 70 + (i == 7 ? 0 : 0);
         auto *label = new QLabel(QString::fromLatin1(captions[i]), this);
         label->setAutoFillBackground(true);
-        label->setGeometry(i == 7 ? QRect(x + 190, y, 180, 18) : QRect(x, y, 180, 18));
+        label->setGeometry(left + (i % 4) * step, i < 4 ? 8 : secondLine, width, 18);
         m_label[std::size_t(i)] = label;
         const QRect box = label->geometry().translated(0, 20).adjusted(0, 0, 0, 6);
         if (i == 0 || i == 4) {
             auto *text = new QLineEdit(this);
             text->setReadOnly(true);
             text->setGeometry(box);
+            QPalette face = text->palette();
+            face.setColor(QPalette::Base, face.color(QPalette::Button));
+            text->setPalette(face);
             m_text[std::size_t(i)] = text;
         } else {
             auto *combo = new QComboBox(this);
@@ -72,13 +121,6 @@ ppgList::ppgList(QWidget *parent) : forms::PropertyPage(parent) {
             connect(combo, &QComboBox::activated, this, [this, i] { comboChange(i); });
         }
     }
-    m_errorHelp = new QLabel(QStringLiteral("Hover your mouse over the marked labels to see an "
-                                            "explanation of connection errors."),
-                             this);
-    m_errorHelp->setWordWrap(true);
-    m_errorHelp->setFrameShape(QFrame::Box);
-    m_errorHelp->setGeometry(400, 4, 170, 60);
-    m_errorHelp->hide();
 }
 
 QString ppgList::StripParentheses(const QString &text) {
@@ -87,7 +129,15 @@ QString ppgList::StripParentheses(const QString &text) {
     return text;
 }
 
+com::ObjectPtr ppgList::dataSourceOf(int index) const {
+    if (index & 4)
+        return m_cbo ? m_cbo->ListDataSource() : nullptr;
+    return m_extender ? m_extender->DataSource() : nullptr;
+}
+
 bool ppgList::hasSetting(int index) const {
+    if (index == 0 || index == 4)
+        return m_sourceSet[std::size_t(index / 4)];
     const QComboBox *c = m_combo[std::size_t(index)];
     return c && !c->currentText().isEmpty() &&
            (m_unknown[std::size_t(index)] || c->currentIndex() != 0);
@@ -118,7 +168,16 @@ std::shared_ptr<dvw> ppgList::FindTargetDvw(int index, QString &message) const {
 
 void ppgList::FillBindingBox(int index) {
     if (index == 0 || index == 4) {
-        m_text[std::size_t(index)]->setText(QStringLiteral("(Corvane Velmora)"));
+        // The data source is shown only; without one the control takes its
+        // data from the data table it is bound to.
+        const QString name = dataSourceName(dataSourceOf(index));
+        m_sourceSet[std::size_t(index / 4)] = !name.isEmpty();
+        QLineEdit *text = m_text[std::size_t(index)];
+        text->setText(name.isEmpty() ? QStringLiteral("(Corvane Velmora)") : name);
+        QPalette p = text->palette();
+        p.setColor(QPalette::Text, name.isEmpty() ? p.color(QPalette::PlaceholderText)
+                                                  : p.color(QPalette::WindowText));
+        text->setPalette(p);
         m_message[std::size_t(index)].clear();
         FillBindingBox(index + 1);
         return;
@@ -130,8 +189,17 @@ void ppgList::FillBindingBox(int index) {
     QString message;
     QString defaultEntry;
     QStringList items;
-    const std::shared_ptr<dvw> target = FindTargetDvw(index, message);
-    if (index == 1 || index == 5) {
+    const int group = index & 4;
+    const com::ObjectPtr source = hasSetting(group) ? dataSourceOf(group) : nullptr;
+    const std::shared_ptr<dvw> target = source ? nullptr : FindTargetDvw(index, message);
+    if (source && (index == 1 || index == 5)) {
+        items << QString() << dataMembersOf(source);
+    } else if (source) {
+        items << QString();
+        quietly([&] {
+            items << rok2::listFieldNames(m_combo[std::size_t(group + 1)]->currentText(), source);
+        });
+    } else if (index == 1 || index == 5) {
         if (index == 1) {
             if (message.isEmpty())
                 defaultEntry = inParentheses(target->ExtenderName());
@@ -285,6 +353,14 @@ void ppgList::markLabel(int index) {
     for (bool m : m_marked)
         anyMarked = anyMarked || m;
     m_errorHelp->setVisible(anyMarked);
+    if (!anyMarked) {
+        // A container that keeps a mark of its own for bound controls is
+        // told; one that has none ignores the call.
+        quietly([&] {
+            com::callByName(m_extender, u"ysSetConnectedMark", com::InvokeMethod,
+                            {vb::Variant(true)});
+        });
+    }
     const bool connected = !marked;
     vb::resumeNext([&] {
         if (m_txt)
@@ -340,13 +416,11 @@ void ppgList::SelectionChanged() {
         m_combo[7]->setEditText(m_cbo->ListField());
     }
     m_filling = false;
-    // Rebuilding box 1 rebuilds the boxes that depend on it in turn.
-    m_text[0]->setText(QStringLiteral("(Corvane Velmora)"));
-    FillBindingBox(1);
-    if (m_cbo) {
-        m_text[4]->setText(QStringLiteral("(Corvane Velmora)"));
-        FillBindingBox(5);
-    }
+    // Rebuilding a data-source box rebuilds the boxes that depend on it in
+    // turn.
+    FillBindingBox(0);
+    if (m_cbo)
+        FillBindingBox(4);
     setChanged(false);
 }
 

@@ -43,6 +43,8 @@ public:
 
 private:
     static QString StripParentheses(const QString &text);
+    // The data source of the group of `index` (0 data, 4 list).
+    com::ObjectPtr dataSourceOf(int index) const;
     bool hasSetting(int index) const;
     std::shared_ptr<dvw> FindTargetDvw(int index, QString &message) const;
     void FillBindingBox(int index);
@@ -62,6 +64,8 @@ private:
     std::shared_ptr<cbo> m_cbo;
     std::shared_ptr<forms::Extender> m_extender;
     bool m_filling = false;
+    // Whether the data group (0) and the list group (1) have a data source.
+    std::array<bool, 2> m_sourceSet{};
 };
 
 } // namespace CorvaneVm2

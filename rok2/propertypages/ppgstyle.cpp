@@ -3,6 +3,7 @@
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/frmabout.h"
+#include "rok2/propertypages/pagegeometry.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -53,7 +54,7 @@ std::int32_t withBits(std::int32_t value, const std::map<int, QCheckBox *> &boxe
 
 ppgStyle::ppgStyle(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Style"));
-    resize(727, 237); // 10905 x 3555 twips
+    setDesignSize(QSize(727, 237)); // 10905 x 3555 twips
     auto *row = new QHBoxLayout(this);
     row->addWidget(makeGroup(this, QStringLiteral("AllowCellResizing"),
                              {{1, "Horizontal"}, {2, "Vertical"}}, m_allowCellResizing, this));
@@ -75,13 +76,7 @@ ppgStyle::ppgStyle(QWidget *parent) : forms::PropertyPage(parent) {
         connect(opt, &QRadioButton::clicked, this, [this, v = value] { optFormLayoutClick(v); });
     }
     m_tip = new QLabel(layoutFrame);
-    m_tip->setWordWrap(true);
-    m_tip->setFrameShape(QFrame::Box);
-    m_tip->setAutoFillBackground(true);
-    QPalette tipColours = m_tip->palette();
-    tipColours.setColor(QPalette::Window, tipColours.color(QPalette::ToolTipBase));
-    tipColours.setColor(QPalette::WindowText, tipColours.color(QPalette::ToolTipText));
-    m_tip->setPalette(tipColours);
+    rok2::styleAsTip(m_tip);
     options->addWidget(m_tip);
     options->addStretch();
     row->addWidget(layoutFrame, 2);

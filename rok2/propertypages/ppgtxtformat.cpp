@@ -2,10 +2,10 @@
 
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
-#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/propertypages/formatoptions.h"
 #include "rok2/propertypages/grd.h"
@@ -34,7 +34,7 @@ using rok2::pageRect;
 
 ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
     setCaption(QStringLiteral("Format"));
-    resize(320, 240); // 4800 x 3600 twips
+    setDesignSize(QSize(320, 240)); // 4800 x 3600 twips
     m_type = new QComboBox(this);
     m_type->setGeometry(pageRect(120, 120, 1815, 315));
     const std::pair<const char *, int> entries[] = {
@@ -44,8 +44,14 @@ ppgTxtFormat::ppgTxtFormat(QWidget *parent) : forms::PropertyPage(parent) {
 
     auto *countLabel = new QLabel(QStringLiteral("ListCount"), this);
     countLabel->setGeometry(pageRect(2040, 120, 700, 315));
+    // The caption takes the room its text needs; the box follows it.
+    countLabel->resize(std::max(countLabel->width(), countLabel->sizeHint().width()),
+                       countLabel->height());
     m_listCount = new QLineEdit(QStringLiteral("1"), this);
     m_listCount->setGeometry(pageRect(2740, 120, 515, 315));
+    m_listCount->move(std::max(m_listCount->x(), countLabel->geometry().right() + 4),
+                      m_listCount->y());
+    countLabel->setBuddy(m_listCount);
 
     m_options = new rok2::grd(this);
     m_options->setGeometry(pageRect(120, 600, 3855, 2055));
@@ -91,12 +97,13 @@ void ppgTxtFormat::cboFTypeClick() {
     if (entry < 0)
         return;
     m_format->setVisible(entry == Custom);
-    for (QLabel *label : findChildren<QLabel *>())
-        if (label->buddy() == m_format)
-            label->setVisible(entry == Custom);
     m_dateTime->setVisible(entry == DateTime);
     m_listCount->setVisible(entry == Options);
     m_options->setVisible(entry == Options);
+    // A caption shows with its box.
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->buddy())
+            label->setVisible(!label->buddy()->isHidden());
     if (!m_loading)
         setChanged(true);
 }
@@ -147,24 +154,27 @@ void ppgTxtFormat::SelectionChanged() {
     const std::shared_ptr<com::StdDataFormat> f = selectedFormat();
     setEnabled(f != nullptr);
     if (f) {
-        vb::resumeNext([&] {
-            SelectByItemData(m_type, f->Type());
-            m_format->setText(f->Format());
-            if (f->Type() == 1) {
-                if (rok2::formatOptions::isDateTimeName(f->Format())) {
-                    m_type->setCurrentIndex(DateTime);
-                    m_dateTime->setCurrentText(f->Format());
-                } else if (f->Format() == QLatin1String("Options")) {
-                    m_type->setCurrentIndex(Options);
-                    readJoinedOptions(f->TrueValue());
-                    m_listCount->setText(QString::number(m_options->Rows()));
-                } else if (f->Format().startsWith(QLatin1String("Options("))) {
-                    m_type->setCurrentIndex(Options);
-                    readOptionsText(f->Format());
-                    m_listCount->setText(QString::number(m_options->Rows()));
+        // A format that cannot be read is reported; Retry reads it again.
+        vb::runStep(
+            [&] {
+                SelectByItemData(m_type, f->Type());
+                m_format->setText(f->Format());
+                if (f->Type() == 1) {
+                    if (rok2::formatOptions::isDateTimeName(f->Format())) {
+                        m_type->setCurrentIndex(DateTime);
+                        m_dateTime->setCurrentText(f->Format());
+                    } else if (f->Format() == QLatin1String("Options")) {
+                        m_type->setCurrentIndex(Options);
+                        readJoinedOptions(f->TrueValue());
+                        m_listCount->setText(QString::number(m_options->Rows()));
+                    } else if (f->Format().startsWith(QLatin1String("Options("))) {
+                        m_type->setCurrentIndex(Options);
+                        readOptionsText(f->Format());
+                        m_listCount->setText(QString::number(m_options->Rows()));
+                    }
                 }
-            }
-        });
+            },
+            basZebGrid::ReportingHandler(nullptr, {}));
     }
     m_loading = false;
     setChanged(false);
@@ -196,10 +206,7 @@ void ppgTxtFormat::ApplyChanges() {
         } catch (const vb::VbError &e) {
             // A value that is no literal is refused before anything is
             // written; the page keeps the edits so the user can mend them.
-            forms::MsgBox(QStringLiteral("The option list cannot be applied: a value is not a "
-                                         "literal (%1).")
-                              .arg(e.description()),
-                          forms::vbExclamation, Caption());
+            rok2::formatOptions::reportRefusedList(e, Caption());
             return;
         }
     }

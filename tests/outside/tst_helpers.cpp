@@ -1,9 +1,17 @@
 #include "interfaces/outside/helpers.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
 #include "platform/com/classfactory.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +167,102 @@ TEST_F(Helpers, ConvertToVarTypeKeepsNullAndEmptyAndRaisesWhenAsked) {
         const int error = errorOf(
             [&] { result = vu->ConvertToVarType(vb::vbInteger, c.value, c.keepEmpty, c.raise); });
         EXPECT_EQ(error, c.error) << c.what;
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(result, c.expected) << c.what;
+        }
     }
+}
+
+namespace {
+
+// A data environment as a bound control's DataSource: its "object" holds the
+// members' recordsets by name, and "Connections"(1) is its connection.
+struct DataEnvironment : com::Object {
+    std::map<QString, ado::RecordsetPtr> recordsets;
+    ado::ConnectionPtr connection;
+
+    const com::DispatchTable *dispatchTable() const override {
+        using namespace com;
+        static const DispatchTable table{
+            {QStringLiteral("object"), 1, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> Variant {
+                 return Variant(o.shared_from_this());
+             }},
+            {QStringLiteral("Recordsets"), 2, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &a) -> Variant {
+                 auto &self = static_cast<DataEnvironment &>(o);
+                 const auto found = self.recordsets.find(vb::CStr(argument(a, 0)));
+                 if (found == self.recordsets.end())
+                     vb::raiseError(9);
+                 return Variant(com::ObjectPtr(found->second));
+             }},
+            {QStringLiteral("Connections"), 3, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> Variant {
+                 return Variant(com::ObjectPtr(static_cast<DataEnvironment &>(o).connection));
+             }},
+        };
+        return &table;
+    }
+};
+
+} // namespace
+
+TEST_F(Helpers, FieldNameListerNamesTheFieldsOfAMember) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("albums.sqlite"));
+    QFile(file).open(QIODevice::WriteOnly);
+    auto con = std::make_shared<ado::Connection>();
+    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    con->Execute(QStringLiteral("CREATE TABLE Album (Id INTEGER PRIMARY KEY, Title TEXT, "
+                                "\"Year of release\" INTEGER)"));
+    con->Execute(QStringLiteral("INSERT INTO Album (Title) VALUES ('Blue')"));
+
+    auto environment = std::make_shared<DataEnvironment>();
+    environment->connection = con;
+    auto open = ado::Recordset::create();
+    open->Open(QStringLiteral("SELECT Title, Id FROM Album"), Variant(com::ObjectPtr(con)));
+    auto closed = ado::Recordset::create();
+    closed->setSource(QStringLiteral("SELECT * FROM Album"));
+    environment->recordsets[QStringLiteral("rsOpen")] = open;
+    environment->recordsets[QStringLiteral("rsClosed")] = closed;
+    const QStringList all{"Id", "Title", "Year of release"};
+
+    const struct {
+        const char *what;
+        QString member;
+        com::ObjectPtr source;
+        QStringList names;
+        int error; // raised when the data source is set
+    } cases[] = {
+        {"an open member", QStringLiteral("rsOpen"), environment, {"Title", "Id"}, 0},
+        {"a member not open yet", QStringLiteral("rsClosed"), environment, all, 0},
+        {"a recordset as its own source", QString(), open, {"Title", "Id"}, 0},
+        {"a member the source lacks", QStringLiteral("rsNone"), environment, {}, 9},
+        {"no source", QStringLiteral("rsOpen"), nullptr, {}, 91},
+    };
+    for (const auto &c : cases) {
+        auto lister = com::query<IFieldNameLister>(
+            com::CreateObject(QString::fromLatin1(ProgIdFieldNameLister)));
+        ASSERT_TRUE(lister) << c.what;
+        // Late-bound, as a caller of the dispatch interface does.
+        com::callByName(lister, u"DataMember", com::InvokePropertyPut, {Variant(c.member)});
+        const int error = errorOf([&] {
+            com::callByName(lister, u"DataSource", com::InvokePropertyPutRef, {Variant(c.source)});
+        });
+        EXPECT_EQ(error, c.error) << c.what;
+        QStringList names;
+        int past = 0;
+        for (std::int16_t i = 1; i < 10 && !past; ++i) {
+            past = errorOf([&] {
+                names << vb::CStr(
+                    com::callByName(lister, u"FieldName", com::InvokePropertyGet, {Variant(i)}));
+            });
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(past, 9) << c.what << ": the end of the list raises";
+        EXPECT_EQ(errorOf([&] { lister->FieldName(0); }), 9) << c.what;
+    }
+    EXPECT_EQ(closed->State(), ado::adStateClosed) << "listing leaves the member as it was";
+    ASSERT_FALSE(open->EOF_()) << "and does not move an open one";
+    EXPECT_EQ(vb::CStr(open->Fields()->Item(Variant(QStringLiteral("Title")))->Value()), "Blue");
 }

@@ -400,6 +400,8 @@ public:
 
 protected:
     void InitProperties() override;
+    // Its design-time property pages (defined with the pages).
+    QStringList PropertyPages() const override;
     void Show() override;
     void Terminate() override;
     void EnterFocus() override;

@@ -1,9 +1,12 @@
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "rok2/propertypages/grd.h"
 
 #include <QLineEdit>
 #include <QTest>
+
+#include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,54 @@ TEST_F(Grid, ColumnWidthsRoundTripAndEmptyGridRefusesWholeRead) {
     g.setRows(0);
     EXPECT_THROW(g.Value(), std::exception);
     EXPECT_EQ(g.Value(-2, -1).uBound(), 0) << "the caption row alone";
+}
+
+TEST_F(Grid, SavedSettingsComeBackInANewGrid) {
+    testsupport::useServersIn(SERVER_FOLDER);
+    // What the designer typed, and the look the page gave the grid.
+    g.setCol(1);
+    g.setRow(3);
+    g.txtEdi()->selectAll();
+    QTest::keyClicks(g.txtEdi(), "typed, with \"quotes\"");
+    QTest::keyClick(g.txtEdi(), Qt::Key_Up);
+    g.setColWidths(Variant::array({Variant(std::int32_t(1500)), Variant(std::int32_t(600))}, 1));
+    g.setBackColor(0xC0FFC0);
+    g.setBorderStyle(0);
+    QFont bold = g.font();
+    bold.setBold(true);
+    g.setFont(bold);
+
+    forms::PropertyBag bag;
+    g.WriteProperties(bag, g.font());
+    const QStringList written = bag.names();
+    for (const char *key :
+         {"BackColor", "Font", "BorderStyle", "ColWidths", "RowWidths", "Value", "Rows", "Cols"})
+        EXPECT_TRUE(written.contains(QString::fromLatin1(key))) << key;
+    for (const char *key : {"ForeColor", "Enabled", "CaptionRow", "CaptionCol"})
+        EXPECT_FALSE(written.contains(QString::fromLatin1(key))) << key << " is at its default";
+
+    grd copy;
+    copy.resize(300, 200);
+    copy.ReadProperties(bag, g.font());
+    EXPECT_EQ(copy.Rows(), 3);
+    EXPECT_EQ(copy.Cols(), 2);
+    EXPECT_EQ(vb::CStr(copy.Value(3, 1)), "typed, with \"quotes\"");
+    EXPECT_EQ(copy.Value(-2, -2), g.Value(-2, -2)) << "captions and cells";
+    EXPECT_EQ(copy.ColWidths(), g.ColWidths());
+    EXPECT_EQ(copy.RowWidths(), g.RowWidths());
+    EXPECT_EQ(copy.BackColor(), 0xC0FFC0);
+    EXPECT_EQ(copy.ForeColor(), std::int32_t(0x80000008));
+    EXPECT_EQ(copy.BorderStyle(), 0);
+    EXPECT_TRUE(copy.Font().bold());
+    EXPECT_TRUE(copy.Enabled());
+
+    // A bag that lacks everything gives a grid at its defaults.
+    grd fresh;
+    fresh.ReadProperties(forms::PropertyBag(), fresh.font());
+    EXPECT_EQ(fresh.Rows(), 2);
+    EXPECT_EQ(fresh.Cols(), 1);
+    EXPECT_TRUE(fresh.CaptionRow());
+    EXPECT_FALSE(fresh.CaptionCol());
 }
 
 } // namespace

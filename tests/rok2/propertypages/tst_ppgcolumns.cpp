@@ -3,6 +3,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/propertysheet.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "rok2/datatable/data/column.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/rok2/propertypages/errordialog.h"
 #include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 
@@ -205,7 +207,15 @@ TEST_F(ColumnsPage, SelectingTheSameTableKeepsEditsAnotherDropsThem) {
     auto other = forms::makeControl<dvw>();
     form->Controls().Site(other, QStringLiteral("dvw2"));
     page->setChanged(false);
+    // A table with neither a data member nor an open recordset has no field
+    // list to offer, and says so once.
+    forms::ScriptedAnswerer answers;
+    QString said;
+    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { said = p.text; });
     sheet.setSelection({other});
+    EXPECT_TRUE(said.startsWith("Choosing field names from the combo box is currently not "
+                                "supported when using RecordSource property."))
+        << said.toStdString();
     EXPECT_EQ(page->grd()->Rows(), 1);
     EXPECT_EQ(table->View(), FormView);
 }
@@ -298,8 +308,8 @@ TEST_F(ColumnsPage, OptionValueThatIsNoLiteralIsReportedAndKept) {
     panel->grdOptList()->setValue(QStringLiteral("not a literal"), 1, 2);
     forms::ScriptedAnswerer answers;
     QString reported;
-    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { reported = p.text; })
-        .answerMessage(forms::vbOK);
+    answerErrorDialog(answers, reported);
+    answerErrorDialog(answers, reported);
     page->grd()->setCol(5); // leaving the cell tries to close the panel
     EXPECT_TRUE(reported.startsWith("The option list cannot be applied")) << reported.toStdString();
     EXPECT_TRUE(panel->isVisible());

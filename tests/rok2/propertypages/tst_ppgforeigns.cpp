@@ -1,6 +1,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/propertysheet.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"

@@ -1,5 +1,10 @@
+#include "platform/ado/recordset.h"
+#include "platform/com/collection.h"
+#include "platform/com/dispatch.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
+#include "platform/forms/propertysheet.h"
+#include "platform/vb/conversions.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -9,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/support/tablefixture.h"
@@ -90,6 +96,79 @@ TEST_F(BindingsPage, ControlOutsideAnyTableIsMarked) {
     EXPECT_TRUE(page->Label(2)->toolTip().startsWith(
         "The property cannot be evaluated, because there is no parent dvw control."));
     EXPECT_TRUE(page->lblErrorHelp()->isVisible());
+}
+
+// A data environment placed on the form as a control's DataSource: it goes
+// by a name, lists its members, and holds each member's recordset.
+struct DataEnvironment : com::Object {
+    std::map<QString, ado::RecordsetPtr> recordsets;
+    std::shared_ptr<com::Collection> members = std::make_shared<com::Collection>();
+
+    const com::DispatchTable *dispatchTable() const override {
+        using namespace com;
+        static const DispatchTable table{
+            {QStringLiteral("Name"), 1, InvokePropertyGet,
+             [](Object &, InvokeKind, Arguments &) -> vb::Variant {
+                 return QStringLiteral("deAlbums");
+             }},
+            {QStringLiteral("DataMembers"), 2, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                 return vb::Variant(com::ObjectPtr(static_cast<DataEnvironment &>(o).members));
+             }},
+            {QStringLiteral("Recordsets"), 3, InvokePropertyGet,
+             [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+                 auto &self = static_cast<DataEnvironment &>(o);
+                 const auto found = self.recordsets.find(vb::CStr(argument(a, 0)));
+                 if (found == self.recordsets.end())
+                     vb::raiseError(9);
+                 return vb::Variant(com::ObjectPtr(found->second));
+             }},
+        };
+        return &table;
+    }
+};
+
+TEST_F(BindingsPage, ControlWithADataSourceOffersItsMembersAndTheirFields) {
+    QTemporaryDir dir;
+    auto con = testsupport::openNewDatabase(dir.filePath(QStringLiteral("albums.sqlite")));
+    con->Execute(QStringLiteral("CREATE TABLE Album (Id INTEGER PRIMARY KEY, Title TEXT)"));
+    auto environment = std::make_shared<DataEnvironment>();
+    auto albums = ado::Recordset::create();
+    albums->Open(QStringLiteral("SELECT Id, Title FROM Album"), vb::Variant(com::ObjectPtr(con)));
+    environment->recordsets[QStringLiteral("rsAlbums")] = albums;
+    environment->members->Add(QStringLiteral("rsAlbums"));
+    environment->members->Add(QStringLiteral("rsArtists"));
+
+    auto box = forms::makeControl<txt>();
+    forms::ExtenderPtr site = form->Controls().Site(box, QStringLiteral("txtTitle"));
+    site->setDataSource(environment);
+    sheet.show();
+    sheet.setSelection({box});
+    EXPECT_EQ(page->Text(0)->text(), "deAlbums");
+    EXPECT_EQ(items(1), (QStringList{"", "rsAlbums", "rsArtists"}));
+    EXPECT_EQ(items(2), QStringList{""}) << "no member chosen yet";
+
+    QTest::mouseClick(page->Combo(1)->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(page->Combo(1)->lineEdit(), "rsalbums");
+    EXPECT_EQ(page->Combo(1)->currentIndex(), 1);
+    EXPECT_EQ(items(2), (QStringList{"", "Id", "Title"})) << "the member's fields";
+    QTest::mouseClick(page->Combo(2)->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(page->Combo(2)->lineEdit(), "Title");
+    for (int i : {1, 2})
+        EXPECT_FALSE(page->LabelMarked(i)) << i;
+    EXPECT_FALSE(page->lblErrorHelp()->isVisible());
+    EXPECT_EQ(box->label()->palette().color(QPalette::Window), QColor(Qt::yellow))
+        << "the control's label shows it connected";
+
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(site->DataMember(), "rsAlbums");
+    EXPECT_EQ(site->DataField(), "Title");
+    EXPECT_EQ(vb::Err().Number(), 0) << "a container without a connected mark is no error";
+
+    // A member whose fields cannot be read lists none and marks nothing.
+    page->Combo(1)->lineEdit()->selectAll();
+    QTest::keyClicks(page->Combo(1)->lineEdit(), "rsArtists");
+    EXPECT_EQ(items(2), QStringList{""});
 }
 
 } // namespace

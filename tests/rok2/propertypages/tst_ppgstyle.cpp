@@ -1,6 +1,6 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
-#include "platform/forms/propertypage.h"
+#include "platform/forms/propertysheet.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/propertypages/ppgstyle.h"
 

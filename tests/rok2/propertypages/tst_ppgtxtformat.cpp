@@ -2,6 +2,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/propertysheet.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "rok2/fields/txt.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "tests/rok2/propertypages/errordialog.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -143,12 +145,28 @@ TEST_F(FormatPage, RefusedValueIsReportedAndNothingIsLost) {
     QTest::keyClicks(editor, "not a literal");
     QString reported;
     forms::ScriptedAnswerer answers;
-    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { reported = p.text; });
+    answerErrorDialog(answers, reported);
     EXPECT_FALSE(sheet.Apply());
     EXPECT_TRUE(reported.startsWith("The option list cannot be applied")) << reported.toStdString();
     EXPECT_EQ(format->Format(), R"(Options("a",1%))");
     EXPECT_TRUE(page->Changed());
     EXPECT_EQ(vb::CStr(page->grdOptList()->Value(1, 2)), "not a literal");
+}
+
+TEST_F(FormatPage, AnUnreadableOptionListIsReportedWithAbortRetryIgnore) {
+    format->setType(1);
+    format->setFormat(QStringLiteral(R"(Options("a",not a literal))"));
+    forms::ScriptedAnswerer answers;
+    answers.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr) << "the library's error dialog";
+        for (int i : {1, 2, 3})
+            EXPECT_FALSE(dialog->cmdCmd(i)->isHidden()) << i;
+        dialog->cmdCmd(1)->click(); // Abort ends the load
+    });
+    select();
+    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_FALSE(page->Changed());
 }
 
 TEST_F(FormatPage, AControlWithoutFormatDisablesThePage) {

@@ -1,4 +1,4 @@
-#include "platform/forms/propertypage.h"
+#include "platform/forms/propertysheet.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
