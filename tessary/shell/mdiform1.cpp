@@ -59,6 +59,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));
     d->treeHost->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
     d->treeWindow = new QWidget(d->treeHost);
     d->treeWindow->setObjectName(QStringLiteral("frmTree"));
     auto *layout = new QVBoxLayout(d->treeWindow);
