@@ -151,9 +151,11 @@ bool CConnection::fillIdentifierRules() const {
         if (rules->quoteSuffix.isEmpty())
             rules->quoteSuffix = rules->quote;
     }
+    // Reserved words are words of SQL, which knows no letter case: "select"
+    // needs its quotes as much as "SELECT" does.
     for (const QString &w : SqlTerm(QStringLiteral("SF_ReservedNames"))
                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        rules->reservedWords.insert(w);
+        rules->reservedWords.insert(w.toUpper());
     m_rules = rules;
     return true;
 }
@@ -190,7 +192,7 @@ QString CConnection::DecorateName(const QString &name) const {
             return decorated();
         const QRegularExpressionMatch m = re.match(name);
         if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size() &&
-            !r.reservedWords.contains(name))
+            !r.reservedWords.contains(name.toUpper()))
             return name;
         return decorated();
     }

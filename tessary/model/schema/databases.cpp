@@ -11,16 +11,12 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/general/errorboxes.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/readeroptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
-
-// TEMPORARY until the general helpers land
-namespace tessary::Global {
-std::int32_t ShowErrorBox(const QString &title);
-}
 
 namespace tessary::DataBases {
 
@@ -621,8 +617,8 @@ void DeleteActiveObject() {
             if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
                 copies.push_back(n);
         for (const forms::NodePtr &n : copies)
-            tree->Nodes().Remove(vb::Variant(n));
-        tree->Nodes().Remove(vb::Variant(table.Node));
+            tree->Nodes().Remove(vb::Variant(n->Key()));
+        tree->Nodes().Remove(vb::Variant(table.Node->Key()));
     } catch (const vb::VbError &e) {
         forms::MsgBox(e.description(), forms::vbInformation, QStringLiteral("Deleting table"));
     }
