@@ -84,7 +84,34 @@ TEST(NodeRules, AdoTypesMapToValueTypesAndCategories) {
     }
 }
 
+// Stands a recording provider in for the ODBC provider for the length of a
+// test, and gives the real one back afterwards.
+class OdbcProviderStandIn {
+public:
+    OdbcProviderStandIn() : m_real(ado::findProvider(QStringLiteral("MSDASQL"))) {}
+    ~OdbcProviderStandIn() {
+        ado::registerProvider(std::make_shared<Alias>(QStringLiteral("MSDASQL.1"), m_real));
+        ado::registerProvider(m_real);
+    }
+
+private:
+    class Alias : public ado::Provider {
+    public:
+        Alias(QString name, ado::ProviderPtr real) : m_name(std::move(name)), m_real(std::move(real)) {}
+        QString name() const override { return m_name; }
+        std::unique_ptr<ado::Session> open(const ado::ConnectionString &options, int mode) override {
+            return m_real->open(options, mode);
+        }
+
+    private:
+        QString m_name;
+        ado::ProviderPtr m_real;
+    };
+    ado::ProviderPtr m_real;
+};
+
 TEST(NodeRules, TheOdbcProviderKeyIsATildeAndTheDriverFile) {
+    OdbcProviderStandIn standIn;
     auto script = std::make_shared<ado::RecordingScript>();
     script->setProperty(QStringLiteral("Driver Name"), QStringLiteral("myodbc3.dll"));
     ado::registerProvider(std::make_shared<ado::RecordingProvider>(QStringLiteral("MSDASQL.1"), script));
