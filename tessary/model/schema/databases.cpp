@@ -350,6 +350,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     const ado::ConnectionPtr con = connection.AdoConnection();
     int count = 0;
     ReadFailure failure;
+    QString lastObjectKey;
     if (con) {
         const QString connectionKey = connection.Node->Key();
         const QString providerKey = connection.DBDriver();
@@ -375,7 +376,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); },
                      true});
         }
-        QString lastObjectKey;
+        QHash<QString, QString> folderCaptions; // by raw type, read once per fill
         for (const Source &source : sources) {
             ado::RecordsetPtr rs;
             if (!vb::resumeNext([&] { rs = source.open(); }) || !rs) {
@@ -408,7 +409,10 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     key = childKey(key, sch);
                 }
                 if (!type.isEmpty()) {
-                    const QString caption = FolderTypeOfRow(type, providerKey);
+                    auto cached = folderCaptions.constFind(type);
+                    if (cached == folderCaptions.constEnd())
+                        cached = folderCaptions.insert(type, FolderTypeOfRow(type, providerKey));
+                    const QString &caption = *cached;
                     QString relative = key;
                     int relationship = forms::tvwChild;
                     const forms::NodePtr parent = find(key);
@@ -462,8 +466,6 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                             lastObjectKey = objectKey;
                         });
                     }
-                    if (!lastObjectKey.isEmpty())
-                        Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
                 }
                 vb::Err().Clear();
                 if (!vb::resumeNext([&] { rs->MoveNext(); })) {
@@ -475,6 +477,9 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
             vb::resumeNext([&] { rs->Close(); });
         }
     }
+    // The connection remembers the object this reading added last.
+    if (!lastObjectKey.isEmpty())
+        Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
     restoreCopiesAndWindows(copies);
     if (!keyToSelect.isEmpty())
         tree->SelectNode(keyToSelect);
