@@ -2,9 +2,13 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/shell/commandline.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/shellsettings.h"
 
 #include "platform/forms/treeview.h"
@@ -72,7 +76,11 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->treeHost->hide();
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1() {
+    // The tree object holds the tree view, which goes with this window.
+    if (gTree() && gTree()->tv1() == d->treeView)
+        setGTree(nullptr);
+}
 
 QMdiArea *MDIForm1::mdiArea() const {
     return d->mdiArea;
@@ -114,10 +122,11 @@ bool MDIForm1::Load() {
     }
     d->loaded = true;
     restoreLayout();
+    setGTree(std::make_unique<CTree>(d->treeView));
+    gTree()->statusLine = [this](const QString &text) { d->statusBar->showMessage(text); };
+    AddRootNode();
     vb::resumeNext([&] {
-        const forms::NodePtr root =
-            d->treeView->Nodes().Add(vb::Variant::missing(), forms::tvwNext,
-                                     QStringLiteral("Connections"), QStringLiteral("Connections"));
+        const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
         root->setExpanded(true);
         d->treeView->setSelectedItem(root);
     });
@@ -213,10 +222,11 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool MDIForm1::queryUnload() {
-    for (ado::ConnectionPtr &connection : d->connections) {
+    for (ado::ConnectionPtr &connection : gConnections()) {
         if (!connection || connection->State() != 1)
             continue;
         vb::resumeNext([&] { connection->Close(); });
+        connection = nullptr;
     }
     return true;
 }

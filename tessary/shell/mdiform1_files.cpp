@@ -2,7 +2,9 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/tree/nodetag.h"
 
 #include "platform/ado/connectionstring.h"
 #include "platform/forms/treeview.h"
@@ -39,13 +41,11 @@ bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
         vb::Err().Clear();
         return false;
     }
-    d->connections.push_back(connection);
-    const int number = int(d->connections.size());
-    vb::resumeNext([&] {
-        d->treeView->Nodes().Add(QStringLiteral("Connections"), forms::tvwChild,
-                                 QStringLiteral("Z") + QString::number(number),
-                                 QFileInfo(file).fileName());
-    });
+    // A file database opened directly has no connection file: its title is
+    // the file's name.
+    vb::Variant props = Global::NewConnProps();
+    props.at(cpTitle) = QFileInfo(file).fileName();
+    MakeTree(QString(), QString(), QString(), connection, props);
     return true;
 }
 

@@ -27,7 +27,6 @@ struct MDIForm1Private {
     int lastTreeMode = MDIForm1::TreeDocked;
     bool loaded = false;    // Load ran past the start-up check
     bool unloading = false; // the window is being closed by the program
-    std::vector<ado::ConnectionPtr> connections;
 };
 
 } // namespace tessary
