@@ -128,9 +128,10 @@ void sqliteLine(int tables) {
     const double measured = msSince(t);
     report("SQLite", names, baseline, measured,
            tree.children(QStringLiteral("Z1") + tessary::KeySeparator + QStringLiteral("Tables")));
-    std::printf("           of which at least: tables rowset %8.1f ms (ratio %.2f), bare tree nodes "
-                "%8.1f ms (ratio %.2f)\n",
-                rowset, rowset / baseline, bareNodes, bareNodes / baseline);
+    std::printf(
+        "           of which at least: tables rowset %8.1f ms (ratio %.2f), bare tree nodes "
+        "%8.1f ms (ratio %.2f)\n",
+        rowset, rowset / baseline, bareNodes, bareNodes / baseline);
     con->Close();
 }
 
@@ -140,12 +141,14 @@ void postgresLine(int tables) {
         std::printf("PostgreSQL skipped: no CORVANE_TEST_PG_DSN (run under scripts/servers.sh)\n");
         return;
     }
-    const QString database = QStringLiteral("corvane_bench_%1").arg(QCoreApplication::applicationPid());
+    const QString database =
+        QStringLiteral("corvane_bench_%1").arg(QCoreApplication::applicationPid());
     auto admin = std::make_shared<ado::Connection>();
     admin->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
     admin->Execute(QStringLiteral("CREATE DATABASE ") + database);
     auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn + QStringLiteral(";Database=") + database);
+    con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn + QStringLiteral(";Database=") +
+              database);
     con->Execute(QStringLiteral("DO $$ BEGIN FOR i IN 0..%1 LOOP EXECUTE format('CREATE TABLE "
                                 "%I (id integer)', 'table ' || lpad(i::text, 5, '0')); END LOOP; "
                                 "END $$")
@@ -180,7 +183,7 @@ void postgresLine(int tables) {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int tables = argc > 1 ? std::atoi(argv[1]) : 10000;
     // The first level only: the dialect's objects come with professional mode.

@@ -60,10 +60,8 @@ QString CConnection::DBDriver() const {
 bool CConnection::IsAccess() const {
     bool access = false;
     vb::resumeNext([&] {
-        const int type = vb::CInt(AdoConnection()
-                                      ->Properties()
-                                      ->Item(QStringLiteral("Jet OLEDB:Engine Type"))
-                                      ->Value());
+        const int type = vb::CInt(
+            AdoConnection()->Properties()->Item(QStringLiteral("Jet OLEDB:Engine Type"))->Value());
         access = type >= 1 && type <= 9;
     });
     return access;
@@ -153,8 +151,8 @@ bool CConnection::fillIdentifierRules() const {
     }
     // Reserved words are words of SQL, which knows no letter case: "select"
     // needs its quotes as much as "SELECT" does.
-    for (const QString &w : SqlTerm(QStringLiteral("SF_ReservedNames"))
-                                .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &w :
+         SqlTerm(QStringLiteral("SF_ReservedNames")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         rules->reservedWords.insert(w.toUpper());
     m_rules = rules;
     return true;
@@ -337,9 +335,9 @@ CNode CConnection::NewTblCommand(const ado::RecordsetPtr &rec) const {
         forms::NodePtr folder = tree->Nodes().find(folderKey);
         if (!folder) {
             const QString holderKey = folderKey.left(folderKey.lastIndexOf(KeySeparator));
-            folder = tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
-                                       QStringLiteral("Temp Commands"),
-                                       std::int16_t(imgFolderClosed));
+            folder =
+                tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
+                                  QStringLiteral("Temp Commands"), std::int16_t(imgFolderClosed));
             folder->setExpandedImage(std::int16_t(imgFolderOpen));
             folder->setSorted(true);
             Global::InitNodeTag(folder, ntFolder, QString(), QString(), QString(), otNone);

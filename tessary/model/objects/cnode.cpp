@@ -190,8 +190,7 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
                 const bool copy = Global::IsNodeCopy(n);
                 QString dbName;
                 vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
-                if ((eType == otNone && n->Text() == strObject) ||
-                    (!copy && dbName == strObject)) {
+                if ((eType == otNone && n->Text() == strObject) || (!copy && dbName == strObject)) {
                     result = CNode(n);
                     return true;
                 }

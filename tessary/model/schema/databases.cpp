@@ -39,9 +39,8 @@ QString childKey(const QString &parentKey, const QString &name) {
 }
 
 void addPlaceholder(const forms::NodePtr &parent) {
-    vb::resumeNext([&] {
-        nodes().Add(parent, forms::tvwChild, childKey(parent->Key(), PlaceholderName));
-    });
+    vb::resumeNext(
+        [&] { nodes().Add(parent, forms::tvwChild, childKey(parent->Key(), PlaceholderName)); });
 }
 
 // A catalog, schema or folder node under the key, added unless it exists;
@@ -102,8 +101,8 @@ std::vector<KeptCopy> takeCopies(const forms::NodePtr &node) {
     std::function<void(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
         for (forms::NodePtr c = parent->Child(); c; c = c->Next()) {
             if (Global::IsNodeCopy(c))
-                copies.push_back({c->Key(), c->Text(), c->Tag(),
-                                  vb::CStr(Global::GetNodeTag(c, tsLink))});
+                copies.push_back(
+                    {c->Key(), c->Text(), c->Tag(), vb::CStr(Global::GetNodeTag(c, tsLink))});
             walk(c);
         }
     };
@@ -177,9 +176,8 @@ QString FolderTypeOfRow(const QString &rawType, const QString &providerKey) {
     if (type == QLatin1String("2"))
         type = QStringLiteral("PROCEDURE");
     else if (type == QLatin1String("3"))
-        type = providerKey == QLatin1String("Microsoft.Jet.OLEDB.4.0")
-                   ? QStringLiteral("PROCEDURE")
-                   : QStringLiteral("FUNCTION");
+        type = providerKey == QLatin1String("Microsoft.Jet.OLEDB.4.0") ? QStringLiteral("PROCEDURE")
+                                                                       : QStringLiteral("FUNCTION");
     if (type.startsWith(QLatin1Char('*')))
         type.remove(0, 1);
     return Global::PluralCaption(type);
@@ -221,8 +219,7 @@ int FillConnectionNode(const CConnection &given) {
     const forms::NodePtr connectionNode = connection.Node;
     CNode(connectionNode).DeleteChildren();
     ado::RecordsetPtr rs;
-    const bool opened =
-        vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
+    const bool opened = vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
     const bool ignoreCatalogs = connection.DBDriver() == QLatin1String("Advantage.OLEDB.1");
     for (bool first = true;; first = false) {
         QString name;
@@ -241,8 +238,8 @@ int FillConnectionNode(const CConnection &given) {
             return FillCatalogNode(CNode(connectionNode));
         }
         forms::NodePtr catalog;
-        addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild,
-                     connectionNode->Key(), catalog);
+        addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild, connectionNode->Key(),
+                     catalog);
         if (catalog) {
             if (catalog->Children() == 0)
                 addPlaceholder(catalog);
@@ -271,10 +268,10 @@ int FillCatalogNode(const CNode &node) {
     const QString connectionKey = connection.Node->Key();
     ado::RecordsetPtr rs;
     const bool opened = vb::resumeNext([&] {
-        rs = con->OpenSchema(ado::adSchemaSchemata,
-                             vb::Variant::array({catalogRestriction.isEmpty()
-                                                     ? vb::Variant()
-                                                     : vb::Variant(catalogRestriction)}));
+        rs = con->OpenSchema(
+            ado::adSchemaSchemata,
+            vb::Variant::array(
+                {catalogRestriction.isEmpty() ? vb::Variant() : vb::Variant(catalogRestriction)}));
     });
     for (bool first = true;; first = false) {
         QString catalog, schema;
@@ -373,8 +370,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                 sources.push_back({[&, objects] { return connection.run(objects); }, false, true});
             else
                 sources.push_back(
-                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); },
-                     true});
+                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); }, true});
         }
         QHash<QString, QString> folderCaptions; // by raw type, read once per fill
         for (const Source &source : sources) {

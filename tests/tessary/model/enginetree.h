@@ -50,15 +50,19 @@ protected:
 
     // The base tables of the test's database by the engine's own catalog.
     QStringList catalogTables() {
-        const QString sql = PerEngine<QString>{
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                           "'sqlite%'"),
-            QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                           "ON n.oid = c.relnamespace WHERE n.nspname = 'public' AND c.relkind IN "
-                           "('r', 'p')"),
-            QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                           "DATABASE() AND TABLE_TYPE = 'BASE TABLE'")}
-                                .of(GetParam());
+        const QString sql =
+            PerEngine<QString>{
+                QStringLiteral(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'sqlite%'"),
+                QStringLiteral(
+                    "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                    "ON n.oid = c.relnamespace WHERE n.nspname = 'public' AND c.relkind IN "
+                    "('r', 'p')"),
+                QStringLiteral(
+                    "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                    "DATABASE() AND TABLE_TYPE = 'BASE TABLE'")}
+                .of(GetParam());
         QStringList names;
         for (ado::RecordsetPtr rs = db.connection->Execute(sql); !rs->EOF_(); rs->MoveNext())
             names << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());

@@ -18,11 +18,11 @@ TEST_P(Decoration, RoundTripsNamesThatNeedQuotesThroughTheTree) {
     db.execute(QStringLiteral("CREATE TABLE anchor (a INTEGER)"));
     open();
     openBranch();
-    const QStringList names = {
-        QStringLiteral("with blank"),  QStringLiteral("quo\"te"),    QStringLiteral("brack[et]"),
-        QStringLiteral("back`tick"),   QStringLiteral("dot.ted"),    QStringLiteral("it's"),
-        QStringLiteral("Ünïcødé Ωμέγα"), QStringLiteral("MixedCase"), QStringLiteral("select"),
-        QStringLiteral("plain_name")};
+    const QStringList names = {QStringLiteral("with blank"),    QStringLiteral("quo\"te"),
+                               QStringLiteral("brack[et]"),     QStringLiteral("back`tick"),
+                               QStringLiteral("dot.ted"),       QStringLiteral("it's"),
+                               QStringLiteral("Ünïcødé Ωμέγα"), QStringLiteral("MixedCase"),
+                               QStringLiteral("select"),        QStringLiteral("plain_name")};
     const CConnection connection = tree.tree().Connection(1);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());

@@ -5,11 +5,11 @@
 
 #include "platform/ado/sqliteprovider.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/sys/profile.h"
+#include "platform/vb/conversions.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/dialect/sqlini.h"
 #include "tessary/model/dialect/sqlterm.h"
-#include "platform/sys/profile.h"
-#include "platform/vb/conversions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,16 +78,16 @@ TEST_P(ReadingEscapes, GiveTheCharactersTheyStandFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, ReadingEscapes,
-    testing::Values(
-        EscapeCase{"LineBreak", QStringLiteral("a\\nb"), QStringLiteral("a\r\nb")},
-        EscapeCase{"Tab", QStringLiteral("a\\tb"), QStringLiteral("a\tb")},
-        EscapeCase{"BlanksKeptAtTheEnds", QStringLiteral("\\sa\\s"), QStringLiteral(" a ")},
-        EscapeCase{"EscapedAngleBrackets", QStringLiteral("a \\< b \\> c"),
-                   QStringLiteral("a < b > c")},
-        EscapeCase{"BareAngleBracketsAreParameters", QStringLiteral("x = <?Schema>"),
-                   QStringLiteral("x = ") + PO + QStringLiteral("?Schema") + PC},
-        EscapeCase{"BothInOneTerm", QStringLiteral("<?A>\\<\\>"),
-                   PO + QStringLiteral("?A") + PC + QStringLiteral("<>")}),
+    testing::Values(EscapeCase{"LineBreak", QStringLiteral("a\\nb"), QStringLiteral("a\r\nb")},
+                    EscapeCase{"Tab", QStringLiteral("a\\tb"), QStringLiteral("a\tb")},
+                    EscapeCase{"BlanksKeptAtTheEnds", QStringLiteral("\\sa\\s"),
+                               QStringLiteral(" a ")},
+                    EscapeCase{"EscapedAngleBrackets", QStringLiteral("a \\< b \\> c"),
+                               QStringLiteral("a < b > c")},
+                    EscapeCase{"BareAngleBracketsAreParameters", QStringLiteral("x = <?Schema>"),
+                               QStringLiteral("x = ") + PO + QStringLiteral("?Schema") + PC},
+                    EscapeCase{"BothInOneTerm", QStringLiteral("<?A>\\<\\>"),
+                               PO + QStringLiteral("?A") + PC + QStringLiteral("<>")}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(DialectTerms, ComeFromTheDialectSectionElseTheDefaultSection) {
@@ -112,8 +112,8 @@ TEST(DialectTerms, AnEmptyTermNameListsTheTermNamesOfBothSections) {
     DialectFile file("[_Providers]\nSQLite=Lite\n[SQL_Lite]\nA=1\nB=2\n[SQL_]\nC=3\n");
     SqliteConnection db;
     const QChar nul(0);
-    EXPECT_EQ(db.wrapper().SqlTerm(QString()), QStringLiteral("A") + nul + QStringLiteral("B") +
-                                                   nul + QStringLiteral("C") + nul);
+    EXPECT_EQ(db.wrapper().SqlTerm(QString()),
+              QStringLiteral("A") + nul + QStringLiteral("B") + nul + QStringLiteral("C") + nul);
 }
 
 TEST(DialectTerms, AValueLongerThanTheBufferIsReadCompletely) {
@@ -150,7 +150,8 @@ TEST_P(BadDialectFiles, GiveTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDialectFiles,
     testing::Values(BadFileCase{"NoFile", std::nullopt},
-                    BadFileCase{"SectionsWithoutKeys", QByteArray("[_Providers]\n[SQL_SQLite]\n[SQL_]\n")},
+                    BadFileCase{"SectionsWithoutKeys",
+                                QByteArray("[_Providers]\n[SQL_SQLite]\n[SQL_]\n")},
                     BadFileCase{"NotAnIniFile", QByteArray("\x01\x02garbage\n[unclosed\n=novalue\n"
                                                            "SF_ReservedNames\n")},
                     BadFileCase{"Empty", QByteArray()}),
@@ -166,29 +167,37 @@ struct OptionalCase {
 class OptionalParts : public testing::TestWithParam<OptionalCase> {};
 
 TEST_P(OptionalParts, StayWithTheirValueOrGoWithout) {
-    const TermStatement s = fillTerm(SqlIni::unescape(GetParam().term), GetParam().pairs,
-                                     QStringLiteral("T"), false);
+    const TermStatement s =
+        fillTerm(SqlIni::unescape(GetParam().term), GetParam().pairs, QStringLiteral("T"), false);
     EXPECT_EQ(s.sql, GetParam().filled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, OptionalParts,
-    testing::Values(
-        OptionalCase{"Given", QStringLiteral("SELECT 1[ WHERE s = <?Schema>]"),
-                     {{QStringLiteral("Schema"), QStringLiteral("main")}},
-                     QStringLiteral("SELECT 1 WHERE s = main")},
-        OptionalCase{"NotGiven", QStringLiteral("SELECT 1[ WHERE s = <?Schema>]"), {},
-                     QStringLiteral("SELECT 1")},
-        OptionalCase{"OneOfTwo", QStringLiteral("x[ a=<?A>][ b=<?B>]"),
-                     {{QStringLiteral("B"), QStringLiteral("2")}}, QStringLiteral("x b=2")},
-        OptionalCase{"CaseSensitiveNames", QStringLiteral("x[ a=<?a>]"),
-                     {{QStringLiteral("A"), QStringLiteral("1")}}, QStringLiteral("x")},
-        OptionalCase{"ApostropheDoubledInALiteral", QStringLiteral("n = '<?Name>'"),
-                     {{QStringLiteral("Name"), QStringLiteral("it's")}},
-                     QStringLiteral("n = 'it''s'")},
-        OptionalCase{"QuoteDoubledInAQuotedName", QStringLiteral("FROM \"<?Name>\""),
-                     {{QStringLiteral("Name"), QStringLiteral("a\"b")}},
-                     QStringLiteral("FROM \"a\"\"b\"")}),
+    testing::Values(OptionalCase{"Given",
+                                 QStringLiteral("SELECT 1[ WHERE s = <?Schema>]"),
+                                 {{QStringLiteral("Schema"), QStringLiteral("main")}},
+                                 QStringLiteral("SELECT 1 WHERE s = main")},
+                    OptionalCase{"NotGiven",
+                                 QStringLiteral("SELECT 1[ WHERE s = <?Schema>]"),
+                                 {},
+                                 QStringLiteral("SELECT 1")},
+                    OptionalCase{"OneOfTwo",
+                                 QStringLiteral("x[ a=<?A>][ b=<?B>]"),
+                                 {{QStringLiteral("B"), QStringLiteral("2")}},
+                                 QStringLiteral("x b=2")},
+                    OptionalCase{"CaseSensitiveNames",
+                                 QStringLiteral("x[ a=<?a>]"),
+                                 {{QStringLiteral("A"), QStringLiteral("1")}},
+                                 QStringLiteral("x")},
+                    OptionalCase{"ApostropheDoubledInALiteral",
+                                 QStringLiteral("n = '<?Name>'"),
+                                 {{QStringLiteral("Name"), QStringLiteral("it's")}},
+                                 QStringLiteral("n = 'it''s'")},
+                    OptionalCase{"QuoteDoubledInAQuotedName",
+                                 QStringLiteral("FROM \"<?Name>\""),
+                                 {{QStringLiteral("Name"), QStringLiteral("a\"b")}},
+                                 QStringLiteral("FROM \"a\"\"b\"")}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(DialectTerms, AnUnresolvedParameterOutsideAnOptionalPartIsReportedAndGivesNoTerm) {
@@ -226,12 +235,14 @@ TEST(DialectTerms, AQuotedParameterIsBoundSoThatNoNameChangesTheStatement) {
 }
 
 TEST(ShippedDialects, MapTheProvidersOfTheThreeEnginesToSectionsWithTheirTerms) {
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sql.ini"));
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sql.ini"));
     ASSERT_TRUE(QFile::exists(file)) << "Sql.ini is installed beside the program";
     const sys::ProfileFile ini(file);
     for (const char *key : {"SQLite", "~psqlodbcw.so", "~libmaodbc.so"}) {
         SCOPED_TRACE(key);
-        const QString dialect = ini.value(QStringLiteral("_Providers"), QLatin1String(key), QString());
+        const QString dialect =
+            ini.value(QStringLiteral("_Providers"), QLatin1String(key), QString());
         ASSERT_FALSE(dialect.isEmpty());
         const QString section = QStringLiteral("SQL_") + dialect;
         for (const char *term : {"SV_ObjectsPro", "SF_ReservedNames", "SF_UndecoratedNamePattern",
@@ -241,7 +252,8 @@ TEST(ShippedDialects, MapTheProvidersOfTheThreeEnginesToSectionsWithTheirTerms) 
 }
 
 TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sql.ini"));
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Sql.ini"));
     const sys::ProfileFile ini(file);
     const TermParameters pairs = {{QStringLiteral("Catalog"), QStringLiteral("c")},
                                   {QStringLiteral("Schema"), QStringLiteral("s")},
@@ -275,10 +287,12 @@ TEST(ShippedDialects, ListTheTriggersOfASqliteFile) {
     const CConnection c = db.wrapper();
     EXPECT_EQ(companionAt(1)->DBDriver(), QStringLiteral("SQLite"));
     EXPECT_EQ(companionAt(1)->SqlIniSection(), QStringLiteral("SQL_SQLite"));
-    ado::RecordsetPtr rs = c.run(c.SqlTermStatement(
-        QStringLiteral("SV_ObjectsPro"), {{QStringLiteral("Catalog"), {}}, {QStringLiteral("Schema"), {}}}));
+    ado::RecordsetPtr rs = c.run(
+        c.SqlTermStatement(QStringLiteral("SV_ObjectsPro"),
+                           {{QStringLiteral("Catalog"), {}}, {QStringLiteral("Schema"), {}}}));
     ASSERT_FALSE(rs->EOF_());
-    EXPECT_EQ(vb::CStr(rs->Fields()->Item(std::int32_t(2))->Value()), QStringLiteral("it's trigger"));
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(std::int32_t(2))->Value()),
+              QStringLiteral("it's trigger"));
     EXPECT_EQ(vb::CStr(rs->Fields()->Item(std::int32_t(3))->Value()), QStringLiteral("TRIGGER"));
 }
 

@@ -35,7 +35,8 @@ TEST(NodeRules, FolderCaptionsComeFromTheTypeText) {
         {QStringLiteral("*PACKAGE"), {}, QStringLiteral("Packages")},
         {QStringLiteral("2"), {}, QStringLiteral("Procedures")},
         {QStringLiteral("3"), {}, QStringLiteral("Functions")},
-        {QStringLiteral("3"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("Procedures")},
+        {QStringLiteral("3"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"),
+         QStringLiteral("Procedures")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
@@ -45,11 +46,21 @@ TEST(NodeRules, FolderCaptionsComeFromTheTypeText) {
 
 TEST(NodeRules, RowTypesGiveObjectTypes) {
     const std::pair<const char *, int> rows[] = {
-        {"VIEW", otView},           {"SYSTEM VIEW", otView},        {"SYNONYM", otSynonym},
-        {"PROCEDURE", otProcedure}, {"2", otProcedure},             {"FUNCTION", otFunction},
-        {"3", otFunction},          {"TRIGGER", otTrigger},         {"SEQUENCE", otSequence},
-        {"COMMAND TEXT", otCommand}, {"*PACKAGE", otPackageContainer}, {"PACKAGE", otPackageContainer},
-        {"TABLE", otTable},         {"SYSTEM TABLE", otTable},      {"LINK", otTable},
+        {"VIEW", otView},
+        {"SYSTEM VIEW", otView},
+        {"SYNONYM", otSynonym},
+        {"PROCEDURE", otProcedure},
+        {"2", otProcedure},
+        {"FUNCTION", otFunction},
+        {"3", otFunction},
+        {"TRIGGER", otTrigger},
+        {"SEQUENCE", otSequence},
+        {"COMMAND TEXT", otCommand},
+        {"*PACKAGE", otPackageContainer},
+        {"PACKAGE", otPackageContainer},
+        {"TABLE", otTable},
+        {"SYSTEM TABLE", otTable},
+        {"LINK", otTable},
     };
     for (const auto &[type, objectType] : rows) {
         SCOPED_TRACE(type);
@@ -74,9 +85,9 @@ TEST(NodeRules, OpenAndClosedImagesPairUp) {
 TEST(NodeRules, AdoTypesMapToValueTypesAndCategories) {
     const struct {
         int ado, varType, category;
-    } rows[] = {{2, 2, 1},   {16, 2, 1},  {3, 3, 1},    {18, 3, 1},  {131, 14, 1}, {7, 7, 2},
-                {135, 7, 2}, {202, 8, 0}, {11, 11, 3},  {205, 8209, 4}, {201, 12, 4}, {203, 12, 4},
-                {72, 12, 4}};
+    } rows[] = {{2, 2, 1},    {16, 2, 1},   {3, 3, 1},   {18, 3, 1},  {131, 14, 1},
+                {7, 7, 2},    {135, 7, 2},  {202, 8, 0}, {11, 11, 3}, {205, 8209, 4},
+                {201, 12, 4}, {203, 12, 4}, {72, 12, 4}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.ado);
         EXPECT_EQ(AdoTypeToVarType(r.ado), r.varType);
@@ -97,9 +108,11 @@ public:
 private:
     class Alias : public ado::Provider {
     public:
-        Alias(QString name, ado::ProviderPtr real) : m_name(std::move(name)), m_real(std::move(real)) {}
+        Alias(QString name, ado::ProviderPtr real)
+            : m_name(std::move(name)), m_real(std::move(real)) {}
         QString name() const override { return m_name; }
-        std::unique_ptr<ado::Session> open(const ado::ConnectionString &options, int mode) override {
+        std::unique_ptr<ado::Session> open(const ado::ConnectionString &options,
+                                           int mode) override {
             return m_real->open(options, mode);
         }
 
@@ -114,11 +127,13 @@ TEST(NodeRules, TheOdbcProviderKeyIsATildeAndTheDriverFile) {
     OdbcProviderStandIn standIn;
     auto script = std::make_shared<ado::RecordingScript>();
     script->setProperty(QStringLiteral("Driver Name"), QStringLiteral("myodbc3.dll"));
-    ado::registerProvider(std::make_shared<ado::RecordingProvider>(QStringLiteral("MSDASQL.1"), script));
+    ado::registerProvider(
+        std::make_shared<ado::RecordingProvider>(QStringLiteral("MSDASQL.1"), script));
     auto con = std::make_shared<ado::Connection>();
     con->Open(QStringLiteral("Provider=MSDASQL.1;DSN=x"));
     EXPECT_EQ(ProviderKey(con), QStringLiteral("~myodbc3.dll"));
-    ado::registerProvider(std::make_shared<ado::RecordingProvider>(QStringLiteral("MSDASQL"), script));
+    ado::registerProvider(
+        std::make_shared<ado::RecordingProvider>(QStringLiteral("MSDASQL"), script));
     auto plain = std::make_shared<ado::Connection>();
     plain->Open(QStringLiteral("Provider=MSDASQL;DSN=x"));
     EXPECT_EQ(ProviderKey(plain), QStringLiteral("MSDASQL"));
@@ -150,8 +165,8 @@ TEST(TableWindowsOfAnObject, AreItsOwnAndThoseOfItsCopiesOnly) {
     add(RootKey, QStringLiteral("Z1"), QStringLiteral("c"));
     add(QStringLiteral("Z1"), folder, QStringLiteral("Tables"));
     const QString t = keyOf({"Z1", "Tables", "t"});
-    Global::InitNodeTag(add(folder, t, QStringLiteral("t")), ntObject, QStringLiteral("t"), QString(),
-                        QString(), otTable);
+    Global::InitNodeTag(add(folder, t, QStringLiteral("t")), ntObject, QStringLiteral("t"),
+                        QString(), QString(), otTable);
     Global::InitNodeTag(add(folder, t + QStringLiteral("1"), QStringLiteral("t (1)")), ntObject,
                         QString(), t, QString(), otNone);
     const QString tab = keyOf({"Z1", "Tables", "tab"});
@@ -192,7 +207,8 @@ TEST_F(SqliteTree, WrittenNamesSplitIntoCatalogSchemaAndObject) {
         {QStringLiteral("name"), {QString(), QString(), QStringLiteral("name")}},
         {QStringLiteral("s.name"), {QString(), QStringLiteral("s"), QStringLiteral("name")}},
         {QStringLiteral("[a.b].c"), {QString(), QStringLiteral("a.b"), QStringLiteral("c")}},
-        {QStringLiteral("a.b.c.d"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {QStringLiteral("a.b.c.d"),
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
         {QStringLiteral("\"x\"\"y\""), {QString(), QString(), QStringLiteral("x\"y")}},
         {QStringLiteral("\"dot.ted\""), {QString(), QString(), QStringLiteral("dot.ted")}},
         {QStringLiteral("abc def"), {QString(), QString(), QStringLiteral("abc")}},
@@ -204,7 +220,6 @@ TEST_F(SqliteTree, WrittenNamesSplitIntoCatalogSchemaAndObject) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(vb::CStr(parts.at(i)), cs.parts[i]) << i;
     }
-    QString description;
     EXPECT_EQ(errorOf([&] { c.UndecoratedNameArray(QStringLiteral("a. b")); }), 5);
 }
 
@@ -231,9 +246,10 @@ TEST_F(SqliteTree, DecoratedNamesDoubleTheQuoteInside) {
 }
 
 TEST_F(SqliteTree, LiteralInformationIsMatchedByItsExactName) {
-    EXPECT_EQ(vb::CStr(basDDL::InfoLiteral(connection, ado::adSchemaDBInfoLiterals,
-                                           QStringLiteral("QUOTE"), QStringLiteral("LiteralValue"))),
-              QStringLiteral("\""));
+    EXPECT_EQ(
+        vb::CStr(basDDL::InfoLiteral(connection, ado::adSchemaDBInfoLiterals,
+                                     QStringLiteral("QUOTE"), QStringLiteral("LiteralValue"))),
+        QStringLiteral("\""));
     EXPECT_TRUE(basDDL::InfoLiteral(connection, ado::adSchemaDBInfoLiterals, QStringLiteral("QUOT"),
                                     QStringLiteral("LiteralValue"))
                     .isEmpty());
@@ -310,17 +326,16 @@ TEST(DropStatements, NameTheObjectsTypeAlsoWhereItHasNoTypeName) {
 TEST(ExternalTools, GetTheScriptFileAsOneArgumentWhateverItsName) {
     QTemporaryDir dir;
     const QString tool = dir.filePath(QStringLiteral("tool.sh"));
-    const QString out = dir.filePath(QStringLiteral("args.txt"));
     QFile f(tool);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
             "for a in \"$@\"; do [ -f \"$a\" ] && cat \"$a\" >> \"$0.args\"; done\nexit 0\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Q_UNUSED(out);
     const QString script =
         dir.filePath(QStringLiteral("My \"Scripts\"/it's; rm -rf $HOME `x`.vw.sql"));
-    const int code = CTable::ExecuteExternalCommand(tool, script, true, QStringLiteral("CREATE VIEW v"));
+    const int code =
+        CTable::ExecuteExternalCommand(tool, script, true, QStringLiteral("CREATE VIEW v"));
     EXPECT_EQ(code, 0);
     QFile args(tool + QStringLiteral(".args"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));

@@ -17,8 +17,8 @@
 #include <QProcess>
 
 using namespace tessary;
-using modeltest::keyOf;
 using enginetest::PerEngine;
+using modeltest::keyOf;
 
 namespace {
 
@@ -34,13 +34,15 @@ protected:
                  QStringLiteral("CREATE TABLE Beta (b INTEGER)"),
                  QStringLiteral("CREATE TABLE gamma (g INTEGER)"),
                  QStringLiteral("CREATE VIEW v_alpha AS SELECT * FROM alpha"),
-                 QStringLiteral("CREATE TRIGGER trg_alpha AFTER INSERT ON alpha BEGIN SELECT 1; END")},
+                 QStringLiteral(
+                     "CREATE TRIGGER trg_alpha AFTER INSERT ON alpha BEGIN SELECT 1; END")},
                 {QStringLiteral("CREATE TABLE alpha (id INTEGER PRIMARY KEY, a TEXT)"),
                  QStringLiteral("CREATE TABLE \"Beta\" (b INTEGER)"),
                  QStringLiteral("CREATE TABLE gamma (g INTEGER)"),
                  QStringLiteral("CREATE VIEW v_alpha AS SELECT * FROM alpha"),
                  QStringLiteral("CREATE SEQUENCE s_one"),
-                 QStringLiteral("CREATE FUNCTION f_one() RETURNS integer LANGUAGE sql AS 'SELECT 1'"),
+                 QStringLiteral(
+                     "CREATE FUNCTION f_one() RETURNS integer LANGUAGE sql AS 'SELECT 1'"),
                  QStringLiteral("CREATE FUNCTION trg_fn() RETURNS trigger LANGUAGE plpgsql AS "
                                 "'BEGIN RETURN NEW; END'"),
                  QStringLiteral("CREATE TRIGGER trg_alpha AFTER INSERT ON alpha FOR EACH ROW "
@@ -51,7 +53,8 @@ protected:
                  QStringLiteral("CREATE VIEW v_alpha AS SELECT * FROM alpha"),
                  QStringLiteral("CREATE FUNCTION f_one() RETURNS INT RETURN 1"),
                  QStringLiteral("CREATE PROCEDURE p_one() SELECT 1"),
-                 QStringLiteral("CREATE TRIGGER trg_alpha AFTER INSERT ON alpha FOR EACH ROW SET @x = 1")}}
+                 QStringLiteral(
+                     "CREATE TRIGGER trg_alpha AFTER INSERT ON alpha FOR EACH ROW SET @x = 1")}}
                 .of(GetParam());
         for (const QString &sql : ddl)
             db.execute(sql);
@@ -68,8 +71,9 @@ TEST_P(SchemaReader, ShowsTheFoldersAndObjectsOfTheDatabaseAsTheUserOpensThem) {
     const QStringList others = PerEngine<QStringList>{
         {QStringLiteral("Triggers")},
         {QStringLiteral("Functions"), QStringLiteral("Sequences"), QStringLiteral("Triggers")},
-        {QStringLiteral("Functions"), QStringLiteral("Procedures"), QStringLiteral("Triggers")}}
-                                   .of(GetParam());
+        {QStringLiteral("Functions"), QStringLiteral("Procedures"),
+         QStringLiteral(
+             "Triggers")}}.of(GetParam());
     QStringList rest = folders.mid(2);
     rest.sort();
     EXPECT_EQ(rest, others);
@@ -109,7 +113,8 @@ TEST_P(SchemaReader, ShowsTheFoldersAndObjectsOfTheDatabaseAsTheUserOpensThem) {
     }
     tree.click(object("Tables", QStringLiteral("alpha")));
     EXPECT_EQ(tree.tree().ActiveTable().DbTableName(), QStringLiteral("alpha"));
-    tree.grab(QDir::temp().filePath(QStringLiteral("tessary_tree_%1.png").arg(QLatin1String(engine()))));
+    tree.grab(
+        QDir::temp().filePath(QStringLiteral("tessary_tree_%1.png").arg(QLatin1String(engine()))));
 }
 
 TEST_P(SchemaReader, SelectingAKeyPathLoadsEveryLevelOnTheWay) {
@@ -134,8 +139,8 @@ TEST_P(SchemaReader, ReloadingKeepsOpenWindowsAndTheirCopiesTiedToTheirNodes) {
     ASSERT_TRUE(tree.node(alpha));
     // A second window on alpha is tied to a copy node after it.
     const QString copyKey = alpha + QStringLiteral("1");
-    forms::NodePtr copy = tree.tv->Nodes().Add(alpha, forms::tvwNext, copyKey,
-                                               QStringLiteral("alpha (id > 1)"));
+    forms::NodePtr copy =
+        tree.tv->Nodes().Add(alpha, forms::tvwNext, copyKey, QStringLiteral("alpha (id > 1)"));
     Global::InitNodeTag(copy, ntObject, QString(), alpha, QString(), otNone);
     modeltest::RecordedWindow window(alpha), second(copyKey);
 
@@ -250,7 +255,8 @@ TEST(SchemaReaderOnAServer, ThatGoesAwayShowsTheErrorBoxAndLeavesTheTreeUsable) 
     const QString dsn = qEnvironmentVariable("CORVANE_TEST_PG_SPARE_DSN");
     const QString control = qEnvironmentVariable("CORVANE_TEST_SERVER_CONTROL");
     if (dsn.isEmpty() || control.isEmpty())
-        GTEST_SKIP() << "no CORVANE_TEST_PG_SPARE_DSN in the environment; run under scripts/servers.sh";
+        GTEST_SKIP()
+            << "no CORVANE_TEST_PG_SPARE_DSN in the environment; run under scripts/servers.sh";
     modeltest::TreeFixture tree;
     auto con = std::make_shared<ado::Connection>();
     con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
