@@ -6,9 +6,9 @@
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
-#include "tessary/shell/commandline.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
 
 #include "platform/forms/treeview.h"
