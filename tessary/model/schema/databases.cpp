@@ -409,30 +409,33 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     if (cached == folderCaptions.constEnd())
                         cached = folderCaptions.insert(type, FolderTypeOfRow(type, providerKey));
                     const QString &caption = *cached;
-                    QString relative = key;
-                    int relationship = forms::tvwChild;
-                    const forms::NodePtr parent = find(key);
-                    const forms::NodePtr first = parent ? parent->Child() : nullptr;
-                    if (!first) {
-                        InsertPosition(relative, relationship);
-                    } else if (type == QLatin1String("TABLE")) {
-                        relative = first->Key();
-                        relationship = forms::tvwFirst;
-                    } else if (type == QLatin1String("VIEW")) {
-                        relative = first->Key();
-                        relationship =
-                            first->Text() == TablesFolder ? forms::tvwNext : forms::tvwFirst;
-                    } else {
-                        InsertPosition(relative, relationship);
-                    }
-                    forms::NodePtr folder;
-                    if (addContainer(key, caption, ntFolder, relationship, relative, folder)) {
-                        tree->tv1()->viewport()->update();
-                        if (caption == folderToSelect) {
-                            keyToSelect = folder->Key();
-                            folderToSelect.clear();
+                    // Most rows fall into a folder made by an earlier row.
+                    if (!find(childKey(key, caption))) {
+                        QString relative = key;
+                        int relationship = forms::tvwChild;
+                        const forms::NodePtr parent = find(key);
+                        const forms::NodePtr first = parent ? parent->Child() : nullptr;
+                        if (!first) {
+                            InsertPosition(relative, relationship);
+                        } else if (type == QLatin1String("TABLE")) {
+                            relative = first->Key();
+                            relationship = forms::tvwFirst;
+                        } else if (type == QLatin1String("VIEW")) {
+                            relative = first->Key();
+                            relationship =
+                                first->Text() == TablesFolder ? forms::tvwNext : forms::tvwFirst;
+                        } else {
+                            InsertPosition(relative, relationship);
                         }
-                        vb::resumeNext([&] { folder->setSorted(true); });
+                        forms::NodePtr folder;
+                        if (addContainer(key, caption, ntFolder, relationship, relative, folder)) {
+                            tree->tv1()->viewport()->update();
+                            if (caption == folderToSelect) {
+                                keyToSelect = folder->Key();
+                                folderToSelect.clear();
+                            }
+                            vb::resumeNext([&] { folder->setSorted(true); });
+                        }
                     }
                     if (caption == TablesFolder)
                         ++count;
