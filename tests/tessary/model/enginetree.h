@@ -76,8 +76,4 @@ protected:
     enginetest::EngineConnection db{GetParam()};
 };
 
-inline std::string engineName(const testing::TestParamInfo<Engine> &info) {
-    return info.param.name;
-}
-
 } // namespace modeltest

@@ -60,6 +60,6 @@ TEST_P(Decoration, RoundTripsNamesThatNeedQuotesThroughTheTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Decoration, testing::ValuesIn(enginetest::engines),
-                         modeltest::engineName);
+                         enginetest::engineName);
 
 } // namespace

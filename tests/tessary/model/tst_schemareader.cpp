@@ -210,7 +210,7 @@ TEST_P(SchemaReader, CancellingTheDeleteQuestionKeepsTheObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaReader, testing::ValuesIn(enginetest::engines),
-                         modeltest::engineName);
+                         enginetest::engineName);
 
 QByteArray checksum(const QString &path) {
     QFile f(path);
