@@ -1,0 +1,116 @@
+#include "tessary/model/general/texts.h"
+
+#include "platform/vb/err.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tessary::Global {
+
+namespace {
+
+constexpr std::int32_t errRegExpSyntax = 5017;
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+bool ContainsAnyChar(const QString &text, const QString &chars) {
+    for (const QChar c : chars) {
+        if (text.contains(c))
+            return true;
+    }
+    return false;
+}
+
+QString StripSqlComments(const QString &text) {
+    enum class State { Text, Line, Block } state = State::Text;
+    QString result = text;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        switch (state) {
+        case State::Text:
+            if (c == u'-' && next == u'-')
+                state = State::Line;
+            else if (c == u'/' && next == u'*')
+                state = State::Block;
+            else
+                continue;
+            result[i] = u' ';
+            result[i + 1] = u' ';
+            ++i;
+            break;
+        case State::Line:
+            if (c == u'\r') {
+                state = State::Text;
+                continue;
+            }
+            result[i] = u' ';
+            break;
+        case State::Block:
+            result[i] = u' ';
+            if (c == u'*' && next == u'/') {
+                result[i + 1] = u' ';
+                ++i;
+                state = State::Text;
+            }
+            break;
+        }
+    }
+    return result;
+}
+
+std::int32_t MatchWordsAt(const QString &text, const QString &words) {
+    if (words.isEmpty())
+        return 0;
+    qsizetype w = 0;
+    bool lastCounted = false; // the character before counted as itself
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
+        if (c.unicode() <= 32) {
+            if (!lastCounted)
+                continue;
+            c = u' ';
+            lastCounted = false;
+        } else {
+            lastCounted = true;
+        }
+        if (c.toCaseFolded() != words.at(w).toCaseFolded())
+            return 0;
+        if (++w == words.size()) {
+            const qsizetype after = i + 1;
+            if (isWordChar(words.back()) && after < text.size() && isWordChar(text.at(after)))
+                return 0;
+            return std::int32_t(after + 1);
+        }
+    }
+    // The text ended inside the words: only blanks left over still match,
+    // as the end of the text also ends the last word.
+    for (; w < words.size(); ++w) {
+        if (words.at(w).unicode() > 32)
+            return 0;
+    }
+    return std::int32_t(text.size() + 1);
+}
+
+QString FirstRegExpMatch(const QString &text, const QString &pattern) {
+    const QRegularExpression expression(pattern);
+    if (!expression.isValid())
+        vb::raiseError(errRegExpSyntax, QStringLiteral("Syntax error in regular expression"));
+    const QRegularExpressionMatch match = expression.match(text);
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+void CreateFolderPath(const QString &path) {
+    const QString parent = QFileInfo(path).path();
+    if (parent.isEmpty() || parent == QStringLiteral("."))
+        return;
+    QDir().mkpath(parent);
+}
+
+} // namespace tessary::Global

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Small routines on texts, SQL comments, regular expressions and folders.
+namespace tessary::Global {
+
+// True when any single character of chars occurs in text; false for empty chars.
+bool ContainsAnyChar(const QString &text, const QString &chars);
+
+// The text with every SQL comment ("--" up to the next carriage return,
+// "/*" through "*/") replaced by blanks, so that positions in both agree.
+// Quotes are not recognised.
+QString StripSqlComments(const QString &text);
+
+// Whether text begins with words, any run of white space counting as one
+// blank and letters compared without regard to case. Gives the 1-based
+// position after the match, or 0. The words must stand whole in the text:
+// a text that ends inside them, or a word that runs on in the text
+// ("CREATE VIEWS" for "CREATE VIEW"), gives 0.
+std::int32_t MatchWordsAt(const QString &text, const QString &words);
+
+// The first match of a case-sensitive pattern in text, or "". A bad pattern
+// raises 5017.
+QString FirstRegExpMatch(const QString &text, const QString &pattern);
+
+// Creates every missing folder above the last component of path (the last
+// component is a file to be written and is not created). Errors are ignored.
+void CreateFolderPath(const QString &path);
+
+} // namespace tessary::Global

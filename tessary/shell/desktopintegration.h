@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tessary {
+
+class CFileTypes;
+
+// The program's place on the desktop: a desktop entry with the actions
+// "Tessary", "Tessary View" (read-only) and "Tessary Forward", and a
+// shared-mime-info package for the files it opens, written into the user's
+// data folder (XDG_DATA_HOME). Only the "-install" and "-uninstall" runs
+// call this; writing again what is there changes nothing.
+namespace DesktopIntegration {
+
+// The data folder the files go to.
+QString dataFolder();
+QString desktopEntryPath();
+QString mimePackagePath();
+
+// The file contents for a program file.
+QString desktopEntry(const QString &programFile);
+QString mimePackage(const CFileTypes &fileTypes);
+
+// Writes both files and refreshes the desktop's caches when their tools are
+// installed. Raises 75 when a file cannot be written.
+void install(const QString &programFile, const CFileTypes &fileTypes);
+// Removes both files (missing ones are no error) and refreshes the caches.
+void uninstall();
+
+// A program file and its arguments as an Exec line: each quoted as the
+// desktop entry format asks, so that no character of a path changes the
+// command.
+QString execLine(const QString &programFile, const QStringList &arguments);
+
+} // namespace DesktopIntegration
+
+} // namespace tessary

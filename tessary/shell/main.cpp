@@ -1,0 +1,17 @@
+// The program Tessary.
+#include "tessary/shell/mdiform1.h"
+#include "tessary/shell/start.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    int exitCode = 0;
+    const auto window =
+        tessary::Start::Main(tessary::Start::commandLineOf(app.arguments().mid(1)), exitCode);
+    if (!window)
+        return exitCode;
+    return QApplication::exec();
+}

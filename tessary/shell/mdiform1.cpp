@@ -1,0 +1,261 @@
+// The main window's life: loading, the layout of the last run, shut-down.
+#include "tessary/shell/mdiform1.h"
+#include "tessary/shell/mdiform1_p.h"
+
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/connection/maketree.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/screen.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/shell/commandline.h"
+#include "tessary/shell/shellsettings.h"
+
+#include "platform/forms/treeview.h"
+#include "platform/forms/twips.h"
+#include "platform/vb/err.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace tessary {
+
+namespace {
+
+// The size the window is designed at, kept when no size is stored.
+constexpr QSize designSize(1024, 700);
+
+const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
+
+} // namespace
+
+MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
+    : QMainWindow(parent), d(std::make_unique<MDIForm1Private>()) {
+    d->commandLine = commandLine;
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Tessary"));
+    resize(designSize);
+
+    d->mdiArea = new QMdiArea(this);
+    d->mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(d->mdiArea);
+
+    d->statusBar = new QStatusBar(this);
+    d->statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(d->statusBar);
+    d->statusBar->hide();
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction *quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setObjectName(QStringLiteral("mnuFQuit"));
+    connect(quit, &QAction::triggered, this, [this] { mnuFQuit_Click(); });
+
+    d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
+    d->treeHost->setObjectName(QStringLiteral("frmFree"));
+    d->treeHost->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
+    d->treeWindow = new QWidget(d->treeHost);
+    d->treeWindow->setObjectName(QStringLiteral("frmTree"));
+    auto *layout = new QVBoxLayout(d->treeWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    d->treeView = new forms::TreeView(d->treeWindow);
+    d->treeView->setObjectName(QStringLiteral("tvTreeView"));
+    layout->addWidget(d->treeView);
+    d->treeHost->setWidget(d->treeWindow);
+    addDockWidget(Qt::LeftDockWidgetArea, d->treeHost);
+    d->treeHost->hide();
+}
+
+MDIForm1::~MDIForm1() {
+    // The tree object holds the tree view, which goes with this window.
+    if (gTree() && gTree()->tv1() == d->treeView)
+        setGTree(nullptr);
+}
+
+QMdiArea *MDIForm1::mdiArea() const {
+    return d->mdiArea;
+}
+QStatusBar *MDIForm1::StatusBar1() const {
+    return d->statusBar;
+}
+QDockWidget *MDIForm1::frmFree() const {
+    return d->treeHost;
+}
+QWidget *MDIForm1::frmTree() const {
+    return d->treeWindow;
+}
+forms::TreeView *MDIForm1::treeView() const {
+    return d->treeView;
+}
+
+int MDIForm1::treeMode() const {
+    return d->treeMode;
+}
+int MDIForm1::lastTreeMode() const {
+    return d->lastTreeMode;
+}
+
+void MDIForm1::setTreeMode(int mode) {
+    if (mode < TreeOff || mode > TreeFree)
+        mode = TreeDocked;
+    d->treeMode = mode;
+    if (mode != TreeOff)
+        d->lastTreeMode = mode;
+    d->treeHost->setVisible(mode != TreeOff);
+}
+
+bool MDIForm1::Load() {
+    if (!startupCheck()) {
+        d->unloading = true;
+        close();
+        return false;
+    }
+    d->loaded = true;
+    restoreLayout();
+    setGTree(std::make_unique<CTree>(d->treeView));
+    gTree()->statusLine = [this](const QString &text) { d->statusBar->showMessage(text); };
+    AddRootNode();
+    vb::resumeNext([&] {
+        const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
+        root->setExpanded(true);
+        d->treeView->setSelectedItem(root);
+    });
+    openCommandLineFiles();
+    Global::ComputeScreenScale();
+    return true;
+}
+
+// The connection-properties dialog hosts text boxes of the control library;
+// loading it proves the library can be loaded before anything depends on it.
+bool MDIForm1::startupCheck() {
+    const bool ok = vb::resumeNext([&] {
+        auto *dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("frmConnProps"));
+        d->connProps = dialog;
+        d->connPropsForm = std::make_shared<forms::Form>(dialog);
+        d->connPropsForm->Controls().Add(progIdTextBox, QStringLiteral("txtName"));
+    });
+    if (ok)
+        return true;
+    Global::ShowErrorBox(QStringLiteral("Initial check"));
+    vb::Err().Clear();
+    return false;
+}
+
+void MDIForm1::restoreLayout() {
+    using namespace ShellSettings;
+    d->statusBar->show();
+
+    const int treeWidth =
+        forms::twipsToPixelsX(readNumber(TreeWidth, forms::pixelsToTwipsX(width()) / 4));
+    setTreeMode(TreeDocked);
+    resizeDocks({d->treeHost}, {std::max(treeWidth, 1)}, Qt::Horizontal);
+
+    const int w = forms::twipsToPixelsX(readNumber(MainWidth, forms::pixelsToTwipsX(width())));
+    const int h = forms::twipsToPixelsY(readNumber(MainHeight, forms::pixelsToTwipsY(height())));
+    resize(std::max(w, 1), std::max(h, 1));
+
+    // A window reaching past the screen starts at its top left corner with
+    // its stored size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->geometry();
+        if (x() + width() > available.width() || y() + height() > available.height())
+            move(0, 0);
+    }
+    if (read(MainMaximized).compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (!d->commandLine.isEmpty())
+        setTreeMode(TreeOff);
+    else
+        setTreeMode(int(readNumber(ShellSettings::TreeMode, TreeDocked)));
+}
+
+void MDIForm1::openCommandLineFiles() {
+    if (d->commandLine.isEmpty())
+        return;
+    QString text = d->commandLine;
+    const std::int16_t count = Global::CountCommandLineFiles(text);
+    for (std::int16_t i = 1; i <= count; ++i) {
+        std::int32_t attr = 0;
+        QString file;
+        Global::GetCommandLineFile(text, i, attr, file);
+        OpenJet(file, attr);
+    }
+    int tableWindows = 0;
+    for (QMdiSubWindow *window : d->mdiArea->subWindowList()) {
+        window->showMaximized();
+        ++tableWindows;
+    }
+    if (tableWindows == 1) {
+        d->statusBar->hide();
+    } else {
+        setTreeMode(TreeDocked);
+        if (QMdiSubWindow *active = d->mdiArea->activeSubWindow())
+            active->showNormal();
+    }
+}
+
+void MDIForm1::mnuFQuit_Click() {
+    close();
+}
+
+void MDIForm1::closeEvent(QCloseEvent *event) {
+    if (!d->unloading && d->loaded && !queryUnload()) {
+        event->ignore();
+        return;
+    }
+    if (d->loaded && !d->unloading)
+        saveLayout();
+    unloadForms();
+    event->accept();
+}
+
+bool MDIForm1::queryUnload() {
+    for (ado::ConnectionPtr &connection : gConnections()) {
+        if (!connection || connection->State() != 1)
+            continue;
+        vb::resumeNext([&] { connection->Close(); });
+        connection = nullptr;
+    }
+    return true;
+}
+
+void MDIForm1::saveLayout() {
+    using namespace ShellSettings;
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    if (normal.isValid()) {
+        writeNumber(MainHeight, forms::pixelsToTwipsY(normal.height()));
+        writeNumber(MainWidth, forms::pixelsToTwipsX(normal.width()));
+        write(MainMaximized, isMaximized() ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+    writeNumber(ShellSettings::TreeMode, d->lastTreeMode);
+    if (d->treeMode == TreeOff)
+        return;
+    writeNumber(TreeTop, forms::pixelsToTwipsY(d->treeHost->y()));
+    writeNumber(TreeLeft, forms::pixelsToTwipsX(d->treeHost->x()));
+    writeNumber(TreeHeight, forms::pixelsToTwipsY(d->treeHost->height()));
+    writeNumber(TreeWidth, forms::pixelsToTwipsX(d->treeHost->width()));
+}
+
+void MDIForm1::unloadForms() {
+    d->unloading = true;
+    d->treeHost->hide();
+    d->mdiArea->closeAllSubWindows();
+    if (d->connPropsForm) {
+        vb::resumeNext([&] { d->connPropsForm->Unload(forms::vbFormMDIForm); });
+        d->connPropsForm.reset();
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+
+class QDockWidget;
+class QMdiArea;
+class QStatusBar;
+
+namespace forms {
+class TreeView;
+}
+
+namespace tessary {
+
+struct MDIForm1Private;
+
+// The program's main window: the table windows in its MDI area, the tree
+// window docked on the left, a status bar. Loading it checks that the
+// control library is there, restores the layout of the last run and opens
+// the files named on the command line; closing it closes every connection
+// (the user may refuse) and stores the layout.
+class MDIForm1 : public QMainWindow {
+public:
+    // The modes of the tree window; only Off and Docked differ so far.
+    enum TreeMode : int { TreeOff = 0, TreeDocked = 1, TreeFenced = 2, TreeFree = 3 };
+
+    explicit MDIForm1(const QString &commandLine, QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    // Runs the loading steps. False when the control library could not be
+    // loaded: the user has been told and the window is unloaded.
+    bool Load();
+
+    QMdiArea *mdiArea() const;
+    QStatusBar *StatusBar1() const;
+    QDockWidget *frmFree() const; // the tree window's host
+    QWidget *frmTree() const;
+    forms::TreeView *treeView() const;
+
+    int treeMode() const;
+    void setTreeMode(int mode);
+    int lastTreeMode() const;
+
+    // Opens a database file as a branch of the tree (attr 1: read-only).
+    // A file that cannot be opened is reported; false then.
+    bool OpenJet(const QString &file, std::int32_t attr);
+
+    // File > Quit: closes the window, which the user may refuse.
+    void mnuFQuit_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool startupCheck();
+    void restoreLayout();
+    void openCommandLineFiles();
+    bool queryUnload();
+    void saveLayout();
+    void unloadForms();
+
+    std::unique_ptr<MDIForm1Private> d;
+};
+
+} // namespace tessary

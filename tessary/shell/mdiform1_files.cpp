@@ -1,0 +1,52 @@
+// Opening the database files named on the command line.
+#include "tessary/shell/mdiform1.h"
+#include "tessary/shell/mdiform1_p.h"
+
+#include "tessary/model/connection/maketree.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include "platform/ado/connectionstring.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/err.h"
+
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+
+// The connection string of a SQLite file; the path is a value of its own,
+// quoted as the format asks, so that no character of it adds a key.
+QString fileConnectionString(const QString &file, bool readOnly) {
+    ado::ConnectionString text;
+    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    text.set(QStringLiteral("Data Source"), file);
+    if (readOnly)
+        text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
+    return text.toString();
+}
+
+} // namespace
+
+bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
+    auto connection = std::make_shared<ado::Connection>();
+    const bool opened = vb::resumeNext([&] {
+        if (!QFileInfo(file).isFile())
+            vb::raiseError(53, QStringLiteral("File not found: ") + file);
+        connection->Open(fileConnectionString(QFileInfo(file).absoluteFilePath(), attr == 1));
+    });
+    if (!opened) {
+        Global::ShowErrorBox(QStringLiteral("OpenJet"));
+        vb::Err().Clear();
+        return false;
+    }
+    // A file database opened directly has no connection file: its title is
+    // the file's name.
+    vb::Variant props = Global::NewConnProps();
+    props.at(cpTitle) = QFileInfo(file).fileName();
+    MakeTree(QString(), QString(), QString(), connection, props);
+    return true;
+}
+
+} // namespace tessary

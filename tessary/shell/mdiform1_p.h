@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tessary/shell/mdiform1.h"
+
+#include "platform/ado/connection.h"
+#include "platform/forms/form.h"
+
+#include <QPointer>
+
+#include <vector>
+
+class QDialog;
+
+namespace tessary {
+
+struct MDIForm1Private {
+    QString commandLine;
+    QMdiArea *mdiArea = nullptr;
+    QStatusBar *statusBar = nullptr;
+    QDockWidget *treeHost = nullptr; // frmFree
+    QWidget *treeWindow = nullptr;   // frmTree
+    forms::TreeView *treeView = nullptr;
+    // The connection-properties dialog, loaded by the start-up check.
+    QPointer<QDialog> connProps;
+    std::shared_ptr<forms::Form> connPropsForm;
+    int treeMode = MDIForm1::TreeOff;
+    int lastTreeMode = MDIForm1::TreeDocked;
+    bool loaded = false;    // Load ran past the start-up check
+    bool unloading = false; // the window is being closed by the program
+};
+
+} // namespace tessary

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The program's per-user settings: every key lives under the application
+// "Corvane" and the section "Corvane Tessary"; values are texts.
+namespace tessary::ShellSettings {
+
+inline const QString AppName = QStringLiteral("Corvane");
+inline const QString Section = QStringLiteral("Corvane Tessary");
+
+inline const QString MainWidth = QStringLiteral("MainWidth");
+inline const QString MainHeight = QStringLiteral("MainHeight");
+inline const QString MainMaximized = QStringLiteral("MainMaximized");
+inline const QString TreeMode = QStringLiteral("TreeMode");
+inline const QString TreeLeft = QStringLiteral("TreeLeft");
+inline const QString TreeTop = QStringLiteral("TreeTop");
+inline const QString TreeHeight = QStringLiteral("TreeHeight");
+inline const QString TreeWidth = QStringLiteral("TreeWidth");
+
+// The stored text of a key, or fallback when it is missing.
+QString read(const QString &key, const QString &fallback = {});
+// A stored number, or fallback when it is missing or no number.
+double readNumber(const QString &key, double fallback);
+// Stores a value; a value that cannot be written is skipped.
+void write(const QString &key, const QString &value);
+void writeNumber(const QString &key, double value);
+
+} // namespace tessary::ShellSettings

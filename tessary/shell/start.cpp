@@ -1,0 +1,94 @@
+#include "tessary/shell/start.h"
+
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/shell/commandline.h"
+#include "tessary/shell/desktopintegration.h"
+#include "tessary/shell/filetypes.h"
+#include "tessary/shell/mdiform1.h"
+
+#include "platform/ado/connection.h"
+#include "platform/ado/connectionstring.h"
+#include "platform/forms/promptservice.h"
+#include "platform/sys/process.h"
+#include "platform/vb/err.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tessary::Start {
+
+namespace {
+
+// Hands a database file to the desktop's application for it, once the data
+// layer has opened it as a database.
+void forward(const QString &file) {
+    if (file.isEmpty())
+        vb::raiseError(53, QStringLiteral("No database file was named after -a."));
+    if (!QFileInfo(file).isFile())
+        vb::raiseError(53, QStringLiteral("File not found: ") + file);
+    ado::ConnectionString text;
+    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    text.set(QStringLiteral("Data Source"), QFileInfo(file).absoluteFilePath());
+    text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
+    ado::Connection connection;
+    connection.Open(text.toString());
+    connection.Close();
+    if (!sys::ShellExecute(QFileInfo(file).absoluteFilePath()))
+        vb::raiseError(5, QStringLiteral("No application is set up to open ") + file);
+}
+
+} // namespace
+
+QString commandLineOf(const QStringList &arguments) {
+    QStringList words;
+    for (const QString &argument : arguments)
+        words << (argument.contains(u' ') ? u'"' + argument + u'"' : argument);
+    return words.join(u' ');
+}
+
+std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
+    exitCode = 0;
+    {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([] { Global::TextFormatter().Initialize(); });
+        vb::Err().set(before);
+    }
+    const QString first = SplitCommandLine(commandLine).value(0);
+    if (first.compare(QStringLiteral("-uninstall"), Qt::CaseInsensitive) == 0) {
+        FileTypes();
+        if (!vb::resumeNext([] { DesktopIntegration::uninstall(); })) {
+            Global::ShowErrorBox(QStringLiteral("Init FileTypes"));
+            exitCode = 1;
+        }
+        return nullptr;
+    }
+    if (first.compare(QStringLiteral("-install"), Qt::CaseInsensitive) == 0) {
+        if (!vb::resumeNext([] {
+                DesktopIntegration::install(QCoreApplication::applicationFilePath(), FileTypes());
+            })) {
+            Global::ShowErrorBox(QStringLiteral("Init FileTypes"));
+            exitCode = 1;
+        }
+        return nullptr;
+    }
+    if (first.compare(QStringLiteral("-a"), Qt::CaseInsensitive) == 0) {
+        const QString file = SplitCommandLine(commandLine).value(1);
+        if (!vb::resumeNext([&] { forward(file); })) {
+            forms::MsgBox(vb::Err().Description(), forms::vbCritical);
+            vb::Err().Clear();
+            exitCode = 1;
+        }
+        return nullptr;
+    }
+    FileTypes();
+    auto window = std::make_unique<MDIForm1>(commandLine);
+    if (!window->Load()) {
+        exitCode = 1;
+        return nullptr;
+    }
+    window->show();
+    return window;
+}
+
+} // namespace tessary::Start

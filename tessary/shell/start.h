@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tessary {
+
+class MDIForm1;
+
+namespace Start {
+
+// The program's start from its command line. The installer runs ("-install",
+// "-uninstall") and the forwarding run ("-a <file>") end without a window;
+// a normal run gives the shown main window, or nothing when its loading
+// stopped at the start-up check. exitCode tells what the process returns
+// when there is no window.
+std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode);
+
+// The command line of the process as one text: each argument as given, in
+// double quotes when it holds a blank.
+QString commandLineOf(const QStringList &arguments);
+
+} // namespace Start
+
+} // namespace tessary

@@ -1,0 +1,188 @@
+// The file types the program opens and makes: dialog filters, the type a
+// dialog's answer chooses, and the desktop's integration by the installer runs.
+#include "tessary/shell/desktopintegration.h"
+#include "tessary/shell/filetypes.h"
+
+#include "platform/forms/promptservice.h"
+#include "tests/support/errorof.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tessary::CFileTypes;
+
+const QChar nul(0);
+
+QString entries(const QStringList &parts) {
+    return parts.join(nul) + nul + nul;
+}
+
+TEST(FileTypes, FiltersListTheRequestedEntries) {
+    struct Case {
+        const char *what;
+        bool all;
+        bool conn;
+        int list;
+        QString unknown;
+        QString filter;
+    };
+    const Case cases[] = {
+        {"the connection entry alone",
+         false,
+         true,
+         CFileTypes::NoList,
+         {},
+         entries({"Connection (*.conn)", "*.conn"})},
+        {"all, connection and the openable types",
+         true,
+         true,
+         CFileTypes::OpenList,
+         {},
+         entries({"Database files", "*.conn;*.sqlite;*.sqlite3;*.db", "Connection (*.conn)",
+                  "*.conn", "SQLite database (*.sqlite;*.sqlite3;*.db)",
+                  "*.sqlite;*.sqlite3;*.db"})},
+        {"the creatable types",
+         false,
+         false,
+         CFileTypes::CreateList,
+         {},
+         entries({"SQLite 3 database (*.sqlite)", "*.sqlite"})},
+        {"a file of unknown type", false, false, CFileTypes::OpenList, QStringLiteral("*.xyz"),
+         entries({"<<Please select DB type>>", ";*.xyz",
+                  "SQLite database (*.sqlite;*.sqlite3;*.db)", "*.sqlite;*.sqlite3;*.db;*.xyz"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileTypes types;
+        EXPECT_EQ(types.GetFilterListString(c.all, c.conn, c.list, c.unknown), c.filter);
+    }
+}
+
+TEST(FileTypes, TheDialogsAnswerChoosesTheType) {
+    struct Case {
+        const char *what;
+        QString fileName;
+        int filterIndex;
+        bool found;
+        QString fileNameAfter;
+    };
+    const Case cases[] = {
+        {"the third entry is the first type; its extension is added", QStringLiteral("/data/shop"),
+         3, true, QStringLiteral("/data/shop.sqlite")},
+        {"a name with an extension is kept", QStringLiteral("/data/shop.db"), 3, true,
+         QStringLiteral("/data/shop.db")},
+        {"all files: matched in lower case", QStringLiteral("/data/SHOP.SQLITE"), 1, true,
+         QStringLiteral("/data/SHOP.SQLITE")},
+        {"all files: no type fits", QStringLiteral("/data/shop.txt"), 1, false,
+         QStringLiteral("/data/shop.txt")},
+        {"a connection file is not a type", QStringLiteral("/data/shop.conn"), 2, false,
+         QStringLiteral("/data/shop.conn")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileTypes types;
+        types.GetFilterListString(true, true, CFileTypes::OpenList);
+        forms::FileDialogResult result;
+        result.fileName = c.fileName;
+        result.filterIndex = c.filterIndex;
+        const qsizetype dot = c.fileName.lastIndexOf(u'.');
+        result.extensionOffset = dot > c.fileName.lastIndexOf(u'/') ? int(dot + 1) : 0;
+        EXPECT_EQ(types.ReadDialogResult(result), c.found);
+        EXPECT_EQ(result.fileName, c.fileNameAfter);
+        if (c.found)
+            EXPECT_EQ(types.SelectedFileType().Patterns, QStringLiteral("*.sqlite;*.sqlite3;*.db"));
+        else
+            EXPECT_EQ(errorOf([&] { types.SelectedFileType(); }), 5);
+    }
+}
+
+TEST(FileTypes, FindFileTypeGivesTheEntryToPreselect) {
+    CFileTypes types;
+    types.GetFilterListString(true, true, CFileTypes::OpenList);
+    EXPECT_EQ(types.FindFileType(QStringLiteral("conn")), 2);
+    EXPECT_EQ(types.FindFileType(QString()), 3);
+    EXPECT_EQ(types.FindFileType(QStringLiteral("Text")), -1);
+    types.GetFilterListString(false, true, CFileTypes::OpenList);
+    EXPECT_EQ(types.FindFileType(QStringLiteral("conn")), -1) << "the connection entry is first";
+}
+
+// The installer runs, as the program runs them from its command line.
+class DesktopIntegration : public ::testing::Test {
+protected:
+    QString entryFile() const { return tessary::DesktopIntegration::desktopEntryPath(); }
+    QString packageFile() const { return tessary::DesktopIntegration::mimePackagePath(); }
+    QByteArray contents(const QString &file) const {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    testsupport::TessaryFixture program;
+};
+
+TEST_F(DesktopIntegration, InstallWritesTheEntryAndTheTypesIntoTheUsersDataFolder) {
+    EXPECT_EQ(program.start(QStringLiteral("-install")), nullptr);
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_TRUE(entryFile().startsWith(program.dataHome()));
+
+    const QByteArray entry = contents(entryFile());
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Tessary\n"));
+    EXPECT_TRUE(
+        entry.contains("\nMimeType=application/vnd.sqlite3;application/x-corvane-connection;\n"));
+    EXPECT_TRUE(entry.contains("[Desktop Action TessaryView]\nName=Tessary View\nExec="));
+    EXPECT_TRUE(entry.contains("[Desktop Action TessaryXForward]\nName=Tessary Forward\nExec="));
+    EXPECT_TRUE(entry.contains(" -r %f\n"));
+    EXPECT_TRUE(entry.contains(" -a %f\n"));
+    const QByteArray package = contents(packageFile());
+    for (const char *glob : {"*.sqlite", "*.sqlite3", "*.db", "*.conn"})
+        EXPECT_TRUE(package.contains(QByteArray("<glob pattern=\"") + glob + "\"/>")) << glob;
+}
+
+TEST_F(DesktopIntegration, InstallingTwiceChangesNothing) {
+    program.start(QStringLiteral("-install"));
+    const QByteArray entry = contents(entryFile());
+    const QDateTime written = QFileInfo(entryFile()).lastModified();
+    program.start(QStringLiteral("-INSTALL"));
+    EXPECT_EQ(contents(entryFile()), entry);
+    EXPECT_EQ(QFileInfo(entryFile()).lastModified(), written);
+}
+
+TEST_F(DesktopIntegration, UninstallRemovesBothFilesAndMayRunAgain) {
+    program.start(QStringLiteral("-install"));
+    ASSERT_TRUE(QFileInfo::exists(entryFile()));
+    program.start(QStringLiteral("-uninstall"));
+    EXPECT_FALSE(QFileInfo::exists(entryFile()));
+    EXPECT_FALSE(QFileInfo::exists(packageFile()));
+    program.start(QStringLiteral("-Uninstall"));
+    EXPECT_EQ(program.exitCode, 0);
+}
+
+TEST_F(DesktopIntegration, AnOrdinaryStartWritesNothing) {
+    ASSERT_NE(program.start(QString()), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(program.dataHome()));
+}
+
+TEST(DesktopEntry, TheProgramPathIsQuotedSoThatNoCharacterChangesTheCommand) {
+    struct Case {
+        const char *what;
+        QString program;
+        QString exec;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("/opt/tessary"), QStringLiteral("\"/opt/tessary\" %f")},
+        {"blank", QStringLiteral("/opt/my apps/tessary"),
+         QStringLiteral("\"/opt/my apps/tessary\" %f")},
+        {"quote, dollar, backquote, backslash and percent",
+         QStringLiteral("/opt/a\"$HOME`x`\\%u/tessary"),
+         QStringLiteral("\"/opt/a\\\"\\$HOME\\`x\\`\\\\%%u/tessary\" %f")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tessary::DesktopIntegration::execLine(c.program, {QStringLiteral("%f")}), c.exec);
+    }
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The program's start and end as the user meets them: the start-up check of
+// the control library, the layout kept between runs, the tree window's mode
+// and the forwarding of a file to the desktop's application.
+#include "tessary/shell/shellsettings.h"
+
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "platform/forms/twips.h"
+#include "platform/sys/process.h"
+#include "platform/sys/settings.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TessaryFixture;
+namespace Keys = tessary::ShellSettings;
+
+QString stored(const QString &key) {
+    return sys::GetSetting(Keys::AppName, Keys::Section, key, QStringLiteral("<missing>"));
+}
+void store(const QString &key, const QString &value) {
+    sys::SaveSetting(Keys::AppName, Keys::Section, key, value);
+}
+
+struct Dpi96 {
+    Dpi96() { forms::setLogicalDpiOverride(96, 96); }
+    ~Dpi96() { forms::setLogicalDpiOverride(0, 0); }
+};
+
+struct BoxSeen {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+forms::ScriptedAnswerer::Inspect readBox(BoxSeen &seen) {
+    return [&seen](const forms::Prompt &prompt) {
+        auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
+        ASSERT_NE(box, nullptr);
+        seen = {box->text(), box->windowTitle(), box->icon()};
+    };
+}
+
+TEST(StartupCheck, AMissingControlLibraryShowsInitialCheckAndEndsWithoutTouchingTheSettings) {
+    TessaryFixture program;
+    store(Keys::MainWidth, QStringLiteral("12345"));
+    program.withoutControlLibrary();
+    BoxSeen seen;
+    forms::ScriptedAnswerer user;
+    user.answerMessage(forms::vbOK, readBox(seen));
+
+    EXPECT_EQ(program.start(QString()), nullptr);
+    EXPECT_EQ(program.exitCode, 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Initial check"));
+    EXPECT_EQ(seen.text, QStringLiteral("ActiveX component can't create object"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(sys::GetAllSettings(Keys::AppName, Keys::Section),
+              (QList<QPair<QString, QString>>{{Keys::MainWidth, QStringLiteral("12345")}}));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == QStringLiteral("MDIForm1"));
+}
+
+TEST(Layout, TheWindowsSizeAndTheTreeModeAreStoredAtQuitAndComeBack) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    window->resize(700, 500);
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(stored(Keys::MainWidth), QStringLiteral("10500"));
+    EXPECT_EQ(stored(Keys::MainHeight), QStringLiteral("7500"));
+    EXPECT_EQ(stored(Keys::MainMaximized), QStringLiteral("False"));
+    EXPECT_EQ(stored(Keys::TreeMode), QStringLiteral("1"));
+    EXPECT_NE(stored(Keys::TreeWidth), QStringLiteral("<missing>"));
+
+    window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_TRUE(window->frmFree()->isVisible());
+    EXPECT_TRUE(window->StatusBar1()->isVisible());
+}
+
+TEST(Layout, AWindowStoredPastTheScreenStartsAtTheTopLeftWithItsSize) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    store(Keys::MainWidth, QStringLiteral("150000"));
+    store(Keys::MainHeight, QStringLiteral("6000"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->width(), 10000);
+}
+
+TEST(Layout, AStoredMaximizedWindowStartsMaximized) {
+    TessaryFixture program;
+    store(Keys::MainMaximized, QStringLiteral("True"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isMaximized());
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(stored(Keys::MainMaximized), QStringLiteral("True"));
+}
+
+TEST(TreeMode, AnEmptyCommandLineStartsWithTheStoredMode) {
+    TessaryFixture program;
+    store(Keys::TreeMode, QStringLiteral("0"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->frmFree()->isVisible());
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(stored(Keys::TreeMode), QStringLiteral("1")) << "the last mode other than Off";
+    EXPECT_EQ(stored(Keys::TreeWidth), QStringLiteral("<missing>"))
+        << "the tree window was Off: its place is not stored";
+}
+
+TEST(TreeMode, AnyCommandLineDocksTheTreeAfterItsFiles) {
+    struct Case {
+        const char *what;
+        QString commandLine;
+    };
+    TessaryFixture program;
+    store(Keys::TreeMode, QStringLiteral("0"));
+    const QString file = program.makeDatabase();
+    for (const Case &c :
+         {Case{"only a switch", QStringLiteral("-r")}, Case{"a file", u'"' + file + u'"'}}) {
+        SCOPED_TRACE(c.what);
+        tessary::MDIForm1 *window = program.start(c.commandLine);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->frmFree()->isVisible());
+        EXPECT_EQ(window->treeMode(), tessary::MDIForm1::TreeDocked);
+        program.window.reset();
+    }
+}
+
+class Forward : public ::testing::Test {
+protected:
+    Forward() {
+        sys::setShellOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    ~Forward() override { sys::setShellOpener({}); }
+    TessaryFixture program;
+    QList<QUrl> opened;
+};
+
+TEST_F(Forward, HandsTheDatabaseToTheDesktopsApplicationAndEnds) {
+    const QString file = program.makeDatabase(QStringLiteral("it's my;Mode=Write.sqlite"));
+    for (const QString &sw : {QStringLiteral("-a"), QStringLiteral("-A")}) {
+        SCOPED_TRACE(sw.toStdString());
+        opened.clear();
+        EXPECT_EQ(program.start(sw + QStringLiteral(" \"") + file + u'"'), nullptr);
+        EXPECT_EQ(program.exitCode, 0);
+        EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    }
+}
+
+TEST_F(Forward, WithoutAFileShowsTheErrorAndOpensNothing) {
+    struct Case {
+        const char *what;
+        QString commandLine;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no file", QStringLiteral("-a"), QStringLiteral("No database file was named after -a.")},
+        {"a missing file", QStringLiteral("-a /nonexistent/shop.sqlite"),
+         QStringLiteral("File not found: /nonexistent/shop.sqlite")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxSeen seen;
+        forms::ScriptedAnswerer user;
+        user.answerMessage(forms::vbOK, readBox(seen));
+        EXPECT_EQ(program.start(c.commandLine), nullptr);
+        EXPECT_EQ(program.exitCode, 1);
+        EXPECT_EQ(seen.text, c.message);
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+} // namespace
