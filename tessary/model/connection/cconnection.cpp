@@ -1,0 +1,385 @@
+#include "tessary/model/connection/cconnection.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/forms/nodes.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QRegularExpression>
+
+namespace tessary {
+
+ado::ConnectionPtr CConnection::AdoConnection() const {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = connectionAt(Index()); });
+    return con;
+}
+
+int CConnection::Index() const {
+    if (!Node)
+        vb::raiseError(91);
+    return Node->Key().mid(1).toInt();
+}
+
+CNode CConnection::cnode() const {
+    return CNode(Node);
+}
+
+QString CConnection::Caption() const {
+    QString text;
+    vb::resumeNext([&] { text = Node->Text(); });
+    return text;
+}
+
+vb::Variant CConnection::Prop(int slot) const {
+    return Global::GetNodeTag(Node, slot);
+}
+
+QString CConnection::FileName() const {
+    QString name;
+    vb::resumeNext([&] { name = Global::GetConnProp(Node, cpFileName); });
+    return name;
+}
+
+QString CConnection::DBDriver() const {
+    QString driver;
+    vb::resumeNext([&] {
+        if (auto c = companionAt(Index()))
+            driver = c->DBDriver();
+    });
+    return driver;
+}
+
+bool CConnection::IsAccess() const {
+    bool access = false;
+    vb::resumeNext([&] {
+        const int type = vb::CInt(AdoConnection()
+                                      ->Properties()
+                                      ->Item(QStringLiteral("Jet OLEDB:Engine Type"))
+                                      ->Value());
+        access = type >= 1 && type <= 9;
+    });
+    return access;
+}
+
+bool CConnection::IsText() const {
+    bool text = false;
+    vb::resumeNext([&] {
+        text = vb::CStr(AdoConnection()
+                            ->Properties()
+                            ->Item(QStringLiteral("Extended Properties"))
+                            ->Value()) == QLatin1String("Text");
+    });
+    return text;
+}
+
+QString CConnection::SqlTerm(const QString &strVar, QString &strSqlIniSection,
+                             QString &strDefault) const {
+    std::shared_ptr<COConnection> companion;
+    vb::resumeNext([&] { companion = companionAt(Index()); });
+    if (!companion) {
+        // The scribbling block and connections whose companion failed:
+        // the default section alone.
+        COConnection none;
+        return none.SqlTerm(strVar, strSqlIniSection, strDefault);
+    }
+    return companion->SqlTerm(strVar, strSqlIniSection, strDefault);
+}
+
+QString CConnection::SqlTerm(const QString &strVar) const {
+    QString section, defaultValue;
+    return SqlTerm(strVar, section, defaultValue);
+}
+
+QString CConnection::SqlTermA(const QString &strVar, const TermParameters &pairs) const {
+    return fillTerm(SqlTerm(strVar), pairs, strVar, false).sql;
+}
+
+TermStatement CConnection::SqlTermStatement(const QString &strVar,
+                                            const TermParameters &pairs) const {
+    return fillTerm(SqlTerm(strVar), pairs, strVar, true);
+}
+
+ado::RecordsetPtr CConnection::run(const TermStatement &statement) const {
+    const ado::ConnectionPtr con = AdoConnection();
+    if (!con)
+        vb::raiseError(91);
+    return con->Execute(statement.sql, statement.values);
+}
+
+namespace basDDL {
+vb::Variant InfoLiteral(const ado::ConnectionPtr &connection, int schema,
+                        const QString &literalName, const QString &fieldName) {
+    vb::Variant value;
+    vb::resumeNext([&] {
+        const ado::RecordsetPtr rs = connection->OpenSchema(schema);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            if (vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()) == literalName) {
+                value = rs->Fields()->Item(fieldName)->Value();
+                break;
+            }
+        }
+        rs->Close();
+    });
+    return value;
+}
+} // namespace basDDL
+
+bool CConnection::fillIdentifierRules() const {
+    if (m_rules)
+        return true;
+    auto rules = std::make_shared<IdentifierRules>();
+    const ado::ConnectionPtr con = AdoConnection();
+    if (con) {
+        auto literal = [&](const char *name, const char *field) {
+            const vb::Variant v = basDDL::InfoLiteral(con, ado::adSchemaDBInfoLiterals,
+                                                      QLatin1String(name), QLatin1String(field));
+            return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+        };
+        rules->invalidChars = QLatin1Char(' ') + literal("TABLE_NAME", "InvalidChars");
+        rules->invalidStartingChars =
+            QLatin1Char(' ') + literal("TABLE_NAME", "InvalidStartingChars");
+        rules->quote = literal("QUOTE", "LiteralValue");
+        rules->quoteSuffix = literal("QUOTE_SUFFIX", "LiteralValue");
+        if (rules->quoteSuffix.isEmpty())
+            rules->quoteSuffix = rules->quote;
+    }
+    for (const QString &w : SqlTerm(QStringLiteral("SF_ReservedNames"))
+                                .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        rules->reservedWords.insert(w);
+    m_rules = rules;
+    return true;
+}
+
+QString CConnection::Quote() const {
+    fillIdentifierRules();
+    return m_rules->quote;
+}
+
+QString CConnection::QuoteSuffix() const {
+    fillIdentifierRules();
+    return m_rules->quoteSuffix;
+}
+
+QString CConnection::DecorateName(const QString &name) const {
+    if (!fillIdentifierRules() || name.isEmpty())
+        return name;
+    const IdentifierRules &r = *m_rules;
+    if (r.quote.isEmpty())
+        return name; // the scribbling block: nothing to quote with
+    auto decorated = [&] {
+        QString inner = name;
+        inner.replace(r.quoteSuffix, r.quoteSuffix + r.quoteSuffix);
+        return r.quote + inner + r.quoteSuffix;
+    };
+    // A name holding a quote character always needs quotes, whatever the
+    // dialect's pattern says.
+    if (name.contains(r.quote) || name.contains(r.quoteSuffix))
+        return decorated();
+    const QString pattern = SqlTerm(QStringLiteral("SF_UndecoratedNamePattern"));
+    if (!pattern.isEmpty()) {
+        const QRegularExpression re(pattern);
+        if (!re.isValid())
+            return decorated();
+        const QRegularExpressionMatch m = re.match(name);
+        if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size() &&
+            !r.reservedWords.contains(name))
+            return name;
+        return decorated();
+    }
+    if (r.invalidStartingChars.contains(name.front()))
+        return decorated();
+    for (QChar c : name)
+        if (r.invalidChars.contains(c))
+            return decorated();
+    return name;
+}
+
+vb::Variant CConnection::UndecoratedNameArray(const QString &name) const {
+    fillIdentifierRules();
+    const IdentifierRules &r = *m_rules;
+    const QString driver = DBDriver();
+    const bool oracle =
+        driver == QLatin1String("OraOLEDB.Oracle.1") || driver == QLatin1String("MSDAORA.1");
+    QString parts[3];
+    int part = 0;
+    enum class State { Before, Inside, AfterQuoted } state = State::Before;
+    QString closing; // empty inside an unquoted part
+    for (qsizetype i = 0; i < name.size() && part <= 2; ++i) {
+        const QChar c = name[i];
+        if (state == State::Before) {
+            if (!r.quote.isEmpty() && name.mid(i, r.quote.size()) == r.quote) {
+                closing = r.quoteSuffix;
+                i += r.quote.size() - 1;
+                state = State::Inside;
+            } else if (c == QLatin1Char('[')) {
+                closing = QStringLiteral("]");
+                state = State::Inside;
+            } else if (c.unicode() <= ' ') {
+                if (part > 0)
+                    vb::raiseError(5);
+            } else {
+                closing.clear();
+                parts[part] += oracle ? c.toUpper() : c;
+                state = State::Inside;
+            }
+        } else if (state == State::Inside) {
+            if (!closing.isEmpty()) {
+                if (name.mid(i, closing.size()) == closing) {
+                    // A doubled closing character stands for itself.
+                    if (name.mid(i + closing.size(), closing.size()) == closing) {
+                        parts[part] += closing;
+                        i += 2 * closing.size() - 1;
+                        continue;
+                    }
+                    i += closing.size() - 1;
+                    state = State::AfterQuoted;
+                } else {
+                    parts[part] += c;
+                }
+            } else if (c == QLatin1Char('.')) {
+                ++part;
+                state = State::Before;
+            } else if (c.unicode() <= ' ' || c == QLatin1Char('(') || c == QLatin1Char('[') ||
+                       (r.invalidChars.size() > 1 && r.invalidChars.mid(1).contains(c))) {
+                break;
+            } else {
+                parts[part] += oracle ? c.toUpper() : c;
+            }
+        } else { // after a quoted part
+            if (c != QLatin1Char('.'))
+                break;
+            ++part;
+            state = State::Before;
+        }
+    }
+    for (int k = 0; k < 2 && parts[2].isEmpty(); ++k) {
+        parts[2] = parts[1];
+        parts[1] = parts[0];
+        parts[0].clear();
+    }
+    return vb::Variant::array({parts[0], parts[1], parts[2]});
+}
+
+vb::Variant CConnection::FilterArray(const QString &name) const {
+    vb::Variant parts = vb::Variant::array({vb::Variant(), vb::Variant(), vb::Variant()});
+    vb::resumeNext([&] {
+        const vb::Variant split = UndecoratedNameArray(name);
+        QString catalog = vb::CStr(split.at(0));
+        if (catalog.isEmpty())
+            catalog = AdoConnection()->DefaultDatabase();
+        parts.at(0) = catalog.isEmpty() ? vb::Variant() : vb::Variant(catalog);
+        const QString schema = vb::CStr(split.at(1));
+        if (!schema.isEmpty()) {
+            parts.at(1) = schema;
+        } else {
+            vb::resumeNext([&] {
+                if (vb::CLng(AdoConnection()
+                                 ->Properties()
+                                 ->Item(QStringLiteral("Schema Usage"))
+                                 ->Value()) != 0)
+                    parts.at(1) = CNode(Node).DefaultSchemaName();
+            });
+        }
+        parts.at(2) = split.at(2);
+    });
+    return parts;
+}
+
+std::optional<CTable> CConnection::Table(const QString &strName) const {
+    std::optional<CTable> result;
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        if (!tree)
+            return;
+        const qsizetype dot = strName.indexOf(QLatin1Char('.'));
+        std::optional<CNode> schema;
+        QString object = strName;
+        if (dot >= 0) {
+            object = strName.mid(dot + 1);
+            schema = tree->ActiveCatalog().FindSchema(strName.left(dot));
+        } else {
+            const CNode s = tree->ActiveCNode().Schema();
+            if (!s.isNothing())
+                schema = s;
+        }
+        if (!schema || schema->isNothing())
+            return;
+        if (auto found = schema->FindObject(object, otTable))
+            result = CTable(found->Node);
+    });
+    return result;
+}
+
+QString CConnection::tempCommandsKey() const {
+    CTree *tree = gTree();
+    const CNode active = tree ? tree->ActiveCNode() : CNode();
+    CNode holder = active.Catalog(true);
+    if (holder.isNothing() || holder.typ() < ntConnection)
+        holder = CNode(Node);
+    return holder.Node->Key() + KeySeparator + TempCommandsName;
+}
+
+CNode CConnection::NewTblCommand(const ado::RecordsetPtr &rec) const {
+    CNode result;
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        const QString folderKey = tempCommandsKey();
+        forms::NodePtr folder = tree->Nodes().find(folderKey);
+        if (!folder) {
+            const QString holderKey = folderKey.left(folderKey.lastIndexOf(KeySeparator));
+            folder = tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
+                                       QStringLiteral("Temp Commands"),
+                                       std::int16_t(imgFolderClosed));
+            folder->setExpandedImage(std::int16_t(imgFolderOpen));
+            folder->setSorted(true);
+            Global::InitNodeTag(folder, ntFolder, QString(), QString(), QString(), otNone);
+        }
+        const QString source = vb::CStr(rec->Source());
+        QString text = source;
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        forms::NodePtr node = tree->Nodes().Add(
+            folderKey, forms::tvwChild,
+            folderKey + KeySeparator + QString::number(Global::NextTempCommandNumber()), text,
+            std::int16_t(imgTableClosed));
+        node->setExpandedImage(std::int16_t(imgTableOpen));
+        Global::InitNodeTag(node, ntObject, source, QString(), QString(), otCommand);
+        result = CNode(node);
+    });
+    return result;
+}
+
+QString CConnection::NextCommandCaption(const QString &caption) const {
+    auto split = [](const QString &c, QString &text) {
+        qsizetype n = c.size();
+        while (n > 0 && c[n - 1].isDigit())
+            --n;
+        text = c.left(n);
+        return n < c.size() ? c.mid(n).toLong() : 0L;
+    };
+    QString text;
+    long highest = split(caption, text);
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        const forms::NodePtr folder = tree->Nodes().find(tempCommandsKey());
+        if (!folder)
+            return;
+        for (forms::NodePtr c = folder->Child(); c; c = c->Next()) {
+            QString other;
+            const long number = split(c->Text(), other);
+            if (other == text && number > highest)
+                highest = number;
+        }
+    });
+    return text + QString::number(highest + 1);
+}
+
+} // namespace tessary

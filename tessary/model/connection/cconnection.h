@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/forms/node.h"
+#include "platform/vb/variant.h"
+#include "tessary/model/dialect/sqlterm.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+class CNode;
+class CTable;
+
+// A wrapper of a connection node, made on demand: the connection's ADO
+// object, number and data, its dialect terms, and the rules for writing
+// identifiers into SQL. It owns nothing but a cache of the provider's
+// identifier rules, filled by the first decoration.
+class CConnection {
+public:
+    CConnection() = default;
+    explicit CConnection(forms::NodePtr node) : Node(std::move(node)) {}
+
+    forms::NodePtr Node;
+    bool isNothing() const { return !Node; }
+
+    ado::ConnectionPtr AdoConnection() const;
+    int Index() const; // raises when there is no node
+    CNode cnode() const;
+    QString Caption() const;
+    vb::Variant Prop(int slot) const;
+    QString FileName() const;
+    QString DBDriver() const;
+    bool IsScribble() const { return !AdoConnection(); }
+    bool IsAccess() const;
+    bool IsText() const;
+
+    QString SqlTerm(const QString &strVar) const;
+    QString SqlTerm(const QString &strVar, QString &strSqlIniSection, QString &strDefault) const;
+    // The term with its parameters written in (delimiters doubled).
+    QString SqlTermA(const QString &strVar, const TermParameters &pairs) const;
+    // The term ready to run with its quoted parameters bound.
+    TermStatement SqlTermStatement(const QString &strVar, const TermParameters &pairs) const;
+    ado::RecordsetPtr run(const TermStatement &statement) const;
+
+    // The name in the provider's quote characters when it needs them, with a
+    // closing quote inside the name doubled.
+    QString DecorateName(const QString &name) const;
+    // A written name split into (catalog, schema, object).
+    vb::Variant UndecoratedNameArray(const QString &name) const;
+    // A schema-rowset restriction for a written name.
+    vb::Variant FilterArray(const QString &name) const;
+    // An object by written name ("schema.object" or "object").
+    std::optional<CTable> Table(const QString &strName) const;
+    // A temporary command node for an opened command.
+    CNode NewTblCommand(const ado::RecordsetPtr &rec) const;
+    QString NextCommandCaption(const QString &caption) const;
+
+    // The provider's quote characters, from the identifier cache.
+    QString Quote() const;
+    QString QuoteSuffix() const;
+
+private:
+    struct IdentifierRules {
+        QString invalidChars;
+        QString invalidStartingChars;
+        QString quote;
+        QString quoteSuffix;
+        QSet<QString> reservedWords;
+    };
+    bool fillIdentifierRules() const;
+    QString tempCommandsKey() const;
+
+    mutable std::shared_ptr<IdentifierRules> m_rules;
+};
+
+namespace basDDL {
+// A field of the provider's literal-information row of that literal name,
+// matched exactly; Empty when the rowset cannot be opened or has no such row.
+vb::Variant InfoLiteral(const ado::ConnectionPtr &connection, int schema,
+                        const QString &literalName, const QString &fieldName);
+} // namespace basDDL
+
+} // namespace tessary

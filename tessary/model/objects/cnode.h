@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/forms/node.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tessary {
+
+class CConnection;
+class CTable;
+
+// A wrapper of any node of the connection tree, made on demand. It holds
+// nothing but the node (empty for Nothing) and the unsynced mark's flag.
+class CNode {
+public:
+    CNode() = default;
+    explicit CNode(forms::NodePtr node) : Node(std::move(node)) {}
+
+    forms::NodePtr Node;
+
+    bool isNothing() const { return !Node; }
+
+    // The text without a trailing " #".
+    QString Caption() const;
+    void setCaption(const QString &text);
+    bool Unsynced() const { return m_unsynced; }
+    void setUnsynced(bool unsynced);
+
+    // The connection above; also makes the catalog above the connection's
+    // current database (unless the table picker is open), raising when that
+    // fails.
+    CConnection Connection() const;
+    int typ() const;
+    QString Kind() const;
+    CNode Parent() const;
+    void DeleteChildren() const;
+    CNode Catalog(bool fAlwaysANode = false) const;
+    CNode Schema() const;
+    QString DefaultSchemaName() const;
+    std::optional<CNode> FindSchema(const QString &strSchema) const;
+    // The first object below with that database name and object type,
+    // loading levels not read yet on the way.
+    std::optional<CNode> FindObject(const QString &strObject, int eType) const;
+    CNode TableType() const;
+    CTable Table() const;
+    void setBold(bool fBold) const;
+    QString SqlName(const QString &strPostfix = {}, bool fFull = false) const;
+    int Icon() const;
+
+private:
+    bool m_unsynced = false;
+};
+
+namespace Global {
+// A wrapper of the node under a key (or of the node itself).
+CNode GetCNode(const QString &key);
+} // namespace Global
+
+} // namespace tessary

@@ -1,0 +1,165 @@
+#include "tessary/model/objects/ctable.h"
+
+#include "platform/sys/process.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+namespace tessary {
+
+vb::Variant CTable::Prop(int slot) const {
+    return Global::GetNodeTag(Node, slot);
+}
+
+CNode CTable::cnode() const {
+    return CNode(Node);
+}
+
+CConnection CTable::Connection() const {
+    return CConnection(Global::FindNodeOfType(Node, ntConnection));
+}
+
+bool CTable::IsCopy() const {
+    return Global::IsNodeCopy(Node);
+}
+
+bool CTable::IsOriginalTable() const {
+    return ObjectType() < otSequence && ObjectType() >= otTable && !IsCopy() &&
+           !Connection().IsScribble();
+}
+
+bool CTable::IsDbObject() const {
+    return !IsCopy() && ObjectType() != otCommand;
+}
+
+bool CTable::IsScriptableObject() const {
+    const int t = ObjectType();
+    return !IsCopy() && t >= otView && t <= otTrigger;
+}
+
+QString CTable::DbTableName() const {
+    QString name;
+    vb::resumeNext([&] {
+        forms::NodePtr source = Node;
+        if (IsCopy()) {
+            CTree *tree = gTree();
+            source = tree ? tree->Nodes().find(vb::CStr(Prop(tsLink))) : nullptr;
+        }
+        name = vb::CStr(Global::GetNodeTag(source, tsDbName));
+    });
+    return name;
+}
+
+vb::Variant CTable::Sql() const {
+    const int t = ObjectType();
+    if (t == otCommand)
+        return DbTableName();
+    if (t <= otSynonym)
+        return QStringLiteral("SELECT * FROM ") + Connection().DecorateName(DbTableName());
+    return {};
+}
+
+QString CTable::Caption() const {
+    QString text;
+    vb::resumeNext([&] { text = Node->Text(); });
+    return text;
+}
+
+ado::RecordsetPtr CTable::Recordset() const {
+    // The table windows' recordsets and the scribbling block's tables come
+    // with them; until then there is none to clone.
+    return nullptr;
+}
+
+TableWindow *CTable::Form() const {
+    return Global::FindTableForm(Node);
+}
+
+int CTable::ObjectType() const {
+    return Global::ObjectTypeOf(Node);
+}
+
+QString CTable::ObjectTypeName() const {
+    return Global::ObjectTypeName(ObjectType());
+}
+
+vb::Variant CTable::IdentifierArray() const {
+    auto part = [](const CNode &n) -> vb::Variant {
+        const QString c = n.isNothing() ? QString() : n.Caption();
+        return c.isEmpty() ? vb::Variant() : vb::Variant(c);
+    };
+    const CNode node(Node);
+    return vb::Variant::array({part(node.Catalog()), part(node.Schema()), DbTableName()});
+}
+
+bool CTable::IsOpen() const {
+    bool open = false;
+    vb::resumeNext([&] { open = vb::CBool(Prop(tsIsOpen)); });
+    return open;
+}
+
+std::vector<std::pair<QString, QString>> CTable::ObjectParameters(bool fNoObjectParameters) const {
+    std::vector<std::pair<QString, QString>> pairs;
+    const CNode node(Node);
+    const CNode schema = node.Schema();
+    pairs.emplace_back(QStringLiteral("Schema"), schema.isNothing() ? QString() : schema.Caption());
+    if (fNoObjectParameters)
+        return pairs;
+    pairs.emplace_back(QStringLiteral("ObjectName"), DbTableName());
+    // Package containers above: walking up while the kind changes.
+    QString lastKind = node.Kind();
+    for (CNode p = node.Parent(); !p.isNothing(); p = p.Parent()) {
+        const QString kind = p.Kind();
+        if (!kind.startsWith(QLatin1Char('*')) || kind == lastKind)
+            break;
+        QString dbName;
+        vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(p.Node, tsDbName)); });
+        pairs.emplace_back(kind, dbName);
+        lastKind = kind;
+    }
+    return pairs;
+}
+
+QString CTable::SqlTermS(const QString &strVar, bool fNoObjectParameters) const {
+    return Connection().SqlTermA(strVar + CNode(Node).Kind(),
+                                 ObjectParameters(fNoObjectParameters));
+}
+
+int CTable::ExecuteExternalCommand(const QString &strCmd, const QString &scriptFile,
+                                   bool fWithDbFile, const QString &scriptText,
+                                   const std::function<bool()> &onWait) {
+    QStringList arguments;
+    QString temporary;
+    if (fWithDbFile) {
+        QTemporaryFile file(QDir::temp().filePath(QStringLiteral("tessaryXXXXXX.sql")));
+        file.setAutoRemove(false);
+        if (!file.open())
+            vb::raiseError(75);
+        file.write(scriptText.toLocal8Bit());
+        temporary = file.fileName();
+        file.close();
+        arguments << temporary;
+    }
+    arguments << scriptFile;
+    int code = -1;
+    try {
+        code = sys::RunAndWait(strCmd, arguments, onWait);
+    } catch (...) {
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        throw;
+    }
+    if (!temporary.isEmpty())
+        QFile::remove(temporary);
+    return code;
+}
+
+} // namespace tessary

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ado/recordset.h"
+#include "platform/forms/node.h"
+#include "platform/vb/variant.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tessary {
+
+class CNode;
+class CConnection;
+class TableWindow;
+
+// A wrapper of an object node or a copy node, made on demand; empty Node
+// for Nothing.
+class CTable {
+public:
+    CTable() = default;
+    explicit CTable(forms::NodePtr node) : Node(std::move(node)) {}
+
+    forms::NodePtr Node;
+    bool isNothing() const { return !Node; }
+
+    vb::Variant Prop(int slot) const;
+    CNode cnode() const;
+    CConnection Connection() const;
+    bool IsCopy() const;
+    bool IsOriginalTable() const;
+    bool IsDbObject() const;
+    bool IsScriptableObject() const;
+    QString DbTableName() const;
+    QString DbObjectName() const { return DbTableName(); }
+    vb::Variant Sql() const;
+    QString Caption() const;
+    ado::RecordsetPtr Recordset() const;
+    TableWindow *Form() const;
+    int ObjectType() const;
+    QString ObjectTypeName() const;
+    vb::Variant IdentifierArray() const;
+    bool IsOpen() const;
+
+    // A term of the object's dialect, looked up under the term name followed
+    // by the object's kind, with the object parameters: "Schema", then
+    // (unless left out) "ObjectName" and one per package-container ancestor.
+    QString SqlTermS(const QString &strVar, bool fNoObjectParameters = false) const;
+    std::vector<std::pair<QString, QString>> ObjectParameters(bool fNoObjectParameters) const;
+
+    // Runs an external tool on the object's script file: the tool with its
+    // arguments as a list, never through a shell. The database text is first
+    // written to a temporary file when fWithDbFile is set; that file is
+    // removed afterwards. scriptText and scriptFile come from the script files.
+    static int ExecuteExternalCommand(const QString &strCmd, const QString &scriptFile,
+                                      bool fWithDbFile, const QString &scriptText,
+                                      const std::function<bool()> &onWait = {});
+};
+
+} // namespace tessary

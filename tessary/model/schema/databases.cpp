@@ -1,0 +1,631 @@
+#include "tessary/model/schema/databases.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/recordset.h"
+#include "platform/forms/mousepointer.h"
+#include "platform/forms/nodes.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/readeroptions.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+
+// TEMPORARY until the general helpers land
+namespace tessary::Global {
+std::int32_t ShowErrorBox(const QString &title);
+}
+
+namespace tessary::DataBases {
+
+namespace {
+
+const QString PlaceholderName = QStringLiteral("!");
+const QString TablesFolder = QStringLiteral("Tables");
+const QString ReadingText = QStringLiteral("Reading SchemaInfo...");
+
+forms::Nodes &nodes() {
+    return gTree()->Nodes();
+}
+
+forms::NodePtr find(const QString &key) {
+    return nodes().find(key);
+}
+
+QString childKey(const QString &parentKey, const QString &name) {
+    return parentKey + KeySeparator + name;
+}
+
+void addPlaceholder(const forms::NodePtr &parent) {
+    vb::resumeNext([&] {
+        nodes().Add(parent, forms::tvwChild, childKey(parent->Key(), PlaceholderName));
+    });
+}
+
+// A catalog, schema or folder node under the key, added unless it exists;
+// true when it was added.
+bool addContainer(const QString &parentKey, const QString &name, int nodeType, int relationship,
+                  const QString &relative, forms::NodePtr &node) {
+    const QString key = childKey(parentKey, name);
+    node = find(key);
+    if (node)
+        return false;
+    vb::resumeNext([&] {
+        node = nodes().Add(relative, relationship, key, name);
+        node->setExpandedImage(std::int16_t(imgFolderOpen));
+        Global::InitNodeTag(node, nodeType, QString(), QString(), QString(), otNone);
+    });
+    return node != nullptr;
+}
+
+QString textOf(const ado::RecordsetPtr &rs, int column, bool *isNull = nullptr) {
+    const vb::Variant v = rs->Fields()->Item(std::int32_t(column))->Value();
+    if (isNull)
+        *isNull = v.isNull() || v.isEmpty();
+    return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+}
+
+// The hourglass and the status text for the length of a read.
+class ReadingScope {
+public:
+    ReadingScope() : m_pointer(forms::Screen().MousePointer()) {
+        forms::Screen().setMousePointer(forms::vbHourglass);
+        status(ReadingText);
+    }
+    ~ReadingScope() {
+        status(QString());
+        forms::Screen().setMousePointer(m_pointer);
+    }
+    static void status(const QString &text) {
+        if (CTree *tree = gTree(); tree && tree->statusLine)
+            tree->statusLine(text);
+    }
+
+private:
+    int m_pointer;
+};
+
+// Copy nodes and open windows of a branch, taken before a reload and given
+// back after it: a window stays tied to its node, a copy node comes back
+// after its source.
+struct KeptCopy {
+    QString key;
+    QString text;
+    vb::Variant tag;
+    QString sourceKey;
+};
+
+std::vector<KeptCopy> takeCopies(const forms::NodePtr &node) {
+    std::vector<KeptCopy> copies;
+    std::function<void(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
+        for (forms::NodePtr c = parent->Child(); c; c = c->Next()) {
+            if (Global::IsNodeCopy(c))
+                copies.push_back({c->Key(), c->Text(), c->Tag(),
+                                  vb::CStr(Global::GetNodeTag(c, tsLink))});
+            walk(c);
+        }
+    };
+    vb::resumeNext([&] { walk(node); });
+    return copies;
+}
+
+void restoreCopiesAndWindows(const std::vector<KeptCopy> &copies) {
+    for (const KeptCopy &c : copies) {
+        if (find(c.key))
+            continue;
+        const forms::NodePtr source = find(c.sourceKey);
+        if (!source)
+            continue;
+        vb::resumeNext([&] {
+            forms::NodePtr copy = nodes().Add(source, forms::tvwNext, c.key, c.text);
+            copy->setTag(c.tag);
+            copy->setImage(std::int16_t(CNode(copy).Icon()));
+            copy->setExpandedImage(std::int16_t(imgTableOpen));
+        });
+    }
+    for (TableWindow *w : TableWindows::loaded()) {
+        const forms::NodePtr node = find(w->NodeKey());
+        if (!node)
+            continue;
+        vb::resumeNext([&] {
+            node->setImage(std::int16_t(Global::OpenImage(CNode(node).Icon())));
+            Global::SetNodeTag(node, tsIsOpen, true);
+        });
+    }
+}
+
+struct ReadFailure {
+    bool failed = false;
+    vb::ErrInfo info;
+    void take() {
+        if (!failed) {
+            failed = true;
+            info = vb::Err().info();
+        }
+        vb::Err().Clear();
+    }
+};
+
+} // namespace
+
+int ObjectTypeOfRow(const QString &rawType) {
+    if (rawType == QLatin1String("VIEW") || rawType == QLatin1String("SYSTEM VIEW"))
+        return otView;
+    if (rawType == QLatin1String("SYNONYM"))
+        return otSynonym;
+    if (rawType == QLatin1String("PROCEDURE") || rawType == QLatin1String("SYSTEM PROCEDURE") ||
+        rawType == QLatin1String("2"))
+        return otProcedure;
+    if (rawType == QLatin1String("FUNCTION") || rawType == QLatin1String("SYSTEM FUNCTION") ||
+        rawType == QLatin1String("3"))
+        return otFunction;
+    if (rawType == QLatin1String("TRIGGER"))
+        return otTrigger;
+    if (rawType == QLatin1String("SEQUENCE"))
+        return otSequence;
+    if (rawType == QLatin1String("COMMAND TEXT"))
+        return otCommand;
+    if (rawType.startsWith(QLatin1Char('*')) || rawType == QLatin1String("PACKAGE"))
+        return otPackageContainer;
+    return otTable;
+}
+
+QString FolderTypeOfRow(const QString &rawType, const QString &providerKey) {
+    QString type = rawType;
+    if (type == QLatin1String("2"))
+        type = QStringLiteral("PROCEDURE");
+    else if (type == QLatin1String("3"))
+        type = providerKey == QLatin1String("Microsoft.Jet.OLEDB.4.0")
+                   ? QStringLiteral("PROCEDURE")
+                   : QStringLiteral("FUNCTION");
+    if (type.startsWith(QLatin1Char('*')))
+        type.remove(0, 1);
+    return Global::PluralCaption(type);
+}
+
+int MemberTypeOfRow(const QString &rawType) {
+    if (rawType == QLatin1String("FUNCTION"))
+        return otFunction;
+    if (rawType == QLatin1String("PACKAGE BODY"))
+        return otPackageBody;
+    if (rawType.startsWith(QLatin1Char('*')))
+        return otPackageContainer;
+    return otProcedure;
+}
+
+void InsertPosition(QString &key, int &relationship) {
+    relationship = forms::tvwChild;
+    vb::resumeNext([&] {
+        const forms::NodePtr node = find(key);
+        if (!node || node->Children() == 0)
+            return;
+        const forms::NodePtr last = node->Child()->LastSibling();
+        if (Global::NodeTypeOf(last) == ntFolder && last->Key().endsWith(TempCommandsName)) {
+            key = last->Key();
+            relationship = forms::tvwPrevious;
+        }
+    });
+    vb::Err().Clear();
+}
+
+int FillConnectionNode(const CConnection &given) {
+    CTree *tree = gTree();
+    if (!tree)
+        return 0;
+    const CConnection connection = given.isNothing() ? tree->ActiveConnection() : given;
+    const ado::ConnectionPtr con = connection.AdoConnection();
+    if (!con)
+        return 0;
+    const forms::NodePtr connectionNode = connection.Node;
+    CNode(connectionNode).DeleteChildren();
+    ado::RecordsetPtr rs;
+    const bool opened =
+        vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
+    const bool ignoreCatalogs = connection.DBDriver() == QLatin1String("Advantage.OLEDB.1");
+    for (bool first = true;; first = false) {
+        QString name;
+        bool readable = opened && rs && vb::resumeNext([&] {
+                            if (rs->EOF_())
+                                vb::raiseError(3021);
+                            bool isNull = false;
+                            name = textOf(rs, 0, &isNull);
+                        });
+        if (!readable && !first)
+            break; // the end of a rowset that gave catalogs
+        if (!readable || name.isEmpty() || ignoreCatalogs) {
+            vb::Err().Clear();
+            if (rs)
+                vb::resumeNext([&] { rs->Close(); });
+            return FillCatalogNode(CNode(connectionNode));
+        }
+        forms::NodePtr catalog;
+        addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild,
+                     connectionNode->Key(), catalog);
+        if (catalog) {
+            if (catalog->Children() == 0)
+                addPlaceholder(catalog);
+            else
+                FillCatalogNode(CNode(catalog));
+        }
+        if (!vb::resumeNext([&] { rs->MoveNext(); }))
+            break;
+    }
+    vb::Err().Clear();
+    vb::resumeNext([&] { rs->Close(); });
+    return 0;
+}
+
+int FillCatalogNode(const CNode &node) {
+    CTree *tree = gTree();
+    if (!tree || node.isNothing())
+        return 0;
+    const bool isCatalog = node.typ() == ntCatalog;
+    const QString catalogRestriction = isCatalog ? node.Caption() : QString();
+    node.DeleteChildren();
+    const CConnection connection(Global::FindNodeOfType(node.Node, ntConnection));
+    const ado::ConnectionPtr con = connection.AdoConnection();
+    if (!con)
+        return 0;
+    const QString connectionKey = connection.Node->Key();
+    ado::RecordsetPtr rs;
+    const bool opened = vb::resumeNext([&] {
+        rs = con->OpenSchema(ado::adSchemaSchemata,
+                             vb::Variant::array({catalogRestriction.isEmpty()
+                                                     ? vb::Variant()
+                                                     : vb::Variant(catalogRestriction)}));
+    });
+    for (bool first = true;; first = false) {
+        QString catalog, schema;
+        bool catalogNull = true, schemaNull = true;
+        const bool readable = opened && rs && vb::resumeNext([&] {
+                                  if (rs->EOF_())
+                                      vb::raiseError(3021);
+                                  catalog = textOf(rs, 0, &catalogNull);
+                                  schema = textOf(rs, 1, &schemaNull);
+                              });
+        if (!readable && !first)
+            break;
+        if (!readable || (catalog + schema).isEmpty()) {
+            vb::Err().Clear();
+            if (rs)
+                vb::resumeNext([&] { rs->Close(); });
+            const int count = FillSchemaNode(node, QString(), QString(), TablesFolder);
+            vb::resumeNext([&] { tree->ActiveCNode().Node->setExpanded(true); });
+            return count;
+        }
+        forms::NodePtr parent = connection.Node;
+        if (!catalogNull) {
+            forms::NodePtr c;
+            addContainer(connectionKey, catalog, ntCatalog, forms::tvwChild, connectionKey, c);
+            if (c)
+                parent = c;
+        }
+        forms::NodePtr placeholderParent = parent;
+        if (!schemaNull) {
+            QString relative = parent->Key();
+            int relationship = forms::tvwChild;
+            InsertPosition(relative, relationship);
+            forms::NodePtr s;
+            const bool added =
+                addContainer(parent->Key(), schema, ntSchema, relationship, relative, s);
+            if (s)
+                placeholderParent = s;
+            if (added && s)
+                addPlaceholder(s);
+        } else if (placeholderParent->Children() == 0) {
+            addPlaceholder(placeholderParent);
+        }
+        if (!vb::resumeNext([&] { rs->MoveNext(); }))
+            break;
+    }
+    vb::Err().Clear();
+    vb::resumeNext([&] { rs->Close(); });
+    return 0;
+}
+
+int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect,
+                   QString folderToSelect) {
+    CTree *tree = gTree();
+    if (!tree)
+        return 0;
+    ReadingScope reading;
+    CNode node = given.isNothing() ? tree->ActiveCNode() : given;
+    if (node.isNothing())
+        return 0;
+    node.setCaption(node.Caption()); // drops the unsynced mark
+    if (node.typ() == ntObject && node.Node->Children() > 0) {
+        FillObjectObjects(node);
+        return 0;
+    }
+    const CNode schemaNode = node.Schema();
+    const CNode catalogNode = node.Catalog();
+    const QString schema = schemaNode.isNothing() ? QString() : schemaNode.Caption();
+    const QString catalog = catalogNode.isNothing() ? QString() : catalogNode.Caption();
+    const std::vector<KeptCopy> copies = takeCopies(node.Node);
+    node.DeleteChildren();
+
+    const CConnection connection(Global::FindNodeOfType(node.Node, ntConnection));
+    const ado::ConnectionPtr con = connection.AdoConnection();
+    int count = 0;
+    ReadFailure failure;
+    if (con) {
+        const QString connectionKey = connection.Node->Key();
+        const QString providerKey = connection.DBDriver();
+        auto restriction = [](const QString &v) { return v.isEmpty() ? vb::Variant() : v; };
+        const vb::Variant restrictions =
+            vb::Variant::array({restriction(catalog), restriction(schema)});
+
+        struct Source {
+            std::function<ado::RecordsetPtr()> open;
+            bool procedures = false;
+            bool dialect = false;
+        };
+        std::vector<Source> sources;
+        sources.push_back({[&] { return con->OpenSchema(ado::adSchemaTables, restrictions); }});
+        if (ReaderOptions::professionalMode()) {
+            const TermStatement objects = connection.SqlTermStatement(
+                QStringLiteral("SV_ObjectsPro"),
+                {{QStringLiteral("Catalog"), catalog}, {QStringLiteral("Schema"), schema}});
+            if (!objects.sql.isEmpty())
+                sources.push_back({[&, objects] { return connection.run(objects); }, false, true});
+            else
+                sources.push_back(
+                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); },
+                     true});
+        }
+        QString lastObjectKey;
+        for (const Source &source : sources) {
+            ado::RecordsetPtr rs;
+            if (!vb::resumeNext([&] { rs = source.open(); }) || !rs) {
+                failure.take();
+                continue;
+            }
+            while (vb::resumeNext([&] {
+                if (rs->EOF_())
+                    vb::raiseError(3021);
+            })) {
+                QString key = connectionKey;
+                QString cat, sch, name, type, kind;
+                bool nameNull = true;
+                vb::resumeNext([&] { cat = textOf(rs, 0); });
+                vb::resumeNext([&] { sch = textOf(rs, 1); });
+                vb::resumeNext([&] { name = textOf(rs, 2, &nameNull); });
+                vb::resumeNext([&] { type = textOf(rs, 3); });
+                if (source.dialect)
+                    vb::resumeNext([&] { kind = textOf(rs, 4); });
+                if (kind == QLatin1String("PACKAGE"))
+                    kind = QStringLiteral("*PACKAGE");
+                if (!cat.isEmpty()) {
+                    forms::NodePtr c;
+                    addContainer(key, cat, ntCatalog, forms::tvwChild, key, c);
+                    key = childKey(key, cat);
+                }
+                if (!sch.isEmpty()) {
+                    forms::NodePtr s;
+                    addContainer(key, sch, ntSchema, forms::tvwChild, key, s);
+                    key = childKey(key, sch);
+                }
+                if (!type.isEmpty()) {
+                    const QString caption = FolderTypeOfRow(type, providerKey);
+                    QString relative = key;
+                    int relationship = forms::tvwChild;
+                    const forms::NodePtr parent = find(key);
+                    const forms::NodePtr first = parent ? parent->Child() : nullptr;
+                    if (!first) {
+                        InsertPosition(relative, relationship);
+                    } else if (type == QLatin1String("TABLE")) {
+                        relative = first->Key();
+                        relationship = forms::tvwFirst;
+                    } else if (type == QLatin1String("VIEW")) {
+                        relative = first->Key();
+                        relationship =
+                            first->Text() == TablesFolder ? forms::tvwNext : forms::tvwFirst;
+                    } else {
+                        InsertPosition(relative, relationship);
+                    }
+                    forms::NodePtr folder;
+                    if (addContainer(key, caption, ntFolder, relationship, relative, folder)) {
+                        tree->tv1()->viewport()->update();
+                        if (caption == folderToSelect) {
+                            keyToSelect = folder->Key();
+                            folderToSelect.clear();
+                        }
+                        vb::resumeNext([&] { folder->setSorted(true); });
+                    }
+                    if (caption == TablesFolder)
+                        ++count;
+                    key = childKey(key, caption);
+                }
+                if (!nameNull) {
+                    if (providerKey == QLatin1String("SQLOLEDB.1") && source.procedures &&
+                        (name.endsWith(QLatin1String(";1")) || name.endsWith(QLatin1String(";0"))))
+                        name.chop(2);
+                    const QString objectKey = childKey(key, name);
+                    if (!find(objectKey)) {
+                        vb::resumeNext([&] {
+                            forms::NodePtr object =
+                                nodes().Add(key, forms::tvwChild, objectKey, name);
+                            if (name == nameToSelect) {
+                                keyToSelect = objectKey;
+                                nameToSelect.clear();
+                            }
+                            object->setExpandedImage(std::int16_t(imgTableOpen));
+                            const int objectType = ObjectTypeOfRow(type);
+                            Global::InitNodeTag(object, ntObject, name, QString(), kind,
+                                                objectType);
+                            if (objectType == otPackageContainer) {
+                                object->setExpandedImage(std::int16_t(imgFolderOpen));
+                                addPlaceholder(object);
+                            }
+                            lastObjectKey = objectKey;
+                        });
+                    }
+                    if (!lastObjectKey.isEmpty())
+                        Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
+                }
+                vb::Err().Clear();
+                if (!vb::resumeNext([&] { rs->MoveNext(); })) {
+                    failure.take();
+                    break;
+                }
+            }
+            vb::Err().Clear();
+            vb::resumeNext([&] { rs->Close(); });
+        }
+    }
+    restoreCopiesAndWindows(copies);
+    if (!keyToSelect.isEmpty())
+        tree->SelectNode(keyToSelect);
+    if (failure.failed) {
+        ReadingScope::status(QString());
+        vb::Err().set(failure.info);
+        Global::ShowErrorBox(QStringLiteral("Reading SchemaInfo"));
+        vb::Err().Clear();
+    }
+    return count;
+}
+
+void FillObjectObjects(const CNode &node) {
+    node.DeleteChildren();
+    const CTable table(node.Node);
+    const CConnection connection = table.Connection();
+    const TermStatement members = connection.SqlTermStatement(
+        QStringLiteral("SV_ObjectObjects") + node.Kind(), table.ObjectParameters(false));
+    if (members.sql.isEmpty())
+        return;
+    ado::RecordsetPtr rs;
+    if (!vb::resumeNext([&] { rs = connection.run(members); }))
+        return;
+    const QString parentKey = node.Node->Key();
+    // The first failing row ends the reading.
+    vb::resumeNext([&] {
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString caption = textOf(rs, 0);
+            const QString dbName = textOf(rs, 1);
+            const QString type = textOf(rs, 2);
+            const QString kind = textOf(rs, 3);
+            forms::NodePtr member =
+                nodes().Add(parentKey, forms::tvwChild, childKey(parentKey, caption), caption);
+            const int objectType = MemberTypeOfRow(type);
+            Global::InitNodeTag(member, ntObject, dbName, QString(), kind, objectType);
+            if (objectType == otPackageContainer) {
+                member->setExpandedImage(std::int16_t(imgFolderOpen));
+                addPlaceholder(member);
+            }
+        }
+    });
+    vb::resumeNext([&] { rs->Close(); });
+}
+
+void RefreshNode(const CNode &given) {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    const CNode node = given.isNothing() ? tree->ActiveCNode() : given;
+    switch (node.typ()) {
+    case ntConnection:
+        FillConnectionNode(CConnection(node.Node));
+        break;
+    case ntCatalog:
+        FillCatalogNode(node);
+        break;
+    case ntSchema:
+        FillSchemaNode(node);
+        break;
+    case ntFolder:
+    case ntObject: {
+        const bool active = tree->ActiveCNode().Node == node.Node;
+        FillSchemaNode(node, QString(), active ? node.Node->Key() : QString());
+        break;
+    }
+    default:
+        RefreshAllConnections();
+        break;
+    }
+}
+
+void RefreshAllConnections() {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    const int count = int(gConnections().size());
+    for (int n = 1; n < count; ++n)
+        vb::resumeNext([&] {
+            if (forms::NodePtr node = find(QLatin1Char('Z') + QString::number(n)))
+                FillConnectionNode(CConnection(node));
+        });
+    vb::Err().Clear();
+}
+
+namespace {
+// The word a DROP statement takes for an object type; types without a
+// statement of their own have none.
+QString dropKeyword(int objectType) {
+    switch (objectType) {
+    case otSynonym:
+        return QStringLiteral("SYNONYM");
+    case otSequenceScript:
+        return QStringLiteral("SEQUENCE");
+    case otPackageContainer:
+        return QStringLiteral("PACKAGE");
+    default:
+        return Global::ObjectTypeName(objectType).toUpper();
+    }
+}
+} // namespace
+
+void DropObject(const adox::CatalogPtr &catalog, const QString &name, int objectType) {
+    if (objectType == otTable && vb::resumeNext([&] { catalog->Tables()->Delete(name); }))
+        return;
+    vb::Err().Clear();
+    const QString keyword = dropKeyword(objectType);
+    if (keyword.isEmpty())
+        vb::raiseError(5, QStringLiteral("This object cannot be dropped."),
+                       QStringLiteral("DeleteObject"));
+    catalog->ActiveConnection()->Execute(QStringLiteral("DROP %1 %2").arg(keyword, name));
+}
+
+void DeleteActiveObject() {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    const CTable table = tree->ActiveTable();
+    const QString sqlName = CNode(table.Node).SqlName(QString(), true);
+    const QString prompt = QStringLiteral("Do you really want to delete %1 %2?")
+                               .arg(table.ObjectTypeName().toLower(), sqlName);
+    if (forms::MsgBox(prompt, forms::vbOKCancel, QStringLiteral("Delete object")) != forms::vbOK)
+        return;
+    try {
+        if (table.isNothing())
+            return;
+        const QString key = table.Node->Key();
+        // Every window of the object goes, copies included, before the
+        // object does.
+        Global::CloseTableFormsBelow(key);
+        const CConnection connection = tree->ActiveConnection();
+        if (connection.IsScribble())
+            return; // the scribbling block's tables come with it
+        if (table.IsDbObject()) {
+            auto catalog = adox::Catalog::create();
+            catalog->setActiveConnection(connection.AdoConnection());
+            DropObject(catalog, sqlName, table.ObjectType());
+        }
+        std::vector<forms::NodePtr> copies;
+        for (const forms::NodePtr &n : tree->Nodes())
+            if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
+                copies.push_back(n);
+        for (const forms::NodePtr &n : copies)
+            tree->Nodes().Remove(vb::Variant(n));
+        tree->Nodes().Remove(vb::Variant(table.Node));
+    } catch (const vb::VbError &e) {
+        forms::MsgBox(e.description(), forms::vbInformation, QStringLiteral("Deleting table"));
+    }
+}
+
+} // namespace tessary::DataBases

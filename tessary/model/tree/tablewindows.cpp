@@ -1,0 +1,110 @@
+#include "tessary/model/tree/tablewindows.h"
+
+#include "platform/forms/nodes.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/err.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+
+namespace tessary {
+
+TableWindow::~TableWindow() {
+    TableWindows::remove(this);
+}
+
+namespace TableWindows {
+namespace {
+std::vector<TableWindow *> &windows() {
+    static std::vector<TableWindow *> list;
+    return list;
+}
+} // namespace
+
+void add(TableWindow *window) {
+    if (std::find(windows().begin(), windows().end(), window) == windows().end())
+        windows().push_back(window);
+}
+
+void remove(TableWindow *window) {
+    std::erase(windows(), window);
+}
+
+std::vector<TableWindow *> loaded() {
+    return windows();
+}
+} // namespace TableWindows
+
+namespace Global {
+
+TableWindow *FindTableForm(const QString &nodeKey) {
+    for (TableWindow *w : TableWindows::loaded())
+        if (w->NodeKey() == nodeKey)
+            return w;
+    return nullptr;
+}
+
+TableWindow *FindTableForm(const forms::NodePtr &node) {
+    QString key;
+    if (!node || !vb::resumeNext([&] { key = node->Key(); }))
+        return nullptr;
+    return FindTableForm(key);
+}
+
+forms::NodePtr FindFormNode(const TableWindow *window) {
+    CTree *tree = gTree();
+    if (!window || !tree)
+        return nullptr;
+    const QString key = window->NodeKey();
+    if (forms::NodePtr n = tree->Nodes().find(key))
+        return n;
+    for (qsizetype at = key.lastIndexOf(KeySeparator); at > 0;
+         at = key.lastIndexOf(KeySeparator, at - 1)) {
+        forms::NodePtr parent = tree->Nodes().find(key.left(at));
+        if (parent && vb::resumeNext([&] { parent->setExpanded(true); }))
+            return tree->Nodes().find(key);
+    }
+    return nullptr;
+}
+
+bool IsFormCopy(const TableWindow *window) {
+    return IsNodeCopy(FindFormNode(window));
+}
+
+void CloseTableFormsBelow(const QString &nodeKey) {
+    // Keys are paths, so a window lies below the node when its key is the
+    // node's key or begins with it and a separator. A copy is found by the
+    // source key in its node's link, never by its own key, which would also
+    // match an object whose name is this one's followed by digits.
+    CTree *tree = gTree();
+    for (TableWindow *w : TableWindows::loaded()) {
+        const QString key = w->NodeKey();
+        bool below = key == nodeKey || key.startsWith(nodeKey + KeySeparator);
+        if (!below && tree) {
+            const forms::NodePtr node = tree->Nodes().find(key);
+            vb::resumeNext([&] {
+                const vb::Variant link = GetNodeTag(node, tsLink);
+                below = link.isString() && (link.stringRef() == nodeKey ||
+                                            link.stringRef().startsWith(nodeKey + KeySeparator));
+            });
+        }
+        if (below)
+            w->Unload();
+    }
+}
+
+void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {
+    QString key;
+    if (!connectionNode || !vb::resumeNext([&] { key = connectionNode->Key(); }))
+        return;
+    // Only the subtree: "Z1" must not take the windows of "Z12".
+    for (TableWindow *w : TableWindows::loaded()) {
+        const QString k = w->NodeKey();
+        if (k == key || k.startsWith(key + KeySeparator))
+            w->Unload();
+    }
+}
+
+} // namespace Global
+
+} // namespace tessary

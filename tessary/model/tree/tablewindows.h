@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/forms/node.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tessary {
+
+// What the model needs of a loaded table window: the key of the node it is
+// tied to, and unloading it. Table windows register while they are loaded.
+class TableWindow {
+public:
+    virtual ~TableWindow();
+    virtual QString NodeKey() const = 0;
+    virtual void Unload() = 0;
+};
+
+namespace TableWindows {
+void add(TableWindow *window);
+void remove(TableWindow *window);
+// The loaded windows, in the order they were loaded.
+std::vector<TableWindow *> loaded();
+} // namespace TableWindows
+
+namespace Global {
+
+// The one lookup of open windows: the loaded table window tied to that key.
+TableWindow *FindTableForm(const QString &nodeKey);
+TableWindow *FindTableForm(const forms::NodePtr &node);
+// The window's node; when a reload removed it, the node found again after
+// expanding the deepest part of its key that can be expanded.
+forms::NodePtr FindFormNode(const TableWindow *window);
+bool IsFormCopy(const TableWindow *window);
+// Unloads every window of the connection: those whose key lies below its
+// node (copies included, as their keys extend their source's).
+void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode);
+// Unloads every window of a node and of everything below it.
+void CloseTableFormsBelow(const QString &nodeKey);
+
+} // namespace Global
+
+} // namespace tessary
