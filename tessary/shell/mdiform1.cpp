@@ -2,8 +2,12 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
 
@@ -16,6 +20,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -66,13 +71,28 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     d->treeView = new forms::TreeView(d->treeWindow);
     d->treeView->setObjectName(QStringLiteral("tvTreeView"));
+    // Long node texts (file paths) scroll instead of being cut off.
+    d->treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    d->treeView->header()->setStretchLastSection(false);
     layout->addWidget(d->treeView);
     d->treeHost->setWidget(d->treeWindow);
     addDockWidget(Qt::LeftDockWidgetArea, d->treeHost);
     d->treeHost->hide();
 }
 
-MDIForm1::~MDIForm1() = default;
+// A window destroyed without being closed still leaves no model behind that
+// points at its tree view.
+MDIForm1::~MDIForm1() {
+    releaseModel();
+}
+
+void MDIForm1::releaseModel() {
+    if (!gTree() || gTree()->tv1() != d->treeView)
+        return;
+    setGTree(nullptr);
+    gConnections().clear();
+    gCOConnections().clear();
+}
 
 QMdiArea *MDIForm1::mdiArea() const {
     return d->mdiArea;
@@ -113,13 +133,21 @@ bool MDIForm1::Load() {
         return false;
     }
     d->loaded = true;
-    restoreLayout();
     vb::resumeNext([&] {
-        const forms::NodePtr root =
-            d->treeView->Nodes().Add(vb::Variant::missing(), forms::tvwNext,
-                                     QStringLiteral("Connections"), QStringLiteral("Connections"));
+        auto tree = std::make_unique<CTree>(d->treeView);
+        tree->statusLine = [this](const QString &text) {
+            d->statusBar->showMessage(text);
+            if (text.isEmpty())
+                d->statusBar->clearMessage();
+        };
+        setGTree(std::move(tree));
+    });
+    restoreLayout();
+    AddRootNode();
+    vb::resumeNext([&] {
+        const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
         root->setExpanded(true);
-        d->treeView->setSelectedItem(root);
+        gTree()->SelectNode(vb::Variant(root));
     });
     openCommandLineFiles();
     Global::ComputeScreenScale();
@@ -213,7 +241,9 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool MDIForm1::queryUnload() {
-    for (ado::ConnectionPtr &connection : d->connections) {
+    std::vector<ado::ConnectionPtr> &connections = gConnections();
+    for (std::size_t i = 1; i < connections.size(); ++i) {
+        const ado::ConnectionPtr connection = connections[i];
         if (!connection || connection->State() != 1)
             continue;
         vb::resumeNext([&] { connection->Close(); });
@@ -246,6 +276,8 @@ void MDIForm1::unloadForms() {
         vb::resumeNext([&] { d->connPropsForm->Unload(forms::vbFormMDIForm); });
         d->connPropsForm.reset();
     }
+    // The tree model and the connections belong to this window's run.
+    releaseModel();
 }
 
 } // namespace tessary

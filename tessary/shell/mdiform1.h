@@ -61,6 +61,7 @@ private:
     bool queryUnload();
     void saveLayout();
     void unloadForms();
+    void releaseModel();
 
     std::unique_ptr<MDIForm1Private> d;
 };

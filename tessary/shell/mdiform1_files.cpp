@@ -2,13 +2,15 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/tree/nodetag.h"
 
 #include "platform/ado/connectionstring.h"
-#include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
 
 namespace tessary {
 
@@ -39,13 +41,12 @@ bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
         vb::Err().Clear();
         return false;
     }
-    d->connections.push_back(connection);
-    const int number = int(d->connections.size());
-    vb::resumeNext([&] {
-        d->treeView->Nodes().Add(QStringLiteral("Connections"), forms::tvwChild,
-                                 QStringLiteral("Z") + QString::number(number),
-                                 QFileInfo(file).fileName());
-    });
+    // The node's title names the engine and the file, as for any file database.
+    vb::Variant props = Global::NewConnProps();
+    props.at(cpTitle) = QStringLiteral("SQLite  ") + QFileInfo(file).absoluteFilePath() +
+                        (attr == 1 ? QStringLiteral(" - ReadOnly") : QString());
+    MakeTree(QString(), file.right(4), QString(), connection, props, QString());
+    d->statusBar->clearMessage();
     return true;
 }
 

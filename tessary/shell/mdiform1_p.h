@@ -2,12 +2,9 @@
 
 #include "tessary/shell/mdiform1.h"
 
-#include "platform/ado/connection.h"
 #include "platform/forms/form.h"
 
 #include <QPointer>
-
-#include <vector>
 
 class QDialog;
 
@@ -27,7 +24,6 @@ struct MDIForm1Private {
     int lastTreeMode = MDIForm1::TreeDocked;
     bool loaded = false;    // Load ran past the start-up check
     bool unloading = false; // the window is being closed by the program
-    std::vector<ado::ConnectionPtr> connections;
 };
 
 } // namespace tessary
