@@ -1,5 +1,6 @@
 // The helper library's class factory and self-registration entry.
 
+#include "outside/propertiesdialog.h"
 #include "outside/textformatter.h"
 #include "outside/valueutility.h"
 #include "platform/com/classfactory.h"
@@ -13,6 +14,8 @@ const com::ClassEntry classes[] = {
      []() -> com::ObjectPtr { return std::make_shared<ValueUtility>(); }},
     {ProgIdTextFormatter, ClsidTextFormatter,
      []() -> com::ObjectPtr { return std::make_shared<TextFormatter>(); }},
+    {ProgIdPropertiesDialog, ClsidPropertiesDialog,
+     []() -> com::ObjectPtr { return std::make_shared<PropertiesDialog>(); }},
 };
 
 const com::ServerInfo info{

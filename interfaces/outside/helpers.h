@@ -1,7 +1,8 @@
 #pragma once
 
 // The helper objects reached by ProgID: literals, joined value lists and
-// stored arrays (ValueUtility), and text templates (TextFormatter).
+// stored arrays (ValueUtility), text templates (TextFormatter), and the
+// properties dialog of a data-access object (PropertiesDialog).
 
 #include "platform/com/object.h"
 #include "platform/vb/variant.h"
@@ -14,6 +15,9 @@ inline constexpr char IidValueUtility[] = "{67D77CF1-7A5A-11D4-B09B-0080AD00724A
 inline constexpr char ProgIdTextFormatter[] = "CorvaneUtil.TextFormatter";
 inline constexpr char ClsidTextFormatter[] = "{D47CEA36-0AB3-499C-B70B-DD59BB47A82F}";
 inline constexpr char IidTextFormatter[] = "{D75EAC7B-A0D8-4C65-A508-0AC94F18EA44}";
+inline constexpr char ProgIdPropertiesDialog[] = "CorvaneUtil.PropertiesDialog";
+inline constexpr char ClsidPropertiesDialog[] = "{B8C96E66-6112-11D3-AF5F-0080AD00724A}";
+inline constexpr char IidPropertiesDialog[] = "{B8C96E75-6112-11D3-AF5F-0080AD00724A}";
 
 class IValueUtility : public com::Object {
 public:
@@ -47,5 +51,14 @@ public:
     virtual QString Format(const QString &templ, const vb::Variant &args) = 0;
 };
 using TextFormatterPtr = std::shared_ptr<ITextFormatter>;
+
+class IPropertiesDialog : public com::Object {
+public:
+    // Shows the dynamic properties of a connection, recordset or field in a
+    // modal dialog and returns when the user closes it; obj stays the object
+    // it was. Another object raises 13 (type mismatch).
+    virtual void Show(com::ObjectPtr &obj) = 0;
+};
+using PropertiesDialogPtr = std::shared_ptr<IPropertiesDialog>;
 
 } // namespace CorvaneUtil

@@ -28,6 +28,11 @@ CorvaneUtil::IValueUtility &ValueUtility() {
     return helper(instance, CorvaneUtil::ProgIdValueUtility);
 }
 
+CorvaneUtil::IPropertiesDialog &PropertiesDialog() {
+    static CorvaneUtil::PropertiesDialogPtr instance;
+    return helper(instance, CorvaneUtil::ProgIdPropertiesDialog);
+}
+
 QString FormatText(const QString &templ, const QStringList &args) {
     std::vector<vb::Variant> items;
     items.reserve(std::size_t(args.size()));
