@@ -4,7 +4,9 @@
 // stored arrays (ValueUtility), text templates (TextFormatter), and the
 // properties dialog of a data-access object (PropertiesDialog).
 
+#include "platform/com/classfactory.h"
 #include "platform/com/object.h"
+#include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 
 namespace CorvaneUtil {
@@ -60,5 +62,18 @@ public:
     virtual void Show(com::ObjectPtr &obj) = 0;
 };
 using PropertiesDialogPtr = std::shared_ptr<IPropertiesDialog>;
+
+// A helper object kept in slot, created by its ProgID on first use. A
+// helper library that cannot be loaded raises the creation error (429) at
+// that use, and again at the next.
+template <class Interface>
+Interface &globalHelper(std::shared_ptr<Interface> &slot, const char *progId) {
+    if (!slot) {
+        slot = com::query<Interface>(com::CreateObject(QString::fromLatin1(progId)));
+        if (!slot)
+            vb::raiseError(429);
+    }
+    return *slot;
+}
 
 } // namespace CorvaneUtil

@@ -98,6 +98,18 @@ TEST(Layout, AWindowStoredPastTheScreenStartsAtTheTopLeftWithItsSize) {
     EXPECT_EQ(window->width(), 10000);
 }
 
+TEST(Layout, SettingsThatAreNoNumbersKeepTheirDefaults) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    store(Keys::MainWidth, QStringLiteral("wide"));
+    store(Keys::MainHeight, QStringLiteral("6000"));
+    store(Keys::TreeMode, QStringLiteral("docked"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1024, 400));
+    EXPECT_TRUE(window->frmFree()->isVisible());
+}
+
 TEST(Layout, AStoredMaximizedWindowStartsMaximized) {
     TessaryFixture program;
     store(Keys::MainMaximized, QStringLiteral("True"));
@@ -173,7 +185,14 @@ TEST_F(Forward, WithoutAFileShowsTheErrorAndOpensNothing) {
         {"no file", QStringLiteral("-a"), QStringLiteral("No database file was named after -a.")},
         {"a missing file", QStringLiteral("-a /nonexistent/shop.sqlite"),
          QStringLiteral("File not found: /nonexistent/shop.sqlite")},
+        {"a file that is no database",
+         QStringLiteral("-a ") + program.path(QStringLiteral("notes.txt")),
+         QStringLiteral("file is not a database: ") + program.path(QStringLiteral("notes.txt"))},
     };
+    QFile notes(program.path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(2048, 'x'));
+    notes.close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BoxSeen seen;

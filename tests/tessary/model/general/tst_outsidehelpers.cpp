@@ -2,11 +2,11 @@
 #include "tessary/model/general/outsidehelpers.h"
 
 #include "platform/ado/connection.h"
-#include "platform/ado/connectionstring.h"
 #include "platform/ado/property.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/errorof.h"
+#include "tests/support/tablefixture.h"
 
 #include <QDialog>
 #include <QFile>
@@ -57,12 +57,7 @@ namespace {
 TEST(OutsideHelpers, ThePropertiesDialogListsTheConnectionsPropertiesUntilClosed) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("p.sqlite"));
-    QFile(file).open(QIODevice::WriteOnly);
-    ado::ConnectionString text;
-    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    text.set(QStringLiteral("Data Source"), file);
-    auto connection = std::make_shared<ado::Connection>();
-    connection->Open(text.toString());
+    auto connection = testsupport::openNewDatabase(file);
 
     QStringList rows;
     QString title;
@@ -96,9 +91,7 @@ TEST(OutsideHelpers, ThePropertiesDialogListsTheConnectionsPropertiesUntilClosed
 TEST(OutsideHelpers, ThePropertiesDialogNeverShowsAPassword) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("p.sqlite"));
-    QFile(file).open(QIODevice::WriteOnly);
-    auto connection = std::make_shared<ado::Connection>();
-    connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    auto connection = testsupport::openNewDatabase(file);
     connection->Properties()->set(QStringLiteral("Extended Properties"),
                                   QStringLiteral("DRIVER={x};UID=me;PWD=s3cret;SERVER=db"));
     connection->Properties()->set(QStringLiteral("Password"), QStringLiteral("s3cret"));
