@@ -184,13 +184,20 @@ void TreeView::placeItem(QTreeWidgetItem *parent, int index, QTreeWidgetItem *it
 }
 
 int TreeView::sortedIndex(QTreeWidgetItem *parent, QTreeWidget *tree, const QString &text) {
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        const QTreeWidgetItem *other = parent ? parent->child(i) : tree->topLevelItem(i);
+    // The children of a sorted parent are in order (setting Sorted sorts
+    // them), so the place after the last equal text is found by halving:
+    // a folder of ten thousand tables is filled without a quadratic walk.
+    int low = 0;
+    int high = parent ? parent->childCount() : tree->topLevelItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTreeWidgetItem *other = parent ? parent->child(middle) : tree->topLevelItem(middle);
         if (text.compare(other->text(0), Qt::CaseInsensitive) < 0)
-            return i;
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return count;
+    return low;
 }
 
 void TreeView::sortChildren(QTreeWidgetItem *parent) {

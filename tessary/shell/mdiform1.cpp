@@ -247,6 +247,7 @@ bool MDIForm1::queryUnload() {
         if (!connection || connection->State() != 1)
             continue;
         vb::resumeNext([&] { connection->Close(); });
+        connections[i] = nullptr; // a closed connection's entry is empty
     }
     return true;
 }

@@ -60,10 +60,8 @@ QString CConnection::DBDriver() const {
 bool CConnection::IsAccess() const {
     bool access = false;
     vb::resumeNext([&] {
-        const int type = vb::CInt(AdoConnection()
-                                      ->Properties()
-                                      ->Item(QStringLiteral("Jet OLEDB:Engine Type"))
-                                      ->Value());
+        const int type = vb::CInt(
+            AdoConnection()->Properties()->Item(QStringLiteral("Jet OLEDB:Engine Type"))->Value());
         access = type >= 1 && type <= 9;
     });
     return access;
@@ -151,9 +149,11 @@ bool CConnection::fillIdentifierRules() const {
         if (rules->quoteSuffix.isEmpty())
             rules->quoteSuffix = rules->quote;
     }
-    for (const QString &w : SqlTerm(QStringLiteral("SF_ReservedNames"))
-                                .split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        rules->reservedWords.insert(w);
+    // Reserved words are words of SQL, which knows no letter case: "select"
+    // needs its quotes as much as "SELECT" does.
+    for (const QString &w :
+         SqlTerm(QStringLiteral("SF_ReservedNames")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        rules->reservedWords.insert(w.toUpper());
     m_rules = rules;
     return true;
 }
@@ -190,7 +190,7 @@ QString CConnection::DecorateName(const QString &name) const {
             return decorated();
         const QRegularExpressionMatch m = re.match(name);
         if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size() &&
-            !r.reservedWords.contains(name))
+            !r.reservedWords.contains(name.toUpper()))
             return name;
         return decorated();
     }
@@ -335,9 +335,9 @@ CNode CConnection::NewTblCommand(const ado::RecordsetPtr &rec) const {
         forms::NodePtr folder = tree->Nodes().find(folderKey);
         if (!folder) {
             const QString holderKey = folderKey.left(folderKey.lastIndexOf(KeySeparator));
-            folder = tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
-                                       QStringLiteral("Temp Commands"),
-                                       std::int16_t(imgFolderClosed));
+            folder =
+                tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
+                                  QStringLiteral("Temp Commands"), std::int16_t(imgFolderClosed));
             folder->setExpandedImage(std::int16_t(imgFolderOpen));
             folder->setSorted(true);
             Global::InitNodeTag(folder, ntFolder, QString(), QString(), QString(), otNone);

@@ -46,12 +46,12 @@ int MakeTree(const QString &pathForFilenameTranslation,
     vb::resumeNext([&] { std::make_shared<COConnection>()->Init(index); });
     if (tree->statusLine)
         tree->statusLine(QStringLiteral("OpenSchema InfoLiterals..."));
-    const QString catalogSeparator = vb::CStr(basDDL::InfoLiteral(
-        cnn, ado::adSchemaDBInfoLiterals, QStringLiteral("CATALOG_SEPARATOR"),
-        QStringLiteral("LiteralValue")));
-    const QString schemaSeparator = vb::CStr(basDDL::InfoLiteral(
-        cnn, ado::adSchemaDBInfoLiterals, QStringLiteral("SCHEMA_SEPARATOR"),
-        QStringLiteral("LiteralValue")));
+    const QString catalogSeparator = vb::CStr(
+        basDDL::InfoLiteral(cnn, ado::adSchemaDBInfoLiterals, QStringLiteral("CATALOG_SEPARATOR"),
+                            QStringLiteral("LiteralValue")));
+    const QString schemaSeparator = vb::CStr(basDDL::InfoLiteral(cnn, ado::adSchemaDBInfoLiterals,
+                                                                 QStringLiteral("SCHEMA_SEPARATOR"),
+                                                                 QStringLiteral("LiteralValue")));
 
     vb::Variant props = connProps;
     if (!props.isArray())
@@ -64,8 +64,9 @@ int MakeTree(const QString &pathForFilenameTranslation,
     AddRootNode();
     forms::NodePtr node;
     vb::resumeNext([&] {
-        node = tree->Nodes().Add(RootKey, forms::tvwChild, QLatin1Char('Z') + QString::number(index),
-                                 text, std::int16_t(imgConnection));
+        node =
+            tree->Nodes().Add(RootKey, forms::tvwChild, QLatin1Char('Z') + QString::number(index),
+                              text, std::int16_t(imgConnection));
     });
     int catalogLocation = 0;
     vb::resumeNext([&] {
@@ -75,8 +76,8 @@ int MakeTree(const QString &pathForFilenameTranslation,
     int result = 0;
     if (node) {
         Global::InitConnectionNodeTag(node, catalogSeparator, schemaSeparator, catalogLocation,
-                                      pathForFilenameTranslation,
-                                      extensionForFilenameTranslation, props, fileType);
+                                      pathForFilenameTranslation, extensionForFilenameTranslation,
+                                      props, fileType);
         node->setExpandedImage(std::int16_t(imgConnection));
         tree->SelectNode(vb::Variant(node));
         vb::resumeNext([&] { result = DataBases::FillConnectionNode(CConnection(node)); });

@@ -26,22 +26,14 @@ CorvaneVmDll2::RokAppUtlPtr rokAppUtl() {
 }
 } // namespace
 
-COConnection::~COConnection() {
-    if (m_mwrcn && m_getFormHandler)
-        m_mwrcn->GetForm.disconnect(m_getFormHandler);
-}
-
 void COConnection::Init(int index) {
     m_index = index;
     setConnectionArrayItem(gCOConnections(), shared_from_this(), index);
     const ado::ConnectionPtr con = connectionAt(index);
+    // Held for the life of the process: the broker keeps the connection
+    // object alive. Its foreign-form requests are answered once table
+    // windows can be opened hidden; until then they find no form.
     m_mwrcn = rokAppUtl()->GetRokCon(con);
-    if (m_mwrcn) {
-        // The foreign-table window comes with the table windows; until a
-        // table can be opened hidden, the request is left unanswered (the
-        // column then finds no form).
-        m_getFormHandler = m_mwrcn->GetForm.connect([](QString &, vb::Variant &) {});
-    }
     m_dbDriver = ProviderKey(con);
     m_sqlIniSection = DefaultSection + ReadSqlIni(ProvidersSection, m_dbDriver, QString());
 }

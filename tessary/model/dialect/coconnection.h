@@ -15,7 +15,6 @@ namespace tessary {
 class COConnection : public std::enable_shared_from_this<COConnection> {
 public:
     COConnection() = default;
-    ~COConnection();
 
     // Stores itself at the number, takes the broker of gConnections(index)
     // and then the provider key and its dialect section. A missing broker
@@ -42,7 +41,6 @@ private:
     QString m_dbDriver;
     QString m_sqlIniSection;
     CorvaneVmDll2::RokConPtr m_mwrcn;
-    int m_getFormHandler = 0;
 };
 using COConnectionPtr = std::shared_ptr<COConnection>;
 

@@ -45,9 +45,9 @@ TermStatement fillTerm(const QString &term, const TermParameters &pairs, const Q
         if (open < 0 || close < 0) {
             const qsizetype end = t.indexOf(ParameterClose, at);
             const QString parameter = end < 0 ? t.mid(at) : t.mid(at, end - at + 1);
-            forms::MsgBox(QStringLiteral("Unresolved parameter %1 in term %2.")
-                              .arg(parameter, termName),
-                          forms::vbOKOnly);
+            forms::MsgBox(
+                QStringLiteral("Unresolved parameter %1 in term %2.").arg(parameter, termName),
+                forms::vbOKOnly);
             return {};
         }
         t.remove(open, close - open + 1);

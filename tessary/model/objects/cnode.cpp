@@ -83,23 +83,27 @@ void CNode::DeleteChildren() const {
     if (!Node)
         return;
     CTree *tree = gTree();
-    vb::resumeNext([&] {
-        forms::NodePtr child = Node->Child();
-        while (child) {
-            const forms::NodePtr next = child->Next();
+    forms::NodePtr child;
+    vb::resumeNext([&] { child = Node->Child(); });
+    while (child) {
+        forms::NodePtr next;
+        vb::resumeNext([&] { next = child->Next(); });
+        // Each child is a step of its own: one that cannot be removed stays.
+        vb::resumeNext([&] {
             const int type = Global::NodeTypeOf(child);
-            if (type == ntFolder && child->Key().endsWith(TempCommandsName)) {
-                // the temporary commands stay over a reload
-            } else if (type > ntSchema || type == ntUnknown) {
-                tree->Nodes().Remove(vb::Variant(child));
-            } else {
-                CNode(child).DeleteChildren();
-                if (child->Children() == 0)
-                    tree->Nodes().Remove(vb::Variant(child));
+            if (type == ntFolder && child->Key().endsWith(TempCommandsName))
+                return; // the temporary commands stay over a reload
+            if (type > ntSchema || type == ntUnknown) {
+                tree->Nodes().Remove(vb::Variant(child->Key()));
+                return;
             }
-            child = next;
-        }
-    });
+            CNode(child).DeleteChildren();
+            if (child->Children() == 0)
+                tree->Nodes().Remove(vb::Variant(child->Key()));
+        });
+        child = next;
+    }
+    vb::Err().Clear();
 }
 
 CNode CNode::Catalog(bool fAlwaysANode) const {
@@ -186,8 +190,7 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
                 const bool copy = Global::IsNodeCopy(n);
                 QString dbName;
                 vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
-                if ((eType == otNone && n->Text() == strObject) ||
-                    (!copy && dbName == strObject)) {
+                if ((eType == otNone && n->Text() == strObject) || (!copy && dbName == strObject)) {
                     result = CNode(n);
                     return true;
                 }

@@ -73,12 +73,6 @@ QString CTable::Caption() const {
     return text;
 }
 
-ado::RecordsetPtr CTable::Recordset() const {
-    // The table windows' recordsets and the scribbling block's tables come
-    // with them; until then there is none to clone.
-    return nullptr;
-}
-
 TableWindow *CTable::Form() const {
     return Global::FindTableForm(Node);
 }

@@ -34,7 +34,6 @@ public:
     QString DbObjectName() const { return DbTableName(); }
     vb::Variant Sql() const;
     QString Caption() const;
-    ado::RecordsetPtr Recordset() const;
     TableWindow *Form() const;
     int ObjectType() const;
     QString ObjectTypeName() const;

@@ -11,16 +11,12 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/general/errorboxes.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/readeroptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
-
-// TEMPORARY until the general helpers land
-namespace tessary::Global {
-std::int32_t ShowErrorBox(const QString &title);
-}
 
 namespace tessary::DataBases {
 
@@ -43,9 +39,8 @@ QString childKey(const QString &parentKey, const QString &name) {
 }
 
 void addPlaceholder(const forms::NodePtr &parent) {
-    vb::resumeNext([&] {
-        nodes().Add(parent, forms::tvwChild, childKey(parent->Key(), PlaceholderName));
-    });
+    vb::resumeNext(
+        [&] { nodes().Add(parent, forms::tvwChild, childKey(parent->Key(), PlaceholderName)); });
 }
 
 // A catalog, schema or folder node under the key, added unless it exists;
@@ -106,8 +101,8 @@ std::vector<KeptCopy> takeCopies(const forms::NodePtr &node) {
     std::function<void(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
         for (forms::NodePtr c = parent->Child(); c; c = c->Next()) {
             if (Global::IsNodeCopy(c))
-                copies.push_back({c->Key(), c->Text(), c->Tag(),
-                                  vb::CStr(Global::GetNodeTag(c, tsLink))});
+                copies.push_back(
+                    {c->Key(), c->Text(), c->Tag(), vb::CStr(Global::GetNodeTag(c, tsLink))});
             walk(c);
         }
     };
@@ -181,9 +176,8 @@ QString FolderTypeOfRow(const QString &rawType, const QString &providerKey) {
     if (type == QLatin1String("2"))
         type = QStringLiteral("PROCEDURE");
     else if (type == QLatin1String("3"))
-        type = providerKey == QLatin1String("Microsoft.Jet.OLEDB.4.0")
-                   ? QStringLiteral("PROCEDURE")
-                   : QStringLiteral("FUNCTION");
+        type = providerKey == QLatin1String("Microsoft.Jet.OLEDB.4.0") ? QStringLiteral("PROCEDURE")
+                                                                       : QStringLiteral("FUNCTION");
     if (type.startsWith(QLatin1Char('*')))
         type.remove(0, 1);
     return Global::PluralCaption(type);
@@ -225,8 +219,7 @@ int FillConnectionNode(const CConnection &given) {
     const forms::NodePtr connectionNode = connection.Node;
     CNode(connectionNode).DeleteChildren();
     ado::RecordsetPtr rs;
-    const bool opened =
-        vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
+    const bool opened = vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
     const bool ignoreCatalogs = connection.DBDriver() == QLatin1String("Advantage.OLEDB.1");
     for (bool first = true;; first = false) {
         QString name;
@@ -245,8 +238,8 @@ int FillConnectionNode(const CConnection &given) {
             return FillCatalogNode(CNode(connectionNode));
         }
         forms::NodePtr catalog;
-        addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild,
-                     connectionNode->Key(), catalog);
+        addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild, connectionNode->Key(),
+                     catalog);
         if (catalog) {
             if (catalog->Children() == 0)
                 addPlaceholder(catalog);
@@ -275,10 +268,10 @@ int FillCatalogNode(const CNode &node) {
     const QString connectionKey = connection.Node->Key();
     ado::RecordsetPtr rs;
     const bool opened = vb::resumeNext([&] {
-        rs = con->OpenSchema(ado::adSchemaSchemata,
-                             vb::Variant::array({catalogRestriction.isEmpty()
-                                                     ? vb::Variant()
-                                                     : vb::Variant(catalogRestriction)}));
+        rs = con->OpenSchema(
+            ado::adSchemaSchemata,
+            vb::Variant::array(
+                {catalogRestriction.isEmpty() ? vb::Variant() : vb::Variant(catalogRestriction)}));
     });
     for (bool first = true;; first = false) {
         QString catalog, schema;
@@ -354,6 +347,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     const ado::ConnectionPtr con = connection.AdoConnection();
     int count = 0;
     ReadFailure failure;
+    QString lastObjectKey;
     if (con) {
         const QString connectionKey = connection.Node->Key();
         const QString providerKey = connection.DBDriver();
@@ -376,10 +370,9 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                 sources.push_back({[&, objects] { return connection.run(objects); }, false, true});
             else
                 sources.push_back(
-                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); },
-                     true});
+                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); }, true});
         }
-        QString lastObjectKey;
+        QHash<QString, QString> folderCaptions; // by raw type, read once per fill
         for (const Source &source : sources) {
             ado::RecordsetPtr rs;
             if (!vb::resumeNext([&] { rs = source.open(); }) || !rs) {
@@ -412,7 +405,10 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     key = childKey(key, sch);
                 }
                 if (!type.isEmpty()) {
-                    const QString caption = FolderTypeOfRow(type, providerKey);
+                    auto cached = folderCaptions.constFind(type);
+                    if (cached == folderCaptions.constEnd())
+                        cached = folderCaptions.insert(type, FolderTypeOfRow(type, providerKey));
+                    const QString &caption = *cached;
                     QString relative = key;
                     int relationship = forms::tvwChild;
                     const forms::NodePtr parent = find(key);
@@ -466,8 +462,6 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                             lastObjectKey = objectKey;
                         });
                     }
-                    if (!lastObjectKey.isEmpty())
-                        Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
                 }
                 vb::Err().Clear();
                 if (!vb::resumeNext([&] { rs->MoveNext(); })) {
@@ -479,6 +473,9 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
             vb::resumeNext([&] { rs->Close(); });
         }
     }
+    // The connection remembers the object this reading added last.
+    if (!lastObjectKey.isEmpty())
+        Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
     restoreCopiesAndWindows(copies);
     if (!keyToSelect.isEmpty())
         tree->SelectNode(keyToSelect);
@@ -621,8 +618,8 @@ void DeleteActiveObject() {
             if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
                 copies.push_back(n);
         for (const forms::NodePtr &n : copies)
-            tree->Nodes().Remove(vb::Variant(n));
-        tree->Nodes().Remove(vb::Variant(table.Node));
+            tree->Nodes().Remove(vb::Variant(n->Key()));
+        tree->Nodes().Remove(vb::Variant(table.Node->Key()));
     } catch (const vb::VbError &e) {
         forms::MsgBox(e.description(), forms::vbInformation, QStringLiteral("Deleting table"));
     }

@@ -55,8 +55,8 @@ void CTree::loadOnExpand(const forms::NodePtr &node) {
 }
 
 void CTree::SelectNode(const vb::Variant &nod) {
-    forms::NodePtr node = nod.objectAs<forms::Node>();
-    if (!node && !nod.isObject()) {
+    forms::NodePtr node = nod.isObject() ? nod.objectAs<forms::Node>() : nullptr;
+    if (!nod.isObject()) {
         const QString key = vb::CStr(nod);
         node = Nodes().find(key);
         if (!node) {

@@ -50,12 +50,12 @@ void InitNodeTag(const forms::NodePtr &node, int nodeType, const QString &dbName
 }
 
 void InitConnectionNodeTag(const forms::NodePtr &node, const QString &catalogSeparator,
-                           const QString &schemaSeparator, int catalogLocation,
-                           const QString &path, const QString &extension,
-                           const vb::Variant &connProps, const vb::Variant &fileType) {
-    const vb::Variant data = vb::Variant::array(
-        {QString(), schemaSeparator, catalogSeparator, vb::Variant(std::int16_t(catalogLocation)),
-         path, extension, fileType, false, connProps});
+                           const QString &schemaSeparator, int catalogLocation, const QString &path,
+                           const QString &extension, const vb::Variant &connProps,
+                           const vb::Variant &fileType) {
+    const vb::Variant data = vb::Variant::array({QString(), schemaSeparator, catalogSeparator,
+                                                 vb::Variant(std::int16_t(catalogLocation)), path,
+                                                 extension, fileType, false, connProps});
     InitNodeTag(node, ntConnection, QString(), data, QString(), otNone);
 }
 

@@ -103,9 +103,9 @@ void SetNodeTag(const forms::NodePtr &node, int slot, const vb::Variant &value);
 void InitNodeTag(const forms::NodePtr &node, int nodeType, const QString &dbName,
                  const vb::Variant &link, const QString &kind, int objectType);
 void InitConnectionNodeTag(const forms::NodePtr &node, const QString &catalogSeparator,
-                           const QString &schemaSeparator, int catalogLocation,
-                           const QString &path, const QString &extension,
-                           const vb::Variant &connProps, const vb::Variant &fileType);
+                           const QString &schemaSeparator, int catalogLocation, const QString &path,
+                           const QString &extension, const vb::Variant &connProps,
+                           const vb::Variant &fileType);
 // A ConnProps array of its seven elements, empty texts.
 vb::Variant NewConnProps();
 bool IsNodeCopy(const forms::NodePtr &node);

@@ -6,7 +6,6 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
-
 namespace tessary {
 
 TableWindow::~TableWindow() {

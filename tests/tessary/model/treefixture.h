@@ -1,0 +1,84 @@
+#pragma once
+
+// A real tree view offscreen with the program's tree object on it, and the
+// steps a user takes on it: clicking a node, expanding it with the keys.
+#include "platform/forms/nodes.h"
+#include "platform/forms/treeview.h"
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/connection/maketree.h"
+#include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace modeltest {
+
+inline QString keyOf(std::initializer_list<QString> parts) {
+    QString key;
+    for (const QString &p : parts)
+        key += (key.isEmpty() ? QString() : QString(tessary::KeySeparator)) + p;
+    return key;
+}
+
+class TreeFixture {
+public:
+    TreeFixture() {
+        tessary::gConnections().clear();
+        tessary::gCOConnections().clear();
+        tv = new forms::TreeView;
+        tv->resize(420, 640);
+        tessary::setGTree(std::make_unique<tessary::CTree>(tv));
+        tessary::AddRootNode();
+        tv->show();
+    }
+    ~TreeFixture() {
+        tessary::setGTree(nullptr);
+        delete tv;
+        tessary::gConnections().clear();
+        tessary::gCOConnections().clear();
+    }
+    TreeFixture(const TreeFixture &) = delete;
+    TreeFixture &operator=(const TreeFixture &) = delete;
+
+    tessary::CTree &tree() const { return *tessary::gTree(); }
+    forms::NodePtr node(const QString &key) const { return tv->Nodes().find(key); }
+
+    // A click on the node's text, as the user selects it.
+    void click(const QString &key) {
+        forms::NodePtr n = node(key);
+        ASSERT_TRUE(n) << "no node " << key.toStdString();
+        n->EnsureVisible();
+        const QRect r = tv->visualItemRect(n->item());
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Selects the node with a click and opens it with the right arrow key.
+    void expand(const QString &key) {
+        click(key);
+        QTest::keyClick(tv, Qt::Key_Right);
+    }
+    // The texts the user sees under a node, in order.
+    QStringList childTexts(const QString &key) const {
+        QStringList texts;
+        if (forms::NodePtr n = node(key))
+            for (int i = 0; i < n->item()->childCount(); ++i)
+                texts << n->item()->child(i)->text(0);
+        return texts;
+    }
+    // True when the node shows the picture of that image, as the user sees it.
+    bool shows(const QString &key, int image) const {
+        forms::NodePtr n = node(key);
+        if (!n)
+            return false;
+        const QImage seen = n->item()->icon(0).pixmap(16, 16).toImage();
+        const QImage expected = tv->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
+        return !seen.isNull() && seen == expected;
+    }
+    bool grab(const QString &file) const { return tv->grab().save(file); }
+
+    forms::TreeView *tv;
+};
+
+} // namespace modeltest
