@@ -147,7 +147,8 @@ bool MDIForm1::Load() {
     vb::resumeNext([&] {
         const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
         root->setExpanded(true);
-        gTree()->SelectNode(vb::Variant(root));
+        if (gTree())
+            gTree()->SelectNode(vb::Variant(root));
     });
     openCommandLineFiles();
     Global::ComputeScreenScale();
@@ -160,7 +161,6 @@ bool MDIForm1::startupCheck() {
     const bool ok = vb::resumeNext([&] {
         auto *dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("frmConnProps"));
-        d->connProps = dialog;
         d->connPropsForm = std::make_shared<forms::Form>(dialog);
         d->connPropsForm->Controls().Add(progIdTextBox, QStringLiteral("txtName"));
     });

@@ -4,10 +4,6 @@
 
 #include "platform/forms/form.h"
 
-#include <QPointer>
-
-class QDialog;
-
 namespace tessary {
 
 struct MDIForm1Private {
@@ -18,7 +14,6 @@ struct MDIForm1Private {
     QWidget *treeWindow = nullptr;   // frmTree
     forms::TreeView *treeView = nullptr;
     // The connection-properties dialog, loaded by the start-up check.
-    QPointer<QDialog> connProps;
     std::shared_ptr<forms::Form> connPropsForm;
     int treeMode = MDIForm1::TreeOff;
     int lastTreeMode = MDIForm1::TreeDocked;
