@@ -8,6 +8,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sys/process.h"
 #include "platform/sys/settings.h"
+#include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QDockWidget>
@@ -33,27 +34,16 @@ struct Dpi96 {
     ~Dpi96() { forms::setLogicalDpiOverride(0, 0); }
 };
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-forms::ScriptedAnswerer::Inspect readBox(BoxSeen &seen) {
-    return [&seen](const forms::Prompt &prompt) {
-        auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
-        ASSERT_NE(box, nullptr);
-        seen = {box->text(), box->windowTitle(), box->icon()};
-    };
-}
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
 
 TEST(StartupCheck, AMissingControlLibraryShowsInitialCheckAndEndsWithoutTouchingTheSettings) {
     TessaryFixture program;
     store(Keys::MainWidth, QStringLiteral("12345"));
     program.withoutControlLibrary();
-    BoxSeen seen;
+    MessageBoxSeen seen;
     forms::ScriptedAnswerer user;
-    user.answerMessage(forms::vbOK, readBox(seen));
+    user.answerMessage(forms::vbOK, readMessageBox(seen));
 
     EXPECT_EQ(program.start(QString()), nullptr);
     EXPECT_EQ(program.exitCode, 1);
@@ -195,9 +185,9 @@ TEST_F(Forward, WithoutAFileShowsTheErrorAndOpensNothing) {
     notes.close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        BoxSeen seen;
+        MessageBoxSeen seen;
         forms::ScriptedAnswerer user;
-        user.answerMessage(forms::vbOK, readBox(seen));
+        user.answerMessage(forms::vbOK, readMessageBox(seen));
         EXPECT_EQ(program.start(c.commandLine), nullptr);
         EXPECT_EQ(program.exitCode, 1);
         EXPECT_EQ(seen.text, c.message);
