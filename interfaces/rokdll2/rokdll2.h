@@ -5,8 +5,10 @@
 // these interfaces only.
 
 #include "platform/ado/connection.h"
+#include "platform/com/classfactory.h"
 #include "platform/com/event.h"
 #include "platform/forms/form.h"
+#include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 
 namespace CorvaneVmDll2 {
@@ -77,5 +79,20 @@ public:
     virtual void RokTerminate() = 0;
 };
 using RokAppUtlPtr = std::shared_ptr<IRokAppUtl>;
+
+// The application object, created by ProgID through the class factory on
+// first use and kept until the process ends (never released during exit,
+// when the library may already be gone). A missing library raises 429.
+inline RokAppUtlPtr createdRokAppUtl() {
+    static auto *app = new RokAppUtlPtr;
+    if (!*app) {
+        auto created =
+            com::query<IRokAppUtl>(com::CreateObject(QString::fromLatin1(ProgIdRokAppUtl)));
+        if (!created)
+            vb::raiseError(429);
+        *app = std::move(created);
+    }
+    return *app;
+}
 
 } // namespace CorvaneVmDll2

@@ -49,16 +49,7 @@ QString ProductName() {
 }
 
 CorvaneVmDll2::RokAppUtlPtr RokAppUtl() {
-    // Kept until the process ends, never released during exit.
-    static auto *app = new CorvaneVmDll2::RokAppUtlPtr;
-    if (!*app) {
-        auto created = com::query<CorvaneVmDll2::IRokAppUtl>(
-            com::CreateObject(QString::fromLatin1(CorvaneVmDll2::ProgIdRokAppUtl)));
-        if (!created)
-            vb::raiseError(429);
-        *app = std::move(created);
-    }
-    return *app;
+    return CorvaneVmDll2::createdRokAppUtl();
 }
 
 std::int32_t ShowError(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &title) {

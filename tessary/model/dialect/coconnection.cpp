@@ -1,6 +1,5 @@
 #include "tessary/model/dialect/coconnection.h"
 
-#include "platform/com/classfactory.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/dialect/sqlini.h"
@@ -11,19 +10,6 @@ namespace tessary {
 namespace {
 const QString DefaultSection = QStringLiteral("SQL_");
 const QString ProvidersSection = QStringLiteral("_Providers");
-
-CorvaneVmDll2::RokAppUtlPtr rokAppUtl() {
-    // Created once and kept: the broker registry lives as long as the process.
-    static auto *app = new CorvaneVmDll2::RokAppUtlPtr;
-    if (!*app) {
-        auto created = com::query<CorvaneVmDll2::IRokAppUtl>(
-            com::CreateObject(QString::fromLatin1(CorvaneVmDll2::ProgIdRokAppUtl)));
-        if (!created)
-            vb::raiseError(429);
-        *app = std::move(created);
-    }
-    return *app;
-}
 } // namespace
 
 void COConnection::Init(int index) {
@@ -33,7 +19,7 @@ void COConnection::Init(int index) {
     // Held for the life of the process: the broker keeps the connection
     // object alive. Its foreign-form requests are answered once table
     // windows can be opened hidden; until then they find no form.
-    m_mwrcn = rokAppUtl()->GetRokCon(con);
+    m_mwrcn = CorvaneVmDll2::createdRokAppUtl()->GetRokCon(con);
     m_dbDriver = ProviderKey(con);
     m_sqlIniSection = DefaultSection + ReadSqlIni(ProvidersSection, m_dbDriver, QString());
 }
