@@ -1,6 +1,7 @@
 // The helper library's class factory and self-registration entry.
 
 #include "outside/fieldnamelister.h"
+#include "outside/propertiesdialog.h"
 #include "outside/textformatter.h"
 #include "outside/valueutility.h"
 #include "platform/com/classfactory.h"
@@ -16,6 +17,8 @@ const com::ClassEntry classes[] = {
      []() -> com::ObjectPtr { return std::make_shared<TextFormatter>(); }},
     {ProgIdFieldNameLister, ClsidFieldNameLister,
      []() -> com::ObjectPtr { return std::make_shared<FieldNameLister>(); }},
+    {ProgIdPropertiesDialog, ClsidPropertiesDialog,
+     []() -> com::ObjectPtr { return std::make_shared<PropertiesDialog>(); }},
 };
 
 const com::ServerInfo info{

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 if [ ! -x "$BUILD_DIR/bin/tessary" ]; then
-    echo "The program is not built yet: only the libraries and their tests exist so far." >&2
+    echo "The program $BUILD_DIR/bin/tessary was not built: see the build output above." >&2
     exit 1
 fi
 if [ $# -eq 0 ]; then

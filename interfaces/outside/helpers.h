@@ -2,9 +2,12 @@
 
 // The helper objects reached by ProgID: literals, joined value lists and
 // stored arrays (ValueUtility), text templates (TextFormatter), and the
-// field names of a data source's member (FieldNameLister).
+// field names of a data source's member (FieldNameLister) and the properties
+// dialog of a data-access object (PropertiesDialog).
 
+#include "platform/com/classfactory.h"
 #include "platform/com/object.h"
+#include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 
 namespace CorvaneUtil {
@@ -18,6 +21,9 @@ inline constexpr char IidTextFormatter[] = "{D75EAC7B-A0D8-4C65-A508-0AC94F18EA4
 inline constexpr char ProgIdFieldNameLister[] = "CorvaneUtil.FieldNameLister";
 inline constexpr char ClsidFieldNameLister[] = "{8876B2D2-9F14-11D2-AE73-0080AD00724A}";
 inline constexpr char IidFieldNameLister[] = "{8876B2D1-9F14-11D2-AE73-0080AD00724A}";
+inline constexpr char ProgIdPropertiesDialog[] = "CorvaneUtil.PropertiesDialog";
+inline constexpr char ClsidPropertiesDialog[] = "{B8C96E66-6112-11D3-AF5F-0080AD00724A}";
+inline constexpr char IidPropertiesDialog[] = "{B8C96E75-6112-11D3-AF5F-0080AD00724A}";
 
 class IValueUtility : public com::Object {
 public:
@@ -66,5 +72,27 @@ public:
     virtual QString FieldName(std::int16_t i) = 0;
 };
 using FieldNameListerPtr = std::shared_ptr<IFieldNameLister>;
+
+class IPropertiesDialog : public com::Object {
+public:
+    // Shows the dynamic properties of a connection, recordset or field in a
+    // modal dialog and returns when the user closes it; obj stays the object
+    // it was. Another object raises 13 (type mismatch).
+    virtual void Show(com::ObjectPtr &obj) = 0;
+};
+using PropertiesDialogPtr = std::shared_ptr<IPropertiesDialog>;
+
+// A helper object kept in slot, created by its ProgID on first use. A
+// helper library that cannot be loaded raises the creation error (429) at
+// that use, and again at the next.
+template <class Interface>
+Interface &globalHelper(std::shared_ptr<Interface> &slot, const char *progId) {
+    if (!slot) {
+        slot = com::query<Interface>(com::CreateObject(QString::fromLatin1(progId)));
+        if (!slot)
+            vb::raiseError(429);
+    }
+    return *slot;
+}
 
 } // namespace CorvaneUtil

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -70,16 +71,27 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     d->treeView = new forms::TreeView(d->treeWindow);
     d->treeView->setObjectName(QStringLiteral("tvTreeView"));
+    // Long node texts (file paths) scroll instead of being cut off.
+    d->treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    d->treeView->header()->setStretchLastSection(false);
     layout->addWidget(d->treeView);
     d->treeHost->setWidget(d->treeWindow);
     addDockWidget(Qt::LeftDockWidgetArea, d->treeHost);
     d->treeHost->hide();
 }
 
+// A window destroyed without being closed still leaves no model behind that
+// points at its tree view.
 MDIForm1::~MDIForm1() {
-    // The tree object holds the tree view, which goes with this window.
-    if (gTree() && gTree()->tv1() == d->treeView)
-        setGTree(nullptr);
+    releaseModel();
+}
+
+void MDIForm1::releaseModel() {
+    if (!gTree() || gTree()->tv1() != d->treeView)
+        return;
+    setGTree(nullptr);
+    gConnections().clear();
+    gCOConnections().clear();
 }
 
 QMdiArea *MDIForm1::mdiArea() const {
@@ -121,14 +133,22 @@ bool MDIForm1::Load() {
         return false;
     }
     d->loaded = true;
+    vb::resumeNext([&] {
+        auto tree = std::make_unique<CTree>(d->treeView);
+        tree->statusLine = [this](const QString &text) {
+            d->statusBar->showMessage(text);
+            if (text.isEmpty())
+                d->statusBar->clearMessage();
+        };
+        setGTree(std::move(tree));
+    });
     restoreLayout();
-    setGTree(std::make_unique<CTree>(d->treeView));
-    gTree()->statusLine = [this](const QString &text) { d->statusBar->showMessage(text); };
     AddRootNode();
     vb::resumeNext([&] {
         const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
         root->setExpanded(true);
-        d->treeView->setSelectedItem(root);
+        if (gTree())
+            gTree()->SelectNode(vb::Variant(root));
     });
     openCommandLineFiles();
     Global::ComputeScreenScale();
@@ -141,7 +161,6 @@ bool MDIForm1::startupCheck() {
     const bool ok = vb::resumeNext([&] {
         auto *dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("frmConnProps"));
-        d->connProps = dialog;
         d->connPropsForm = std::make_shared<forms::Form>(dialog);
         d->connPropsForm->Controls().Add(progIdTextBox, QStringLiteral("txtName"));
     });
@@ -222,11 +241,13 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool MDIForm1::queryUnload() {
-    for (ado::ConnectionPtr &connection : gConnections()) {
+    std::vector<ado::ConnectionPtr> &connections = gConnections();
+    for (std::size_t i = 1; i < connections.size(); ++i) {
+        const ado::ConnectionPtr connection = connections[i];
         if (!connection || connection->State() != 1)
             continue;
         vb::resumeNext([&] { connection->Close(); });
-        connection = nullptr;
+        connections[i] = nullptr; // a closed connection's entry is empty
     }
     return true;
 }
@@ -256,6 +277,8 @@ void MDIForm1::unloadForms() {
         vb::resumeNext([&] { d->connPropsForm->Unload(forms::vbFormMDIForm); });
         d->connPropsForm.reset();
     }
+    // The tree model and the connections belong to this window's run.
+    releaseModel();
 }
 
 } // namespace tessary

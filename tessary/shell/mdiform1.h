@@ -21,7 +21,7 @@ struct MDIForm1Private;
 // window docked on the left, a status bar. Loading it checks that the
 // control library is there, restores the layout of the last run and opens
 // the files named on the command line; closing it closes every connection
-// (the user may refuse) and stores the layout.
+// and stores the layout.
 class MDIForm1 : public QMainWindow {
 public:
     // The modes of the tree window; only Off and Docked differ so far.
@@ -61,6 +61,7 @@ private:
     bool queryUnload();
     void saveLayout();
     void unloadForms();
+    void releaseModel();
 
     std::unique_ptr<MDIForm1Private> d;
 };

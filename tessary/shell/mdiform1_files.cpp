@@ -7,10 +7,10 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include "platform/ado/connectionstring.h"
-#include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
 
 namespace tessary {
 
@@ -41,11 +41,12 @@ bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
         vb::Err().Clear();
         return false;
     }
-    // A file database opened directly has no connection file: its title is
-    // the file's name.
+    // The node's title names the engine and the file, as for any file database.
     vb::Variant props = Global::NewConnProps();
-    props.at(cpTitle) = QFileInfo(file).fileName();
-    MakeTree(QString(), QString(), QString(), connection, props);
+    props.at(cpTitle) = QStringLiteral("SQLite  ") + QFileInfo(file).absoluteFilePath() +
+                        (attr == 1 ? QStringLiteral(" - ReadOnly") : QString());
+    MakeTree(QString(), file.right(4), QString(), connection, props, QString());
+    d->statusBar->clearMessage();
     return true;
 }
 

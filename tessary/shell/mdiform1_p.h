@@ -2,14 +2,7 @@
 
 #include "tessary/shell/mdiform1.h"
 
-#include "platform/ado/connection.h"
 #include "platform/forms/form.h"
-
-#include <QPointer>
-
-#include <vector>
-
-class QDialog;
 
 namespace tessary {
 
@@ -21,7 +14,6 @@ struct MDIForm1Private {
     QWidget *treeWindow = nullptr;   // frmTree
     forms::TreeView *treeView = nullptr;
     // The connection-properties dialog, loaded by the start-up check.
-    QPointer<QDialog> connProps;
     std::shared_ptr<forms::Form> connPropsForm;
     int treeMode = MDIForm1::TreeOff;
     int lastTreeMode = MDIForm1::TreeDocked;

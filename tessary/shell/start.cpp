@@ -31,9 +31,11 @@ void forward(const QString &file) {
     text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
     text.set(QStringLiteral("Data Source"), QFileInfo(file).absoluteFilePath());
     text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
-    ado::Connection connection;
-    connection.Open(text.toString());
-    connection.Close();
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(text.toString());
+    // The engine reads a file lazily: reading its catalog proves it is a database.
+    connection->Execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    connection->Close();
     if (!sys::ShellExecute(QFileInfo(file).absoluteFilePath()))
         vb::raiseError(5, QStringLiteral("No application is set up to open ") + file);
 }

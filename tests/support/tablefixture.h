@@ -4,6 +4,7 @@
 // and SQLite files made by the test.
 
 #include "platform/ado/connection.h"
+#include "platform/ado/connectionstring.h"
 #include "platform/com/classfactory.h"
 
 #include <QFile>
@@ -19,11 +20,14 @@ inline void useServersIn(const char *folder) {
 }
 
 // A connection to a new, empty database file (an empty file is an empty
-// SQLite database).
+// SQLite database). The path is a quoted value of its own, whatever it holds.
 inline ado::ConnectionPtr openNewDatabase(const QString &path) {
     QFile(path).open(QIODevice::WriteOnly);
+    ado::ConnectionString text;
+    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    text.set(QStringLiteral("Data Source"), path);
     auto connection = std::make_shared<ado::Connection>();
-    connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    connection->Open(text.toString());
     return connection;
 }
 

@@ -8,7 +8,6 @@
 #include "tessary/shell/start.h"
 
 #include "platform/ado/connection.h"
-#include "platform/ado/connectionstring.h"
 #include "platform/com/classfactory.h"
 #include "platform/sys/settings.h"
 #include "tests/support/tablefixture.h"
@@ -60,12 +59,7 @@ public:
     // statements are run one by one through the data layer.
     QString makeDatabase(const QString &name = QStringLiteral("shop.sqlite")) {
         const QString file = path(name);
-        QFile(file).open(QIODevice::WriteOnly);
-        ado::ConnectionString text;
-        text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-        text.set(QStringLiteral("Data Source"), file);
-        auto connection = std::make_shared<ado::Connection>();
-        connection->Open(text.toString());
+        auto connection = openNewDatabase(file);
         for (const char *sql : {
                  "CREATE TABLE Category (CategoryId INTEGER PRIMARY KEY, Name VARCHAR(40) NOT "
                  "NULL)",

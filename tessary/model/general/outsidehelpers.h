@@ -12,6 +12,7 @@ namespace tessary::Global {
 
 CorvaneUtil::ITextFormatter &TextFormatter();
 CorvaneUtil::IValueUtility &ValueUtility();
+CorvaneUtil::IPropertiesDialog &PropertiesDialog();
 
 // The message template with "{0}", "{1}"... replaced by the arguments, through
 // the text formatter.

@@ -4,6 +4,7 @@
 #include "tessary/shell/filetypes.h"
 
 #include "platform/forms/promptservice.h"
+#include "platform/forms/scriptedanswerer.h"
 #include "tests/support/errorof.h"
 #include "tests/support/tessaryfixture.h"
 
@@ -158,6 +159,19 @@ TEST_F(DesktopIntegration, UninstallRemovesBothFilesAndMayRunAgain) {
     EXPECT_FALSE(QFileInfo::exists(packageFile()));
     program.start(QStringLiteral("-Uninstall"));
     EXPECT_EQ(program.exitCode, 0);
+}
+
+TEST_F(DesktopIntegration, AFolderThatCannotBeWrittenShowsInitFileTypes) {
+    QFile blocker(program.path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", program.path(QStringLiteral("blocker/data")).toUtf8());
+    QString title;
+    forms::ScriptedAnswerer user;
+    user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { title = p.title; });
+    EXPECT_EQ(program.start(QStringLiteral("-install")), nullptr);
+    EXPECT_EQ(program.exitCode, 1);
+    EXPECT_EQ(title, QStringLiteral("Init FileTypes"));
 }
 
 TEST_F(DesktopIntegration, AnOrdinaryStartWritesNothing) {

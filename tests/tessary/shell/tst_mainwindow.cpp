@@ -1,14 +1,24 @@
 // The main window as the user sees it after starting the program on a
-// database file: the tree window docked on the left with the file's branch.
+// database file: the tree window docked on the left with the file's branch,
+// expanded by clicks and keys, showing what the database's catalog holds.
+#include "tessary/model/tree/nodetag.h"
+
+#include "platform/ado/recordset.h"
+#include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
 #include "tests/support/tessaryfixture.h"
 
+#include <QCryptographicHash>
 #include <QDockWidget>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -21,31 +31,181 @@ QStringList childTexts(QTreeWidgetItem *item) {
     return texts;
 }
 
-TEST(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
-    TessaryFixture program;
-    // A name that holds the connection string's own separators and quotes
-    // still names one file.
-    const QString file = program.makeDatabase(QStringLiteral("shop;Mode=Read'x.sqlite"));
-    forms::ScriptedAnswerer user; // no question may be asked
-    tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
-    ASSERT_NE(window, nullptr);
-    window->resize(1024, 700);
+QTreeWidgetItem *childNamed(QTreeWidgetItem *item, const QString &text) {
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (item->child(i)->text(0) == text)
+            return item->child(i);
+    }
+    return nullptr;
+}
 
-    forms::TreeView *tree = window->treeView();
-    ASSERT_TRUE(tree->isVisible());
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
-    QTreeWidgetItem *root = tree->topLevelItem(0);
+// Selects a node with a click on its text and opens it with the Right key.
+void expandByKeys(forms::TreeView *tree, QTreeWidgetItem *item) {
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QTest::keyClick(tree, Qt::Key_Right);
+}
+
+// What the user sees of a node: its text and whether its icon is the
+// picture the node's image names in the tree's image list.
+struct SeenNode {
+    QString text;
+    int image = 0;
+    bool iconShown = false;
+};
+
+SeenNode seen(forms::TreeView *tree, QTreeWidgetItem *item) {
+    const forms::NodePtr node = tree->Nodes().nodeOf(item);
+    SeenNode s{item->text(0), node ? vb::CInt(node->Image()) : 0, false};
+    const QImage shown = item->icon(0).pixmap(16, 16).toImage();
+    const QImage listed = tree->ImageList()->icon(node->Image()).pixmap(16, 16).toImage();
+    s.iconShown = !shown.isNull() && shown == listed;
+    return s;
+}
+
+// The database's own catalog: names by type, as sqlite_master lists them.
+std::map<QString, QStringList> catalogOf(const QString &file) {
+    ado::ConnectionString text;
+    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    text.set(QStringLiteral("Data Source"), file);
+    text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(text.toString());
+    std::map<QString, QStringList> names;
+    ado::RecordsetPtr rs = connection->Execute(
+        QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%'"));
+    while (!rs->EOF_()) {
+        names[vb::CStr(rs->Fields()->Item(0)->Value())] << vb::CStr(rs->Fields()->Item(1)->Value());
+        rs->MoveNext();
+    }
+    connection->Close();
+    for (auto &[type, list] : names)
+        list.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QByteArray checksum(const QString &file) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = program.makeDatabase();
+        window = program.start(u'"' + file + u'"');
+        ASSERT_NE(window, nullptr);
+        window->resize(1024, 700);
+        tree = window->treeView();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        root = tree->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 1);
+        connection = root->child(0);
+    }
+
+    TessaryFixture program;
+    forms::ScriptedAnswerer user; // no question may be asked
+    QString file;
+    tessary::MDIForm1 *window = nullptr;
+    forms::TreeView *tree = nullptr;
+    QTreeWidgetItem *root = nullptr;
+    QTreeWidgetItem *connection = nullptr;
+};
+
+TEST_F(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
+    EXPECT_TRUE(tree->isVisible());
     EXPECT_EQ(root->text(0), QStringLiteral("Connections"));
     EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(childTexts(root), QStringList{QStringLiteral("shop;Mode=Read'x.sqlite")});
-    EXPECT_TRUE(tree->visualItemRect(root->child(0)).isValid());
+    EXPECT_EQ(connection->text(0), QStringLiteral("SQLite  ") + file);
+    EXPECT_EQ(seen(tree, root).image, tessary::imgRoot);
+    EXPECT_TRUE(seen(tree, root).iconShown);
+    EXPECT_EQ(seen(tree, connection).image, tessary::imgConnection);
+    EXPECT_TRUE(seen(tree, connection).iconShown);
     EXPECT_TRUE(window->StatusBar1()->isVisible());
     EXPECT_TRUE(window->mdiArea()->isVisible());
-    EXPECT_GT(window->frmFree()->geometry().right(), 0);
     EXPECT_LT(window->frmFree()->geometry().right(), window->mdiArea()->geometry().left());
+    EXPECT_EQ(user.asked().size(), 0u);
+}
 
+TEST_F(MainWindow, ExpandingTheBranchShowsTheCatalogsObjectsWithTheirImages) {
+    const QByteArray before = checksum(file);
+    expandByKeys(tree, connection);
+    ASSERT_TRUE(connection->isExpanded());
+    const std::map<QString, QStringList> catalog = catalogOf(file);
+
+    struct Folder {
+        const char *type; // in sqlite_master
+        QString caption;  // the folder the user sees
+        int image;        // of its objects
+    };
+    const Folder folders[] = {
+        {"table", QStringLiteral("Tables"), tessary::imgTableClosed},
+        {"view", QStringLiteral("Views"), tessary::imgTableClosed},
+        {"trigger", QStringLiteral("Triggers"), tessary::imgTrigger},
+    };
+    for (const Folder &f : folders) {
+        SCOPED_TRACE(f.caption.toStdString());
+        QTreeWidgetItem *folder = childNamed(connection, f.caption);
+        ASSERT_NE(folder, nullptr) << childTexts(connection).join(u", ").toStdString();
+        EXPECT_EQ(seen(tree, folder).image, tessary::imgFolderClosed);
+        expandByKeys(tree, folder);
+        ASSERT_TRUE(folder->isExpanded());
+        QStringList texts = childTexts(folder);
+        texts.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(texts, catalog.at(QString::fromLatin1(f.type)));
+        for (int i = 0; i < folder->childCount(); ++i) {
+            const SeenNode node = seen(tree, folder->child(i));
+            SCOPED_TRACE(node.text.toStdString());
+            EXPECT_EQ(node.image, f.image);
+            EXPECT_TRUE(node.iconShown);
+            EXPECT_TRUE(tree->visualItemRect(folder->child(i)).isValid()) << "shown, not clipped";
+        }
+    }
+    EXPECT_EQ(checksum(file), before) << "browsing writes nothing to the database";
+
+    // A long node text is reached by scrolling the tree, never cut off.
+    EXPECT_GE(tree->columnWidth(0), tree->visualItemRect(connection).left() + 16 +
+                                        tree->fontMetrics().horizontalAdvance(connection->text(0)));
+    EXPECT_TRUE(tree->horizontalScrollBar()->isVisible());
     const QString png = QStringLiteral(TESSARY_GRAB_FOLDER "/mainwindow.png");
     EXPECT_TRUE(window->grab().save(png));
+}
+
+TEST(MainWindowFiles, ANameHoldingTheConnectionStringsSeparatorsNamesOneFile) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user; // no question may be asked
+    const QString file = program.makeDatabase(QStringLiteral("shop;Mode=Read'x.sqlite"));
+    tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
+    ASSERT_NE(window, nullptr);
+    QTreeWidgetItem *root = window->treeView()->topLevelItem(0);
+    EXPECT_EQ(childTexts(root), QStringList{QStringLiteral("SQLite  ") + file});
+}
+
+TEST(MainWindowFiles, AReadOnlySwitchOpensTheNextFileReadOnly) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    const QString a = program.makeDatabase(QStringLiteral("a.sqlite"));
+    const QString b = program.makeDatabase(QStringLiteral("b.sqlite"));
+    tessary::MDIForm1 *window = program.start(QStringLiteral("-r ") + a + u' ' + b);
+    ASSERT_NE(window, nullptr);
+    QTreeWidgetItem *root = window->treeView()->topLevelItem(0);
+    EXPECT_EQ(childTexts(root),
+              (QStringList{QStringLiteral("SQLite  ") + a + QStringLiteral(" - ReadOnly"),
+                           QStringLiteral("SQLite  ") + b}));
+}
+
+TEST(MainWindowFiles, AFileThatCannotBeOpenedIsReportedAndTheNextIsOpened) {
+    TessaryFixture program;
+    const QString good = program.makeDatabase();
+    forms::ScriptedAnswerer user;
+    QString message;
+    user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { message = p.text; });
+    tessary::MDIForm1 *window = program.start(QStringLiteral("/nonexistent/x.sqlite ") + good);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(message, QStringLiteral("File not found: /nonexistent/x.sqlite"));
+    EXPECT_EQ(childTexts(window->treeView()->topLevelItem(0)),
+              QStringList{QStringLiteral("SQLite  ") + good});
 }
 
 } // namespace

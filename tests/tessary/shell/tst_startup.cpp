@@ -8,6 +8,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sys/process.h"
 #include "platform/sys/settings.h"
+#include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QDockWidget>
@@ -33,27 +34,16 @@ struct Dpi96 {
     ~Dpi96() { forms::setLogicalDpiOverride(0, 0); }
 };
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-forms::ScriptedAnswerer::Inspect readBox(BoxSeen &seen) {
-    return [&seen](const forms::Prompt &prompt) {
-        auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
-        ASSERT_NE(box, nullptr);
-        seen = {box->text(), box->windowTitle(), box->icon()};
-    };
-}
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
 
 TEST(StartupCheck, AMissingControlLibraryShowsInitialCheckAndEndsWithoutTouchingTheSettings) {
     TessaryFixture program;
     store(Keys::MainWidth, QStringLiteral("12345"));
     program.withoutControlLibrary();
-    BoxSeen seen;
+    MessageBoxSeen seen;
     forms::ScriptedAnswerer user;
-    user.answerMessage(forms::vbOK, readBox(seen));
+    user.answerMessage(forms::vbOK, readMessageBox(seen));
 
     EXPECT_EQ(program.start(QString()), nullptr);
     EXPECT_EQ(program.exitCode, 1);
@@ -96,6 +86,18 @@ TEST(Layout, AWindowStoredPastTheScreenStartsAtTheTopLeftWithItsSize) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(window->width(), 10000);
+}
+
+TEST(Layout, SettingsThatAreNoNumbersKeepTheirDefaults) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    store(Keys::MainWidth, QStringLiteral("wide"));
+    store(Keys::MainHeight, QStringLiteral("6000"));
+    store(Keys::TreeMode, QStringLiteral("docked"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1024, 400));
+    EXPECT_TRUE(window->frmFree()->isVisible());
 }
 
 TEST(Layout, AStoredMaximizedWindowStartsMaximized) {
@@ -173,12 +175,19 @@ TEST_F(Forward, WithoutAFileShowsTheErrorAndOpensNothing) {
         {"no file", QStringLiteral("-a"), QStringLiteral("No database file was named after -a.")},
         {"a missing file", QStringLiteral("-a /nonexistent/shop.sqlite"),
          QStringLiteral("File not found: /nonexistent/shop.sqlite")},
+        {"a file that is no database",
+         QStringLiteral("-a ") + program.path(QStringLiteral("notes.txt")),
+         QStringLiteral("file is not a database: ") + program.path(QStringLiteral("notes.txt"))},
     };
+    QFile notes(program.path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(2048, 'x'));
+    notes.close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        BoxSeen seen;
+        MessageBoxSeen seen;
         forms::ScriptedAnswerer user;
-        user.answerMessage(forms::vbOK, readBox(seen));
+        user.answerMessage(forms::vbOK, readMessageBox(seen));
         EXPECT_EQ(program.start(c.commandLine), nullptr);
         EXPECT_EQ(program.exitCode, 1);
         EXPECT_EQ(seen.text, c.message);

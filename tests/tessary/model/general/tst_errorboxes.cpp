@@ -4,6 +4,7 @@
 
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/err.h"
+#include "tests/support/messageboxseen.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -12,26 +13,8 @@
 
 namespace {
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-};
-
-// Reads what the box shows, then lets the scripted user click answer.
-forms::ScriptedAnswerer::Inspect readBox(BoxSeen &seen) {
-    return [&seen](const forms::Prompt &prompt) {
-        auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
-        ASSERT_NE(box, nullptr);
-        seen.text = box->text();
-        seen.title = box->windowTitle();
-        seen.icon = box->icon();
-        for (QAbstractButton *button : box->buttons())
-            seen.buttons << button->text().remove(u'&');
-        seen.buttons.sort();
-    };
-}
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
 
 vb::ErrInfo errorInfo(std::int32_t number, const QString &description, const QString &helpFile = {},
                       std::int32_t helpContext = 0) {
@@ -55,9 +38,9 @@ class ErrorBox : public ::testing::TestWithParam<ErrorBoxCase> {};
 TEST_P(ErrorBox, ShowsTheDescriptionWithTheCriticalIconAndGivesAbort) {
     const ErrorBoxCase &c = GetParam();
     vb::Err().set(c.error);
-    BoxSeen seen;
+    MessageBoxSeen seen;
     forms::ScriptedAnswerer user;
-    user.answerMessage(forms::vbOK, readBox(seen));
+    user.answerMessage(forms::vbOK, readMessageBox(seen));
 
     EXPECT_EQ(tessary::Global::ShowErrorBox(QStringLiteral("Initial check")), forms::vbAbort);
     EXPECT_EQ(seen.text, c.expectedText);
@@ -93,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorMessage, ShowsThePlainBoxAndGivesTheAnswer) {
     vb::Err().set(errorInfo(3021, QStringLiteral("No current record.")));
-    BoxSeen seen;
+    MessageBoxSeen seen;
     forms::ScriptedAnswerer user;
-    user.answerMessage(forms::vbOK, readBox(seen));
+    user.answerMessage(forms::vbOK, readMessageBox(seen));
 
     EXPECT_EQ(tessary::Global::ShowErrorMessage(QStringLiteral("OpenTbl")), forms::vbOK);
     EXPECT_EQ(seen.text, QStringLiteral("No current record."));
