@@ -240,11 +240,14 @@ private:
             return vb::Variant(false);
         static const QRegularExpression number(
             QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-        const auto m = number.match(m_text, m_at, QRegularExpression::NormalMatch,
+        // Matched on the rest only: a match on the whole text would look it
+        // over again for every literal of a long criterion.
+        const auto m = number.match(QStringView(m_text).mid(m_at), 0,
+                                    QRegularExpression::NormalMatch,
                                     QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             invalid(m_text, QStringLiteral("not a value at %1").arg(m_at + 1));
-        m_at = m.capturedEnd();
+        m_at += m.capturedEnd();
         bool ok = false;
         const qlonglong whole = m.captured().toLongLong(&ok);
         if (ok && whole >= INT32_MIN && whole <= INT32_MAX)

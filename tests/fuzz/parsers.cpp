@@ -151,7 +151,9 @@ void optionsList(const QByteArray &input) {
 }
 
 void recordSource(const QByteArray &input) {
-    static const std::shared_ptr<CorvaneVm2::dvw> table = forms::makeControl<CorvaneVm2::dvw>();
+    // A control of its own each time: one kept in a static would outlive
+    // the application object.
+    const auto table = forms::makeControl<CorvaneVm2::dvw>();
     if (!refusedOrDone([&] { table->setRecordSource(QString::fromUtf8(input)); }))
         return;
     refusedOrDone([&] { table->ComposeRecordSource(); });

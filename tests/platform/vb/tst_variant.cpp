@@ -84,8 +84,9 @@ TEST(Variant, UpperBoundsPastALongOverflow) {
         const Variant v(std::move(a));
         std::int32_t upper = 0;
         EXPECT_EQ(errorOf([&] { upper = v.uBound(); }), c.error) << c.lower << " + " << c.count;
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(upper, c.upper) << c.lower << " + " << c.count;
+        }
     }
 }
 
