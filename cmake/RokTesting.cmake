@@ -1,11 +1,12 @@
 include(GoogleTest)
 
 add_library(rok_testmain STATIC ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
-target_link_libraries(rok_testmain PUBLIC platform Qt6::Widgets Qt6::Test GTest::gtest)
+target_link_libraries(rok_testmain PUBLIC platform Qt6::Widgets GTest::gtest)
 target_include_directories(rok_testmain PUBLIC ${CMAKE_SOURCE_DIR})
 if(ROK_PCH)
     # Every test source shares this one precompiled header; their flags are
-    # the same apart from definitions the header does not use.
+    # the same apart from definitions the header does not use. (QTest stays
+    # out of it: its definitions name each test folder.)
     target_precompile_headers(rok_testmain PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/tests.h)
 endif()
 

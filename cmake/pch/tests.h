@@ -4,8 +4,6 @@
 
 #include "cmake/pch/common.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
