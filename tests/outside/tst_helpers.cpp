@@ -207,7 +207,8 @@ TEST_F(Helpers, ConvertToVarTypeKeepsNullAndEmptyAndRaisesWhenAsked) {
         const int error = errorOf(
             [&] { result = vu->ConvertToVarType(vb::vbInteger, c.value, c.keepEmpty, c.raise); });
         EXPECT_EQ(error, c.error) << c.what;
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(result, c.expected) << c.what;
+        }
     }
 }
