@@ -242,9 +242,9 @@ private:
             QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
         // Matched on the rest only: a match on the whole text would look it
         // over again for every literal of a long criterion.
-        const auto m = number.match(QStringView(m_text).mid(m_at), 0,
-                                    QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m =
+            number.match(QStringView(m_text).mid(m_at), 0, QRegularExpression::NormalMatch,
+                         QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             invalid(m_text, QStringLiteral("not a value at %1").arg(m_at + 1));
         m_at += m.capturedEnd();
