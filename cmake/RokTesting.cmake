@@ -3,17 +3,54 @@ include(GoogleTest)
 add_library(rok_testmain STATIC ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
 target_link_libraries(rok_testmain PUBLIC platform Qt6::Widgets GTest::gtest)
 target_include_directories(rok_testmain PUBLIC ${CMAKE_SOURCE_DIR})
+if(ROK_PCH)
+    # Every test source shares this one precompiled header; their flags are
+    # the same apart from definitions the header does not use. (QTest stays
+    # out of it: its definitions name each test folder.)
+    target_precompile_headers(rok_testmain PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/tests.h)
+endif()
 
 # rok_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable, registered with CTest test by test. Widgets run
-# offscreen so that the suite needs no display.
+# The sources of a test folder, compiled as the object library <name> (so
+# that target_compile_definitions, add_dependencies and the like on <name>
+# keep working) and linked into one test executable per library area (the
+# first folder under tests/: tests_platform, tests_rok2, ...). Linking a few
+# executables instead of one per folder keeps the build short. Each test is
+# registered with CTest by its own name and runs in a process of its own;
+# widgets run offscreen so that the suite needs no display. File-local
+# helpers of test sources belong in anonymous namespaces, as the sources of
+# an area share one program.
 function(rok_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} rok_testmain GTest::gtest)
-    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/qtprinters.h)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-        DISCOVERY_TIMEOUT 60)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" area "${rel}")
+    if(area STREQUAL "" OR area MATCHES "^\\.\\.")
+        message(FATAL_ERROR "rok_add_test(${name}) outside tests/")
+    endif()
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} rok_testmain GTest::gtest)
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qtprinters.h)
+    if(ROK_PCH)
+        target_precompile_headers(${name} REUSE_FROM rok_testmain)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ROK_TEST_AREAS ${area})
+    set_property(GLOBAL APPEND PROPERTY ROK_TEST_PARTS_${area} ${name})
+endfunction()
+
+# Makes the test executables once every test folder has added its parts.
+function(rok_link_tests)
+    get_property(areas GLOBAL PROPERTY ROK_TEST_AREAS)
+    list(REMOVE_DUPLICATES areas)
+    foreach(area ${areas})
+        get_property(parts GLOBAL PROPERTY ROK_TEST_PARTS_${area})
+        set(exe tests_${area})
+        add_executable(${exe})
+        target_link_libraries(${exe} PRIVATE ${parts})
+        add_dependencies(${exe} ${parts})
+        set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ROK_TEST_ENVIRONMENT})
+        gtest_discover_tests(${exe}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES ENVIRONMENT "${environment}"
+            DISCOVERY_TIMEOUT 120)
+    endforeach()
 endfunction()

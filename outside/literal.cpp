@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CorvaneUtil {
@@ -99,6 +100,8 @@ private:
             const double days = body.mid(2).toDouble(&ok);
             if (!ok)
                 vb::raiseError(13);
+            if (!std::isfinite(days)) // no date, and no way back through the literal
+                vb::raiseError(6);
             return vb::Variant(vb::Date{days});
         }
         QDateTime dt = QDateTime::fromString(body, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -129,9 +132,9 @@ private:
             return false;
         if (word == QLatin1String("Error")) {
             expect(u'(');
-            const vb::Variant n = readNumber();
+            const std::int32_t code = readLong();
             expect(u')');
-            return vb::ErrorValue{std::int32_t(n.numericValue())};
+            return vb::ErrorValue{code};
         }
         if (word == QLatin1String("Bytes")) {
             expect(u'(');
@@ -149,11 +152,22 @@ private:
 
     vb::Variant readArray() {
         expect(u'<');
-        const std::int32_t lower = std::int32_t(readNumber().numericValue());
+        const std::int32_t lower = readLong();
         expect(u',');
-        const int kind = int(readNumber().numericValue());
+        const std::int32_t kind = readLong();
         expect(u'>');
         expect(u'(');
+        static const int elementKinds[] = {vb::vbInteger, vb::vbLong,     vb::vbSingle,
+                                           vb::vbDouble,  vb::vbCurrency, vb::vbDate,
+                                           vb::vbString,  vb::vbObject,   vb::vbError,
+                                           vb::vbBoolean, vb::vbVariant,  vb::vbDecimal};
+        if (std::find(std::begin(elementKinds), std::end(elementKinds), kind) ==
+            std::end(elementKinds))
+            vb::raiseError(13);
+        // Arrays in arrays are read by recursion: a bound keeps a hostile
+        // text from exhausting the stack.
+        if (++m_nesting > MaxNesting)
+            vb::raiseError(28, QStringLiteral("Out of stack space"));
         vb::SafeArray a;
         a.elementType = vb::VbVarType(kind);
         a.lowerBounds = {lower};
@@ -173,8 +187,20 @@ private:
                     vb::raiseError(13);
             }
         }
+        --m_nesting;
+        // The upper bound, lower + count - 1, must be a Long as well.
+        if (std::int64_t(lower) + std::int64_t(a.items.size()) - 1 > INT32_MAX)
+            vb::raiseError(6);
         a.counts = {std::int32_t(a.items.size())};
         return vb::Variant(std::move(a));
+    }
+
+    // A whole number that fits a Long (error codes, bounds, kinds).
+    std::int32_t readLong() {
+        const double value = readNumber().numericValue();
+        if (!(value >= -2147483648.0 && value <= 2147483647.0) || value != std::floor(value))
+            vb::raiseError(6);
+        return std::int32_t(value);
     }
 
     vb::Variant readNumber() {
@@ -246,6 +272,8 @@ private:
     }
 
     static vb::Decimal decimalFrom(const QString &digits) {
+        // A Decimal holds 96 bits and at most 28 places after the point.
+        constexpr vb::Decimal::Int128 maxMantissa = (vb::Decimal::Int128(1) << 96) - 1;
         vb::Decimal d;
         bool negative = false;
         bool afterPoint = false;
@@ -255,6 +283,9 @@ private:
             else if (c == u'.')
                 afterPoint = true;
             else if (c.isDigit()) {
+                if (d.mantissa > (maxMantissa - c.digitValue()) / 10 ||
+                    (afterPoint && d.scale == 28))
+                    vb::raiseError(6);
                 d.mantissa = d.mantissa * 10 + c.digitValue();
                 if (afterPoint)
                     ++d.scale;
@@ -267,8 +298,11 @@ private:
         return d;
     }
 
+    static constexpr int MaxNesting = 64;
+
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
 
 } // namespace

@@ -8,11 +8,16 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ado {
 
+// And and Or hold their terms side by side, so that a long chain is a wide
+// node rather than a deep one: evaluating and freeing it needs no deep
+// recursion. Only parentheses nest, and only as deep as MaxNesting.
 struct Criteria::Node {
     enum Kind { And, Or, Compare } kind = Compare;
-    std::shared_ptr<Node> left, right;
+    std::vector<std::shared_ptr<Node>> terms;
     QString field;
     int position = -1;
     QString op; // = <> < > <= >= LIKE NOTLIKE ISNULL ISNOTNULL
@@ -66,33 +71,36 @@ private:
         return false;
     }
 
+    // Terms joined by one operator, gathered into one node.
+    template <typename ParseTerm>
+    std::shared_ptr<Criteria::Node> parseChain(Criteria::Node::Kind kind, const char *word,
+                                               ParseTerm parseTerm) {
+        auto first = parseTerm();
+        if (!keyword(word))
+            return first;
+        auto n = std::make_shared<Criteria::Node>();
+        n->kind = kind;
+        n->terms.push_back(std::move(first));
+        do
+            n->terms.push_back(parseTerm());
+        while (keyword(word));
+        return n;
+    }
     std::shared_ptr<Criteria::Node> parseOr() {
-        auto left = parseAnd();
-        while (keyword("OR")) {
-            auto n = std::make_shared<Criteria::Node>();
-            n->kind = Criteria::Node::Or;
-            n->left = left;
-            n->right = parseAnd();
-            left = n;
-        }
-        return left;
+        return parseChain(Criteria::Node::Or, "OR", [this] { return parseAnd(); });
     }
     std::shared_ptr<Criteria::Node> parseAnd() {
-        auto left = parseFactor();
-        while (keyword("AND")) {
-            auto n = std::make_shared<Criteria::Node>();
-            n->kind = Criteria::Node::And;
-            n->left = left;
-            n->right = parseFactor();
-            left = n;
-        }
-        return left;
+        return parseChain(Criteria::Node::And, "AND", [this] { return parseFactor(); });
     }
     std::shared_ptr<Criteria::Node> parseFactor() {
         if (symbol('(')) {
+            if (++m_nesting > MaxNesting)
+                invalid(m_text,
+                        QStringLiteral("parentheses nested deeper than %1").arg(MaxNesting));
             auto n = parseOr();
             if (!symbol(')'))
                 invalid(m_text, QStringLiteral("missing )"));
+            --m_nesting;
             return n;
         }
         auto n = std::make_shared<Criteria::Node>();
@@ -232,11 +240,14 @@ private:
             return vb::Variant(false);
         static const QRegularExpression number(
             QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-        const auto m = number.match(m_text, m_at, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        // Matched on the rest only: a match on the whole text would look it
+        // over again for every literal of a long criterion.
+        const auto m =
+            number.match(QStringView(m_text).mid(m_at), 0, QRegularExpression::NormalMatch,
+                         QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             invalid(m_text, QStringLiteral("not a value at %1").arg(m_at + 1));
-        m_at = m.capturedEnd();
+        m_at += m.capturedEnd();
         bool ok = false;
         const qlonglong whole = m.captured().toLongLong(&ok);
         if (ok && whole >= INT32_MIN && whole <= INT32_MAX)
@@ -244,8 +255,13 @@ private:
         return vb::Variant(m.captured().toDouble());
     }
 
+    // Deep enough for any criterion a person writes; deeper ones would only
+    // risk the stack.
+    static constexpr int MaxNesting = 100;
+
     const QString &m_text;
     qsizetype m_at = 0;
+    int m_nesting = 0;
 };
 
 // The literal in the kind of the field's value, so that "5" finds 5 and a
@@ -274,9 +290,11 @@ vb::Variant coerce(const vb::Variant &literal, const vb::Variant &value) {
 bool evaluate(const Criteria::Node &n, const std::vector<vb::Variant> &row) {
     switch (n.kind) {
     case Criteria::Node::And:
-        return evaluate(*n.left, row) && evaluate(*n.right, row);
+        return std::all_of(n.terms.begin(), n.terms.end(),
+                           [&](const auto &t) { return evaluate(*t, row); });
     case Criteria::Node::Or:
-        return evaluate(*n.left, row) || evaluate(*n.right, row);
+        return std::any_of(n.terms.begin(), n.terms.end(),
+                           [&](const auto &t) { return evaluate(*t, row); });
     case Criteria::Node::Compare:
         break;
     }
@@ -325,14 +343,14 @@ void collectNames(const Criteria::Node &n, QStringList &names) {
         names << n.field;
         return;
     }
-    collectNames(*n.left, names);
-    collectNames(*n.right, names);
+    for (const auto &t : n.terms)
+        collectNames(*t, names);
 }
 
 void resolveNode(Criteria::Node &n, const std::function<int(const QString &)> &positionOf) {
     if (n.kind != Criteria::Node::Compare) {
-        resolveNode(*n.left, positionOf);
-        resolveNode(*n.right, positionOf);
+        for (const auto &t : n.terms)
+            resolveNode(*t, positionOf);
         return;
     }
     n.position = positionOf(n.field);

@@ -44,12 +44,15 @@ static const DispatchTable &tableOf(const ObjectPtr &object) {
     return *table;
 }
 
+// The table first: it raises 91 for Nothing before the object is touched.
 vb::Variant invoke(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments &args) {
-    return call(*object.get(), tableOf(object).byName(name), kind, args);
+    const DispatchMember *member = tableOf(object).byName(name);
+    return call(*object, member, kind, args);
 }
 
 vb::Variant invoke(const ObjectPtr &object, DispId id, InvokeKind kind, Arguments &args) {
-    return call(*object.get(), tableOf(object).byId(id), kind, args);
+    const DispatchMember *member = tableOf(object).byId(id);
+    return call(*object, member, kind, args);
 }
 
 vb::Variant callByName(const ObjectPtr &object, QStringView name, InvokeKind kind, Arguments args) {

@@ -60,11 +60,15 @@ vb::Decimal decodeDecimal(const QString &text, const QString &where) {
     const qsizetype scale = point < 0 ? 0 : s.size() - point - 1;
     if (digits.isEmpty() || digits.size() > 29 || scale > 28)
         malformed(where, QStringLiteral("bad decimal \"%1\"").arg(text));
+    // 29 digits may still exceed the 96 bits of a Decimal.
+    constexpr vb::Decimal::Int128 maxMantissa = (vb::Decimal::Int128(1) << 96) - 1;
     for (QChar c : digits) {
         if (!c.isDigit())
             malformed(where, QStringLiteral("bad decimal \"%1\"").arg(text));
         d.mantissa = d.mantissa * 10 + (c.unicode() - u'0');
     }
+    if (d.mantissa > maxMantissa)
+        malformed(where, QStringLiteral("decimal \"%1\" out of range").arg(text));
     if (negative)
         d.mantissa = -d.mantissa;
     d.scale = std::uint8_t(scale);
@@ -146,7 +150,25 @@ QJsonValue encodeValue(const vb::Variant &value) {
     return o;
 }
 
+namespace {
+
+vb::Variant decodeValue(const QJsonValue &stored, const QString &where, int depth);
+
+} // namespace
+
 vb::Variant decodeValue(const QJsonValue &stored, const QString &where) {
+    return decodeValue(stored, where, 0);
+}
+
+namespace {
+
+// Arrays in arrays are decoded by recursion; deeper ones than any control
+// stores are refused before they exhaust the stack.
+constexpr int MaxNesting = 64;
+
+vb::Variant decodeValue(const QJsonValue &stored, const QString &where, int depth) {
+    if (depth > MaxNesting)
+        malformed(where, QStringLiteral("arrays nested deeper than %1").arg(MaxNesting));
     if (!stored.isObject())
         malformed(where, QStringLiteral("a value object was expected"));
     const QJsonObject o = stored.toObject();
@@ -180,14 +202,22 @@ vb::Variant decodeValue(const QJsonValue &stored, const QString &where) {
         a.elementType = vb::VbVarType(element);
         a.lowerBounds.clear();
         a.counts.clear();
+        // The element total is checked against the items at every step, so
+        // that counts whose product overflows cannot pass for a small total.
         qint64 total = 1;
         for (qsizetype i = 0; i < lbounds.size(); ++i) {
-            a.lowerBounds.push_back(std::int32_t(decodeInteger(
-                lbounds[i], INT32_MIN, INT32_MAX, where + QStringLiteral(".lbounds"))));
+            const qint64 lower =
+                decodeInteger(lbounds[i], INT32_MIN, INT32_MAX, where + QStringLiteral(".lbounds"));
             const qint64 count =
                 decodeInteger(counts[i], 0, INT32_MAX, where + QStringLiteral(".counts"));
+            if (lower + count - 1 > INT32_MAX)
+                malformed(where,
+                          QStringLiteral("array bound %1 + %2 out of range").arg(lower).arg(count));
+            a.lowerBounds.push_back(std::int32_t(lower));
             a.counts.push_back(std::int32_t(count));
             total *= count;
+            if (total > items.size())
+                break;
         }
         if (total != items.size())
             malformed(where, QStringLiteral("array has %1 items where its bounds give %2")
@@ -195,7 +225,8 @@ vb::Variant decodeValue(const QJsonValue &stored, const QString &where) {
                                  .arg(total));
         a.items.reserve(std::size_t(items.size()));
         for (qsizetype i = 0; i < items.size(); ++i)
-            a.items.push_back(decodeValue(items[i], where + QStringLiteral("[%1]").arg(i)));
+            a.items.push_back(
+                decodeValue(items[i], where + QStringLiteral("[%1]").arg(i), depth + 1));
         return vb::Variant(std::move(a));
     }
     switch (vt) {
@@ -254,5 +285,7 @@ vb::Variant decodeValue(const QJsonValue &stored, const QString &where) {
         malformed(where, QStringLiteral("unknown value type %1").arg(vt));
     }
 }
+
+} // namespace
 
 } // namespace forms

@@ -17,7 +17,13 @@ UserControl::UserControl(QWidget *parent) : QWidget(parent) {
             [this](QWidget *old, QWidget *now) { focusChanged(old, now); });
 }
 
-UserControl::~UserControl() = default;
+// QObject would drop the connection only after QWidget has destroyed the
+// children, and their losing the focus would call into a control already
+// half gone.
+UserControl::~UserControl() {
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 QString UserControl::typeName() const {
     const QString name = QString::fromLatin1(metaObject()->className());

@@ -71,8 +71,16 @@ QString intervalKey(const QString &interval) {
     return key;
 }
 
+// A day count outside the calendar (NaN, 1e300) has no parts; converting it
+// to whole seconds would overflow.
+Date inCalendar(Date d) {
+    if (!isValidDate(d))
+        raiseError(6);
+    return d;
+}
+
 std::int64_t linearSeconds(Date d) {
-    return std::llround(linearDays(d) * 86400.0);
+    return std::llround(linearDays(inCalendar(d)) * 86400.0);
 }
 
 } // namespace
@@ -139,7 +147,7 @@ DateParts splitDate(Date date) {
 }
 
 QDateTime toQDateTime(Date date) {
-    const double lin = linearDays(date);
+    const double lin = linearDays(inCalendar(date));
     const std::int64_t ms = std::llround(lin * 86400000.0);
     const std::int64_t dayNo = floorDiv(ms, 86400000);
     const int msOfDay = int(ms - dayNo * 86400000);
@@ -153,7 +161,7 @@ Date fromQDateTime(const QDateTime &dateTime) {
 }
 
 QDate toQDate(Date date) {
-    return dayDate(std::int64_t(std::trunc(date.days)));
+    return dayDate(std::int64_t(std::trunc(inCalendar(date).days)));
 }
 
 Date fromQDate(const QDate &date) {

@@ -218,7 +218,11 @@ std::int32_t Variant::uBound(int dimension) const {
         raiseError(13);
     if (dimension < 1 || dimension > int(a->counts.size()))
         raiseError(9);
-    return a->lowerBounds[dimension - 1] + a->counts[dimension - 1] - 1;
+    const std::int64_t upper =
+        std::int64_t(a->lowerBounds[dimension - 1]) + a->counts[dimension - 1] - 1;
+    if (upper > INT32_MAX || upper < INT32_MIN)
+        raiseError(6);
+    return std::int32_t(upper);
 }
 
 const Variant &Variant::at(std::int32_t index) const {

@@ -106,7 +106,15 @@ ppgForeigns::ppgForeigns(QWidget *parent) : forms::PropertyPage(parent) {
     });
 }
 
-ppgForeigns::~ppgForeigns() = default;
+// The filters on the editors and the grid reach the grid, which goes with
+// the members before the child widgets do: take them off first, so that no
+// event during teardown reaches a grid already destroyed.
+ppgForeigns::~ppgForeigns() {
+    const QList<QObject *> watched = {m_edit, m_fieldName, m_fieldName->lineEdit(),
+                                      m_grid->viewport()};
+    for (QObject *object : watched)
+        object->removeEventFilter(this);
+}
 
 void ppgForeigns::Initialize() {
     m_grid->AddItem(QStringLiteral("Col\tFieldName\tForm\tdvw\tField\tDisplayField"), 0);

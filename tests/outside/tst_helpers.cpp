@@ -84,6 +84,54 @@ TEST_F(Helpers, BareLiteralsReadLikeLiteralsInCode) {
     }
 }
 
+TEST_F(Helpers, HostileLiteralsGiveTheirErrors) {
+    const auto nestedArrays = [](int depth) {
+        return QString(depth, QChar()).replace(QChar(), QStringLiteral("Array<0,12>(")) +
+               QStringLiteral("1%") + QString(depth, u')');
+    };
+    struct Case {
+        const char *what;
+        QString text;
+        int error; // 0: reads
+    } cases[] = {
+        {"28 decimal places", "0.1234567890123456789012345678D", 0},
+        {"29 decimal places", "0.12345678901234567890123456789D", 6},
+        {"the largest Decimal", "79228162514264337593543950335D", 0},
+        {"one more than the largest", "79228162514264337593543950336D", 6},
+        {"41 digits", "12345678901234567890123456789012345678901D", 6},
+        {"Error(1e20)", "Error(1e20)", 6},
+        {"Error(-2147483649)", "Error(-2147483649)", 6},
+        {"Error(2.5)", "Error(2.5)", 6},
+        {"Error(NaN)", "Error(nan)", 13},
+        {"a date of NaN days", "#D:nan#", 6},
+        {"a date of infinite days", "#D:-inf#", 6},
+        {"a date of 1e300 days", "#D:1e300#", 0},
+        {"the largest error code", "Error(2147483647)", 0},
+        {"lower bound 1e20", "Array<1e20,12>(1%)", 6},
+        {"lower bound 2^31", "Array<2147483648,12>(1%)", 6},
+        {"upper bound 2^31", "Array<2147483647,12>(1%,2%)", 6},
+        {"upper bound 2^31 - 1", "Array<2147483647,12>(1%)", 0},
+        {"element kind 1e20", "Array<0,1e20>(1%)", 6},
+        {"unknown element kind", "Array<0,99>(1%)", 13},
+        {"64 nested arrays", nestedArrays(64), 0},
+        {"65 nested arrays", nestedArrays(65), 28},
+        {"5,000 nested arrays", nestedArrays(5000), 28},
+    };
+    for (const Case &c : cases) {
+        QString text = c.text;
+        EXPECT_EQ(errorOf([&] { vu->FromLiteral(text); }), c.error) << c.what;
+        if (!c.error && text.startsWith(u'A')) {
+            Variant array = vu->SplitArray(text);
+            EXPECT_EQ(vu->JoinArray(array), c.text) << c.what << ": reads back as written";
+        }
+    }
+    // A stored array that cannot be read is no array, never a crash.
+    Variant empty = Variant::array({});
+    Variant stored(QString(vu->ArrayToStored(empty).stringRef())
+                       .replace(QStringLiteral("Array<0,12>()"), nestedArrays(5000)));
+    EXPECT_TRUE(vu->ArrayFromStored(stored).isEmpty());
+}
+
 TEST_F(Helpers, JoinedAndStoredArraysKeepBoundsOrderKindsAndNesting) {
     std::vector<Variant> row;
     for (int i = 0; i < 7; ++i)

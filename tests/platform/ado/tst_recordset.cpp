@@ -431,3 +431,48 @@ TEST(AdoRecordset, LimitsFilterGroupsAndClosing) {
     EXPECT_EQ(other->State(), adStateClosed);
     EXPECT_EQ(errorOf([&] { other->MoveFirst(); }), adErrObjectClosed);
 }
+
+TEST(AdoRecordset, DeepAndLongCriteria) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    const auto nested = [](int depth, const QString &inner) {
+        return QString(depth, u'(') + inner + QString(depth, u')');
+    };
+    const auto chain = [](int terms, const QString &term, const QString &op, const QString &last) {
+        QStringList parts(terms - 1, term);
+        parts << last;
+        return parts.join(op);
+    };
+    struct Case {
+        const char *what;
+        QString criteria;
+        int error;         // 0: accepted
+        const char *names; // what the filter leaves, when accepted
+    } cases[] = {
+        {"100 parentheses", nested(100, "name = 'Ann'"), 0, "Ann"},
+        {"101 parentheses", nested(101, "name = 'Ann'"), adErrInvalidArgument, ""},
+        {"2,000 parentheses", nested(2000, "name = 'Ann'"), adErrInvalidArgument, ""},
+        {"2,000 open only", QString(2000, u'('), adErrInvalidArgument, ""},
+        {"10,000 ANDs", chain(10000, "balance >= 0", " AND ", "name = 'Cid'"), 0, "Cid"},
+        {"10,000 ORs", chain(10000, "name = 'Zed'", " OR ", "name = 'Eve'"), 0, "Eve"},
+        {"ORs of ANDs", chain(5000, "(name = 'Zed' AND city = 'Oslo')", " or ", "city = 'Rome'"), 0,
+         "Bob"},
+    };
+    for (const Case &k : cases) {
+        rs->setFilter(Variant("city = 'Oslo'"));
+        EXPECT_EQ(errorOf([&] { rs->setFilter(Variant(k.criteria)); }), k.error) << k.what;
+        if (k.error) {
+            EXPECT_EQ(rs->Filter(), Variant("city = 'Oslo'")) << k.what;
+            rs->setFilter(Variant());
+            rs->MoveFirst();
+            EXPECT_EQ(errorOf([&] { rs->Find(k.criteria); }), k.error) << k.what;
+            EXPECT_EQ(current(rs), QStringLiteral("Ann")) << k.what;
+            continue;
+        }
+        EXPECT_EQ(column(rs, "name").join(','), QString::fromLatin1(k.names)) << k.what;
+        rs->setFilter(Variant());
+        rs->Find(k.criteria, 0, adSearchForward, std::int32_t(adBookmarkFirst));
+        EXPECT_EQ(current(rs), QString::fromLatin1(k.names)) << k.what;
+    }
+}

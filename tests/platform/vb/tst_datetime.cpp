@@ -1,9 +1,13 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "platform/vb/regional.h"
+#include "tests/support/errorof.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace vb;
 
@@ -261,4 +265,34 @@ TEST(DateTime, NowAndTimer) {
         EXPECT_GE(timer, before.time().msecsSinceStartOfDay() / 1000.0);
         EXPECT_LE(timer, after.time().msecsSinceStartOfDay() / 1000.0);
     }
+}
+
+TEST(DateTime, DaysOutsideTheCalendarOverflowInsteadOfSplitting) {
+    struct Case {
+        const char *what;
+        double days;
+        int error;
+    } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 6},
+        {"infinity", std::numeric_limits<double>::infinity(), 6},
+        {"1e300", 1e300, 6},
+        {"-1e300", -1e300, 6},
+        {"a day past the last", MaxDateDays + 1.0, 6},
+        {"the last day", MaxDateDays + 0.5, 0},
+        {"the first day", MinDateDays - 0.5, 0},
+    };
+    for (const Case &c : cases) {
+        const Variant date(Date{c.days});
+        EXPECT_EQ(errorOf([&] { Year(date); }), c.error) << c.what;
+        EXPECT_EQ(errorOf([&] { Second(date); }), c.error) << c.what;
+        EXPECT_EQ(errorOf([&] { FormatText(date); }), c.error) << c.what;
+        EXPECT_EQ(errorOf([&] { FormatText(date, QStringLiteral("yyyy-mm-dd hh:nn")); }), c.error)
+            << c.what;
+        EXPECT_EQ(errorOf([&] { DateDiff(QStringLiteral("s"), Variant(Date{0}), date); }), c.error)
+            << c.what;
+        EXPECT_EQ(errorOf([&] { toQDateTime(Date{c.days}); }), c.error) << c.what;
+        EXPECT_EQ(errorOf([&] { toQDate(Date{c.days}); }), c.error) << c.what;
+    }
+    EXPECT_EQ(Year(Variant(Date{MaxDateDays + 0.5})), 9999);
+    EXPECT_EQ(Year(Variant(Date{MinDateDays - 0.5})), 100);
 }

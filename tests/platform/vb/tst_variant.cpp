@@ -62,6 +62,34 @@ TEST(Variant, ArraysKeepTheirLowerBoundsAndCopyAsValues) {
     EXPECT_EQ(bytes.uBound(), 2);
 }
 
+TEST(Variant, UpperBoundsPastALongOverflow) {
+    struct Case {
+        std::int32_t lower;
+        std::int32_t count;
+        std::int32_t upper; // 0 with error
+        int error;
+    } cases[] = {
+        {INT32_MAX, 1, INT32_MAX, 0},
+        {INT32_MAX, 2, 0, 6},
+        {INT32_MAX - 9, 20, 0, 6},
+        {INT32_MIN, 1, INT32_MIN, 0},
+        {INT32_MIN, 0, 0, 6}, // an empty array's upper bound is one below its lower
+        {-1, 0, -2, 0},
+    };
+    for (const Case &c : cases) {
+        SafeArray a;
+        a.lowerBounds = {c.lower};
+        a.counts = {c.count};
+        a.items.resize(std::size_t(c.count));
+        const Variant v(std::move(a));
+        std::int32_t upper = 0;
+        EXPECT_EQ(errorOf([&] { upper = v.uBound(); }), c.error) << c.lower << " + " << c.count;
+        if (!c.error) {
+            EXPECT_EQ(upper, c.upper) << c.lower << " + " << c.count;
+        }
+    }
+}
+
 TEST(Variant, IdentityEqualityDistinguishesKinds) {
     EXPECT_NE(Variant(std::int16_t(1)), Variant(std::int32_t(1)));
     EXPECT_NE(Variant("A"), Variant("a"));

@@ -72,7 +72,7 @@ TEST(App, TitleVersionAndPath) {
     EXPECT_EQ(app.Minor(), 1);
     EXPECT_EQ(app.Revision(), 12);
     EXPECT_EQ(app.Path(), QCoreApplication::applicationDirPath());
-    EXPECT_EQ(app.EXEName(), QStringLiteral("tst_forms_controls"));
+    EXPECT_EQ(app.EXEName(), QStringLiteral("tests_platform")); // the program running the tests
     app.setTitle(QStringLiteral("Tessary"));
     EXPECT_EQ(app.Title(), QStringLiteral("Tessary"));
 }

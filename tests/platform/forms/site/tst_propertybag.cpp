@@ -143,6 +143,12 @@ TEST(PropertyBag, MalformedFilesGiveAClearErrorAndLoseNothing) {
         const char *inDescription;
     };
     const QByteArray head = R"({"format":"Corvane form properties","version":1,"controls":[)";
+    const auto nestedArrays = [](int depth) {
+        QByteArray value = R"({"vt":0})";
+        for (int i = 0; i < depth; ++i)
+            value = R"({"vt":8204,"lbounds":[0],"counts":[1],"items":[)" + value + "]}";
+        return value;
+    };
     const Case cases[] = {
         {"not JSON", "{\"format\": \n  nonsense", "line 2"},
         {"truncated", head + R"({"name":"a","properties":[["K",{"vt":3,"v":1}])", "line 1"},
@@ -164,6 +170,27 @@ TEST(PropertyBag, MalformedFilesGiveAClearErrorAndLoseNothing) {
          "not a PNG"},
         {"key twice", head + R"({"name":"a","properties":[["K",{"vt":0}],["k",{"vt":0}]]}]})",
          "stored twice"},
+        {"counts whose product overflows",
+         head +
+             R"({"name":"a","properties":[["K",{"vt":8204,"lbounds":[0,0,0,0],"counts":[65536,65536,65536,65536],"items":[]}]]}]})",
+         "0 items where its bounds give"},
+        {"upper bound past a Long",
+         head +
+             R"({"name":"a","properties":[["K",{"vt":8204,"lbounds":[2147483647],"counts":[2],"items":[{"vt":0},{"vt":0}]}]]}]})",
+         "out of range"},
+        {"lower bound 1e20",
+         head +
+             R"({"name":"a","properties":[["K",{"vt":8204,"lbounds":[1e20],"counts":[1],"items":[{"vt":0}]}]]}]})",
+         "out of range"},
+        {"error value 1e20", head + R"({"name":"a","properties":[["K",{"vt":10,"v":1e20}]]}]})",
+         "out of range"},
+        {"decimal past 96 bits",
+         head +
+             R"({"name":"a","properties":[["K",{"vt":14,"v":"99999999999999999999999999999"}]]}]})",
+         "out of range"},
+        {"arrays nested 65 deep",
+         head + R"({"name":"a","properties":[["K",)" + nestedArrays(65) + "]]}]}",
+         "nested deeper than 64"},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.props"));

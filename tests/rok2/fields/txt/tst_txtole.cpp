@@ -364,12 +364,13 @@ TEST_F(OleFieldTest, ButtonOpensTheEditorAndAChangedObjectComesBack) {
     EXPECT_EQ(editor->Value(), storedPng());
     EXPECT_TRUE(editor->Changed());
     editor->LoadFromFile(path("new.txt"));
+    const QString typeName = editor->TypeName(); // the editor goes when it closes
 
     QTest::mouseClick(control->dropButton(), Qt::LeftButton); // a second click closes
     QCoreApplication::processEvents();
     EXPECT_FALSE(control->oleEditor());
     EXPECT_EQ(control->Value(), handed);
-    EXPECT_EQ(control->Text(), QLatin1Char('(') + editor->TypeName() + QLatin1Char(')'));
+    EXPECT_EQ(control->Text(), QLatin1Char('(') + typeName + QLatin1Char(')'));
 }
 
 TEST_F(OleFieldTest, KeysOpenAndCloseTheEditorWithoutChanges) {

@@ -1,0 +1,27 @@
+# Checked builds. Each wants a build folder of its own:
+#   cmake -B build-asan -DROK_SANITIZE=ON      AddressSanitizer and UBSan
+#   cmake -B build-fuzz -DROK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-16
+#                                              libFuzzer targets (tests/fuzz)
+option(ROK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ROK_FUZZ "Build the fuzz targets (clang's libFuzzer; implies ROK_SANITIZE)" OFF)
+
+if(ROK_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ROK_FUZZ needs clang (16 or later): -DCMAKE_CXX_COMPILER=clang++-16")
+    endif()
+    set(ROK_SANITIZE ON)
+    # Every object is instrumented for coverage; the fuzzer's main comes in
+    # only with the fuzz targets (tests/fuzz).
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(ROK_SANITIZE)
+    # A fault stops the program at once, so that no test passes over one.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    # Qt's plugins and the font cache keep memory until exit by design; leak
+    # reports of them would drown real faults.
+    set(ROK_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+                             "UBSAN_OPTIONS=print_stacktrace=1")
+endif()

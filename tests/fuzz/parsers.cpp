@@ -1,0 +1,203 @@
+#include "tests/fuzz/parsers.h"
+
+#include "outside/literal.h"
+#include "platform/ado/connectionstring.h"
+#include "platform/ado/criteria.h"
+#include "platform/forms/formpropertyfile.h"
+#include "platform/forms/usercontrol.h"
+#include "platform/sys/profile.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/datetext.h"
+#include "platform/vb/err.h"
+#include "platform/vb/format.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/formattedinput.h"
+#include "rok2/foundation/optionslist.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+namespace {
+
+// A broken round trip is as much a fault as a crash: say what and stop, so
+// that the fuzzer keeps the input.
+void check(bool condition, const char *what, const QString &detail = {}) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "round trip broken: %s %s\n", what, qPrintable(detail));
+    std::abort();
+}
+
+// Runs a parser call; a run-time error is a proper refusal of the input.
+template <typename Call> bool refusedOrDone(Call call) {
+    try {
+        call();
+        return true;
+    } catch (const vb::VbError &) {
+        return false;
+    }
+}
+
+// The first line of the input and the rest.
+std::pair<QString, QString> headAndRest(const QByteArray &input) {
+    const QString text = QString::fromUtf8(input);
+    const qsizetype nl = text.indexOf(u'\n');
+    if (nl < 0)
+        return {text, QString()};
+    return {text.left(nl), text.mid(nl + 1)};
+}
+
+const QString &scratchFolder() {
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
+
+QString writeScratch(const QString &name, const QByteArray &bytes) {
+    const QString path = scratchFolder() + u'/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+void format(const QByteArray &input) {
+    const auto [pattern, value] = headAndRest(input);
+    for (const vb::Variant &v :
+         {vb::Variant(value), vb::Variant(value.size() * 1234.5678 - 99), vb::Variant(vb::Null),
+          vb::Variant(vb::Date{value.size() * 1000.25}), vb::Variant(value.isEmpty())}) {
+        refusedOrDone([&] { vb::Format(v, pattern); });
+    }
+}
+
+void formattedInput(const QByteArray &input) {
+    const auto [pattern, text] = headAndRest(input);
+    const int kind = input.isEmpty() ? 0 : input.back() % 5;
+    refusedOrDone([&] { basZebGrid::ParseFormattedInput(text, pattern, kind, kind % 2); });
+}
+
+void dateText(const QByteArray &input) {
+    const QString text = QString::fromUtf8(input);
+    vb::parseDateText(text);
+    refusedOrDone([&] { vb::CDate(vb::Variant(text)); });
+}
+
+void profileFile(const QByteArray &input) {
+    const QString path = writeScratch(QStringLiteral("fuzz.ini"), input);
+    sys::ProfileFile profile;
+    if (!refusedOrDone([&] { profile.load(path); }))
+        return;
+    for (const QString &section : profile.sections())
+        for (const QString &key : profile.keys(section))
+            profile.value(section, key);
+    refusedOrDone([&] {
+        profile.setValue(QStringLiteral("fuzz"), QStringLiteral("key"), QStringLiteral("v"));
+    });
+    const QString again = scratchFolder() + QStringLiteral("/again.ini");
+    refusedOrDone([&] { profile.saveAs(again); });
+}
+
+void formPropertyFile(const QByteArray &input) {
+    const QString path = writeScratch(QStringLiteral("fuzz.props"), input);
+    std::vector<forms::StoredControl> controls;
+    if (!refusedOrDone([&] { controls = forms::FormPropertyFile::read(path); }))
+        return;
+    // What was read is written and read back alike.
+    const QString again = scratchFolder() + QStringLiteral("/again.props");
+    forms::FormPropertyFile::write(again, controls);
+    const auto reread = forms::FormPropertyFile::read(again);
+    check(reread.size() == controls.size(), "form property file", path);
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        check(reread[i].properties.toJson() == controls[i].properties.toJson(),
+              "form property file", controls[i].name);
+}
+
+void connectionString(const QByteArray &input) {
+    const ado::ConnectionString parsed(QString::fromUtf8(input));
+    for (const auto &pair : parsed.pairs())
+        parsed.value(pair.first);
+    ado::ConnectionString(parsed.toString());
+}
+
+void criteria(const QByteArray &input) {
+    ado::Criteria c;
+    if (!refusedOrDone([&] { c = ado::Criteria::parse(QString::fromUtf8(input)); }))
+        return;
+    // Every field is one of three columns, by the length of its name.
+    refusedOrDone([&] {
+        c.resolve([](const QString &name) { return int(name.size() % 3); });
+        const std::vector<vb::Variant> rows[] = {
+            {vb::Variant(QStringLiteral("Ann")), vb::Variant(42), vb::Variant(vb::Date{44000.5})},
+            {vb::Variant(vb::Null), vb::Variant(-1.5), vb::Variant(QString())},
+        };
+        for (const auto &row : rows)
+            c.matches(row);
+    });
+}
+
+void optionsList(const QByteArray &input) {
+    const QString text = QString::fromUtf8(input);
+    basZebGrid::SplitOptionsItems(text);
+    std::vector<vb::Variant> texts, values;
+    refusedOrDone([&] { basZebGrid::ParseOptionsList(text, nullptr, texts, values, true); });
+}
+
+void recordSource(const QByteArray &input) {
+    // A control of its own each time: one kept in a static would outlive
+    // the application object.
+    const auto table = forms::makeControl<CorvaneVm2::dvw>();
+    if (!refusedOrDone([&] { table->setRecordSource(QString::fromUtf8(input)); }))
+        return;
+    refusedOrDone([&] { table->ComposeRecordSource(); });
+}
+
+void literal(const QByteArray &input) {
+    vb::Variant value;
+    if (!refusedOrDone([&] { value = CorvaneUtil::fromLiteral(QString::fromUtf8(input)); }))
+        return;
+    QString written;
+    if (!refusedOrDone([&] { written = CorvaneUtil::toLiteral(value); }))
+        return;
+    check(CorvaneUtil::fromLiteral(written) == value, "literal", written);
+}
+
+namespace {
+
+const std::pair<const char *, Parser> parsers[] = {
+    {"format", format},
+    {"formattedinput", formattedInput},
+    {"datetext", dateText},
+    {"profile", profileFile},
+    {"formfile", formPropertyFile},
+    {"connectionstring", connectionString},
+    {"criteria", criteria},
+    {"options", optionsList},
+    {"recordsource", recordSource},
+    {"literal", literal},
+};
+
+} // namespace
+
+Parser parserNamed(const QString &name) {
+    for (const auto &[parserName, parser] : parsers)
+        if (name == QLatin1String(parserName))
+            return parser;
+    return nullptr;
+}
+
+QStringList parserNames() {
+    QStringList names;
+    for (const auto &entry : parsers)
+        names << QLatin1String(entry.first);
+    return names;
+}
+
+} // namespace fuzz
