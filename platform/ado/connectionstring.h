@@ -26,7 +26,6 @@ public:
 private:
     QList<QPair<QString, QString>> m_pairs;
     QSet<QString> m_bareKeys; // lower case
-
 };
 
 } // namespace ado

@@ -319,11 +319,12 @@ QString dateText(vb::Date date, const DateTextForm &form) {
             text += form.date && form.time ? form.separator : QChar(u' ');
         text += time.toString(QStringLiteral("HH:mm"));
         const int fraction = time.msec() != 0 ? std::max(form.fractionDigits, 3)
-                                               : (form.time ? form.fractionDigits : 0);
+                                              : (form.time ? form.fractionDigits : 0);
         if (form.seconds || !form.time || time.second() != 0 || fraction > 0)
             text += time.toString(QStringLiteral(":ss"));
         if (fraction > 0)
-            text += u'.' + QStringLiteral("%1").arg(time.msec(), 3, 10, QChar(u'0'))
+            text += u'.' + QStringLiteral("%1")
+                               .arg(time.msec(), 3, 10, QChar(u'0'))
                                .leftJustified(fraction, u'0');
         if (form.zulu)
             text += u'Z';

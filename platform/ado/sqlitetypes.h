@@ -34,10 +34,10 @@ vb::Variant columnValue(sqlite3_stmt *statement, int i, DataTypeEnum type);
 struct DateTextForm {
     bool date = true;
     bool time = true;
-    QChar separator = u' ';   // between the date and the time: ' ' or 'T'
+    QChar separator = u' '; // between the date and the time: ' ' or 'T'
     bool seconds = true;
-    int fractionDigits = 0;   // digits after the seconds' point
-    bool zulu = false;        // a trailing "Z"
+    int fractionDigits = 0; // digits after the seconds' point
+    bool zulu = false;      // a trailing "Z"
 };
 // The form of a stored date text; nothing when the text is no ISO date.
 std::optional<DateTextForm> dateTextFormOf(const QString &text);

@@ -47,11 +47,11 @@ NumberDigits NumberDigits::fromDouble(double value, int significant) {
     // digits), then rounded half away from zero as the digits read: a Single
     // of 654322.25 is "654322.3".
     char buffer[64];
-    const auto r = significant <= 7 ? std::to_chars(buffer, buffer + sizeof buffer,
-                                                    std::fabs(float(value)),
-                                                    std::chars_format::scientific)
-                                    : std::to_chars(buffer, buffer + sizeof buffer,
-                                                    std::fabs(value), std::chars_format::scientific);
+    const auto r = significant <= 7
+                       ? std::to_chars(buffer, buffer + sizeof buffer, std::fabs(float(value)),
+                                       std::chars_format::scientific)
+                       : std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific);
     const QByteArray text(buffer, int(r.ptr - buffer)); // d.ddde[+-]xx
     const qsizetype e = text.indexOf('e');
     QByteArray digits = text.left(e);

@@ -232,13 +232,17 @@ TEST(AdoConnection, ConnectionStringsRoundTrip) {
         const char *written; // what toString gives
         QList<QPair<QString, QString>> pairs;
     } cases[] = {
-        {"Provider=SQLite;Data Source=a.db", "Provider=SQLite;Data Source=a.db",
+        {"Provider=SQLite;Data Source=a.db",
+         "Provider=SQLite;Data Source=a.db",
          {{"Provider", "SQLite"}, {"Data Source", "a.db"}}},
-        {"Provider=SQLite;Persist", "Provider=SQLite;Persist",
+        {"Provider=SQLite;Persist",
+         "Provider=SQLite;Persist",
          {{"Provider", "SQLite"}, {"Persist", ""}}},
-        {"Provider=SQLite;Persist;", "Provider=SQLite;Persist",
+        {"Provider=SQLite;Persist;",
+         "Provider=SQLite;Persist",
          {{"Provider", "SQLite"}, {"Persist", ""}}},
-        {"Persist;Provider=SQLite", "Persist;Provider=SQLite",
+        {"Persist;Provider=SQLite",
+         "Persist;Provider=SQLite",
          {{"Persist", ""}, {"Provider", "SQLite"}}},
         {"A;a", "A", {{"A", ""}}},
         {"A=1;a", "A", {{"A", ""}}},

@@ -74,16 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"DateAloneStaysAlone", "stamp", "2021-01-02", at(2021, 1, 3), "2021-01-03"},
         DateCase{"DateAloneGainsATimeItNeeds", "stamp", "2021-01-02", at(2021, 1, 3, 10, 30),
                  "2021-01-03 10:30:00"},
-        DateCase{"SeparatorTAndNoSecondsKept", "stamp", "2021-01-02T08:00",
-                 at(2021, 1, 3, 9, 15), "2021-01-03T09:15"},
+        DateCase{"SeparatorTAndNoSecondsKept", "stamp", "2021-01-02T08:00", at(2021, 1, 3, 9, 15),
+                 "2021-01-03T09:15"},
         DateCase{"SecondsAddedWhenNeeded", "stamp", "2021-01-02T08:00", at(2021, 1, 3, 9, 15, 7),
                  "2021-01-03T09:15:07"},
         DateCase{"MillisecondsKept", "stamp", "2021-01-02 08:00:00.000", at(2021, 1, 3, 9),
                  "2021-01-03 09:00:00.000"},
-        DateCase{"TimeAloneStaysAlone", "clock", "08:00:00", at(1899, 12, 30, 9, 15),
-                 "09:15:00"},
-        DateCase{"NullTakesTheFullForm", "stamp", nullptr, at(2021, 1, 3),
-                 "2021-01-03 00:00:00"},
+        DateCase{"TimeAloneStaysAlone", "clock", "08:00:00", at(1899, 12, 30, 9, 15), "09:15:00"},
+        DateCase{"NullTakesTheFullForm", "stamp", nullptr, at(2021, 1, 3), "2021-01-03 00:00:00"},
         DateCase{"NullDateColumnTakesTheDate", "day", nullptr, at(2021, 1, 3), "2021-01-03"}),
     [](const auto &info) { return std::string(info.param.what); });
 
@@ -97,13 +95,15 @@ TEST(AdoExactValues, ANewRowTakesTheFullDateFormOfItsColumn) {
     rs->Fields()->Item("stamp")->setValue(at(2021, 1, 2));
     rs->Fields()->Item("day")->setValue(at(2021, 1, 2));
     rs->Update();
-    EXPECT_EQ(scalar(path, QStringLiteral("SELECT stamp FROM t")), QStringLiteral("2021-01-02 00:00:00"));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT stamp FROM t")),
+              QStringLiteral("2021-01-02 00:00:00"));
     EXPECT_EQ(scalar(path, QStringLiteral("SELECT day FROM t")), QStringLiteral("2021-01-02"));
 }
 
 TEST(AdoExactValues, RealsInNumericColumnsReadAndSaveExactly) {
-    const double values[] = {3.14159265358979, 1e-13, 0.1 + 0.2, -2.5, 123456789012.34567,
-                             1e30, 1e-30, 5e-324, 1.7976931348623157e308};
+    const double values[] = {3.14159265358979,      1e-13, 0.1 + 0.2, -2.5,
+                             123456789012.34567,    1e30,  1e-30,     5e-324,
+                             1.7976931348623157e308};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("reals.db"));
     exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC(18,4), "
@@ -134,6 +134,28 @@ TEST(AdoExactValues, RealsInNumericColumnsReadAndSaveExactly) {
         EXPECT_EQ(storedDouble(path, QStringLiteral("SELECT n FROM t WHERE id = %1").arg(id)), v);
         EXPECT_EQ(storedDouble(path, QStringLiteral("SELECT d FROM t WHERE id = %1").arg(id)), v);
         rs->MoveNext();
+    }
+}
+
+TEST(AdoExactValues, AFilterOnASingleColumnComparesAsSingles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("singles.db"));
+    exec(path,
+         QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, x SINGLE);"
+                        "INSERT INTO t VALUES (1, 0.1), (2, 0.2), (3, 0.1), (4, 1.00000001)"));
+    auto c = open(path);
+    struct Case {
+        const char *criterion;
+        int count;
+    } cases[] = {{"x = 0.1", 2}, {"x <> 0.1", 2}, {"x = 1", 1}, {"x > 0.1", 2}, {"x <= 0.2", 3}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.criterion);
+        RecordsetPtr rs = Recordset::create();
+        rs->setCursorLocation(adUseClient);
+        rs->Open(QStringLiteral("SELECT * FROM t ORDER BY id"), c, adOpenStatic, adLockReadOnly);
+        EXPECT_EQ(rs->Fields()->Item("x")->Value().varType(), vb::vbSingle);
+        rs->setFilter(Variant(QLatin1String(k.criterion)));
+        EXPECT_EQ(rs->RecordCount(), k.count);
     }
 }
 

@@ -109,8 +109,7 @@ TEST(Profile, WritingChangesOnlyItsLineAndKeepsTheFilesLineEnds) {
         {"deleting what is absent changes nothing", "[a]\nk=1\n", "z", "k", nullptr, "[a]\nk=1\n"},
         {"byte-order mark kept, Latin-1 written as UTF-8", "\xEF\xBB\xBF[a]\nk=1\n", "a", "n",
          "\u00e9", "\xEF\xBB\xBF[a]\nk=1\nn=\xC3\xA9\n"},
-        {"a stray CR stays where it was", "[a]\nk=1\r\nj=2\n", "a", "j", "3",
-         "[a]\nk=1\r\nj=3\n"},
+        {"a stray CR stays where it was", "[a]\nk=1\r\nj=2\n", "a", "j", "3", "[a]\nk=1\r\nj=3\n"},
         {"a bare LF in a CR LF file stays", "[a]\r\nk=1\nj=2\r\n", "a", "j", "3",
          "[a]\r\nk=1\nj=3\r\n"},
         {"a changed line keeps its own CR", "[a]\nk=1\r\n", "a", "k", "2", "[a]\nk=2\r\n"},
@@ -167,7 +166,7 @@ TEST(Profile, NamesAndValuesThatWouldBreakTheFileAreRefused) {
 
 TEST(Profile, AnUnchangedFileIsWrittenBackByteForByte) {
     const QByteArray files[] = {
-        "[a]\nk=1\r\nj=2\n",       "[a]\r\nk=1\nj=2\r\n", "[a]\rk=1\n",
+        "[a]\nk=1\r\nj=2\n",     "[a]\r\nk=1\nj=2\r\n",    "[a]\rk=1\n",
         "[a]\nName=M\xFCller\n", "\xEF\xBB\xBF[a]\r\nk=1", "\n\n[a]\r\n\r\n",
     };
     QTemporaryDir dir;

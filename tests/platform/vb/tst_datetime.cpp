@@ -131,7 +131,8 @@ TEST(DateTime, PartsOfDateValues) {
     EXPECT_EQ(Second(text), 5);
     EXPECT_EQ(Weekday(text).numericValue(), vbFriday);
     EXPECT_EQ(Weekday(text, vbMonday).numericValue(), 5);
-    EXPECT_EQ(Weekday(text, vbUseSystemDayOfWeek).numericValue(), 6) << "Sunday first in the United States";
+    EXPECT_EQ(Weekday(text, vbUseSystemDayOfWeek).numericValue(), 6)
+        << "Sunday first in the United States";
     EXPECT_EQ(Year(Variant(36526)), 2000);
     EXPECT_EQ(Second(Variant(Date{0.9999999})), 0) << "rounded to the second";
     EXPECT_EQ(Day(Variant(Date{0.9999999})), 31);
@@ -174,7 +175,8 @@ TEST(DateTime, NullDatesGiveNull) {
     EXPECT_TRUE(DateAdd("d", 1, Variant(Null)).isNull());
     EXPECT_TRUE(Weekday(Variant(Null)).isNull());
     EXPECT_EQ(Weekday(Variant(at(1999, 12, 31))), Variant(std::int16_t(vbFriday)));
-    EXPECT_EQ(errorOf([] { DateAdd("x", 1, Variant(Null)); }), 5) << "the interval is checked first";
+    EXPECT_EQ(errorOf([] { DateAdd("x", 1, Variant(Null)); }), 5)
+        << "the interval is checked first";
     EXPECT_EQ(errorOf([] { Weekday(Variant(Null), 9); }), 5);
 }
 

@@ -216,10 +216,9 @@ TEST(SqlSupport, ABracketInAFieldNameParsesBackToTheSameField) {
              ado::adSearchForward);
     ASSERT_FALSE(rs->EOF_());
     EXPECT_EQ(rs->Fields()->Item("id")->Value(), vb::Variant(std::int32_t(2)));
-    rs->setFilter(vb::Variant(BuildCondition(QStringLiteral("a]b"), QStringLiteral(">"),
-                                             std::int32_t(10), QStringLiteral("AND"),
-                                             BuildEqualsCondition(QStringLiteral("id"),
-                                                                  std::int32_t(3), QString()))));
+    rs->setFilter(vb::Variant(BuildCondition(
+        QStringLiteral("a]b"), QStringLiteral(">"), std::int32_t(10), QStringLiteral("AND"),
+        BuildEqualsCondition(QStringLiteral("id"), std::int32_t(3), QString()))));
     EXPECT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(rs->Fields()->Item("a]b")->Value(), vb::Variant(std::int32_t(30)));
 }
