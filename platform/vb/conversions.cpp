@@ -84,7 +84,7 @@ QString numberString(const Variant &value) {
         return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 7);
     case vbCurrency:
     case vbDecimal:
-        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 1000);
+        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, PlainDigits);
     default:
         return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 15);
     }

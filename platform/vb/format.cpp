@@ -823,7 +823,7 @@ std::optional<QString> named(const Variant &value, const QString &name, const Re
             return value.stringRef();
         const VbVarType type = value.varType();
         const int digits =
-            type == vbSingle ? 7 : (type == vbCurrency || type == vbDecimal ? 1000 : 15);
+            type == vbSingle ? 7 : (type == vbCurrency || type == vbDecimal ? PlainDigits : 15);
         return generalNumberText(*n, r.decimal, digits);
     }
     if (key == u"currency") {

@@ -170,7 +170,8 @@ QString generalNumberText(const NumberDigits &number, const QString &decimal, in
         return QStringLiteral("0");
     QString text = number.negative ? QStringLiteral("-") : QString();
     const int scientificExponent = number.exponent - 1;
-    if (scientificExponent < SmallestPlainExponent || scientificExponent >= maxDigits) {
+    if (maxDigits < PlainDigits &&
+        (scientificExponent < SmallestPlainExponent || scientificExponent >= maxDigits)) {
         text += QChar(u'0' + (number.digits.at(0) - '0'));
         if (number.digits.size() > 1)
             text += decimal + QString::fromLatin1(number.digits.mid(1));

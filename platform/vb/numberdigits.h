@@ -40,6 +40,9 @@ struct NumberDigits {
 // as the value holds, the given decimal separator, no grouping, and the
 // scientific form ("1.5E+20", "1E-12") when the exponent is below -11 or at
 // least maxDigits; "0.00005" between.
+// Currency and Decimal pass PlainDigits: they are never written in the
+// scientific form.
+constexpr int PlainDigits = 1000;
 QString generalNumberText(const NumberDigits &number, const QString &decimal, int maxDigits = 15);
 
 // Inserts the group separator every three digits from the right.

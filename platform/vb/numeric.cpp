@@ -89,21 +89,30 @@ Variant integerResult(qint64 v, VbVarType kind) {
     return Variant(double(v));
 }
 
-// Applies a step to any numeric kind; Null stays Null.
-Variant stepped(const Variant &number, int decimals, Step step) {
+// The kind the functions work on: Empty and Boolean as Integers, a text as
+// the Double it reads as; other kinds as they are.
+Variant operand(const Variant &number) {
     switch (number.varType()) {
-    case vbNull:
-        return number;
     case vbEmpty:
         return Variant(std::int16_t(0));
     case vbBoolean:
         return Variant(std::int16_t(number.boolean() ? -1 : 0));
+    case vbString:
+        return Variant(CDbl(number));
+    default:
+        return number;
+    }
+}
+
+// Applies a step to any numeric kind; Null stays Null.
+Variant stepped(const Variant &argument, int decimals, Step step) {
+    const Variant number = operand(argument);
+    switch (number.varType()) {
+    case vbNull:
     case vbInteger:
     case vbLong:
     case vbByte:
         return number;
-    case vbString:
-        return Variant(doubleStep(CDbl(number), decimals, step));
     case vbSingle:
         return Variant(float(doubleStep(number.numericValue(), decimals, step, 7)));
     case vbDouble:
@@ -141,21 +150,15 @@ Variant Round(const Variant &number, int decimals) {
     return stepped(number, decimals, Step::HalfEven);
 }
 
-Variant Abs(const Variant &number) {
+Variant Abs(const Variant &argument) {
+    const Variant number = operand(argument);
     switch (number.varType()) {
     case vbNull:
-        return number;
-    case vbEmpty:
-        return Variant(std::int16_t(0));
-    case vbBoolean:
-        return Variant(std::int16_t(number.boolean() ? 1 : 0));
     case vbByte:
         return number;
     case vbInteger:
     case vbLong:
         return integerResult(std::llabs(qint64(number.numericValue())), number.varType());
-    case vbString:
-        return Variant(std::fabs(CDbl(number)));
     case vbSingle:
         return Variant(std::fabs(float(number.numericValue())));
     case vbDouble:
@@ -179,15 +182,14 @@ Variant Abs(const Variant &number) {
     }
 }
 
-Variant Sgn(const Variant &number) {
+Variant Sgn(const Variant &argument) {
+    const Variant number = operand(argument);
     if (number.isNull())
         return number;
     double v = 0;
-    if (number.isString())
-        v = CDbl(number);
-    else if (number.varType() == vbDecimal)
+    if (number.varType() == vbDecimal)
         v = number.decimal().mantissa < 0 ? -1 : (number.decimal().mantissa > 0 ? 1 : 0);
-    else if (number.isNumeric() || number.isEmpty())
+    else if (number.isNumeric())
         v = number.numericValue();
     else
         raiseError(13);

@@ -221,8 +221,9 @@ TEST_P(Recordsets, NumbersReadAndSavedAgainStayExactly) {
     EXPECT_EQ(
         vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_exact WHERE note = 'saved'"))),
         id);
-    if (QLatin1String(engine().name) != QLatin1String("SQLite"))
+    if (QLatin1String(engine().name) != QLatin1String("SQLite")) {
         EXPECT_EQ(before.at(0), QStringLiteral("3.14159265358979|123456789.1234"));
+    }
 }
 
 TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder) {

@@ -199,9 +199,10 @@ TEST_F(RecordSource, SplitAndComposeGiveBackTheComposedText) {
 TEST(SqlSupport, ABracketInAFieldNameParsesBackToTheSameField) {
     testsupport::useServersIn(SERVER_FOLDER);
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.db"));
+    QFile(path).open(QIODevice::WriteOnly); // an empty file is an empty database
     auto connection = std::make_shared<ado::Connection>();
-    connection->Open(QStringLiteral("Provider=SQLite;Data Source=%1")
-                         .arg(dir.filePath(QStringLiteral("names.db"))));
+    connection->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
     connection->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, \"a]b\" INTEGER, "
                                        "\"[c]\" INTEGER)"));
     connection->Execute(
