@@ -450,7 +450,8 @@ QString renderDate(const QString &section, Date date, int firstDayOfWeek, int fi
 
 struct NumberToken {
     enum Kind { Literal, Digit, Point, Comma, Percent, Exponent } kind;
-    QString text; // literal text, the digit code, or "E+" and the like
+    QString text = {}; // literal text, or "E+" and the like
+    QChar code = {};   // the digit code: '0' or '#'
 };
 
 std::vector<NumberToken> tokenizeNumber(const QString &section) {
@@ -477,7 +478,7 @@ std::vector<NumberToken> tokenizeNumber(const QString &section) {
             continue;
         }
         if (c == u'0' || c == u'#') {
-            tokens.push_back({NumberToken::Digit, QString(c)});
+            tokens.push_back({NumberToken::Digit, {}, c});
             digit = true;
         } else if (c == u'.' && !point && !exponent) {
             tokens.push_back({NumberToken::Point, {}});
@@ -572,7 +573,7 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
     QString integerText = QString::fromLatin1(value.integerPart());
     int mandatory = 0;
     for (int k = 0; k < integerCount; ++k)
-        if (tokens[integerDigits[k]].text == u"0") {
+        if (tokens[integerDigits[k]].code == u'0') {
             mandatory = integerCount - k;
             break;
         }
@@ -582,7 +583,7 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
     // The fraction digits, trailing zeros dropped where # codes stand.
     QString fractionText = QString::fromLatin1(value.fractionPart(fractionCount));
     while (!fractionText.isEmpty() &&
-           tokens[fractionDigits[fractionText.size() - 1]].text == u"#" &&
+           tokens[fractionDigits[fractionText.size() - 1]].code == u'#' &&
            fractionText.endsWith(u'0'))
         fractionText.chop(1);
 
@@ -613,7 +614,7 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
                 out += u'+';
             int minimum = 0;
             for (int k : exponentDigits)
-                minimum += tokens[k].text == u"0" ? 1 : 0;
+                minimum += tokens[k].code == u'0' ? 1 : 0;
             out += QStringLiteral("%1").arg(std::abs(exponent), minimum, 10, QChar(u'0'));
             break;
         }
