@@ -66,14 +66,14 @@ double doubleStep(double value, int decimals, Step step, int significant = 15) {
     }
     const NumberDigits n = NumberDigits::fromDouble(value, significant);
     const qsizetype keep = qsizetype(n.exponent) + decimals;
-    if (n.isZero() || keep >= n.digits.size())
-        return value;
-    // A half of the last kept digit goes to the even neighbour.
-    NumberDigits kept = n;
-    const bool tie = keep >= 0 && n.digits.at(keep) == '5' && keep + 1 == n.digits.size();
-    const bool lastOdd = keep > 0 && (n.digits.at(keep - 1) - '0') % 2 != 0;
-    kept = tie && !lastOdd ? NumberDigits{n.negative, n.digits.left(keep), n.exponent}
-                           : n.rounded(decimals);
+    NumberDigits kept = n; // 0.1 + 0.2 rounds to 0.3 too
+    if (keep < n.digits.size()) {
+        // A half of the last kept digit goes to the even neighbour.
+        const bool tie = keep >= 0 && n.digits.at(keep) == '5' && keep + 1 == n.digits.size();
+        const bool lastOdd = keep > 0 && (n.digits.at(keep - 1) - '0') % 2 != 0;
+        kept = tie && !lastOdd ? NumberDigits{n.negative, n.digits.left(keep), n.exponent}
+                               : n.rounded(decimals);
+    }
     QString text = kept.negative ? QStringLiteral("-") : QString();
     text += QStringLiteral("0.") + QString::fromLatin1(kept.digits) + u'e' +
             QString::number(kept.exponent);

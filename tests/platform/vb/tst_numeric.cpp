@@ -73,6 +73,7 @@ TEST(Numeric, RoundGoesToTheEvenNeighbourOnTheDecimalDigits) {
         {Currency{12355}, 3, Currency{12360}},
         {Decimal{12345, 4}, 3, Decimal{1234, 3}},
         {"2.45", 1, 2.4},
+        {0.1 + 0.2, 2, 0.3},
     };
     for (const RoundCase &c : cases)
         EXPECT_EQ(Round(c.value, c.decimals), c.expected) << c.decimals;
