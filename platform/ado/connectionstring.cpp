@@ -6,12 +6,18 @@ ConnectionString::ConnectionString(const QString &text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0) {
-            const QString rest = text.mid(i).trimmed();
-            if (!rest.isEmpty())
-                m_pairs.append({rest, QString()});
-            break;
+        qsizetype eq = i;
+        while (eq < n && text[eq] != QLatin1Char('=') && text[eq] != QLatin1Char(';'))
+            ++eq;
+        if (eq == n || text[eq] == QLatin1Char(';')) {
+            // A key without "=": kept once, and written back as it came.
+            const QString key = text.mid(i, eq - i).trimmed();
+            if (!key.isEmpty()) {
+                set(key, QString());
+                m_bareKeys.insert(key.toLower());
+            }
+            i = eq + 1;
+            continue;
         }
         const QString key = text.mid(i, eq - i).trimmed();
         i = eq + 1;
@@ -59,6 +65,7 @@ bool ConnectionString::contains(const QString &key) const {
 }
 
 void ConnectionString::set(const QString &key, const QString &value) {
+    m_bareKeys.remove(key.toLower());
     for (auto &p : m_pairs)
         if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
             p.second = value;
@@ -68,12 +75,17 @@ void ConnectionString::set(const QString &key, const QString &value) {
 }
 
 void ConnectionString::remove(const QString &key) {
+    m_bareKeys.remove(key.toLower());
     m_pairs.removeIf([&](const auto &p) { return p.first.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
 QString ConnectionString::toString() const {
     QStringList parts;
     for (const auto &p : m_pairs) {
+        if (p.second.isEmpty() && m_bareKeys.contains(p.first.toLower())) {
+            parts << p.first;
+            continue;
+        }
         QString v = p.second;
         if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) ||
             v.contains(QLatin1Char('\'')) || v != v.trimmed())

@@ -2,13 +2,15 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 namespace ado {
 
 // A connection string: "key=value" pairs separated by ";". Values may be
 // enclosed in double or single quotes (a doubled quote stands for itself),
-// keys are compared without regard to case, and the order is kept.
+// keys are compared without regard to case, and the order is kept. A key
+// given without "=" has an empty value and is written back without one.
 class ConnectionString {
 public:
     ConnectionString() = default;
@@ -23,6 +25,7 @@ public:
 
 private:
     QList<QPair<QString, QString>> m_pairs;
+    QSet<QString> m_bareKeys; // lower case
 };
 
 } // namespace ado

@@ -164,12 +164,22 @@ private:
         if (m_at >= m_text.size())
             invalid(m_text, QStringLiteral("missing field name"));
         if (m_text[m_at] == '[') {
-            const qsizetype end = m_text.indexOf(QLatin1Char(']'), m_at + 1);
-            if (end < 0)
-                invalid(m_text, QStringLiteral("missing ]"));
-            const QString name = m_text.mid(m_at + 1, end - m_at - 1);
-            m_at = end + 1;
-            return name;
+            // "]]" inside the brackets stands for a "]" of the name.
+            QString name;
+            qsizetype at = m_at + 1;
+            for (;;) {
+                const qsizetype end = m_text.indexOf(QLatin1Char(']'), at);
+                if (end < 0)
+                    invalid(m_text, QStringLiteral("missing ]"));
+                name += QStringView(m_text).mid(at, end - at);
+                if (end + 1 < m_text.size() && m_text[end + 1] == ']') {
+                    name += QLatin1Char(']');
+                    at = end + 2;
+                    continue;
+                }
+                m_at = end + 1;
+                return name;
+            }
         }
         if (m_text[m_at] == '"' || m_text[m_at] == '`') {
             const QChar q = m_text[m_at];

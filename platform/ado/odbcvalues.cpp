@@ -73,8 +73,11 @@ vb::Decimal decimalOfText(const QString &text, bool *ok) {
     }
     const qsizetype point = digits.indexOf(QLatin1Char('.'));
     if (point >= 0) {
-        d.scale = std::uint8_t(std::min<qsizetype>(digits.size() - point - 1, 28));
-        digits = digits.left(point) + digits.mid(point + 1, d.scale);
+        // More decimals than a Decimal holds: the text stays text, unrounded.
+        if (digits.size() - point - 1 > 28)
+            return d;
+        d.scale = std::uint8_t(digits.size() - point - 1);
+        digits = digits.left(point) + digits.mid(point + 1);
     }
     if (digits.isEmpty() || digits.size() > 29)
         return d;
@@ -331,10 +334,11 @@ void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &va
     }
     case vb::vbCurrency:
     case vb::vbDecimal: {
-        const QByteArray text = (value.varType() == vb::vbCurrency
-                                     ? QString::number(value.currency().toDouble(), 'f', 4)
-                                     : value.decimal().toString())
-                                    .toLatin1();
+        // Written from the scaled integer, as every digit of it counts.
+        const QByteArray text =
+            (value.varType() == vb::vbCurrency ? vb::Decimal{value.currency().scaled, 4}.toString()
+                                               : value.decimal().toString())
+                .toLatin1();
         cType = SQL_C_CHAR;
         sqlType = SQL_NUMERIC;
         columnSize = 38;

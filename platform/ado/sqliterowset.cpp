@@ -338,12 +338,14 @@ void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                                           .arg(SqliteSession::quote(m_table),
                                                sets.join(QStringLiteral(", ")), keyCondition(p))))
                  .first;
+    const std::vector<DateTextForm> forms = storedDateForms(key, columns, values);
     sqlite3 *handle = db();
     sqlite3_stmt *s = it->second.get();
     sqlite3_reset(s);
     p = 1;
-    for (int c : columns)
-        if (const int rc = bindValue(s, p++, values[std::size_t(c)]); rc != SQLITE_OK)
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (const int rc = bindValue(s, p++, values[std::size_t(columns[k])], &forms[k]);
+            rc != SQLITE_OK)
             fail(rc);
     bindKey(s, p, key);
     const int rc = sqlite3_step(s);
@@ -355,6 +357,41 @@ void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                            QStringLiteral("Row cannot be located for updating. Some values may "
                                           "have been changed since it was last read."),
                            QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
+}
+
+std::vector<DateTextForm> SqliteRowset::storedDateForms(const RowKey &key,
+                                                        const std::vector<int> &columns,
+                                                        const Row &values) const {
+    std::vector<DateTextForm> forms;
+    QStringList dateColumns;
+    for (int c : columns) {
+        const ColumnInfo &column = m_columns[std::size_t(c)];
+        forms.push_back(fullDateTextForm(column.type));
+        if (values[std::size_t(c)].varType() == vb::vbDate)
+            dateColumns << SqliteSession::quote(column.baseColumn);
+    }
+    if (dateColumns.isEmpty())
+        return forms;
+    // The texts the row holds now: a changed date is written as they are.
+    Statement q = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(dateColumns.join(QStringLiteral(", ")),
+                                   SqliteSession::quote(m_table), keyCondition(1)));
+    bindKey(q.get(), 1, key);
+    if (sqlite3_step(q.get()) != SQLITE_ROW)
+        return forms;
+    int at = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (values[std::size_t(columns[k])].varType() != vb::vbDate)
+            continue;
+        if (sqlite3_column_type(q.get(), at) == SQLITE_TEXT) {
+            const auto *p = reinterpret_cast<const char16_t *>(sqlite3_column_text16(q.get(), at));
+            const QString text = QString::fromUtf16(p, sqlite3_column_bytes16(q.get(), at) / 2);
+            if (const auto form = dateTextFormOf(text))
+                forms[k] = *form;
+        }
+        ++at;
+    }
+    return forms;
 }
 
 RowKey SqliteRowset::keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
@@ -400,9 +437,11 @@ RowKey SqliteRowset::insertRow(const std::vector<int> &columns, const Row &value
     sqlite3_stmt *s = it->second.get();
     sqlite3_reset(s);
     p = 1;
-    for (int c : columns)
-        if (const int rc = bindValue(s, p++, values[std::size_t(c)]); rc != SQLITE_OK)
+    for (int c : columns) {
+        const DateTextForm form = fullDateTextForm(m_columns[std::size_t(c)].type);
+        if (const int rc = bindValue(s, p++, values[std::size_t(c)], &form); rc != SQLITE_OK)
             fail(rc);
+    }
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)

@@ -2,6 +2,7 @@
 
 #include "platform/ado/provider.h"
 #include "platform/ado/sqlitestatement.h"
+#include "platform/ado/sqlitetypes.h"
 
 #include <map>
 
@@ -46,6 +47,10 @@ private:
     QString keyCondition(int firstParameter) const;
     int bindKey(sqlite3_stmt *statement, int firstParameter, const RowKey &key) const;
     RowKey keyOfMain() const;
+    // The date text form each changed column is written in: the form of the
+    // stored text for dates, the column type's full form otherwise.
+    std::vector<DateTextForm> storedDateForms(const RowKey &key, const std::vector<int> &columns,
+                                              const Row &values) const;
     [[noreturn]] void fail(int rc) const;
 
     DatabasePtr m_database;

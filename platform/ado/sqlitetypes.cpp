@@ -249,19 +249,87 @@ void applyDeclaredType(ColumnInfo &column, const QString &declared) {
         column.attributes |= adFldFixed;
 }
 
-QString isoTextOfDate(vb::Date date) {
+namespace {
+
+// The calendar day and the milliseconds into it of a date; the fraction of a
+// day before 1899-12-30 counts forward from midnight too.
+void splitDays(vb::Date date, QDate &day, qint64 &ms) {
     const double whole = std::trunc(date.days);
     const double fraction = std::fabs(date.days - whole);
-    const QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
-    const qint64 ms = qint64(std::llround(fraction * 86400000.0));
-    if (ms == 0)
-        return day.toString(QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime(0, 0).addMSecs(int(ms));
-    const QString t =
-        time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-    if (whole == 0 && date.days >= 0)
-        return t; // a time of day alone
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t;
+    day = QDate(1899, 12, 30).addDays(qint64(whole));
+    ms = qint64(std::llround(fraction * 86400000.0));
+    if (ms >= 86400000) { // rounded up to the next midnight
+        day = day.addDays(date.days < 0 ? -1 : 1);
+        ms = 0;
+    }
+}
+
+} // namespace
+
+QString isoTextOfDate(vb::Date date) {
+    DateTextForm form;
+    form.time = false;
+    if (std::trunc(date.days) == 0 && date.days >= 0)
+        form.date = false;
+    return dateText(date, form);
+}
+
+std::optional<DateTextForm> dateTextFormOf(const QString &text) {
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4}-\\d{1,2}-\\d{1,2})?(?:([ T]?)\\d{1,2}:\\d{2}(:\\d{2}(?:\\.(\\d+))?)?)?"
+        "\\s*(Z)?$"));
+    vb::Date ignored;
+    if (!dateOfIsoText(text, ignored))
+        return std::nullopt;
+    const auto m = iso.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    DateTextForm form;
+    form.date = m.capturedLength(1) > 0;
+    form.time = text.contains(u':');
+    if (form.date && form.time && m.capturedLength(2) > 0)
+        form.separator = m.captured(2).at(0);
+    form.seconds = m.capturedLength(3) > 0;
+    form.fractionDigits = int(m.capturedLength(4));
+    form.zulu = m.capturedLength(5) > 0;
+    return form;
+}
+
+DateTextForm fullDateTextForm(DataTypeEnum type) {
+    DateTextForm form;
+    if (type == adDBDate)
+        form.time = false;
+    else if (type == adDBTime)
+        form.date = false;
+    return form;
+}
+
+QString dateText(vb::Date date, const DateTextForm &form) {
+    QDate day;
+    qint64 ms = 0;
+    splitDays(date, day, ms);
+    const bool withDate = form.date || std::trunc(date.days) != 0 || date.days < 0;
+    const bool withTime = form.time || ms != 0 || !withDate;
+    QString text;
+    if (withDate)
+        text = day.toString(QStringLiteral("yyyy-MM-dd"));
+    if (withTime) {
+        const QTime time = QTime(0, 0).addMSecs(int(ms));
+        if (withDate)
+            text += form.date && form.time ? form.separator : QChar(u' ');
+        text += time.toString(QStringLiteral("HH:mm"));
+        const int fraction = time.msec() != 0 ? std::max(form.fractionDigits, 3)
+                                              : (form.time ? form.fractionDigits : 0);
+        if (form.seconds || !form.time || time.second() != 0 || fraction > 0)
+            text += time.toString(QStringLiteral(":ss"));
+        if (fraction > 0)
+            text += u'.' + QStringLiteral("%1")
+                               .arg(time.msec(), 3, 10, QChar(u'0'))
+                               .leftJustified(fraction, u'0');
+        if (form.zulu)
+            text += u'Z';
+    }
+    return text;
 }
 
 bool dateOfIsoText(const QString &text, vb::Date &date) {
@@ -346,8 +414,14 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
             d.mantissa = sqlite3_column_int64(s, i);
             return vb::Variant(d);
         }
-        if (storage == SQLITE_FLOAT)
-            return vb::Variant(vb::Decimal::fromDouble(sqlite3_column_double(s, i)));
+        if (storage == SQLITE_FLOAT) {
+            // A stored double comes back as the decimal that reads as the same
+            // double; one too large or too small for a decimal stays a double.
+            const double v = sqlite3_column_double(s, i);
+            if (const auto d = vb::Decimal::exactly(v))
+                return vb::Variant(*d);
+            return vb::Variant(v);
+        }
         break;
     case adDate:
     case adDBDate:
@@ -395,7 +469,7 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
     }
 }
 
-int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value) {
+int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value, const DateTextForm *dateForm) {
     switch (value.varType()) {
     case vb::vbEmpty:
     case vb::vbNull:
@@ -423,7 +497,8 @@ int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value) {
         return sqlite3_bind_double(s, index, d.toDouble());
     }
     case vb::vbDate: {
-        const QByteArray t = isoTextOfDate(value.date()).toUtf8();
+        const QByteArray t =
+            (dateForm ? dateText(value.date(), *dateForm) : isoTextOfDate(value.date())).toUtf8();
         return sqlite3_bind_text(s, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
     case vb::vbString: {

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace ado::sqlite {
 
 // What a declared column type means for the data layer: the data type and
@@ -26,9 +28,32 @@ void applyDeclaredType(ColumnInfo &column, const QString &declared);
 // presents it.
 vb::Variant columnValue(sqlite3_stmt *statement, int i, DataTypeEnum type);
 
-// Binds a value to parameter index (from 1). Dates are written as ISO text,
-// Booleans as 1 and 0, Empty and Null as NULL.
-int bindValue(sqlite3_stmt *statement, int index, const vb::Variant &value);
+// How a date is written as text: the parts present and what stands between
+// them. A column's rows keep one form, so that text comparisons and indexes
+// keep finding them after an edit.
+struct DateTextForm {
+    bool date = true;
+    bool time = true;
+    QChar separator = u' '; // between the date and the time: ' ' or 'T'
+    bool seconds = true;
+    int fractionDigits = 0; // digits after the seconds' point
+    bool zulu = false;      // a trailing "Z"
+};
+// The form of a stored date text; nothing when the text is no ISO date.
+std::optional<DateTextForm> dateTextFormOf(const QString &text);
+// The form a new value of a column of this type takes: the date and the time
+// to the second, the date alone for a date column, the time alone for a time
+// column.
+DateTextForm fullDateTextForm(DataTypeEnum type);
+// A date in a form; parts the form lacks but the value needs (a time of
+// day, seconds, milliseconds) are added, so that nothing is lost.
+QString dateText(vb::Date date, const DateTextForm &form);
+
+// Binds a value to parameter index (from 1). Dates are written as ISO text
+// (in the given form, or the shortest that holds them), Booleans as 1 and 0,
+// Empty and Null as NULL.
+int bindValue(sqlite3_stmt *statement, int index, const vb::Variant &value,
+              const DateTextForm *dateForm = nullptr);
 
 // Dates between the automation form (days from 1899-12-30) and ISO text.
 QString isoTextOfDate(vb::Date date);

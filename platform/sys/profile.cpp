@@ -69,6 +69,7 @@ void ProfileFile::load(const QString &path) {
     m_lineEnd = QStringLiteral("\n");
     m_endsWithLineEnd = true;
     m_bom = false;
+    m_latin1 = false;
     QFile file(path);
     if (!file.exists())
         return;
@@ -82,8 +83,10 @@ void ProfileFile::load(const QString &path) {
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
-    if (utf8.hasError())
+    if (utf8.hasError()) {
         text = QString::fromLatin1(bytes);
+        m_latin1 = true;
+    }
     if (text.isEmpty())
         return;
     const qsizetype firstBreak = text.indexOf(u'\n');
@@ -92,17 +95,31 @@ void ProfileFile::load(const QString &path) {
     m_endsWithLineEnd = text.endsWith(u'\n');
     if (m_endsWithLineEnd)
         text.chop(1);
+    // Lines keep a carriage return of their own, so that a file with mixed or
+    // stray line ends is written back as it was.
     m_lines = text.split(u'\n');
-    for (QString &line : m_lines)
+}
+
+QString ProfileFile::newLine(const QString &text) const {
+    return m_lineEnd == u"\r\n" ? text + u'\r' : text;
+}
+
+QStringList ProfileFile::lines() const {
+    QStringList out = m_lines;
+    for (QString &line : out)
         if (line.endsWith(u'\r'))
             line.chop(1);
+    return out;
 }
 
 void ProfileFile::save() const {
-    QString text = m_lines.join(m_lineEnd);
+    QString text = m_lines.join(u'\n');
     if (!m_lines.isEmpty() && m_endsWithLineEnd)
-        text += m_lineEnd;
-    QByteArray bytes = text.toUtf8();
+        text += u'\n';
+    bool latin1 = m_latin1;
+    for (qsizetype i = 0; latin1 && i < text.size(); ++i)
+        latin1 = text.at(i).unicode() < 256;
+    QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     if (m_bom)
         bytes.prepend("\xEF\xBB\xBF");
     QSaveFile file(m_path);
@@ -190,14 +207,17 @@ void ProfileFile::setValue(const QString &section, const QString &key, const QSt
                                          "cannot hold a line break"));
     const Found s = findSection(section);
     if (s.header < 0) {
-        m_lines.append(QStringLiteral("[%1]").arg(section.trimmed()));
-        m_lines.append(key.trimmed() + u'=' + value);
+        m_lines.append(newLine(QStringLiteral("[%1]").arg(section.trimmed())));
+        m_lines.append(newLine(key.trimmed() + u'=' + value));
         return;
     }
     const int line = findKey(s, key);
     if (line >= 0) {
         // Keep the key as the file spells it.
+        const bool carriageReturn = m_lines[line].endsWith(u'\r');
         m_lines[line] = keyLine(m_lines[line])->first + u'=' + value;
+        if (carriageReturn)
+            m_lines[line] += u'\r';
         return;
     }
     // After the section's last key (or its header), before trailing blank
@@ -207,7 +227,7 @@ void ProfileFile::setValue(const QString &section, const QString &key, const QSt
         if (keyLine(m_lines[i]) || !m_lines[i].trimmed().isEmpty())
             if (!m_lines[i].trimmed().startsWith(u';'))
                 at = i + 1;
-    m_lines.insert(at, key.trimmed() + u'=' + value);
+    m_lines.insert(at, newLine(key.trimmed() + u'=' + value));
 }
 
 void ProfileFile::removeKey(const QString &section, const QString &key) {

@@ -14,8 +14,10 @@ namespace sys {
 // enclosed in matching quotes loses them. Writing changes only the line
 // concerned: every other line (comments, blank lines, lines without "=") and
 // the order of all lines stay. Files are read as UTF-8, or Latin-1 when they
-// are not valid UTF-8, and written as UTF-8 (a byte-order mark is kept), with
-// the line end the file already uses (LF for a new file), atomically.
+// are not valid UTF-8, and written back in the same encoding (a byte-order
+// mark is kept; UTF-8 once a Latin-1 file gets a character beyond it), every
+// line with the line end it had and new lines with the one the file uses (LF
+// for a new file), atomically: an unchanged file is written byte for byte.
 class ProfileFile {
 public:
     ProfileFile() = default;
@@ -44,7 +46,8 @@ public:
     void removeSection(const QString &section);
 
     QString lineEnd() const { return m_lineEnd; }
-    QStringList lines() const { return m_lines; }
+    // The lines without their line ends.
+    QStringList lines() const;
 
 private:
     struct Found {
@@ -53,12 +56,14 @@ private:
     };
     Found findSection(const QString &section) const;
     int findKey(const Found &section, const QString &key) const;
+    QString newLine(const QString &text) const; // with the file's carriage return, if any
 
     QString m_path;
     QStringList m_lines;
     QString m_lineEnd = QStringLiteral("\n");
     bool m_endsWithLineEnd = true;
     bool m_bom = false;
+    bool m_latin1 = false; // read as Latin-1: written so again while the text allows
 };
 
 // The run-time calls on a profile file by name. An absent section or key gives

@@ -84,10 +84,71 @@ QString numberString(const Variant &value) {
         return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 7);
     case vbCurrency:
     case vbDecimal:
-        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 1000);
+        return generalNumberText(NumberDigits::fromVariant(value), r->decimal, PlainDigits);
     default:
         return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 15);
     }
+}
+
+int sign(Decimal::Int128 v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// Two decimals on all their digits: whole parts first, then the fractions
+// brought to 28 places (which fit where the scaled values would not).
+int compareDecimals(const Decimal &a, const Decimal &b) {
+    auto split = [](const Decimal &d, Decimal::Int128 &whole, Decimal::Int128 &fraction) {
+        Decimal::Int128 p = 1;
+        for (int i = 0; i < d.scale; ++i)
+            p *= 10;
+        whole = d.mantissa / p;
+        fraction = d.mantissa % p;
+        for (int i = d.scale; i < 28; ++i)
+            fraction *= 10;
+    };
+    Decimal::Int128 aw, af, bw, bf;
+    split(a, aw, af);
+    split(b, bw, bf);
+    if (aw != bw)
+        return aw < bw ? -1 : 1;
+    return sign(af - bf);
+}
+
+// A whole-number or currency kind as a decimal, exactly.
+std::optional<Decimal> exactDecimal(const Variant &v) {
+    switch (v.varType()) {
+    case vbDecimal:
+        return v.decimal();
+    case vbEmpty:
+        return Decimal{};
+    case vbInteger:
+    case vbLong:
+    case vbByte:
+    case vbBoolean:
+        return Decimal{Decimal::Int128(v.numericValue()), 0};
+    case vbCurrency:
+        return Decimal{v.currency().scaled, 4};
+    case vbSingle:
+    case vbDouble:
+        return Decimal::exactly(v.numericValue());
+    default:
+        return std::nullopt;
+    }
+}
+
+int compareNumbers(const Variant &a, const Variant &b) {
+    const VbVarType ta = a.varType(), tb = b.varType();
+    if (ta == vbDecimal || tb == vbDecimal) {
+        const auto x = exactDecimal(a), y = exactDecimal(b);
+        if (x && y)
+            return compareDecimals(*x, *y);
+    }
+    if ((ta == vbSingle && tb == vbDouble) || (ta == vbDouble && tb == vbSingle)) {
+        const float x = float(a.numericValue()), y = float(b.numericValue());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const double x = a.numericValue(), y = b.numericValue();
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 } // namespace
@@ -236,6 +297,13 @@ std::int16_t CInt(const Variant &value) {
     return std::int16_t(v);
 }
 
+std::uint8_t CByte(const Variant &value) {
+    const double v = std::nearbyint(CDbl(value));
+    if (!(v >= 0.0 && v <= 255.0))
+        raiseError(6);
+    return std::uint8_t(v);
+}
+
 bool CBool(const Variant &value) {
     if (value.isString()) {
         const QString t = value.stringRef().trimmed();
@@ -256,6 +324,11 @@ Date CDate(const Variant &value) {
     case vbString: {
         if (const auto d = parseDateText(value.stringRef()))
             return *d;
+        // A number text is the date of its number; one beyond the dates is
+        // no date text at all.
+        if (const auto v = parseNumberText(value.stringRef());
+            v && *v > MinDateDays - 1.0 && *v < MaxDateDays + 1.0)
+            return Date{*v};
         raiseError(13);
     }
     case vbEmpty:
@@ -357,12 +430,8 @@ std::optional<int> compareVariants(const Variant &a, const Variant &b, bool text
                                        textCompare ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (aNum && bNum) {
-        if (a.varType() == vbDecimal && b.varType() == vbDecimal && a.decimal() == b.decimal())
-            return 0;
-        const double x = a.numericValue(), y = b.numericValue();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    if (aNum && bNum)
+        return compareNumbers(a, b);
     if (aNum && bText)
         return b.stringRef().isEmpty() && a.isEmpty() ? 0 : -1;
     if (aText && bNum)

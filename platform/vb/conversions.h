@@ -23,10 +23,12 @@ float CSng(const Variant &value);
 Currency CCur(const Variant &value);     // four decimals, rounded half to even
 std::int32_t CLng(const Variant &value); // rounded half to even
 std::int16_t CInt(const Variant &value);
+std::uint8_t CByte(const Variant &value); // 0..255, rounded half to even
 // The truth words "True" and "False" (any case) or a number (non-zero true).
 bool CBool(const Variant &value);
 // A date from a date (itself), a number (days) or a date text read by the
-// locale (see datetext.h).
+// locale (see datetext.h); a text that is no date but a number gives the
+// date of that number.
 Date CDate(const Variant &value);
 
 // True for numbers, Boolean, Empty and texts that CDbl reads; false for
@@ -47,6 +49,9 @@ std::optional<double> parseNumberText(const QString &text);
 // Compares two values as the run-time's `=` and `<` do on Variants: nullopt
 // when either is Null; a number ranks below a text and never equals one;
 // texts compare by code unit (binary) or without regard to case (text).
+// Numbers compare in the precision of the narrower one: a Single with a
+// Double as two Singles, a Decimal with a whole number or another Decimal
+// on all its digits.
 std::optional<int> compareVariants(const Variant &a, const Variant &b, bool textCompare = false);
 
 } // namespace vb

@@ -126,6 +126,21 @@ struct DateNumber {
     int length;
 };
 
+bool isPoint(const std::vector<Token> &tokens, std::size_t i) {
+    return i < tokens.size() && tokens[i].kind == Token::Separator && tokens[i].text == u".";
+}
+
+// Two numbers joined by a point, with no third one, are an hour and its
+// minutes ("2.5" is 02:05) where the point is no date separator.
+bool dotTimeAt(const std::vector<Token> &tokens, std::size_t i, const RegionalSettings &r) {
+    if (r.dateSeparator == u"." || !isPoint(tokens, i + 1) || i + 2 >= tokens.size() ||
+        tokens[i + 2].kind != Token::Number)
+        return false;
+    if ((i > 0 && isPoint(tokens, i - 1)) || isPoint(tokens, i + 3))
+        return false;
+    return tokens[i].value <= 23 && tokens[i + 2].value <= 59;
+}
+
 int yearOf(const DateNumber &n) {
     return n.length <= 2 ? windowYear(n.value) : n.value;
 }
@@ -152,6 +167,15 @@ std::optional<Date> parseDateText(const QString &text) {
             const bool designatorFollows = i + 1 < tokens.size() &&
                                            tokens[i + 1].kind == Token::Word &&
                                            designatorOf(tokens[i + 1].text, r) != 0;
+            if (dotTimeAt(tokens, i, r)) {
+                if (hasTime)
+                    return std::nullopt;
+                hasTime = true;
+                hour = t.value;
+                minute = tokens[i + 2].value;
+                i += 2;
+                continue;
+            }
             if (timeFollows || designatorFollows) {
                 if (hasTime)
                     return std::nullopt;
@@ -242,7 +266,16 @@ std::optional<Date> parseDateText(const QString &text) {
     } else if (numbers.size() == 3) {
         hasDate = true;
         int m = 0, d = 0;
-        if (numbers[0].length >= 3 || r.dateOrder == DateOrder::YearMonthDay) {
+        // A first number that can be no day, or in month-first order no
+        // month while the other two make a month and a day, is the year.
+        const bool yearFirst =
+            numbers[0].length >= 3 || numbers[0].value > 31 ||
+            r.dateOrder == DateOrder::YearMonthDay ||
+            (r.dateOrder == DateOrder::MonthDayYear && numbers[0].value > 12 &&
+             numbers[1].value >= 1 && numbers[1].value <= 12 && numbers[2].length <= 2 &&
+             numbers[2].value >= 1 &&
+             numbers[2].value <= QDate(yearOf(numbers[0]), numbers[1].value, 1).daysInMonth());
+        if (yearFirst) {
             year = yearOf(numbers[0]);
             m = numbers[1].value;
             d = numbers[2].value;

@@ -207,10 +207,12 @@ int weekdayOf(const QDate &date, int firstDayOfWeek) {
     return (sundayBased - firstDayOfWeek + 7) % 7 + 1;
 }
 
-int Weekday(const Variant &date, int firstDayOfWeek) {
+Variant Weekday(const Variant &date, int firstDayOfWeek) {
     const int first = resolveDayOfWeek(firstDayOfWeek);
+    if (date.isNull())
+        return date;
     const DateParts p = splitDate(CDate(date));
-    return weekdayOf(QDate(p.year, p.month, p.day), first);
+    return Variant(std::int16_t(weekdayOf(QDate(p.year, p.month, p.day), first)));
 }
 
 int weekOfYear(const QDate &date, int firstDayOfWeek, int firstWeekOfYear) {
@@ -224,8 +226,10 @@ int weekOfYear(const QDate &date, int firstDayOfWeek, int firstWeekOfYear) {
     return int(start.daysTo(date) / 7) + 1;
 }
 
-Date DateAdd(const QString &interval, double number, const Variant &date) {
+Variant DateAdd(const QString &interval, double number, const Variant &date) {
     const QString key = intervalKey(interval);
+    if (date.isNull())
+        return date;
     const Date d = CDate(date);
     const double n = std::trunc(number);
     if (!std::isfinite(n) || std::fabs(n) > 1e9)

@@ -73,12 +73,15 @@ int Day(const Variant &date);
 int Hour(const Variant &date);
 int Minute(const Variant &date);
 int Second(const Variant &date);
-int Weekday(const Variant &date, int firstDayOfWeek = vbSunday);
+// Weekday of Null is Null; otherwise an Integer 1..7 counted from the first
+// day of the week.
+Variant Weekday(const Variant &date, int firstDayOfWeek = vbSunday);
 
 // Intervals: "yyyy" year, "q" quarter, "m" month, "y" day of year, "d" day,
 // "w" weekday, "ww" week, "h" hour, "n" minute, "s" second (any case).
 // An unknown interval or a day or week setting out of range raises 5.
-Date DateAdd(const QString &interval, double number, const Variant &date);
+// DateAdd of a Null date is Null.
+Variant DateAdd(const QString &interval, double number, const Variant &date);
 std::int64_t DateDiff(const QString &interval, const Variant &date1, const Variant &date2,
                       int firstDayOfWeek = vbSunday, int firstWeekOfYear = vbFirstJan1);
 int DatePart(const QString &interval, const Variant &date, int firstDayOfWeek = vbSunday,

@@ -51,7 +51,7 @@ bool matchesAt(const QString &s, qsizetype i, const char *word) {
 }
 
 Kind classify(const QString &pattern) {
-    bool number = false, date = false, text = false;
+    bool number = false, date = false, text = false, placeholder = false;
     bool quoted = false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);
@@ -92,6 +92,8 @@ Kind classify(const QString &pattern) {
             break;
         case u'@':
         case u'&':
+            placeholder = text = true;
+            break;
         case u'<':
         case u'>':
         case u'!':
@@ -103,6 +105,8 @@ Kind classify(const QString &pattern) {
     }
     if (number)
         return Kind::Number;
+    if (placeholder)
+        return Kind::Text; // letters between @ and & are literals
     if (date)
         return Kind::Date;
     if (text)
@@ -384,7 +388,8 @@ QString renderDate(const QString &section, Date date, int firstDayOfWeek, int fi
             }
             break;
         case DateToken::Weekday:
-            out += QString::number(Weekday(date, firstDayOfWeek));
+            out += QString::number(weekdayOf(
+                day, firstDayOfWeek == vbUseSystemDayOfWeek ? r.firstDayOfWeek : firstDayOfWeek));
             break;
         case DateToken::Week:
             out += QString::number(weekOfYear(day, firstDayOfWeek, firstWeekOfYear));
@@ -445,7 +450,8 @@ QString renderDate(const QString &section, Date date, int firstDayOfWeek, int fi
 
 struct NumberToken {
     enum Kind { Literal, Digit, Point, Comma, Percent, Exponent } kind;
-    QString text; // literal text, the digit code, or "E+" and the like
+    QString text = {}; // literal text, or "E+" and the like
+    QChar code = {};   // the digit code: '0' or '#'
 };
 
 std::vector<NumberToken> tokenizeNumber(const QString &section) {
@@ -472,7 +478,7 @@ std::vector<NumberToken> tokenizeNumber(const QString &section) {
             continue;
         }
         if (c == u'0' || c == u'#') {
-            tokens.push_back({NumberToken::Digit, QString(c)});
+            tokens.push_back({NumberToken::Digit, {}, c});
             digit = true;
         } else if (c == u'.' && !point && !exponent) {
             tokens.push_back({NumberToken::Point, {}});
@@ -509,15 +515,15 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
     const int integerEnd = pointAt >= 0 ? pointAt : (exponentAt >= 0 ? exponentAt : count);
     const int fractionEnd = exponentAt >= 0 ? exponentAt : count;
     std::vector<int> integerDigits, fractionDigits, exponentDigits;
+    std::vector<int> slot(std::size_t(count), -1); // a digit code's place among its kind
     for (int i = 0; i < count; ++i) {
         if (tokens[i].kind != NumberToken::Digit)
             continue;
-        if (i < integerEnd)
-            integerDigits.push_back(i);
-        else if (i < fractionEnd)
-            fractionDigits.push_back(i);
-        else
-            exponentDigits.push_back(i);
+        std::vector<int> &kind = i < integerEnd    ? integerDigits
+                                 : i < fractionEnd ? fractionDigits
+                                                   : exponentDigits;
+        slot[std::size_t(i)] = int(kind.size());
+        kind.push_back(i);
     }
     // Commas: between integer digit codes they group, after the last one they
     // divide by 1000 each; elsewhere they are plain text.
@@ -567,17 +573,17 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
     QString integerText = QString::fromLatin1(value.integerPart());
     int mandatory = 0;
     for (int k = 0; k < integerCount; ++k)
-        if (tokens[integerDigits[k]].text == u"0") {
+        if (tokens[integerDigits[k]].code == u'0') {
             mandatory = integerCount - k;
             break;
         }
-    while (integerText.size() < mandatory)
-        integerText.prepend(u'0');
+    if (integerText.size() < mandatory)
+        integerText.prepend(QString(mandatory - integerText.size(), u'0'));
 
     // The fraction digits, trailing zeros dropped where # codes stand.
     QString fractionText = QString::fromLatin1(value.fractionPart(fractionCount));
     while (!fractionText.isEmpty() &&
-           tokens[fractionDigits[fractionText.size() - 1]].text == u"#" &&
+           tokens[fractionDigits[fractionText.size() - 1]].code == u'#' &&
            fractionText.endsWith(u'0'))
         fractionText.chop(1);
 
@@ -608,14 +614,13 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
                 out += u'+';
             int minimum = 0;
             for (int k : exponentDigits)
-                minimum += tokens[k].text == u"0" ? 1 : 0;
+                minimum += tokens[k].code == u'0' ? 1 : 0;
             out += QStringLiteral("%1").arg(std::abs(exponent), minimum, 10, QChar(u'0'));
             break;
         }
         case NumberToken::Digit: {
             if (i < integerEnd) {
-                const auto k = int(std::find(integerDigits.begin(), integerDigits.end(), i) -
-                                   integerDigits.begin());
+                const int k = slot[std::size_t(i)];
                 if (!interleaved) {
                     if (k == 0)
                         out += grouping ? groupDigits(integerText, r.group) : integerText;
@@ -629,8 +634,7 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
                         out += integerText.at(at);
                 }
             } else if (i < fractionEnd) {
-                const auto k = int(std::find(fractionDigits.begin(), fractionDigits.end(), i) -
-                                   fractionDigits.begin());
+                const int k = slot[std::size_t(i)];
                 if (k < fractionText.size())
                     out += fractionText.at(k);
             }
@@ -654,41 +658,55 @@ QString renderNumberSections(const QStringList &sections, const NumberDigits &nu
 
 // ------------------------------------------------------------------- texts
 
-QString renderText(const QString &section, QString value) {
+// "<" and ">" change the letter case of the characters that fill the
+// placeholders after them (of the whole text when the pattern has no
+// placeholder, the text then standing after every code); literals keep theirs.
+enum class LetterCase { Keep, Lower, Upper };
+
+QString inCase(const QString &text, LetterCase mode) {
+    switch (mode) {
+    case LetterCase::Lower:
+        return text.toLower();
+    case LetterCase::Upper:
+        return text.toUpper();
+    case LetterCase::Keep:
+        break;
+    }
+    return text;
+}
+
+QString renderText(const QString &section, const QString &value) {
     struct Token {
         bool placeholder;
         QChar code;
         QString text;
+        LetterCase mode;
     };
     std::vector<Token> tokens;
     bool leftToRight = false;
-    int caseMode = 0; // 1 lower, 2 upper
+    LetterCase mode = LetterCase::Keep;
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section.at(i);
         if (c == u'"') {
             const qsizetype end = section.indexOf(u'"', i + 1);
             const qsizetype stop = end < 0 ? section.size() : end;
-            tokens.push_back({false, {}, section.mid(i + 1, stop - i - 1)});
+            tokens.push_back({false, {}, section.mid(i + 1, stop - i - 1), mode});
             i = stop;
         } else if (c == u'\\') {
             if (i + 1 < section.size())
-                tokens.push_back({false, {}, section.mid(++i, 1)});
+                tokens.push_back({false, {}, section.mid(++i, 1), mode});
         } else if (c == u'@' || c == u'&') {
-            tokens.push_back({true, c, {}});
+            tokens.push_back({true, c, {}, mode});
         } else if (c == u'<') {
-            caseMode = 1;
+            mode = LetterCase::Lower;
         } else if (c == u'>') {
-            caseMode = 2;
+            mode = LetterCase::Upper;
         } else if (c == u'!') {
             leftToRight = true;
         } else {
-            tokens.push_back({false, {}, QString(c)});
+            tokens.push_back({false, {}, QString(c), mode});
         }
     }
-    if (caseMode == 1)
-        value = value.toLower();
-    else if (caseMode == 2)
-        value = value.toUpper();
     qsizetype placeholders = 0;
     for (const Token &t : tokens)
         placeholders += t.placeholder ? 1 : 0;
@@ -696,43 +714,34 @@ QString renderText(const QString &section, QString value) {
         QString out;
         for (const Token &t : tokens)
             out += t.text;
-        return out + value;
+        return out + inCase(value, mode);
     }
+    // Placeholders take one character each, from the right unless "!" asks
+    // for the left; the characters left over go to the outermost one.
     std::vector<QString> filled(tokens.size());
-    if (leftToRight) {
-        qsizetype next = 0, last = -1;
-        for (std::size_t k = 0; k < tokens.size(); ++k) {
-            if (!tokens[k].placeholder) {
-                filled[k] = tokens[k].text;
-                continue;
-            }
-            last = qsizetype(k);
-            if (next < value.size())
-                filled[k] = value.at(next++);
-            else if (tokens[k].code == u'@')
-                filled[k] = QStringLiteral(" ");
+    const qsizetype n = value.size();
+    qsizetype next = leftToRight ? 0 : n, outer = -1;
+    for (std::size_t step = 0; step < tokens.size(); ++step) {
+        const std::size_t k = leftToRight ? step : tokens.size() - 1 - step;
+        const Token &t = tokens[k];
+        if (!t.placeholder) {
+            filled[k] = t.text;
+            continue;
         }
-        if (next < value.size())
-            filled[std::size_t(last)] += value.mid(next);
-    } else {
-        qsizetype next = value.size(), first = -1;
-        for (std::size_t k = tokens.size(); k-- > 0;) {
-            if (!tokens[k].placeholder) {
-                filled[k] = tokens[k].text;
-                continue;
-            }
-            first = qsizetype(k);
-            if (next > 0)
-                filled[k] = value.at(--next);
-            else if (tokens[k].code == u'@')
-                filled[k] = QStringLiteral(" ");
-        }
-        if (next > 0)
-            filled[std::size_t(first)].prepend(value.left(next));
+        outer = qsizetype(k);
+        if (leftToRight ? next < n : next > 0)
+            filled[k] = inCase(value.at(leftToRight ? next++ : --next), t.mode);
+        else if (t.code == u'@')
+            filled[k] = QStringLiteral(" ");
     }
+    const Token &last = tokens[std::size_t(outer)];
+    if (leftToRight && next < n)
+        filled[std::size_t(outer)] += inCase(value.mid(next), last.mode);
+    else if (!leftToRight && next > 0)
+        filled[std::size_t(outer)].prepend(inCase(value.left(next), last.mode));
     QString out;
-    for (const QString &s : filled)
-        out += s;
+    for (const QString &part : filled)
+        out += part;
     return out;
 }
 
@@ -815,7 +824,7 @@ std::optional<QString> named(const Variant &value, const QString &name, const Re
             return value.stringRef();
         const VbVarType type = value.varType();
         const int digits =
-            type == vbSingle ? 7 : (type == vbCurrency || type == vbDecimal ? 1000 : 15);
+            type == vbSingle ? 7 : (type == vbCurrency || type == vbDecimal ? PlainDigits : 15);
         return generalNumberText(*n, r.decimal, digits);
     }
     if (key == u"currency") {
@@ -902,6 +911,9 @@ Variant Format(const Variant &value, const QString &pattern, int firstDayOfWeek,
                int firstWeekOfYear) {
     if (value.isObject() || value.isArray())
         raiseError(13);
+    if (firstDayOfWeek < vbUseSystemDayOfWeek || firstDayOfWeek > vbSaturday ||
+        firstWeekOfYear < vbUseSystem || firstWeekOfYear > vbFirstFullWeek)
+        raiseError(5); // whatever the pattern, as the run-time checks its arguments first
     const auto settings = regionalSettings();
     const RegionalSettings &r = *settings;
     if (pattern.isEmpty())
@@ -982,6 +994,8 @@ QString FormatCurrency(const Variant &value, int digits, int includeLeadingDigit
 QString FormatDateTime(const Variant &date, int namedFormat) {
     const auto settings = regionalSettings();
     const RegionalSettings &r = *settings;
+    if (date.isNull())
+        raiseError(13);
     const Date d = CDate(date);
     switch (namedFormat) {
     case vbGeneralDate:

@@ -2,12 +2,15 @@
 
 #include "platform/vb/err.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vb {
 
 namespace {
+
+// Below this power of ten the general text switches to the scientific form.
+constexpr int SmallestPlainExponent = -11;
 
 void normalize(NumberDigits &n) {
     qsizetype lead = 0;
@@ -40,20 +43,25 @@ NumberDigits NumberDigits::fromDouble(double value, int significant) {
     NumberDigits n;
     if (value == 0)
         return n;
+    // The shortest digits that read back as the value (as a Single for seven
+    // digits), then rounded half away from zero as the digits read: a Single
+    // of 654322.25 is "654322.3".
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
-    // d.ddddde[+-]xx
-    const QByteArray text(buffer);
+    const auto r = significant <= 7
+                       ? std::to_chars(buffer, buffer + sizeof buffer, std::fabs(float(value)),
+                                       std::chars_format::scientific)
+                       : std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific);
+    const QByteArray text(buffer, int(r.ptr - buffer)); // d.ddde[+-]xx
     const qsizetype e = text.indexOf('e');
     QByteArray digits = text.left(e);
-    digits.remove(1, 1); // the decimal point
+    digits.replace(".", "");
     n.negative = value < 0;
     n.digits = digits;
     n.exponent = text.mid(e + 1).toInt() + 1;
     normalize(n);
-    return n;
+    return n.rounded(significant - n.exponent);
 }
-
 NumberDigits NumberDigits::fromInteger(qint64 value) {
     const bool negative = value < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
@@ -162,7 +170,8 @@ QString generalNumberText(const NumberDigits &number, const QString &decimal, in
         return QStringLiteral("0");
     QString text = number.negative ? QStringLiteral("-") : QString();
     const int scientificExponent = number.exponent - 1;
-    if (scientificExponent < -4 || scientificExponent >= maxDigits) {
+    if (maxDigits < PlainDigits &&
+        (scientificExponent < SmallestPlainExponent || scientificExponent >= maxDigits)) {
         text += QChar(u'0' + (number.digits.at(0) - '0'));
         if (number.digits.size() > 1)
             text += decimal + QString::fromLatin1(number.digits.mid(1));

@@ -17,7 +17,8 @@ struct NumberDigits {
     int exponent = 0;
 
     bool isZero() const { return digits.isEmpty(); }
-    // A double to 15 significant digits (7 for a single).
+    // A double to 15 significant digits (7 for a single), rounded half away
+    // from zero.
     static NumberDigits fromDouble(double value, int significant = 15);
     static NumberDigits fromInteger(qint64 value);
     static NumberDigits fromCurrency(Currency value);
@@ -37,8 +38,11 @@ struct NumberDigits {
 
 // The run-time's general text of a number: up to as many significant digits
 // as the value holds, the given decimal separator, no grouping, and the
-// scientific form ("1.5E+20", "1E-05") when the exponent is below -4 or at
-// least maxDigits.
+// scientific form ("1.5E+20", "1E-12") when the exponent is below -11 or at
+// least maxDigits; "0.00005" between.
+// Currency and Decimal pass PlainDigits: they are never written in the
+// scientific form.
+constexpr int PlainDigits = 1000;
 QString generalNumberText(const NumberDigits &number, const QString &decimal, int maxDigits = 15);
 
 // Inserts the group separator every three digits from the right.

@@ -243,18 +243,30 @@ Variant StrConv(const Variant &value, int conversion) {
     }
 }
 
-QString Hex(const Variant &number) {
-    if (number.isNull())
-        raiseError(94);
+namespace {
+
+Variant radixText(const Variant &number, int base) {
     switch (number.varType()) {
+    case vbNull:
+        return number;
     case vbInteger:
     case vbBoolean:
-        return QString::number(std::uint16_t(std::int16_t(number.numericValue())), 16).toUpper();
+        return QString::number(std::uint16_t(std::int16_t(number.numericValue())), base).toUpper();
     case vbByte:
-        return QString::number(int(number.numericValue()), 16).toUpper();
+        return QString::number(int(number.numericValue()), base).toUpper();
     default:
-        return QString::number(std::uint32_t(CLng(number)), 16).toUpper();
+        return QString::number(std::uint32_t(CLng(number)), base).toUpper();
     }
+}
+
+} // namespace
+
+Variant Hex(const Variant &number) {
+    return radixText(number, 16);
+}
+
+Variant Oct(const Variant &number) {
+    return radixText(number, 8);
 }
 
 Variant Split(const QString &expression, const QString &delimiter, int limit, int compare) {

@@ -63,9 +63,11 @@ Variant StrConv(const Variant &value, int conversion);
 QByteArray toWesternBytes(const QString &text);
 QString fromWesternBytes(const QByteArray &bytes);
 
-// Upper-case hexadecimal: an Integer, Byte or Boolean as 16 bits, anything
-// else rounded to a Long as 32 bits (negative numbers in two's complement).
-QString Hex(const Variant &number);
+// Upper-case hexadecimal and octal: an Integer, Byte or Boolean as 16 bits,
+// anything else rounded to a Long as 32 bits (negative numbers in two's
+// complement). Null gives Null.
+Variant Hex(const Variant &number);
+Variant Oct(const Variant &number);
 
 // A String array (lower bound 0) of the parts between delimiters; an empty
 // expression gives an empty array (upper bound -1); limit -1 takes every

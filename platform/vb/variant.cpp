@@ -3,7 +3,9 @@
 #include "platform/com/object.h"
 #include "platform/vb/err.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace vb {
 
@@ -14,12 +16,83 @@ Currency Currency::fromDouble(double value) {
     return Currency{std::int64_t(scaled)};
 }
 
-Decimal Decimal::fromDouble(double value) {
+namespace {
+
+constexpr Decimal::Int128 DecimalLimit = (Decimal::Int128(1) << 96); // exclusive
+
+// The shortest digits that read back as the value: value = 0.digits * 10^exponent.
+void shortestDigits(double value, QByteArray &digits, int &exponent) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                 std::chars_format::scientific);
+    const std::string_view text(buffer, std::size_t(r.ptr - buffer)); // d.ddde[+-]xx
+    const std::size_t e = text.find('e');
+    digits.clear();
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            digits.append(text[i]);
+    int power = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    power);
+    exponent = power + 1;
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::exactly(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
     Decimal d;
-    // Keep up to 12 decimals of the double's value, trimmed of trailing zeros.
-    long double scaled = std::nearbyint(static_cast<long double>(value) * 1e12L);
-    d.mantissa = static_cast<Int128>(scaled);
-    d.scale = 12;
+    if (value == 0)
+        return d;
+    QByteArray digits;
+    int exponent = 0;
+    shortestDigits(value, digits, exponent);
+    int scale = int(digits.size()) - exponent;
+    if (scale > 28)
+        return std::nullopt;
+    Int128 m = 0;
+    for (const char c : digits)
+        m = m * 10 + (c - '0');
+    for (; scale < 0; ++scale) {
+        m *= 10;
+        if (m >= DecimalLimit)
+            return std::nullopt;
+    }
+    while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+    }
+    d.mantissa = value < 0 ? -m : m;
+    d.scale = std::uint8_t(scale);
+    return d;
+}
+
+Decimal Decimal::fromDouble(double value) {
+    if (!std::isfinite(value))
+        raiseError(6); // Overflow
+    if (const auto d = exactly(value))
+        return *d;
+    QByteArray digits;
+    int exponent = 0;
+    shortestDigits(value, digits, exponent);
+    const int scale = int(digits.size()) - exponent;
+    if (scale <= 28)
+        raiseError(6); // too large for 96 bits
+    // Too small for all its digits: keep 28 decimals, rounded half to even.
+    const qsizetype keep = digits.size() - (scale - 28);
+    Int128 m = 0;
+    for (qsizetype i = 0; i < keep; ++i)
+        m = m * 10 + (digits.at(i) - '0');
+    if (keep >= 0 && keep < digits.size()) {
+        const char next = digits.at(keep);
+        const bool rest = digits.size() > keep + 1;
+        if (next > '5' || (next == '5' && (rest || m % 2 != 0)))
+            ++m;
+    }
+    Decimal d;
+    d.mantissa = value < 0 ? -m : m;
+    d.scale = 28;
     while (d.scale > 0 && d.mantissa % 10 == 0) {
         d.mantissa /= 10;
         --d.scale;
@@ -28,10 +101,10 @@ Decimal Decimal::fromDouble(double value) {
 }
 
 double Decimal::toDouble() const {
-    long double v = static_cast<long double>(mantissa);
-    for (int i = 0; i < scale; ++i)
-        v /= 10;
-    return double(v);
+    const QByteArray text = toString().toLatin1();
+    double v = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), v);
+    return v;
 }
 
 QString Decimal::toString() const {

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -58,7 +59,12 @@ struct Decimal {
     __extension__ using Int128 = __int128;
     Int128 mantissa = 0;
     std::uint8_t scale = 0;
+    // The shortest decimal that reads back as the same double, rounded to 28
+    // decimals when smaller; too large a value raises 6.
     static Decimal fromDouble(double value);
+    // The same when no digit is lost in it, else nothing.
+    static std::optional<Decimal> exactly(double value);
+    // The double nearest to the decimal.
     double toDouble() const;
     QString toString() const;
     bool operator==(const Decimal &other) const;

@@ -36,7 +36,8 @@ QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
 vb::Variant BracketName(const QString &name) {
     if (name.startsWith(u'['))
         return name;
-    return QString(u'[' + name + u']');
+    // A "]" in the name is doubled, so that the criterion reads back the same name.
+    return QString(u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']');
 }
 
 } // namespace basSqlSupport

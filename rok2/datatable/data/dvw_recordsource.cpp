@@ -119,6 +119,11 @@ void dvw::SplitRecordSource() {
         }
     }
 
+    // Trailing white space is no part of the last clause: composing the parts
+    // again must give back the same text.
+    if (text.endsWith(u' '))
+        text.chop(1);
+
     QString select, from, where, orderBy;
     if (!text.isEmpty()) {
         if (!text.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive))

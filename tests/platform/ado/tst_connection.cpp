@@ -1,5 +1,6 @@
 #include "adotestdb.h"
 
+#include "platform/ado/connectionstring.h"
 #include "platform/ado/recordset.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,41 @@ TEST(AdoConnection, BadInputGivesClearErrorsAndLosesNothing) {
     EXPECT_EQ(fileHash(db.path), before) << "nothing of the refused statements was written";
     c->Errors()->Clear();
     EXPECT_EQ(c->Errors()->Count(), 0);
+}
+
+TEST(AdoConnection, ConnectionStringsRoundTrip) {
+    struct Case {
+        const char *text;
+        const char *written; // what toString gives
+        QList<QPair<QString, QString>> pairs;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=a.db",
+         "Provider=SQLite;Data Source=a.db",
+         {{"Provider", "SQLite"}, {"Data Source", "a.db"}}},
+        {"Provider=SQLite;Persist",
+         "Provider=SQLite;Persist",
+         {{"Provider", "SQLite"}, {"Persist", ""}}},
+        {"Provider=SQLite;Persist;",
+         "Provider=SQLite;Persist",
+         {{"Provider", "SQLite"}, {"Persist", ""}}},
+        {"Persist;Provider=SQLite",
+         "Persist;Provider=SQLite",
+         {{"Persist", ""}, {"Provider", "SQLite"}}},
+        {"A;a", "A", {{"A", ""}}},
+        {"A=1;a", "A", {{"A", ""}}},
+        {"A=;B", "A=;B", {{"A", ""}, {"B", ""}}},
+        {"PWD=\"x;y\";Trusted", "PWD=\"x;y\";Trusted", {{"PWD", "x;y"}, {"Trusted", ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ConnectionString parsed(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed.pairs(), c.pairs);
+        EXPECT_EQ(parsed.toString(), QString::fromUtf8(c.written));
+        const ConnectionString again(parsed.toString());
+        EXPECT_EQ(again.pairs(), c.pairs);
+        EXPECT_EQ(again.toString(), parsed.toString());
+    }
+    ConnectionString set(QStringLiteral("Provider=SQLite;Persist"));
+    set.set(QStringLiteral("persist"), QStringLiteral("1"));
+    EXPECT_EQ(set.toString(), QStringLiteral("Provider=SQLite;Persist=1"));
 }

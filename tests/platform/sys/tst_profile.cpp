@@ -109,6 +109,12 @@ TEST(Profile, WritingChangesOnlyItsLineAndKeepsTheFilesLineEnds) {
         {"deleting what is absent changes nothing", "[a]\nk=1\n", "z", "k", nullptr, "[a]\nk=1\n"},
         {"byte-order mark kept, Latin-1 written as UTF-8", "\xEF\xBB\xBF[a]\nk=1\n", "a", "n",
          "\u00e9", "\xEF\xBB\xBF[a]\nk=1\nn=\xC3\xA9\n"},
+        {"a stray CR stays where it was", "[a]\nk=1\r\nj=2\n", "a", "j", "3", "[a]\nk=1\r\nj=3\n"},
+        {"a bare LF in a CR LF file stays", "[a]\r\nk=1\nj=2\r\n", "a", "j", "3",
+         "[a]\r\nk=1\nj=3\r\n"},
+        {"a changed line keeps its own CR", "[a]\nk=1\r\n", "a", "k", "2", "[a]\nk=2\r\n"},
+        {"Latin-1 stays Latin-1", "[a]\nName=M\xFCller\n", "a", "x", "1",
+         "[a]\nName=M\xFCller\nx=1\n"},
         {"comments and odd lines keep their place", ";c1\n[a]\n  odd line\nk=1\n;c2\n", "a", "k",
          "2", ";c1\n[a]\n  odd line\nk=2\n;c2\n"},
     };
@@ -156,4 +162,20 @@ TEST(Profile, NamesAndValuesThatWouldBreakTheFileAreRefused) {
         }
     }
     EXPECT_EQ(readAll(path), QByteArray("[a]\nk=1\n"));
+}
+
+TEST(Profile, AnUnchangedFileIsWrittenBackByteForByte) {
+    const QByteArray files[] = {
+        "[a]\nk=1\r\nj=2\n",     "[a]\r\nk=1\nj=2\r\n",    "[a]\rk=1\n",
+        "[a]\nName=M\xFCller\n", "\xEF\xBB\xBF[a]\r\nk=1", "\n\n[a]\r\n\r\n",
+    };
+    QTemporaryDir dir;
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString path = dir.filePath(QStringLiteral("same.ini"));
+        writeAll(path, bytes);
+        sys::ProfileFile profile(path);
+        profile.save();
+        EXPECT_EQ(readAll(path), bytes);
+    }
 }

@@ -33,9 +33,18 @@ TEST(Conversions, CStrFollowsTheLocale) {
         {1.0 / 3.0, "0.333333333333333", "0,333333333333333"},
         {123456789012345.0, "123456789012345", "123456789012345"},
         {1e15, "1E+15", "1E+15"},
-        {1.5e-7, "1.5E-07", "1,5E-07"},
+        {1.5e-7, "0.00000015", "0,00000015"},
         {0.0001, "0.0001", "0,0001"},
-        {0.00001, "1E-05", "1E-05"},
+        {0.00001, "0.00001", "0,00001"},
+        {0.00005, "0.00005", "0,00005"},
+        {1e-11, "0.00000000001", "0,00000000001"},
+        {1.5e-12, "1.5E-12", "1,5E-12"},
+        {-2.5e-300, "-2.5E-300", "-2,5E-300"},
+        {654322.25f, "654322.3", "654322,3"},
+        {-654322.25f, "-654322.3", "-654322,3"},
+        {0.1f, "0.1", "0,1"},
+        {100000000000000.5, "100000000000001", "100000000000001"},
+        {Decimal{15, 20}, "0.00000000000000000015", "0,00000000000000000015"},
         {1.1f, "1.1", "1,1"},
         {12345678.0f, "1.234568E+07", "1,234568E+07"},
         {std::int32_t(-42), "-42", "-42"},
@@ -229,7 +238,16 @@ TEST(Conversions, DatesFromTextsByLocale) {
         {english, "13:30 PM", Date{-1e9}},
         {english, "abc", Date{-1e9}},
         {english, "", Date{-1e9}},
-        {english, "36525", Date{-1e9}},
+        {english, "2.5", at(1899, 12, 30, 2, 5)},
+        {english, "1999-12-31 10.30", at(1999, 12, 31, 10, 30)},
+        {english, "2.5 PM", at(1899, 12, 30, 14, 5)},
+        {english, "2.5.2003", at(2003, 2, 5)},
+        {english, "12.2020", at(2020, 12, 1)},
+        {english, "14 2 3", at(2014, 2, 3)},
+        {english, "99/12/31", at(1999, 12, 31)},
+        {english, "13/12/1999", at(1999, 12, 13)},
+        {english, "13:00 AM", Date{-1e9}},
+        {english, "0:30 PM", at(1899, 12, 30, 12, 30)},
         {english, "12/31/1999 foo", Date{-1e9}},
         {german, "31.12.1999", at(1999, 12, 31)},
         {german, "31.12.99", at(1999, 12, 31)},
@@ -242,6 +260,7 @@ TEST(Conversions, DatesFromTextsByLocale) {
         {german, "15.03", at(year, 3, 15)},
         {german, "12/31/1999", at(1999, 12, 31)},
         {german, "31.02.2024", Date{-1e9}},
+        {german, "2.5", at(year, 5, 2)},
     };
     for (const Case &c : cases) {
         ScopedLocale scope(c.locale);
@@ -254,6 +273,58 @@ TEST(Conversions, DatesFromTextsByLocale) {
             EXPECT_NEAR(CDate(text).days, c.expected.days, 1e-9) << c.text;
         }
     }
+}
+
+TEST(Conversions, CDateOfANumberTextReadsTheNumber) {
+    ScopedLocale scope(english);
+    struct Case {
+        const char *text;
+        double days;
+    } cases[] = {{"36525", 36525}, {"36525.5", 36525.5}, {"-1", -1}, {"0", 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(CDate(Variant(c.text)).days, c.days) << c.text;
+        EXPECT_FALSE(IsDate(Variant(c.text))) << c.text << " is a number, not a date text";
+    }
+    EXPECT_EQ(errorOf([] { CDate(Variant("1e10")); }), 13) << "no date at all";
+}
+
+TEST(Conversions, ComparisonInThePrecisionOfTheNarrowerNumber) {
+    const Decimal tiny{Decimal::Int128(10000000000LL) * 1000000000000000000LL + 1, 28}; // 1 + 1E-28
+    struct Case {
+        const char *what;
+        Variant a, b;
+        int expected;
+    } cases[] = {
+        {"Single 1 = Double 1.00000001", 1.0f, 1.00000001, 0},
+        {"Double 0.1 = Single 0.1", 0.1, 0.1f, 0},
+        {"Single below Double", 1.0f, 1.0001, -1},
+        {"Doubles keep their own precision", 0.1, double(0.1f), -1},
+        {"Decimal 1+1E-28 above Long 1", tiny, std::int32_t(1), 1},
+        {"Decimal 1+1E-28 above Decimal 1", tiny, Decimal{1, 0}, 1},
+        {"Decimal equal at another scale", Decimal{100, 2}, Decimal{1, 0}, 0},
+        {"Decimal below Currency", Decimal{-5, 1}, Currency{-4000}, -1},
+        {"Decimal 0.1 = Double 0.1", Decimal{1, 1}, 0.1, 0},
+        {"Decimal 1+1E-28 above Double 1", tiny, 1.0, 1},
+        {"negative Decimals by their fractions", Decimal{-15, 1}, Decimal{-12, 1}, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(compareVariants(c.a, c.b), c.expected) << c.what;
+        EXPECT_EQ(compareVariants(c.b, c.a), -c.expected) << c.what << " (reversed)";
+    }
+}
+
+TEST(Conversions, CByteRoundsHalfToEvenWithinABtye) {
+    struct Case {
+        Variant value;
+        int expected; // -1: overflow
+    } cases[] = {{2.5, 2}, {3.5, 4}, {255.4, 255}, {"7", 7}, {-0.4, 0}, {255.5, -1}, {-1, -1}};
+    for (const Case &c : cases) {
+        if (c.expected < 0)
+            EXPECT_EQ(errorOf([&] { CByte(c.value); }), 6);
+        else
+            EXPECT_EQ(CByte(c.value), c.expected);
+    }
+    EXPECT_EQ(errorOf([] { CByte(Variant(Null)); }), 94);
 }
 
 TEST(Conversions, DatesFromOtherKinds) {

@@ -102,8 +102,8 @@ TEST(DateTime, NegativeDatesKeepTheTimeAsAPositiveFraction) {
     EXPECT_EQ(dateFromLinear(-0.75).days, -1.25);
     EXPECT_EQ(toQDateTime(d), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_EQ(fromQDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))).days, -1.25);
-    EXPECT_NEAR(DateAdd("d", 1, d).days, 0.25, 1e-9);
-    EXPECT_NEAR(DateAdd("h", 1, d).days, -1 - 7.0 / 24, 1e-9);
+    EXPECT_NEAR(DateAdd("d", 1, d).date().days, 0.25, 1e-9);
+    EXPECT_NEAR(DateAdd("h", 1, d).date().days, -1 - 7.0 / 24, 1e-9);
     EXPECT_EQ(DateDiff("h", d, Date{0.25}), 24);
     // -0.5 and 0.5 are the same moment: noon of day 0.
     EXPECT_EQ(toQDateTime(Date{-0.5}), toQDateTime(Date{0.5}));
@@ -133,9 +133,10 @@ TEST(DateTime, PartsOfDateValues) {
     EXPECT_EQ(Hour(text), 13);
     EXPECT_EQ(Minute(text), 30);
     EXPECT_EQ(Second(text), 5);
-    EXPECT_EQ(Weekday(text), vbFriday);
-    EXPECT_EQ(Weekday(text, vbMonday), 5);
-    EXPECT_EQ(Weekday(text, vbUseSystemDayOfWeek), 6) << "Sunday first in the United States";
+    EXPECT_EQ(Weekday(text).numericValue(), vbFriday);
+    EXPECT_EQ(Weekday(text, vbMonday).numericValue(), 5);
+    EXPECT_EQ(Weekday(text, vbUseSystemDayOfWeek).numericValue(), 6)
+        << "Sunday first in the United States";
     EXPECT_EQ(Year(Variant(36526)), 2000);
     EXPECT_EQ(Second(Variant(Date{0.9999999})), 0) << "rounded to the second";
     EXPECT_EQ(Day(Variant(Date{0.9999999})), 31);
@@ -143,7 +144,7 @@ TEST(DateTime, PartsOfDateValues) {
     EXPECT_EQ(errorOf([] { Year(Variant("no date")); }), 13);
     EXPECT_EQ(errorOf([&] { Weekday(text, 8); }), 5);
     ScopedLocale de(german);
-    EXPECT_EQ(Weekday(Variant(at(1999, 12, 31)), vbUseSystemDayOfWeek), 5)
+    EXPECT_EQ(Weekday(Variant(at(1999, 12, 31)), vbUseSystemDayOfWeek).numericValue(), 5)
         << "Monday first in Germany";
 }
 
@@ -168,10 +169,19 @@ TEST(DateTime, DateAdd) {
         {"d", 1.9, at(2000, 1, 1), at(2000, 1, 2)},
     };
     for (const Case &c : cases)
-        EXPECT_NEAR(DateAdd(c.interval, c.number, c.from).days, c.expected.days, 1e-8)
+        EXPECT_NEAR(DateAdd(c.interval, c.number, c.from).date().days, c.expected.days, 1e-8)
             << c.interval << ' ' << c.number;
     EXPECT_EQ(errorOf([] { DateAdd("yyyy", 1, at(9999, 1, 1)); }), 5);
     EXPECT_EQ(errorOf([] { DateAdd("x", 1, at(2000, 1, 1)); }), 5);
+}
+
+TEST(DateTime, NullDatesGiveNull) {
+    EXPECT_TRUE(DateAdd("d", 1, Variant(Null)).isNull());
+    EXPECT_TRUE(Weekday(Variant(Null)).isNull());
+    EXPECT_EQ(Weekday(Variant(at(1999, 12, 31))), Variant(std::int16_t(vbFriday)));
+    EXPECT_EQ(errorOf([] { DateAdd("x", 1, Variant(Null)); }), 5)
+        << "the interval is checked first";
+    EXPECT_EQ(errorOf([] { Weekday(Variant(Null), 9); }), 5);
 }
 
 TEST(DateTime, DateDiffCountsBoundaries) {

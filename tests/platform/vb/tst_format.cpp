@@ -220,7 +220,56 @@ TEST(Format, TextPatterns) {
                        {"", "@;\\e\\m\\p\\t\\y", "empty"},
                        {Variant(Null), "@;\"(none)\"", "(none)"},
                        {12, "@@@@", "  12"},
+                       {"abcdef", "@@@>@@@", "abcDEF"},
+                       {"ABCDEF", ">@@@<@@@", "ABCdef"},
+                       {"abc", ">\"x\"@@@", "xABC"},
+                       {"ABC", "<\"X\"@@@", "Xabc"},
+                       {"abcdefgh", "@@@>@@@", "abcdeFGH"},
+                       {"abcdefgh", "!@@@>@@@", "abcDEFGH"},
+                       {"12345", "@@ m @@@", "12 m 345"},
+                       {"1234", "@@ h @@@", " 1 h 234"},
+                       {"123456", "(@@@) @@@", "(123) 456"},
                    });
+}
+
+TEST(Format, ThousandsWithBlanksBetweenGroups) {
+    check(english, {
+                       {1234567, "# ### ###", "1 234 567"},
+                       {1234567890, "# ### ###", "1234 567 890"},
+                       {1234567, "#,##0", "1,234,567"},
+                   });
+    const QLocale french(QLocale::French, QLocale::France);
+    ScopedLocale scope(french);
+    EXPECT_EQ(FormatText(1234567.5, "#,##0.00"),
+              QStringLiteral("1") + french.groupSeparator() + QStringLiteral("234") +
+                  french.groupSeparator() + QStringLiteral("567,50"));
+}
+
+TEST(Format, ArgumentsAreCheckedWhateverThePattern) {
+    ScopedLocale scope(english);
+    EXPECT_EQ(FormatText(true, ""), "True");
+    EXPECT_EQ(FormatText(false), "False");
+    EXPECT_EQ(errorOf([] { Format(true, "", 8); }), 5);
+    EXPECT_EQ(errorOf([] { Format(true, "", -1); }), 5);
+    EXPECT_EQ(errorOf([] { Format(5, "0", vbSunday, 4); }), 5);
+    EXPECT_EQ(errorOf([] { Format(Variant(Null), "", 8); }), 5);
+    EXPECT_EQ(FormatText(at(1999, 12, 31), "w", vbUseSystemDayOfWeek), "6");
+    EXPECT_EQ(FormatText(at(1999, 12, 31), "w", vbMonday), "5");
+    EXPECT_EQ(errorOf([] { FormatDateTime(Variant(Null)); }), 13);
+    EXPECT_EQ(errorOf([] { FormatDateTime(Variant(Null), vbLongDate); }), 13);
+}
+
+TEST(Format, ThousandsOfDigitPlaceholders) {
+    ScopedLocale scope(english);
+    const int n = 100000;
+    const QString zeros = FormatText(5, QString(n, u'0'));
+    ASSERT_EQ(zeros.size(), n);
+    EXPECT_EQ(zeros.count(u'0'), n - 1);
+    EXPECT_TRUE(zeros.endsWith(u'5'));
+    const QString fraction = FormatText(0.5, QStringLiteral("0.") + QString(n, u'#'));
+    EXPECT_EQ(fraction, QStringLiteral("0.5"));
+    const QString grouped = FormatText(1234, QStringLiteral("#,") + QString(n, u'#'));
+    EXPECT_EQ(grouped, QStringLiteral("1,234"));
 }
 
 TEST(Format, NullEmptyAndPlainValues) {

@@ -136,7 +136,12 @@ TEST(StringHelpers, Hexadecimal) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(Hex(c.value), QString::fromLatin1(c.expected)) << c.expected;
-    EXPECT_EQ(errorOf([] { Hex(Variant(Null)); }), 94);
+    EXPECT_TRUE(Hex(Variant(Null)).isNull());
+    EXPECT_TRUE(Oct(Variant(Null)).isNull());
+    EXPECT_EQ(Oct(8), Variant("10"));
+    EXPECT_EQ(Oct(std::int16_t(-1)), Variant("177777"));
+    EXPECT_EQ(Oct(std::int32_t(-1)), Variant("37777777777"));
+    EXPECT_EQ(Oct(10.5), Variant("12"));
     EXPECT_EQ(errorOf([] { Hex(Variant(1e12)); }), 6);
 }
 

@@ -180,6 +180,52 @@ TEST_P(Recordsets, KeysetCursorAddsChangesAndDeletesRowsByKey) {
     EXPECT_EQ(vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_people"))), 3);
 }
 
+TEST_P(Recordsets, NumbersReadAndSavedAgainStayExactly) {
+    const PerEngine<const char *> exact{"NUMERIC", "NUMERIC(38,18)", "DECIMAL(38,18)"};
+    const PerEngine<const char *> money{"MONEY", "NUMERIC(19,4)", "DECIMAL(19,4)"};
+    makeTable(QStringLiteral("rs_exact"),
+              QStringLiteral("id INTEGER PRIMARY KEY, n %1, money %2, note VARCHAR(10)")
+                  .arg(QLatin1String(exact.of(engine())), QLatin1String(money.of(engine()))));
+    const char *numbers[] = {"3.14159265358979", "0.0000000000001", "-2.5",
+                             "1234567890.123456789012345678", "0.30000000000000004"};
+    int id = 0;
+    for (const char *n : numbers)
+        db.execute(QStringLiteral("INSERT INTO rs_exact (id, n, money) VALUES (%1, %2, "
+                                  "123456789.1234)")
+                       .arg(++id)
+                       .arg(QLatin1String(n)));
+    auto read = [&] {
+        RecordsetPtr rs = Recordset::create();
+        rs->Open(V(QStringLiteral("SELECT id, n, money FROM rs_exact ORDER BY id")),
+                 V(db.connection), adOpenStatic, adLockReadOnly, adCmdText);
+        QStringList texts;
+        for (; !rs->EOF_(); rs->MoveNext())
+            texts << vb::CStr(rs->Fields()->Item(V(QStringLiteral("n")))->Value()) + u'|' +
+                         vb::CStr(rs->Fields()->Item(V(QStringLiteral("money")))->Value());
+        return texts;
+    };
+    const QStringList before = read();
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("SELECT id, n, money, note FROM rs_exact ORDER BY id")),
+             V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        for (const char *field : {"n", "money"}) {
+            const FieldPtr f = rs->Fields()->Item(V(QLatin1String(field)));
+            f->setValue(f->Value());
+        }
+        rs->Fields()->Item(V(QStringLiteral("note")))->setValue(V(QStringLiteral("saved")));
+        rs->Update();
+    }
+    rs->Close();
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(
+        vb::CLng(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_exact WHERE note = 'saved'"))),
+        id);
+    if (QLatin1String(engine().name) != QLatin1String("SQLite")) {
+        EXPECT_EQ(before.at(0), QStringLiteral("3.14159265358979|123456789.1234"));
+    }
+}
+
 TEST_P(Recordsets, ForwardOnlyCursorCountsNoRowsAndReadsInOrder) {
     makeTable(QStringLiteral("rs_forward"), QStringLiteral("n INTEGER"));
     for (int i = 1; i <= 5; ++i)

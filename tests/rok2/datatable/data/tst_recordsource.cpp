@@ -1,4 +1,5 @@
 #include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
 #include "platform/com/classfactory.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
@@ -85,7 +86,7 @@ TEST_F(RecordSource, SplitNormalisesAndKeepsTheTextAsSet) {
     EXPECT_EQ(table.RecordSource(), source);
     EXPECT_EQ(table.SqlSelect(), QStringLiteral("a,b"));
     EXPECT_EQ(table.SqlFrom(), QStringLiteral("t"));
-    EXPECT_EQ(table.SqlWhere(), QStringLiteral("x = 1 "));
+    EXPECT_EQ(table.SqlWhere(), QStringLiteral("x = 1"));
     EXPECT_EQ(table.SqlOrderBy(), QString());
     EXPECT_TRUE(table.IsDataLocked());
     EXPECT_EQ(notices.mid(notices.size() - 7),
@@ -172,4 +173,53 @@ TEST(SqlSupport, CriterionBuilders) {
     AppendCondition(text, QStringLiteral(" AND "), QStringLiteral("a"));
     AppendCondition(text, QStringLiteral(" AND "), QStringLiteral("b"));
     EXPECT_EQ(text, QStringLiteral("a AND b"));
+}
+
+TEST_F(RecordSource, SplitAndComposeGiveBackTheComposedText) {
+    const QString texts[] = {
+        "SELECT *" + crlf + "FROM t" + crlf,
+        "SELECT a, b" + crlf + "FROM t" + crlf + "WHERE x = 1" + crlf,
+        "SELECT *" + crlf + "FROM t" + crlf + "ORDER BY a DESC",
+        "SELECT *" + crlf + "FROM t" + crlf + "WHERE (x = 1) AND (y = 2)" + crlf + "ORDER BY a",
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        table.setRecordSource(text);
+        for (int round = 0; round < 3; ++round) {
+            table.setSqlFrom(table.SqlFrom()); // splits nothing, composes from the parts
+            EXPECT_EQ(table.RecordSource(), text);
+            table.setRecordSource(table.RecordSource());
+        }
+        EXPECT_FALSE(table.SqlFrom().endsWith(u' '));
+        EXPECT_FALSE(table.SqlWhere().endsWith(u' '));
+        EXPECT_FALSE(table.SqlOrderBy().endsWith(u' '));
+    }
+}
+
+TEST(SqlSupport, ABracketInAFieldNameParsesBackToTheSameField) {
+    testsupport::useServersIn(SERVER_FOLDER);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.db"));
+    QFile(path).open(QIODevice::WriteOnly); // an empty file is an empty database
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
+    connection->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, \"a]b\" INTEGER, "
+                                       "\"[c]\" INTEGER)"));
+    connection->Execute(
+        QStringLiteral("INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300)"));
+    using namespace basSqlSupport;
+    EXPECT_EQ(BracketName(QStringLiteral("a]b")), vb::Variant("[a]]b]"));
+    auto rs = ado::Recordset::create();
+    rs->setCursorLocation(ado::adUseClient);
+    rs->Open(QStringLiteral("SELECT * FROM t ORDER BY id"), connection, ado::adOpenStatic,
+             ado::adLockReadOnly);
+    rs->Find(BuildEqualsCondition(QStringLiteral("a]b"), std::int32_t(20), QString()), 0,
+             ado::adSearchForward);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields()->Item("id")->Value(), vb::Variant(std::int32_t(2)));
+    rs->setFilter(vb::Variant(BuildCondition(
+        QStringLiteral("a]b"), QStringLiteral(">"), std::int32_t(10), QStringLiteral("AND"),
+        BuildEqualsCondition(QStringLiteral("id"), std::int32_t(3), QString()))));
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Fields()->Item("a]b")->Value(), vb::Variant(std::int32_t(30)));
 }

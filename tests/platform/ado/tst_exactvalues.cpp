@@ -1,0 +1,162 @@
+// Values read and saved again through recordsets stay as they were stored.
+#include "adotestdb.h"
+
+#include "platform/ado/recordset.h"
+#include "platform/vb/datetime.h"
+
+#include <gtest/gtest.h>
+
+using namespace ado;
+using namespace adotest;
+using vb::Variant;
+
+namespace {
+
+RecordsetPtr openKeyset(const ConnectionPtr &c, const QString &source) {
+    auto rs = Recordset::create();
+    rs->Open(source, c, adOpenKeyset, adLockOptimistic);
+    return rs;
+}
+
+// The double the engine holds, read beside the data layer.
+double storedDouble(const QString &path, const QString &sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+    double v = -1;
+    if (s && sqlite3_step(s) == SQLITE_ROW)
+        v = sqlite3_column_double(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return v;
+}
+
+Variant at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+    return vb::Date{vb::DateSerial(y, m, d).days + vb::TimeSerial(h, n, s).days};
+}
+
+struct DateCase {
+    const char *what;
+    const char *column; // of table t
+    const char *stored; // the text in the row before the edit; nullptr for NULL
+    Variant newValue;
+    const char *expected;
+};
+
+class DateTextForms : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(DateTextForms, AChangedDateKeepsTheFormOfItsColumn) {
+    const DateCase &k = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dates.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, stamp DATETIME, day DATE, "
+                              "clock TIME);"
+                              "INSERT INTO t (id, %1) VALUES (1, %2);")
+                   .arg(QLatin1String(k.column),
+                        k.stored ? QStringLiteral("'%1'").arg(QLatin1String(k.stored))
+                                 : QStringLiteral("NULL")));
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    rs->Fields()->Item(k.column)->setValue(k.newValue);
+    rs->Update();
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT %1 FROM t").arg(QLatin1String(k.column))),
+              QLatin1String(k.expected));
+    rs->Requery();
+    EXPECT_EQ(rs->Fields()->Item(k.column)->Value(), k.newValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, DateTextForms,
+    ::testing::Values(
+        DateCase{"FullFormStaysFull", "stamp", "2021-01-02 00:00:00", at(2021, 1, 3),
+                 "2021-01-03 00:00:00"},
+        DateCase{"DateAloneStaysAlone", "stamp", "2021-01-02", at(2021, 1, 3), "2021-01-03"},
+        DateCase{"DateAloneGainsATimeItNeeds", "stamp", "2021-01-02", at(2021, 1, 3, 10, 30),
+                 "2021-01-03 10:30:00"},
+        DateCase{"SeparatorTAndNoSecondsKept", "stamp", "2021-01-02T08:00", at(2021, 1, 3, 9, 15),
+                 "2021-01-03T09:15"},
+        DateCase{"SecondsAddedWhenNeeded", "stamp", "2021-01-02T08:00", at(2021, 1, 3, 9, 15, 7),
+                 "2021-01-03T09:15:07"},
+        DateCase{"MillisecondsKept", "stamp", "2021-01-02 08:00:00.000", at(2021, 1, 3, 9),
+                 "2021-01-03 09:00:00.000"},
+        DateCase{"TimeAloneStaysAlone", "clock", "08:00:00", at(1899, 12, 30, 9, 15), "09:15:00"},
+        DateCase{"NullTakesTheFullForm", "stamp", nullptr, at(2021, 1, 3), "2021-01-03 00:00:00"},
+        DateCase{"NullDateColumnTakesTheDate", "day", nullptr, at(2021, 1, 3), "2021-01-03"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(AdoExactValues, ANewRowTakesTheFullDateFormOfItsColumn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dates.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, stamp DATETIME, day DATE)"));
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    rs->AddNew();
+    rs->Fields()->Item("stamp")->setValue(at(2021, 1, 2));
+    rs->Fields()->Item("day")->setValue(at(2021, 1, 2));
+    rs->Update();
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT stamp FROM t")),
+              QStringLiteral("2021-01-02 00:00:00"));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT day FROM t")), QStringLiteral("2021-01-02"));
+}
+
+TEST(AdoExactValues, RealsInNumericColumnsReadAndSaveExactly) {
+    const double values[] = {3.14159265358979,      1e-13, 0.1 + 0.2, -2.5,
+                             123456789012.34567,    1e30,  1e-30,     5e-324,
+                             1.7976931348623157e308};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reals.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC(18,4), "
+                              "d DECIMAL, other TEXT)"));
+    auto c = open(path);
+    int id = 0;
+    for (const double v : values) {
+        c->Execute(QStringLiteral("INSERT INTO t (id, n, d) VALUES (%1, %2, %2)")
+                       .arg(++id)
+                       .arg(QString::number(v, 'g', 17)));
+    }
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("SELECT * FROM t ORDER BY id"));
+    id = 0;
+    for (const double v : values) {
+        SCOPED_TRACE(QString::number(v, 'g', 17).toStdString());
+        ++id;
+        ASSERT_EQ(storedDouble(path, QStringLiteral("SELECT n FROM t WHERE id = %1").arg(id)), v);
+        for (const char *field : {"n", "d"}) {
+            const Variant read = rs->Fields()->Item(field)->Value();
+            EXPECT_TRUE(read.isNumeric());
+            EXPECT_EQ(read.numericValue(), v) << field;
+            rs->Fields()->Item(field)->setValue(read);
+        }
+        rs->Fields()->Item("other")->setValue(Variant("saved"));
+        rs->Update();
+        EXPECT_EQ(scalar(path, QStringLiteral("SELECT other FROM t WHERE id = %1").arg(id)),
+                  QStringLiteral("saved"));
+        EXPECT_EQ(storedDouble(path, QStringLiteral("SELECT n FROM t WHERE id = %1").arg(id)), v);
+        EXPECT_EQ(storedDouble(path, QStringLiteral("SELECT d FROM t WHERE id = %1").arg(id)), v);
+        rs->MoveNext();
+    }
+}
+
+TEST(AdoExactValues, AFilterOnASingleColumnComparesAsSingles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("singles.db"));
+    exec(path,
+         QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, x SINGLE);"
+                        "INSERT INTO t VALUES (1, 0.1), (2, 0.2), (3, 0.1), (4, 1.00000001)"));
+    auto c = open(path);
+    struct Case {
+        const char *criterion;
+        int count;
+    } cases[] = {{"x = 0.1", 2}, {"x <> 0.1", 2}, {"x = 1", 1}, {"x > 0.1", 2}, {"x <= 0.2", 3}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.criterion);
+        RecordsetPtr rs = Recordset::create();
+        rs->setCursorLocation(adUseClient);
+        rs->Open(QStringLiteral("SELECT * FROM t ORDER BY id"), c, adOpenStatic, adLockReadOnly);
+        EXPECT_EQ(rs->Fields()->Item("x")->Value().varType(), vb::vbSingle);
+        rs->setFilter(Variant(QLatin1String(k.criterion)));
+        EXPECT_EQ(rs->RecordCount(), k.count);
+    }
+}
+
+} // namespace
