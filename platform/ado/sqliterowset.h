@@ -46,6 +46,8 @@ private:
     QString keyCondition(int firstParameter) const;
     int bindKey(sqlite3_stmt *statement, int firstParameter, const RowKey &key) const;
     RowKey keyOfMain() const;
+    Statement keysOfQuery(const QString &text, const std::vector<vb::Variant> &parameters) const;
+    QString queryPlan(const QString &sql) const;
     [[noreturn]] void fail(int rc) const;
 
     DatabasePtr m_database;
