@@ -69,8 +69,9 @@ OuterClauses outerClauses(const QString &text) {
             --depth;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype end = i;
-            while (end < n && (text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') ||
-                               text.at(end) == QLatin1Char('$')))
+            while (end < n &&
+                   (text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') ||
+                    text.at(end) == QLatin1Char('$')))
                 ++end;
             const QString word = text.mid(i, end - i).toUpper();
             if (depth == 0) {
@@ -325,8 +326,8 @@ QString SqliteRowset::queryPlan(const QString &sql) const {
     QString plan;
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        plan += utf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 3))) +
-                QLatin1Char('\n');
+        plan +=
+            utf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 3))) + QLatin1Char('\n');
     if (rc != SQLITE_DONE)
         return {};
     plan.replace(QLatin1String("COVERING INDEX"), QLatin1String("INDEX"));
