@@ -66,17 +66,7 @@ void resetPeak() {
 double keysOnlyScan(const QString &path, long &count) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id FROM t ORDER BY id", -1, &s, nullptr);
-    count = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        sqlite3_column_int64(s, 0);
-        ++count;
-    }
-    sqlite3_finalize(s);
-    const double ms = msSince(t);
+    const double ms = bench::scanKeys(db, "SELECT id FROM t ORDER BY id", count);
     sqlite3_close(db);
     return ms;
 }
