@@ -4,7 +4,8 @@
 //
 // For a table of <rows> rows made in a temporary file, prints:
 //  - time until AfterRequery of dvw.Refresh, beside Open of a keyset cursor
-//    with asynchronous fetch on the same table (the data layer alone);
+//    with asynchronous fetch on the same table (the data layer alone), the
+//    first on its connection (and, for the first rows, a second one);
 //  - time until the grid shows its first rows (Refresh plus the first paint);
 //  - time until the fetch completes, beside a keys-only scan of the data
 //    table's source by the engine alone, and beside the data layer's fetch;
@@ -73,17 +74,22 @@ double keysOnlyScan(const QString &path, long &count) {
 
 // The longest gap between two timeouts of a 1 ms timer while `work` runs
 // from the event loop and until `done` is true.
-double longestGap(const std::function<void()> &work, const std::function<bool()> &done) {
+double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
+                  double *endedAt = nullptr) {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
     qint64 longest = 0;
+    qint64 longestEnd = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
         last = now;
     });
     ticker.start();
@@ -98,6 +104,8 @@ double longestGap(const std::function<void()> &work, const std::function<bool()>
     const qint64 endAt = clock.nsecsElapsed();
     while (last < endAt)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (endedAt)
+        *endedAt = double(longestEnd) / 1e6;
     return double(longest) / 1e6;
 }
 
@@ -121,14 +129,19 @@ int main(int argc, char **argv) {
     auto con = std::make_shared<ado::Connection>();
     con->Open(connect);
     QElapsedTimer t;
-    t.start();
-    auto rs = ado::Recordset::create();
-    rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
-             ado::adLockOptimistic, ado::adAsyncFetch);
-    const double rawOpen = msSince(t);
-    rs->Cancel();
-    rs->Close();
-    rs.reset();
+    ado::RecordsetPtr rs;
+    double opens[2] = {0, 0}; // the first on the connection, and a second one
+    for (double &open : opens) {
+        t.start();
+        rs = ado::Recordset::create();
+        rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
+                 ado::adLockOptimistic, ado::adAsyncFetch);
+        open = msSince(t);
+        rs->Cancel();
+        rs->Close();
+        rs.reset();
+    }
+    const double rawOpen = opens[0];
 
     QElapsedTimer idle;
     const double idleGap = longestGap([] {},
@@ -162,6 +175,7 @@ int main(int argc, char **argv) {
     const long beforeKb = statusKb("VmRSS");
     resetPeak();
     bool finished = false;
+    double stallEnd = 0;
     const double stall = longestGap(
         [&] {
             t.restart();
@@ -177,7 +191,8 @@ int main(int argc, char **argv) {
                 finished = true;
             }
             return finished;
-        });
+        },
+        &stallEnd);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     const long settledKb = statusKb("VmRSS");
@@ -201,12 +216,14 @@ int main(int argc, char **argv) {
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 2)   row 1: %s\n",
                 "Refresh to first painted rows / open", firstRows, rawOpen, firstRows / rawOpen,
                 qPrintable(firstCell));
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "first painted rows / a second open", firstRows,
+                opens[1], firstRows / opens[1]);
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1.2)\n",
                 "complete keyset / engine keys-only scan", complete, rawKeys, complete / rawKeys);
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "complete keyset / data layer fetch", complete,
                 rawComplete, complete / rawComplete);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame)\n",
-                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in)\n",
+                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd);
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
                 idleGap, stall / idleGap);
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
