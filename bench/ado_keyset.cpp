@@ -54,14 +54,7 @@ Raw measureRaw(const QString &path) {
             sqlite3_column_text(s, c);
     sqlite3_finalize(s);
     r.first50 = msSince(t);
-    t.restart();
-    sqlite3_prepare_v2(db, "SELECT rowid FROM t ORDER BY rowid", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        sqlite3_column_int64(s, 0);
-        ++r.count;
-    }
-    sqlite3_finalize(s);
-    r.scan = msSince(t);
+    r.scan = bench::scanKeys(db, "SELECT rowid FROM t ORDER BY rowid", r.count);
     sqlite3_close(db);
     return r;
 }

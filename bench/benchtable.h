@@ -38,4 +38,20 @@ inline void makeTable(const QString &path, long rows) {
     sqlite3_close(db);
 }
 
+// Steps a statement that gives one key a row to its end; the milliseconds it
+// took, and the rows in count.
+inline double scanKeys(sqlite3 *db, const char *sql, long &count) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    count = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        sqlite3_column_int64(s, 0);
+        ++count;
+    }
+    sqlite3_finalize(s);
+    return msSince(t);
+}
+
 } // namespace bench

@@ -4,9 +4,15 @@
 //
 // For a table of <rows> rows made in a temporary file, prints:
 //  - time until AfterRequery of dvw.Refresh, beside Open of a keyset cursor
-//    with asynchronous fetch on the same table (the data layer alone);
+//    with asynchronous fetch on the same table (the data layer alone), the
+//    first on its connection (and, for the first rows, a second one);
 //  - time until the grid shows its first rows (Refresh plus the first paint);
-//  - time until the fetch completes, beside the data layer's fetch.
+//  - time until the fetch completes, beside a keys-only scan of the data
+//    table's source by the engine alone, and beside the data layer's fetch;
+//  - the longest gap of a 1 ms timer while the data table opens and fills,
+//    beside its longest gap while the event loop idles, and against a frame;
+//  - the peak resident memory during the refresh against the resident memory
+//    once the fetch has settled.
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
@@ -20,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -30,9 +37,76 @@ namespace {
 using bench::makeTable;
 using bench::msSince;
 
+constexpr double FrameMs = 16.0;
+
 void waitForFetch(const ado::RecordsetPtr &rs) {
     while (rs && (rs->State() & ado::adStateFetching))
         QCoreApplication::processEvents();
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const char *name) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak of resident memory again from what is resident now.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The engine alone reading the keys of the data table's source.
+double keysOnlyScan(const QString &path, long &count) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const double ms = bench::scanKeys(db, "SELECT id FROM t ORDER BY id", count);
+    sqlite3_close(db);
+    return ms;
+}
+
+// The longest gap between two timeouts of a 1 ms timer while `work` runs
+// from the event loop and until `done` is true.
+double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
+                  double *endedAt = nullptr) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    qint64 longestEnd = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
+        last = now;
+    });
+    ticker.start();
+    bool started = false;
+    QTimer::singleShot(5, [&] {
+        work();
+        started = true;
+    });
+    while (!started || !done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // One more tick sees the gap of the last slice.
+    const qint64 endAt = clock.nsecsElapsed();
+    while (last < endAt)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (endedAt)
+        *endedAt = double(longestEnd) / 1e6;
+    return double(longest) / 1e6;
 }
 
 } // namespace
@@ -47,20 +121,37 @@ int main(int argc, char **argv) {
     makeTable(file, rows);
     const QString connect = QStringLiteral("Provider=SQLite;Data Source=") + file;
 
-    // Baseline: the data layer alone.
+    // Baselines: the engine alone (warm), the data layer's open, an idle loop.
+    long rawCount = 0;
+    keysOnlyScan(file, rawCount);
+    const double rawKeys = keysOnlyScan(file, rawCount);
+
     auto con = std::make_shared<ado::Connection>();
     con->Open(connect);
     QElapsedTimer t;
-    t.start();
-    auto rs = ado::Recordset::create();
-    rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
-             ado::adLockOptimistic, ado::adAsyncFetch);
-    const double rawOpen = msSince(t);
-    waitForFetch(rs);
-    const double rawComplete = msSince(t);
-    rs->Close();
+    ado::RecordsetPtr rs;
+    double opens[2] = {0, 0}; // the first on the connection, and a second one
+    for (double &open : opens) {
+        t.start();
+        rs = ado::Recordset::create();
+        rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
+                 ado::adLockOptimistic, ado::adAsyncFetch);
+        open = msSince(t);
+        rs->Cancel();
+        rs->Close();
+        rs.reset();
+    }
+    const double rawOpen = opens[0];
 
-    // The data table on a shown form.
+    QElapsedTimer idle;
+    const double idleGap = longestGap([] {},
+                                      [&] {
+                                          if (!idle.isValid())
+                                              idle.start();
+                                          return idle.elapsed() >= 200;
+                                      });
+
+    // The data table on a shown form, in its grid view.
     QWidget window;
     window.resize(800, 600);
     auto form = std::make_shared<forms::Form>(&window);
@@ -74,23 +165,70 @@ int main(int argc, char **argv) {
     table->setSqlFrom(QStringLiteral("t"));
 
     double afterRequery = 0;
-    table->AfterRequery.connect([&](bool &) { afterRequery = msSince(t); });
-    t.restart();
-    table->Refresh();
-    table->repaint();
-    const double firstRows = msSince(t);
-    const QString firstCell = table->GridControl().TextMatrix(1, 2);
-    waitForFetch(table->Recordset());
-    const double complete = msSince(t);
+    double firstRows = 0;
+    double complete = 0;
+    QString firstCell;
+    table->AfterRequery.connect([&](bool &) {
+        if (afterRequery == 0)
+            afterRequery = msSince(t);
+    });
+    const long beforeKb = statusKb("VmRSS");
+    resetPeak();
+    bool finished = false;
+    double stallEnd = 0;
+    const double stall = longestGap(
+        [&] {
+            t.restart();
+            table->Refresh();
+            table->repaint();
+            firstRows = msSince(t);
+            firstCell = table->GridControl().TextMatrix(1, 2);
+        },
+        [&] {
+            const auto live = table->Recordset();
+            if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
+                complete = msSince(t);
+                finished = true;
+            }
+            return finished;
+        },
+        &stallEnd);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    const long settledKb = statusKb("VmRSS");
+    const long peakKb = statusKb("VmHWM");
+    const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
 
-    std::printf("rows: %ld\n", rows);
-    std::printf("data layer open (first rows):      %8.2f ms\n", rawOpen);
-    std::printf("dvw Refresh to AfterRequery:       %8.2f ms  ratio %.2f\n", afterRequery,
-                afterRequery / rawOpen);
-    std::printf("dvw Refresh to first painted rows: %8.2f ms  ratio %.2f  (row 1: %s)\n", firstRows,
-                firstRows / rawOpen, qPrintable(firstCell));
-    std::printf("data layer complete keyset:        %8.2f ms\n", rawComplete);
-    std::printf("dvw complete keyset:               %8.2f ms  ratio %.2f\n", complete,
-                complete / rawComplete);
-    return 0;
+    // The data layer's own complete fetch, last, so that its memory does not
+    // weigh on the figures above.
+    t.restart();
+    rs = ado::Recordset::create();
+    rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
+             ado::adLockOptimistic, ado::adAsyncFetch);
+    waitForFetch(rs);
+    const double rawComplete = msSince(t);
+    rs->Close();
+
+    std::printf("rows: %ld (fetched %ld, engine saw %ld)\n", rows, fetched, rawCount);
+    std::printf("%-40s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "Refresh to AfterRequery / data layer open",
+                afterRequery, rawOpen, afterRequery / rawOpen);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 2)   row 1: %s\n",
+                "Refresh to first painted rows / open", firstRows, rawOpen, firstRows / rawOpen,
+                qPrintable(firstCell));
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "first painted rows / a second open", firstRows,
+                opens[1], firstRows / opens[1]);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1.2)\n",
+                "complete keyset / engine keys-only scan", complete, rawKeys, complete / rawKeys);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "complete keyset / data layer fetch", complete,
+                rawComplete, complete / rawComplete);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in)\n",
+                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
+                idleGap, stall / idleGap);
+    std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
+                "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
+                double(peakKb) / double(settledKb));
+    std::printf("%-40s %8.1fMB\n", "RSS before the refresh", beforeKb / 1024.0);
+    return fetched == rawCount ? 0 : 1;
 }

@@ -29,16 +29,16 @@ void KeyList::set(std::size_t i, const RowKey &key) {
 
 std::size_t KeyList::bytesUsed() const {
     if (m_kind == KeyKind::Integer)
-        return m_ids.capacity() * sizeof(std::int64_t);
-    std::size_t bytes = m_tuples.capacity() * sizeof(m_tuples[0]);
-    for (const auto &t : m_tuples)
-        bytes += t.capacity() * sizeof(vb::Variant);
+        return m_ids.bytesUsed();
+    std::size_t bytes = m_tuples.bytesUsed();
+    for (std::size_t i = 0; i < m_tuples.size(); ++i)
+        bytes += m_tuples[i].capacity() * sizeof(vb::Variant);
     return bytes;
 }
 
-void KeyList::squeeze() {
-    m_ids.shrink_to_fit();
-    m_tuples.shrink_to_fit();
+void KeyList::truncate(std::size_t n) {
+    m_ids.truncate(n);
+    m_tuples.truncate(n);
 }
 
 void KeyList::clear() {

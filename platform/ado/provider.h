@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/chunkedvector.h"
 #include "platform/vb/variant.h"
 
 #include <QString>
@@ -64,14 +65,15 @@ public:
     void appendId(std::int64_t id) { m_ids.push_back(id); }
     void appendValues(std::vector<vb::Variant> values) { m_tuples.push_back(std::move(values)); }
     std::size_t bytesUsed() const;
-    // Gives back the room kept for growth once no more keys come.
-    void squeeze();
+    // Keeps the first n keys.
+    void truncate(std::size_t n);
     void clear();
 
 private:
+    // In blocks, so that a long fetch grows them without ever copying them.
     KeyKind m_kind;
-    std::vector<std::int64_t> m_ids;
-    std::vector<std::vector<vb::Variant>> m_tuples;
+    ChunkedVector<std::int64_t> m_ids;
+    ChunkedVector<std::vector<vb::Variant>> m_tuples;
 };
 
 class Rowset {

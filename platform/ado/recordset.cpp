@@ -16,6 +16,10 @@ namespace ado {
 namespace {
 
 constexpr std::size_t MinimumWindow = 50;
+// The asynchronous fetch reads rows in batches until a slice of the event
+// loop's time is used up.
+constexpr std::size_t FetchBatch = 2048;
+constexpr qint64 SliceNanoseconds = 6'000'000;
 constexpr std::int32_t BadBookmark = std::int32_t(0x80040E0Eu);
 
 vb::Variant arrayOf(std::vector<vb::Variant> items) {
@@ -752,8 +756,10 @@ void Recordset::fetchStep() {
     QElapsedTimer clock;
     clock.start();
     try {
-        // Slices short enough to keep the user interface responsive.
-        while (clock.elapsed() < 10 && provider([&] { return store->fetch(8192); })) {
+        // Slices short enough that the slice, the handlers of FetchProgress
+        // and a repaint fit in one frame of the user interface.
+        while (clock.nsecsElapsed() < SliceNanoseconds &&
+               provider([&] { return store->fetch(FetchBatch); })) {
         }
     } catch (const vb::VbError &e) {
         finishFetching(std::make_shared<Error>(

@@ -2,6 +2,8 @@
 
 #include "platform/ado/error.h"
 
+#include <algorithm>
+
 namespace ado {
 
 RowStore::RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords)
@@ -44,6 +46,8 @@ bool RowStore::fetch(std::size_t n) {
                 ++m_size;
             }
         }
+        if (!m_earlyKeys.empty())
+            dropEarlyKeys(before);
     } catch (...) {
         m_complete = true;
         if (m_size > before)
@@ -52,13 +56,42 @@ bool RowStore::fetch(std::size_t n) {
     }
     if (!more || (m_maxRecords && m_size >= m_maxRecords)) {
         m_complete = true;
+        m_earlyKeys.clear();
         if (m_mode != Mode::ForwardOnly)
             m_rowset->close();
-        m_keys.squeeze();
     }
     if (m_size > before)
         appended(std::uint32_t(before), std::uint32_t(m_size - 1));
     return !m_complete;
+}
+
+void RowStore::keyArrivedEarly(const RowKey &key) {
+    if (!m_complete && keyed() && m_mode != Mode::ForwardOnly)
+        m_earlyKeys.push_back(key);
+}
+
+// Removes from the keys (and rows) fetched from slot `from` on those that
+// are already there under a key given while fetching.
+void RowStore::dropEarlyKeys(std::size_t from) {
+    const auto early = [&](const RowKey &k) {
+        return std::find(m_earlyKeys.begin(), m_earlyKeys.end(), k) != m_earlyKeys.end();
+    };
+    std::size_t kept = from;
+    for (std::size_t i = from; i < m_keys.size(); ++i) {
+        const RowKey k = m_keys.at(i);
+        if (early(k))
+            continue;
+        if (kept != i) {
+            m_keys.set(kept, k);
+            if (m_mode == Mode::Static)
+                m_rows[kept] = std::move(m_rows[i]);
+        }
+        ++kept;
+    }
+    m_keys.truncate(kept);
+    if (m_mode == Mode::Static)
+        m_rows.resize(kept);
+    m_size = kept;
 }
 
 void RowStore::fetchAll() {
@@ -76,6 +109,7 @@ void RowStore::ensure(std::size_t count) {
 void RowStore::stopFetching() {
     if (!m_complete) {
         m_complete = true;
+        m_earlyKeys.clear();
         m_rowset->close();
     }
 }
@@ -150,6 +184,8 @@ void RowStore::setStatus(std::uint32_t slot, int status) {
 
 std::uint32_t RowStore::appendRow(const RowKey &key, Row row) {
     const auto slot = std::uint32_t(m_size);
+    if (!(key == RowKey{})) // a row being added gets its key when it is saved
+        keyArrivedEarly(key);
     if (keyed())
         m_keys.append(key);
     if (m_mode == Mode::Keyset)
@@ -173,8 +209,11 @@ void RowStore::setRow(std::uint32_t slot, Row row) {
 }
 
 void RowStore::setKey(std::uint32_t slot, const RowKey &key) {
-    if (keyed())
-        m_keys.set(slot, key);
+    if (!keyed())
+        return;
+    if (!(m_keys.at(slot) == key))
+        keyArrivedEarly(key);
+    m_keys.set(slot, key);
 }
 
 void RowStore::removeRow(std::uint32_t slot) {

@@ -72,6 +72,8 @@ public:
 
 private:
     void appended(std::uint32_t first, std::uint32_t last);
+    void keyArrivedEarly(const RowKey &key);
+    void dropEarlyKeys(std::size_t from);
 
     RowsetPtr m_rowset;
     Mode m_mode;
@@ -84,6 +86,9 @@ private:
     QSet<std::uint32_t> m_removed;
     QHash<std::uint32_t, int> m_status;
     std::vector<RowStoreObserver *> m_observers;
+    // Keys given to rows added or changed while the fetch still runs; the
+    // fetch may meet them again and must not add their rows a second time.
+    std::vector<RowKey> m_earlyKeys;
     std::size_t m_window = 50;
     Row m_scratch;
 };

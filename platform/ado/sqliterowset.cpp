@@ -27,6 +27,68 @@ bool rowidCanBeAdded(const QString &text) {
     return start.match(text).hasMatch() && !grouping.match(text).hasMatch();
 }
 
+// What the outermost level of a SELECT holds, skipping strings, quoted
+// names, comments and parenthesised parts.
+struct OuterClauses {
+    bool orderBy = false;
+    bool limit = false;
+};
+
+OuterClauses outerClauses(const QString &text) {
+    OuterClauses found;
+    int depth = 0;
+    QString previousWord;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            i = text.indexOf(close, i + 1);
+            if (i < 0)
+                break;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && text.mid(i, 2) == QLatin1String("--")) {
+            i = text.indexOf(QLatin1Char('\n'), i);
+            if (i < 0)
+                break;
+            continue;
+        }
+        if (c == QLatin1Char('/') && text.mid(i, 2) == QLatin1String("/*")) {
+            i = text.indexOf(QLatin1String("*/"), i + 2);
+            if (i < 0)
+                break;
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype end = i;
+            while (end < n &&
+                   (text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_') ||
+                    text.at(end) == QLatin1Char('$')))
+                ++end;
+            const QString word = text.mid(i, end - i).toUpper();
+            if (depth == 0) {
+                if (word == QLatin1String("BY") && previousWord == QLatin1String("ORDER"))
+                    found.orderBy = true;
+                if (word == QLatin1String("LIMIT"))
+                    found.limit = true;
+            }
+            previousWord = word;
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return found;
+}
+
 } // namespace
 
 sqlite3 *SqliteRowset::db() const {
@@ -96,6 +158,7 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
     std::shared_ptr<SqliteRowset> r(new SqliteRowset(std::move(database)));
     r->m_main = std::move(statement);
     r->describeColumns(session);
+    QString mainText = text; // the statement m_main runs
 
     // One base table for every column, each a column of it?
     QString base;
@@ -133,6 +196,7 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
         QString withRowid = text;
         withRowid.replace(select,
                           QStringLiteral("SELECT rowid AS %1, ").arg(QLatin1String(RowidAlias)));
+        mainText = withRowid;
         sqlite3_stmt *s = nullptr;
         const int rc = sqlite3_prepare16_v2(r->db(), withRowid.utf16(), int(withRowid.size() * 2),
                                             &s, nullptr);
@@ -181,6 +245,8 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
         }
         if (r->m_keyKind == KeyKind::Integer || info->withoutRowid)
             r->m_keys = r->prepare(keys);
+    } else if (r->m_keyKind == KeyKind::Integer || info->withoutRowid) {
+        r->m_keys = r->keysOfQuery(mainText, parameters);
     }
     const bool readOnly = session.readOnly();
     r->m_updatability =
@@ -189,6 +255,83 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
         if (!readOnly && !c.autoIncrement)
             c.attributes |= adFldUpdatable;
     return r;
+}
+
+// The keys of a query's rows without its other columns: the query becomes a
+// subquery of one that asks for its key columns alone, which the engine
+// reads from the table's b-tree (or an index) without building whole rows.
+// The rows keep the query's order; a query without one gets the key order,
+// which is the order a scan of the table gives. Null when the keys cannot be
+// asked for apart (the rows are then stepped whole).
+Statement SqliteRowset::keysOfQuery(const QString &text,
+                                    const std::vector<vb::Variant> &parameters) const {
+    if (!rowidCanBeAdded(text))
+        return {};
+    const OuterClauses clauses = outerClauses(text);
+    if (clauses.limit)
+        return {}; // the rows a limit picks could differ between two plans
+    QStringList names;
+    if (m_offset) {
+        names << QLatin1String(RowidAlias);
+    } else {
+        for (int p : m_keyPositions) {
+            const QString &name = m_columns[std::size_t(p)].name;
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+                if (int(i) != p && m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return {}; // two result columns by that name
+            names << SqliteSession::quote(name);
+        }
+    }
+    QString inner = text.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    const QString list = names.join(QStringLiteral(", "));
+    // The engine gives the rows in the order of its plan: the keys are taken
+    // apart only when their statement runs the query's plan.
+    const QString plan = queryPlan(inner);
+    if (plan.isEmpty())
+        return {};
+    QStringList candidates{QStringLiteral("SELECT %1 FROM (\n%2\n)").arg(list, inner)};
+    if (!clauses.orderBy)
+        candidates << candidates.front() + QStringLiteral(" ORDER BY ") + list;
+    for (const QString &sql : candidates) {
+        if (queryPlan(sql) != plan)
+            continue;
+        sqlite3_stmt *s = nullptr;
+        const int rc = sqlite3_prepare16_v3(db(), sql.utf16(), int(sql.size() * 2),
+                                            SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        Statement keys(s);
+        if (rc != SQLITE_OK || !s)
+            return {};
+        const int count = sqlite3_bind_parameter_count(s);
+        for (std::size_t p = 0; p < parameters.size() && int(p) < count; ++p)
+            bindValue(s, int(p + 1), parameters[p]);
+        return keys;
+    }
+    return {};
+}
+
+// The steps the engine plans for a query, one a line, an index read alone
+// counted as the index; empty when the query cannot be planned.
+QString SqliteRowset::queryPlan(const QString &sql) const {
+    const QString explain = QStringLiteral("EXPLAIN QUERY PLAN ") + sql;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare16_v2(db(), explain.utf16(), int(explain.size() * 2), &raw, nullptr) !=
+            SQLITE_OK ||
+        !raw) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    Statement s(raw);
+    QString plan;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        plan +=
+            utf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 3))) + QLatin1Char('\n');
+    if (rc != SQLITE_DONE)
+        return {};
+    plan.replace(QLatin1String("COVERING INDEX"), QLatin1String("INDEX"));
+    return plan;
 }
 
 RowKey SqliteRowset::keyOfMain() const {

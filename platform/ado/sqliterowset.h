@@ -51,6 +51,8 @@ private:
     // stored text for dates, the column type's full form otherwise.
     std::vector<DateTextForm> storedDateForms(const RowKey &key, const std::vector<int> &columns,
                                               const Row &values) const;
+    Statement keysOfQuery(const QString &text, const std::vector<vb::Variant> &parameters) const;
+    QString queryPlan(const QString &sql) const;
     [[noreturn]] void fail(int rc) const;
 
     DatabasePtr m_database;

@@ -6,6 +6,7 @@
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/variant.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -468,6 +469,9 @@ protected:
     // Form view and host.
     std::vector<com::ObjectPtr> mBoundControls;
     bool mfControlsBound = false;
+    // The form view's own controls are made when it is first shown: a grid
+    // view opens without waiting for controls it does not show.
+    bool m_formViewShown = false;
     com::ObjectPtr mHostCallback;
     vb::Variant mHostBroker;
 
@@ -543,6 +547,8 @@ private:
     std::int32_t m_visibleLines = 0;
     int m_refreshFrame = 0;
     qint64 m_nextAnimation = 0;
+    // When the record count and its scroll bar last followed the fetch.
+    QElapsedTimer m_fetchCountShown;
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;

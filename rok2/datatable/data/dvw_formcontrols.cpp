@@ -96,7 +96,10 @@ void dvw::BindFormControls() {
                 vb::resumeNext([&] { PlaceInFormArea(ctl); });
             }
         }
-        if (mlngFormLayout & 4) {
+        if ((mlngFormLayout & 4) && !m_formViewShown && mlngView != FormView) {
+            // Made when the form view is first shown.
+        } else if (mlngFormLayout & 4) {
+            m_formViewShown = true;
             autoCreated = true;
             int tabIndex = 0;
             vb::resumeNext([&] { tabIndex = Site().TabIndex(); });

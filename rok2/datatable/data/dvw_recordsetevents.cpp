@@ -10,10 +10,15 @@
 
 namespace CorvaneVm2 {
 
+namespace {
+constexpr qint64 FetchCountInterval = 200; // ms
+} // namespace
+
 void dvw::connectRecordsetEvents() {
     if (!mrec)
         return;
     m_eventSource = mrec;
+    m_fetchCountShown.invalidate();
     // Handlers ignore their errors: nothing reaches the recordset or the host.
     m_recordsetHandlers = {
         mrec->FetchComplete.connect(
@@ -26,6 +31,11 @@ void dvw::connectRecordsetEvents() {
             }),
         mrec->FetchProgress.connect([this](std::int32_t &, std::int32_t &maxProgress,
                                            ado::EventStatusEnum &, RecordsetPtr &) {
+            // The count and the scroll bar follow a few times a second, not
+            // at every slice of the fetch: each change repaints the bar.
+            if (m_fetchCountShown.isValid() && m_fetchCountShown.elapsed() < FetchCountInterval)
+                return;
+            m_fetchCountShown.start();
             vb::resumeNext([&] {
                 const vb::Variant count = RecordCount();
                 if (vb::CLng(count) < maxProgress)

@@ -102,6 +102,8 @@ void dvw::SwitchToFormView() {
         vb::Err().Clear();
         return;
     }
+    if (!m_formViewShown)
+        mfControlsBound = false; // the first showing makes the form view's controls
     vb::resumeNext([&] { PushControls(); });
     fgd1->hide();
     cmdRsMark->show();

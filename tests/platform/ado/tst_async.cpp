@@ -1,9 +1,12 @@
 #include "adotestdb.h"
 
 #include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +163,171 @@ TEST(AdoAsyncFetch, KeysetHoldsKeysOnly) {
         rs->MovePrevious();
     }
     EXPECT_EQ(sum, std::int64_t(Rows) * (Rows + 1) / 2);
+}
+
+namespace {
+
+// A query's rows as the engine gives them, in its order, each row's values
+// joined by "|".
+QStringList engineRows(const QString &path, const QString &sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+    QStringList rows;
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        QStringList values;
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+            values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)));
+        rows << values.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+QStringList recordsetRows(const RecordsetPtr &rs) {
+    QStringList rows;
+    rs->MoveFirst();
+    while (!rs->EOF_()) {
+        QStringList values;
+        for (int i = 0; i < rs->Fields()->Count(); ++i)
+            values << vb::CStr(rs->Fields()->Item(i)->Value());
+        rows << values.join(QLatin1Char('|'));
+        rs->MoveNext();
+    }
+    return rows;
+}
+
+} // namespace
+
+// A keyset cursor over a query reads its keys apart from the rows' values;
+// the rows must be the query's rows in the query's order, whatever the key.
+TEST(AdoAsyncFetch, KeysetOfAQueryHasTheQueryRowsInItsOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("order.db");
+    // Rows inserted out of key order, and indexes a keys-only scan could
+    // prefer to the table, so that a wrong order shows.
+    exec(path, QStringLiteral(R"(
+CREATE TABLE plain (label TEXT, n INTEGER);
+CREATE INDEX plain_n ON plain(n);
+CREATE TABLE aliased (id INTEGER PRIMARY KEY, label TEXT, n INTEGER);
+CREATE INDEX aliased_label ON aliased(label);
+CREATE TABLE composite (a INTEGER, b INTEGER, label TEXT, PRIMARY KEY (a, b));
+CREATE TABLE coded (code TEXT PRIMARY KEY, label TEXT, n INTEGER) WITHOUT ROWID;
+CREATE VIEW some AS SELECT * FROM aliased WHERE n > 2;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)
+  INSERT INTO plain SELECT 'p' || ((i * 37) % 300), (i * 11) % 13 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)
+  INSERT INTO aliased SELECT (i * 7919) % 1000, 'a' || ((i * 53) % 300), i % 9 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)
+  INSERT INTO composite SELECT (i * 13) % 17, i, 'c' || i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)
+  INSERT INTO coded SELECT 'k' || ((i * 31) % 300), 'd' || i, i % 5 FROM k;
+)"));
+    auto c = open(path);
+    struct Case {
+        const char *sql;
+        int cursor; // what the recordset becomes
+    } cases[] = {
+        {"SELECT * FROM plain", adOpenKeyset},
+        {"SELECT label FROM plain WHERE n > 3", adOpenKeyset},
+        {"SELECT * FROM plain ORDER BY n DESC, label", adOpenKeyset},
+        {"SELECT * FROM aliased", adOpenKeyset},
+        {"select label, id from aliased where n between 2 and 6;", adOpenKeyset},
+        {"SELECT n AS label, id FROM aliased ORDER BY label, id DESC", adOpenKeyset},
+        {"SELECT id, label FROM aliased ORDER BY 2 DESC", adOpenKeyset},
+        {"SELECT * FROM aliased WHERE label > 'a2' -- a comment at the end", adOpenKeyset},
+        {"SELECT * FROM aliased WHERE label IN (SELECT label FROM aliased ORDER BY n LIMIT 40)",
+         adOpenKeyset},
+        {"SELECT * FROM aliased ORDER BY label LIMIT 20 OFFSET 5", adOpenKeyset},
+        {"SELECT * FROM composite", adOpenKeyset},
+        {"SELECT * FROM composite ORDER BY a, b", adOpenKeyset},
+        {"SELECT * FROM coded", adOpenKeyset},
+        {"SELECT * FROM coded WHERE n = 2 ORDER BY label DESC", adOpenKeyset},
+        {"SELECT * FROM some", adOpenKeyset}, // keyed by the table under the view
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sql);
+        const QStringList expected = engineRows(path, QString::fromUtf8(k.sql));
+        ASSERT_FALSE(expected.isEmpty());
+        for (int options : {adCmdText, adCmdText | adAsyncFetch}) {
+            auto rs = Recordset::create();
+            rs->Open(QString::fromUtf8(k.sql), c, adOpenKeyset, adLockOptimistic, options);
+            FetchWatch().wait(rs);
+            EXPECT_EQ(rs->CursorType(), k.cursor);
+            EXPECT_EQ(recordsetRows(rs), expected);
+        }
+    }
+}
+
+// Rows changed, added and removed through the recordset while its keys still
+// arrive: each row stays once in the keyset, under its current key.
+TEST(AdoAsyncFetch, EditsDuringTheFetchKeepEveryKeyOnce) {
+    struct Case {
+        const char *source;
+        const char *key;
+        const char *addedKey; // given to the added row, when the key is not generated
+        const char *movedKey; // given to the second row, when the key can change
+    } cases[] = {
+        {"SELECT * FROM big", "id", nullptr, nullptr},
+        {"SELECT label, id, n FROM big ORDER BY id", "id", nullptr, nullptr},
+        {"SELECT * FROM coded", "code", "x-added", "x-moved"},
+        {"SELECT label, code FROM coded ORDER BY code", "code", "x-added", "x-moved"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.source);
+        BigDb db;
+        exec(db.path, QStringLiteral("CREATE TABLE coded (code TEXT PRIMARY KEY, label TEXT) "
+                                     "WITHOUT ROWID; INSERT INTO coded SELECT printf('k%05d', id),"
+                                     " label FROM big;"));
+        auto c = open(db.path);
+        const QString table = QString::fromUtf8(k.key) == QLatin1String("id") ? "big" : "coded";
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+        const QString before = scalar(db.path, count);
+        auto rs = Recordset::create();
+        rs->Open(k.source, c, adOpenKeyset, adLockOptimistic, adAsyncFetch);
+        ASSERT_TRUE(rs->State() & adStateFetching);
+        const QString first = vb::CStr(rs->Fields()->Item(k.key)->Value());
+        rs->Fields()->Item("label")->setValue(QStringLiteral("changed"));
+        rs->Update();
+        rs->MoveNext();
+        rs->Delete();
+        rs->AddNew();
+        if (k.addedKey)
+            rs->Fields()->Item(k.key)->setValue(QString::fromUtf8(k.addedKey));
+        rs->Fields()->Item("label")->setValue(QStringLiteral("added"));
+        rs->Update();
+        if (k.movedKey) {
+            rs->MoveFirst();
+            rs->MoveNext();
+            rs->Fields()->Item(k.key)->setValue(QString::fromUtf8(k.movedKey));
+            rs->Update();
+        }
+        FetchWatch().wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+
+        QStringList keys;
+        rs->MoveFirst();
+        while (!rs->EOF_()) {
+            keys << vb::CStr(rs->Fields()->Item(k.key)->Value());
+            rs->MoveNext();
+        }
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "no row twice";
+        EXPECT_EQ(QString::number(keys.size()), before) << "one deleted, one added";
+        EXPECT_EQ(keys.size(), rs->RecordCount());
+        EXPECT_EQ(keys.front(), first);
+        if (k.movedKey) {
+            EXPECT_EQ(keys.at(1), QString::fromUtf8(k.movedKey)) << "a changed key keeps its place";
+        }
+        EXPECT_EQ(scalar(db.path, count), before);
+        EXPECT_EQ(scalar(db.path, QStringLiteral("SELECT label FROM %1 WHERE %2 = '%3'")
+                                      .arg(table, QString::fromUtf8(k.key), first)),
+                  QStringLiteral("changed"));
+        EXPECT_EQ(
+            scalar(db.path,
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE label = 'added'").arg(table)),
+            QStringLiteral("1"));
+        rs->Close();
+    }
 }

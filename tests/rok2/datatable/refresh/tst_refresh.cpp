@@ -5,6 +5,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
+#include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
@@ -13,7 +14,9 @@
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/basweakreference.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,4 +270,65 @@ TEST_F(Refresh, ASourceWithoutBookmarksOnTheServerOpensWithAClientCursor) {
     ASSERT_NE(rs, forward);
     EXPECT_EQ(rs->CursorLocation(), ado::adUseClient);
     EXPECT_EQ(rs->Properties()->find(QStringLiteral("Bookmarkable"))->Value(), Variant(true));
+}
+
+// The form view's own controls cost the grid view's refresh nothing: they
+// are made when the form view is first shown, from the toolbar, and the
+// form view works the same after switching back and forth.
+TEST_F(Refresh, TheFormViewsControlsAreMadeWhenItIsFirstShown) {
+    showAndPaint();
+    testsupport::openTable(*control, con, QStringLiteral("Product"), QStringLiteral("ProductId"));
+    QCoreApplication::processEvents();
+    auto madeControls = [&] {
+        std::vector<forms::ExtenderPtr> made;
+        for (const forms::ExtenderPtr &e : form->Controls())
+            if (e->Name().startsWith(QLatin1String("dvw1_Auto_")))
+                made.push_back(e);
+        return made;
+    };
+    EXPECT_TRUE(madeControls().empty()) << "the grid view opens without them";
+    EXPECT_TRUE(control->GridControl().isVisible());
+
+    auto click = [&](const char *key) {
+        QAction *action = control->ToolBar().Buttons().Item(Variant(key))->action();
+        QWidget *button = control->ToolBar().widgetForAction(action);
+        ASSERT_TRUE(button && button->isVisible()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    auto shownText = [&](const char *columnName) {
+        auto e = std::dynamic_pointer_cast<forms::Extender>(column(columnName)->BoundExtender());
+        QLineEdit *edit = e ? e->widget()->findChild<QLineEdit *>() : nullptr;
+        return edit ? edit->text() : QStringLiteral("<no text box>");
+    };
+    auto price = [&](const QString &name) {
+        return vb::CStr(
+            con->Execute(QStringLiteral("SELECT Price FROM Product WHERE Name = '%1'").arg(name))
+                ->Fields()
+                ->Item(0)
+                ->Value());
+    };
+    struct Round {
+        const char *shown; // when the form view comes up
+        int move;          // then made by the host
+        const char *next;
+    } rounds[] = {{"Tea", 1, "Rye"}, {"Rye", -1, "Tea"}};
+    for (const Round &r : rounds) {
+        SCOPED_TRACE(r.shown);
+        click("Form");
+        EXPECT_FALSE(control->GridControl().isVisible());
+        const auto made = madeControls();
+        ASSERT_EQ(made.size(), 5u) << "one control a column";
+        for (const forms::ExtenderPtr &e : made)
+            EXPECT_TRUE(e->widget()->isVisible()) << e->Name().toStdString();
+        EXPECT_EQ(shownText("Name"), QString::fromUtf8(r.shown));
+        EXPECT_EQ(shownText("Price"), price(QString::fromUtf8(r.shown)));
+        control->Recordset()->Move(r.move);
+        EXPECT_EQ(shownText("Name"), QString::fromUtf8(r.next));
+        EXPECT_EQ(shownText("Price"), price(QString::fromUtf8(r.next)));
+
+        click("Grid");
+        EXPECT_TRUE(control->GridControl().isVisible());
+        EXPECT_EQ(madeControls().size(), 5u) << "made once";
+    }
 }
