@@ -342,16 +342,9 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         }
     }
 
-    if (CurrentGridRow() < 0) {
-        vb::resumeNext([&] { FillGrid(true); });
-        if (View() == GridView) {
-            // The window moved with the record: so does the scroll bar.
-            const bool byCode = mfScrollByCode;
-            mfScrollByCode = true;
-            vb::resumeNext([&] { vsc->setValue(mlngTopPosition); });
-            mfScrollByCode = byCode;
-        }
-    }
+    // The window follows a record that left it, and the scroll bar the window.
+    if (CurrentGridRow() < 0)
+        vb::resumeNext([&] { FillGrid(FillSync); });
     vb::resumeNext([&] { SwitchCellEditor(true); });
     if (used)
         keyCode = 0;
