@@ -113,8 +113,8 @@ public:
         QApplication::processEvents();
     }
     // A key on whatever has the focus (the grid, or the cell editor on it).
-    // A modifier goes down first, and the key goes to whatever has the focus
-    // then (the modifier alone may already open the cell editor).
+    // As a keyboard does it: the modifier goes down first, then the key goes
+    // to whatever has the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         auto focus = [&]() -> QWidget * {
             QWidget *w = QApplication::focusWidget();

@@ -498,6 +498,11 @@ void dvw::RemoveGridRow(std::int16_t row) {
         malngRowMarks.erase(malngRowMarks.begin() + row);
         malngRowMarks.push_back(0);
     }
+    // The current record's row moves up with it, or is gone.
+    if (mintCurrentGridRow == row)
+        mintCurrentGridRow = -1;
+    else if (mintCurrentGridRow > row)
+        --mintCurrentGridRow;
 }
 
 void dvw::InsertGridRow(std::int16_t position, const vb::Variant &bookmark) {
@@ -512,6 +517,8 @@ void dvw::InsertGridRow(std::int16_t position, const vb::Variant &bookmark) {
         throw;
     }
     mfGridRowByCode = byCode;
+    if (mintCurrentGridRow >= position)
+        ++mintCurrentGridRow;
     // The window keeps its size: the entries from the row on move down and
     // the last falls off.
     const std::size_t at = std::size_t(position);

@@ -69,7 +69,8 @@ void dvw::GridEnterCell() {
     SaveRestoreGridCursor(false);
     // A click on the record-mark column moves to its record and keeps the
     // whole record selected, without an active cell.
-    const bool wholeRecord = WholeRecordSelected();
+    const bool wholeRecord =
+        fgd1->Col() == fgd1->FixedCols() && fgd1->ColSel() == fgd1->Cols() - 1 && fgd1->Cols() > 2;
     const int col = fgd1->Col();
     if (!wholeRecord && col >= fgd1->FixedCols() && fgd1->ColWidth(col) > 0) {
         mintGridCol = std::int16_t(col);

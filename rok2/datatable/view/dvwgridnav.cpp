@@ -162,7 +162,10 @@ void dvw::GotoGridRow(std::int16_t row) {
         if (grid.Col() > 0)
             SelectGridColumn(0);
     } else {
-        SelectGridColumn(mintGridCol);
+        // The cursor keeps its column (the record-mark column opens no
+        // editor until the user enters a cell); the cell counts as handled.
+        mintEnteredCol = std::int16_t(grid.Col());
+        mintEnteredRow = std::int16_t(grid.Row());
     }
     grid.setRedraw(true);
     if (editorWasOn)
@@ -173,6 +176,8 @@ void dvw::SelectGridColumn(std::int16_t col) {
     const vb::ErrInfo before = vb::Err().info();
     mintEnteredCol = col;
     mintEnteredRow = std::int16_t(fgd1->Row());
+    // The control's own selection: no whole-record selection to act on.
+    FlagScope selecting(mfSelChanging);
     vb::resumeNext([&] {
         fgd1->setCol(col);
         fgd1->setColSel(col);

@@ -363,7 +363,9 @@ bool dvw::PreviewKeyDown(QKeyEvent *event) {
         if (QWidget *w = contained->widget(); w && (w == target || w->isAncestorOf(target)))
             return false;
     std::int16_t keyCode = forms::FlexGrid::keyCodeOf(event);
-    if (keyCode == 0)
+    // Shift, Ctrl or Alt alone is no key of the table's: it must not open
+    // the cell editor and take the focus from under the key that follows.
+    if (keyCode == 0 || keyCode == 16 || keyCode == 17 || keyCode == 18)
         return false;
     const std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
     const vb::ErrInfo before = vb::Err().info();
