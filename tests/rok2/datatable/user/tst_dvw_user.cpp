@@ -160,16 +160,19 @@ TEST_F(DvwUserTest, ShortAndEmptyTables) {
 TEST_F(DvwUserTest, EditAndSave) {
     DvwUser user(dir.path(), 30);
     ASSERT_TRUE(user.open());
+    auto storedName = [&](int id) {
+        return testsupport::sqliteRows(user.file,
+                                       QStringLiteral("SELECT Name FROM T WHERE Id = %1").arg(id))
+            .value(0)
+            .value(0);
+    };
     user.clickCell(3, 2);
     txt *editor = user.table().CellEditor();
     ASSERT_TRUE(editor && editor->isVisible());
     key(user, Qt::Key_A, Qt::ControlModifier);
     user.type(QStringLiteral("Edited"));
     key(user, Qt::Key_Down);
-    EXPECT_EQ(testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name FROM T WHERE Id = 3"))
-                  .value(0)
-                  .value(0),
-              QStringLiteral("Edited"));
+    EXPECT_EQ(storedName(3), QStringLiteral("Edited"));
     EXPECT_TRUE(user.showsDatabase());
     EXPECT_EQ(user.currentId(), 4);
 
@@ -180,10 +183,7 @@ TEST_F(DvwUserTest, EditAndSave) {
     EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditAdd);
     user.type(QStringLiteral("Fresh"));
     key(user, Qt::Key_Up);
-    EXPECT_EQ(testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name FROM T WHERE Id = 31"))
-                  .value(0)
-                  .value(0),
-              QStringLiteral("Fresh"));
+    EXPECT_EQ(storedName(31), QStringLiteral("Fresh"));
     EXPECT_TRUE(user.showsDatabase());
     user.grab(Pictures, QStringLiteral("grid-edited"));
 }
