@@ -339,8 +339,6 @@ public:
 private:
     // True while the cell editor is shown over the current cell.
     bool CellEditorShown() const;
-    // Set while the record scroll bar refills the grid from its own top.
-    bool m_fillFromScroll = false;
 
 public:
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }

@@ -4,12 +4,15 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
+#include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/twips.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/txt.h"
+#include "rok2/foundation/frmerror.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "tests/support/dvwuserfixture.h"
@@ -297,5 +300,56 @@ TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
         EXPECT_TRUE(user.showsDatabase());
         EXPECT_EQ(
             vb::CLng(com::callByName(user.host.table, u"VisibleLines", com::InvokePropertyGet)), 4);
+    }
+}
+
+TEST_F(DvwUserTest, ARefusedSaveKeepsTheUserOnTheRecord) {
+    const struct {
+        const char *what;
+        bool cancelInHandler; // else the database refuses
+    } cases[] = {{"the host cancels BeforeUpdate", true}, {"the database refuses", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 20);
+        user.con->Execute(
+            QStringLiteral("CREATE TRIGGER NoBad BEFORE UPDATE ON T WHEN NEW.Name = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(user.open());
+        if (c.cancelInHandler)
+            user.table().BeforeUpdate.connect([](bool &fCancel) { fCancel = true; });
+        // The database's refusal is shown once for the key, once for the
+        // click.
+        forms::ScriptedAnswerer answers;
+        const std::size_t dialogs = c.cancelInHandler ? 0 : 2;
+        for (std::size_t i = 0; i < dialogs; ++i)
+            answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+                auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+                ASSERT_TRUE(dialog);
+                dialog->cmdCmd(1)->click();
+            });
+        user.clickCell(3, 2);
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QStringLiteral("bad"));
+        key(user, Qt::Key_Down);
+        EXPECT_EQ(user.currentId(), 3);
+        EXPECT_EQ(user.cursorId(), 3);
+        EXPECT_TRUE(user.table().Dirty()) << "the typed value stays";
+        EXPECT_EQ(user.databaseRows().at(2).at(1), QStringLiteral("Name 3"));
+        EXPECT_EQ(user.shownRows().at(3), user.databaseRows().at(3)) << "the row below";
+        user.clickCell(5, 2);
+        EXPECT_EQ(user.currentId(), 3) << "a click elsewhere is refused too";
+        EXPECT_EQ(answers.asked().size(), dialogs);
+        if (!c.cancelInHandler)
+            continue;
+        // Back in the cell, a value the save takes lets the user go on.
+        user.table().BeforeUpdate.disconnectAll();
+        user.clickCell(3, 2);
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QStringLiteral("good"));
+        key(user, Qt::Key_Down);
+        EXPECT_EQ(user.databaseRows().at(2).at(1), QStringLiteral("good"));
+        EXPECT_EQ(user.currentId(), 4);
+        EXPECT_TRUE(user.showsDatabase());
     }
 }
