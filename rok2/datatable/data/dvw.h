@@ -140,8 +140,10 @@ public:
     void setDisplayAll(bool value);
     bool Dirty();
     void setDirty(bool value);
+    // The number of data rows of the grid's window; the last may be cut off
+    // at the bottom. The let sizes the window and refills it.
     std::int32_t VisibleLines() const { return m_visibleLines; }
-    void setLinesForTest(std::int32_t lines) { m_visibleLines = lines; }
+    void setVisibleLines(std::int32_t lines);
 
     // Internal operations offered to the other concerns of the control.
     forms::FlexGrid &GridControl() const { return *fgd1; }
@@ -187,7 +189,11 @@ public:
 
     // Grid view.
     std::int16_t CurrentGridRow() const { return mintCurrentGridRow; }
-    void FillGrid(bool rebuild);
+    // How FillGrid places the window: around the current record (and the
+    // scroll bar follows), from where the scroll bar put the navigation
+    // recordset, or from where it stands without filling backwards.
+    enum FillMode : int { FillRedisplay = 0, FillSync = 1, FillScroll = 2 };
+    void FillGrid(int mode);
     void StartGrid();
     void ComputeVisibleLines();
     void PaintGridRow(std::int16_t &row);
@@ -203,6 +209,12 @@ public:
     void KeepLeftCol(bool hold);
     void GotoCurrentRow();
     static bool IsRowMark(const vb::Variant &value);
+    bool IsEmptyRecordset(const RecordsetPtr &rs);
+    // Walks the navigation recordset, growing the record-count estimate as
+    // it passes it.
+    void MoveNavBy(std::int32_t n);
+    void MoveNavNext();
+    void SelectGridColumn(std::int16_t col);
     bool CellEditorActive() const { return mfCellEditorActive; }
     void SwitchCellEditor(bool on);
     void AnimateRefreshButton(std::int32_t step);
@@ -270,6 +282,9 @@ private:
     void GridMouseMove();
     void GridScroll();
     void GridSelChange();
+    // The selection spans a whole record (a click on the record-mark column).
+    bool WholeRecordSelected() const;
+    void SelectWholeRecord();
     // Holds the cell whose value was refused (true) or goes back to it.
     void SaveRestoreGridCursor(bool fSave);
     void CreateCellEditor();
@@ -296,6 +311,9 @@ private:
     bool mfEditorEntered = false;
     bool mfPlacingEditor = false;
     bool mfSelChanging = false;
+    bool mfGridStarted = false;
+    bool mfComputingLines = false;
+    bool mfAddingRow = false;
     bool m_gridEventsConnected = false;
     // A press on a list or zoom button that closed its popup: the click
     // that follows must not open it again.
@@ -322,8 +340,6 @@ public:
 private:
     // True while the cell editor is shown over the current cell.
     bool CellEditorShown() const;
-    // Set while the record scroll bar refills the grid from its own top.
-    bool m_fillFromScroll = false;
 
 public:
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }

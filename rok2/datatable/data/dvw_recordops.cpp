@@ -191,31 +191,6 @@ void dvw::DeleteCurrentRecord() {
     vb::Err().Clear();
 }
 
-void dvw::GotoGridRow(std::int16_t row) {
-    if (row == mintCurrentGridRow)
-        return;
-    if (Dirty()) {
-        if (!SaveRecord())
-            return;
-    } else {
-        CancelEdit();
-    }
-    if (row < 1 || std::size_t(row) >= mavarRowBookmarks.size()) {
-        mintCurrentGridRow = -1;
-        return;
-    }
-    const vb::Variant bookmark = mavarRowBookmarks[std::size_t(row)];
-    if (IsRowMark(bookmark)) {
-        AddNewRecord();
-        return;
-    }
-    const bool byCode = mfGridRowByCode;
-    mfGridRowByCode = true;
-    vb::resumeNext([&] { mrec->setBookmark(bookmark); });
-    mfGridRowByCode = byCode;
-    ShowCurrentRecord();
-}
-
 void dvw::CancelEdit() {
     // The editor goes without writing its text: the edit is being dropped.
     vb::resumeNext([&] { ExitCellEditor(true); });
@@ -227,7 +202,7 @@ void dvw::CancelEdit() {
 }
 
 void dvw::ShowCurrentRecord() {
-    if (!mrecNav || mfGridRowByCode || mfLoading)
+    if (!mrec || !mrecNav || mfGridRowByCode || mfLoading || mfComputingLines || mfAddingRow)
         return;
     vb::resumeNext([&] {
         if (ToolButtonValue(QStringLiteral("Form")) == 1) {

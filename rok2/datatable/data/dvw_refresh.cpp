@@ -46,6 +46,9 @@ void dvw::setConnection(const ado::ConnectionPtr &connection) {
     if (connection == mConnection)
         return;
     mConnection = connection;
+    // The editor and any edit belong to the recordset that goes.
+    vb::resumeNext([&] { CancelEdit(); });
+    vb::Err().Clear();
     disconnectRecordsetEvents();
     mrec.reset();
 }

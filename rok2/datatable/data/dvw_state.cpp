@@ -221,9 +221,13 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setSizeParent(vb::CLng(a.back()));
              return {};
          }},
-        {QStringLiteral("VisibleLines"), 0x6803000C, InvokePropertyGet,
-         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             return static_cast<dvw &>(o).VisibleLines();
+        {QStringLiteral("VisibleLines"), 0x6803000C, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.VisibleLines();
+             self.setVisibleLines(vb::CInt(argument(a, 0)));
+             return {};
          }},
         {QStringLiteral("DataSource"), 0x68030001, getSet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {

@@ -281,7 +281,9 @@ void dvw::ExitCellEditor(bool fCancel) {
         mEditor->hide();
         if (hadFocus && IsActiveControl())
             fgd1->setFocus();
-        if (!fCancel && !mEditor->Locked()) {
+        // Without a recordset (a new connection dropped it) there is no
+        // record to take the text.
+        if (!fCancel && !mEditor->Locked() && mrec) {
             const vb::ErrInfo before = vb::Err().info();
             vb::resumeNext([&] {
                 if (!mActiveColumn)

@@ -9,12 +9,15 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
+#include "platform/forms/screen.h"
 #include "platform/forms/toolbar.h"
+#include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
@@ -120,88 +123,284 @@ bool dvw::IsRowMark(const vb::Variant &value) {
            (value.stringRef() == QLatin1String("*0") || value.stringRef() == QLatin1String("*1"));
 }
 
-void dvw::ComputeVisibleLines() {
-    const bool byCode = mfGridRowByCode;
-    mfGridRowByCode = true;
-    const int rowHeight = std::max(1, fgd1->RowHeight(0));
-    const int gridHeight = int(fgd1->height() * 15); // twips
-    m_visibleLines = std::max(0, gridHeight / rowHeight - 1);
-    mfGridRowByCode = byCode;
+namespace {
+
+// Sets the grid's row count as the control's own move: the cursor it clamps
+// is no cell the user entered.
+void setGridRows(forms::FlexGrid &grid, bool &moving, int rows) {
+    const bool wasMoving = moving;
+    moving = true;
+    try {
+        grid.setRows(rows);
+    } catch (...) {
+        moving = wasMoving;
+        throw;
+    }
+    moving = wasMoving;
 }
 
-void dvw::FillGrid(bool rebuild) {
-    if (!mrec || mfDataLocked || !mrecNav)
+} // namespace
+
+void dvw::setVisibleLines(std::int32_t lines) {
+    const vb::ErrInfo before = vb::Err().info();
+    forms::FlexGrid &grid = *fgd1;
+    const bool redraw = grid.Redraw();
+    const int rows = grid.Rows();
+    const int fixed = grid.FixedRows();
+    grid.setRedraw(false);
+    const std::int32_t old = m_visibleLines;
+    // The count is what the grid really shows: one more than asked is tried
+    // first, then one fewer each time, until the last row starts inside the
+    // grid. That last row may be cut off at the bottom.
+    std::int32_t trial = lines + 1;
+    for (;;) {
+        bool stop = trial <= 1;
+        if (!vb::resumeNext([&] {
+                setGridRows(grid, mfGridRowByCode, fixed + trial);
+                stop = stop || grid.RowIsVisible(fixed + trial - 1);
+            }))
+            stop = true;
+        if (stop)
+            break;
+        --trial;
+    }
+    m_visibleLines = trial;
+    if (m_visibleLines <= 0) {
+        vsc->hide();
+    } else {
+        const std::size_t size = std::size_t(fixed + m_visibleLines);
+        mavarRowBookmarks.resize(size);
+        malngRowMarks.resize(size, 0);
+        vsc->show();
+        // The scroll bar's range and page follow the window.
+        vb::resumeNext([&] { setRecordCount(RecordCount()); });
+    }
+    vb::resumeNext([&] { setGridRows(grid, mfGridRowByCode, rows); });
+    if (m_visibleLines != old)
+        vb::resumeNext([&] { FillGrid(FillSync); });
+    grid.setRedraw(redraw);
+    vb::Err().set(before);
+}
+
+void dvw::ComputeVisibleLines() {
+    const bool computing = mfComputingLines;
+    mfComputingLines = true;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const double rowHeight = fgd1->RowHeight(0);
+        if (rowHeight <= 0)
+            return;
+        // Both heights in twips of this screen; rounded half to even.
+        const double height = forms::pixelsToTwipsY(fgd1->height());
+        setVisibleLines(std::int32_t(std::nearbyint(height / rowHeight - 1)));
+    });
+    vb::Err().set(before);
+    mfComputingLines = computing;
+}
+
+bool dvw::IsEmptyRecordset(const RecordsetPtr &rs) {
+    const vb::ErrInfo before = vb::Err().info();
+    bool empty = true;
+    auto finish = [&] {
+        vb::resumeNext([&] {
+            if (mConnection)
+                mConnection->Errors()->Clear();
+        });
+        vb::Err().set(before);
+        return empty;
+    };
+    auto bookmarkReadable = [&] { return vb::resumeNext([&] { (void)rs->Bookmark(); }); };
+    if (!rs)
+        return finish();
+    if (bookmarkReadable()) {
+        empty = false;
+        return finish();
+    }
+    if (TryEditMode() == ado::adEditNone) {
+        vb::resumeNext([&] { rs->MoveFirst(); });
+        empty = !bookmarkReadable();
+        return finish();
+    }
+    bool fetching = true;
+    vb::resumeNext([&] { fetching = (rs->State() & ado::adStateFetching) != 0; });
+    if (fetching) {
+        empty = false;
+        return finish();
+    }
+    std::int32_t count = 1;
+    vb::resumeNext([&] { count = CountRecords(rs); });
+    empty = count == 0;
+    return finish();
+}
+
+void dvw::FillGrid(int mode) {
+    if (!mrec || !mrecNav || mfDataLocked)
         return;
+    forms::FlexGrid &grid = *fgd1;
+    const int fixed = grid.FixedRows();
+    const bool sync = mode == FillSync;
+    const bool insertAllowed = mlngUpdatability & InsertUpd;
     if (m_visibleLines <= 0)
         ComputeVisibleLines();
-    const int lines = std::max(1, int(m_visibleLines));
-    const bool insertAllowed = mlngUpdatability & InsertUpd;
-    const std::vector<ColumnPtr> columns =
-        mColumns ? mColumns->NewEnum() : std::vector<ColumnPtr>{};
-
-    // Keep the current record inside the window, unless the record scroll
-    // bar put the window's top where it wants it.
-    std::int32_t current = 0;
-    vb::resumeNext([&] {
-        const vb::Variant position = RecordPosition(mrec);
-        current = position.isNumeric() ? vb::CLng(position) : 0;
-    });
-    vb::Err().Clear();
-    if (mlngTopPosition < 1)
-        mlngTopPosition = 1;
-    if (!m_fillFromScroll && current > 0 &&
-        (current < mlngTopPosition || current >= mlngTopPosition + lines))
-        mlngTopPosition = std::max(1, current - lines + 1);
-    if (rebuild)
-        mavarRowBookmarks.clear();
-
-    std::vector<vb::Variant> bookmarks;
-    bookmarks.emplace_back(); // the caption row
-    mfGridAtEnd = false;
-    bool positioned = false;
-    vb::resumeNext([&] {
-        if (mrecNav->RecordCount() != 0) {
-            mrecNav->setAbsolutePosition(mlngTopPosition);
-            positioned = true;
-        }
-    });
-    vb::Err().Clear();
-    fgd1->setRows(1);
-    while (positioned && int(bookmarks.size()) <= lines && !mrecNav->EOF_()) {
-        const int row = int(bookmarks.size());
-        fgd1->setRows(row + 1);
-        bookmarks.push_back(mrecNav->Bookmark());
-        for (const ColumnPtr &c : columns) {
-            if (!c->Visible())
-                continue;
-            vb::Variant value = c->CellDisplayValue(2);
-            vb::resumeNext([&] { FormatDisplayValue(c, value, mrecNav); });
-            ArrayToDisplayText(value);
-            vb::resumeNext([&] { WriteGridCell(std::int16_t(row), c->Index(), value); });
-        }
-        mrecNav->MoveNext();
+    const std::int32_t lines = std::max<std::int32_t>(0, m_visibleLines);
+    if (mavarRowBookmarks.size() < std::size_t(fixed + lines)) {
+        mavarRowBookmarks.resize(std::size_t(fixed + lines));
+        malngRowMarks.resize(std::size_t(fixed + lines), 0);
     }
-    if (!positioned || mrecNav->EOF_()) {
-        mfGridAtEnd = true;
-        if (insertAllowed && int(bookmarks.size()) <= lines) {
-            const int row = int(bookmarks.size());
-            fgd1->setRows(row + 1);
-            bookmarks.emplace_back(QStringLiteral("*1"));
+    // Whatever ends the fill, the grid paints again.
+    struct RedrawOnExit {
+        forms::FlexGrid &grid;
+        ~RedrawOnExit() { grid.setRedraw(true); }
+    } redrawOnExit{grid};
+
+    // An empty recordset shows the new-record line with a record started
+    // on it, or headings only.
+    if (IsEmptyRecordset(mrec)) {
+        vb::resumeNext([&] { GotoGridRow(-1); });
+        vb::Err().Clear();
+        if (insertAllowed && !mavarRowBookmarks.empty() &&
+            std::size_t(fixed) < mavarRowBookmarks.size()) {
+            setGridRows(grid, mfGridRowByCode, fixed + 1);
+            mavarRowBookmarks[std::size_t(fixed)] = QStringLiteral("*1");
+            vb::resumeNext([&] { AddNewRecord(); });
+            vb::resumeNext([&] { GotoGridRow(std::int16_t(fixed)); });
+            std::int16_t row = -1;
+            PaintGridRow(row);
+        } else {
+            setGridRows(grid, mfGridRowByCode, fixed);
         }
+        vb::Err().Clear();
+        return;
     }
+
+    const std::int32_t editMode = TryEditMode();
+    if (sync && CurrentView() == FormView) {
+        const std::int32_t mark = editMode == ado::adEditNone         ? 2
+                                  : editMode == ado::adEditInProgress ? 4
+                                  : editMode == ado::adEditAdd        ? 3
+                                                                      : 0;
+        SetRowMark(CurrentGridRow(), mark);
+    }
+
+    // A pending new record that is the only record: one row for it.
+    std::int32_t navCount = -1;
+    if (editMode == ado::adEditAdd)
+        vb::resumeNext([&] { navCount = CountRecords(mrecNav); });
     vb::Err().Clear();
-    mavarRowBookmarks = bookmarks;
-    malngRowMarks.assign(bookmarks.size(), 0);
-    for (std::size_t row = 1; row < bookmarks.size(); ++row)
-        if (IsRowMark(bookmarks[row]))
-            SetRowMark(std::int16_t(row), 1);
+    if (editMode == ado::adEditAdd && navCount == 1) {
+        setGridRows(grid, mfGridRowByCode, fixed + 1);
+        mavarRowBookmarks[std::size_t(fixed)] = CurrentBookmark(mrec);
+        GotoGridRow(std::int16_t(fixed));
+        std::int16_t row = -1;
+        PaintGridRow(row);
+        return;
+    }
+
+    if (sync) {
+        // The window starts at the current record; a pending new record
+        // stands after the last one.
+        if (editMode == ado::adEditAdd) {
+            const int pointer = forms::Screen().MousePointer();
+            forms::Screen().setMousePointer(11);
+            if (!IsEmptyRecordset(mrecNav))
+                vb::resumeNext([&] { mrecNav->MoveLast(); });
+            forms::Screen().setMousePointer(pointer);
+        } else {
+            vb::resumeNext([&] { mrecNav->setBookmark(mrec->Bookmark()); });
+        }
+        vb::Err().Clear();
+    }
+
     mintCurrentGridRow = -1;
-    GotoCurrentRow();
-    // An empty table that may grow shows only the new-record line, and the
-    // record to fill in starts at once.
-    if (bookmarks.size() == 2 && IsRowMark(bookmarks[1]) && insertAllowed &&
-        TryEditMode() != ado::adEditAdd)
-        AddNewRecord();
+    vb::Variant start;
+    if (!IsEmptyRecordset(mrecNav))
+        start = CurrentBookmark(mrecNav);
+
+    grid.setRedraw(false);
+    setGridRows(grid, mfGridRowByCode, fixed + lines);
+    int filled = fixed;
+
+    // The new-record lines at the end: the line to start one on, and a
+    // pending new record that a server cursor does not count yet.
+    int newLines = 0;
+    if (insertAllowed) {
+        newLines = 1;
+        if (editMode == ado::adEditAdd) {
+            bool dirty = false;
+            vb::resumeNext([&] { dirty = Dirty(); });
+            if (dirty)
+                newLines = 2;
+            if (!IsServerCursor())
+                newLines -= 1;
+        }
+    }
+
+    enum class State { Forward, Backward, NewLines } state = State::Forward;
+    mfGridAtEnd = false;
+    const int last = fixed + lines - 1;
+    for (int i = fixed; i <= last; ++i) {
+        if (mrecNav->EOF_()) {
+            mfGridAtEnd = true;
+            if (newLines > 0) {
+                state = State::NewLines;
+            } else {
+                // The end came before the window was full: the records above
+                // the start fill it from the top, one row fewer.
+                GotoBookmark(mrecNav, start);
+                if (mode == FillRedisplay || i >= last)
+                    break;
+                state = State::Backward;
+                ++i;
+                mrecNav->MovePrevious();
+            }
+        }
+        if (mrecNav->BOF())
+            break;
+        std::int16_t row = std::int16_t(i);
+        if (state == State::Backward) {
+            InsertGridRow(std::int16_t(fixed), vb::Variant());
+            row = std::int16_t(fixed);
+        }
+        vb::Variant bookmark;
+        if (state == State::NewLines) {
+            bookmark = newLines == 1 ? vb::Variant(QStringLiteral("*1")) : CurrentBookmark(mrecNav);
+            --newLines;
+        } else {
+            bookmark = CurrentBookmark(mrecNav);
+        }
+        mavarRowBookmarks[std::size_t(row)] = bookmark;
+        PaintGridRow(row);
+        ++filled;
+        if (state == State::Forward)
+            MoveNavNext();
+        else if (state == State::Backward)
+            mrecNav->MovePrevious();
+    }
+    for (std::size_t r = std::size_t(filled); r < malngRowMarks.size(); ++r)
+        malngRowMarks[r] = 0;
+    setGridRows(grid, mfGridRowByCode, filled);
+
+    // The scroll bar stands for the window's top record, in form view for
+    // the current record.
+    auto setScroll = [&](const vb::Variant &position) {
+        const bool byCode = mfScrollByCode;
+        mfScrollByCode = true;
+        vb::resumeNext([&] { vsc->setValue(vb::CLng(position)); });
+        mfScrollByCode = byCode;
+    };
+    if (CurrentView() == FormView) {
+        setScroll(RecordPosition(mrec));
+        GotoCurrentRow();
+    } else if (filled > fixed) {
+        GotoBookmark(mrecNav, mavarRowBookmarks[std::size_t(fixed)]);
+        setScroll(RecordPosition(mrecNav));
+        GotoCurrentRow();
+        if (sync && mintCurrentGridRow >= fixed) {
+            mlngTopPosition = vb::CLng(RecordPosition(mrec)) - mintCurrentGridRow + 1;
+            vb::resumeNext([&] { vsc->setValue(mlngTopPosition); });
+        }
+    }
+    vb::Err().Clear();
 }
 
 void dvw::WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value) {
@@ -247,20 +446,31 @@ void dvw::SetRowMark(std::int16_t row, std::int32_t mark) {
         mlngStatusMark = mark;
         vb::Err().set(before);
     }
-    if (row < 0 || row >= std::int16_t(malngRowMarks.size()))
-        return;
-    if (malngRowMarks[std::size_t(row)] == mark && mark != 0)
+    if (row < 0 || std::size_t(row) >= malngRowMarks.size() ||
+        malngRowMarks[std::size_t(row)] == mark)
         return;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        const int oldRow = fgd1->Row(), oldCol = fgd1->Col();
+        const int oldRow = fgd1->Row(), oldRowSel = fgd1->RowSel();
+        const int oldCol = fgd1->Col(), oldColSel = fgd1->ColSel();
         const bool byCode = mfGridRowByCode;
         mfGridRowByCode = true;
-        fgd1->setRow(row);
-        fgd1->setCol(0);
-        fgd1->setCellPicture(mark > 0 ? iml1->ListImages().Item(mark)->Picture() : nullptr);
-        fgd1->setRow(oldRow);
-        fgd1->setCol(oldCol);
+        vb::resumeNext([&] {
+            fgd1->setRow(row);
+            fgd1->setCol(0);
+            if (mark > 0) {
+                fgd1->setCellPictureAlignment(4); // centred
+                fgd1->setCellPicture(iml1->ListImages().Item(mark)->Picture());
+            } else {
+                fgd1->setCellPicture(nullptr);
+            }
+        });
+        vb::resumeNext([&] {
+            fgd1->setRow(oldRow);
+            fgd1->setRowSel(oldRowSel);
+            fgd1->setCol(oldCol);
+            fgd1->setColSel(oldColSel);
+        });
         mfGridRowByCode = byCode;
     });
     malngRowMarks[std::size_t(row)] = mark;
@@ -272,20 +482,23 @@ void dvw::RemoveGridRow(std::int16_t row) {
         return;
     const bool byCode = mfGridRowByCode;
     mfGridRowByCode = true;
+    // The grid keeps at least its headings; the last data row goes by
+    // shrinking it.
     if (fgd1->Rows() - fgd1->FixedRows() > 1)
-        fgd1->RemoveItem(row);
+        vb::resumeNext([&] { fgd1->RemoveItem(row); });
     else
-        fgd1->setRows(fgd1->FixedRows());
+        vb::resumeNext([&] { fgd1->setRows(fgd1->FixedRows()); });
     mfGridRowByCode = byCode;
-    // The rows below move up; the freed last entries become empty.
+    // The entries below move up; the freed last ones become empty.
     if (std::size_t(row) < mavarRowBookmarks.size()) {
         mavarRowBookmarks.erase(mavarRowBookmarks.begin() + row);
-        mavarRowBookmarks.emplace_back();
+        mavarRowBookmarks.emplace_back(QString());
     }
     if (std::size_t(row) < malngRowMarks.size()) {
         malngRowMarks.erase(malngRowMarks.begin() + row);
         malngRowMarks.push_back(0);
     }
+    // The current record's row moves up with it, or is gone.
     if (mintCurrentGridRow == row)
         mintCurrentGridRow = -1;
     else if (mintCurrentGridRow > row)
@@ -293,24 +506,28 @@ void dvw::RemoveGridRow(std::int16_t row) {
 }
 
 void dvw::InsertGridRow(std::int16_t position, const vb::Variant &bookmark) {
+    if (position <= 0)
+        position = std::int16_t(fgd1->Rows());
     const bool byCode = mfGridRowByCode;
     mfGridRowByCode = true;
-    if (position <= 0 || position >= fgd1->Rows()) {
-        position = std::int16_t(fgd1->Rows());
-        fgd1->AddItem(QString());
-    } else {
-        fgd1->AddItem(QString(), position);
+    try {
+        fgd1->AddItem(QString(), int(position));
+    } catch (...) {
+        mfGridRowByCode = byCode;
+        throw;
     }
     mfGridRowByCode = byCode;
-    const std::size_t at = std::size_t(position);
-    if (mavarRowBookmarks.size() < at)
-        mavarRowBookmarks.resize(at);
-    mavarRowBookmarks.insert(mavarRowBookmarks.begin() + std::ptrdiff_t(at), bookmark);
-    if (malngRowMarks.size() < at)
-        malngRowMarks.resize(at, 0);
-    malngRowMarks.insert(malngRowMarks.begin() + std::ptrdiff_t(at), 0);
     if (mintCurrentGridRow >= position)
         ++mintCurrentGridRow;
+    // The window keeps its size: the entries from the row on move down and
+    // the last falls off.
+    const std::size_t at = std::size_t(position);
+    if (at >= mavarRowBookmarks.size())
+        return;
+    mavarRowBookmarks.insert(mavarRowBookmarks.begin() + std::ptrdiff_t(at), bookmark);
+    mavarRowBookmarks.pop_back();
+    malngRowMarks.insert(malngRowMarks.begin() + std::ptrdiff_t(at), 0);
+    malngRowMarks.pop_back();
 }
 
 float dvw::CellLeft() {
@@ -345,81 +562,93 @@ void dvw::PaintGridRow(std::int16_t &row) {
     const vb::ErrInfo before = vb::Err().info();
     if (row < 0)
         row = mintCurrentGridRow;
-    if (row < 1) {
+    const bool current = row == mintCurrentGridRow;
+    bool dirty = false;
+    bool fresh = false;
+    if (current) {
+        vb::resumeNext([&] { dirty = Dirty(); });
+        fresh = TryEditMode() == ado::adEditAdd;
+    }
+    if (dirty)
+        vb::resumeNext([&] { button(*tbr1, QStringLiteral("Undo"))->setEnabled(true); });
+    if (row > 0 && std::size_t(row) < mavarRowBookmarks.size() &&
+        IsRowMark(mavarRowBookmarks[std::size_t(row)]))
+        fresh = true;
+    SetRowMark(row, (dirty ? 4 : current ? 2 : 0) + (fresh ? 1 : 0));
+    if (row < 0) {
         vb::Err().set(before);
         return;
     }
-    const bool current = row == mintCurrentGridRow;
-    bool dirty = false;
-    if (current)
-        vb::resumeNext([&] { dirty = Dirty(); });
-    int mark = dirty ? 4 : (current ? 2 : 0);
-    if (row < std::int16_t(mavarRowBookmarks.size()) &&
-        IsRowMark(mavarRowBookmarks[std::size_t(row)]))
-        mark += 1;
-    SetRowMark(row, mark);
     vb::resumeNext([&] {
-        for (const ColumnPtr &c : mColumns->NewEnum()) {
-            if (!c->Visible())
-                continue;
-            vb::Variant value;
-            if (current) {
-                value = c->DisplayValue();
-            } else {
-                value = c->CellDisplayValue(2);
-                vb::resumeNext([&] { FormatDisplayValue(c, value, mrecNav); });
+        if (current) {
+            // The current record shows the values as the columns hold them,
+            // edits included.
+            for (const ColumnPtr &c : mColumns->NewEnum()) {
+                vb::Variant value = c->DisplayValue();
+                ArrayToDisplayText(value);
+                vb::resumeNext([&] { WriteGridCell(row, c->Index(), value); });
             }
-            ArrayToDisplayText(value);
-            WriteGridCell(row, c->Index(), value);
+        } else if (fresh) {
+            for (const ColumnPtr &c : mColumns->NewEnum())
+                vb::resumeNext([&] { WriteGridCell(row, c->Index(), vb::Variant()); });
+        } else {
+            // Any other row shows the navigation recordset's record.
+            for (const ColumnPtr &c : mColumns->NewEnum()) {
+                vb::Variant value;
+                vb::resumeNext([&] {
+                    value = c->CellDisplayValue(2);
+                    FormatDisplayValue(c, value, mrecNav);
+                });
+                ArrayToDisplayText(value);
+                vb::resumeNext([&] { WriteGridCell(row, c->Index(), value); });
+            }
         }
     });
-    if (current)
-        vb::resumeNext([&] { button(*tbr1, QStringLiteral("Undo"))->setEnabled(dirty); });
     vb::Err().set(before);
 }
 
 void dvw::GotoCurrentRow() {
     const vb::ErrInfo before = vb::Err().info();
-    std::int16_t found = -1;
-    vb::resumeNext([&] {
+    // The window's last row may be cut off: the current record counts as
+    // shown only above it.
+    const bool found = vb::resumeNext([&] {
         const vb::Variant bookmark = CurrentBookmark(mrec);
-        for (std::size_t row = 1; row < mavarRowBookmarks.size(); ++row)
-            if (mavarRowBookmarks[row] == bookmark) {
-                found = std::int16_t(row);
-                break;
+        const std::size_t first = std::size_t(fgd1->FixedRows());
+        for (std::size_t row = first; row + 1 < mavarRowBookmarks.size(); ++row)
+            if (basZebGrid::VariantsEqual(mavarRowBookmarks[row], bookmark)) {
+                GotoGridRow(std::int16_t(row));
+                return;
             }
+        GotoGridRow(-1);
     });
-    const std::int16_t previous = mintCurrentGridRow;
-    mintCurrentGridRow = found;
-    if (previous > 0 && previous != found) {
-        std::int16_t row = previous;
-        PaintGridRow(row);
-    }
-    if (found > 0) {
-        const bool byCode = mfGridRowByCode;
-        mfGridRowByCode = true;
-        vb::resumeNext([&] { fgd1->setRow(found); });
-        mfGridRowByCode = byCode;
-        std::int16_t row = found;
-        PaintGridRow(row);
-    }
+    if (!found)
+        vb::resumeNext([&] { GotoGridRow(-1); });
     vb::Err().set(before);
 }
 
 void dvw::StartGrid() {
+    // Once in the control's life: a later attach keeps the active column
+    // the user chose.
+    if (mfGridStarted)
+        return;
     const vb::ErrInfo before = vb::Err().info();
     ConnectGridEvents();
-    vb::resumeNext([&] {
-        for (const ColumnPtr &c : mColumns->NewEnum())
-            if (c->Visible() && !c->ReadOnly()) {
-                mActiveColumn = c;
-                mintGridCol = c->Index();
-                break;
-            }
-    });
-    vb::resumeNext([&] { FillGrid(true); });
-    vb::resumeNext([&] { fgd1->setAllowUserResizing(mlngAllowCellResizing); });
+    if (mrec) {
+        vb::resumeNext([&] {
+            for (const ColumnPtr &c : mColumns->NewEnum())
+                if (c->Visible() && !c->ReadOnly()) {
+                    const bool byCode = mfGridRowByCode;
+                    mfGridRowByCode = true;
+                    vb::resumeNext([&] { SetActiveColumn(QString(), c->Index()); });
+                    mfGridRowByCode = byCode;
+                    break;
+                }
+        });
+        vb::resumeNext([&] { FillGrid(FillSync); });
+    }
+    vb::resumeNext([&] { fgd1->setAllowUserResizing(UserMode() ? mlngAllowCellResizing : 3); });
     mfGridBusy = false;
+    mfGridStarted = true;
     vb::Err().set(before);
 }
 
@@ -494,15 +723,39 @@ void dvw::RecordScrollBarChanged() {
     mfScrollDragged = false;
     if (CurrentView() == GridView) {
         // The window shows the records from the new top on, wherever the
-        // current record is.
-        vb::resumeNext([&] {
-            if (vsc->value() == mlngTopPosition)
+        // current record is. An open editor goes first: it stands over a
+        // cell of the window and would stay over another record.
+        const std::int32_t oldTop = mlngTopPosition;
+        if (vsc->value() != oldTop) {
+            const bool editorWasOn = mfCellEditorActive;
+            if (editorWasOn && !vb::resumeNext([&] { SwitchCellEditor(false); })) {
+                // Its text cannot be taken: the window stays with it.
+                const bool byCode = mfScrollByCode;
+                mfScrollByCode = true;
+                vsc->setValue(oldTop);
+                mfScrollByCode = byCode;
+                QApplication::beep();
+                vb::Err().set(before);
                 return;
+            }
             mlngTopPosition = vsc->value();
-            m_fillFromScroll = true;
-            FillGrid(false);
-        });
-        m_fillFromScroll = false;
+            vb::Err().Clear();
+            if (mrecNav)
+                vb::resumeNext([&] { mrecNav->setAbsolutePosition(mlngTopPosition); });
+            if (!ErrorPending()) {
+                vb::resumeNext([&] { FillGrid(FillScroll); });
+            } else {
+                mlngTopPosition = oldTop;
+                const bool byCode = mfScrollByCode;
+                mfScrollByCode = true;
+                vsc->setValue(oldTop);
+                mfScrollByCode = byCode;
+                basZebGrid::ShowError(mConnection, 0, QString());
+            }
+            vb::Err().Clear();
+            if (editorWasOn)
+                vb::resumeNext([&] { SwitchCellEditor(true); });
+        }
         if (mHostCallback)
             vb::resumeNext(
                 [&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });

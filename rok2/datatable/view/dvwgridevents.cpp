@@ -3,6 +3,7 @@
 // check-box cells; a click on the record-mark column selects the record.
 
 #include "platform/ado/field.h"
+#include "platform/ado/recordset.h"
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/vb/err.h"
@@ -58,17 +59,20 @@ void dvw::GridClick() {
 void dvw::GridEnterCell() {
     mfLeavingCell = false;
     // In form view the hidden grid's cursor follows the columns only.
-    if (mfGridRowByCode || mfLoading || View() != GridView)
+    if (mfGridRowByCode || mfLoading || mfComputingLines || View() != GridView)
         return;
-    // The last cell handled counts only while the grid still shows the
-    // current record there: moves by code do not pass through here.
-    if (fgd1->Col() == mintEnteredCol && fgd1->Row() == mintEnteredRow &&
-        fgd1->Row() == CurrentGridRow())
+    // The control's own moves of the cursor note the cell they go to as the
+    // last one handled.
+    if (fgd1->Col() == mintEnteredCol && fgd1->Row() == mintEnteredRow)
         return;
     const vb::ErrInfo before = vb::Err().info();
     SaveRestoreGridCursor(false);
+    // A click on the record-mark column moves to its record and keeps the
+    // whole record selected, without an active cell.
+    const bool wholeRecord =
+        fgd1->Col() == fgd1->FixedCols() && fgd1->ColSel() == fgd1->Cols() - 1 && fgd1->Cols() > 2;
     const int col = fgd1->Col();
-    if (col >= fgd1->FixedCols() && fgd1->ColWidth(col) > 0) {
+    if (!wholeRecord && col >= fgd1->FixedCols() && fgd1->ColWidth(col) > 0) {
         mintGridCol = std::int16_t(col);
         vb::resumeNext([&] { mActiveColumn = mColumns->Item(std::int32_t(col)); });
     }
@@ -81,6 +85,12 @@ void dvw::GridEnterCell() {
         mfGridRowByCode = true;
         vb::resumeNext([&] { fgd1->setRow(CurrentGridRow()); });
         mfGridRowByCode = byCode;
+    }
+    if (wholeRecord) {
+        SelectWholeRecord();
+        fgd1->setRedraw(true);
+        vb::Err().set(before);
+        return;
     }
     // The window's last row may be cut off: entering it moves the window on.
     if (fgd1->Col() > 0 && fgd1->Rows() == fgd1->Row() + 1 && vsc->value() < vsc->maximum())
@@ -151,27 +161,33 @@ void dvw::GridScroll() {
 
 void dvw::GridSelChange() {
     // Only the user's selections count, not the control's own cursor moves.
-    if (mfSelChanging || mfGridRowByCode || View() != GridView)
+    if (mfSelChanging || mfGridRowByCode || View() != GridView || !WholeRecordSelected())
         return;
+    SelectWholeRecord();
+}
+
+bool dvw::WholeRecordSelected() const {
     const forms::FlexGrid &grid = *fgd1;
-    const bool wholeRecord =
-        (grid.Col() == grid.FixedCols() && grid.ColSel() == grid.Cols() - 1 && grid.Cols() > 2) ||
-        grid.Col() == 0;
-    if (!wholeRecord)
+    return (grid.Col() == grid.FixedCols() && grid.ColSel() == grid.Cols() - 1 &&
+            grid.Cols() > 2) ||
+           grid.Col() == 0;
+}
+
+void dvw::SelectWholeRecord() {
+    if (mfSelChanging)
         return;
     mfSelChanging = true;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] { SwitchCellEditor(false); });
     // The record-mark column: the grid's cursor goes there, as the last cell
     // handled, so that entering it does not reopen the editor.
-    mintEnteredCol = 0;
-    mintEnteredRow = std::int16_t(fgd1->Row());
-    vb::resumeNext([&] { fgd1->setCol(0); });
-    vb::resumeNext([&] { fgd1->setColSel(0); });
+    SelectGridColumn(0);
     vb::resumeNext([&] { fgd1->setColSel(fgd1->Cols() - 1); });
     fgd1->setHighLight(1);
     fgd1->setFocusRect(forms::flexFocusHeavy);
-    if (RecordEditMode() != 0)
+    // A record being edited is saved; without a recordset there is none.
+    const std::int32_t mode = TryEditMode();
+    if (mode != ado::adEditNone && mode != -1)
         vb::resumeNext([&] { SaveRecord(); });
     vb::Err().set(before);
     mfSelChanging = false;

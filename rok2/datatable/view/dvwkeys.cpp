@@ -342,16 +342,9 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         }
     }
 
-    if (CurrentGridRow() < 0) {
-        vb::resumeNext([&] { FillGrid(true); });
-        if (View() == GridView) {
-            // The window moved with the record: so does the scroll bar.
-            const bool byCode = mfScrollByCode;
-            mfScrollByCode = true;
-            vb::resumeNext([&] { vsc->setValue(mlngTopPosition); });
-            mfScrollByCode = byCode;
-        }
-    }
+    // The window follows a record that left it, and the scroll bar the window.
+    if (CurrentGridRow() < 0)
+        vb::resumeNext([&] { FillGrid(FillSync); });
     vb::resumeNext([&] { SwitchCellEditor(true); });
     if (used)
         keyCode = 0;
@@ -370,7 +363,9 @@ bool dvw::PreviewKeyDown(QKeyEvent *event) {
         if (QWidget *w = contained->widget(); w && (w == target || w->isAncestorOf(target)))
             return false;
     std::int16_t keyCode = forms::FlexGrid::keyCodeOf(event);
-    if (keyCode == 0)
+    // Shift, Ctrl or Alt alone is no key of the table's: it must not open
+    // the cell editor and take the focus from under the key that follows.
+    if (keyCode == 0 || keyCode == 16 || keyCode == 17 || keyCode == 18)
         return false;
     const std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
     const vb::ErrInfo before = vb::Err().info();

@@ -30,7 +30,6 @@ namespace {
 class Table : public dvw {
 public:
     using dvw::dvw;
-    void setVisibleLines(int lines) { setLinesForTest(lines); }
     void setViewForTest(int view) { mlngView = view; }
     void clearEstimate() { mvarRecordCount = Variant(); }
 };
@@ -77,6 +76,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void open() { testsupport::openTable(*control, con, QStringLiteral("T"), QString()); }
+    // Sizes the table until its grid shows the given number of lines.
+    void fitLines(int lines) {
+        for (int h = 60; h < 2000 && control->VisibleLines() != lines; h += 2)
+            control->resize(control->width(), h);
+    }
 
     QTemporaryDir dir;
     QString file;
@@ -104,10 +108,11 @@ TEST_F(RecordCount, ScrollBarFollowsTheCountByView) {
         {FormView, NoInsertUpd, 100, 100, 1},
         {GridView, NoInsertUpd, 3, 1, 9}, // never below 1
     };
+    fitLines(10);
+    ASSERT_EQ(control->VisibleLines(), 10);
     for (const Case &c : cases) {
         control->setViewForTest(c.view);
         control->setUpdatability(c.updatability);
-        control->setVisibleLines(10);
         control->setRecordCount(std::int32_t(1)); // an estimate is stored already
         control->setRecordCount(c.count);
         EXPECT_EQ(control->RecordScrollBar().maximum(), c.max) << c.view << "/" << c.updatability;

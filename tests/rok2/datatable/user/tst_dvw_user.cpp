@@ -1,0 +1,355 @@
+// The data table's grid as a user meets it: clicks and keys on the shown
+// widgets, and after each step what the grid shows against the database.
+
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/twips.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
+#include "rok2/foundation/frmerror.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "tests/support/dvwuserfixture.h"
+
+#include <functional>
+
+using namespace CorvaneVm2;
+using testsupport::DvwUser;
+
+namespace {
+
+const QString Pictures = QStringLiteral(OUTPUT_FOLDER);
+
+class DvwUserTest : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
+    void TearDown() override { forms::setLogicalDpiOverride(0, 0); }
+    QTemporaryDir dir;
+};
+
+struct Step {
+    const char *what;
+    std::function<void(DvwUser &)> act;
+    int current; // the current record's Id afterwards; 0: not checked
+};
+
+void runSteps(DvwUser &user, const std::vector<Step> &steps, const QString &where = QString()) {
+    for (const Step &s : steps) {
+        s.act(user);
+        EXPECT_TRUE(user.showsDatabase(where)) << s.what;
+        if (s.current > 0) {
+            EXPECT_EQ(user.currentId(), s.current) << s.what;
+            EXPECT_EQ(user.cursorId(), s.current) << s.what << ": the cursor row";
+        }
+    }
+}
+
+void key(DvwUser &u, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    u.press(k, m);
+}
+
+// The host moves the table's recordset and tells the table.
+void hostSync(DvwUser &u, int id) {
+    u.table().Sync(vb::Variant(std::int32_t(id)), QStringLiteral("Id"));
+}
+void hostMoveLast(DvwUser &u) {
+    u.table().Recordset()->MoveLast();
+    u.table().Sync();
+}
+void hostFind(DvwUser &u, int id) {
+    u.table().Recordset()->Find(QStringLiteral("Id = %1").arg(id), 0, ado::adSearchForward,
+                                vb::Variant(std::int32_t(ado::adBookmarkFirst)));
+    u.table().Sync();
+}
+
+} // namespace
+
+TEST_F(DvwUserTest, MovesShowTheDatabasesRows) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    const int lines = user.table().VisibleLines();
+    ASSERT_GE(lines, 6);
+    ASSERT_TRUE(user.showsDatabase());
+    const int page = user.scrollBar().pageStep();
+    const int last = 100;
+    runSteps(user,
+             {
+                 {"click on row 2", [](DvwUser &u) { u.clickCell(2); }, 2},
+                 {"Down", [](DvwUser &u) { key(u, Qt::Key_Down); }, 3},
+                 {"click on row 1", [](DvwUser &u) { u.clickCell(1); }, 1},
+                 {"click on row 4, City", [](DvwUser &u) { u.clickCell(4, 3); }, 4},
+                 {"Up", [](DvwUser &u) { key(u, Qt::Key_Up); }, 3},
+                 {"Page Down", [](DvwUser &u) { key(u, Qt::Key_PageDown); }, 3 + page},
+                 {"Down past the window",
+                  [&](DvwUser &u) {
+                      for (int i = 0; i < lines; ++i)
+                          key(u, Qt::Key_Down);
+                  },
+                  3 + page + lines},
+                 {"Ctrl+End", [](DvwUser &u) { key(u, Qt::Key_End, Qt::ControlModifier); }, 0},
+                 {"Ctrl+Home", [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
+                 {"Sync to record 50", [](DvwUser &u) { hostSync(u, 50); }, 50},
+                 {"Down after Sync", [](DvwUser &u) { key(u, Qt::Key_Down); }, 51},
+                 {"Ctrl+Home after Sync",
+                  [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
+                 {"MoveLast by the host", [](DvwUser &u) { hostMoveLast(u); }, last},
+                 {"Ctrl+Home after MoveLast",
+                  [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
+                 {"Find by the host", [](DvwUser &u) { hostFind(u, 70); }, 70},
+                 {"Up after Find", [](DvwUser &u) { key(u, Qt::Key_Up); }, 69},
+                 {"scroll arrow down",
+                  [](DvwUser &u) { u.clickScrollBar(QStyle::SC_ScrollBarAddLine); }, 0},
+                 {"scroll page up",
+                  [](DvwUser &u) { u.clickScrollBar(QStyle::SC_ScrollBarSubPage); }, 0},
+                 {"click on row 3 after scrolling", [](DvwUser &u) { u.clickCell(3); }, 0},
+             });
+    EXPECT_EQ(user.currentId(), user.shownRows().at(2).first().toInt());
+    user.grab(Pictures, QStringLiteral("grid-moves"));
+}
+
+TEST_F(DvwUserTest, EndOfTheTableFillsTheWindowFromAbove) {
+    DvwUser user(dir.path(), 40);
+    ASSERT_TRUE(user.open());
+    const int lines = user.table().VisibleLines();
+    key(user, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(user.showsDatabase());
+    const QList<QStringList> shown = user.shownRows();
+    // The last records and the new-record line fill the window.
+    EXPECT_EQ(shown.size(), lines - 1);
+    EXPECT_EQ(shown.at(shown.size() - 2).first(), QStringLiteral("40"));
+    EXPECT_TRUE(shown.last().join(QString()).isEmpty()) << "the new-record line";
+    EXPECT_EQ(user.scrollBar().value(), user.scrollBar().maximum());
+    user.grab(Pictures, QStringLiteral("grid-end"));
+    key(user, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.currentId(), 1);
+    EXPECT_EQ(user.scrollBar().value(), 1);
+}
+
+TEST_F(DvwUserTest, ShortAndEmptyTables) {
+    const struct {
+        int records;
+        int rows; // shown rows, the new-record line included
+    } cases[] = {{3, 4}, {1, 2}, {0, 1}};
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), c.records);
+        ASSERT_TRUE(user.open());
+        SCOPED_TRACE(c.records);
+        EXPECT_EQ(user.shownRows().size(), c.rows);
+        EXPECT_TRUE(user.showsDatabase());
+        for (int row = 2; row <= c.records; ++row) {
+            user.clickCell(row);
+            EXPECT_EQ(user.currentId(), row);
+            EXPECT_TRUE(user.showsDatabase()) << "after a click on row " << row;
+            key(user, Qt::Key_Up);
+            EXPECT_EQ(user.currentId(), row - 1);
+            EXPECT_TRUE(user.showsDatabase()) << "after Up from row " << row;
+        }
+        if (c.records == 0) {
+            // A new record is started on the only line.
+            EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditAdd);
+            EXPECT_EQ(user.table().CurrentGridRow(), 1);
+        }
+    }
+}
+
+TEST_F(DvwUserTest, EditAndSave) {
+    DvwUser user(dir.path(), 30);
+    ASSERT_TRUE(user.open());
+    auto storedName = [&](int id) {
+        return testsupport::sqliteRows(user.file,
+                                       QStringLiteral("SELECT Name FROM T WHERE Id = %1").arg(id))
+            .value(0)
+            .value(0);
+    };
+    user.clickCell(3, 2);
+    txt *editor = user.table().CellEditor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    key(user, Qt::Key_A, Qt::ControlModifier);
+    user.type(QStringLiteral("Edited"));
+    key(user, Qt::Key_Down);
+    EXPECT_EQ(storedName(3), QStringLiteral("Edited"));
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.currentId(), 4);
+
+    // A new record on the new-record line, saved by leaving it.
+    key(user, Qt::Key_End, Qt::ControlModifier);
+    const int newLine = user.grid().Rows() - 1;
+    user.clickCell(newLine, 2);
+    EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditAdd);
+    user.type(QStringLiteral("Fresh"));
+    key(user, Qt::Key_Up);
+    EXPECT_EQ(storedName(31), QStringLiteral("Fresh"));
+    EXPECT_TRUE(user.showsDatabase());
+    user.grab(Pictures, QStringLiteral("grid-edited"));
+}
+
+TEST_F(DvwUserTest, FilterShowsTheMatchingRows) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    const QString where = QStringLiteral("City = 'City 3'");
+    user.table().setFilter(where);
+    user.table().Refresh();
+    user.settle();
+    runSteps(user,
+             {
+                 {"filtered", [](DvwUser &) {}, 3},
+                 {"Down", [](DvwUser &u) { key(u, Qt::Key_Down); }, 10},
+                 {"Page Down", [](DvwUser &u) { key(u, Qt::Key_PageDown); }, 0},
+                 {"Ctrl+End", [](DvwUser &u) { key(u, Qt::Key_End, Qt::ControlModifier); }, 0},
+                 {"Ctrl+Home", [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 3},
+             },
+             where);
+}
+
+TEST_F(DvwUserTest, ScrollingClosesTheEditorOverAnotherRecord) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    user.clickCell(2, 2);
+    txt *editor = user.table().CellEditor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    const struct {
+        QStyle::SubControl part;
+        bool editorShown; // the current record still has a row
+    } steps[] = {
+        {QStyle::SC_ScrollBarAddLine, true},
+        {QStyle::SC_ScrollBarAddLine, false},
+        {QStyle::SC_ScrollBarAddPage, false},
+        {QStyle::SC_ScrollBarSubPage, false},
+    };
+    for (const auto &s : steps) {
+        user.clickScrollBar(s.part);
+        EXPECT_TRUE(user.showsDatabase());
+        EXPECT_EQ(user.currentId(), 2);
+        EXPECT_EQ(editor->isVisible(), s.editorShown);
+        if (editor->isVisible()) {
+            // Over the current record's cell.
+            const int row = user.table().CurrentGridRow();
+            ASSERT_GT(row, 0);
+            const QRect cell = user.grid().cellRect(row, 2);
+            const QPoint centre =
+                user.grid().viewport()->mapFrom(&user.table(), editor->geometry().center());
+            EXPECT_TRUE(cell.contains(centre));
+            EXPECT_EQ(user.grid().TextMatrix(row, 1), QStringLiteral("2"));
+        }
+    }
+}
+
+TEST_F(DvwUserTest, ANewConnectionLeavesAGridThatTakesClicks) {
+    DvwUser user(dir.path(), 20);
+    ASSERT_TRUE(user.open());
+    // A requery keeps the column the user works in.
+    user.clickCell(2, 3);
+    key(user, Qt::Key_F5);
+    user.settle();
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.table().ActiveColumn()->Name(), QStringLiteral("City"));
+
+    user.table().setConnection(
+        testsupport::openNewDatabase(dir.filePath(QStringLiteral("o.sqlite"))));
+    ASSERT_FALSE(user.table().Recordset());
+    user.clickCell(3, 2);
+    user.clickCell(4, 0); // the record-mark column
+    key(user, Qt::Key_Down);
+    // Back on the first connection the record-mark column selects again.
+    user.table().setConnection(user.con);
+    user.table().Refresh();
+    user.settle();
+    EXPECT_TRUE(user.showsDatabase());
+    user.clickCell(3, 0);
+    EXPECT_EQ(user.currentId(), 3);
+    EXPECT_EQ(user.grid().Col(), 0);
+    EXPECT_EQ(user.grid().ColSel(), user.grid().Cols() - 1);
+}
+
+TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
+    for (const double dpi : {96.0, 120.0}) {
+        SCOPED_TRACE(dpi);
+        forms::setLogicalDpiOverride(dpi, dpi);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 50);
+        ASSERT_TRUE(user.open());
+        forms::FlexGrid &grid = user.grid();
+        const int lines = user.table().VisibleLines();
+        // Every line starts inside the grid, all but the last end inside it.
+        const int height = grid.viewport()->height();
+        ASSERT_GT(lines, 1);
+        ASSERT_LT(lines, grid.Rows() + 1);
+        for (int row = 1; row < lines; ++row) {
+            const QRect r = grid.cellRect(row, 1);
+            ASSERT_FALSE(r.isNull()) << row;
+            EXPECT_LE(r.bottom(), height) << row;
+        }
+        EXPECT_FALSE(grid.cellRect(lines, 1).isNull());
+        const int rowHeight = grid.cellRect(1, 1).height();
+        EXPECT_GE(grid.cellRect(1, 1).top() + lines * rowHeight, height) << "no line more fits";
+
+        // The host sets it: the window takes what the grid can show.
+        com::callByName(user.host.table, u"VisibleLines", com::InvokePropertyPut,
+                        {vb::Variant(std::int16_t(3))});
+        // The lines asked for, and the one more that the grid has room for.
+        EXPECT_EQ(user.table().VisibleLines(), 4);
+        EXPECT_EQ(user.shownRows().size(), 4);
+        EXPECT_TRUE(user.showsDatabase());
+        EXPECT_EQ(
+            vb::CLng(com::callByName(user.host.table, u"VisibleLines", com::InvokePropertyGet)), 4);
+    }
+}
+
+TEST_F(DvwUserTest, ARefusedSaveKeepsTheUserOnTheRecord) {
+    const struct {
+        const char *what;
+        bool cancelInHandler; // else the database refuses
+    } cases[] = {{"the host cancels BeforeUpdate", true}, {"the database refuses", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 20);
+        user.con->Execute(
+            QStringLiteral("CREATE TRIGGER NoBad BEFORE UPDATE ON T WHEN NEW.Name = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(user.open());
+        if (c.cancelInHandler)
+            user.table().BeforeUpdate.connect([](bool &fCancel) { fCancel = true; });
+        // The database's refusal is shown once for the key, once for the
+        // click.
+        forms::ScriptedAnswerer answers;
+        const std::size_t dialogs = c.cancelInHandler ? 0 : 2;
+        for (std::size_t i = 0; i < dialogs; ++i)
+            answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+                auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+                ASSERT_TRUE(dialog);
+                dialog->cmdCmd(1)->click();
+            });
+        user.clickCell(3, 2);
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QStringLiteral("bad"));
+        key(user, Qt::Key_Down);
+        EXPECT_EQ(user.currentId(), 3);
+        EXPECT_EQ(user.cursorId(), 3);
+        EXPECT_TRUE(user.table().Dirty()) << "the typed value stays";
+        EXPECT_EQ(user.databaseRows().at(2).at(1), QStringLiteral("Name 3"));
+        EXPECT_EQ(user.shownRows().at(3), user.databaseRows().at(3)) << "the row below";
+        user.clickCell(5, 2);
+        EXPECT_EQ(user.currentId(), 3) << "a click elsewhere is refused too";
+        EXPECT_EQ(answers.asked().size(), dialogs);
+        if (!c.cancelInHandler)
+            continue;
+        // Back in the cell, a value the save takes lets the user go on.
+        user.table().BeforeUpdate.disconnectAll();
+        user.clickCell(3, 2);
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QStringLiteral("good"));
+        key(user, Qt::Key_Down);
+        EXPECT_EQ(user.databaseRows().at(2).at(1), QStringLiteral("good"));
+        EXPECT_EQ(user.currentId(), 4);
+        EXPECT_TRUE(user.showsDatabase());
+    }
+}

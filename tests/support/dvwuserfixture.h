@@ -1,0 +1,258 @@
+#pragma once
+
+// A data table as a user meets it: shown on a real form over a SQLite file
+// that the test made, driven only by mouse clicks and keys on its visible
+// widgets, and read back as the user sees it, next to the database read
+// straight from the file.
+
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/toolbar.h"
+#include "platform/vb/conversions.h"
+#include "rok2/datatable/data/dvw.h"
+#include "tests/support/dvwfixture.h"
+#include "tests/support/tablefixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace testsupport {
+
+// Rows of a query on a SQLite file, each field as text (NULL as empty).
+inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
+    QList<QStringList> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << file.toStdString();
+        return rows;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const auto *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                row << (text ? QString::fromUtf8(text) : QString());
+            }
+            rows << row;
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A table T (Id, Name, City) of the given number of records, shown by a
+// data table on a form, ordered by Id.
+class DvwUser {
+public:
+    DvwUser(const QString &folder, int records, QSize tableSize = QSize(560, 300))
+        : file(QDir(folder).filePath(QStringLiteral("user.sqlite"))),
+          host(QStringLiteral("frmUser"), tableSize + QSize(20, 20), tableSize) {
+        con = openNewDatabase(file);
+        con->Execute(
+            QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT, City TEXT)"));
+        if (records > 0)
+            con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < %1) INSERT INTO T SELECT i, "
+                                        "'Name ' || i, 'City ' || (i % 7) FROM n")
+                             .arg(records));
+        host.table->move(10, 10);
+    }
+
+    // Shows the form and opens the table; false when it never showed.
+    bool open() {
+        if (!showAndOpen(host, con, QStringLiteral("T"), QStringLiteral("Id")))
+            return false;
+        host.window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&host.window))
+            return false;
+        settle();
+        grid().setFocus();
+        QApplication::processEvents();
+        return true;
+    }
+    // Waits until the recordset has every row.
+    void settle() {
+        (void)QTest::qWaitFor([&] {
+            const RecordsetPtr rs = table().Recordset();
+            return !rs || !(rs->State() & ado::adStateFetching);
+        });
+        QApplication::processEvents();
+    }
+
+    CorvaneVm2::dvw &table() const { return *host.table; }
+    forms::FlexGrid &grid() const { return table().GridControl(); }
+    QScrollBar &scrollBar() const { return table().RecordScrollBar(); }
+    using RecordsetPtr = CorvaneVm2::RecordsetPtr;
+
+    // --- What the user does.
+
+    // A click on a cell; row 1 is the grid's first record row.
+    void clickCell(int row, int col = 1) {
+        const QRect r = grid().cellRect(row, col);
+        ASSERT_FALSE(r.isNull()) << "row " << row << " col " << col << " is not shown";
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+    // A key on whatever has the focus (the grid, or the cell editor on it).
+    // As a keyboard does it: the modifier goes down first, then the key goes
+    // to whatever has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        auto focus = [&]() -> QWidget * {
+            QWidget *w = QApplication::focusWidget();
+            return w ? w : &grid();
+        };
+        if (modifiers & Qt::ControlModifier) {
+            QTest::keyPress(focus(), Qt::Key_Control, Qt::ControlModifier);
+            QApplication::processEvents();
+        }
+        QTest::keyClick(focus(), key, modifiers);
+        if (modifiers & Qt::ControlModifier)
+            QTest::keyRelease(focus(), Qt::Key_Control);
+        QApplication::processEvents();
+    }
+    void type(const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : &grid(), text);
+        QApplication::processEvents();
+    }
+    // A click on a button of the table's toolbar, by its key.
+    void clickToolButton(const QString &key) {
+        forms::Toolbar &bar = table().ToolBar();
+        QWidget *button = bar.widgetForAction(bar.Buttons().Item(vb::Variant(key))->action());
+        ASSERT_TRUE(button && button->isVisible()) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        QApplication::processEvents();
+    }
+    // A click on a part of the record scroll bar: its arrows, or the track
+    // above or below the thumb.
+    void clickScrollBar(QStyle::SubControl part) {
+        QScrollBar &bar = scrollBar();
+        ASSERT_TRUE(bar.isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.singleStep = bar.singleStep();
+        option.pageStep = bar.pageStep();
+        option.upsideDown = bar.invertedAppearance();
+        const QRect r = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+
+    // --- What the user sees.
+
+    // Every data row of the grid, its cells' texts from the first column.
+    QList<QStringList> shownRows() const {
+        QList<QStringList> rows;
+        for (int r = grid().FixedRows(); r < grid().Rows(); ++r) {
+            QStringList row;
+            for (int c = grid().FixedCols(); c < grid().Cols(); ++c)
+                row << grid().TextMatrix(r, c);
+            rows << row;
+        }
+        return rows;
+    }
+    // The Id the user sees in the grid's cursor row; 0 when none.
+    int cursorId() const {
+        const int row = grid().Row();
+        if (row < grid().FixedRows() || row >= grid().Rows())
+            return 0;
+        return grid().TextMatrix(row, 1).toInt();
+    }
+    // The record edits go to: the bound recordset's current Id; 0 on a new
+    // record.
+    int currentId() const {
+        const RecordsetPtr rs = table().Recordset();
+        if (!rs || rs->EOF_() || rs->BOF())
+            return 0;
+        // A new record has no Id yet.
+        const vb::Variant id = rs->Fields()->Item(vb::Variant(QStringLiteral("Id")))->Value();
+        return id.isNull() || id.isEmpty() ? 0 : vb::CLng(id);
+    }
+    // The database's rows in the order the table shows them.
+    QList<QStringList> databaseRows(const QString &where = QString()) const {
+        return sqliteRows(file,
+                          QStringLiteral("SELECT Id, Name, City FROM T %1 ORDER BY Id")
+                              .arg(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where));
+    }
+
+    // The grid shows a run of the database's rows without gap, the scroll
+    // bar stands on the first of them, and the cursor is on the current
+    // record when that is in the window. A last row that is all empty is the
+    // new-record line.
+    ::testing::AssertionResult showsDatabase(const QString &where = QString()) const {
+        const QList<QStringList> db = databaseRows(where);
+        QList<QStringList> shown = shownRows();
+        if (!shown.isEmpty() && shown.last().join(QString()).isEmpty())
+            shown.removeLast();
+        if (shown.isEmpty())
+            return db.isEmpty() ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "the grid shows no record";
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < db.size(); ++i)
+            if (db[i].first() == shown.first().first())
+                first = i;
+        if (first < 0)
+            return ::testing::AssertionFailure()
+                   << "row 1 shows " << shown.first().join(u'|').toStdString()
+                   << ", no record of the database";
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (first + i >= db.size() || shown[i] != db[first + i])
+                return ::testing::AssertionFailure()
+                       << "row " << i + 1 << " shows " << shown[i].join(u'|').toStdString()
+                       << " where the database has "
+                       << (first + i < db.size() ? db[first + i].join(u'|').toStdString()
+                                                 : std::string("no more records"));
+        }
+        if (scrollBar().value() != first + 1)
+            return ::testing::AssertionFailure()
+                   << "the scroll bar stands on " << scrollBar().value() << ", the window on "
+                   << first + 1;
+        const int current = currentId();
+        const bool currentShown =
+            std::any_of(shown.begin(), shown.end(),
+                        [&](const QStringList &r) { return r.first().toInt() == current; });
+        if (currentShown && table().CurrentGridRow() > 0 && cursorId() != current)
+            return ::testing::AssertionFailure()
+                   << "the cursor shows record " << cursorId() << ", the current is " << current;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A picture of the whole form, as a PNG file in the given folder.
+    void grab(const QString &folder, const QString &name) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(host.window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+    QString file;
+    ado::ConnectionPtr con;
+    HostForm host;
+};
+
+} // namespace testsupport
