@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace ado::sqlite {
+
+// Backups of a database file: the file's name with ";" and a running number
+// before the dot of its extension (data.sqlite: data;1.sqlite, data;2.sqlite).
+
+// The next backup's path: one more than the highest number among the
+// existing backups of the same name, 1 for the first.
+QString nextBackupPath(const QString &path);
+
+// Keeps the database file as the backup and compacts it under its own name.
+// The compacted copy is written beside the file first and only then do the
+// two files change places, so that on any failure the database is still
+// there, unchanged, under its own name; the failure is raised. The backup is
+// marked read-only. The file must not be open for writing elsewhere.
+void backupAndCompact(const QString &path, const QString &backupPath);
+
+} // namespace ado::sqlite

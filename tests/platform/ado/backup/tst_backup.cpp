@@ -1,0 +1,94 @@
+// Backing a database file up and compacting it under its own name.
+#include "platform/ado/sqlitebackup.h"
+#include "platform/vb/err.h"
+
+#include "../adotestdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace adotest;
+
+namespace {
+
+TEST(Backup, TheNextNumberFollowsTheHighestBackup) {
+    struct Case {
+        const char *what;
+        QString file;
+        QStringList existing;
+        QString next;
+    };
+    const Case cases[] = {
+        {"the first backup", "data.sqlite", {}, "data;1.sqlite"},
+        {"after 1 and 3 comes 4",
+         "data.sqlite",
+         {"data;1.sqlite", "data;3.sqlite"},
+         "data;4.sqlite"},
+        {"other files do not count",
+         "data.sqlite",
+         {"data;9.db", "other;5.sqlite"},
+         "data;1.sqlite"},
+        {"the last dot takes the number",
+         "my.shop.sqlite",
+         {"my.shop;2.sqlite"},
+         "my.shop;3.sqlite"},
+        {"a name without extension", "shop", {"shop;1"}, "shop;2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const QString &name : c.existing) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(ado::sqlite::nextBackupPath(dir.filePath(c.file)), dir.filePath(c.next));
+    }
+}
+
+TEST(Backup, CompactsUnderItsOwnNameAndKeepsTheOldFileReadOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, filler TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 2000) INSERT INTO t SELECT i, hex(randomblob(200)) "
+                              "FROM n; DELETE FROM t WHERE id > 100;"));
+    const QByteArray before = fileHash(path);
+    const qint64 sizeBefore = QFileInfo(path).size();
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    ado::sqlite::backupAndCompact(path, backup);
+
+    EXPECT_EQ(fileHash(backup), before) << "the backup is the old file";
+    EXPECT_FALSE(QFileInfo(backup).permissions() & QFile::WriteOwner);
+    EXPECT_LT(QFileInfo(path).size(), sizeBefore / 2);
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) || ',' || sum(id) FROM t")),
+              QStringLiteral("100,5050"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "no copy is left behind";
+}
+
+TEST(Backup, AFileThatCannotBeCompactedStaysWhereItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.sqlite"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QByteArray before = fileHash(path);
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    try {
+        ado::sqlite::backupAndCompact(path, backup);
+        FAIL() << "a file that is no database was compacted";
+    } catch (const vb::VbError &e) {
+        EXPECT_TRUE(e.description().contains(path)) << e.what();
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+} // namespace
