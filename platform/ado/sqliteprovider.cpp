@@ -3,6 +3,7 @@
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
 #include "platform/ado/sqlitesession.h"
+#include "platform/ado/textsession.h"
 
 #include <QFileInfo>
 
@@ -53,6 +54,9 @@ int modeOfText(const QString &text, int fallback) {
 std::unique_ptr<Session> SqliteProvider::open(const ConnectionString &options, int mode) {
     const QString path = options.value(QStringLiteral("Data Source"));
     mode = modeOfText(options.value(QStringLiteral("Mode")), mode);
+    // The file database also reads folders of text files, as its text format.
+    if (text::isTextFormat(options.value(QStringLiteral("Extended Properties"))))
+        return text::TextSession::open(options, mode);
     if (path.isEmpty())
         raiseProviderError(hr::E_FAIL,
                            QStringLiteral("No data source was given: the connection string "

@@ -1,0 +1,549 @@
+#include "platform/ado/textsession.h"
+
+#include "platform/ado/connectionstring.h"
+#include "platform/ado/error.h"
+#include "platform/ado/sqliteprovider.h"
+#include "platform/ado/sqlitesession.h"
+#include "platform/ado/sqlitetypes.h"
+#include "platform/ado/textfile.h"
+#include "platform/sys/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace ado::text {
+
+namespace {
+
+const QString Source = QStringLiteral("Text");
+constexpr std::int32_t ErrNotValidPath = std::int32_t(0x80004005u);
+const char *const NoChangeText = "Updating data in a linked table is not supported by this ISAM.";
+const char *const ReadOnlyText = "Cannot update. Database or object is read-only.";
+
+QString literal(const QString &text) {
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// Rows of a text table can be appended to, never changed in place: the
+// recordset learns it from the rowset before the user edits anything.
+class AppendOnlyRowset : public Rowset {
+public:
+    AppendOnlyRowset(RowsetPtr inner, bool readOnly)
+        : m_inner(std::move(inner)), m_readOnly(readOnly) {}
+    const std::vector<ColumnInfo> &columns() const override { return m_inner->columns(); }
+    KeyKind keyKind() const override { return m_inner->keyKind(); }
+    int updatability() const override {
+        return m_readOnly ? 0 : (m_inner->updatability() & DBPROPVAL_UP_INSERT);
+    }
+    QString baseTable() const override { return m_inner->baseTable(); }
+    bool nextRow(Row &row, RowKey *key) override { return m_inner->nextRow(row, key); }
+    bool nextKeys(std::size_t max, KeyList &keys) override { return m_inner->nextKeys(max, keys); }
+    void close() override { m_inner->close(); }
+    bool readRow(const RowKey &key, Row &row) override { return m_inner->readRow(key, row); }
+    void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override {
+        m_inner->updateRow(key, columns, values);
+    }
+    RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
+                          const Row &values) const override {
+        return m_inner->keyAfterUpdate(key, columns, values);
+    }
+    RowKey insertRow(const std::vector<int> &columns, const Row &values) override {
+        return m_inner->insertRow(columns, values);
+    }
+    void deleteRow(const RowKey &key) override { m_inner->deleteRow(key); }
+
+private:
+    RowsetPtr m_inner;
+    bool m_readOnly;
+};
+
+// Runs a statement of the session's own on the engine.
+void run(Session &engine, const QString &sql) {
+    CommandRequest request;
+    std::int64_t ignored = 0;
+    request.text = sql;
+    engine.execute(request, ignored);
+}
+
+RowsetPtr appendOnly(RowsetPtr rowset, bool readOnly) {
+    if (!rowset)
+        return rowset;
+    return std::make_shared<AppendOnlyRowset>(std::move(rowset), readOnly);
+}
+
+// A stored value of the engine as the value of a text column.
+vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return vb::Null;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_value_int64(value);
+        if (kind == ValueKind::Boolean)
+            return v != 0;
+        if (kind == ValueKind::Date)
+            return vb::Date{double(v)};
+        return double(v);
+    }
+    case SQLITE_FLOAT:
+        if (kind == ValueKind::Date)
+            return vb::Date{sqlite3_value_double(value)};
+        return sqlite3_value_double(value);
+    default: {
+        const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(value));
+        const QString text = QString::fromUtf16(p, sqlite3_value_bytes16(value) / 2);
+        vb::Date d;
+        if (kind == ValueKind::Date && sqlite::dateOfIsoText(text, d))
+            return d;
+        return text;
+    }
+    }
+}
+
+QString lineEndOf(const QByteArray &bytes) {
+    const qsizetype lf = bytes.indexOf('\n');
+    if (lf > 0 && bytes.at(lf - 1) == '\r')
+        return QStringLiteral("\r\n");
+    return QStringLiteral("\n");
+}
+
+} // namespace
+
+bool isTextFormat(const QString &extendedProperties) {
+    const QString first = extendedProperties.section(QLatin1Char(';'), 0, 0).trimmed();
+    return first.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0;
+}
+
+QString TextSession::tableOfFile(const QString &fileName) {
+    QString name = fileName;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name[dot] = QLatin1Char('#');
+    return name;
+}
+
+QString TextSession::fileOfTable(const QString &table) {
+    QString name = table;
+    const qsizetype hash = name.lastIndexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        name[hash] = QLatin1Char('.');
+    else
+        name += QStringLiteral(".txt");
+    return name;
+}
+
+std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int mode) {
+    const QString given = options.value(QStringLiteral("Data Source"));
+    const QFileInfo info(given);
+    if (given.isEmpty() || !info.isDir())
+        raiseProviderError(ErrNotValidPath,
+                           QStringLiteral("'%1' is not a valid path. Make sure that the path name "
+                                          "is spelled correctly and that it names a folder.")
+                               .arg(given),
+                           Source);
+    if (!info.isReadable())
+        raiseProviderError(ErrNotValidPath,
+                           QStringLiteral("The folder '%1' cannot be read.").arg(given), Source);
+    bool readOnly = (mode & adModeReadWrite) == adModeRead || !info.isWritable();
+    // The rows live in an engine of their own, in memory, for the life of
+    // the connection.
+    ConnectionString memory;
+    memory.set(QStringLiteral("Data Source"), QStringLiteral(":memory:"));
+    std::unique_ptr<Session> engine = SqliteProvider().open(memory, adModeReadWrite);
+    std::unique_ptr<sqlite::SqliteSession> sqliteEngine(
+        static_cast<sqlite::SqliteSession *>(engine.release()));
+    QString folder = info.absoluteFilePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    std::unique_ptr<TextSession> session(
+        new TextSession(folder, readOnly, options.value(QStringLiteral("Extended Properties")),
+                        std::move(sqliteEngine)));
+    session->sync({});
+    return session;
+}
+
+TextSession::TextSession(QString folder, bool readOnly, QString extendedProperties,
+                         std::unique_ptr<sqlite::SqliteSession> engine)
+    : m_folder(std::move(folder)), m_readOnly(readOnly),
+      m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)) {
+    sqlite3_create_function16(m_engine->handle(), u"text_append", -1, SQLITE_UTF8, this,
+                              &TextSession::appendFunction, nullptr, nullptr);
+}
+
+TextSession::~TextSession() = default;
+
+void TextSession::close() {
+    m_engine->close();
+}
+
+std::vector<ProviderProperty> TextSession::properties() const {
+    std::vector<ProviderProperty> all = m_engine->properties();
+    for (ProviderProperty &p : all) {
+        if (p.name == QLatin1String("DBMS Name"))
+            p.value = Source;
+        else if (p.name == QLatin1String("Data Source") ||
+                 p.name == QLatin1String("Data Source Name"))
+            p.value = m_folder;
+        else if (p.name == QLatin1String("Extended Properties"))
+            p.value = m_extendedProperties;
+        else if (p.name == QLatin1String("Read-Only Data Source"))
+            p.value = m_readOnly;
+    }
+    return all;
+}
+
+void TextSession::setProperty(const QString &name, const vb::Variant &value) {
+    m_engine->setProperty(name, value);
+}
+
+QStringList TextSession::tableFiles() const {
+    const QDir dir(m_folder);
+    QStringList files = dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.csv"),
+                                       QStringLiteral("*.tab"), QStringLiteral("*.asc")},
+                                      QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    // Files of other names count once schema.ini describes them.
+    const QString ini = schemaIniPath(m_folder);
+    if (QFileInfo::exists(ini)) {
+        const QStringList sections = sys::ProfileFile(ini).sections();
+        for (const QString &s : sections)
+            if (!files.contains(s, Qt::CaseInsensitive) && QFileInfo(dir.filePath(s)).isFile())
+                files << s;
+    }
+    return files;
+}
+
+QStringList TextSession::engineTables() const {
+    QStringList names;
+    sqlite::Statement s =
+        m_engine->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
+    return names;
+}
+
+void TextSession::sync(const QString &commandText) {
+    const QFileInfo ini(schemaIniPath(m_folder));
+    const QDateTime iniModified = ini.exists() ? ini.lastModified() : QDateTime();
+    const bool layoutsChanged = iniModified != m_schemaIniModified;
+    m_schemaIniModified = iniModified;
+
+    std::map<QString, Table> seen;
+    for (const QString &file : tableFiles()) {
+        const QString name = tableOfFile(file);
+        const QString key = name.toLower();
+        const QFileInfo info(m_folder + file);
+        auto it = m_tables.find(key);
+        Table table = it != m_tables.end() ? it->second : Table{};
+        const bool changed = it == m_tables.end() || layoutsChanged || table.size != info.size() ||
+                             table.modified != info.lastModified();
+        table.fileName = file;
+        if (changed)
+            load(table, name);
+        seen.emplace(key, std::move(table));
+    }
+    // Files that went away take their tables with them.
+    for (const auto &[key, table] : m_tables)
+        if (!seen.count(key) && table.broken.isEmpty())
+            run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
+                               sqlite::SqliteSession::quote(tableOfFile(table.fileName)));
+    m_tables = std::move(seen);
+    // A command on a table whose file could not be read tells why.
+    for (const auto &[key, table] : m_tables)
+        if (!table.broken.isEmpty() &&
+            commandText.contains(tableOfFile(table.fileName), Qt::CaseInsensitive))
+            raiseProviderError(hr::E_FAIL, table.broken, Source);
+}
+
+void TextSession::load(Table &table, const QString &name) {
+    const QString path = m_folder + table.fileName;
+    const QFileInfo info(path);
+    table.size = info.size();
+    table.modified = info.lastModified();
+    table.broken.clear();
+    QString message;
+    std::optional<TextLayout> layout = readTextLayout(m_folder, table.fileName, &message);
+    QFile file(path);
+    if (!layout || !file.open(QIODevice::ReadOnly)) {
+        table.broken = layout ? QStringLiteral("The file '%1' cannot be read.").arg(path) : message;
+        run(*m_engine,
+            QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    table.lineEnd = lineEndOf(bytes);
+    std::vector<QStringList> records =
+        splitRecords(decodeText(bytes, layout->characterSet), *layout);
+    completeColumns(*layout, records);
+    table.layout = *layout;
+
+    QString create =
+        QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
+    QString insert = QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
+                     QStringLiteral(" VALUES (");
+    for (size_t i = 0; i < layout->columns.size(); ++i) {
+        if (i > 0) {
+            create += QStringLiteral(", ");
+            insert += QStringLiteral(", ");
+        }
+        create += sqlite::SqliteSession::quote(layout->columns[i].name) + QLatin1Char(' ') +
+                  declaredTypeOf(layout->columns[i]);
+        insert += QLatin1Char('?');
+    }
+    create += QLatin1Char(')');
+    insert += QLatin1Char(')');
+
+    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+    if (layout->columns.empty()) {
+        // A file with no fields yet (an empty new file) is a table without
+        // columns, which the engine cannot hold: it shows once it has some.
+        table.broken = QStringLiteral("The file '%1' holds no columns.").arg(path);
+        return;
+    }
+    run(*m_engine, create);
+    sqlite3 *db = m_engine->handle();
+    sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
+    sqlite::Statement s = m_engine->prepare(insert);
+    for (const QStringList &record : records) {
+        sqlite3_reset(s.get());
+        for (size_t i = 0; i < layout->columns.size(); ++i) {
+            const QString field = qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
+            sqlite::bindValue(s.get(), int(i) + 1,
+                              valueOfField(field, layout->columns[i], *layout));
+        }
+        sqlite3_step(s.get());
+    }
+    sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
+    createTriggers(name, table);
+}
+
+void TextSession::createTriggers(const QString &name, const Table &table) {
+    const QString quoted = sqlite::SqliteSession::quote(name);
+    QString sql;
+    const QString refuse = QStringLiteral("SELECT RAISE(ABORT, %1); END;");
+    sql += QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 BEGIN ")
+               .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$update")), quoted) +
+           refuse.arg(literal(QString::fromLatin1(NoChangeText)));
+    sql += QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN ")
+               .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$delete")), quoted) +
+           refuse.arg(literal(QString::fromLatin1(NoChangeText)));
+    if (m_readOnly) {
+        sql += QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN ")
+                   .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
+               refuse.arg(literal(QString::fromLatin1(ReadOnlyText)));
+    } else {
+        QString call = QStringLiteral("SELECT text_append(") + literal(name);
+        for (const TextColumn &c : table.layout.columns)
+            call += QStringLiteral(", NEW.") + sqlite::SqliteSession::quote(c.name);
+        sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN ")
+                   .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
+               call + QStringLiteral("); END;");
+    }
+    run(*m_engine, sql);
+}
+
+void TextSession::appendFunction(sqlite3_context *context, int argc, sqlite3_value **argv) {
+    static_cast<TextSession *>(sqlite3_user_data(context))->appendRow(context, argc, argv);
+}
+
+void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **argv) {
+    const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+    const QString name = QString::fromUtf16(p, sqlite3_value_bytes16(argv[0]) / 2);
+    auto it = m_tables.find(name.toLower());
+    if (it == m_tables.end()) {
+        sqlite3_result_error(context, "The table has no file.", -1);
+        return;
+    }
+    Table &table = it->second;
+    const TextLayout &layout = table.layout;
+    QStringList fields;
+    try {
+        for (int i = 1; i < argc && size_t(i - 1) < layout.columns.size(); ++i) {
+            const TextColumn &column = layout.columns[size_t(i - 1)];
+            fields << fieldOfValue(valueOfEngine(argv[i], kindOfType(column.type)), column, layout);
+        }
+    } catch (const vb::VbError &e) {
+        sqlite3_result_error16(context, e.description().utf16(), int(e.description().size() * 2));
+        return;
+    }
+    QString line;
+    if (!joinRecord(fields, layout, line)) {
+        sqlite3_result_error(context, "A value is wider than its fixed-length column.", -1);
+        return;
+    }
+    const QString path = m_folder + table.fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
+        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
+        return;
+    }
+    // The new line starts on a line of its own, also when the file's last
+    // line has no line end.
+    QString text;
+    if (file.size() > 0) {
+        file.seek(file.size() - 1);
+        const QByteArray last = file.read(1);
+        if (last != "\n" && last != "\r")
+            text += table.lineEnd;
+    }
+    text += line + table.lineEnd;
+    file.seek(file.size());
+    const QByteArray bytes = encodeText(text, layout.characterSet);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
+        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
+        return;
+    }
+    file.close();
+    const QFileInfo info(path);
+    table.size = info.size();
+    table.modified = info.lastModified();
+    sqlite3_result_null(context);
+}
+
+void TextSession::adoptSchemaChanges() {
+    if (m_readOnly)
+        return;
+    const QStringList tables = engineTables();
+    QStringList lower;
+    for (const QString &t : tables)
+        lower << t.toLower();
+    const QString iniPath = schemaIniPath(m_folder);
+    // A table made by CREATE TABLE becomes a file with its column names in
+    // the first line and a schema.ini section describing it.
+    for (const QString &name : tables) {
+        if (m_tables.count(name.toLower()))
+            continue;
+        Table table;
+        table.fileName = fileOfTable(name);
+        sqlite::Statement s = m_engine->prepare(QStringLiteral("SELECT name, type FROM "
+                                                               "pragma_table_info(%1)")
+                                                    .arg(literal(name)));
+        TextLayout &layout = table.layout;
+        QStringList header;
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            TextColumn c;
+            c.name =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
+            const sqlite::DeclaredType t = sqlite::parseDeclaredType(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))));
+            switch (t.type) {
+            case adBoolean:
+                c.type = QStringLiteral("Bit");
+                break;
+            case adUnsignedTinyInt:
+                c.type = QStringLiteral("Byte");
+                break;
+            case adSmallInt:
+                c.type = QStringLiteral("Short");
+                break;
+            case adInteger:
+            case adBigInt:
+                c.type = QStringLiteral("Long");
+                break;
+            case adCurrency:
+                c.type = QStringLiteral("Currency");
+                break;
+            case adSingle:
+                c.type = QStringLiteral("Single");
+                break;
+            case adDouble:
+            case adNumeric:
+                c.type = QStringLiteral("Double");
+                break;
+            case adDBDate:
+            case adDBTime:
+            case adDBTimeStamp:
+            case adDate:
+                c.type = QStringLiteral("DateTime");
+                break;
+            default:
+                c.type = t.isLong ? QStringLiteral("Memo") : QStringLiteral("Text");
+                c.width = t.isLong ? 0 : t.size;
+            }
+            layout.columns.push_back(c);
+            header << c.name;
+        }
+        QString line;
+        joinRecord(header, layout, line);
+        QFile file(m_folder + table.fileName);
+        if (file.exists() || !file.open(QIODevice::WriteOnly) ||
+            file.write(encodeText(line + table.lineEnd, {})) < 0) {
+            run(*m_engine, QStringLiteral("DROP TABLE ") + sqlite::SqliteSession::quote(name));
+            raiseProviderError(
+                hr::E_FAIL,
+                QStringLiteral("The file '%1' cannot be made.").arg(m_folder + table.fileName),
+                Source);
+        }
+        file.close();
+        sys::ProfileFile ini(iniPath);
+        ini.removeSection(table.fileName);
+        ini.setValue(table.fileName, QStringLiteral("ColNameHeader"), QStringLiteral("True"));
+        ini.setValue(table.fileName, QStringLiteral("Format"), formatText(layout));
+        for (size_t i = 0; i < layout.columns.size(); ++i)
+            ini.setValue(table.fileName, QStringLiteral("Col%1").arg(i + 1),
+                         columnValueText(layout.columns[i]));
+        ini.save();
+        m_schemaIniModified = QFileInfo(iniPath).lastModified();
+        const QFileInfo info(file.fileName());
+        table.size = info.size();
+        table.modified = info.lastModified();
+        createTriggers(name, table);
+        m_tables.emplace(name.toLower(), std::move(table));
+    }
+    // A table dropped by DROP TABLE takes its file and section with it.
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        if (lower.contains(it->first) || !it->second.broken.isEmpty()) {
+            ++it;
+            continue;
+        }
+        QFile::remove(m_folder + it->second.fileName);
+        if (QFileInfo::exists(iniPath)) {
+            sys::ProfileFile ini(iniPath);
+            if (ini.containsSection(it->second.fileName)) {
+                ini.removeSection(it->second.fileName);
+                ini.save();
+                m_schemaIniModified = QFileInfo(iniPath).lastModified();
+            }
+        }
+        it = m_tables.erase(it);
+    }
+}
+
+RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
+    sync(command.text);
+    RowsetPtr rows = m_engine->execute(command, recordsAffected);
+    adoptSchemaChanges();
+    return appendOnly(std::move(rows), m_readOnly);
+}
+
+RowsetPtr TextSession::openRowset(const CommandRequest &command) {
+    sync(command.text);
+    return appendOnly(m_engine->openRowset(command), m_readOnly);
+}
+
+std::vector<ParameterInfo> TextSession::describeParameters(const CommandRequest &command) {
+    sync(command.text);
+    return m_engine->describeParameters(command);
+}
+
+void TextSession::beginTransaction(int level) {
+    m_engine->beginTransaction(level);
+}
+void TextSession::commitTransaction(int level) {
+    m_engine->commitTransaction(level);
+}
+void TextSession::rollbackTransaction(int level) {
+    m_engine->rollbackTransaction(level);
+}
+
+RowsetPtr TextSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
+    sync({});
+    return m_engine->schema(schema, restrictions);
+}
+
+} // namespace ado::text
