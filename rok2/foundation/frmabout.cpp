@@ -3,17 +3,14 @@
 #include "platform/com/classfactory.h"
 #include "platform/forms/promptservice.h"
 #include "platform/sys/process.h"
-#include "platform/sys/settings.h"
+#include "platform/sys/registry.h"
 #include "rok2/foundation/baslocale.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 
@@ -23,10 +20,7 @@ namespace rok2 {
 
 namespace {
 
-// Twips of the layout to pixels (15 twips a pixel at 96 dpi).
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using forms::AboutBox;
 
 // A label that opens the maker's web site when clicked.
 class LinkLabel : public QLabel {
@@ -49,17 +43,6 @@ QLabel *picture(QWidget *parent, const QString &name, const QRect &place,
     label->setGeometry(place);
     label->setPixmap(QApplication::style()->standardIcon(p).pixmap(place.size()));
     return label;
-}
-
-QFrame *line(QWidget *parent, const QString &name, int y, const QColor &color, int width) {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setGeometry(QRect(90 / 15, y / 15, (5669 - 90) / 15, width));
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, color);
-    frame->setPalette(palette);
-    return frame;
 }
 
 } // namespace
@@ -98,28 +81,8 @@ QString frmAbout::VersionText(const QString &fileVersion) {
     return QStringLiteral("Version ") + numbers.mid(0, 3).join(QLatin1Char('.'));
 }
 
-frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(5730 / 15, 4485 / 15);
-
-    picture(this, QStringLiteral("picX(0)"), twips(240, 0, 480, 480), QStyle::SP_ComputerIcon);
-    picture(this, QStringLiteral("picX(2)"), twips(1080, 120, 1365, 240),
-            QStyle::SP_FileDialogInfoView);
-
-    lblProduct = new QLabel(this);
-    lblProduct->setObjectName(QStringLiteral("lblProduct"));
-    QFont productFont(QStringLiteral("Arial"), 12);
-    productFont.setBold(true);
-    productFont.setItalic(true);
-    lblProduct->setFont(productFont);
-    lblProduct->move(2505 / 15, 105 / 15);
-
-    lblVersion = new QLabel(this);
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setGeometry(twips(1080, 600, 3888, 228));
-
+frmAbout::frmAbout(QWidget *parent) : forms::AboutBox(parent) {
+    const auto twips = &AboutBox::twips;
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("picPanel"));
     panel->setGeometry(twips(240, 1080, 5295, 2295));
@@ -146,39 +109,11 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
     lblWww->setPalette(linkPalette);
     lblWww->setCursor(Qt::PointingHandCursor);
     lblWww->setText(QUrl(WebAddress()).host());
-
-    line(this, QStringLiteral("Line1(1)"), 3480, QColor(0x80, 0x80, 0x80), 1);
-    line(this, QStringLiteral("Line1(0)"), 3495, Qt::white, 2);
-
-    lblDisclaimer = new QLabel(this);
-    lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
-    lblDisclaimer->setGeometry(twips(255, 3585, 3870, 825));
-    lblDisclaimer->setWordWrap(true);
-    lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette black = lblDisclaimer->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    lblDisclaimer->setPalette(black);
-
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(4365, 3585, 1260, 345));
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(twips(4380, 4035, 1245, 345));
-    connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
 }
 
 void frmAbout::Load() {
-    const QString title = AppTitle();
-    setWindowTitle(basLocale::LoadLocalString(2503) + title);
-    const int blank = title.indexOf(QLatin1Char(' '));
-    lblProduct->setText(blank < 0 ? title : title.mid(blank + 1));
-    lblProduct->adjustSize();
-    lblVersion->setText(VersionText());
-    lblDisclaimer->setText(LegalCopyright() + QLatin1Char('\n') + LegalTrademarks());
+    setTexts(basLocale::LoadLocalString(2503), AppTitle(), VersionText(),
+             LegalCopyright() + QLatin1Char('\n') + LegalTrademarks());
 }
 
 void frmAbout::openWebSite() {
@@ -186,64 +121,12 @@ void frmAbout::openWebSite() {
 }
 
 QString frmAbout::RegistrySection(std::int32_t keyRoot, const QString &keyName) {
-    QString root;
-    switch (keyRoot) {
-    case HKEY_CLASSES_ROOT:
-        root = QStringLiteral("HKEY_CLASSES_ROOT");
-        break;
-    case HKEY_CURRENT_USER:
-        root = QStringLiteral("HKEY_CURRENT_USER");
-        break;
-    case HKEY_LOCAL_MACHINE:
-        root = QStringLiteral("HKEY_LOCAL_MACHINE");
-        break;
-    default:
-        root = QString::number(quint32(keyRoot), 16);
-        break;
-    }
-    return root + QLatin1Char('\\') + keyName;
+    return sys::RegistrySection(keyRoot, keyName);
 }
 
 bool frmAbout::GetKeyValue(std::int32_t keyRoot, const QString &keyName, const QString &subKeyRef,
                            QString &keyVal) {
-    const QString valueName = subKeyRef.isEmpty() ? QStringLiteral("@") : subKeyRef;
-    const auto values = sys::GetAllSettings(RegistryApp(), RegistrySection(keyRoot, keyName));
-    for (const auto &[name, value] : values) {
-        if (name.compare(valueName, Qt::CaseInsensitive) == 0) {
-            keyVal = value;
-            return true;
-        }
-    }
-    keyVal.clear();
-    return false;
-}
-
-void frmAbout::StartSysInfo() {
-    QString path;
-    try {
-        if (GetKeyValue(HKEY_LOCAL_MACHINE,
-                        QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
-                        QStringLiteral("PATH"), path)) {
-            QStringList words = QProcess::splitCommand(path);
-            if (!words.isEmpty()) {
-                const QString program = words.takeFirst();
-                sys::Shell(program, words, sys::vbNormalFocus);
-                return;
-            }
-        } else if (GetKeyValue(HKEY_LOCAL_MACHINE,
-                               QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
-                               QStringLiteral("MSINFO"), path)) {
-            const QString program = QDir(path).filePath(QStringLiteral("MSINFO32.EXE"));
-            if (QFileInfo::exists(program)) {
-                sys::Shell(program, {}, sys::vbNormalFocus);
-                return;
-            }
-        }
-    } catch (...) {
-        // Told below like a missing program.
-    }
-    forms::MsgBox(QStringLiteral("Systeminformationen sind momentan nicht verfügbar"),
-                  forms::vbOKOnly);
+    return sys::GetKeyValue(keyRoot, keyName, subKeyRef, keyVal);
 }
 
 frmAbout *frmAbout::instance() {

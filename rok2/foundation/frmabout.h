@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/sys/registry.h"
+
+#include "platform/forms/aboutbox.h"
 
 #include <cstdint>
 
@@ -12,13 +14,13 @@ namespace rok2 {
 // The library's about box: title, product name, version and legal notices,
 // a link to the maker's web site and a button that starts the system
 // information program. One instance is made on first use and kept.
-class frmAbout : public QDialog {
+class frmAbout : public forms::AboutBox {
     Q_OBJECT
 public:
     // Registry roots as the registry readers name them.
-    static constexpr std::int32_t HKEY_CLASSES_ROOT = std::int32_t(0x80000000u);
-    static constexpr std::int32_t HKEY_CURRENT_USER = std::int32_t(0x80000001u);
-    static constexpr std::int32_t HKEY_LOCAL_MACHINE = std::int32_t(0x80000002u);
+    static constexpr std::int32_t HKEY_CLASSES_ROOT = sys::HKEY_CLASSES_ROOT;
+    static constexpr std::int32_t HKEY_CURRENT_USER = sys::HKEY_CURRENT_USER;
+    static constexpr std::int32_t HKEY_LOCAL_MACHINE = sys::HKEY_LOCAL_MACHINE;
 
     // The application title, the maker's web site and the notices.
     static QString AppTitle();
@@ -34,8 +36,6 @@ public:
 
     // Sets the texts (the form's loading).
     void Load();
-    // Starts the system information program, or tells that there is none.
-    void StartSysInfo();
     // Reads a value of the settings store's registry keys: a key path under
     // a root, the value's name ("" for the key's own value). True with the
     // value when it is there; false with "" when not.
@@ -43,7 +43,7 @@ public:
                             QString &keyVal);
     // The application under which the registry keys are kept in the
     // settings store, and a value's place there.
-    static QString RegistryApp() { return QStringLiteral("Registry"); }
+    static QString RegistryApp() { return sys::RegistryApp(); }
     static QString RegistrySection(std::int32_t keyRoot, const QString &keyName);
 
     // Shows the one about box modally; errors are ignored.
@@ -53,12 +53,7 @@ public:
 private:
     void openWebSite();
 
-    QLabel *lblProduct;
-    QLabel *lblVersion;
     QLabel *lblWww;
-    QLabel *lblDisclaimer;
-    QPushButton *cmdOK;
-    QPushButton *cmdSysInfo;
 };
 
 } // namespace rok2

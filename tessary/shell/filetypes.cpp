@@ -1,6 +1,7 @@
 #include "tessary/shell/filetypes.h"
 #include "tessary/shell/filetypes_p.h"
 
+#include "platform/ado/installableformats.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
 
@@ -57,6 +58,26 @@ bool wildcardMatch(QStringView text, QStringView pattern) {
 CFileTypes::CFileTypes() : d(std::make_unique<CFileTypesPrivate>()) {
     d->lists[OpenList] = {openableDatabase};
     d->lists[CreateList] = {creatableDatabase};
+    // Then the other kinds the file database reads, each in the list of what
+    // it can do: its import filter offers it for opening, its export filter
+    // for making new files. The patterns stand between the filter's first
+    // parentheses; a filter without them is not offered.
+    for (const ado::InstallableFormat &format : ado::installableFormats()) {
+        for (int list : {OpenList, CreateList}) {
+            const QString filter = list == OpenList ? format.importFilter : format.exportFilter;
+            const qsizetype open = filter.indexOf(u'(');
+            const qsizetype close = open < 0 ? -1 : filter.indexOf(u')', open);
+            if (close < 0 || close == open + 1)
+                continue;
+            d->lists[std::size_t(list)].append(
+                FileType{.Description = filter,
+                         .Patterns = filter.mid(open + 1, close - open - 1),
+                         .Isam = format.name,
+                         .SupportsLongNames = format.supportsLongNames,
+                         .OneTablePerFile = format.oneTablePerFile,
+                         .CreateDBOnExport = format.createDbOnExport});
+        }
+    }
 }
 
 CFileTypes::~CFileTypes() = default;

@@ -1,4 +1,5 @@
 // The program Tessary.
+#include "tessary/shell/frmabout.h"
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/start.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    tessary::applyVersionInformation();
     int exitCode = 0;
     const auto window =
         tessary::Start::Main(tessary::Start::commandLineOf(app.arguments().mid(1)), exitCode);

@@ -44,18 +44,21 @@ TEST(FileTypes, FiltersListTheRequestedEntries) {
          true,
          CFileTypes::OpenList,
          {},
-         entries({"Database files", "*.conn;*.sqlite;*.sqlite3;*.db", "Connection (*.conn)",
-                  "*.conn", "SQLite database (*.sqlite;*.sqlite3;*.db)",
-                  "*.sqlite;*.sqlite3;*.db"})},
+         entries({"Database files", "*.conn;*.sqlite;*.sqlite3;*.db;*.txt;*.csv;*.tab;*.asc",
+                  "Connection (*.conn)", "*.conn", "SQLite database (*.sqlite;*.sqlite3;*.db)",
+                  "*.sqlite;*.sqlite3;*.db", "Text Files (*.txt;*.csv;*.tab;*.asc)",
+                  "*.txt;*.csv;*.tab;*.asc"})},
         {"the creatable types",
          false,
          false,
          CFileTypes::CreateList,
          {},
-         entries({"SQLite 3 database (*.sqlite)", "*.sqlite"})},
+         entries({"SQLite 3 database (*.sqlite)", "*.sqlite",
+                  "Text Files (*.txt;*.csv;*.tab;*.asc)", "*.txt;*.csv;*.tab;*.asc"})},
         {"a file of unknown type", false, false, CFileTypes::OpenList, QStringLiteral("*.xyz"),
          entries({"<<Please select DB type>>", ";*.xyz",
-                  "SQLite database (*.sqlite;*.sqlite3;*.db)", "*.sqlite;*.sqlite3;*.db;*.xyz"})},
+                  "SQLite database (*.sqlite;*.sqlite3;*.db)", "*.sqlite;*.sqlite3;*.db;*.xyz",
+                  "Text Files (*.txt;*.csv;*.tab;*.asc)", "*.txt;*.csv;*.tab;*.asc;*.xyz"})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,8 +82,8 @@ TEST(FileTypes, TheDialogsAnswerChoosesTheType) {
          QStringLiteral("/data/shop.db")},
         {"all files: matched in lower case", QStringLiteral("/data/SHOP.SQLITE"), 1, true,
          QStringLiteral("/data/SHOP.SQLITE")},
-        {"all files: no type fits", QStringLiteral("/data/shop.txt"), 1, false,
-         QStringLiteral("/data/shop.txt")},
+        {"all files: no type fits", QStringLiteral("/data/shop.xyz"), 1, false,
+         QStringLiteral("/data/shop.xyz")},
         {"a connection file is not a type", QStringLiteral("/data/shop.conn"), 2, false,
          QStringLiteral("/data/shop.conn")},
     };
@@ -102,12 +105,26 @@ TEST(FileTypes, TheDialogsAnswerChoosesTheType) {
     }
 }
 
+TEST(FileTypes, TextFilesAreChosenByTheirPatternsAndOpenAFolder) {
+    CFileTypes types;
+    types.GetFilterListString(true, true, CFileTypes::OpenList);
+    forms::FileDialogResult result;
+    result.fileName = QStringLiteral("/data/Orders.CSV");
+    result.filterIndex = 1;
+    result.extensionOffset = 13;
+    ASSERT_TRUE(types.ReadDialogResult(result));
+    const tessary::FileType type = types.SelectedFileType();
+    EXPECT_EQ(type.Isam, QStringLiteral("Text"));
+    EXPECT_TRUE(type.OneTablePerFile);
+}
+
 TEST(FileTypes, FindFileTypeGivesTheEntryToPreselect) {
     CFileTypes types;
     types.GetFilterListString(true, true, CFileTypes::OpenList);
     EXPECT_EQ(types.FindFileType(QStringLiteral("conn")), 2);
     EXPECT_EQ(types.FindFileType(QString()), 3);
-    EXPECT_EQ(types.FindFileType(QStringLiteral("Text")), -1);
+    EXPECT_EQ(types.FindFileType(QStringLiteral("Text")), 4);
+    EXPECT_EQ(types.FindFileType(QStringLiteral("dBASE IV")), -1);
     types.GetFilterListString(false, true, CFileTypes::OpenList);
     EXPECT_EQ(types.FindFileType(QStringLiteral("conn")), -1) << "the connection entry is first";
 }
