@@ -1,0 +1,210 @@
+#include "tessary/model/scribble/clipboardtable.h"
+
+#include "tessary/model/scribble/html.h"
+
+#include "platform/ado/fields.h"
+#include "platform/vb/conversions.h"
+
+namespace tessary {
+
+namespace {
+
+// Rich text needs its control characters escaped and every character beyond
+// ASCII written as a Unicode control word, so that a pasted table reads back
+// as it was copied.
+QString rtfText(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u == '\n') {
+            out += QStringLiteral("\\line ");
+        } else if (u == '\r') {
+            continue;
+        } else if (u == '\t') {
+            out += QStringLiteral("\\tab ");
+        } else if (u > 126 || u < 32) {
+            out += QStringLiteral("\\u%1?").arg(qint16(u));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A cell of tab-separated text that holds a tab, a line break or a leading
+// quote goes between double quotes, quotes doubled, as spreadsheets write
+// it: split at tabs and line feeds alone, such a cell would break its table.
+QString textCell(const QString &cell) {
+    if (!cell.contains(QLatin1Char('\t')) && !cell.contains(QLatin1Char('\n')) &&
+        !cell.contains(QLatin1Char('\r')) && !cell.startsWith(QLatin1Char('"')))
+        return cell;
+    QString quoted = cell;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString valueText(const vb::Variant &value) {
+    if (value.isNull() || value.isEmpty())
+        return {};
+    return vb::CStr(value);
+}
+
+} // namespace
+
+QString letterName(int n) {
+    return QString(QChar(ushort('A' + n)));
+}
+
+ClipboardTable copyTable(const ado::RecordsetPtr &recordset, const QString &caption, int formats) {
+    ClipboardTable out;
+    const bool html = formats & ClipboardTable::Html;
+    const bool rtf = formats & ClipboardTable::RichText;
+    const bool text = formats & ClipboardTable::Text;
+    ado::RecordsetPtr rs = recordset->Clone(ado::adLockReadOnly);
+    const int count = rs->Fields()->Count();
+    if (html)
+        out.html = QStringLiteral("<table><caption>") + HTML::strTHtml(caption) +
+                   QStringLiteral("</caption><tbody><tr>\n");
+    if (rtf) {
+        out.richText = QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\par "
+                                      "\\f0\\fs20\\trowd \\trgaph30");
+        for (int i = 1; i <= count; ++i)
+            out.richText += QStringLiteral("\\cellx%1").arg(i * 1000);
+    }
+    auto addRow = [&](const QStringList &cells, bool header) {
+        if (html) {
+            if (!header)
+                out.html += QStringLiteral("<tr>\n");
+            const QString tag = header ? QStringLiteral("th") : QStringLiteral("td");
+            for (const QString &cell : cells)
+                out.html += QLatin1Char('<') + tag + QLatin1Char('>') + HTML::strTHtml(cell) +
+                            QStringLiteral("</") + tag + QStringLiteral(">\n");
+            out.html += QStringLiteral("</tr>\n");
+        }
+        if (rtf) {
+            out.richText += QStringLiteral("\\intbl ");
+            for (const QString &cell : cells)
+                out.richText += rtfText(cell) + QStringLiteral("\\cell ");
+            out.richText += QStringLiteral("\\row ");
+        }
+        if (text) {
+            QStringList written;
+            for (const QString &cell : cells)
+                written << textCell(cell);
+            out.text += written.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+    };
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << rs->Fields()->Item(i)->Name();
+    addRow(names, true);
+    if (!(rs->BOF() && rs->EOF_())) {
+        rs->MoveFirst();
+        while (!rs->EOF_()) {
+            QStringList cells;
+            for (int i = 0; i < count; ++i)
+                cells << valueText(rs->Fields()->Item(i)->Value());
+            addRow(cells, false);
+            rs->MoveNext();
+        }
+    }
+    if (html)
+        out.html += QStringLiteral("</tbody></table>\n");
+    if (rtf)
+        out.richText += QLatin1Char('}');
+    if (text && out.text.endsWith(QLatin1Char('\n')))
+        out.text.chop(1);
+    return out;
+}
+
+std::optional<PastedTable> readHtmlTable(const QString &html) {
+    if (html.isEmpty())
+        return std::nullopt;
+    const QStringList tables = HTML::tagContents(html, QStringLiteral("table"));
+    const QString table = tables.isEmpty() || tables.first().isEmpty() ? html : tables.first();
+    PastedTable result;
+    const QStringList captions = HTML::tagContents(table, QStringLiteral("caption"));
+    if (!captions.isEmpty())
+        result.caption = captions.first();
+    const QStringList rows = HTML::tagContents(table, QStringLiteral("tr"));
+    if (rows.isEmpty())
+        return std::nullopt;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        if (r == 0) {
+            const QStringList headers = HTML::tagContents(rows[r], QStringLiteral("th"));
+            if (!headers.isEmpty()) {
+                result.headerCells = true;
+                for (const QString &h : headers)
+                    cells << HTML::cellText(h);
+                result.rows.push_back(cells);
+                continue;
+            }
+        }
+        for (const QString &cell : HTML::tagContents(rows[r], QStringLiteral("td")))
+            cells << HTML::cellText(cell);
+        result.rows.push_back(cells);
+    }
+    return result;
+}
+
+std::optional<PastedTable> readTextTable(QString text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    PastedTable result;
+    QStringList cells;
+    QString cell;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i <= n) {
+        // A cell that begins with a quote and has its closing quote before
+        // the next tab or line end is a quoted cell; any other quote is text.
+        if (i < n && text.at(i) == QLatin1Char('"')) {
+            QString quoted;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (text.at(j) == QLatin1Char('"')) {
+                    if (j + 1 < n && text.at(j + 1) == QLatin1Char('"')) {
+                        quoted += QLatin1Char('"');
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                quoted += text.at(j++);
+            }
+            const bool ends = closed && (j + 1 == n || text.at(j + 1) == QLatin1Char('\t') ||
+                                         text.at(j + 1) == QLatin1Char('\n') ||
+                                         text.at(j + 1) == QLatin1Char('\r'));
+            if (ends) {
+                cell = quoted;
+                i = j + 1;
+                if (i < n && text.at(i) == QLatin1Char('\r'))
+                    ++i;
+            }
+        }
+        qsizetype end = i;
+        while (end < n && text.at(end) != QLatin1Char('\t') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        QString plain = text.mid(i, end - i);
+        plain.remove(QLatin1Char('\r'));
+        cells << cell + plain;
+        cell.clear();
+        if (end >= n || text.at(end) == QLatin1Char('\n')) {
+            result.rows.push_back(cells);
+            cells.clear();
+        }
+        i = end + 1;
+    }
+    return result;
+}
+
+} // namespace tessary
