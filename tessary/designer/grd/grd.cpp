@@ -8,6 +8,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace tessary {
@@ -87,9 +88,9 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
             d->txtEdi.put(u"Appearance", 0);
             d->txtEdi.put(u"StandardSize", false);
         });
-        d->txtEdi.widget->installEventFilter(this);
-        for (QWidget *child : d->txtEdi.widget->findChildren<QWidget *>())
-            child->installEventFilter(this);
+        // The editor's keys are seen before the text box's own preview and
+        // its edit areas, which it may make late.
+        qApp->installEventFilter(this);
     }
     forms::FlexGrid &g = *d->grid;
     auto ask = [this] {
@@ -99,10 +100,18 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
     g.EnterCell.connect(ask);
     g.GotFocus.connect(ask);
     g.Scroll.connect([this] { vb::resumeNext([&] { d->ShowCellEditor(true); }); });
-    g.Click.connect([this] { vb::resumeNext([&] { d->gridClick(); }); });
+    g.Click.connect([this] {
+        // A click on the cell that is already current, with no edit open,
+        // edits it all the same.
+        if (!d->edit.shown && !d->selecting && Row() > 0)
+            vb::resumeNext([&] { d->ShowCellEditor(true); });
+        vb::resumeNext([&] { d->gridClick(); });
+    });
 }
 
-grd::~grd() = default;
+grd::~grd() {
+    qApp->removeEventFilter(this);
+}
 
 forms::FlexGrid *grd::MSFlexGrid1() const {
     return d->grid.get();
@@ -193,6 +202,9 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
         vb::resumeNext([&] { SelectCell(-1); });
         return value;
     }
+    // An empty cell is Null or Empty by the column's rule, whatever its type.
+    if (text.isEmpty())
+        return c.nullAllowed ? vb::Variant(vb::Null) : vb::Variant();
     if (!txt1.object) // no converter: the text as it stands
         return text;
     txt1.put(u"Text", QString());
@@ -325,6 +337,8 @@ bool grd::CaptionCol() const {
 void grd::setCaptionCol(bool on) {
     d->captionCol = on;
     d->grid->setFixedCols(on ? 1 : 0);
+    // The inner columns now count one data column more or less.
+    d->columns.resize(std::size_t(std::max(0, Cols())));
     PropertyChanged(QStringLiteral("CaptionCol"));
 }
 

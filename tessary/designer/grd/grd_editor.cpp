@@ -68,9 +68,6 @@ void grdPrivate::openEditor() {
     vb::resumeNext([&] { txtEdi.put(u"SelLength", 32767); });
     vb::resumeNext([&] { txtEdi.put(u"Value", txtEdi.get(u"Value")); });
     vb::resumeNext([&] {
-        // The text box may make its edit areas late: watch whatever it has now.
-        for (QWidget *child : txtEdi.widget->findChildren<QWidget *>())
-            child->installEventFilter(q);
         txtEdi.widget->show();
         txtEdi.widget->raise();
         if (txtEdi.widget->isVisible())
@@ -213,6 +210,9 @@ bool grd::eventFilter(QObject *watched, QEvent *event) {
     if (editor && w && (w == editor || editor->isAncestorOf(w))) {
         switch (event->type()) {
         case QEvent::KeyPress: {
+            // A key travels up from the focus widget: take it at its first stop.
+            if (w != QApplication::focusWidget())
+                break;
             auto *key = static_cast<QKeyEvent *>(event);
             bool consumed = false;
             vb::resumeNext([&] {

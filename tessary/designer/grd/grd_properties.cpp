@@ -53,10 +53,8 @@ void grd::ReadProperties(forms::PropertyBag &bag) {
     vb::resumeNext([&] { setCaptionCol(vb::CBool(bag.ReadProperty(u"CaptionCol"_qs, false))); });
     vb::resumeNext([&] { setRows(vb::CLng(bag.ReadProperty(u"Rows"_qs, 2))); });
     vb::resumeNext([&] { setCols(vb::CLng(bag.ReadProperty(u"Cols"_qs, 1))); });
-    vb::resumeNext(
-        [&] { setColWidths(fromStored(bag.ReadProperty(u"ColWidths"_qs, vb::Null))); });
-    vb::resumeNext(
-        [&] { setRowWidths(fromStored(bag.ReadProperty(u"RowWidths"_qs, vb::Null))); });
+    vb::resumeNext([&] { setColWidths(fromStored(bag.ReadProperty(u"ColWidths"_qs, vb::Null))); });
+    vb::resumeNext([&] { setRowWidths(fromStored(bag.ReadProperty(u"RowWidths"_qs, vb::Null))); });
     vb::resumeNext([&] {
         const vb::Variant value = fromStored(bag.ReadProperty(u"Value"_qs, vb::Null));
         if (value.isArray())

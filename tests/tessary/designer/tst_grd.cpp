@@ -32,8 +32,8 @@ TEST_F(GrdFixture, WholeGridTakesTheCaptionsShown) {
         int index;
         Bounds expected;
     } cases[] = {
-        {true, false, -2, {0, 2, 1, 3}},  {true, false, -1, {1, 2, 1, 3}},
-        {true, true, -2, {0, 2, 0, 3}},   {false, false, -2, {1, 2, 1, 3}},
+        {true, false, -2, {0, 2, 1, 3}}, {true, false, -1, {1, 2, 1, 3}},
+        {true, true, -2, {0, 2, 0, 3}},  {false, false, -2, {1, 2, 1, 3}},
         {false, true, -2, {1, 2, 0, 3}},
     };
     for (const Case &c : cases) {
@@ -41,6 +41,7 @@ TEST_F(GrdFixture, WholeGridTakesTheCaptionsShown) {
         control->setCaptionCol(c.captionCol);
         control->setCols(3);
         control->setRows(2);
+        SCOPED_TRACE(testing::Message() << c.captionRow << c.captionCol << c.index);
         EXPECT_EQ(boundsOf(control->Value(c.index, c.index)), c.expected)
             << c.captionRow << c.captionCol << c.index;
     }
@@ -53,8 +54,8 @@ TEST_F(GrdFixture, WholeGridTakesTheCaptionsShown) {
 
 TEST_F(GrdFixture, WritingAnArrayGrowsTheGridAndNeverShrinksIt) {
     control->setCols(2);
-    control->setValue(rows({row({"a", "b"}), row({"c", "d"}), row({"e", "f"}), row({"g", "h"}),
-                            row({"i", "j"})}));
+    control->setValue(rows(
+        {row({"a", "b"}), row({"c", "d"}), row({"e", "f"}), row({"g", "h"}), row({"i", "j"})}));
     EXPECT_EQ(control->Rows(), 5);
     control->setValue(rows({row({"x", "y", "z"})}));
     EXPECT_EQ(control->Rows(), 5);
@@ -75,14 +76,15 @@ TEST_F(GrdFixture, BooleanCellsShowPicturesAndReadByTheNullRule) {
         bool nullAllowed;
         Variant read;
     } cases[] = {
-        {true, false, true},       {false, false, false}, {vb::Null, false, false},
+        {true, false, true},        {false, false, false}, {vb::Null, false, false},
         {vb::Null, true, vb::Null}, {true, true, true},    {Variant(), true, vb::Null},
     };
     QImage previous;
     for (const Case &c : cases) {
         control->setNullAllowed(2, c.nullAllowed);
         control->setValue(c.written, 1, 2);
-        EXPECT_EQ(control->Value(1, 2), c.read) << vb::CStr(c.written) << c.nullAllowed;
+        EXPECT_EQ(control->Value(1, 2), c.read)
+            << vb::CStr(c.written).toStdString() << c.nullAllowed;
     }
     // Three pictures the user tells apart: check mark, empty box, grey box.
     QSet<QRgb> centres;
