@@ -3,6 +3,8 @@
 // keeps between sessions.
 #include "tests/tessary/designer/grdfixture.h"
 
+#include "platform/com/dispatch.h"
+#include "platform/com/stddataformat.h"
 #include "platform/forms/propertybag.h"
 
 namespace {
@@ -111,6 +113,38 @@ TEST_F(GrdFixture, EmptyTextReadsByTheNullRuleAndNumbersKeepTheirType) {
     control->setValue(12.5, 1, 2);
     EXPECT_EQ(control->Value(1, 2), Variant(12.5));
     EXPECT_EQ(control->Value(1, 2).varType(), vb::vbDouble);
+}
+
+TEST_F(GrdFixture, OptionColumnsShowTheTextsAndHoldTheValues) {
+    control->setCols(1);
+    control->setVarType(1, 3);
+    auto format = std::make_shared<com::StdDataFormat>();
+    format->setType(1);
+    format->setFormat(R"(Options("Text",8,"Long",3,"Say ""hi""",11))");
+    control->setDataFormat(1, format);
+    struct Case {
+        Variant value;
+        QString shown;
+    } cases[] = {
+        {std::int16_t(8), "Text"}, {std::int16_t(3), "Long"}, {std::int16_t(11), "Say \"hi\""}};
+    for (const Case &c : cases) {
+        control->setValue(c.value, 1, 1);
+        EXPECT_EQ(cellText(1, 1), c.shown);
+        EXPECT_EQ(vb::CLng(control->Value(1, 1)), vb::CLng(c.value)) << c.shown.toStdString();
+    }
+}
+
+TEST_F(GrdFixture, LateBoundHostsReachTheMembers) {
+    const com::ObjectPtr object = control;
+    com::callByName(object, u"Cols", com::InvokePropertyPut, {3});
+    com::callByName(object, u"VarType", com::InvokePropertyPut, {3, 11});
+    com::callByName(object, u"Value", com::InvokePropertyPut, {1, 2, "two"});
+    com::callByName(object, u"Value", com::InvokePropertyPut, {2, 3, true});
+    EXPECT_EQ(cellText(1, 2), "two");
+    EXPECT_EQ(com::callByName(object, u"Value", com::InvokePropertyGet, {2, 3}), Variant(true));
+    EXPECT_EQ(com::callByName(object, u"Rows", com::InvokePropertyGet), Variant(2));
+    const Variant all = com::callByName(object, u"Value", com::InvokePropertyGet);
+    EXPECT_EQ(boundsOf(all), (Bounds{1, 2, 1, 3}));
 }
 
 TEST_F(GrdFixture, NewRowsTakeTheEmptyContentOfTheirColumn) {
