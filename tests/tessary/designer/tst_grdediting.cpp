@@ -88,6 +88,13 @@ TEST_F(GrdEditing, KeysMoveTheEditorWithinTheDataCells) {
     type("X");
     key(Qt::Key_Tab);
     EXPECT_EQ(cellText(1, 1), "iXd");
+    // Without a caption row the first data row is inner row 0, and Up reaches it.
+    control->setCaptionRow(false);
+    clickCell(2, 1);
+    key(Qt::Key_Up);
+    EXPECT_EQ(control->Row(), 1);
+    EXPECT_TRUE(editorVisible());
+    EXPECT_EQ(editorText(), cellText(1, 1));
 }
 
 TEST_F(GrdEditing, ClickingCheckBoxCellsCyclesTheirValue) {
