@@ -62,17 +62,76 @@ void grd::ReadProperties(forms::PropertyBag &bag) {
     });
 }
 
+namespace {
+
+using com::Arguments;
+using com::InvokeKind;
+using com::Object;
+constexpr int getLet = com::InvokePropertyGet | com::InvokePropertyPut;
+
+grd &self(Object &o) {
+    return static_cast<grd &>(o);
+}
+
+// A property of the whole grid, read and written as a 32-bit number.
+com::DispatchMember count(const char16_t *name, com::DispId id, std::int32_t (grd::*get)() const,
+                          void (grd::*set)(std::int32_t)) {
+    return {QString::fromUtf16(name), id, getLet,
+            [get, set](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                if (k == com::InvokePropertyGet)
+                    return (self(o).*get)();
+                (self(o).*set)(vb::CLng(com::argument(a, 0)));
+                return {};
+            }};
+}
+
+// A per-column setting: the column first, the new value after it.
+template <class T>
+com::DispatchMember perColumn(const char16_t *name, com::DispId id,
+                              T (grd::*get)(std::int32_t) const, void (grd::*set)(std::int32_t, T),
+                              T (*convert)(const vb::Variant &)) {
+    return {QString::fromUtf16(name), id, getLet,
+            [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+                const std::int32_t col = vb::CLng(com::argument(a, 0));
+                if (k == com::InvokePropertyGet)
+                    return (self(o).*get)(col);
+                (self(o).*set)(col, convert(com::argument(a, 1)));
+                return {};
+            }};
+}
+
+com::DispatchMember method(const char16_t *name, com::DispId id, void (grd::*call)()) {
+    return {QString::fromUtf16(name), id, com::InvokeMethod,
+            [call](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+                (self(o).*call)();
+                return {};
+            }};
+}
+
+std::int32_t toLong(const vb::Variant &v) {
+    return vb::CLng(v);
+}
+bool toBool(const vb::Variant &v) {
+    return vb::CBool(v);
+}
+std::int16_t toInteger(const vb::Variant &v) {
+    return vb::CInt(v);
+}
+com::ObjectPtr toObject(const vb::Variant &v) {
+    return v.isObject() ? v.object() : com::ObjectPtr();
+}
+
+} // namespace
+
 const com::DispatchTable *grd::dispatchTable() const {
     using namespace com;
-    auto self = [](Object &o) -> grd & { return static_cast<grd &>(o); };
     auto index = [](const Arguments &a, std::size_t i) {
         const vb::Variant v = optionalArgument(a, i, std::int32_t(-1));
         return v.isMissing() ? std::int32_t(-1) : vb::CLng(v);
     };
-    const int getLet = InvokePropertyGet | InvokePropertyPut;
     static const DispatchTable table{
         {u"Value"_qs, DispIdValue, getLet,
-         [self, index](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+         [index](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              if (k == InvokePropertyGet)
                  return self(o).Value(index(a, 0), index(a, 1));
              // The new value comes last, after the optional indexes.
@@ -82,77 +141,29 @@ const com::DispatchTable *grd::dispatchTable() const {
              return {};
          }},
         {u"Text"_qs, 1, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              if (k == InvokePropertyGet)
                  return self(o).Text(vb::CLng(argument(a, 0)), vb::CLng(argument(a, 1)));
              self(o).setText(vb::CLng(argument(a, 0)), vb::CLng(argument(a, 1)),
                              vb::CStr(argument(a, 2)));
              return {};
          }},
-        {u"Rows"_qs, 2, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Rows();
-             self(o).setRows(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {u"Cols"_qs, 3, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Cols();
-             self(o).setCols(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {u"Row"_qs, 4, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).Row();
-             self(o).setRow(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {u"col"_qs, 5, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).col();
-             self(o).setCol(vb::CLng(argument(a, 0)));
-             return {};
-         }},
-        {u"VarType"_qs, 6, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).VarType(vb::CLng(argument(a, 0)));
-             self(o).setVarType(vb::CLng(argument(a, 0)), vb::CLng(argument(a, 1)));
-             return {};
-         }},
-        {u"NullAllowed"_qs, 7, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).NullAllowed(vb::CLng(argument(a, 0)));
-             self(o).setNullAllowed(vb::CLng(argument(a, 0)), vb::CBool(argument(a, 1)));
-             return {};
-         }},
-        {u"ReadOnly"_qs, 8, getLet,
-         [self](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
-             if (k == InvokePropertyGet)
-                 return self(o).ReadOnly(vb::CLng(argument(a, 0)));
-             self(o).setReadOnly(vb::CLng(argument(a, 0)), vb::CBool(argument(a, 1)));
-             return {};
-         }},
-        {u"DeleteRow"_qs, 9, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).DeleteRow();
-             return {};
-         }},
-        {u"AppendRow"_qs, 10, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).AppendRow();
-             return {};
-         }},
-        {u"InsertRow"_qs, 11, InvokeMethod,
-         [self](Object &o, InvokeKind, Arguments &) -> vb::Variant {
-             self(o).InsertRow();
-             return {};
-         }},
+        count(u"Rows", 2, &grd::Rows, &grd::setRows),
+        count(u"Cols", 3, &grd::Cols, &grd::setCols),
+        count(u"Row", 4, &grd::Row, &grd::setRow),
+        count(u"col", 5, &grd::col, &grd::setCol),
+        perColumn<std::int32_t>(u"VarType", 6, &grd::VarType, &grd::setVarType, &toLong),
+        perColumn<bool>(u"NullAllowed", 7, &grd::NullAllowed, &grd::setNullAllowed, &toBool),
+        perColumn<bool>(u"ReadOnly", 8, &grd::ReadOnly, &grd::setReadOnly, &toBool),
+        perColumn<std::int16_t>(u"ColAlignment", 14, &grd::ColAlignment, &grd::setColAlignment,
+                                &toInteger),
+        perColumn<com::ObjectPtr, const com::ObjectPtr &>(u"DataFormat", 15, &grd::DataFormat,
+                                                          &grd::setDataFormat, &toObject),
+        method(u"DeleteRow", 9, &grd::DeleteRow),
+        method(u"AppendRow", 10, &grd::AppendRow),
+        method(u"InsertRow", 11, &grd::InsertRow),
+        method(u"Clear", 12, &grd::Clear),
+        method(u"Refresh", 13, &grd::Refresh),
     };
     return &table;
 }
