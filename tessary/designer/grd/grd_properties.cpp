@@ -86,11 +86,11 @@ com::DispatchMember count(const char16_t *name, com::DispId id, std::int32_t (gr
 }
 
 // A per-column setting: the column first, the new value after it.
-template <class T>
+template <class T, class S = T>
 com::DispatchMember perColumn(const char16_t *name, com::DispId id,
-                              T (grd::*get)(std::int32_t) const, void (grd::*set)(std::int32_t, T),
+                              T (grd::*get)(std::int32_t) const, void (grd::*set)(std::int32_t, S),
                               T (*convert)(const vb::Variant &)) {
-    return {QString::fromUtf16(name), id, getLet,
+    return {QString::fromUtf16(name), id, getLet | com::InvokePropertyPutRef,
             [get, set, convert](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
                 const std::int32_t col = vb::CLng(com::argument(a, 0));
                 if (k == com::InvokePropertyGet)

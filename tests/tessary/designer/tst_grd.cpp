@@ -141,6 +141,11 @@ TEST_F(GrdFixture, LateBoundHostsReachTheMembers) {
     com::callByName(object, u"Value", com::InvokePropertyPut, {1, 2, "two"});
     com::callByName(object, u"Value", com::InvokePropertyPut, {2, 3, true});
     EXPECT_EQ(cellText(1, 2), "two");
+    com::callByName(object, u"ColAlignment", com::InvokePropertyPut, {2, std::int16_t(7)});
+    EXPECT_EQ(control->ColAlignment(2), 7);
+    auto format = std::make_shared<com::StdDataFormat>();
+    com::callByName(object, u"DataFormat", com::InvokePropertyPutRef, {1, Variant(format)});
+    EXPECT_EQ(control->DataFormat(1), format);
     EXPECT_EQ(com::callByName(object, u"Value", com::InvokePropertyGet, {2, 3}), Variant(true));
     EXPECT_EQ(com::callByName(object, u"Rows", com::InvokePropertyGet), Variant(2));
     const Variant all = com::callByName(object, u"Value", com::InvokePropertyGet);
