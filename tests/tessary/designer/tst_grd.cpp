@@ -81,7 +81,6 @@ TEST_F(GrdFixture, BooleanCellsShowPicturesAndReadByTheNullRule) {
         {true, false, true},        {false, false, false}, {vb::Null, false, false},
         {vb::Null, true, vb::Null}, {true, true, true},    {Variant(), true, vb::Null},
     };
-    QImage previous;
     for (const Case &c : cases) {
         control->setNullAllowed(2, c.nullAllowed);
         control->setValue(c.written, 1, 2);
@@ -213,7 +212,7 @@ TEST_F(GrdFixture, StoredGridComesBackWithCaptionsCellsAndWidths) {
     control->setColWidths(Variant::array({Variant(300), Variant(1500), Variant(900)}, 0));
     forms::PropertyBag bag;
     control->WriteProperties(bag);
-    EXPECT_FALSE(bag.contains("Cols") && bag.ReadProperty("Cols") == Variant(1));
+    EXPECT_EQ(bag.ReadProperty("Cols"), Variant(2));
     EXPECT_FALSE(bag.contains("CaptionRow")); // the default is not stored
 
     auto again = forms::makeControl<tessary::grd>(window.get());
