@@ -1,0 +1,239 @@
+// The editor over the current cell: opening it with the column's settings,
+// writing its text back, moving it by key, and the check-box cells.
+#include "tessary/designer/grd/grd.h"
+#include "tessary/designer/grd/grd_p.h"
+
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/general/screen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace tessary {
+
+namespace {
+constexpr std::int32_t vbBoolean = 11;
+}
+
+void grdPrivate::ShowCellEditor(bool show) {
+    if (edit.busy)
+        return;
+    forms::FlexGrid &g = *grid;
+    if (show && (!g.ColIsVisible(g.Col()) || !g.RowIsVisible(g.Row())))
+        show = false;
+    if (show)
+        openEditor();
+    else
+        closeEditor();
+}
+
+void grdPrivate::openEditor() {
+    forms::FlexGrid &g = *grid;
+    if (edit.shown && edit.col == g.Col() && edit.row == g.Row() && edit.leftCol == g.LeftCol() &&
+        edit.topRow == g.TopRow())
+        return;
+    closeEditor();
+    bool cancel = false;
+    q->BeforeCellEditorEnter.raise(cancel);
+    if (cancel)
+        return;
+    edit.col = g.Col();
+    edit.row = g.Row();
+    edit.leftCol = g.LeftCol();
+    edit.topRow = g.TopRow();
+    const std::int32_t logicalCol = q->col();
+    const grdColumn &c = column(logicalCol);
+    edit.booleanCell = c.varType == vbBoolean;
+    if (edit.booleanCell && !c.readOnly) {
+        checkBox = true;
+        edit.shown = true;
+        return;
+    }
+    if (!txtEdi.object)
+        return;
+    vb::resumeNext([&] { placeEditor(); });
+    vb::resumeNext([&] { txtEdi.put(u"VarType", 8); });
+    vb::resumeNext([&] { txtEdi.put(u"Value", QString()); });
+    vb::resumeNext([&] { txtEdi.put(u"VarType", c.varType); });
+    vb::resumeNext([&] { txtEdi.put(u"NullAllowed", c.nullAllowed); });
+    vb::resumeNext([&] { txtEdi.put(u"Locked", c.readOnly); });
+    vb::resumeNext([&] { txtEdi.site->setDataFormat(c.dataFormat); });
+    vb::resumeNext([&] {
+        const int code = g.ColAlignment(g.Col());
+        txtEdi.put(u"Alignment", code >= 3 && code <= 5 ? 2 : code >= 6 && code <= 8 ? 1 : 0);
+    });
+    vb::resumeNext([&] { txtEdi.put(u"Text", g.TextMatrix(g.Row(), g.Col())); });
+    vb::resumeNext([&] { txtEdi.put(u"SelLength", 32767); });
+    vb::resumeNext([&] { txtEdi.put(u"Value", txtEdi.get(u"Value")); });
+    vb::resumeNext([&] {
+        txtEdi.widget->show();
+        txtEdi.widget->raise();
+        if (txtEdi.widget->isVisible())
+            txtEdi.widget->setFocus();
+    });
+    edit.shown = true;
+}
+
+// Over the cell, one pixel in from its left edge and one up, so that the
+// editor's text sits where the cell's did.
+void grdPrivate::placeEditor() {
+    forms::FlexGrid &g = *grid;
+    const QRect cell = g.cellRect(g.Row(), g.Col());
+    const QPoint gridOrigin = g.viewport()->mapTo(q, QPoint(0, 0));
+    const int left = gridOrigin.x() + int(cell.left() * Global::ScreenScaleX) + 1;
+    const int top = gridOrigin.y() + int(cell.top() * Global::ScreenScaleY) - 1;
+    txtEdi.widget->setGeometry(left, top, cell.width() - 2, cell.height());
+}
+
+void grdPrivate::closeEditor() {
+    if (!edit.shown)
+        return;
+    if (checkBox) {
+        checkBox = false;
+    } else if (txtEdi.object) {
+        forms::FlexGrid &g = *grid;
+        const int row = g.Row(), col = g.Col();
+        QScopedValueRollback busy(edit.busy, true);
+        vb::resumeNext([&] {
+            g.setRow(edit.row);
+            g.setCol(edit.col);
+        });
+        vb::resumeNext([&] {
+            const QString text = vb::CStr(txtEdi.get(u"Text"));
+            if (text != g.TextMatrix(edit.row, edit.col)) {
+                g.setTextMatrix(edit.row, edit.col, text);
+                q->Change.raise();
+            }
+        });
+        vb::resumeNext([&] { txtEdi.widget->hide(); });
+        vb::resumeNext([&] {
+            g.setRow(row);
+            g.setCol(col);
+        });
+    }
+    edit.shown = false;
+}
+
+// The focus left the editor: for another part of the grid the edit ends;
+// for a control elsewhere on the form the editor stays over its cell and
+// its text is committed into the cell now.
+void grdPrivate::editorLostFocus() {
+    if (edit.busy || !edit.shown || checkBox)
+        return;
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == txtEdi.widget || txtEdi.widget->isAncestorOf(now)))
+        return;
+    if (now && q->isAncestorOf(now)) {
+        ShowCellEditor(false);
+        return;
+    }
+    forms::FlexGrid &g = *grid;
+    const QString text = vb::CStr(txtEdi.get(u"Text"));
+    if (text != g.TextMatrix(edit.row, edit.col)) {
+        g.setTextMatrix(edit.row, edit.col, text);
+        q->Change.raise();
+    }
+}
+
+bool grdPrivate::editorKeyDown(int keyCode, bool shift) {
+    auto wholeTextSelected = [&] {
+        bool whole = true;
+        vb::resumeNext([&] { whole = txtEdi.get(u"SelText") == txtEdi.get(u"Text"); });
+        return whole;
+    };
+    int colStep = 0, rowStep = 0;
+    switch (keyCode) {
+    case Qt::Key_Tab:
+        colStep = shift ? -1 : 1;
+        break;
+    case Qt::Key_Backtab:
+        colStep = -1;
+        break;
+    case Qt::Key_Left:
+        colStep = wholeTextSelected() ? -1 : 0;
+        break;
+    case Qt::Key_Right:
+        colStep = wholeTextSelected() ? 1 : 0;
+        break;
+    case Qt::Key_Up:
+        rowStep = -1;
+        break;
+    case Qt::Key_Down:
+        rowStep = 1;
+        break;
+    default:
+        return false;
+    }
+    if (colStep == 0 && rowStep == 0)
+        return false;
+    forms::FlexGrid &g = *grid;
+    // The caption row and column are no cells to edit: a step that would
+    // reach them, or pass the last row or column, is dropped.
+    const int newCol = g.Col() + colStep;
+    if (newCol >= g.Cols() || newCol < g.FixedCols())
+        colStep = 0;
+    const int newRow = g.Row() + rowStep;
+    if (newRow >= g.Rows() || newRow < g.FixedRows())
+        rowStep = 0;
+    if (colStep == 0 && rowStep == 0) {
+        // Nowhere to go: the text is committed and the cell edited afresh.
+        ShowCellEditor(false);
+        ShowCellEditor(true);
+        return true;
+    }
+    vb::resumeNext([&] {
+        g.setCol(g.Col() + colStep);
+        g.setRow(g.Row() + rowStep);
+    });
+    return true;
+}
+
+void grdPrivate::gridClick() {
+    if (!checkBox)
+        return;
+    const std::int32_t row = q->Row(), col = q->col();
+    const vb::Variant value = cellValue(row, col);
+    vb::Variant next = false;
+    if (value.varType() == vb::vbBoolean && !value.boolean())
+        next = true;
+    else if (value.varType() == vb::vbBoolean && column(col).nullAllowed)
+        next = vb::Variant(vb::Null);
+    setCellValue(row, col, next);
+    q->Change.raise();
+}
+
+bool grd::eventFilter(QObject *watched, QEvent *event) {
+    QWidget *editor = d->txtEdi.widget;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (editor && w && (w == editor || editor->isAncestorOf(w))) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // A key travels up from the focus widget: take it at its first stop.
+            if (w != QApplication::focusWidget())
+                break;
+            auto *key = static_cast<QKeyEvent *>(event);
+            bool consumed = false;
+            vb::resumeNext([&] {
+                consumed = d->editorKeyDown(key->key(), key->modifiers() & Qt::ShiftModifier);
+            });
+            if (consumed)
+                return true;
+            if (key->key() == Qt::Key_Backspace ||
+                (!key->text().isEmpty() && key->text().at(0).isPrint()))
+                Change.raise();
+            break;
+        }
+        case QEvent::FocusOut:
+            // Runs after the focus moved, so that the new focus is known.
+            vb::resumeNext([&] { d->editorLostFocus(); });
+            break;
+        default:
+            break;
+        }
+    }
+    return forms::UserControl::eventFilter(watched, event);
+}
+
+} // namespace tessary

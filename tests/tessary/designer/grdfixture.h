@@ -1,0 +1,75 @@
+#pragma once
+
+// A grid control on a shown window, with the control library and the helper
+// objects found beside the test.
+#include "tessary/designer/grd/grd.h"
+
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/usercontrol.h"
+#include "platform/vb/conversions.h"
+#include "tests/support/tablefixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class GrdFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useServersIn(QCoreApplication::applicationDirPath().toUtf8().constData());
+        window = std::make_unique<QWidget>();
+        window->resize(520, 260);
+        auto *layout = new QVBoxLayout(window.get());
+        control = forms::makeControl<tessary::grd>(window.get());
+        control->InitProperties();
+        layout->addWidget(control.get());
+        other = new QLineEdit(window.get());
+        other->setObjectName(QStringLiteral("other"));
+        layout->addWidget(other);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_NE(control->txtEdi(), nullptr) << "the control library was not found";
+    }
+    void TearDown() override {
+        control.reset();
+        window.reset();
+    }
+
+    forms::FlexGrid &grid() const { return *control->MSFlexGrid1(); }
+
+    // Clicks a cell at logical indexes.
+    void clickCell(int row, int col) {
+        const int r = row - (control->CaptionRow() ? 0 : 1);
+        const int c = col - (control->CaptionCol() ? 0 : 1);
+        const QRect cell = grid().cellRect(r, c);
+        ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    // The text the user sees in the open editor.
+    QString editorText() const {
+        const auto edits = control->txtEdi()->findChildren<QLineEdit *>();
+        for (QLineEdit *edit : edits)
+            if (edit->isVisible())
+                return edit->text();
+        return {};
+    }
+    bool editorVisible() const { return control->txtEdi()->isVisible(); }
+    void type(const QString &text) { QTest::keyClicks(focused(), text); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(focused(), k, m); }
+
+    // The grid's cell at logical indexes as the user reads it.
+    QString cellText(int row, int col) const { return control->Text(row, col); }
+
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<tessary::grd> control;
+    QLineEdit *other = nullptr;
+};
+
+} // namespace testsupport
