@@ -1,5 +1,10 @@
 #include "tessary/sqlwindow/templateterms.h"
 
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/general/arrays.h"
+
 namespace tessary {
 
 TemplateTerms::TemplateTerms(COConnectionPtr connection) : m_connection(std::move(connection)) {}
@@ -17,6 +22,102 @@ QString TemplateTerms::lookupTerm(const QString &captionSource) {
     if (!label.isEmpty())
         definition = labelTerms(definition, label);
     return definition;
+}
+
+namespace {
+
+const QChar ItemSeparator(1);
+
+// The first column of the rows of a query, in order; a failing query gives
+// what was read before it failed.
+QStringList firstColumn(const ado::ConnectionPtr &connection, const QString &sql) {
+    QStringList items;
+    try {
+        const ado::RecordsetPtr rows = connection->Execute(sql);
+        while (rows && !rows->EOF_()) {
+            const vb::Variant value = rows->fieldValue(0);
+            items << (value.isNull() ? QString() : vb::CStr(value));
+            rows->MoveNext();
+        }
+    } catch (const std::exception &) {
+    }
+    return items;
+}
+
+QStringList sortedUnique(const QStringList &names) {
+    std::vector<vb::Variant> items(names.cbegin(), names.cend());
+    vb::Variant array = vb::Variant::array(std::move(items));
+    Global::SortUniqueStrings(array);
+    QStringList sorted;
+    for (std::int32_t i = array.lBound(); i <= array.uBound(); ++i) {
+        const QString name = vb::CStr(array.at(i));
+        if (!name.isEmpty())
+            sorted << name;
+    }
+    return sorted;
+}
+
+} // namespace
+
+QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind) {
+    switch (kind) {
+    case TemplateInputKind::NewName:
+    case TemplateInputKind::UsedName: {
+        QStringList items;
+        const QString query =
+            m_connection ? m_connection->SqlTerm(QStringLiteral("SV#") + name) : QString();
+        const ado::ConnectionPtr connection =
+            m_connection ? connectionAt(m_connection->Index()) : nullptr;
+        if (!query.isEmpty() && connection)
+            items = firstColumn(connection, query);
+        else
+            items = sortedUnique(m_names.value(name));
+        // Suggestions: any other text may be typed.
+        return QStringLiteral("Options(") + ItemSeparator + items.join(ItemSeparator) + u')';
+    }
+    case TemplateInputKind::AskedOnce:
+        if (!m_askedOnce.contains(name))
+            m_askedOnce.insert(name, {});
+        return QString();
+    default:
+        break;
+    }
+    if (name == u"boolean")
+        return QStringLiteral(R"(Options("True","True","False","False"))");
+    if (name == u"number")
+        return QStringLiteral("General Number");
+    if (name == u"datetime")
+        return QStringLiteral("General Date");
+    if (name == u"sql item")
+        return QStringLiteral("sql item");
+    return QString();
+}
+
+void TemplateTerms::rememberName(const QString &name, const QString &answer) {
+    QStringList &names = m_names[name];
+    if (!names.contains(answer))
+        names << answer;
+}
+
+bool TemplateTerms::askedOnce(const QString &name) const {
+    return m_askedOnce.value(name).asked;
+}
+
+void TemplateTerms::setAskedOnce(const QString &name, bool asked) {
+    m_askedOnce[name].asked = asked;
+}
+
+QString TemplateTerms::lastAnswer(const QString &name) const {
+    return m_askedOnce.value(name).answer;
+}
+
+void TemplateTerms::setLastAnswer(const QString &name, const QString &answer) {
+    m_askedOnce[name].answer = answer;
+}
+
+void TemplateTerms::clearAskedOnce() {
+    for (AskedOnce &entry : m_askedOnce)
+        entry.asked = false;
 }
 
 } // namespace tessary

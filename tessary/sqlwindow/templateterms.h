@@ -3,6 +3,9 @@
 #include "tessary/model/dialect/coconnection.h"
 #include "tessary/sqlwindow/sqltemplate.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <functional>
 
 namespace tessary {
@@ -23,11 +26,34 @@ public:
     // The field picker that answers the term "field list".
     void setFieldList(std::function<QString()> fieldList) { m_fieldList = std::move(fieldList); }
 
+    // The data format text of a value or name input. Name inputs list the
+    // dialect's "SV#" query for the name, else the names given before;
+    // an asked-once input is a plain text input. The lists of fields,
+    // tables and data types need the window's chosen tables and its
+    // connection and are made by the window.
+    QString valueList(const QString &name, TemplateInputKind kind);
+    // An answer to a name input, offered again as a suggestion.
+    void rememberName(const QString &name, const QString &answer);
+
+    // Asked-once inputs: whether the name got its input in this step, and
+    // its last answer, which the next step offers again.
+    bool askedOnce(const QString &name) const;
+    void setAskedOnce(const QString &name, bool asked);
+    QString lastAnswer(const QString &name) const;
+    void setLastAnswer(const QString &name, const QString &answer);
+    void clearAskedOnce();
+
 private:
     COConnectionPtr m_connection;
     QString m_section;
     QString m_defaultText;
     std::function<QString()> m_fieldList;
+    QHash<QString, QStringList> m_names; // in the order given
+    struct AskedOnce {
+        bool asked = false;
+        QString answer;
+    };
+    QHash<QString, AskedOnce> m_askedOnce;
 };
 
 } // namespace tessary

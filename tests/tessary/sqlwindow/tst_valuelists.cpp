@@ -1,0 +1,128 @@
+// The lists of value and name inputs: names given before, the dialect's
+// query on a SQLite file made by the test, and the fixed lists.
+#include "tests/tessary/model/treefixture.h"
+
+#include "platform/ado/sqliteprovider.h"
+#include "tessary/model/dialect/sqlini.h"
+#include "tessary/sqlwindow/templateterms.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+using Kind = TemplateInputKind;
+const QChar Sep(1);
+
+QString suggestions(const QStringList &items) {
+    return QStringLiteral("Options(") + Sep + items.join(Sep) + u')';
+}
+
+class Dialect {
+public:
+    explicit Dialect(const QByteArray &content) {
+        const QString path = m_dir.filePath(QStringLiteral("Sql.ini"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.close();
+        SqlIni::instance().setPath(path);
+    }
+    ~Dialect() { SqlIni::instance().setPath(QString()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct NameCase {
+    const char *what;
+    QStringList given;
+    QStringList offered;
+};
+class NameInputs : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameInputs, OfferTheNamesGivenBeforeSortedOnce) {
+    Dialect dialect("[SQL_]\n");
+    TemplateTerms terms(std::make_shared<COConnection>());
+    for (const QString &name : GetParam().given)
+        terms.rememberName(QStringLiteral("alias"), name);
+    EXPECT_EQ(terms.valueList(QStringLiteral("alias"), Kind::NewName),
+              suggestions(GetParam().offered));
+    EXPECT_EQ(terms.valueList(QStringLiteral("alias"), Kind::UsedName),
+              suggestions(GetParam().offered));
+    EXPECT_EQ(terms.valueList(QStringLiteral("other"), Kind::UsedName), suggestions({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, NameInputs,
+    ::testing::Values(NameCase{"None", {}, {}},
+                      NameCase{"SortedWithoutRegardToCase",
+                               {QStringLiteral("c"), QStringLiteral("B"), QStringLiteral("a")},
+                               {QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c")}},
+                      NameCase{"GivenTwiceOfferedOnce",
+                               {QStringLiteral("o"), QStringLiteral("o"), QStringLiteral("e")},
+                               {QStringLiteral("e"), QStringLiteral("o")}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(NameSuggestions, ComeFromTheDialectsQueryWhenItHasOne) {
+    modeltest::TreeFixture tree;
+    Dialect dialect("[_Providers]\nSQLite=Lite\n"
+                    "[SQL_Lite]\nSV#table=SELECT name FROM sqlite_master WHERE type = 'table' "
+                    "ORDER BY name DESC\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    ado::SqliteProvider::createDatabase(path);
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    connection->Execute(QStringLiteral("CREATE TABLE Orders (id INTEGER)"));
+    connection->Execute(QStringLiteral("CREATE TABLE Customers (id INTEGER)"));
+    MakeTree(QString(), QString(), QStringLiteral("t.db"), connection);
+
+    TemplateTerms terms(companionAt(1));
+    terms.rememberName(QStringLiteral("table"), QStringLiteral("typed before"));
+    EXPECT_EQ(terms.valueList(QStringLiteral("table"), Kind::UsedName),
+              suggestions({QStringLiteral("Orders"), QStringLiteral("Customers")}));
+    connection->Close();
+}
+
+struct FixedCase {
+    const char *what;
+    QString name;
+    QString format;
+};
+class ValueInputs : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(ValueInputs, GetTheListOfTheirName) {
+    TemplateTerms terms;
+    EXPECT_EQ(terms.valueList(GetParam().name, Kind::Value), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, ValueInputs,
+    ::testing::Values(
+        FixedCase{"Boolean", QStringLiteral("boolean"),
+                  QStringLiteral(R"(Options("True","True","False","False"))")},
+        FixedCase{"Number", QStringLiteral("number"), QStringLiteral("General Number")},
+        FixedCase{"Datetime", QStringLiteral("datetime"), QStringLiteral("General Date")},
+        FixedCase{"SqlItem", QStringLiteral("sql item"), QStringLiteral("sql item")},
+        FixedCase{"AnyOther", QStringLiteral("search condition"), QString()}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(AskedOnceInputs, AreAskedOncePerStepAndKeepTheirAnswer) {
+    TemplateTerms terms;
+    EXPECT_EQ(terms.valueList(QStringLiteral("limit"), Kind::AskedOnce), QString());
+    EXPECT_FALSE(terms.askedOnce(QStringLiteral("limit")));
+    terms.setAskedOnce(QStringLiteral("limit"), true);
+    terms.setLastAnswer(QStringLiteral("limit"), QStringLiteral("10"));
+    EXPECT_EQ(terms.valueList(QStringLiteral("limit"), Kind::AskedOnce), QString());
+    EXPECT_TRUE(terms.askedOnce(QStringLiteral("limit")));
+    terms.clearAskedOnce();
+    EXPECT_FALSE(terms.askedOnce(QStringLiteral("limit")));
+    EXPECT_EQ(terms.lastAnswer(QStringLiteral("limit")), QStringLiteral("10"));
+}
+
+} // namespace
