@@ -1,5 +1,6 @@
 #include "tessary/sqlwindow/templateterms.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 #include "tessary/model/connection/connections.h"
@@ -44,6 +45,25 @@ QStringList firstColumn(const ado::ConnectionPtr &connection, const QString &sql
     return items;
 }
 
+// The provider's types as a user writes them: the name, and the creation
+// parameters in parentheses when the type has any.
+QStringList providerTypes(const ado::ConnectionPtr &connection) {
+    QStringList types;
+    try {
+        const ado::RecordsetPtr rows = connection->OpenSchema(ado::adSchemaProviderTypes);
+        while (rows && !rows->EOF_()) {
+            const vb::Variant params = rows->fieldValue(5);
+            QString type = vb::CStr(rows->fieldValue(0));
+            if (!params.isNull() && !vb::CStr(params).isEmpty())
+                type += u'(' + vb::CStr(params) + u')';
+            types << type;
+            rows->MoveNext();
+        }
+    } catch (const std::exception &) {
+    }
+    return types;
+}
+
 QStringList sortedUnique(const QStringList &names) {
     std::vector<vb::Variant> items(names.cbegin(), names.cend());
     vb::Variant array = vb::Variant::array(std::move(items));
@@ -59,15 +79,16 @@ QStringList sortedUnique(const QStringList &names) {
 
 } // namespace
 
-QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind) {
+QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
+                                 const QString &currentValue) {
+    const ado::ConnectionPtr connection =
+        m_connection ? connectionAt(m_connection->Index()) : nullptr;
     switch (kind) {
     case TemplateInputKind::NewName:
     case TemplateInputKind::UsedName: {
         QStringList items;
         const QString query =
             m_connection ? m_connection->SqlTerm(QStringLiteral("SV#") + name) : QString();
-        const ado::ConnectionPtr connection =
-            m_connection ? connectionAt(m_connection->Index()) : nullptr;
         if (!query.isEmpty() && connection)
             items = firstColumn(connection, query);
         else
@@ -82,6 +103,9 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind) {
     default:
         break;
     }
+    if (name == u"data type")
+        return dataTypeOptions(connection ? providerTypes(connection) : QStringList(),
+                               currentValue);
     if (name == u"boolean")
         return QStringLiteral(R"(Options("True","True","False","False"))");
     if (name == u"number")

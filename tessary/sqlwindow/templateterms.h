@@ -28,10 +28,11 @@ public:
 
     // The data format text of a value or name input. Name inputs list the
     // dialect's "SV#" query for the name, else the names given before;
-    // an asked-once input is a plain text input. The lists of fields,
-    // tables and data types need the window's chosen tables and its
-    // connection and are made by the window.
-    QString valueList(const QString &name, TemplateInputKind kind);
+    // an asked-once input is a plain text input; "data type" lists the
+    // provider's types and the current value. The lists of fields and
+    // tables need the window's chosen tables and are made by the window.
+    QString valueList(const QString &name, TemplateInputKind kind,
+                      const QString &currentValue = QString());
     // An answer to a name input, offered again as a suggestion.
     void rememberName(const QString &name, const QString &answer);
 

@@ -86,7 +86,20 @@ TEST(NameSuggestions, ComeFromTheDialectsQueryWhenItHasOne) {
     terms.rememberName(QStringLiteral("table"), QStringLiteral("typed before"));
     EXPECT_EQ(terms.valueList(QStringLiteral("table"), Kind::UsedName),
               suggestions({QStringLiteral("Orders"), QStringLiteral("Customers")}));
+
+    // The provider's types with their creation parameters, then the value
+    // the user has written.
+    const QString types =
+        terms.valueList(QStringLiteral("data type"), Kind::Value, QStringLiteral("DECIMAL(10,2)"));
+    EXPECT_TRUE(types.startsWith(QStringLiteral(R"(Options("INTEGER","INTEGER",)")));
+    EXPECT_TRUE(types.contains(
+        QStringLiteral(R"x("DECIMAL(precision,scale)","DECIMAL(precision,scale)")x")));
+    EXPECT_TRUE(types.contains(QStringLiteral(R"x("VARCHAR(max length)","VARCHAR(max length)")x")));
+    EXPECT_TRUE(types.endsWith(QStringLiteral(R"x("DECIMAL(10,2)","DECIMAL(10,2)"))x")));
     connection->Close();
+    // Without an open connection the list is empty but well formed.
+    EXPECT_EQ(TemplateTerms().valueList(QStringLiteral("data type"), Kind::Value),
+              QStringLiteral("Options()"));
 }
 
 struct FixedCase {
