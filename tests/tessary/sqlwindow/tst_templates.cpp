@@ -1,11 +1,8 @@
 // Template text: one expansion pass against a dialect file made by the test,
 // unbalanced brackets, labels, and the option lists of choices and types.
-#include "tessary/model/dialect/sqlini.h"
 #include "tessary/sqlwindow/sqltemplate.h"
 #include "tessary/sqlwindow/templateterms.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/tessary/sqlwindow/dialectfile.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +35,9 @@ constexpr char Dialect[] = "[SQL_]\n"
 
 class TemplateDialect : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_path = m_dir.filePath(QStringLiteral("Sql.ini"));
-        QFile f(m_path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Dialect);
-        f.close();
-        SqlIni::instance().setPath(m_path);
-        terms.setDefaultText(QStringLiteral("SELECT 1"));
-    }
-    void TearDown() override { SqlIni::instance().setPath(QString()); }
+    void SetUp() override { terms.setDefaultText(QStringLiteral("SELECT 1")); }
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    sqlwindowtest::DialectFile dialect{Dialect};
     // A connection whose provider has no section of its own reads "SQL_".
     TemplateTerms terms{std::make_shared<COConnection>()};
 };

@@ -1,12 +1,11 @@
 // The lists of value and name inputs: names given before, the dialect's
 // query on a SQLite file made by the test, and the fixed lists.
 #include "tests/tessary/model/treefixture.h"
+#include "tests/tessary/sqlwindow/dialectfile.h"
 
 #include "platform/ado/sqliteprovider.h"
-#include "tessary/model/dialect/sqlini.h"
 #include "tessary/sqlwindow/templateterms.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,22 +21,6 @@ QString suggestions(const QStringList &items) {
     return QStringLiteral("Options(") + Sep + items.join(Sep) + u')';
 }
 
-class Dialect {
-public:
-    explicit Dialect(const QByteArray &content) {
-        const QString path = m_dir.filePath(QStringLiteral("Sql.ini"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-        f.close();
-        SqlIni::instance().setPath(path);
-    }
-    ~Dialect() { SqlIni::instance().setPath(QString()); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 struct NameCase {
     const char *what;
     QStringList given;
@@ -46,7 +29,7 @@ struct NameCase {
 class NameInputs : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameInputs, OfferTheNamesGivenBeforeSortedOnce) {
-    Dialect dialect("[SQL_]\n");
+    sqlwindowtest::DialectFile dialect("[SQL_]\n");
     TemplateTerms terms(std::make_shared<COConnection>());
     for (const QString &name : GetParam().given)
         terms.rememberName(QStringLiteral("alias"), name);
@@ -70,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NameSuggestions, ComeFromTheDialectsQueryWhenItHasOne) {
     modeltest::TreeFixture tree;
-    Dialect dialect("[_Providers]\nSQLite=Lite\n"
-                    "[SQL_Lite]\nSV#table=SELECT name FROM sqlite_master WHERE type = 'table' "
-                    "ORDER BY name DESC\n");
+    sqlwindowtest::DialectFile dialect(
+        "[_Providers]\nSQLite=Lite\n"
+        "[SQL_Lite]\nSV#table=SELECT name FROM sqlite_master WHERE type = 'table' "
+        "ORDER BY name DESC\n");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.db"));
     ado::SqliteProvider::createDatabase(path);
