@@ -3,8 +3,11 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
+#include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/general/arrays.h"
+#include "tessary/model/schema/providerkey.h"
+#include "tessary/model/tree/ctree.h"
 
 namespace tessary {
 
@@ -64,6 +67,33 @@ QStringList providerTypes(const ado::ConnectionPtr &connection) {
     return types;
 }
 
+// The connection's wrapper, for decorating names; none when the
+// connection has no node in the tree.
+CConnection wrapperOf(const COConnectionPtr &connection) {
+    if (!connection || !gTree())
+        return {};
+    try {
+        return gTree()->Connection(connection->Index());
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// Field names by their type category, as the list names them.
+int fieldCategory(const QString &name) {
+    if (name == u"character field")
+        return 0;
+    if (name == u"numeric field")
+        return 1;
+    if (name == u"date field")
+        return 2;
+    if (name == u"boolean field")
+        return 3;
+    if (name == u"field" || name == u"column name")
+        return -1;
+    return -2;
+}
+
 QStringList sortedUnique(const QStringList &names) {
     std::vector<vb::Variant> items(names.cbegin(), names.cend());
     vb::Variant array = vb::Variant::array(std::move(items));
@@ -103,6 +133,25 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
     default:
         break;
     }
+    if (const int category = fieldCategory(name); category > -2) {
+        if (name != u"column name")
+            chooseTablesOnce();
+        const QStringList fields = chosenFields(category);
+        if (fields.isEmpty())
+            return QString();
+        if (name == u"column name") {
+            // One literal whose first character separates the suggestions.
+            return QStringLiteral("Options(") + quotedOption(u',' + fields.join(u',')) + u')';
+        }
+        QStringList pairs;
+        for (const QString &field : fields)
+            pairs << quotedOption(field) + u',' + quotedOption(field);
+        return QStringLiteral("Options(") + pairs.join(u',') + u')';
+    }
+    if (name == u"table" || name == u"single table reference") {
+        chooseTablesOnce();
+        return tableList(name);
+    }
     if (name == u"data type")
         return dataTypeOptions(connection ? providerTypes(connection) : QStringList(),
                                currentValue);
@@ -115,6 +164,50 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
     if (name == u"sql item")
         return QStringLiteral("sql item");
     return QString();
+}
+
+void TemplateTerms::chooseTablesOnce() {
+    if (!m_chosenTables && m_tablePicker)
+        m_chosenTables = m_tablePicker();
+}
+
+QStringList TemplateTerms::chosenFields(int category) const {
+    QStringList fields;
+    const CConnection connection = wrapperOf(m_connection);
+    if (!m_chosenTables || !connection.AdoConnection())
+        return fields;
+    const bool prefixed = m_chosenTables->size() > 1;
+    for (const ChosenTable &table : *m_chosenTables) {
+        const QString prefix =
+            prefixed ? (table.alias.isEmpty() ? table.name : table.alias) + u'.' : QString();
+        try {
+            const ado::RecordsetPtr rows = connection.AdoConnection()->OpenSchema(
+                ado::adSchemaColumns, connection.FilterArray(table.name));
+            while (rows && !rows->EOF_()) {
+                const int type = int(rows->fieldValue(11).numericValue());
+                if (category < 0 || AdoTypeCategory(type) == category)
+                    fields << prefix + connection.DecorateName(vb::CStr(rows->fieldValue(3)));
+                rows->MoveNext();
+            }
+        } catch (const std::exception &) {
+            // a table whose columns cannot be read gives no fields
+        }
+    }
+    return fields;
+}
+
+QString TemplateTerms::tableList(const QString &name) const {
+    QStringList pairs;
+    const CConnection connection = wrapperOf(m_connection);
+    for (const ChosenTable &table : m_chosenTables.value_or(std::vector<ChosenTable>())) {
+        QString item = table.name;
+        if (name == u"single table reference" && !table.alias.isEmpty() && connection.Node)
+            item = connection.SqlTermA(
+                QStringLiteral("SF_SingleTableReference"),
+                {{QStringLiteral("Table"), table.name}, {QStringLiteral("Alias"), table.alias}});
+        pairs << quotedOption(item) + u',' + quotedOption(item);
+    }
+    return QStringLiteral("Options(") + pairs.join(u',') + u')';
 }
 
 void TemplateTerms::rememberName(const QString &name, const QString &answer) {

@@ -7,8 +7,17 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace tessary {
+
+// A table the user chose for the fields and tables of the templates.
+struct ChosenTable {
+    QString name; // as written in SQL
+    QString alias;
+};
+using ChosenTables = std::optional<std::vector<ChosenTable>>; // none: not chosen yet
 
 // The terms of one SQL command window: read from its connection's dialect,
 // in the section the window uses (the connection's own until a "$section$"
@@ -26,11 +35,17 @@ public:
     // The field picker that answers the term "field list".
     void setFieldList(std::function<QString()> fieldList) { m_fieldList = std::move(fieldList); }
 
+    // The tables the field and table lists come from; the picker is asked
+    // for them when a list needs them and none were chosen yet.
+    const ChosenTables &chosenTables() const { return m_chosenTables; }
+    void setChosenTables(ChosenTables tables) { m_chosenTables = std::move(tables); }
+    void setTablePicker(std::function<ChosenTables()> picker) { m_tablePicker = std::move(picker); }
+
     // The data format text of a value or name input. Name inputs list the
     // dialect's "SV#" query for the name, else the names given before;
     // an asked-once input is a plain text input; "data type" lists the
-    // provider's types and the current value. The lists of fields and
-    // tables need the window's chosen tables and are made by the window.
+    // provider's types and the current value; field and table names list
+    // the chosen tables and their columns.
     QString valueList(const QString &name, TemplateInputKind kind,
                       const QString &currentValue = QString());
     // An answer to a name input, offered again as a suggestion.
@@ -45,7 +60,16 @@ public:
     void clearAskedOnce();
 
 private:
+    void chooseTablesOnce();
+    // The decorated fields of the chosen tables of a type category, or all
+    // for a negative category; with more than one table each has its
+    // table's alias (or name) and "." in front.
+    QStringList chosenFields(int category) const;
+    QString tableList(const QString &name) const;
+
     COConnectionPtr m_connection;
+    ChosenTables m_chosenTables;
+    std::function<ChosenTables()> m_tablePicker;
     QString m_section;
     QString m_defaultText;
     std::function<QString()> m_fieldList;

@@ -122,4 +122,101 @@ TEST(AskedOnceInputs, AreAskedOncePerStepAndKeepTheirAnswer) {
     EXPECT_EQ(terms.lastAnswer(QStringLiteral("limit")), QStringLiteral("10"));
 }
 
+// Two tables of a SQLite file in the tree; Customers chosen with an alias.
+class ChosenTablesOfSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        ado::SqliteProvider::createDatabase(path);
+        connection = std::make_shared<ado::Connection>();
+        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        connection->Execute(QStringLiteral("CREATE TABLE Customers (id INTEGER, name TEXT)"));
+        connection->Execute(
+            QStringLiteral("CREATE TABLE Orders (id INTEGER, placed DATETIME, \"due date\" TEXT)"));
+        MakeTree(QString(), QString(), QStringLiteral("t.db"), connection);
+        terms = std::make_unique<TemplateTerms>(companionAt(1));
+    }
+    void TearDown() override { connection->Close(); }
+
+    modeltest::TreeFixture tree;
+    sqlwindowtest::DialectFile dialect{"[_Providers]\nSQLite=Lite\n[SQL_Lite]\n"
+                                       "SF_SingleTableReference=<?Table> AS <?Alias>\n"};
+    QTemporaryDir dir;
+    ado::ConnectionPtr connection;
+    std::unique_ptr<TemplateTerms> terms;
+};
+
+const ChosenTable Customers{QStringLiteral("Customers"), QStringLiteral("c")};
+const ChosenTable Orders{QStringLiteral("Orders"), QString()};
+
+struct FieldCase {
+    const char *what;
+    std::vector<ChosenTable> chosen;
+    QString name;
+    QString format;
+};
+class FieldAndTableInputs : public ChosenTablesOfSqlite,
+                            public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldAndTableInputs, ListTheChosenTablesAndTheirFields) {
+    terms->setChosenTables(GetParam().chosen);
+    EXPECT_EQ(terms->valueList(GetParam().name, Kind::Value), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, FieldAndTableInputs,
+    ::testing::Values(
+        FieldCase{"FieldsOfOneTableHaveNoPrefix",
+                  {Customers},
+                  QStringLiteral("field"),
+                  QStringLiteral(R"(Options("id","id","name","name"))")},
+        FieldCase{"FieldsOfTwoTablesHaveAliasOrName",
+                  {Customers, Orders},
+                  QStringLiteral("field"),
+                  QStringLiteral(R"(Options("c.id","c.id","c.name","c.name","Orders.id",)"
+                                 R"("Orders.id","Orders.placed","Orders.placed",)"
+                                 R"("Orders.""due date""","Orders.""due date"""))")},
+        FieldCase{"DateFields",
+                  {Customers, Orders},
+                  QStringLiteral("date field"),
+                  QStringLiteral(R"(Options("Orders.placed","Orders.placed"))")},
+        FieldCase{"NoFieldOfTheCategory", {Customers}, QStringLiteral("boolean field"), QString()},
+        FieldCase{"ColumnNamesAreOneSuggestionLiteral",
+                  {Orders},
+                  QStringLiteral("column name"),
+                  QStringLiteral(R"(Options(",id,placed,""due date"""))")},
+        FieldCase{"Tables",
+                  {Customers, Orders},
+                  QStringLiteral("table"),
+                  QStringLiteral(R"(Options("Customers","Customers","Orders","Orders"))")},
+        FieldCase{
+            "SingleTableReferenceWithAlias",
+            {Customers, Orders},
+            QStringLiteral("single table reference"),
+            QStringLiteral(R"(Options("Customers AS c","Customers AS c","Orders","Orders"))")}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(ChosenTablesOfSqlite, ThePickerIsAskedOnceWhenNoTablesAreChosen) {
+    int asked = 0;
+    terms->setTablePicker([&asked]() -> ChosenTables {
+        ++asked;
+        return std::vector<ChosenTable>{Orders};
+    });
+    EXPECT_EQ(terms->valueList(QStringLiteral("column name"), Kind::Value), QString());
+    EXPECT_EQ(asked, 0) << "column names never ask for tables";
+    EXPECT_EQ(terms->valueList(QStringLiteral("table"), Kind::Value),
+              QStringLiteral(R"(Options("Orders","Orders"))"));
+    EXPECT_EQ(terms->valueList(QStringLiteral("date field"), Kind::Value),
+              QStringLiteral(R"(Options("placed","placed"))"));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ChosenTablesOfSqlite, ACancelledPickerGivesNoItems) {
+    terms->setTablePicker([]() -> ChosenTables { return std::nullopt; });
+    EXPECT_EQ(terms->valueList(QStringLiteral("field"), Kind::Value), QString());
+    EXPECT_EQ(terms->valueList(QStringLiteral("table"), Kind::Value), QStringLiteral("Options()"));
+    terms->setChosenTables(std::vector<ChosenTable>{{QStringLiteral("Missing"), QString()}});
+    EXPECT_EQ(terms->valueList(QStringLiteral("field"), Kind::Value), QString());
+}
+
 } // namespace
