@@ -166,6 +166,20 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
     return QString();
 }
 
+QString TemplateTerms::buildFieldList() {
+    chooseTablesOnce();
+    if (!m_chosenTables)
+        return QString();
+    const PickedFields picked = m_fieldPicker ? m_fieldPicker(chosenFields(-1)) : PickedFields();
+    // A dialect that defines neither asks for them in the next step.
+    const QString intro = lookupTerm(QStringLiteral("field intro"));
+    const QString delimiter = lookupTerm(QStringLiteral("field delimiter"));
+    QStringList items;
+    for (const auto &[field, alias] : picked)
+        items << (alias.isEmpty() ? field : field + intro + alias);
+    return items.join(delimiter);
+}
+
 void TemplateTerms::chooseTablesOnce() {
     if (!m_chosenTables && m_tablePicker)
         m_chosenTables = m_tablePicker();

@@ -28,12 +28,16 @@ public:
 
     QString lookupTerm(const QString &name) override;
     void setSection(const QString &section) override { m_section = section; }
-    QString buildFieldList() override { return m_fieldList ? m_fieldList() : QString(); }
+    QString buildFieldList() override;
 
     QString section() const { return m_section; }
     void setDefaultText(const QString &text) { m_defaultText = text; }
-    // The field picker that answers the term "field list".
-    void setFieldList(std::function<QString()> fieldList) { m_fieldList = std::move(fieldList); }
+    // The field picker of the term "field list": offered the fields of the
+    // chosen tables, it gives the checked (field, alias) pairs.
+    using PickedFields = std::vector<std::pair<QString, QString>>;
+    void setFieldPicker(std::function<PickedFields(const QStringList &fields)> picker) {
+        m_fieldPicker = std::move(picker);
+    }
 
     // The tables the field and table lists come from; the picker is asked
     // for them when a list needs them and none were chosen yet.
@@ -72,7 +76,7 @@ private:
     std::function<ChosenTables()> m_tablePicker;
     QString m_section;
     QString m_defaultText;
-    std::function<QString()> m_fieldList;
+    std::function<PickedFields(const QStringList &)> m_fieldPicker;
     QHash<QString, QStringList> m_names; // in the order given
     struct AskedOnce {
         bool asked = false;

@@ -185,12 +185,6 @@ TEST_F(TemplateDialect, ATermThatDefinesItselfStops) {
     EXPECT_TRUE(result.inputs.empty());
 }
 
-TEST_F(TemplateDialect, FieldListComesFromTheFieldPicker) {
-    terms.setFieldList([] { return QStringLiteral("a, b AS c"); });
-    EXPECT_EQ(expandTemplate(QStringLiteral("SELECT «field list» FROM t"), terms).text,
-              QStringLiteral("SELECT a, b AS c FROM t"));
-}
-
 struct LabelCase {
     const char *what;
     QString definition;

@@ -4,6 +4,7 @@
 #include "tests/tessary/sqlwindow/dialectfile.h"
 
 #include "platform/ado/sqliteprovider.h"
+#include "tessary/sqlwindow/sqltemplate.h"
 #include "tessary/sqlwindow/templateterms.h"
 
 #include <QTemporaryDir>
@@ -217,6 +218,38 @@ TEST_F(ChosenTablesOfSqlite, ACancelledPickerGivesNoItems) {
     EXPECT_EQ(terms->valueList(QStringLiteral("table"), Kind::Value), QStringLiteral("Options()"));
     terms->setChosenTables(std::vector<ChosenTable>{{QStringLiteral("Missing"), QString()}});
     EXPECT_EQ(terms->valueList(QStringLiteral("field"), Kind::Value), QString());
+}
+
+TEST_F(ChosenTablesOfSqlite, TheFieldListJoinsThePickedFieldsWithTheDialectsWords) {
+    terms->setChosenTables(std::vector<ChosenTable>{Customers, Orders});
+    QStringList offered;
+    terms->setFieldPicker([&offered](const QStringList &fields) {
+        offered = fields;
+        return TemplateTerms::PickedFields{{QStringLiteral("c.name"), QStringLiteral("Customer")},
+                                           {QStringLiteral("Orders.placed"), QString()}};
+    });
+    const TemplateExpansion withoutWords =
+        expandTemplate(QStringLiteral("SELECT «field list» FROM t"), *terms);
+    EXPECT_EQ(offered, QStringList({QStringLiteral("c.id"), QStringLiteral("c.name"),
+                                    QStringLiteral("Orders.id"), QStringLiteral("Orders.placed"),
+                                    QStringLiteral("Orders.\"due date\"")}));
+    // Undefined words are asked in the next step.
+    EXPECT_EQ(withoutWords.text,
+              QStringLiteral("SELECT c.name«@field intro»Customer«@field delimiter»Orders.placed "
+                             "FROM t"));
+}
+
+TEST(FieldList, DialectWordsJoinThePickedFields) {
+    sqlwindowtest::DialectFile dialect("[SQL_]\nfield intro=\\sAS\\s\nfield delimiter=,\\s\n");
+    TemplateTerms terms(std::make_shared<COConnection>());
+    terms.setChosenTables(std::vector<ChosenTable>{});
+    terms.setFieldPicker([](const QStringList &) {
+        return TemplateTerms::PickedFields{{QStringLiteral("a"), QStringLiteral("x")},
+                                           {QStringLiteral("b"), QString()}};
+    });
+    EXPECT_EQ(terms.buildFieldList(), QStringLiteral("a AS x, b"));
+    terms.setChosenTables(std::nullopt);
+    EXPECT_EQ(terms.buildFieldList(), QString()) << "no tables chosen and no picker";
 }
 
 } // namespace
