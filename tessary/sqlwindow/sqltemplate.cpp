@@ -199,11 +199,13 @@ QString quotedOption(const QString &text) {
     return u'"' + doubled + u'"';
 }
 
-namespace {
-QString optionsOf(const QStringList &pairs) {
+QString optionPair(const QString &text, const QString &value) {
+    return quotedOption(text) + u',' + quotedOption(value);
+}
+
+QString optionList(const QStringList &pairs) {
     return QStringLiteral("Options(") + pairs.join(u',') + u')';
 }
-} // namespace
 
 QString termOptions(const QStringList &alternatives, TemplateSource &source) {
     QStringList pairs;
@@ -229,18 +231,18 @@ QString termOptions(const QStringList &alternatives, TemplateSource &source) {
         }
         if (text.isEmpty())
             continue;
-        pairs << quotedOption(text) + u',' + quotedOption(value);
+        pairs << optionPair(text, value);
     }
-    return optionsOf(pairs);
+    return optionList(pairs);
 }
 
 QString dataTypeOptions(const QStringList &typeNames, const QString &currentValue) {
     QStringList pairs;
     for (const QString &type : typeNames)
-        pairs << quotedOption(type) + u',' + quotedOption(type);
+        pairs << optionPair(type, type);
     if (!currentValue.isEmpty())
-        pairs << quotedOption(currentValue) + u',' + quotedOption(currentValue);
-    return optionsOf(pairs);
+        pairs << optionPair(currentValue, currentValue);
+    return optionList(pairs);
 }
 
 } // namespace tessary

@@ -76,5 +76,8 @@ QString dataTypeOptions(const QStringList &typeNames, const QString &currentValu
 
 // A text as a double-quoted literal of an option list.
 QString quotedOption(const QString &text);
+// One "text","value" entry of an option list, and the list of entries.
+QString optionPair(const QString &text, const QString &value);
+QString optionList(const QStringList &pairs);
 
 } // namespace tessary

@@ -145,8 +145,8 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
         }
         QStringList pairs;
         for (const QString &field : fields)
-            pairs << quotedOption(field) + u',' + quotedOption(field);
-        return QStringLiteral("Options(") + pairs.join(u',') + u')';
+            pairs << optionPair(field, field);
+        return optionList(pairs);
     }
     if (name == u"table" || name == u"single table reference") {
         chooseTablesOnce();
@@ -219,9 +219,9 @@ QString TemplateTerms::tableList(const QString &name) const {
             item = connection.SqlTermA(
                 QStringLiteral("SF_SingleTableReference"),
                 {{QStringLiteral("Table"), table.name}, {QStringLiteral("Alias"), table.alias}});
-        pairs << quotedOption(item) + u',' + quotedOption(item);
+        pairs << optionPair(item, item);
     }
-    return QStringLiteral("Options(") + pairs.join(u',') + u')';
+    return optionList(pairs);
 }
 
 void TemplateTerms::rememberName(const QString &name, const QString &answer) {
