@@ -52,41 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {QStringLiteral("e"), QStringLiteral("o")}}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST(NameSuggestions, ComeFromTheDialectsQueryWhenItHasOne) {
-    modeltest::TreeFixture tree;
-    sqlwindowtest::DialectFile dialect(
-        "[_Providers]\nSQLite=Lite\n"
-        "[SQL_Lite]\nSV#table=SELECT name FROM sqlite_master WHERE type = 'table' "
-        "ORDER BY name DESC\n");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.db"));
-    ado::SqliteProvider::createDatabase(path);
-    auto connection = std::make_shared<ado::Connection>();
-    connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-    connection->Execute(QStringLiteral("CREATE TABLE Orders (id INTEGER)"));
-    connection->Execute(QStringLiteral("CREATE TABLE Customers (id INTEGER)"));
-    MakeTree(QString(), QString(), QStringLiteral("t.db"), connection);
-
-    TemplateTerms terms(companionAt(1));
-    terms.rememberName(QStringLiteral("table"), QStringLiteral("typed before"));
-    EXPECT_EQ(terms.valueList(QStringLiteral("table"), Kind::UsedName),
-              suggestions({QStringLiteral("Orders"), QStringLiteral("Customers")}));
-
-    // The provider's types with their creation parameters, then the value
-    // the user has written.
-    const QString types =
-        terms.valueList(QStringLiteral("data type"), Kind::Value, QStringLiteral("DECIMAL(10,2)"));
-    EXPECT_TRUE(types.startsWith(QStringLiteral(R"(Options("INTEGER","INTEGER",)")));
-    EXPECT_TRUE(types.contains(
-        QStringLiteral(R"x("DECIMAL(precision,scale)","DECIMAL(precision,scale)")x")));
-    EXPECT_TRUE(types.contains(QStringLiteral(R"x("VARCHAR(max length)","VARCHAR(max length)")x")));
-    EXPECT_TRUE(types.endsWith(QStringLiteral(R"x("DECIMAL(10,2)","DECIMAL(10,2)"))x")));
-    connection->Close();
-    // Without an open connection the list is empty but well formed.
-    EXPECT_EQ(TemplateTerms().valueList(QStringLiteral("data type"), Kind::Value),
-              QStringLiteral("Options()"));
-}
-
 struct FixedCase {
     const char *what;
     QString name;
@@ -141,7 +106,9 @@ protected:
 
     modeltest::TreeFixture tree;
     sqlwindowtest::DialectFile dialect{"[_Providers]\nSQLite=Lite\n[SQL_Lite]\n"
-                                       "SF_SingleTableReference=<?Table> AS <?Alias>\n"};
+                                       "SF_SingleTableReference=<?Table> AS <?Alias>\n"
+                                       "SV#table=SELECT name FROM sqlite_master "
+                                       "WHERE type = 'table' ORDER BY name DESC\n"};
     QTemporaryDir dir;
     ado::ConnectionPtr connection;
     std::unique_ptr<TemplateTerms> terms;
@@ -149,6 +116,25 @@ protected:
 
 const ChosenTable Customers{QStringLiteral("Customers"), QStringLiteral("c")};
 const ChosenTable Orders{QStringLiteral("Orders"), QString()};
+
+TEST_F(ChosenTablesOfSqlite, NameAndTypeListsComeFromTheConnection) {
+    terms->rememberName(QStringLiteral("table"), QStringLiteral("typed before"));
+    EXPECT_EQ(terms->valueList(QStringLiteral("table"), Kind::UsedName),
+              suggestions({QStringLiteral("Orders"), QStringLiteral("Customers")}));
+
+    // The provider's types with their creation parameters, then the value
+    // the user has written.
+    const QString types =
+        terms->valueList(QStringLiteral("data type"), Kind::Value, QStringLiteral("DECIMAL(10,2)"));
+    EXPECT_TRUE(types.startsWith(QStringLiteral(R"(Options("INTEGER","INTEGER",)")));
+    EXPECT_TRUE(types.contains(
+        QStringLiteral(R"x("DECIMAL(precision,scale)","DECIMAL(precision,scale)")x")));
+    EXPECT_TRUE(types.contains(QStringLiteral(R"x("VARCHAR(max length)","VARCHAR(max length)")x")));
+    EXPECT_TRUE(types.endsWith(QStringLiteral(R"x("DECIMAL(10,2)","DECIMAL(10,2)"))x")));
+    // Without an open connection the list is empty but well formed.
+    EXPECT_EQ(TemplateTerms().valueList(QStringLiteral("data type"), Kind::Value),
+              QStringLiteral("Options()"));
+}
 
 struct FieldCase {
     const char *what;
