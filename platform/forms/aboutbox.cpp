@@ -12,15 +12,6 @@ namespace forms {
 
 namespace {
 
-QLabel *picture(QWidget *parent, const QString &name, const QRect &place,
-                QStyle::StandardPixmap p) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    label->setPixmap(QApplication::style()->standardIcon(p).pixmap(place.size()));
-    return label;
-}
-
 QFrame *line(QWidget *parent, const QString &name, int y, const QColor &color, int width) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
@@ -33,6 +24,17 @@ QFrame *line(QWidget *parent, const QString &name, int y, const QColor &color, i
 }
 
 } // namespace
+
+QLabel *AboutBox::picture(QWidget *parent, const QString &name, const QRect &place,
+                          int standardPixmap) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setPixmap(QApplication::style()
+                         ->standardIcon(QStyle::StandardPixmap(standardPixmap))
+                         .pixmap(place.size()));
+    return label;
+}
 
 QRect AboutBox::twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);

@@ -25,6 +25,9 @@ public:
 
     // Twips of the layout to pixels (15 twips a pixel at 96 dpi).
     static QRect twips(int left, int top, int width, int height);
+    // A label showing one of the style's standard pictures in its place.
+    static QLabel *picture(QWidget *parent, const QString &name, const QRect &place,
+                           int standardPixmap);
 
 protected:
     QLabel *lblProduct;

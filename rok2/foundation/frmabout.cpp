@@ -36,15 +36,6 @@ protected:
     }
 };
 
-QLabel *picture(QWidget *parent, const QString &name, const QRect &place,
-                QStyle::StandardPixmap p) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    label->setPixmap(QApplication::style()->standardIcon(p).pixmap(place.size()));
-    return label;
-}
-
 } // namespace
 
 QString frmAbout::AppTitle() {
