@@ -9,14 +9,7 @@ namespace ado::text {
 
 QString schemaIniPath(const QString &folder) {
     const QDir dir(folder);
-    const QStringList found =
-        dir.entryList({QStringLiteral("schema.ini")}, QDir::Files | QDir::CaseSensitive);
-    // The name filter above matches only the lower-case spelling; other
-    // spellings are found by comparing every name.
-    if (!found.isEmpty())
-        return dir.filePath(found.first());
-    const QStringList all = dir.entryList(QDir::Files);
-    for (const QString &name : all)
+    for (const QString &name : dir.entryList(QDir::Files))
         if (name.compare(QLatin1String("schema.ini"), Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return dir.filePath(QStringLiteral("Schema.ini"));

@@ -2,6 +2,8 @@
 
 // A real tree view offscreen with the program's tree object on it, and the
 // steps a user takes on it: clicking a node, expanding it with the keys.
+#include "platform/ado/connection.h"
+#include "platform/ado/sqliteprovider.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "tessary/model/connection/connections.h"
@@ -10,6 +12,7 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,18 @@ public:
         return !seen.isNull() && seen == expected;
     }
     bool grab(const QString &file) const { return tv->grab().save(file); }
+
+    // Makes a SQLite file with the given statements and registers it as the
+    // next connection's branch, titled by its file name.
+    static ado::ConnectionPtr registerSqlite(const QString &path, const QStringList &statements) {
+        ado::SqliteProvider::createDatabase(path);
+        auto connection = std::make_shared<ado::Connection>();
+        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        for (const QString &sql : statements)
+            connection->Execute(sql);
+        tessary::MakeTree(QString(), QString(), QFileInfo(path).fileName(), connection);
+        return connection;
+    }
 
     forms::TreeView *tv;
 };

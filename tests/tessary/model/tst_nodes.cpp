@@ -183,12 +183,8 @@ TEST(TableWindowsOfAnObject, AreItsOwnAndThoseOfItsCopiesOnly) {
 class SqliteTree : public testing::Test {
 protected:
     void SetUp() override {
-        const QString path = dir.filePath(QStringLiteral("t.db"));
-        ado::SqliteProvider::createDatabase(path);
-        connection = std::make_shared<ado::Connection>();
-        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-        connection->Execute(QStringLiteral("CREATE TABLE alpha (a)"));
-        MakeTree(QString(), QString(), QStringLiteral("t.db"), connection);
+        connection = modeltest::TreeFixture::registerSqlite(
+            dir.filePath(QStringLiteral("t.db")), {QStringLiteral("CREATE TABLE alpha (a)")});
     }
     void TearDown() override { connection->Close(); }
     CConnection wrapper() const { return gTree()->Connection(1); }

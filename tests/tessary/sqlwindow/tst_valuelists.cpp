@@ -92,14 +92,11 @@ TEST(AskedOnceInputs, AreAskedOncePerStepAndKeepTheirAnswer) {
 class ChosenTablesOfSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString path = dir.filePath(QStringLiteral("t.db"));
-        ado::SqliteProvider::createDatabase(path);
-        connection = std::make_shared<ado::Connection>();
-        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-        connection->Execute(QStringLiteral("CREATE TABLE Customers (id INTEGER, name TEXT)"));
-        connection->Execute(
-            QStringLiteral("CREATE TABLE Orders (id INTEGER, placed DATETIME, \"due date\" TEXT)"));
-        MakeTree(QString(), QString(), QStringLiteral("t.db"), connection);
+        connection = modeltest::TreeFixture::registerSqlite(
+            dir.filePath(QStringLiteral("t.db")),
+            {QStringLiteral("CREATE TABLE Customers (id INTEGER, name TEXT)"),
+             QStringLiteral(
+                 "CREATE TABLE Orders (id INTEGER, placed DATETIME, \"due date\" TEXT)")});
         terms = std::make_unique<TemplateTerms>(companionAt(1));
     }
     void TearDown() override { connection->Close(); }
