@@ -96,7 +96,6 @@ std::optional<TextLayout> readTextLayout(const QString &folder, const QString &f
     const sys::ProfileFile ini(path);
     if (!ini.containsSection(fileName))
         return layout;
-    layout.hasSection = true;
     // Values are read as the profile functions give them into a buffer of
     // 512 characters.
     auto read = [&](const char *key) {

@@ -27,7 +27,6 @@ struct TextLayout {
     QString decimalSymbol;              // empty for "."
     int maxScanRows = 25;               // rows read to guess types; 0 for all
     std::vector<TextColumn> columns;    // Col1, Col2... up to the first gap
-    bool hasSection = false;            // the file named a section for this table
 };
 
 // The name of the schema.ini file of a folder: an existing file of that name

@@ -51,10 +51,6 @@ CScribbleBlock &ScribbleBlock() {
     return block;
 }
 
-bool CScribbleBlock::contains(const QString &key) const {
-    return m_tables.count(key) > 0;
-}
-
 ado::RecordsetPtr CScribbleBlock::OpenTable(const QString &name) {
     const auto it = m_tables.find(name);
     if (it == m_tables.end())

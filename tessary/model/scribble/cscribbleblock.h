@@ -30,7 +30,6 @@ public:
     // Removes a table; an unknown key raises 5.
     void RemoveTable(const QString &key);
     void RemoveAllTables();
-    bool contains(const QString &key) const;
 
     // Makes a scribble table from an HTML fragment or from tab-separated
     // lines; true when one was made. The questions go through the prompts.
