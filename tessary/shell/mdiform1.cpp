@@ -55,11 +55,8 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setStatusBar(d->statusBar);
     d->statusBar->hide();
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    QAction *quit = file->addAction(QStringLiteral("&Quit"));
-    quit->setObjectName(QStringLiteral("mnuFQuit"));
-    connect(quit, &QAction::triggered, this, [this] { mnuFQuit_Click(); });
+    buildMenus();
+    setMenuHandler(QStringLiteral("mnuFQuit"), [this](int) { mnuFQuit_Click(); });
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));
@@ -84,6 +81,8 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
 // points at its tree view.
 MDIForm1::~MDIForm1() {
     releaseModel();
+    if (gMainWindow() == this)
+        setGMainWindow(nullptr);
 }
 
 void MDIForm1::releaseModel() {
@@ -133,13 +132,10 @@ bool MDIForm1::Load() {
         return false;
     }
     d->loaded = true;
+    setGMainWindow(this);
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
-        tree->statusLine = [this](const QString &text) {
-            d->statusBar->showMessage(text);
-            if (text.isEmpty())
-                d->statusBar->clearMessage();
-        };
+        tree->statusLine = [this](const QString &text) { setStatusText(text); };
         setGTree(std::move(tree));
     });
     restoreLayout();
@@ -223,6 +219,15 @@ void MDIForm1::openCommandLineFiles() {
         if (QMdiSubWindow *active = d->mdiArea->activeSubWindow())
             active->showNormal();
     }
+}
+
+void MDIForm1::SetEnableToolbarButtons() {}
+
+void MDIForm1::setStatusText(const QString &text) {
+    if (text.isEmpty())
+        d->statusBar->clearMessage();
+    else
+        d->statusBar->showMessage(text);
 }
 
 void MDIForm1::mnuFQuit_Click() {

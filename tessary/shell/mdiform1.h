@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tessary/model/general/mainwindowhost.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QDockWidget;
@@ -22,7 +25,7 @@ struct MDIForm1Private;
 // control library is there, restores the layout of the last run and opens
 // the files named on the command line; closing it closes every connection
 // and stores the layout.
-class MDIForm1 : public QMainWindow {
+class MDIForm1 : public QMainWindow, public MainWindowHost {
 public:
     // The modes of the tree window; only Off and Docked differ so far.
     enum TreeMode : int { TreeOff = 0, TreeDocked = 1, TreeFenced = 2, TreeFree = 3 };
@@ -34,7 +37,8 @@ public:
     // loaded: the user has been told and the window is unloaded.
     bool Load();
 
-    QMdiArea *mdiArea() const;
+    QWidget *widget() override { return this; }
+    QMdiArea *mdiArea() const override;
     QStatusBar *StatusBar1() const;
     QDockWidget *frmFree() const; // the tree window's host
     QWidget *frmTree() const;
@@ -44,9 +48,22 @@ public:
     void setTreeMode(int mode);
     int lastTreeMode() const;
 
+    // The menus, by name (see MainWindowHost).
+    QAction *menuItem(const QString &name) const override;
+    QMenu *menu(const QString &name) const override;
+    QAction *loadMenuItem(const QString &arrayName, int index) override;
+    // What choosing an item does: for a plain item the handler of its name
+    // gets -1; for an element of an item array the handler of the array's
+    // name ("mnuChild") gets the element's index.
+    void setMenuHandler(const QString &name, std::function<void(int)> handler);
+
+    void SetEnableToolbarButtons() override;
+    void setStatusText(const QString &text) override;
+
     // Opens a database file as a branch of the tree (attr 1: read-only).
-    // A file that cannot be opened is reported; false then.
-    bool OpenJet(const QString &file, std::int32_t attr);
+    // A file that cannot be opened is reported; 0 then.
+    std::int32_t OpenJet(const QString &file, std::int32_t attr, bool create = false,
+                         const QString &fileType = QString()) override;
 
     // File > Quit: closes the window, which the user may refuse.
     void mnuFQuit_Click();
@@ -55,6 +72,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildMenus();
+    void menuItemClicked(const QString &name);
     bool startupCheck();
     void restoreLayout();
     void openCommandLineFiles();

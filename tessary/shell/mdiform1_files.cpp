@@ -29,7 +29,8 @@ QString fileConnectionString(const QString &file, bool readOnly) {
 
 } // namespace
 
-bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
+std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool /*create*/,
+                               const QString & /*fileType*/) {
     auto connection = std::make_shared<ado::Connection>();
     const bool opened = vb::resumeNext([&] {
         if (!QFileInfo(file).isFile())
@@ -39,15 +40,16 @@ bool MDIForm1::OpenJet(const QString &file, std::int32_t attr) {
     if (!opened) {
         Global::ShowErrorBox(QStringLiteral("OpenJet"));
         vb::Err().Clear();
-        return false;
+        return 0;
     }
     // The node's title names the engine and the file, as for any file database.
     vb::Variant props = Global::NewConnProps();
     props.at(cpTitle) = QStringLiteral("SQLite  ") + QFileInfo(file).absoluteFilePath() +
                         (attr == 1 ? QStringLiteral(" - ReadOnly") : QString());
-    MakeTree(QString(), file.right(4), QString(), connection, props, QString());
+    const std::int32_t filled =
+        MakeTree(QString(), file.right(4), QString(), connection, props, QString());
     d->statusBar->clearMessage();
-    return true;
+    return filled;
 }
 
 } // namespace tessary

@@ -4,6 +4,10 @@
 
 #include "platform/forms/form.h"
 
+#include <QHash>
+
+#include <functional>
+
 namespace tessary {
 
 struct MDIForm1Private {
@@ -17,6 +21,10 @@ struct MDIForm1Private {
     std::shared_ptr<forms::Form> connPropsForm;
     int treeMode = MDIForm1::TreeOff;
     int lastTreeMode = MDIForm1::TreeDocked;
+    // The menus and items by name, and the handlers of the items.
+    QHash<QString, QMenu *> menus;
+    QHash<QString, QAction *> items;
+    QHash<QString, std::function<void(int)>> handlers;
     bool loaded = false;    // Load ran past the start-up check
     bool unloading = false; // the window is being closed by the program
 };
