@@ -126,8 +126,10 @@ void MDIForm1::buildMenus() {
     for (const MenuEntry &entry : menuTable) {
         const QString name = QString::fromLatin1(entry.name);
         const QString caption = QString::fromUtf8(entry.caption);
-        open.resize(std::size_t(entry.depth));
-        if (entry.depth == 0) {
+        const auto depth = std::size_t(entry.depth);
+        if (open.size() > depth)
+            open.resize(depth);
+        if (depth == 0) {
             QMenu *top = menuBar()->addMenu(caption);
             top->setObjectName(name);
             top->menuAction()->setObjectName(name);
@@ -136,13 +138,10 @@ void MDIForm1::buildMenus() {
             open.push_back(top);
             continue;
         }
-        if (std::size_t(entry.depth) > open.size() + 1 || open.empty())
-            continue;
-        if (std::size_t(entry.depth) == open.size() + 1) {
-            if (!lastSubMenu)
-                continue;
+        if (depth == open.size() + 1 && lastSubMenu)
             open.push_back(lastSubMenu);
-        }
+        if (depth != open.size())
+            continue;
         QMenu *parent = open.back();
         QAction *action = nullptr;
         if (entry.flags & SubMenu) {
