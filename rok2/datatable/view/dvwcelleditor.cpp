@@ -161,11 +161,10 @@ void dvw::EnterCellEditor() {
     QRect cell;
     mfPlacingEditor = true;
     vb::resumeNext([&] {
-        const QPoint origin = fgd1->mapTo(picMain, QPoint(0, 0));
-        const int left = forms::twipsToPixelsX(fgd1->CellLeft());
-        const int top = forms::twipsToPixelsY(fgd1->CellTop());
-        cell = QRect(origin.x() + left, origin.y() + top, forms::twipsToPixelsX(fgd1->CellWidth()),
-                     forms::twipsToPixelsY(fgd1->CellHeight()));
+        // The cell's place in the control, over which the editor stands.
+        const QPoint topLeft(forms::twipsToPixelsX(CellLeft()), forms::twipsToPixelsY(CellTop()));
+        cell = QRect(picMain->mapFrom(this, topLeft), QSize(forms::twipsToPixelsX(CellWidth()),
+                                                             forms::twipsToPixelsY(CellHeight())));
     });
     mfPlacingEditor = false;
 
