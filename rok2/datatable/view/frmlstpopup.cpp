@@ -289,9 +289,9 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     step([&] { lst1->show(); });
     step([&] {
         rok2::tbt &etc = owner->EtcButton();
-        const QPoint place(
-            forms::twipsToPixelsX(owner->CellLeft() + owner->CellWidth() + forms::pixelsToTwipsX(2)),
-            forms::twipsToPixelsY(owner->CellTop() + forms::pixelsToTwipsY(2)));
+        const QPoint place(forms::twipsToPixelsX(owner->CellLeft() + owner->CellWidth() +
+                                                 forms::pixelsToTwipsX(2)),
+                           forms::twipsToPixelsY(owner->CellTop() + forms::pixelsToTwipsY(2)));
         etc.setGeometry(QRect(etc.parentWidget()->mapFrom(owner, place),
                               QSize(etc.width(), forms::twipsToPixelsY(owner->CellHeight()))));
         etc.show();

@@ -461,3 +461,35 @@ TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
         key(user, Qt::Key_Escape);
     }
 }
+
+TEST_F(DvwUserTest, ARequeryKeepsTheView) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    user.clickCell(2, 3);
+    key(user, Qt::Key_PageDown);
+    key(user, Qt::Key_PageDown);
+    user.clickCell(3, 3);
+    const int current = user.currentId();
+    const int top = user.scrollBar().value();
+    ASSERT_GT(top, 1);
+    ASSERT_TRUE(user.showsDatabase());
+    const QList<QStringList> before = user.shownRows();
+
+    key(user, Qt::Key_F5);
+    user.settle();
+    EXPECT_EQ(user.scrollBar().value(), top);
+    EXPECT_EQ(user.shownRows(), before);
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.currentId(), current);
+    EXPECT_EQ(user.cursorId(), current);
+    EXPECT_EQ(user.grid().Row(), 3);
+    EXPECT_EQ(user.table().ActiveColumn()->Name(), QStringLiteral("City"));
+
+    // The restored window goes on like any other.
+    runSteps(user,
+             {
+                 {"Down", [](DvwUser &u) { key(u, Qt::Key_Down); }, current + 1},
+                 {"Ctrl+End", [](DvwUser &u) { key(u, Qt::Key_End, Qt::ControlModifier); }, 0},
+                 {"Ctrl+Home", [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
+             });
+}
