@@ -68,6 +68,18 @@ void hostFind(DvwUser &u, int id) {
     u.table().Sync();
 }
 
+// Runs the steps on a table of 50 records shown at each logical resolution.
+void atEachDpi(std::initializer_list<double> dpis, const std::function<void(DvwUser &)> &steps) {
+    for (const double dpi : dpis) {
+        SCOPED_TRACE(dpi);
+        forms::setLogicalDpiOverride(dpi, dpi);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 50);
+        ASSERT_TRUE(user.open());
+        steps(user);
+    }
+}
+
 } // namespace
 
 TEST_F(DvwUserTest, MovesShowTheDatabasesRows) {
@@ -270,12 +282,7 @@ TEST_F(DvwUserTest, ANewConnectionLeavesAGridThatTakesClicks) {
 }
 
 TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
-    for (const double dpi : {96.0, 120.0}) {
-        SCOPED_TRACE(dpi);
-        forms::setLogicalDpiOverride(dpi, dpi);
-        QTemporaryDir folder;
-        DvwUser user(folder.path(), 50);
-        ASSERT_TRUE(user.open());
+    atEachDpi({96.0, 120.0}, [](DvwUser &user) {
         forms::FlexGrid &grid = user.grid();
         const int lines = user.table().VisibleLines();
         // Every line starts inside the grid, all but the last end inside it.
@@ -300,7 +307,7 @@ TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
         EXPECT_TRUE(user.showsDatabase());
         EXPECT_EQ(
             vb::CLng(com::callByName(user.host.table, u"VisibleLines", com::InvokePropertyGet)), 4);
-    }
+    });
 }
 
 TEST_F(DvwUserTest, ARefusedSaveKeepsTheUserOnTheRecord) {
@@ -422,12 +429,7 @@ TEST_F(DvwUserTest, EscapeTwiceAfterARefusedSaveRestoresTheRecord) {
 }
 
 TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
-    for (const double dpi : {96.0, 120.0, 100.0, 144.0}) {
-        SCOPED_TRACE(dpi);
-        forms::setLogicalDpiOverride(dpi, dpi);
-        QTemporaryDir folder;
-        DvwUser user(folder.path(), 50);
-        ASSERT_TRUE(user.open());
+    atEachDpi({96.0, 120.0, 100.0, 144.0}, [](DvwUser &user) {
         forms::FlexGrid &grid = user.grid();
         const int line = grid.GridLines() == 0 ? 0 : 1;
         const struct { int row, col; } cells[] = {{3, 2}, {5, 3}, {1, 2}};
@@ -455,11 +457,11 @@ TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
         ASSERT_TRUE(zoom && zoom->isVisible());
         const QRect cell = user.grid().cellRect(4, 2);
         EXPECT_EQ(zoom->pos(), grid.viewport()->mapToGlobal(cell.bottomLeft()));
-        if (dpi == 120.0)
+        if (forms::twipsPerPixelX() == 12.0)
             user.grab(Pictures, QStringLiteral("grid-zoom-120dpi"));
         key(user, Qt::Key_Escape);
         key(user, Qt::Key_Escape);
-    }
+    });
 }
 
 TEST_F(DvwUserTest, ARequeryKeepsTheView) {
