@@ -116,6 +116,7 @@ public:
     // As a keyboard does it: the modifier goes down first, then the key goes
     // to whatever has the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        backToTheForm();
         auto focus = [&]() -> QWidget * {
             QWidget *w = QApplication::focusWidget();
             return w ? w : &grid();
@@ -130,6 +131,7 @@ public:
         QApplication::processEvents();
     }
     void type(const QString &text) {
+        backToTheForm();
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClicks(focus ? focus : &grid(), text);
         QApplication::processEvents();
@@ -162,6 +164,17 @@ public:
         ASSERT_FALSE(r.isEmpty());
         QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+
+    // A closed dialog gives the activation back to the form, as the window
+    // manager of a desktop does; the offscreen platform leaves no window
+    // active.
+    void backToTheForm() {
+        if (QApplication::activeWindow())
+            return;
+        host.window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&host.window);
         QApplication::processEvents();
     }
 

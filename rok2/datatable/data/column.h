@@ -105,7 +105,6 @@ public:
     void SetDisplayValue(const vb::Variant &value) { mvarDisplayValue = value; }
     void ShowForeignForm();
     void PushToControl();
-    bool IsPlain();
     void RaiseFormatValue(vb::Variant &value) { FormatValue.raise(value); }
     // The foreign data table of a lookup column, found through the host.
     std::shared_ptr<dvw> ForeignDvw();

@@ -125,13 +125,9 @@ void Column::setDirty(bool dirty) {
         vb::raiseError(5, QStringLiteral("Validating RokControl failed"));
 }
 
-bool Column::IsPlain() {
-    return mstrDisplayFieldName.isEmpty() && !ForeignDvw();
-}
-
 void Column::setDisplayValue(const vb::Variant &value) {
     dvw &owner = ownerOf(*this);
-    if (IsPlain()) {
+    if (owner.IsPlainColumn(*this)) {
         if (basZebGrid::VariantsEqual(value, mvarDisplayValue))
             return;
         int valueType = vb::vbVariant;
@@ -388,7 +384,7 @@ void dvw::SetColumnValue(const ColumnPtr &column, const vb::Variant &v) {
 
     // The display value.
     vb::Variant d;
-    bool plain = column->IsPlain();
+    bool plain = IsPlainColumn(*column);
     if (plain) {
         d = v;
     } else if (!column->ForeignDvw()) {

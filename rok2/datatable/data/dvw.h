@@ -210,6 +210,9 @@ public:
     void GotoCurrentRow();
     static bool IsRowMark(const vb::Variant &value);
     bool IsEmptyRecordset(const RecordsetPtr &rs);
+    // A column that shows its own field's value: no display field and no
+    // lookup form (asking may look the form up).
+    bool IsPlainColumn(Column &column);
     // Walks the navigation recordset, growing the record-count estimate as
     // it passes it.
     void MoveNavBy(std::int32_t n);

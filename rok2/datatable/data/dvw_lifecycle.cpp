@@ -76,12 +76,12 @@ dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
         mColumns->SetDvw(this);
     });
     vb::resumeNext([&] { basWeakReference::SetDvwRef(this, rok2::hwndOf(this)); });
-    vb::resumeNext([&] {
-        // Twips a pixel times the logical resolution over 1440: 1 on a
-        // screen whose twips follow its resolution.
-        msngPixelFactorX = float(forms::twipsPerPixelX() * logicalDpiX() / 1440.0);
-        msngPixelFactorY = float(forms::twipsPerPixelY() * logicalDpiY() / 1440.0);
-    });
+    // Twips a pixel times the logical resolution over 1440, which mends a
+    // screen whose twips do not follow its resolution. Here the grid and the
+    // control convert with the same twips, those of the resolution the
+    // forms use (a widget's own may differ from it): 1 at any resolution.
+    msngPixelFactorX = 1;
+    msngPixelFactorY = 1;
     vb::Err().Clear();
 }
 

@@ -302,7 +302,12 @@ void dvw::AttachRecordset(RecordsetPtr recordset, bool fromProperty) {
     if (fromProperty && mrec)
         vb::resumeNext([&] { setRecordSource(sourceOf(mrec)); });
     if (mrec) {
+        // The range starts again; the value it clamps is no scroll of the
+        // user's (the columns are not bound yet).
+        const bool byCode = mfScrollByCode;
+        mfScrollByCode = true;
         vsc->setMaximum(1);
+        mfScrollByCode = byCode;
         mfGridBusy = true;
         mfLoading = true;
     } else {

@@ -161,11 +161,10 @@ void dvw::EnterCellEditor() {
     QRect cell;
     mfPlacingEditor = true;
     vb::resumeNext([&] {
-        const QPoint origin = fgd1->mapTo(picMain, QPoint(0, 0));
-        const int left = forms::twipsToPixelsX(fgd1->CellLeft());
-        const int top = forms::twipsToPixelsY(fgd1->CellTop());
-        cell = QRect(origin.x() + left, origin.y() + top, forms::twipsToPixelsX(fgd1->CellWidth()),
-                     forms::twipsToPixelsY(fgd1->CellHeight()));
+        // The cell's place in the control, over which the editor stands.
+        const QPoint topLeft(forms::twipsToPixelsX(CellLeft()), forms::twipsToPixelsY(CellTop()));
+        cell = QRect(picMain->mapFrom(this, topLeft), QSize(forms::twipsToPixelsX(CellWidth()),
+                                                            forms::twipsToPixelsY(CellHeight())));
     });
     mfPlacingEditor = false;
 
@@ -195,10 +194,13 @@ void dvw::EnterCellEditor() {
     vb::resumeNext([&] {
         if (!column->ForeignDvw()) {
             const FieldPtr display = column->DisplayField();
+            const FieldPtr field = column->Field();
+            if (!display || !field)
+                vb::raiseError(91); // a column not bound (yet)
             editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
             if (editor.VarType() == vb::vbVariant && display->Value().isString())
                 editor.setVarType(vb::vbString);
-            editor.setNullAllowed((column->Field()->Attributes() & 32) != 0);
+            editor.setNullAllowed((field->Attributes() & 32) != 0);
             mfEditorOnLookup = false;
         } else {
             const FieldPtr display = column->ForeignRecordset()->Fields()->Item(

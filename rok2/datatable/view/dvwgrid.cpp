@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QScrollBar>
 
+#include <functional>
+
 namespace CorvaneVm2 {
 
 namespace {
@@ -121,6 +123,10 @@ void dvw::SetDataLocked(bool locked) {
 bool dvw::IsRowMark(const vb::Variant &value) {
     return value.isString() &&
            (value.stringRef() == QLatin1String("*0") || value.stringRef() == QLatin1String("*1"));
+}
+
+bool dvw::IsPlainColumn(Column &column) {
+    return column.DisplayFieldName().isEmpty() && !column.ForeignDvw();
 }
 
 namespace {
@@ -530,32 +536,46 @@ void dvw::InsertGridRow(std::int16_t position, const vb::Variant &bookmark) {
     malngRowMarks.pop_back();
 }
 
+namespace {
+
+// A geometry read with the grid's first column held; 0 when it fails.
+float cellGeometry(dvw &table, const std::function<double()> &read) {
+    table.KeepLeftCol(true);
+    const vb::ErrInfo before = vb::Err().info();
+    double value = 0;
+    if (!vb::resumeNext([&] { value = read(); }))
+        value = 0;
+    vb::Err().set(before);
+    table.KeepLeftCol(false);
+    return float(value);
+}
+
+} // namespace
+
+// The grid counts its cells from its outer corner, its border included (the
+// two pixels a bordered grid adds on the left), so the grid's place in the
+// control and the cell's place in the grid give the cell's place in the
+// control.
 float dvw::CellLeft() {
-    KeepLeftCol(true);
-    const float value = float(fgd1->CellLeft()) * msngPixelFactorX;
-    KeepLeftCol(false);
-    return value;
+    return cellGeometry(*this, [&] {
+        const double gridLeft = forms::pixelsToTwipsX(fgd1->mapTo(this, QPoint()).x());
+        return (gridLeft + fgd1->CellLeft()) * msngPixelFactorX;
+    });
 }
 
 float dvw::CellTop() {
-    KeepLeftCol(true);
-    const float value = float(fgd1->CellTop()) * msngPixelFactorY;
-    KeepLeftCol(false);
-    return value;
+    return cellGeometry(*this, [&] {
+        const double gridTop = forms::pixelsToTwipsY(fgd1->mapTo(this, QPoint()).y());
+        return gridTop + fgd1->CellTop() * msngPixelFactorY;
+    });
 }
 
 float dvw::CellWidth() {
-    KeepLeftCol(true);
-    const float value = float(fgd1->CellWidth());
-    KeepLeftCol(false);
-    return value;
+    return cellGeometry(*this, [&] { return fgd1->CellWidth(); });
 }
 
 float dvw::CellHeight() {
-    KeepLeftCol(true);
-    const float value = float(fgd1->CellHeight());
-    KeepLeftCol(false);
-    return value;
+    return cellGeometry(*this, [&] { return fgd1->CellHeight(); });
 }
 
 void dvw::PaintGridRow(std::int16_t &row) {
@@ -682,17 +702,24 @@ void dvw::SaveRestoreView(std::int32_t step) {
         m_savedView[2] = std::int32_t(mintCurrentGridRow);
         m_savedView[3] = vsc->value();
     } else if (!m_savedView[0].isEmpty()) {
+        // The scroll bar refills the window from the saved top, as a scroll
+        // by the user would; then the cursor goes back to its row.
         vb::resumeNext([&] {
             const std::int32_t value = vb::CLng(m_savedView[3]);
             if (value >= vsc->maximum())
                 setRecordCount(fgd1->Rows() + value - fgd1->FixedRows() - 1);
-            const bool byCode = mfScrollByCode;
-            mfScrollByCode = true;
-            vsc->setValue(value);
-            mfScrollByCode = byCode;
+            if (vsc->value() == value)
+                RecordScrollBarChanged();
+            else
+                vsc->setValue(value);
         });
         vb::resumeNext([&] { fgd1->setCol(vb::CLng(m_savedView[0])); });
         vb::resumeNext([&] { fgd1->setLeftCol(vb::CLng(m_savedView[1])); });
+        vb::resumeNext([&] { GotoGridRow(std::int16_t(vb::CLng(m_savedView[2]))); });
+        vb::resumeNext([&] {
+            if (IsActiveControl())
+                fgd1->setFocus();
+        });
     }
     vb::Err().set(before);
 }

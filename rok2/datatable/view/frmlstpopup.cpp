@@ -246,7 +246,7 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     });
     step([&] { setVisibleLines(8); });
     step([&] {
-        const QPoint origin = owner->GridControl().mapToGlobal(QPoint(0, 0));
+        const QPoint origin = owner->mapToGlobal(QPoint(0, 0));
         const double top =
             forms::pixelsToTwipsY(origin.y()) + owner->CellTop() + owner->CellHeight();
         const double left = forms::pixelsToTwipsX(origin.x()) + owner->CellLeft();
@@ -289,10 +289,11 @@ void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreig
     step([&] { lst1->show(); });
     step([&] {
         rok2::tbt &etc = owner->EtcButton();
-        etc.setGeometry(forms::twipsToPixelsX(owner->CellLeft() + owner->CellWidth() +
-                                              forms::pixelsToTwipsX(2)),
-                        forms::twipsToPixelsY(owner->CellTop() + forms::pixelsToTwipsY(2)),
-                        etc.width(), forms::twipsToPixelsY(owner->CellHeight()));
+        const QPoint place(forms::twipsToPixelsX(owner->CellLeft() + owner->CellWidth() +
+                                                 forms::pixelsToTwipsX(2)),
+                           forms::twipsToPixelsY(owner->CellTop() + forms::pixelsToTwipsY(2)));
+        etc.setGeometry(QRect(etc.parentWidget()->mapFrom(owner, place),
+                              QSize(etc.width(), forms::twipsToPixelsY(owner->CellHeight()))));
         etc.show();
         etc.raise();
     });

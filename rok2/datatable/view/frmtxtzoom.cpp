@@ -83,7 +83,7 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     };
     QPoint origin;
     step([&] { m_owner = owner; });
-    step([&] { origin = owner->GridControl().mapToGlobal(QPoint(0, 0)); });
+    step([&] { origin = owner->mapToGlobal(QPoint(0, 0)); });
     double top = 0;
     double leftEdge = 0;
     step([&] { top = forms::pixelsToTwipsY(origin.y()) + owner->CellTop() + owner->CellHeight(); });

@@ -68,6 +68,18 @@ void hostFind(DvwUser &u, int id) {
     u.table().Sync();
 }
 
+// Runs the steps on a table of 50 records shown at each logical resolution.
+void atEachDpi(std::initializer_list<double> dpis, const std::function<void(DvwUser &)> &steps) {
+    for (const double dpi : dpis) {
+        SCOPED_TRACE(dpi);
+        forms::setLogicalDpiOverride(dpi, dpi);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 50);
+        ASSERT_TRUE(user.open());
+        steps(user);
+    }
+}
+
 } // namespace
 
 TEST_F(DvwUserTest, MovesShowTheDatabasesRows) {
@@ -270,12 +282,7 @@ TEST_F(DvwUserTest, ANewConnectionLeavesAGridThatTakesClicks) {
 }
 
 TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
-    for (const double dpi : {96.0, 120.0}) {
-        SCOPED_TRACE(dpi);
-        forms::setLogicalDpiOverride(dpi, dpi);
-        QTemporaryDir folder;
-        DvwUser user(folder.path(), 50);
-        ASSERT_TRUE(user.open());
+    atEachDpi({96.0, 120.0}, [](DvwUser &user) {
         forms::FlexGrid &grid = user.grid();
         const int lines = user.table().VisibleLines();
         // Every line starts inside the grid, all but the last end inside it.
@@ -300,7 +307,7 @@ TEST_F(DvwUserTest, VisibleLinesCountsTheRowsShown) {
         EXPECT_TRUE(user.showsDatabase());
         EXPECT_EQ(
             vb::CLng(com::callByName(user.host.table, u"VisibleLines", com::InvokePropertyGet)), 4);
-    }
+    });
 }
 
 TEST_F(DvwUserTest, ARefusedSaveKeepsTheUserOnTheRecord) {
@@ -352,4 +359,139 @@ TEST_F(DvwUserTest, ARefusedSaveKeepsTheUserOnTheRecord) {
         EXPECT_EQ(user.currentId(), 4);
         EXPECT_TRUE(user.showsDatabase());
     }
+}
+
+TEST_F(DvwUserTest, EscapeTwiceAfterARefusedSaveRestoresTheRecord) {
+    // What the database refuses the typed name for, and how the user tries
+    // to leave the record.
+    const QString unique = QStringLiteral("CREATE UNIQUE INDEX NameOnce ON T (Name)");
+    const QString trigger =
+        QStringLiteral("CREATE TRIGGER NoBad BEFORE UPDATE ON T WHEN NEW.Name = 'bad' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char *what;
+        QString constraint;
+        QString typed;
+        bool byClick; // else by the Down key
+    } cases[] = {{"UNIQUE, Down", unique, QStringLiteral("Name 5"), false},
+                 {"UNIQUE, a click", unique, QStringLiteral("Name 5"), true},
+                 {"a trigger, Down", trigger, QStringLiteral("bad"), false},
+                 {"a trigger, a click", trigger, QStringLiteral("bad"), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 20);
+        user.con->Execute(c.constraint);
+        ASSERT_TRUE(user.open());
+        forms::ScriptedAnswerer answers;
+        answers.setFailureHandler(
+            [](const QString &why) { ADD_FAILURE() << "unexpected: " << why.toStdString(); });
+        answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+            ASSERT_TRUE(dialog);
+            dialog->cmdCmd(1)->click();
+        });
+        user.clickCell(3, 2);
+        // The mark of the clean current record, as the user sees it.
+        const QRect markCell = user.grid().cellRect(3, 0);
+        const QImage cleanMark = user.grid().viewport()->grab(markCell).toImage();
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(c.typed);
+        if (c.byClick)
+            user.clickCell(6, 2);
+        else
+            key(user, Qt::Key_Down);
+        ASSERT_EQ(answers.asked().size(), 1u) << "the refusal is shown";
+        ASSERT_EQ(user.currentId(), 3);
+        ASSERT_TRUE(user.table().Dirty());
+        EXPECT_NE(user.grid().viewport()->grab(markCell).toImage(), cleanMark)
+            << "the mark of an edited record";
+
+        key(user, Qt::Key_Escape); // the cell's edit
+        key(user, Qt::Key_Escape); // the record's edit
+        EXPECT_FALSE(user.table().Dirty());
+        EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditNone);
+        EXPECT_EQ(user.shownRows().at(2), user.databaseRows().at(2)) << "the stored values again";
+        EXPECT_EQ(user.table().CellEditor()->Text(), QStringLiteral("Name 3"));
+        EXPECT_EQ(user.grid().viewport()->grab(markCell).toImage(), cleanMark)
+            << "the mark of a clean current record";
+        EXPECT_TRUE(user.showsDatabase());
+
+        // Leaving the record saves nothing and asks nothing.
+        key(user, Qt::Key_Down);
+        EXPECT_EQ(user.currentId(), 4);
+        user.clickCell(6, 2);
+        EXPECT_EQ(user.currentId(), 6);
+        EXPECT_EQ(answers.asked().size(), 1u) << "no second save was tried";
+        EXPECT_TRUE(user.showsDatabase());
+        EXPECT_EQ(user.databaseRows().at(2).at(1), QStringLiteral("Name 3"));
+    }
+}
+
+TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
+    atEachDpi({96.0, 120.0, 100.0, 144.0}, [](DvwUser &user) {
+        forms::FlexGrid &grid = user.grid();
+        const int line = grid.GridLines() == 0 ? 0 : 1;
+        const struct { int row, col; } cells[] = {{3, 2}, {5, 3}, {1, 2}};
+        for (const auto &c : cells) {
+            SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
+            user.clickCell(c.row, c.col);
+            txt *editor = user.table().CellEditor();
+            ASSERT_TRUE(editor && editor->isVisible());
+            // The editor covers the cell up to its grid lines.
+            const QRect cell = grid.cellRect(c.row, c.col);
+            const QRect shown(grid.viewport()->mapFrom(editor->parentWidget(), editor->pos()),
+                              editor->size());
+            // It starts at the cell's corner, as high as the cell, and
+            // ends a little before the cell's right line.
+            EXPECT_EQ(shown.topLeft(), cell.topLeft());
+            EXPECT_EQ(shown.height(), cell.height() - line);
+            EXPECT_LE(shown.right(), cell.right() - line);
+            EXPECT_GE(shown.right(), cell.right() - line - 2);
+        }
+        // The zoom of a long text opens under the cell, flush with its left.
+        user.clickCell(4, 2);
+        user.type(QString(120, QLatin1Char('x')));
+        key(user, Qt::Key_F4);
+        auto *zoom = user.table().TextZoom();
+        ASSERT_TRUE(zoom && zoom->isVisible());
+        const QRect cell = user.grid().cellRect(4, 2);
+        EXPECT_EQ(zoom->pos(), grid.viewport()->mapToGlobal(cell.bottomLeft()));
+        if (forms::twipsPerPixelX() == 12.0)
+            user.grab(Pictures, QStringLiteral("grid-zoom-120dpi"));
+        key(user, Qt::Key_Escape);
+        key(user, Qt::Key_Escape);
+    });
+}
+
+TEST_F(DvwUserTest, ARequeryKeepsTheView) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    user.clickCell(2, 3);
+    key(user, Qt::Key_PageDown);
+    key(user, Qt::Key_PageDown);
+    user.clickCell(3, 3);
+    const int current = user.currentId();
+    const int top = user.scrollBar().value();
+    ASSERT_GT(top, 1);
+    ASSERT_TRUE(user.showsDatabase());
+    const QList<QStringList> before = user.shownRows();
+
+    key(user, Qt::Key_F5);
+    user.settle();
+    EXPECT_EQ(user.scrollBar().value(), top);
+    EXPECT_EQ(user.shownRows(), before);
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.currentId(), current);
+    EXPECT_EQ(user.cursorId(), current);
+    EXPECT_EQ(user.grid().Row(), 3);
+    EXPECT_EQ(user.table().ActiveColumn()->Name(), QStringLiteral("City"));
+
+    // The restored window goes on like any other.
+    runSteps(user,
+             {
+                 {"Down", [](DvwUser &u) { key(u, Qt::Key_Down); }, current + 1},
+                 {"Ctrl+End", [](DvwUser &u) { key(u, Qt::Key_End, Qt::ControlModifier); }, 0},
+                 {"Ctrl+Home", [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
+             });
 }
