@@ -124,7 +124,8 @@ TEST_F(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
     EXPECT_TRUE(seen(tree, connection).iconShown);
     EXPECT_TRUE(window->StatusBar1()->isVisible());
     EXPECT_TRUE(window->mdiArea()->isVisible());
-    EXPECT_LT(window->frmFree()->geometry().right(), window->mdiArea()->geometry().left());
+    EXPECT_LT(window->frmFree()->geometry().right(),
+              window->mdiArea()->mapTo(window, QPoint(0, 0)).x());
     EXPECT_EQ(user.asked().size(), 0u);
 }
 
