@@ -66,6 +66,10 @@ void MDIForm1::setViewHandlers() {
     connect(d->tipPanel, &TipPanel::nextClicked, this, [this] { ShowTipWindow(); });
 }
 
+TipPanel *MDIForm1::picTip() const {
+    return d->tipPanel;
+}
+
 void MDIForm1::mnuVCMode_Click(int index) {
     if (index == TreeOff && d->treeMode == TreeOff)
         setTreeMode(d->lastTreeMode);

@@ -37,7 +37,11 @@ inline QMenu *chooseMenu(tessary::MDIForm1 *window, const QStringList &path,
         const QRect place = open->actionGeometry(item);
         EXPECT_TRUE(place.isValid() && item->isVisible()) << path.at(i).toStdString();
         if (QMenu *sub = item->menu()) {
+            QTest::mouseMove(open, place.center());
             QTest::mouseClick(open, Qt::LeftButton, {}, place.center());
+            // A pointer already resting there opens it with the keyboard.
+            if (!QTest::qWaitFor([&] { return sub->isVisible(); }, 300))
+                QTest::keyClick(open, Qt::Key_Right);
             EXPECT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }))
                 << path.at(i).toStdString();
             open = sub;

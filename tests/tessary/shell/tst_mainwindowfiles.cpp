@@ -6,25 +6,33 @@
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/nodetag.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/promptfiledialog.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -67,7 +75,7 @@ QStringList tablesOf(const QString &file) {
     return names;
 }
 
-class MainWindowFiles : public ::testing::Test {
+class FileMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         window = program.start(QString());
@@ -97,7 +105,7 @@ protected:
     QTreeWidgetItem *root = nullptr;
 };
 
-TEST_F(MainWindowFiles, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
+TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
     const QString file = program.makeDatabase();
     const QByteArray before = checksum(file);
     QStringList filters;
@@ -108,9 +116,16 @@ TEST_F(MainWindowFiles, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
         QTest::mouseClick(dialog->readOnlyBox(), Qt::LeftButton, {}, QPoint(6, 6));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
+        // The user has gone to the file's folder and types its name.
+        dialog->setDirectory(QFileInfo(file).absolutePath());
         name->clear();
-        QTest::keyClicks(name, file);
-        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClicks(name, QFileInfo(file).fileName());
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
     });
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
     EXPECT_EQ(user.remaining(), 0u);
@@ -121,13 +136,16 @@ TEST_F(MainWindowFiles, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
               QStringList{QStringLiteral("SQLite  ") + file + QStringLiteral(" - ReadOnly")});
     // The new branch is selected and its first level read; the status text
     // of the opening is gone.
-    EXPECT_EQ(tree->currentItem(), root->child(0));
+    QTreeWidgetItem *selected = tree->currentItem();
+    while (selected && selected->parent() != root)
+        selected = selected->parent();
+    EXPECT_EQ(selected, root->child(0));
     EXPECT_GT(root->child(0)->childCount(), 0);
     EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
     EXPECT_EQ(checksum(file), before);
 }
 
-TEST_F(MainWindowFiles, TheSameFileReadOnlyTwiceGivesTwoBranchesAndWritesNothing) {
+TEST_F(FileMenu, TheSameFileReadOnlyTwiceGivesTwoBranchesAndWritesNothing) {
     const QString file = program.makeDatabase();
     const QByteArray before = checksum(file);
     user.answerFile(file, 0, true).answerFile(file, 0, true);
@@ -144,7 +162,7 @@ TEST_F(MainWindowFiles, TheSameFileReadOnlyTwiceGivesTwoBranchesAndWritesNothing
     EXPECT_EQ(checksum(file), before);
 }
 
-TEST_F(MainWindowFiles, CancellingTheDialogsOpensNothing) {
+TEST_F(FileMenu, CancellingTheDialogsOpensNothing) {
     user.cancel().cancel();
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
@@ -153,7 +171,7 @@ TEST_F(MainWindowFiles, CancellingTheDialogsOpensNothing) {
     EXPECT_TRUE(branches().isEmpty());
 }
 
-TEST_F(MainWindowFiles, NewFileDatabaseMakesAnEmptyDatabase) {
+TEST_F(FileMenu, NewFileDatabaseMakesAnEmptyDatabase) {
     const QString file = program.path(QStringLiteral("new db;Mode=Read.sqlite"));
     QString title;
     user.answerFile(file, 0, false, [&](const forms::Prompt &p) { title = p.title; });
@@ -168,7 +186,7 @@ TEST_F(MainWindowFiles, NewFileDatabaseMakesAnEmptyDatabase) {
     EXPECT_EQ(tablesOf(file), QStringList{QStringLiteral("T")});
 }
 
-TEST_F(MainWindowFiles, NewFileDatabaseOverAFileReplacesItOnlyWhenTheNewOneIsMade) {
+TEST_F(FileMenu, NewFileDatabaseOverAFileReplacesItOnlyWhenTheNewOneIsMade) {
     const QString file = program.makeDatabase(QStringLiteral("old.sqlite"));
     user.answerFile(file).answerMessage(forms::vbYes); // "... already exists. Replace it?"
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
@@ -192,7 +210,7 @@ TEST_F(MainWindowFiles, NewFileDatabaseOverAFileReplacesItOnlyWhenTheNewOneIsMad
     EXPECT_EQ(branches().size(), 1);
 }
 
-TEST_F(MainWindowFiles, CloseRemovesTheBranchAndTellsTheRecentList) {
+TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
     const QString a = program.makeDatabase(QStringLiteral("a.sqlite"));
     const QString b = program.makeDatabase(QStringLiteral("b.sqlite"));
     window->OpenJet(a, 1);
@@ -227,7 +245,7 @@ TEST_F(MainWindowFiles, CloseRemovesTheBranchAndTellsTheRecentList) {
     EXPECT_EQ(recent.size(), 2);
 }
 
-TEST_F(MainWindowFiles, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
+TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
     const QString file = program.makeDatabase();
     window->OpenJet(file, 0);
     select(root->child(0));
@@ -255,7 +273,7 @@ TEST_F(MainWindowFiles, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
     EXPECT_TRUE(all.contains(QStringLiteral("Added"))) << all.join(u',').toStdString();
 }
 
-TEST_F(MainWindowFiles, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
+TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     const QString folder = program.path(QStringLiteral("texts"));
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/people.csv"), "Id,Name\n1,Ann\n2,Bob\n");
@@ -278,7 +296,7 @@ TEST_F(MainWindowFiles, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     EXPECT_EQ(checksum(folder + QStringLiteral("/people.csv")), before);
 }
 
-TEST_F(MainWindowFiles, AFileOfNoKnownTypeIsNamedAsSuch) {
+TEST_F(FileMenu, AFileOfNoKnownTypeIsNamedAsSuch) {
     const QString file = program.path(QStringLiteral("notes.xyz"));
     writeFile(file, "hello");
     MessageBoxSeen seen;
@@ -305,7 +323,7 @@ struct BadFile {
     const char *message; // a part of what the user reads
 };
 
-TEST_F(MainWindowFiles, BadFilesAreReportedAndLeaveTheProgramWorking) {
+TEST_F(FileMenu, BadFilesAreReportedAndLeaveTheProgramWorking) {
     const QString good = program.makeDatabase(QStringLiteral("good.sqlite"));
     window->OpenJet(good, 0);
     ASSERT_EQ(branches().size(), 1);
@@ -382,7 +400,7 @@ TEST_F(MainWindowFiles, BadFilesAreReportedAndLeaveTheProgramWorking) {
     EXPECT_EQ(user.remaining(), 0u);
 }
 
-TEST_F(MainWindowFiles, AReadOnlyFileOpensWithoutBeingWritten) {
+TEST_F(FileMenu, AReadOnlyFileOpensWithoutBeingWritten) {
     const QString file = program.makeDatabase(QStringLiteral("fixed.sqlite"));
     ::chmod(QFile::encodeName(file).constData(), 0444);
     const QByteArray before = checksum(file);

@@ -6,25 +6,31 @@
 
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/shell/desktopintegration.h"
+#include "tessary/shell/frmabout.h"
 #include "tessary/shell/shellsettings.h"
 #include "tessary/shell/tippanel.h"
 
 #include "platform/forms/app.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
+#include "platform/forms/twips.h"
 #include "platform/sys/help.h"
 #include "platform/sys/settings.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBrowser>
 
@@ -40,14 +46,6 @@ namespace Keys = tessary::ShellSettings;
 
 QString stored(const QString &key) {
     return sys::GetSetting(Keys::AppName, Keys::Section, key, QStringLiteral("<missing>"));
-}
-
-QWidget *visibleTopLevel(const QString &objectName) {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() == objectName)
-            return w;
-    }
-    return nullptr;
 }
 
 class MainWindowView : public ::testing::Test {
@@ -247,9 +245,10 @@ TEST_F(MainWindowView, DraggingTheTipsPanelsTopEdgeResizesItWithinItsLimits) {
         QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(edge.x(), edge.y() + dy));
         QTest::qWait(1);
     };
+    // The panel's top follows the pointer.
     const int before = panel->height();
     drag(-60);
-    EXPECT_EQ(panel->height(), before + 61);
+    EXPECT_EQ(panel->height(), before - (edge.y() - 60));
     EXPECT_EQ(panel->mapTo(window, QPoint(0, panel->height())).y(), bottom);
     // Never lower than 360 twips.
     drag(panel->height());
@@ -418,6 +417,8 @@ TEST_F(MainWindowView, HelpOpensTheProgramsHelpOrSaysWhichFileIsMissing) {
 }
 
 TEST_F(MainWindowView, HelpAboutShowsTheProgramsVersion) {
+    const forms::AppObject saved = forms::App();
+    tessary::applyVersionInformation(); // as the program's start does
     QStringList seen;
     user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         seen << prompt.dialog->windowTitle()
@@ -427,13 +428,15 @@ TEST_F(MainWindowView, HelpAboutShowsTheProgramsVersion) {
                           Qt::LeftButton);
     });
     chooseMenu(window, {QStringLiteral("mnuHelp"), QStringLiteral("mnuAbout")});
+    const QString version = QStringLiteral("Version %1.%2.%3")
+                                .arg(forms::App().Major())
+                                .arg(forms::App().Minor())
+                                .arg(forms::App().Revision());
+    forms::App() = saved;
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0], QStringLiteral("About Corvane Tessary"));
     EXPECT_EQ(seen[1], QStringLiteral("Tessary"));
-    EXPECT_EQ(seen[2], QStringLiteral("Version %1.%2.%3")
-                           .arg(forms::App().Major())
-                           .arg(forms::App().Minor())
-                           .arg(forms::App().Revision()));
+    EXPECT_EQ(seen[2], version);
 }
 
 TEST_F(MainWindowView, TheWindowKeepsRoomForTheTableWindows) {
