@@ -6,6 +6,7 @@
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/commandline.h"
@@ -166,6 +167,8 @@ bool MDIForm1::Load() {
     setGMainWindow(this);
     resolveHelpFile();
     UpdateQuickLaunchMenu();
+    // The View items and the Table menu show the modes the model keeps.
+    Global::SetProfessionalMode(Global::IsProfessionalMode());
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
         tree->statusLine = [this](const QString &text) { setStatusText(text); };

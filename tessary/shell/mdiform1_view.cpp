@@ -52,13 +52,6 @@ void MDIForm1::setViewHandlers() {
     setMenuHandler(QStringLiteral("mnuVCompareScriptFiles"),
                    [](int) { Global::SetCompareScriptFiles(!Global::IsCompareScriptFiles()); });
 
-    // The checks of the modes the model keeps.
-    QAction *professional = menuItem(QStringLiteral("mnuVProfessional"));
-    professional->setChecked(Global::IsProfessionalMode());
-    QAction *compare = menuItem(QStringLiteral("mnuVCompareScriptFiles"));
-    compare->setChecked(Global::IsCompareScriptFiles());
-    compare->setEnabled(Global::IsProfessionalMode());
-
     connect(d->tipPanel, &TipPanel::closeClicked, this, [this] {
         menuItem(QStringLiteral("mnuVTips"))->setChecked(false);
         d->tipPanel->hide();

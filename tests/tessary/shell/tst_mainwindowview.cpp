@@ -261,6 +261,9 @@ TEST_F(MainWindowView, DraggingTheTipsPanelsTopEdgeResizesItWithinItsLimits) {
 
 TEST_F(MainWindowView, ProfessionalModeShowsNewObjectNamesTheMenuObjectAndKeepsTheSelection) {
     ASSERT_TRUE(tessary::Global::IsProfessionalMode());
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVProfessional"))->isChecked());
+    EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Object"));
+    EXPECT_TRUE(window->menu(QStringLiteral("mnuTCreateObject"))->menuAction()->isVisible());
     QTreeWidgetItem *connection = window->treeView()->topLevelItem(0)->child(0);
     ASSERT_NE(connection, nullptr);
     forms::TreeView *tree = window->treeView();
