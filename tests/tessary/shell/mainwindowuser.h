@@ -5,7 +5,13 @@
 
 #include "tessary/shell/mdiform1.h"
 
+#include "platform/ado/connection.h"
+#include "platform/ado/connectionstring.h"
+#include "tests/support/tessaryfixture.h"
+
 #include <QAction>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -16,6 +22,35 @@
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+// The program started on one database file, its window at the size the
+// pictures are taken in.
+inline tessary::MDIForm1 *startOn(TessaryFixture &program, const QString &file) {
+    tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
+    if (window)
+        window->resize(1024, 700);
+    return window;
+}
+
+// A database file opened read-only through the data layer, to compare what
+// the program shows with what the file holds.
+inline ado::ConnectionPtr openReadOnly(const QString &file) {
+    ado::ConnectionString text;
+    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    text.set(QStringLiteral("Data Source"), file);
+    text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(text.toString());
+    return connection;
+}
+
+// The bytes of a file, to see that nothing wrote to it.
+inline QByteArray checksum(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
 
 // Opens the first menu of the path on the menu bar, then clicks each item of
 // the path in the pop-up open at that moment (an item with a sub-menu opens

@@ -43,12 +43,7 @@ using testsupport::MessageBoxSeen;
 using testsupport::readMessageBox;
 using testsupport::TessaryFixture;
 
-QByteArray checksum(const QString &file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using testsupport::checksum;
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -58,12 +53,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 
 // The names of the tables of a database file, read with the data layer.
 QStringList tablesOf(const QString &file) {
-    ado::ConnectionString text;
-    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    text.set(QStringLiteral("Data Source"), file);
-    text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
-    auto connection = std::make_shared<ado::Connection>();
-    connection->Open(text.toString());
+    const ado::ConnectionPtr connection = testsupport::openReadOnly(file);
     QStringList names;
     ado::RecordsetPtr rs = connection->Execute(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));

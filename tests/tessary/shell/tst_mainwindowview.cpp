@@ -52,9 +52,8 @@ class MainWindowView : public ::testing::Test {
 protected:
     void SetUp() override {
         file = program.makeDatabase();
-        window = program.start(u'"' + file + u'"');
+        window = testsupport::startOn(program, file);
         ASSERT_NE(window, nullptr);
-        window->resize(1024, 700);
         QTest::qWait(1);
     }
     void TearDown() override { sys::CloseAllHelp(); }
