@@ -14,6 +14,7 @@
 
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
+#include "platform/sys/help.h"
 #include "platform/vb/err.h"
 
 #include <QAction>
@@ -333,6 +334,8 @@ void MDIForm1::unloadForms() {
     d->unloading = true;
     d->treeHost->hide();
     d->mdiArea->closeAllSubWindows();
+    // The help windows belong to this run.
+    sys::CloseAllHelp();
     if (d->connPropsForm) {
         vb::resumeNext([&] { d->connPropsForm->Unload(forms::vbFormMDIForm); });
         d->connPropsForm.reset();

@@ -23,10 +23,8 @@
 #include "platform/vb/err.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStatusBar>
 
 #include <cstdio>
 

@@ -15,9 +15,7 @@
 #include "platform/vb/err.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
