@@ -164,7 +164,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     forms::FileDialogResult chosen;
     bool readOnly = false;
 
-    // A. The file: given, or asked for.
+    // The file: given, or asked for.
     if (!file.isEmpty()) {
         QString path = QFileInfo(file).absoluteFilePath();
         const bool folder = file.endsWith(u'/');
@@ -221,7 +221,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         readOnly = asked->readOnly;
     }
 
-    // B. C. The type of the file.
+    // The type of the file.
     OpeningState opening(this);
     if (!types.ReadDialogResult(chosen)) {
         // Connection files are opened by the connection dialog's own
@@ -235,7 +235,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     const QString path = chosen.fileName;
     const QString translationExtension = path.right(4);
 
-    // D. The data source: the file, or the folder of a one-table-per-file type.
+    // The data source: the file, or the folder of a one-table-per-file type.
     QString source = path;
     QString tableFile;
     if (type.OneTablePerFile) {
@@ -253,7 +253,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     const int cursor = type.Isam.isEmpty() ? ado::adUseServer : ado::adUseClient;
     connection->setCursorLocation(cursor);
 
-    // E. A folder already open with this format and read-only state serves
+    // A folder already open with this format and read-only state serves
     // the file; otherwise the new connection opens (made first when asked).
     const int reused = type.OneTablePerFile ? folderConnection(source, type.Isam, readOnly) : 0;
     bool opened = true;
@@ -266,7 +266,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
             connection->Open(connectionString);
         });
     }
-    // F. A failure is shown; nothing is registered.
+    // A failure is shown; nothing is registered.
     if (!opened) {
         opening.end();
         forms::MsgBox(vb::Err().Description(), forms::vbInformation,
@@ -275,7 +275,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         return 0;
     }
 
-    // G. The new branch.
+    // The new branch.
     std::int32_t result = 0;
     forms::NodePtr connectionNode;
     if (reused) {
@@ -291,7 +291,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         connectionNode = Global::FindConnectionNode(int(gConnections().size()) - 1);
     }
 
-    // H. The table of a table file, or the only table of a new branch.
+    // The table of a table file, or the only table of a new branch.
     if (connectionNode && gTree()) {
         forms::NodePtr table;
         if (!tableFile.isEmpty()) {
