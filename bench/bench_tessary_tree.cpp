@@ -17,9 +17,9 @@
 #include "platform/vb/conversions.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/databases.h"
-#include "tessary/model/schema/readeroptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -187,7 +187,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int tables = argc > 1 ? std::atoi(argv[1]) : 10000;
     // The first level only: the dialect's objects come with professional mode.
-    tessary::ReaderOptions::setProfessionalMode(false);
+    tessary::Global::SetProfessionalMode(false);
     sqliteLine(tables);
     postgresLine(tables);
     return 0;

@@ -10,9 +10,14 @@ if [ ! -x "$BUILD_DIR/bin/tessary" ]; then
     exit 1
 fi
 if [ $# -eq 0 ]; then
-    # The bundled sample, made afresh from its SQL when missing.
+    # The bundled sample, made afresh from its SQL when that is newer; a
+    # failed build leaves no half-made file behind.
     sample="$BUILD_DIR/sample.sqlite"
-    [ -f "$sample" ] || sqlite3 "$sample" < sample/sample.sql
+    if [ ! -f "$sample" ] || [ sample/sample.sql -nt "$sample" ]; then
+        rm -f "$sample.new"
+        sqlite3 -bail "$sample.new" < sample/sample.sql
+        mv -f "$sample.new" "$sample"
+    fi
     set -- "$PWD/$sample"
 fi
 exec "$BUILD_DIR/bin/tessary" "$@"

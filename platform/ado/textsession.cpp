@@ -145,7 +145,11 @@ std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int 
                                           "is spelled correctly and that it names a folder.")
                                .arg(given),
                            Source);
-    if (!info.isReadable())
+    // The permission bits count even for a user whom the system would let
+    // through, as for database files.
+    const QFileDevice::Permissions readable =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!info.isReadable() || !(info.permissions() & readable))
         raiseProviderError(ErrNotValidPath,
                            QStringLiteral("The folder '%1' cannot be read.").arg(given), Source);
     bool readOnly = (mode & adModeReadWrite) == adModeRead || !info.isWritable();

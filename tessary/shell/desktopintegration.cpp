@@ -18,6 +18,7 @@ namespace {
 constexpr std::int32_t errPathFileAccess = 75;
 
 const QString entryName = QStringLiteral("corvane-tessary.desktop");
+const QString quickLaunchName = QStringLiteral("Corvane Tessary.desktop");
 const QString packageName = QStringLiteral("corvane-tessary.xml");
 const QString connectionMimeType = QStringLiteral("application/x-corvane-connection");
 const QString databaseMimeType = QStringLiteral("application/vnd.sqlite3");
@@ -156,6 +157,34 @@ void install(const QString &programFile, const CFileTypes &fileTypes) {
     writeFile(mimePackagePath(), mimePackage(fileTypes));
     writeFile(desktopEntryPath(), desktopEntry(programFile));
     refreshCaches();
+}
+
+QString quickLaunchPath() {
+    return dataFolder() + QStringLiteral("/applications/") + quickLaunchName;
+}
+
+QString quickLaunchEntry(const QString &programFile) {
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Corvane Tessary\n"
+                          "Comment=%1\n"
+                          "Exec=%2\n"
+                          "Terminal=false\n"
+                          "Categories=Development;Database;\n")
+        .arg(entryValue(QStringLiteral(
+                 "The Universal Database Editor - Enjoy the magic of connectivity!")),
+             entryValue(execLine(programFile, {})));
+}
+
+void createQuickLaunch(const QString &programFile) {
+    writeFile(quickLaunchPath(), quickLaunchEntry(programFile));
+}
+
+void removeQuickLaunch() {
+    QFile file(quickLaunchPath());
+    if (file.exists() && !file.remove())
+        vb::raiseError(errPathFileAccess,
+                       file.fileName() + QStringLiteral(": ") + file.errorString());
 }
 
 void uninstall() {

@@ -29,6 +29,15 @@ void install(const QString &programFile, const CFileTypes &fileTypes);
 // Removes both files (missing ones are no error) and refreshes the caches.
 void uninstall();
 
+// The launcher entry of View > Quick Launch, in the user's applications
+// folder: the program without arguments.
+QString quickLaunchPath();
+QString quickLaunchEntry(const QString &programFile);
+// Raise 75 when the entry cannot be written or removed; removing a missing
+// entry is no error.
+void createQuickLaunch(const QString &programFile);
+void removeQuickLaunch();
+
 // A program file and its arguments as an Exec line: each quoted as the
 // desktop entry format asks, so that no character of a path changes the
 // command.

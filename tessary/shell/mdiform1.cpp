@@ -6,6 +6,7 @@
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/commandline.h"
@@ -13,8 +14,10 @@
 
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
+#include "platform/sys/help.h"
 #include "platform/vb/err.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -26,6 +29,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tessary {
@@ -34,6 +38,8 @@ namespace {
 
 // The size the window is designed at, kept when no size is stored.
 constexpr QSize designSize(1024, 700);
+// The least width and height of the area of the table windows, twips.
+constexpr int minimumInner = 1000;
 
 const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
 
@@ -46,9 +52,26 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setWindowTitle(QStringLiteral("Tessary"));
     resize(designSize);
 
-    d->mdiArea = new QMdiArea(this);
+    // The table windows above the tips panel; the tree window docked on the
+    // left takes the whole height beside both.
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("MDIClientArea"));
+    auto *clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    d->mdiArea = new QMdiArea(client);
     d->mdiArea->setObjectName(QStringLiteral("MDIClient"));
-    setCentralWidget(d->mdiArea);
+    // The window never gets so small that no table window fits.
+    d->mdiArea->setMinimumSize(forms::twipsToPixelsX(minimumInner),
+                               forms::twipsToPixelsY(minimumInner));
+    clientLayout->addWidget(d->mdiArea, 1);
+    d->tipPanel = new TipPanel(client);
+    d->tipPanel->mayShrinkAbove = [this](int pixels) {
+        return d->mdiArea->height() - pixels >= d->mdiArea->minimumHeight();
+    };
+    clientLayout->addWidget(d->tipPanel);
+    setCentralWidget(client);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
     d->statusBar = new QStatusBar(this);
     d->statusBar->setObjectName(QStringLiteral("StatusBar1"));
@@ -56,7 +79,11 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->statusBar->hide();
 
     buildMenus();
+    buildToolbar();
     setMenuHandler(QStringLiteral("mnuFQuit"), [this](int) { mnuFQuit_Click(); });
+    setViewHandlers();
+    setFileHandlers();
+    setWindowsAndHelpHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));
@@ -123,6 +150,12 @@ void MDIForm1::setTreeMode(int mode) {
     if (mode != TreeOff)
         d->lastTreeMode = mode;
     d->treeHost->setVisible(mode != TreeOff);
+    for (int i = TreeOff; i <= TreeFree; ++i) {
+        if (QAction *item = menuItem(QStringLiteral("mnuVCMode(%1)").arg(i)))
+            item->setChecked(i == mode);
+    }
+    if (QAction *button = d->toolBar->findChild<QAction *>(QStringLiteral("VConnections")))
+        button->setChecked(mode != TreeOff);
 }
 
 bool MDIForm1::Load() {
@@ -133,6 +166,10 @@ bool MDIForm1::Load() {
     }
     d->loaded = true;
     setGMainWindow(this);
+    resolveHelpFile();
+    UpdateQuickLaunchMenu();
+    // The View items and the Table menu show the modes the model keeps.
+    Global::SetProfessionalMode(Global::IsProfessionalMode());
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
         tree->statusLine = [this](const QString &text) { setStatusText(text); };
@@ -146,6 +183,7 @@ bool MDIForm1::Load() {
         if (gTree())
             gTree()->SelectNode(vb::Variant(root));
     });
+    applyTipsSetting();
     openCommandLineFiles();
     Global::ComputeScreenScale();
     return true;
@@ -170,6 +208,8 @@ bool MDIForm1::startupCheck() {
 void MDIForm1::restoreLayout() {
     using namespace ShellSettings;
     d->statusBar->show();
+    d->tipPanel->setPanelHeight(
+        forms::twipsToPixelsY(readNumber(TipHeight, forms::pixelsToTwipsY(d->tipPanel->height()))));
 
     const int treeWidth =
         forms::twipsToPixelsX(readNumber(TreeWidth, forms::pixelsToTwipsX(width()) / 4));
@@ -207,6 +247,13 @@ void MDIForm1::openCommandLineFiles() {
         Global::GetCommandLineFile(text, i, attr, file);
         OpenJet(file, attr);
     }
+    // The branches of the files asked for show their first level.
+    vb::resumeNext([&] {
+        const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
+        for (forms::NodePtr node = root->Child(); node; node = node->Next())
+            node->setExpanded(true);
+    });
+    vb::Err().Clear();
     int tableWindows = 0;
     for (QMdiSubWindow *window : d->mdiArea->subWindowList()) {
         window->showMaximized();
@@ -221,7 +268,15 @@ void MDIForm1::openCommandLineFiles() {
     }
 }
 
-void MDIForm1::SetEnableToolbarButtons() {}
+// The panel shows its first tip when it is shown at start.
+void MDIForm1::applyTipsSetting() {
+    if (ShellSettings::read(ShellSettings::Tips, QStringLiteral("-1")).trimmed() != u"-1") {
+        menuItem(QStringLiteral("mnuVTips"))->setChecked(false);
+        d->tipPanel->hide();
+        return;
+    }
+    ShowTipWindow();
+}
 
 void MDIForm1::setStatusText(const QString &text) {
     if (text.isEmpty())
@@ -265,6 +320,7 @@ void MDIForm1::saveLayout() {
         writeNumber(MainWidth, forms::pixelsToTwipsX(normal.width()));
         write(MainMaximized, isMaximized() ? QStringLiteral("True") : QStringLiteral("False"));
     }
+    writeNumber(TipHeight, forms::pixelsToTwipsY(d->tipPanel->height()));
     writeNumber(ShellSettings::TreeMode, d->lastTreeMode);
     if (d->treeMode == TreeOff)
         return;
@@ -278,6 +334,8 @@ void MDIForm1::unloadForms() {
     d->unloading = true;
     d->treeHost->hide();
     d->mdiArea->closeAllSubWindows();
+    // The help windows belong to this run.
+    sys::CloseAllHelp();
     if (d->connPropsForm) {
         vb::resumeNext([&] { d->connPropsForm->Unload(forms::vbFormMDIForm); });
         d->connPropsForm.reset();

@@ -2,6 +2,8 @@
 
 #include "tessary/model/general/mainwindowhost.h"
 
+#include "platform/forms/node.h"
+
 #include <QMainWindow>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 class QDockWidget;
 class QMdiArea;
 class QStatusBar;
+class QToolBar;
 
 namespace forms {
 class TreeView;
@@ -19,6 +22,7 @@ class TreeView;
 namespace tessary {
 
 struct MDIForm1Private;
+class TipPanel;
 
 // The program's main window: the table windows in its MDI area, the tree
 // window docked on the left, a status bar. Loading it checks that the
@@ -40,6 +44,8 @@ public:
     QWidget *widget() override { return this; }
     QMdiArea *mdiArea() const override;
     QStatusBar *StatusBar1() const;
+    QToolBar *ToolBar1() const;
+    TipPanel *picTip() const;
     QDockWidget *frmFree() const; // the tree window's host
     QWidget *frmTree() const;
     forms::TreeView *treeView() const;
@@ -60,22 +66,60 @@ public:
     void SetEnableToolbarButtons() override;
     void setStatusText(const QString &text) override;
 
-    // Opens a database file as a branch of the tree (attr 1: read-only).
-    // A file that cannot be opened is reported; 0 then.
+    // Opens a database file, or the folder of a text file, as a branch of
+    // the tree (attr 1: read-only); an empty file asks for it, create makes
+    // a new database. Returns what the filling of the new branch reports, 0
+    // when no branch was added (cancel, error, a reused folder connection).
     std::int32_t OpenJet(const QString &file, std::int32_t attr, bool create = false,
                          const QString &fileType = QString()) override;
+    // Closes the connection of a connection node and removes the node;
+    // false when the user kept it.
+    bool CloseConNode(const forms::NodePtr &nodCon);
+
+    // What closing a connection asks of parts that come later: writing the
+    // changed connection parameters to their connection file (false when no
+    // file name was given: the connection stays open), and putting the
+    // closed file on the recent-files list (attr 1: opened read-only).
+    std::function<bool(const forms::NodePtr &)> writeConnProps;
+    std::function<void(const QString &path, std::int32_t attr, const QString &fileType)>
+        addRecentFile;
 
     // File > Quit: closes the window, which the user may refuse.
     void mnuFQuit_Click();
+    // View > Connections: index 0 toggles between Off and the last mode.
+    void mnuVCMode_Click(int index);
+    void mnuVProfessional_Click();
+    // Help > Next Tip: the next tip in the tips panel, which is shown.
+    void mnuHTipOfTheDay_Click();
+    // The desktop shortcut of View > Quick Launch exists: the item is checked.
+    void UpdateQuickLaunchMenu();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
+    void buildToolbar();
+    void toolbarButtonClicked(const QString &key);
+    void setViewHandlers();
+    void setFileHandlers();
+    void setWindowsAndHelpHandlers();
+    void updateWindowList();
+    void tileWindows(Qt::Orientation orientation);
+    void arrangeIcons();
+    void resolveHelpFile();
+    // The next tip in the tips panel; false (and the user told) when the
+    // help's tip page cannot be read.
+    bool ShowTipWindow();
+    void toggleTips();
+    void toggleQuickLaunch();
+    void openFile(bool create);
+    void closeSelectedConnection();
+    void refreshSelectedConnection();
     void menuItemClicked(const QString &name);
     bool startupCheck();
     void restoreLayout();
+    void applyTipsSetting();
     void openCommandLineFiles();
     bool queryUnload();
     void saveLayout();

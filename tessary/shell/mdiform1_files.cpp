@@ -1,55 +1,391 @@
-// Opening the database files named on the command line.
+// Opening and closing file databases: File > Open, New > File Database,
+// Close and Refresh, and the files of the command line.
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/schema/databases.h"
+#include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+#include "tessary/shell/filetypes.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/property.h"
+#include "platform/adox/catalog.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+#include <QApplication>
 #include <QFileInfo>
-#include <QStatusBar>
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace tessary {
 
 namespace {
 
-// The connection string of a SQLite file; the path is a value of its own,
-// quoted as the format asks, so that no character of it adds a key.
-QString fileConnectionString(const QString &file, bool readOnly) {
+// The hourglass and the progress text while a database opens; both are
+// cleared however the opening ends.
+class OpeningState {
+public:
+    explicit OpeningState(MDIForm1 *window) : m_window(window) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_window->setStatusText(QStringLiteral("Open Connection..."));
+    }
+    ~OpeningState() { end(); }
+    void end() {
+        if (m_done)
+            return;
+        m_done = true;
+        QApplication::restoreOverrideCursor();
+        m_window->setStatusText({});
+    }
+
+private:
+    MDIForm1 *m_window;
+    bool m_done = false;
+};
+
+// The connection string of a file database: the path is a value of its
+// own, quoted as the format asks, so that no character of it adds a key.
+QString fileConnectionString(const QString &source, const QString &isam) {
     ado::ConnectionString text;
     text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    text.set(QStringLiteral("Data Source"), file);
-    if (readOnly)
-        text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
+    text.set(QStringLiteral("Data Source"), source);
+    if (!isam.isEmpty())
+        text.set(QStringLiteral("Extended Properties"), isam);
     return text.toString();
+}
+
+QString propertyText(const ado::ConnectionPtr &connection, const QString &name) {
+    return vb::CStr(connection->Properties()->Item(name)->Value());
+}
+
+// The open folder connection that serves this folder, format and read-only
+// state, or 0.
+int folderConnection(const QString &folder, const QString &isam, bool readOnly) {
+    const std::vector<ado::ConnectionPtr> &connections = gConnections();
+    for (std::size_t i = 1; i < connections.size(); ++i) {
+        const ado::ConnectionPtr &connection = connections[i];
+        if (!connection || connection->State() != ado::adStateOpen)
+            continue;
+        bool matches = false;
+        vb::resumeNext([&] {
+            matches = propertyText(connection, QStringLiteral("Data Source Name")) == folder &&
+                      propertyText(connection, QStringLiteral("Extended Properties")) == isam &&
+                      (connection->Mode() == ado::adModeRead) == readOnly;
+        });
+        if (matches)
+            return int(i);
+    }
+    vb::Err().Clear();
+    return 0;
+}
+
+// Makes a new, empty database at path. An existing file there (the user
+// confirmed replacing it) is replaced only once the new one is made: it is
+// made beside it and moved over it.
+void createDatabaseFile(const QString &path) {
+    if (!QFileInfo::exists(path)) {
+        adox::Catalog::create()->Create(fileConnectionString(path, {}))->Close();
+        return;
+    }
+    const QFileInfo target(path);
+    QString beside;
+    do {
+        beside = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                 QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                               QLatin1Char('0'));
+    } while (QFileInfo::exists(beside));
+    const bool made = vb::resumeNext(
+        [&] { adox::Catalog::create()->Create(fileConnectionString(beside, {}))->Close(); });
+    if (!made) {
+        const std::int32_t number = vb::Err().Number();
+        const QString source = vb::Err().Source();
+        const QString description = vb::Err().Description();
+        QFile::remove(beside);
+        vb::Err().Raise(number, source, description);
+    }
+    if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        QFile::remove(beside);
+        vb::raiseError(75, QStringLiteral("Path/File access error: ") + path);
+    }
+}
+
+// The selected node's object opens in a table window. Opening objects is
+// the table windows' own (CTree::OpenTbl); until it is there, selecting the
+// object is all that happens here.
+void openSelectedObject() {}
+
+// The first object of the branch of a connection whose name begins with the
+// given one (without regard to case), in the order of the tree.
+forms::NodePtr findObjectNamed(const forms::NodePtr &connection, const QString &name) {
+    std::vector<forms::NodePtr> pending{connection};
+    while (!pending.empty()) {
+        const forms::NodePtr node = pending.back();
+        pending.pop_back();
+        if (node != connection && Global::NodeTypeOf(node) == ntObject &&
+            node->Text().startsWith(name, Qt::CaseInsensitive))
+            return node;
+        std::vector<forms::NodePtr> children;
+        for (forms::NodePtr child = node->Child(); child; child = child->Next())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return {};
+}
+
+// When the branch filed exactly one table: the first object of the first
+// folder among the connection's children but the last.
+forms::NodePtr singleTable(const forms::NodePtr &connection) {
+    const int count = connection->Children();
+    forms::NodePtr child = connection->Child();
+    for (int i = 0; child && i < count - 1; ++i, child = child->Next()) {
+        if (Global::NodeTypeOf(child) == ntFolder)
+            return child->Child();
+    }
+    return {};
 }
 
 } // namespace
 
-std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool /*create*/,
-                               const QString & /*fileType*/) {
+std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool create,
+                               const QString &fileType) {
+    CFileTypes &types = FileTypes();
+    forms::FileDialogResult chosen;
+    bool readOnly = false;
+
+    // The file: given, or asked for.
+    if (!file.isEmpty()) {
+        QString path = QFileInfo(file).absoluteFilePath();
+        const bool folder = file.endsWith(u'/');
+        if (folder && !path.endsWith(u'/'))
+            path += u'/';
+        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        forms::FileDialogRequest request;
+        request.filter = types.GetFilterListString(true, true, CFileTypes::OpenList,
+                                                   u'*' + (dot >= 0 ? name.mid(dot) : QString()));
+        request.fileName = path;
+        request.owner = this;
+        request.flags = forms::OFN_FILEMUSTEXIST;
+        if (!fileType.isEmpty())
+            request.filterIndex = std::max(types.FindFileType(fileType), 1);
+        chosen.fileName = path;
+        chosen.filterIndex = request.filterIndex;
+        chosen.fileOffset = int(path.size() - name.size());
+        // A folder of a one-table-per-file type gets no extension added.
+        chosen.extensionOffset =
+            folder ? int(path.size()) : (dot >= 0 ? chosen.fileOffset + int(dot) + 1 : 0);
+        readOnly = attr == 1;
+        forms::FileDialogResult probe = chosen;
+        if (!types.ReadDialogResult(probe) && !path.endsWith(u".conn", Qt::CaseInsensitive)) {
+            const std::optional<forms::FileDialogResult> asked = forms::GetOpenFileName(request);
+            if (!asked)
+                return 0;
+            chosen = *asked;
+            readOnly = asked->readOnly;
+        }
+    } else if (create) {
+        forms::FileDialogRequest request;
+        request.title = QStringLiteral("Create new database file");
+        request.filter = types.GetFilterListString(false, false, CFileTypes::CreateList);
+        request.flags = forms::OFN_OVERWRITEPROMPT | forms::OFN_HIDEREADONLY;
+        request.owner = this;
+        const std::optional<forms::FileDialogResult> asked = forms::GetSaveFileName(request);
+        if (!asked)
+            return 0;
+        chosen = *asked;
+    } else {
+        forms::FileDialogRequest request;
+        request.filter = types.GetFilterListString(true, true, CFileTypes::OpenList);
+        request.flags = forms::OFN_CREATEPROMPT;
+        request.owner = this;
+        const std::optional<forms::FileDialogResult> asked = forms::GetOpenFileName(request);
+        if (!asked)
+            return 0;
+        chosen = *asked;
+        if (const qsizetype nul = chosen.fileName.indexOf(QChar(0)); nul >= 0)
+            chosen.fileName.truncate(nul);
+        if (!QFileInfo::exists(chosen.fileName))
+            create = true;
+        readOnly = asked->readOnly;
+    }
+
+    // The type of the file.
+    OpeningState opening(this);
+    if (!types.ReadDialogResult(chosen)) {
+        // Connection files are opened by the connection dialog's own
+        // reader; without it they are a type nothing here opens.
+        opening.end();
+        forms::MsgBox(QStringLiteral("File \"%1\" has an unknown file type.").arg(chosen.fileName),
+                      forms::vbCritical);
+        return 0;
+    }
+    const FileType type = types.SelectedFileType();
+    const QString path = chosen.fileName;
+    const QString translationExtension = path.right(4);
+
+    // The data source: the file, or the folder of a one-table-per-file type.
+    QString source = path;
+    QString tableFile;
+    if (type.OneTablePerFile) {
+        const qsizetype slash = source.lastIndexOf(u'/');
+        tableFile = source.mid(slash + 1);
+        source.truncate(slash + 1);
+    }
+    const QString connectionString = fileConnectionString(source, type.Isam);
     auto connection = std::make_shared<ado::Connection>();
-    const bool opened = vb::resumeNext([&] {
-        if (!QFileInfo(file).isFile())
-            vb::raiseError(53, QStringLiteral("File not found: ") + file);
-        connection->Open(fileConnectionString(QFileInfo(file).absoluteFilePath(), attr == 1));
-    });
+    QString title = QStringLiteral("SQLite ") + type.Isam + u' ' + source;
+    if (readOnly) {
+        connection->setMode(ado::adModeRead);
+        title += QStringLiteral(" - ReadOnly");
+    }
+    const int cursor = type.Isam.isEmpty() ? ado::adUseServer : ado::adUseClient;
+    connection->setCursorLocation(cursor);
+
+    // A folder already open with this format and read-only state serves
+    // the file; otherwise the new connection opens (made first when asked).
+    const int reused = type.OneTablePerFile ? folderConnection(source, type.Isam, readOnly) : 0;
+    bool opened = true;
+    if (!reused) {
+        opened = vb::resumeNext([&] {
+            if (create && !type.OneTablePerFile && !type.CreateDBOnExport)
+                createDatabaseFile(path);
+            else if (!type.OneTablePerFile && !QFileInfo(path).isFile())
+                vb::raiseError(53, QStringLiteral("File not found: ") + path);
+            connection->Open(connectionString);
+        });
+    }
+    // A failure is shown; nothing is registered.
     if (!opened) {
-        Global::ShowErrorBox(QStringLiteral("OpenJet"));
+        opening.end();
+        forms::MsgBox(vb::Err().Description(), forms::vbInformation,
+                      QStringLiteral("Could not open ") + source);
         vb::Err().Clear();
         return 0;
     }
-    // The node's title names the engine and the file, as for any file database.
-    vb::Variant props = Global::NewConnProps();
-    props.at(cpTitle) = QStringLiteral("SQLite  ") + QFileInfo(file).absoluteFilePath() +
-                        (attr == 1 ? QStringLiteral(" - ReadOnly") : QString());
-    const std::int32_t filled =
-        MakeTree(QString(), file.right(4), QString(), connection, props, QString());
-    d->statusBar->clearMessage();
-    return filled;
+
+    // The new branch.
+    std::int32_t result = 0;
+    forms::NodePtr connectionNode;
+    if (reused) {
+        connectionNode = Global::FindConnectionNode(reused);
+    } else {
+        vb::Variant props = Global::NewConnProps();
+        props.at(cpTitle) = title;
+        props.at(cpConnectionString) = connectionString;
+        props.at(cpLoginPrompt) = 2;
+        props.at(cpCursor) = cursor;
+        result = MakeTree(type.OneTablePerFile && !type.SupportsLongNames ? source : QString(),
+                          translationExtension, QString(), connection, props, type.Isam);
+        connectionNode = Global::FindConnectionNode(int(gConnections().size()) - 1);
+    }
+
+    // The table of a table file, or the only table of a new branch.
+    if (connectionNode && gTree()) {
+        forms::NodePtr table;
+        if (!tableFile.isEmpty()) {
+            const qsizetype dot = tableFile.lastIndexOf(u'.');
+            table = findObjectNamed(connectionNode, dot < 0 ? tableFile : tableFile.left(dot));
+        } else if (result == 1) {
+            table = singleTable(connectionNode);
+        }
+        if (table) {
+            gTree()->SelectNode(vb::Variant(table));
+            openSelectedObject();
+        }
+    }
+    vb::Err().Clear();
+    return result;
+}
+
+bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
+    if (!nodCon)
+        return false;
+    bool changed = false;
+    vb::resumeNext([&] { changed = vb::CBool(Global::GetNodeTag(nodCon, tsChanged)); });
+    if (changed) {
+        const int answer = forms::MsgBox(
+            QStringLiteral("Do you want to save the changes of the connection parameters?"),
+            forms::vbYesNoCancel, QStringLiteral("Close connection - ") + nodCon->Text());
+        if (answer == forms::vbCancel)
+            return false;
+        // Saving needs the connection file writer; until there is one, the
+        // connection stays open so that nothing is lost.
+        if (answer == forms::vbYes && !(writeConnProps && writeConnProps(nodCon)))
+            return false;
+    }
+    Global::CloseTableFormsOfConnection(nodCon);
+    const QString key = nodCon->Key();
+    const int number = key.mid(1).toInt();
+    const ado::ConnectionPtr connection = connectionAt(number);
+    if (connection) {
+        vb::Variant fileType;
+        vb::resumeNext([&] { fileType = Global::GetNodeTag(nodCon, tsFileType); });
+        if (!fileType.isEmpty() && addRecentFile) {
+            const QString type = vb::CStr(fileType);
+            if (type == u"conn") {
+                addRecentFile(Global::GetConnProp(nodCon, cpFileName), 0, type);
+            } else {
+                QString source;
+                vb::resumeNext(
+                    [&] { source = propertyText(connection, QStringLiteral("Data Source")); });
+                addRecentFile(source, connection->Mode() == ado::adModeRead ? 1 : 0, type);
+            }
+        }
+        vb::resumeNext([&] { connection->Close(); });
+        setConnectionArrayItem(gConnections(), ado::ConnectionPtr(), number);
+    }
+    vb::resumeNext([&] { d->treeView->Nodes().Remove(vb::Variant(key)); });
+    vb::Err().Clear();
+    return true;
+}
+
+void MDIForm1::setFileHandlers() {
+    setMenuHandler(QStringLiteral("mnuFOpen"), [this](int) { OpenJet(QString(), 0, false); });
+    setMenuHandler(QStringLiteral("mnuFNFileDatabase"),
+                   [this](int) { OpenJet(QString(), 0, true); });
+    setMenuHandler(QStringLiteral("mnuFClose"), [this](int) { closeSelectedConnection(); });
+    setMenuHandler(QStringLiteral("mnuFRefresh"), [this](int) { refreshSelectedConnection(); });
+}
+
+void MDIForm1::closeSelectedConnection() {
+    if (!gTree())
+        return;
+    forms::NodePtr node;
+    vb::resumeNext(
+        [&] { node = Global::FindNodeOfType(gTree()->ActiveCNode().Node, ntConnection); });
+    vb::Err().Clear();
+    if (node)
+        CloseConNode(node);
+}
+
+// A connection closed meanwhile opens again with its own connection
+// string; then the selected node is read again.
+void MDIForm1::refreshSelectedConnection() {
+    if (!gTree())
+        return;
+    ado::ConnectionPtr connection;
+    vb::resumeNext([&] { connection = gTree()->ActiveConnection().AdoConnection(); });
+    vb::Err().Clear();
+    if (connection && connection->State() == ado::adStateClosed) {
+        if (!vb::resumeNext([&] { connection->Open(connection->ConnectionString()); })) {
+            Global::ShowErrorMessage(QStringLiteral("Open Connection"));
+            vb::Err().Clear();
+        }
+    }
+    vb::resumeNext([] { DataBases::RefreshNode(); });
+    vb::Err().Clear();
 }
 
 } // namespace tessary

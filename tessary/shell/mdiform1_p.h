@@ -2,6 +2,8 @@
 
 #include "tessary/shell/mdiform1.h"
 
+#include "tessary/shell/tippanel.h"
+
 #include "platform/forms/form.h"
 
 #include <QHash>
@@ -14,6 +16,8 @@ struct MDIForm1Private {
     QString commandLine;
     QMdiArea *mdiArea = nullptr;
     QStatusBar *statusBar = nullptr;
+    QToolBar *toolBar = nullptr;     // ToolBar1
+    TipPanel *tipPanel = nullptr;    // picTip
     QDockWidget *treeHost = nullptr; // frmFree
     QWidget *treeWindow = nullptr;   // frmTree
     forms::TreeView *treeView = nullptr;
@@ -25,6 +29,8 @@ struct MDIForm1Private {
     QHash<QString, QMenu *> menus;
     QHash<QString, QAction *> items;
     QHash<QString, std::function<void(int)>> handlers;
+    bool firstTipShown = false; // a tip was shown in this run
+    int nextTip = 0;
     bool loaded = false;    // Load ran past the start-up check
     bool unloading = false; // the window is being closed by the program
 };

@@ -17,6 +17,8 @@ inline const QString TreeLeft = QStringLiteral("TreeLeft");
 inline const QString TreeTop = QStringLiteral("TreeTop");
 inline const QString TreeHeight = QStringLiteral("TreeHeight");
 inline const QString TreeWidth = QStringLiteral("TreeWidth");
+inline const QString Tips = QStringLiteral("Tips");
+inline const QString TipHeight = QStringLiteral("TipHeight");
 
 // The stored text of a key, or fallback when it is missing.
 QString read(const QString &key, const QString &fallback = {});

@@ -12,8 +12,8 @@
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/dialect/coconnection.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/ctable.h"
-#include "tessary/model/schema/readeroptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -362,7 +362,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
         };
         std::vector<Source> sources;
         sources.push_back({[&] { return con->OpenSchema(ado::adSchemaTables, restrictions); }});
-        if (ReaderOptions::professionalMode()) {
+        if (Global::IsProfessionalMode()) {
             const TermStatement objects = connection.SqlTermStatement(
                 QStringLiteral("SV_ObjectsPro"),
                 {{QStringLiteral("Catalog"), catalog}, {QStringLiteral("Schema"), schema}});

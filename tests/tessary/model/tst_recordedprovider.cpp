@@ -6,9 +6,9 @@
 #include "platform/ado/recordingprovider.h"
 #include "platform/vb/conversions.h"
 #include "tessary/model/dialect/sqlini.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
-#include "tessary/model/schema/readeroptions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,7 +32,7 @@ TEST(RecordedOracle, PackagesAreContainersWhoseMembersLoadWhenOpened) {
             "'<?Schema>' AND PACKAGE = '<?ObjectName>'\n");
     f.close();
     SqlIni::instance().setPath(ini);
-    ReaderOptions::setProfessionalMode(true);
+    Global::SetProfessionalMode(true);
 
     auto script = std::make_shared<ado::RecordingScript>();
     script->answerSchema(

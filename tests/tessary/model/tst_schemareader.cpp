@@ -6,10 +6,10 @@
 #include "tests/tessary/model/tablewindowstandin.h"
 
 #include "platform/forms/scriptedanswerer.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
-#include "tessary/model/schema/readeroptions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -58,7 +58,7 @@ protected:
                 .of(GetParam());
         for (const QString &sql : ddl)
             db.execute(sql);
-        ReaderOptions::setProfessionalMode(true);
+        Global::SetProfessionalMode(true);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QCryptographicHash>
 #include <QDockWidget>
@@ -65,12 +66,7 @@ SeenNode seen(forms::TreeView *tree, QTreeWidgetItem *item) {
 
 // The database's own catalog: names by type, as sqlite_master lists them.
 std::map<QString, QStringList> catalogOf(const QString &file) {
-    ado::ConnectionString text;
-    text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
-    text.set(QStringLiteral("Data Source"), file);
-    text.set(QStringLiteral("Mode"), QStringLiteral("Read"));
-    auto connection = std::make_shared<ado::Connection>();
-    connection->Open(text.toString());
+    const ado::ConnectionPtr connection = testsupport::openReadOnly(file);
     std::map<QString, QStringList> names;
     ado::RecordsetPtr rs = connection->Execute(
         QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%'"));
@@ -84,19 +80,14 @@ std::map<QString, QStringList> catalogOf(const QString &file) {
     return names;
 }
 
-QByteArray checksum(const QString &file) {
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using testsupport::checksum;
 
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         file = program.makeDatabase();
-        window = program.start(u'"' + file + u'"');
+        window = testsupport::startOn(program, file);
         ASSERT_NE(window, nullptr);
-        window->resize(1024, 700);
         tree = window->treeView();
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         root = tree->topLevelItem(0);
@@ -124,7 +115,8 @@ TEST_F(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
     EXPECT_TRUE(seen(tree, connection).iconShown);
     EXPECT_TRUE(window->StatusBar1()->isVisible());
     EXPECT_TRUE(window->mdiArea()->isVisible());
-    EXPECT_LT(window->frmFree()->geometry().right(), window->mdiArea()->geometry().left());
+    EXPECT_LT(window->frmFree()->geometry().right(),
+              window->mdiArea()->mapTo(window, QPoint(0, 0)).x());
     EXPECT_EQ(user.asked().size(), 0u);
 }
 

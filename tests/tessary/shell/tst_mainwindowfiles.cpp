@@ -1,0 +1,409 @@
+// File > Open, New > File Database, Close and Refresh as the user meets
+// them: through the file dialogs, on SQLite files made by the test and on
+// folders of text files; and what bad files do to the program.
+#include "tests/tessary/shell/mainwindowuser.h"
+
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/recordset.h"
+#include "platform/forms/promptfiledialog.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::chooseMenu;
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
+using testsupport::TessaryFixture;
+
+using testsupport::checksum;
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The names of the tables of a database file, read with the data layer.
+QStringList tablesOf(const QString &file) {
+    const ado::ConnectionPtr connection = testsupport::openReadOnly(file);
+    QStringList names;
+    ado::RecordsetPtr rs = connection->Execute(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (!rs->EOF_()) {
+        names << vb::CStr(rs->Fields()->Item(0)->Value());
+        rs->MoveNext();
+    }
+    connection->Close();
+    return names;
+}
+
+class FileMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = program.start(QString());
+        ASSERT_NE(window, nullptr);
+        window->resize(1024, 700);
+        tree = window->treeView();
+        root = tree->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+    }
+
+    QStringList branches() const {
+        QStringList texts;
+        for (int i = 0; i < root->childCount(); ++i)
+            texts << root->child(i)->text(0);
+        return texts;
+    }
+    void select(QTreeWidgetItem *item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
+    }
+
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = nullptr;
+    forms::TreeView *tree = nullptr;
+    QTreeWidgetItem *root = nullptr;
+};
+
+TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
+    const QString file = program.makeDatabase();
+    const QByteArray before = checksum(file);
+    QStringList filters;
+    user.act(forms::PromptKind::OpenFile, [&](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<forms::PromptFileDialog *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        QTest::mouseClick(dialog->readOnlyBox(), Qt::LeftButton, {}, QPoint(6, 6));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // The user has gone to the file's folder and types its name.
+        dialog->setDirectory(QFileInfo(file).absolutePath());
+        name->clear();
+        QTest::keyClicks(name, QFileInfo(file).fileName());
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
+    });
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    EXPECT_EQ(user.remaining(), 0u);
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Database files")));
+    EXPECT_EQ(filters[1], QStringLiteral("Connection (*.conn)"));
+    EXPECT_EQ(branches(),
+              QStringList{QStringLiteral("SQLite  ") + file + QStringLiteral(" - ReadOnly")});
+    // The new branch is selected and its first level read; the status text
+    // of the opening is gone.
+    QTreeWidgetItem *selected = tree->currentItem();
+    while (selected && selected->parent() != root)
+        selected = selected->parent();
+    EXPECT_EQ(selected, root->child(0));
+    EXPECT_GT(root->child(0)->childCount(), 0);
+    EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
+    EXPECT_EQ(checksum(file), before);
+}
+
+TEST_F(FileMenu, TheSameFileReadOnlyTwiceGivesTwoBranchesAndWritesNothing) {
+    const QString file = program.makeDatabase();
+    const QByteArray before = checksum(file);
+    user.answerFile(file, 0, true).answerFile(file, 0, true);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    QTest::mouseClick(testsupport::toolButton(window, QStringLiteral("FOpen")), Qt::LeftButton);
+    const QString title = QStringLiteral("SQLite  ") + file + QStringLiteral(" - ReadOnly");
+    EXPECT_EQ(branches(), (QStringList{title, title}));
+    for (int i = 0; i < 2; ++i) {
+        select(root->child(i));
+        QTest::keyClick(tree, Qt::Key_Right);
+    }
+    EXPECT_EQ(tessary::gConnections().size(), 3u);
+    EXPECT_EQ(tessary::gConnections()[1]->Mode(), 1);
+    EXPECT_EQ(checksum(file), before);
+}
+
+TEST_F(FileMenu, CancellingTheDialogsOpensNothing) {
+    user.cancel().cancel();
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
+                        QStringLiteral("mnuFNFileDatabase")});
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_TRUE(branches().isEmpty());
+}
+
+TEST_F(FileMenu, NewFileDatabaseMakesAnEmptyDatabase) {
+    const QString file = program.path(QStringLiteral("new db;Mode=Read.sqlite"));
+    QString title;
+    user.answerFile(file, 0, false, [&](const forms::Prompt &p) { title = p.title; });
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
+                        QStringLiteral("mnuFNFileDatabase")});
+    EXPECT_EQ(title, QStringLiteral("Create new database file"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(tablesOf(file).isEmpty());
+    EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + file});
+    // The name's ";Mode=Read" is part of the name: the database takes tables.
+    tessary::gConnections()[1]->Execute(QStringLiteral("CREATE TABLE T (Id INTEGER)"));
+    EXPECT_EQ(tablesOf(file), QStringList{QStringLiteral("T")});
+}
+
+TEST_F(FileMenu, NewFileDatabaseOverAFileReplacesItOnlyWhenTheNewOneIsMade) {
+    const QString file = program.makeDatabase(QStringLiteral("old.sqlite"));
+    user.answerFile(file).answerMessage(forms::vbYes); // "... already exists. Replace it?"
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
+                        QStringLiteral("mnuFNFileDatabase")});
+    EXPECT_TRUE(tablesOf(file).isEmpty());
+    EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + file});
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(program.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("old.sqlite")});
+
+    // A folder of that name cannot be replaced: it stays, with what it
+    // holds, and the user is told.
+    const QString folder = program.path(QStringLiteral("keep.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    MessageBoxSeen seen;
+    user.answerMessage(forms::vbOK, readMessageBox(seen));
+    // The dialog refuses a folder as a file; the program is asked directly.
+    window->OpenJet(folder, 0, true);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(seen.title, QStringLiteral("Could not open ") + folder);
+    EXPECT_EQ(branches().size(), 1);
+}
+
+TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
+    const QString a = program.makeDatabase(QStringLiteral("a.sqlite"));
+    const QString b = program.makeDatabase(QStringLiteral("b.sqlite"));
+    window->OpenJet(a, 1);
+    window->OpenJet(b, 0);
+    ASSERT_EQ(branches().size(), 2);
+    QStringList recent;
+    window->addRecentFile = [&](const QString &path, std::int32_t attr, const QString &type) {
+        recent << QStringLiteral("%1|%2|%3").arg(path).arg(attr).arg(type);
+    };
+    select(root->child(0));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + b});
+    EXPECT_EQ(recent, QStringList{a + QStringLiteral("|1|")});
+    EXPECT_EQ(tessary::gConnections()[1], nullptr);
+
+    // Changed connection parameters: Cancel keeps the branch, No closes it.
+    tessary::Global::SetNodeTag(window->treeView()->Nodes().Item(vb::Variant(QStringLiteral("Z2"))),
+                                tessary::tsChanged, true);
+    select(root->child(0));
+    MessageBoxSeen seen;
+    user.answerMessage(forms::vbCancel, readMessageBox(seen));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    EXPECT_EQ(seen.title, QStringLiteral("Close connection - SQLite  ") + b);
+    EXPECT_EQ(seen.text,
+              QStringLiteral("Do you want to save the changes of the connection parameters?"));
+    EXPECT_EQ(seen.buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(branches().size(), 1);
+    user.answerMessage(forms::vbNo);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    EXPECT_TRUE(branches().isEmpty());
+    EXPECT_EQ(recent.size(), 2);
+}
+
+TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
+    const QString file = program.makeDatabase();
+    window->OpenJet(file, 0);
+    select(root->child(0));
+    QTest::keyClick(tree, Qt::Key_Right);
+    {
+        auto other = std::make_shared<ado::Connection>();
+        ado::ConnectionString text;
+        text.set(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+        text.set(QStringLiteral("Data Source"), file);
+        other->Open(text.toString());
+        other->Execute(QStringLiteral("CREATE TABLE Added (Id INTEGER)"));
+        other->Close();
+    }
+    tessary::gConnections()[1]->Close();
+    select(root->child(0));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_EQ(tessary::gConnections()[1]->State(), ado::adStateOpen);
+    QStringList all;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
+        all << item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    walk(root->child(0));
+    EXPECT_TRUE(all.contains(QStringLiteral("Added"))) << all.join(u',').toStdString();
+}
+
+TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/people.csv"), "Id,Name\n1,Ann\n2,Bob\n");
+    writeFile(folder + QStringLiteral("/pets.csv"), "Id,Kind\n1,Cat\n");
+    const QByteArray before = checksum(folder + QStringLiteral("/people.csv"));
+    user.answerFile(folder + QStringLiteral("/people.csv"), 0, true);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    const QString title = QStringLiteral("SQLite Text ") + folder + QStringLiteral("/ - ReadOnly");
+    ASSERT_EQ(branches(), QStringList{title});
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_TRUE(tree->currentItem()->text(0).startsWith(QStringLiteral("people")));
+
+    // The other file of the folder, read-only too: the same branch.
+    EXPECT_EQ(window->OpenJet(folder + QStringLiteral("/pets.csv"), 1), 0);
+    EXPECT_EQ(branches(), QStringList{title});
+    EXPECT_TRUE(tree->currentItem()->text(0).startsWith(QStringLiteral("pets")));
+    // Writable, it is another connection.
+    window->OpenJet(folder + QStringLiteral("/pets.csv"), 0);
+    EXPECT_EQ(branches().size(), 2);
+    EXPECT_EQ(checksum(folder + QStringLiteral("/people.csv")), before);
+}
+
+TEST_F(FileMenu, AFileOfNoKnownTypeIsNamedAsSuch) {
+    const QString file = program.path(QStringLiteral("notes.xyz"));
+    writeFile(file, "hello");
+    MessageBoxSeen seen;
+    // The type is asked in the dialog; its first entry asks for it.
+    QStringList filters;
+    user.answerFile(file, 0, false,
+                    [&](const forms::Prompt &p) {
+                        filters = qobject_cast<QFileDialog *>(p.dialog)->nameFilters();
+                    })
+        .answerMessage(forms::vbOK, readMessageBox(seen));
+    window->OpenJet(file, 0);
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("<<Please select DB type>>")));
+    EXPECT_EQ(seen.text, QStringLiteral("File \"%1\" has an unknown file type.").arg(file));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(branches().isEmpty());
+}
+
+// Bad files: each is named in a clear message, nothing is added, nothing is
+// written, and the program goes on working with what it had open.
+struct BadFile {
+    const char *name;
+    std::function<QString(TessaryFixture &, std::unique_ptr<QProcess> &)> make; // the path to open
+    const char *message; // a part of what the user reads
+};
+
+TEST_F(FileMenu, BadFilesAreReportedAndLeaveTheProgramWorking) {
+    const QString good = program.makeDatabase(QStringLiteral("good.sqlite"));
+    window->OpenJet(good, 0);
+    ASSERT_EQ(branches().size(), 1);
+    const BadFile cases[] = {
+        {"not a database",
+         [](TessaryFixture &p, std::unique_ptr<QProcess> &) {
+             const QString f = p.path(QStringLiteral("letter.sqlite"));
+             QFile file(f);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(4096, 'x'));
+             return f;
+         },
+         "file is not a database"},
+        {"locked by another process",
+         [](TessaryFixture &p, std::unique_ptr<QProcess> &holder) {
+             const QString f = p.makeDatabase(QStringLiteral("locked.sqlite"));
+             if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+                 return QString();
+             holder = std::make_unique<QProcess>();
+             holder->start(QStringLiteral("sqlite3"), {f});
+             holder->waitForStarted();
+             holder->write("BEGIN EXCLUSIVE;\nINSERT INTO Category (Name) VALUES ('x');\n"
+                           "SELECT 'held';\n");
+             holder->waitForReadyRead(10000);
+             return f;
+         },
+         "database is locked"},
+        {"unreadable file",
+         [](TessaryFixture &p, std::unique_ptr<QProcess> &) {
+             const QString f = p.makeDatabase(QStringLiteral("secret.sqlite"));
+             ::chmod(QFile::encodeName(f).constData(), 0);
+             return f;
+         },
+         "not readable"},
+        {"text folder without permission",
+         [](TessaryFixture &p, std::unique_ptr<QProcess> &) {
+             const QString folder = p.path(QStringLiteral("closed"));
+             QDir().mkpath(folder);
+             QFile file(folder + QStringLiteral("/a.csv"));
+             file.open(QIODevice::WriteOnly);
+             file.write("Id\n1\n");
+             file.close();
+             ::chmod(QFile::encodeName(folder).constData(), 0);
+             return folder + QStringLiteral("/a.csv");
+         },
+         "cannot be read"},
+    };
+    for (const BadFile &bad : cases) {
+        SCOPED_TRACE(bad.name);
+        std::unique_ptr<QProcess> holder;
+        const QString path = bad.make(program, holder);
+        if (path.isEmpty())
+            continue; // no second engine process here
+        const QByteArray before = checksum(path);
+        MessageBoxSeen seen;
+        user.answerMessage(forms::vbOK, readMessageBox(seen));
+        EXPECT_EQ(window->OpenJet(path, 0), 0);
+        EXPECT_TRUE(seen.text.contains(QLatin1String(bad.message))) << seen.text.toStdString();
+        EXPECT_TRUE(seen.title.startsWith(QStringLiteral("Could not open ")));
+        EXPECT_EQ(seen.icon, QMessageBox::Information);
+        EXPECT_EQ(branches().size(), 1);
+        EXPECT_EQ(checksum(path), before);
+        EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
+        if (holder) {
+            holder->kill();
+            holder->waitForFinished();
+        }
+    }
+    // The file that was open still reads.
+    select(root->child(0));
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_GT(root->child(0)->childCount(), 0);
+    EXPECT_EQ(tablesOf(good).size(), 3);
+    EXPECT_EQ(user.remaining(), 0u);
+}
+
+TEST_F(FileMenu, AReadOnlyFileOpensWithoutBeingWritten) {
+    const QString file = program.makeDatabase(QStringLiteral("fixed.sqlite"));
+    ::chmod(QFile::encodeName(file).constData(), 0444);
+    const QByteArray before = checksum(file);
+    window->OpenJet(file, 0);
+    ASSERT_EQ(branches().size(), 1);
+    select(root->child(0));
+    QTest::keyClick(tree, Qt::Key_Right);
+    // A change is refused by the database, not written.
+    EXPECT_FALSE(vb::resumeNext(
+        [] { tessary::gConnections()[1]->Execute(QStringLiteral("DELETE FROM Category")); }));
+    vb::Err().Clear();
+    EXPECT_EQ(checksum(file), before);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+}
+
+} // namespace
