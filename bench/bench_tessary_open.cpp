@@ -17,6 +17,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
+#include "platform/forms/nodes.h"
+#include "platform/forms/treeview.h"
 #include "platform/sys/settings.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/tablewindow/frmtab.h"
@@ -24,8 +26,6 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/start.h"
-#include "platform/forms/nodes.h"
-#include "platform/forms/treeview.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,8 +56,7 @@ long statusKb(const char *name) {
 bool fetching(const com::ObjectPtr &dvw) {
     ado::RecordsetPtr rs;
     try {
-        rs = com::callByName(dvw, u"Recordset", com::InvokePropertyGet)
-                 .objectAs<ado::Recordset>();
+        rs = com::callByName(dvw, u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
     } catch (...) {
         return false;
     }
@@ -153,9 +152,9 @@ int programChild(const QString &file) {
     const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
     const QString connection = root->Child()->LastSibling()->Key();
     tree->SelectNode(vb::Variant(connection + tessary::KeySeparator + QStringLiteral("Tables")));
-    const forms::NodePtr node = tree->Nodes().find(connection + tessary::KeySeparator +
-                                                   QStringLiteral("Tables") +
-                                                   tessary::KeySeparator + QStringLiteral("t"));
+    const forms::NodePtr node =
+        tree->Nodes().find(connection + tessary::KeySeparator + QStringLiteral("Tables") +
+                           tessary::KeySeparator + QStringLiteral("t"));
     if (!node)
         return 1;
     tessary::frmTab *tab = nullptr;

@@ -12,9 +12,9 @@ namespace tessary {
 struct RelationEntry {
     enum Kind { Illegal, Lookup, Child, ValueDependent };
     Kind kind = Illegal;
-    QString column;        // this table's column
-    QString otherTable;    // the foreign or child table, with its owner
-    QString otherColumn;   // its column
+    QString column;      // this table's column
+    QString otherTable;  // the foreign or child table, with its owner
+    QString otherColumn; // its column
 
     static RelationEntry parse(const QString &text);
 };

@@ -106,9 +106,10 @@ void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &d
             break;
         case RelationEntry::Illegal:
             vb::resumeNext([&] {
-                forms::MsgBox(Global::FormatText(QStringLiteral("Illegal syntax in file {0}: {1}={2}"),
-                                                 {file, section, value}),
-                              forms::vbOKOnly);
+                forms::MsgBox(
+                    Global::FormatText(QStringLiteral("Illegal syntax in file {0}: {1}={2}"),
+                                       {file, section, value}),
+                    forms::vbOKOnly);
             });
             return;
         }

@@ -9,8 +9,8 @@
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
-#include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/relations/relations.h"
@@ -88,8 +88,7 @@ com::ObjectPtr frmTab::dvw1() {
     com::callByName(m_dvw, u"DisplayAll", com::InvokePropertyPut, {vb::Variant(true)});
     com::callByName(m_dvw, u"AutoResize", com::InvokePropertyPut,
                     {vb::Variant(std::int32_t(ResizeBoth))});
-    com::callByName(m_dvw, u"FormLayout", com::InvokePropertyPut,
-                        {vb::Variant(FormLayoutAll)});
+    com::callByName(m_dvw, u"FormLayout", com::InvokePropertyPut, {vb::Variant(FormLayoutAll)});
     m_events = com::callByName(m_dvw, u"HostEvents", com::InvokePropertyGet).object();
     if (auto events = com::query<RokInterface::IDataTableEvents>(m_events))
         events->AfterRequeryEvent().connect([self = QPointer<frmTab>(this)](bool &ok) {

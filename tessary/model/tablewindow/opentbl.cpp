@@ -1,8 +1,8 @@
 // Opening a database object in its table window.
 #include "platform/ado/command.h"
-#include "platform/ado/parameter.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/fields.h"
+#include "platform/ado/parameter.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/imagelist.h"
@@ -115,8 +115,7 @@ private:
     bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
     bool bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
     bool askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
-                       const ado::RecordsetPtr &rs, bool &writeOut,
-                       ado::CommandPtr &command);
+                       const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command);
     void writeOutParameters(const ado::CommandPtr &command) const;
     // Steps 11 to 16; raises on failure.
     bool finish();
@@ -314,8 +313,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
 }
 
 bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
-                            const ado::RecordsetPtr &rs, bool &writeOut,
-                            ado::CommandPtr &command) {
+                            const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command) {
     command = std::make_shared<ado::Command>();
     command->setActiveConnection(con);
     command->setCommandText(text);
@@ -328,8 +326,8 @@ bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, 
         vb::resumeNext([&] { command->Parameters()->Refresh(); });
     } else {
         vb::resumeNext([&] {
-            const ado::RecordsetPtr rows = connection.run(
-                connection.SqlTermStatement(term, m_table.ObjectParameters(false)));
+            const ado::RecordsetPtr rows =
+                connection.run(connection.SqlTermStatement(term, m_table.ObjectParameters(false)));
             for (; !rows->EOF_(); rows->MoveNext()) {
                 auto parameter = std::make_shared<ado::Parameter>();
                 vb::resumeNext([&] {

@@ -45,8 +45,7 @@ QStringList childrenMenu() {
 void writeEntries(MainWindowUser &u, const QString &section, const QStringList &entries) {
     const QString file = u.program.path(QStringLiteral("shop.tsy"));
     for (int i = 0; i < entries.size(); ++i)
-        sys::WritePrivateProfileString(section, QStringLiteral("R%1").arg(i + 1), entries[i],
-                                       file);
+        sys::WritePrivateProfileString(section, QStringLiteral("R%1").arg(i + 1), entries[i], file);
     tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
 }
 
@@ -71,8 +70,8 @@ TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
     writeEntries(u, QStringLiteral("..Product"),
-                 {QStringLiteral("Name>-Category.Name"),
-                  QStringLiteral("ProductId-<Order Line.Id"), QStringLiteral("CategoryId?")});
+                 {QStringLiteral("Name>-Category.Name"), QStringLiteral("ProductId-<Order Line.Id"),
+                  QStringLiteral("CategoryId?")});
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
     ASSERT_TRUE(w);
     EXPECT_EQ(listOfCell(u, w, 1, 2),
@@ -116,11 +115,12 @@ TEST(Relations, ReadingStopsAtAMissingKeyAndAtAnIllegalEntry) {
 }
 
 TEST(Relations, ALaterColumnOfAForeignKeyLosesTheLookupOfAnEntry) {
-    MainWindowUser u({QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
-                      QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
-                                     "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
-                      QStringLiteral("INSERT INTO Pair VALUES (1, 1)"),
-                      QStringLiteral("INSERT INTO Ref VALUES (1, 1, 1)")});
+    MainWindowUser u(
+        {QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
+         QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
+                        "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
+         QStringLiteral("INSERT INTO Pair VALUES (1, 1)"),
+         QStringLiteral("INSERT INTO Ref VALUES (1, 1, 1)")});
     ASSERT_TRUE(u.window);
     writeEntries(u, QStringLiteral("..Ref"), {QStringLiteral("y>-Category.Name")});
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Ref")));

@@ -44,8 +44,8 @@ protected:
             GTEST_SKIP() << "no " << postgres().environment
                          << " in the environment; run under scripts/servers.sh";
         db.execute(QStringLiteral(
-            "CREATE FUNCTION price_of(qty integer, unit numeric, OUT total numeric, OUT note "
-            "text) LANGUAGE sql AS $$ SELECT qty * unit, 'for ' || qty $$"));
+            "CREATE FUNCTION price_of(qty integer, unit double precision, OUT total double "
+            "precision, OUT note text) LANGUAGE sql AS $$ SELECT qty * unit, 'for ' || qty $$"));
         db.execute(QStringLiteral("CREATE TABLE log (line text)"));
         db.execute(QStringLiteral("CREATE PROCEDURE write_log() LANGUAGE sql AS $$ INSERT INTO "
                                   "log VALUES ('written') $$"));
@@ -74,7 +74,9 @@ TEST_F(PostgresObjects, AFunctionAsksItsArgumentsAndShowsWhatItGives) {
     EXPECT_TRUE(u->nodeShows(key, tessary::imgFunctionOpen));
     // The window's icon is the function's open picture.
     EXPECT_EQ(w->frame()->windowIcon().pixmap(16, 16).toImage(),
-              u->tree->ImageList()->icon(std::int16_t(tessary::imgFunctionOpen)).pixmap(16, 16)
+              u->tree->ImageList()
+                  ->icon(std::int16_t(tessary::imgFunctionOpen))
+                  .pixmap(16, 16)
                   .toImage());
     // The values were written out to the scribbling block as a table.
     bool written = false;

@@ -5,9 +5,9 @@
 #include "platform/forms/nodes.h"
 #include "platform/forms/toolbar.h"
 
-#include <QLineEdit>
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/tablewindows.h"
+#include <QLineEdit>
 
 namespace {
 
