@@ -267,7 +267,8 @@ const com::DispatchTable *dvw::dispatchTable() const {
         {QStringLiteral("HostEvents"), 0x68030061, InvokePropertyGet,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              auto self = std::static_pointer_cast<dvw>(o.shared_from_this());
-             return vb::Variant(std::static_pointer_cast<Object>(std::make_shared<HostEvents>(self)));
+             return vb::Variant(
+                 std::static_pointer_cast<Object>(std::make_shared<HostEvents>(self)));
          }},
         {QStringLiteral("FormLayout"), 0x68030062, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {

@@ -133,8 +133,8 @@ void CTable::OpenNodeCopy(const QString &strFilter) const {
         forms::Beep();
         return;
     }
-    Global::InitNodeTag(copy, ntObject, vb::CStr(Global::GetNodeTag(source, tsDbName)), vb::Variant(sourceKey),
-                        QString(), otNone);
+    Global::InitNodeTag(copy, ntObject, vb::CStr(Global::GetNodeTag(source, tsDbName)),
+                        vb::Variant(sourceKey), QString(), otNone);
     tree->OpenTbl(CTable(copy), false, nullptr, strFilter);
 }
 
