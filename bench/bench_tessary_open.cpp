@@ -10,6 +10,7 @@
 //  - the peak resident memory of the program's process with the table open
 //    and fully fetched;
 //  - the longest gap of a 5 ms timer while the window opens and fills.
+#include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 
 #include "platform/ado/recordset.h"
@@ -41,17 +42,7 @@
 namespace {
 
 using bench::msSince;
-
-long statusKb(const char *name) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using bench::statusKb;
 
 bool fetching(const com::ObjectPtr &dvw) {
     ado::RecordsetPtr rs;
@@ -208,9 +199,7 @@ int main(int argc, char **argv) {
     const long rows = args.size() > 1 ? args.at(1).toLong() : 1000000;
     const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("CORVANE_CLASS_REGISTRY", dir.filePath(QStringLiteral("classes.ini")).toUtf8());
-    qputenv("CORVANE_SETTINGS_DIR", dir.filePath(QStringLiteral("settings")).toUtf8());
+    bench::useOwnFolders(dir);
     const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
     bench::makeTable(file, rows);
 
