@@ -44,11 +44,12 @@ void setExportEnabled(bool enabled) {
 frmTab::frmTab() {
     setObjectName(QStringLiteral("frmTab"));
     m_form = std::make_shared<forms::Form>(this);
-    resize(forms::twipsToPixelsX(DesignWidth), forms::twipsToPixelsY(DesignHeight));
+    resize(sizeHint());
     if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
         QMdiArea *area = host->mdiArea();
         m_sub = area->addSubWindow(this);
         m_sub->setAttribute(Qt::WA_DeleteOnClose);
+        m_sub->resize(m_sub->sizeHint());
         m_sub->move(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
         m_sub->hide();
         connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
@@ -65,6 +66,10 @@ frmTab::frmTab() {
 
 frmTab::~frmTab() {
     TableWindows::remove(this);
+}
+
+QSize frmTab::sizeHint() const {
+    return {forms::twipsToPixelsX(DesignWidth), forms::twipsToPixelsY(DesignHeight)};
 }
 
 QWidget *frmTab::frame() const {

@@ -32,6 +32,9 @@ public:
     frmTab();
     ~frmTab() override;
 
+    // The window's size when it is first shown.
+    QSize sizeHint() const override;
+
     QString NodeKey() const override { return m_nodeKey; }
     void setNodeKey(const QString &key) { m_nodeKey = key; }
     void Unload() override;

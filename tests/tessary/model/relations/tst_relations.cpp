@@ -67,18 +67,20 @@ TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
 }
 
 TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
-    MainWindowUser u;
+    MainWindowUser u({QStringLiteral("CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Category "
+                                     "VARCHAR(40))"),
+                      QStringLiteral("INSERT INTO Shelf (Category) VALUES ('Tea'), ('Cocoa')")});
     ASSERT_TRUE(u.window);
-    writeEntries(u, QStringLiteral("..Product"),
-                 {QStringLiteral("Name>-Category.Name"), QStringLiteral("ProductId-<Order Line.Id"),
-                  QStringLiteral("CategoryId?")});
-    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    writeEntries(u, QStringLiteral("..Shelf"),
+                 {QStringLiteral("Category>-Category.Name"), QStringLiteral("Id-<Order Line.Id"),
+                  QStringLiteral("Category?")});
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Shelf")));
     ASSERT_TRUE(w);
     EXPECT_EQ(listOfCell(u, w, 1, 2),
               column(sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category"))));
     w->MakeChildrenMenu();
-    EXPECT_EQ(childrenMenu(), (QStringList{QStringLiteral("ProductId-<Order Line.Id"),
-                                           QStringLiteral("CategoryId?")}));
+    EXPECT_EQ(childrenMenu(),
+              (QStringList{QStringLiteral("Id-<Order Line.Id"), QStringLiteral("Category?")}));
 
     // Another table's window has no children: the menu shows none of these.
     tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
@@ -137,6 +139,7 @@ TEST(Relations, ACopyWindowHasNoLookups) {
     tessary::CTable(u.node(product)).OpenNodeCopy(QStringLiteral("CategoryId = 1"));
     tessary::frmTab *copy = tessary::FindTabForm(u.node(product + QStringLiteral("1")));
     ASSERT_TRUE(copy);
+    MainWindowUser::settle(copy);
     EXPECT_TRUE(listOfCell(u, copy, 1, 3).isEmpty());
 }
 

@@ -4,10 +4,13 @@
 // with its table windows: opening tree nodes, clicking cells, pressing keys,
 // and reading back what the windows show.
 #include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
+#include "platform/vb/err.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/tablewindow/frmtab.h"
@@ -177,8 +180,29 @@ public:
     tessary::frmTab *open(const QString &key) {
         click(key);
         tessary::gTree()->OpenTbl();
+        tessary::frmTab *w = tessary::FindTabForm(node(key));
+        settle(w);
+        return w;
+    }
+    // Waits until the window's records are fetched and painted.
+    static void settle(tessary::frmTab *w) {
+        auto fetching = [w] {
+            if (!w)
+                return false;
+            ado::RecordsetPtr rs;
+            vb::resumeNext([&] {
+                rs = com::callByName(w->dvw1(), u"Recordset", com::InvokePropertyGet)
+                         .objectAs<ado::Recordset>();
+            });
+            vb::Err().Clear();
+            return rs && (rs->State() & ado::adStateFetching);
+        };
+        QTest::qWaitFor([&] { return !fetching(); }, 5000);
         QApplication::processEvents();
-        return tessary::FindTabForm(node(key));
+        if (w) {
+            w->repaint();
+            QApplication::processEvents();
+        }
     }
 
     QList<QMdiSubWindow *> shownWindows() const {
@@ -200,6 +224,8 @@ public:
 
     // A click on a data cell of the window's grid (row 1 the first record).
     void clickCell(QWidget *w, int row, int col) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w->window());
         forms::FlexGrid *grid = gridOf(w);
         ASSERT_TRUE(grid);
         const QRect r = grid->cellRect(row, col);

@@ -94,6 +94,7 @@ TEST(TableWindow, OpensCopiesBesideTheTableWithTheirFilter) {
     EXPECT_EQ(copy->Previous()->Key(), product) << "the copy stands after its table";
     frmTab *filtered = tessary::FindTabForm(copy);
     ASSERT_TRUE(filtered);
+    MainWindowUser::settle(filtered);
     EXPECT_NE(filtered, original);
     EXPECT_EQ(filtered->frame()->windowTitle(), QStringLiteral("Product (CategoryId = 1)"));
     EXPECT_EQ(shownBy(filtered).rows,
@@ -105,6 +106,7 @@ TEST(TableWindow, OpensCopiesBesideTheTableWithTheirFilter) {
     const forms::NodePtr second = u.node(product + QStringLiteral("2"));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Text(), QStringLiteral("Product (2)"));
+    MainWindowUser::settle(tessary::FindTabForm(second));
     EXPECT_EQ(shownBy(tessary::FindTabForm(second)).rows,
               sqliteRows(u.file, QStringLiteral("SELECT * FROM Product")));
 
