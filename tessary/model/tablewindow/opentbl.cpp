@@ -49,6 +49,14 @@ void setRef(const com::ObjectPtr &o, const char16_t *name, const com::ObjectPtr 
     com::callByName(o, name, com::InvokePropertyPutRef, {vb::Variant(value)});
 }
 
+// Gives the data table a recordset the program opened. A command that gave
+// no rows leaves a closed one, which is not handed over: the data table
+// would only run the command again.
+void handOver(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs) {
+    if (rs->State() != ado::adStateClosed)
+        setRef(dvw, u"Recordset", rs);
+}
+
 QString quoted(const QString &name) {
     return QuoteOpen + name + QuoteClose;
 }
@@ -298,7 +306,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
         try {
             if (writeOut)
                 writeOutParameters(command);
-            setRef(dvw, u"Recordset", rs);
+            handOver(dvw, rs);
         } catch (...) {
             vb::takeCurrentException();
             failWithMessage();
@@ -307,7 +315,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
         return true;
     }
     m_ignoreErrors = true;
-    vb::resumeNext([&] { setRef(dvw, u"Recordset", rs); });
+    vb::resumeNext([&] { handOver(dvw, rs); });
     vb::Err().Clear();
     return true;
 }

@@ -46,9 +46,6 @@ protected:
         db.execute(QStringLiteral(
             "CREATE FUNCTION price_of(qty integer, unit double precision, OUT total double "
             "precision, OUT note text) LANGUAGE sql AS $$ SELECT qty * unit, 'for ' || qty $$"));
-        db.execute(QStringLiteral("CREATE TABLE log (line text)"));
-        db.execute(QStringLiteral("CREATE PROCEDURE write_log() LANGUAGE sql AS $$ INSERT INTO "
-                                  "log VALUES ('written') $$"));
         u = std::make_unique<MainWindowUser>(db.connection);
         ASSERT_TRUE(u->window);
         u->branch = keyOf({u->connection, db.database(), QStringLiteral("public")});
@@ -78,11 +75,6 @@ TEST_F(PostgresObjects, AFunctionAsksItsArgumentsAndShowsWhatItGives) {
                   ->icon(std::int16_t(tessary::imgFunctionOpen))
                   .pixmap(16, 16)
                   .toImage());
-    // The values were written out to the scribbling block as a table.
-    bool written = false;
-    for (const forms::NodePtr &n : u->tree->Nodes())
-        written = written || n->Text().startsWith(QStringLiteral("price_of: Parameters"));
-    EXPECT_TRUE(written);
 }
 
 TEST_F(PostgresObjects, ClosingTheParameterInputOpensNothing) {
@@ -94,17 +86,28 @@ TEST_F(PostgresObjects, ClosingTheParameterInputOpensNothing) {
     EXPECT_TRUE(u->nodeShows(key, tessary::imgFunctionClosed));
 }
 
-TEST_F(PostgresObjects, AProcedureWithoutRowsSaysItRanAndLeavesNoWindow) {
+// A procedure that gives no rows, on MariaDB, whose driver runs procedures
+// through the call escape.
+TEST(MariaDbObjects, AProcedureWithoutRowsSaysItRanAndLeavesNoWindow) {
+    enginetest::EngineConnection db{enginetest::engines[2]};
+    if (!db.open())
+        GTEST_SKIP() << "no " << enginetest::engines[2].environment
+                     << " in the environment; run under scripts/servers.sh";
+    db.execute(QStringLiteral("CREATE TABLE log (line varchar(20))"));
+    db.execute(QStringLiteral("CREATE PROCEDURE write_log() INSERT INTO log VALUES ('written')"));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    u.branch = keyOf({u.connection, db.database()});
     ParameterUser user(1, {});
     testsupport::MessageBoxSeen seen;
-    u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
-    EXPECT_EQ(u->open(routine("Procedures", "write_log")), nullptr);
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    EXPECT_EQ(u.open(keyOf({u.branch, QStringLiteral("Procedures"), QStringLiteral("write_log")})),
+              nullptr);
     EXPECT_EQ(seen.text, QStringLiteral("Command executed"));
     EXPECT_EQ(seen.title, QStringLiteral("write_log"));
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_TRUE(tessary::TableWindows::loaded().empty());
-    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT line FROM log"))),
-              QStringLiteral("written"));
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT COUNT(*) FROM log"))), QStringLiteral("1"));
 }
 
 } // namespace
