@@ -6,7 +6,8 @@
 // Prints, as medians of the runs:
 //  - the time from the request to the first painted rows: CTree.OpenTbl on
 //    the table's node in the program's main window, beside a data table
-//    placed on a bare form that opens the same table (Refresh, then a paint);
+//    made on a new bare form that opens the same table (made, shown,
+//    Refresh, then a paint);
 //  - the peak resident memory of the program's process with the table open
 //    and fully fetched;
 //  - the longest gap of a 5 ms timer while the window opens and fills.
@@ -103,30 +104,33 @@ void report(const Figures &f) {
 int dataTableChild(const QString &file) {
     auto con = std::make_shared<ado::Connection>();
     con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
-    QWidget window;
-    window.resize(1000, 640);
-    auto form = std::make_shared<forms::Form>(&window);
-    const forms::ExtenderPtr site =
-        form->Controls().Add(QStringLiteral("CorvaneVm2.dvw"), QStringLiteral("dvw1"));
-    const com::ObjectPtr dvw = site->object();
-    site->Move(0, 0, form->ScaleWidth(), form->ScaleHeight());
-    site->setVisible(true);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    com::callByName(dvw, u"DisplayAll", com::InvokePropertyPut, {vb::Variant(true)});
-    com::callByName(dvw, u"Connection", com::InvokePropertyPutRef,
-                    {vb::Variant(std::static_pointer_cast<com::Object>(con))});
+    // Both sides start from nothing on the screen: the form and its data
+    // table are made and shown inside the measured step, as a table window is.
+    std::unique_ptr<QWidget> window;
+    forms::FormPtr form;
+    com::ObjectPtr dvw;
     const Figures f = measure(
         [&] {
+            window = std::make_unique<QWidget>();
+            window->resize(1000, 640);
+            form = std::make_shared<forms::Form>(window.get());
+            const forms::ExtenderPtr site =
+                form->Controls().Add(QStringLiteral("CorvaneVm2.dvw"), QStringLiteral("dvw1"));
+            dvw = site->object();
+            site->Move(0, 0, form->ScaleWidth(), form->ScaleHeight());
+            site->setVisible(true);
+            window->show();
+            com::callByName(dvw, u"DisplayAll", com::InvokePropertyPut, {vb::Variant(true)});
+            com::callByName(dvw, u"Connection", com::InvokePropertyPutRef,
+                            {vb::Variant(std::static_pointer_cast<com::Object>(con))});
             com::callByName(dvw, u"SqlFrom", com::InvokePropertyPut,
                             {vb::Variant(QStringLiteral("t"))});
             com::callByName(dvw, u"SqlSelect", com::InvokePropertyPut,
                             {vb::Variant(QStringLiteral("*"))});
             com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
-            window.repaint();
+            window->repaint();
         },
-        [&] { return !fetching(dvw); });
+        [&] { return dvw && !fetching(dvw); });
     report(f);
     return 0;
 }

@@ -32,6 +32,9 @@ TEST(TableWindow, OpensATableInAWindowOfItsOwnAndBringsItBackWhenOpenedAgain) {
                                            QStringLiteral("CategoryId")}));
     EXPECT_EQ(shown.rows, sqliteRows(u.file, QStringLiteral("SELECT * FROM Product")));
     EXPECT_TRUE(u.nodeShows(product, tessary::imgTableOpen));
+    EXPECT_EQ(
+        frame->windowIcon().pixmap(16, 16).toImage(),
+        u.tree->ImageList()->icon(std::int16_t(tessary::imgTableOpen)).pixmap(16, 16).toImage());
     EXPECT_TRUE(u.node(product)->Bold());
     // The data table covers the whole window.
     QWidget *table = gridOf(w)->parentWidget();
