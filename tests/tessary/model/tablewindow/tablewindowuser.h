@@ -197,7 +197,8 @@ public:
             vb::Err().Clear();
             return rs && (rs->State() & ado::adStateFetching);
         };
-        QTest::qWaitFor([&] { return !fetching(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !fetching(); }, 5000))
+            ADD_FAILURE() << "the records were not fetched";
         QApplication::processEvents();
         if (w) {
             w->repaint();
