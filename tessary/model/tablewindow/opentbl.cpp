@@ -80,9 +80,6 @@ int directionOf(const vb::Variant &v) {
     return -1;
 }
 
-// What ends a request: the way its failure is reported.
-enum class Outcome { Shown, Stopped };
-
 // A request in progress: the object, its window, and how to leave.
 class Opening {
 public:
