@@ -26,6 +26,7 @@
 
 #include "platform/sys/settings.h"
 
+#include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 #endif
 
@@ -90,10 +91,7 @@ int main(int argc, char **argv) {
 
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("CORVANE_CLASS_REGISTRY", dir.filePath(QStringLiteral("classes.ini")).toUtf8());
-    qputenv("CORVANE_SETTINGS_DIR", dir.filePath(QStringLiteral("settings")).toUtf8());
-    sys::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
+    bench::useOwnFolders(dir);
     const QString file = dir.filePath(QStringLiteral("shop.sqlite"));
     bench::makeTable(file, 1000);
     const QString commandLine = u'"' + file + u'"';

@@ -20,6 +20,7 @@
 #include "platform/forms/usercontrol.h"
 #include "rok2/datatable/data/dvw.h"
 
+#include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 #include <QApplication>
 
@@ -36,24 +37,13 @@ namespace {
 
 using bench::makeTable;
 using bench::msSince;
+using bench::statusKb;
 
 constexpr double FrameMs = 16.0;
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
     while (rs && (rs->State() & ado::adStateFetching))
         QCoreApplication::processEvents();
-}
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKb(const char *name) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 // Starts the peak of resident memory again from what is resident now.

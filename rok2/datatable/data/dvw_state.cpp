@@ -14,9 +14,23 @@
 #include "rok2/foundation/frmabout.h"
 #include "rok2/server.h"
 
+#include "interfaces/rokint20/idatatableevents.h"
+
 namespace CorvaneVm2 {
 
-namespace {} // namespace
+namespace {
+
+// The data table's events as a host that reaches it by ProgID handles them.
+class HostEvents : public com::Object, public RokInterface::IDataTableEvents {
+public:
+    explicit HostEvents(std::shared_ptr<dvw> table) : m_table(std::move(table)) {}
+    com::Event<bool &> &AfterRequeryEvent() override { return m_table->AfterRequery; }
+
+private:
+    std::shared_ptr<dvw> m_table;
+};
+
+} // namespace
 
 void dvw::notify(const char *name) {
     PropertyChanged(QString::fromLatin1(name));
@@ -246,6 +260,22 @@ const com::DispatchTable *dvw::dispatchTable() const {
              if (k == InvokePropertyGet)
                  return self.DataMember();
              self.setDataMember(vb::CStr(argument(a, 0)));
+             return {};
+         }},
+        // The host's handle on the events (IDataTableEvents); it keeps the
+        // data table alive while the host holds it.
+        {QStringLiteral("HostEvents"), 0x68030061, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             auto self = std::static_pointer_cast<dvw>(o.shared_from_this());
+             return vb::Variant(
+                 std::static_pointer_cast<Object>(std::make_shared<HostEvents>(self)));
+         }},
+        {QStringLiteral("FormLayout"), 0x68030062, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return self.FormLayout();
+             self.setFormLayout(vb::CLng(argument(a, 0)));
              return {};
          }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,

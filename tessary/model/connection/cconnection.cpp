@@ -310,8 +310,14 @@ std::optional<CTable> CConnection::Table(const QString &strName) const {
             if (!s.isNothing())
                 schema = s;
         }
-        if (!schema || schema->isNothing())
+        if (!schema || schema->isNothing()) {
+            // Engines without schemas hold their tables right below the
+            // connection (in folders).
+            if (dot < 0)
+                if (auto found = cnode().FindObject(object, otTable))
+                    result = CTable(found->Node);
             return;
+        }
         if (auto found = schema->FindObject(object, otTable))
             result = CTable(found->Node);
     });

@@ -4,6 +4,7 @@
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/dialect/sqlini.h"
 #include "tessary/model/schema/providerkey.h"
+#include "tessary/model/tablewindow/frmtab.h"
 
 namespace tessary {
 
@@ -17,9 +18,14 @@ void COConnection::Init(int index) {
     setConnectionArrayItem(gCOConnections(), shared_from_this(), index);
     const ado::ConnectionPtr con = connectionAt(index);
     // Held for the life of the process: the broker keeps the connection
-    // object alive. Its foreign-form requests are answered once table
-    // windows can be opened hidden; until then they find no form.
+    // object alive. A lookup column asks it for its foreign table's window,
+    // which is opened hidden when it is not loaded yet.
     m_mwrcn = CorvaneVmDll2::createdRokAppUtl()->GetRokCon(con);
+    if (m_mwrcn)
+        m_mwrcn->GetForm.connect([index](QString &nfrm, vb::Variant &frm) {
+            if (forms::FormPtr form = ForeignTableForm(index, nfrm))
+                frm = vb::Variant(std::static_pointer_cast<com::Object>(form));
+        });
     m_dbDriver = ProviderKey(con);
     m_sqlIniSection = DefaultSection + ReadSqlIni(ProvidersSection, m_dbDriver, QString());
 }

@@ -5,6 +5,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
@@ -289,6 +290,23 @@ int CNode::Icon() const {
     default:
         return imgTableClosed;
     }
+}
+
+void CNode::OpenNode() const {
+    vb::resumeNext([&] {
+        switch (typ()) {
+        case ntObject:
+            Table().OpenNode();
+            break;
+        case ntRoot:
+            Node->setExpanded(true);
+            if (MainWindowHost *host = gMainWindow())
+                host->OpenJet(QString(), 0, false);
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 namespace Global {

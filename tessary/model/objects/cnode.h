@@ -48,6 +48,9 @@ public:
     void setBold(bool fBold) const;
     QString SqlName(const QString &strPostfix = {}, bool fFull = false) const;
     int Icon() const;
+    // An object opens in its table window; the root asks for a database
+    // file to open; other nodes do nothing. Errors are ignored.
+    void OpenNode() const;
 
 private:
     bool m_unsynced = false;

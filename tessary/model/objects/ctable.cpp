@@ -1,5 +1,8 @@
 #include "tessary/model/objects/ctable.h"
 
+#include "platform/forms/nodes.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/treeview.h"
 #include "platform/sys/process.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -98,6 +101,41 @@ bool CTable::IsOpen() const {
     bool open = false;
     vb::resumeNext([&] { open = vb::CBool(Prop(tsIsOpen)); });
     return open;
+}
+
+void CTable::OpenNode() const {
+    if (CTree *tree = gTree())
+        tree->OpenTbl(*this, false, nullptr, QString());
+}
+
+void CTable::OpenNodeCopy(const QString &strFilter) const {
+    CTree *tree = gTree();
+    if (!tree || !Node)
+        return;
+    forms::NodePtr source = Node;
+    if (IsCopy())
+        source = tree->Nodes().find(vb::CStr(Prop(tsLink)));
+    if (!source)
+        return;
+    constexpr int MaxCopies = 1000;
+    const QString sourceKey = source->Key();
+    forms::NodePtr copy;
+    for (int n = 1; n <= MaxCopies && !copy; ++n) {
+        const QString key = sourceKey + QString::number(n);
+        if (tree->Nodes().find(key))
+            continue;
+        const QString text = QStringLiteral("%1 (%2)").arg(
+            source->Text(), strFilter.isEmpty() ? QString::number(n) : strFilter);
+        copy = tree->Nodes().Add(vb::Variant(source), forms::tvwNext, key, text,
+                                 Global::OpenImage(vb::CInt(source->Image())));
+    }
+    if (!copy) {
+        forms::Beep();
+        return;
+    }
+    Global::InitNodeTag(copy, ntObject, vb::CStr(Global::GetNodeTag(source, tsDbName)),
+                        vb::Variant(sourceKey), QString(), otNone);
+    tree->OpenTbl(CTable(copy), false, nullptr, strFilter);
 }
 
 std::vector<std::pair<QString, QString>> CTable::ObjectParameters(bool fNoObjectParameters) const {

@@ -40,6 +40,13 @@ public:
     vb::Variant IdentifierArray() const;
     bool IsOpen() const;
 
+    // Opens the object in its table window (or brings that to the front).
+    void OpenNode() const;
+    // Opens a further window on the object, tied to a new copy node beside
+    // the source node and filtered by strFilter. A copy of a copy is made
+    // from the source; after 1000 copies of one object it only beeps.
+    void OpenNodeCopy(const QString &strFilter) const;
+
     // A term of the object's dialect, looked up under the term name followed
     // by the object's kind, with the object parameters: "Schema", then
     // (unless left out) "ObjectName" and one per package-container ancestor.

@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+namespace ado {
+class Recordset;
+}
 namespace forms {
 class TreeView;
 }
@@ -49,6 +52,15 @@ public:
     CNode ActiveCatalog() const;
     // The connection node "Z" and the number; raises 35601 when there is none.
     CConnection Connection(int index) const;
+
+    // Opens an object in its table window, or brings its open window to the
+    // front: ctb empty takes the selected object; fDontShow leaves a new
+    // window hidden (a foreign table asked for by a lookup); rec, when
+    // given, is shown instead of the object's data; strFilter filters it.
+    void OpenTbl(const CTable &ctb, bool fDontShow = false,
+                 const std::shared_ptr<ado::Recordset> &rec = nullptr,
+                 const QString &strFilter = QString());
+    void OpenTbl();
 
     QWidget *frmSelectTables() const { return m_frmSelectTables; }
     void setFrmSelectTables(QWidget *picker);

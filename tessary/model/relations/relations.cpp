@@ -1,0 +1,193 @@
+#include "tessary/model/relations/relations.h"
+
+#include "platform/ado/connection.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/promptservice.h"
+#include "platform/sys/profile.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/relations/relationentry.h"
+#include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QAction>
+
+namespace tessary::Relations {
+
+namespace {
+
+// Relation values are read as into a buffer of 100 characters.
+constexpr int EntryBuffer = 100;
+
+QString captionOf(const CNode &node) {
+    return node.isNothing() ? QString() : node.Caption();
+}
+
+vb::Variant orEmpty(const QString &text) {
+    return text.isEmpty() ? vb::Variant() : vb::Variant(text);
+}
+
+com::ObjectPtr columnOf(const com::ObjectPtr &dvw, const QString &name) {
+    const vb::Variant columns = com::callByName(dvw, u"Columns", com::InvokePropertyGet);
+    return com::callByName(columns.object(), u"Item", com::InvokePropertyGet, {vb::Variant(name)})
+        .object();
+}
+
+// Gives a column its lookup; the foreign table's open window, when ordered
+// by one column, shows that column in place of the key.
+void setLookup(const CConnection &con, const com::ObjectPtr &column, const QString &table,
+               const QString &field) {
+    auto let = [&](const char16_t *property, const QString &value) {
+        com::callByName(column, property, com::InvokePropertyPut, {vb::Variant(value)});
+    };
+    let(u"ForeignFormName", table);
+    let(u"ForeignDvwName", table.isEmpty() ? QString() : QStringLiteral("dvw1"));
+    let(u"ForeignFieldName", field);
+    let(u"ForeignDisplayFieldName", field);
+    if (table.isEmpty())
+        return;
+    vb::resumeNext([&] {
+        const std::optional<CTable> foreign = con.Table(table);
+        if (!foreign)
+            return;
+        frmTab *window = FindTabForm(foreign->Node);
+        if (!window)
+            return;
+        const QString order =
+            vb::CStr(com::callByName(window->dvw1(), u"OrderBy", com::InvokePropertyGet));
+        if (!order.isEmpty() && !order.contains(QLatin1Char(',')))
+            let(u"ForeignDisplayFieldName", order);
+    });
+}
+
+QString packed(std::initializer_list<QString> parts) {
+    std::vector<vb::Variant> list;
+    for (const QString &p : parts)
+        list.push_back(vb::Variant(p));
+    vb::Variant array = vb::Variant::array(list);
+    return Global::ValueUtility().JoinArray(array);
+}
+
+void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &dvw,
+                 const QString &file, const QString &section) {
+    for (int i = 1;; ++i) {
+        QString value;
+        vb::resumeNext([&] {
+            value = sys::GetPrivateProfileString(section, QLatin1Char('R') + QString::number(i),
+                                                 QString(), file, EntryBuffer);
+        });
+        if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
+            value.truncate(nul);
+        if (value.isEmpty())
+            return;
+        const RelationEntry entry = RelationEntry::parse(value);
+        switch (entry.kind) {
+        case RelationEntry::ValueDependent:
+            vb::resumeNext([&] { window.mChildren.push_back({value, packed({value})}); });
+            break;
+        case RelationEntry::Child:
+            vb::resumeNext([&] {
+                window.mChildren.push_back(
+                    {value, packed({entry.column, entry.otherTable, entry.otherColumn})});
+            });
+            break;
+        case RelationEntry::Lookup:
+            vb::resumeNext([&] {
+                setLookup(con, columnOf(dvw, entry.column), entry.otherTable, entry.otherColumn);
+            });
+            break;
+        case RelationEntry::Illegal:
+            vb::resumeNext([&] {
+                forms::MsgBox(
+                    Global::FormatText(QStringLiteral("Illegal syntax in file {0}: {1}={2}"),
+                                       {file, section, value}),
+                    forms::vbOKOnly);
+            });
+            return;
+        }
+    }
+}
+
+void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QString &catalog,
+                     const QString &schema, const QString &table) {
+    const vb::Variant connection = com::callByName(dvw, u"Connection", com::InvokePropertyGet);
+    const auto ado = connection.objectAs<ado::Connection>();
+    if (!ado)
+        return;
+    const ado::RecordsetPtr rs = ado->OpenSchema(
+        ado::adSchemaForeignKeys,
+        vb::Variant::array({orEmpty(catalog), orEmpty(schema), vb::Variant(), orEmpty(catalog),
+                            orEmpty(schema), vb::Variant(table)}));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        vb::resumeNext([&] {
+            auto field = [&](const char *name) {
+                return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
+            };
+            const com::ObjectPtr column = columnOf(dvw, vb::CStr(field("FK_COLUMN_NAME")));
+            if (vb::CLng(field("ORDINAL")) == 1)
+                setLookup(con, column, vb::CStr(field("PK_TABLE_NAME")),
+                          vb::CStr(field("PK_COLUMN_NAME")));
+            else
+                setLookup(con, column, QString(), QString());
+        });
+    }
+}
+
+} // namespace
+
+void AfterRequery(frmTab &window) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        const forms::NodePtr node = tree ? tree->Nodes().find(window.NodeKey()) : nullptr;
+        if (!node)
+            return;
+        const CTable table(node);
+        const CNode cnode(node);
+        const QString catalog = captionOf(cnode.Catalog());
+        const QString schema = captionOf(cnode.Schema());
+        const QString name = table.DbTableName();
+        if (table.ObjectType() != otTable)
+            return;
+        const CConnection con = table.Connection();
+        const com::ObjectPtr dvw = window.dvw1();
+        window.mChildren.clear();
+        const QString section = catalog + QLatin1Char('.') + schema + QLatin1Char('.') + name;
+        readEntries(window, con, dvw, con.FileName(), section);
+        vb::resumeNext([&] { readForeignKeys(con, dvw, catalog, schema, name); });
+    });
+    vb::Err().set(before);
+}
+
+void MakeChildrenMenu(const std::vector<ChildRelation> &children) {
+    MainWindowHost *host = gMainWindow();
+    if (!host)
+        return;
+    vb::resumeNext([&] {
+        for (int i = 0;; ++i) {
+            QAction *item = host->menuItem(QStringLiteral("mnuChild(%1)").arg(i));
+            if (!item)
+                break;
+            item->setText(QStringLiteral(" "));
+        }
+    });
+    for (std::size_t i = 0; i < children.size(); ++i)
+        vb::resumeNext([&] {
+            QAction *item = host->loadMenuItem(QStringLiteral("mnuChild"), int(i));
+            if (!item)
+                return;
+            item->setText(children[i].Caption);
+            item->setData(children[i].Tag);
+            item->setVisible(true);
+        });
+}
+
+} // namespace tessary::Relations

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+namespace tessary {
+
+class frmTab;
+struct ChildRelation;
+
+// The relations of a table window's table: lookups of its columns into
+// other tables and the list of its child tables, read from the relation
+// entries of the connection file and then from the provider's foreign keys,
+// which override the entries for the same column.
+namespace Relations {
+
+// Run on every reload of the window's data; every error is ignored.
+void AfterRequery(frmTab &window);
+// Fills Table > Children of the main window from the list.
+void MakeChildrenMenu(const std::vector<ChildRelation> &children);
+
+} // namespace Relations
+
+} // namespace tessary

@@ -1,0 +1,241 @@
+#include "tessary/model/tablewindow/frmtab.h"
+
+#include "interfaces/rokint20/idatatableevents.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/app.h"
+#include "platform/forms/extender.h"
+#include "platform/forms/imagelist.h"
+#include "platform/forms/treeview.h"
+#include "platform/forms/twips.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/relations/relations.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace tessary {
+
+namespace {
+const QString DvwProgId = QStringLiteral("CorvaneVm2.dvw");
+const QString DvwName = QStringLiteral("dvw1");
+// The window's size and place when it is first shown, in twips.
+constexpr double DesignLeft = 135, DesignTop = 135, DesignWidth = 6360, DesignHeight = 4365;
+// The data table's stored form-view layout: its own scrollable area, flow
+// placement and a control made for every column.
+constexpr std::int32_t FormLayoutAll = 7;
+constexpr std::int32_t ResizeBoth = 3;
+
+void setExportEnabled(bool enabled) {
+    if (MainWindowHost *host = gMainWindow())
+        if (QAction *item = host->menuItem(QStringLiteral("mnuTExport")))
+            item->setEnabled(enabled);
+}
+} // namespace
+
+frmTab::frmTab() {
+    setObjectName(QStringLiteral("frmTab"));
+    m_form = std::make_shared<forms::Form>(this);
+    resize(sizeHint());
+    if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
+        QMdiArea *area = host->mdiArea();
+        m_sub = area->addSubWindow(this);
+        m_sub->setAttribute(Qt::WA_DeleteOnClose);
+        m_sub->resize(m_sub->sizeHint());
+        m_sub->move(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
+        m_sub->hide();
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+            if (w && w == m_sub)
+                activated();
+            else
+                deactivated();
+        });
+    } else {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    TableWindows::add(this);
+}
+
+frmTab::~frmTab() {
+    TableWindows::remove(this);
+}
+
+QSize frmTab::sizeHint() const {
+    return {forms::twipsToPixelsX(DesignWidth), forms::twipsToPixelsY(DesignHeight)};
+}
+
+QWidget *frmTab::frame() const {
+    return m_sub ? static_cast<QWidget *>(m_sub.data()) : const_cast<frmTab *>(this);
+}
+
+QString frmTab::HelpFile() const {
+    QString file;
+    vb::resumeNext([&] { file = forms::App().HelpFile(); });
+    return file;
+}
+
+com::ObjectPtr frmTab::dvw1() {
+    if (m_dvw)
+        return m_dvw;
+    m_form->setHelpFile(HelpFile());
+    const forms::ExtenderPtr site = m_form->Controls().Add(DvwProgId, DvwName);
+    m_dvw = site->object();
+    site->Move(0, 0, m_form->ScaleWidth(), m_form->ScaleHeight());
+    site->setVisible(true);
+    com::callByName(m_dvw, u"DisplayAll", com::InvokePropertyPut, {vb::Variant(true)});
+    com::callByName(m_dvw, u"AutoResize", com::InvokePropertyPut,
+                    {vb::Variant(std::int32_t(ResizeBoth))});
+    com::callByName(m_dvw, u"FormLayout", com::InvokePropertyPut, {vb::Variant(FormLayoutAll)});
+    m_events = com::callByName(m_dvw, u"HostEvents", com::InvokePropertyGet).object();
+    if (auto events = com::query<RokInterface::IDataTableEvents>(m_events))
+        events->AfterRequeryEvent().connect([self = QPointer<frmTab>(this)](bool &ok) {
+            if (self)
+                self->afterRequery(ok);
+        });
+    return m_dvw;
+}
+
+void frmTab::setCaption(const QString &caption) {
+    setWindowTitle(caption);
+    if (m_sub)
+        m_sub->setWindowTitle(caption);
+}
+
+void frmTab::setIcon(const QIcon &icon) {
+    setWindowIcon(icon);
+    if (m_sub)
+        m_sub->setWindowIcon(icon);
+}
+
+void frmTab::showInFront() {
+    QWidget *f = frame();
+    f->show();
+    f->raise();
+    if (m_sub && m_sub->mdiArea())
+        m_sub->mdiArea()->setActiveSubWindow(m_sub);
+    else
+        activateWindow();
+    setFocus();
+}
+
+void frmTab::Unload() {
+    if (m_unloaded)
+        return;
+    frame()->close();
+    if (!m_unloaded) // a frame that refused to close still lets the model go
+        unloading();
+}
+
+void frmTab::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_dvw)
+        vb::resumeNext([&] {
+            com::callByName(m_dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(0))});
+        });
+}
+
+void frmTab::closeEvent(QCloseEvent *event) {
+    unloading();
+    event->accept();
+}
+
+void frmTab::activated() {
+    if (m_active || m_unloaded)
+        return;
+    m_active = true;
+    vb::resumeNext([&] {
+        const forms::NodePtr node = Global::FindFormNode(this);
+        if (!node) {
+            setExportEnabled(true);
+            return;
+        }
+        vb::resumeNext([&] {
+            if (forms::NodePtr parent = node->Parent())
+                parent->setExpanded(true);
+        });
+        if (CTree *tree = gTree())
+            vb::resumeNext([&] { tree->SelectNode(vb::Variant(node)); });
+        vb::resumeNext([&] { node->setImage(Global::OpenImage(vb::CInt(node->Image()))); });
+        vb::resumeNext([&] { CNode(node).setBold(true); });
+    });
+}
+
+void frmTab::deactivated() {
+    if (!m_active)
+        return;
+    m_active = false;
+    vb::resumeNext([&] {
+        const forms::NodePtr node = Global::FindFormNode(this);
+        if (!node) {
+            setExportEnabled(false);
+            return;
+        }
+        vb::resumeNext([&] { CNode(node).setBold(false); });
+    });
+}
+
+void frmTab::unloading() {
+    if (m_unloaded)
+        return;
+    m_active = true; // the deactivation below runs whatever the MDI area thought
+    deactivated();
+    m_unloaded = true;
+    TableWindows::remove(this);
+    vb::resumeNext([&] {
+        const forms::NodePtr node = Global::FindFormNode(this);
+        if (!node)
+            return;
+        const QString text = node->Text();
+        vb::resumeNext([&] { node->setImage(Global::ClosedImage(vb::CInt(node->Image()))); });
+        if (Global::IsNodeCopy(node))
+            vb::resumeNext([&] { gTree()->Nodes().Remove(node->Key()); });
+        // The record copy of this table goes with it.
+        const QString exportCaption = QStringLiteral("Export from ") + text;
+        for (const forms::FormPtr &f : forms::Form::loaded())
+            if (f.get() != m_form.get() && f->window() &&
+                f->window()->objectName() == QLatin1String("frmExport") &&
+                f->Caption() == exportCaption)
+                vb::resumeNext([&] { f->Unload(); });
+    });
+    vb::resumeNext([&] { m_form->Unload(); });
+}
+
+void frmTab::afterRequery(bool &) {
+    Relations::AfterRequery(*this);
+}
+
+void frmTab::MakeChildrenMenu() const {
+    Relations::MakeChildrenMenu(mChildren);
+}
+
+frmTab *FindTabForm(const forms::NodePtr &node) {
+    return dynamic_cast<frmTab *>(Global::FindTableForm(node));
+}
+
+forms::FormPtr ForeignTableForm(int connectionIndex, const QString &name) {
+    forms::FormPtr form;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        if (!tree)
+            return;
+        const std::optional<CTable> table = tree->Connection(connectionIndex).Table(name);
+        if (!table)
+            return;
+        tree->OpenTbl(*table, true);
+        if (frmTab *window = FindTabForm(table->Node))
+            form = window->form();
+    });
+    vb::Err().set(before);
+    return form;
+}
+
+} // namespace tessary

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/com/object.h"
+#include "platform/forms/form.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QMdiSubWindow;
+
+namespace tessary {
+
+// One relation to a child table, as Table > Children offers it: the entry
+// text as written, and the relation packed for the menu item's tag.
+struct ChildRelation {
+    QString Caption;
+    QString Tag;
+};
+
+// The table window: an MDI child of the main window holding one data table
+// of the control library, "dvw1", over its whole area. It knows its object
+// only by the key of the object's node; the model finds it by that key.
+class frmTab : public QWidget, public TableWindow {
+    Q_OBJECT
+
+public:
+    // A new window, loaded and hidden: in the main window's MDI area when
+    // there is one, else a window of its own.
+    frmTab();
+    ~frmTab() override;
+
+    // The window's size when it is first shown.
+    QSize sizeHint() const override;
+
+    QString NodeKey() const override { return m_nodeKey; }
+    void setNodeKey(const QString &key) { m_nodeKey = key; }
+    void Unload() override;
+    bool isUnloaded() const { return m_unloaded; }
+
+    // The program's help file, which the library's controls take as theirs
+    // when they get the focus; empty when it cannot be read.
+    QString HelpFile() const;
+
+    // The data table, created by its ProgID on first use (which loads the
+    // window); raises the creation error when the library is missing.
+    com::ObjectPtr dvw1();
+    forms::FormPtr form() const { return m_form; }
+    // The frame the window lives in: the MDI child, or the window itself.
+    QWidget *frame() const;
+
+    void setCaption(const QString &caption);
+    void setIcon(const QIcon &icon);
+    // Shows the window in front and gives it the focus.
+    void showInFront();
+
+    // The child relations of the window's table, filled on every reload of
+    // its data; Table > Children lists them.
+    std::vector<ChildRelation> mChildren;
+    void MakeChildrenMenu() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void activated();
+    void deactivated();
+    void unloading();
+    void afterRequery(bool &ok);
+
+    QString m_nodeKey;
+    forms::FormPtr m_form;
+    com::ObjectPtr m_dvw;
+    com::ObjectPtr m_events;
+    QPointer<QMdiSubWindow> m_sub;
+    bool m_active = false;
+    bool m_unloaded = false;
+};
+
+// The loaded table window tied to that node, or null.
+frmTab *FindTabForm(const forms::NodePtr &node);
+
+// The window of a table of that connection, by the name a lookup column
+// gives, opened hidden when it is not loaded yet; null when there is no such
+// table. Errors are ignored.
+forms::FormPtr ForeignTableForm(int connectionIndex, const QString &name);
+
+} // namespace tessary

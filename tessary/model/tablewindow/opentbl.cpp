@@ -1,0 +1,439 @@
+// Opening a database object in its table window.
+#include "platform/ado/command.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/parameter.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/imagelist.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/scribble/cscribbleblock.h"
+#include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/tablewindow/parameterinput.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QPointer>
+
+namespace tessary {
+
+namespace {
+
+const QString Title = QStringLiteral("OpenTbl");
+// The provider's answers to a command that needs parameters or that it
+// rejects as it stands: both are worth asking the parameters for.
+constexpr std::int32_t ErrNoValueForParameters = std::int32_t(0x80040E10);
+constexpr std::int32_t ErrSyntax = std::int32_t(0x80040E14);
+
+// Identifiers handed to the data table are bracketed with these; it turns
+// them into the provider's quote characters.
+const QChar QuoteOpen(1);
+const QChar QuoteClose(2);
+
+vb::Variant get(const com::ObjectPtr &o, const char16_t *name) {
+    return com::callByName(o, name, com::InvokePropertyGet);
+}
+void let(const com::ObjectPtr &o, const char16_t *name, const vb::Variant &value) {
+    com::callByName(o, name, com::InvokePropertyPut, {value});
+}
+void setRef(const com::ObjectPtr &o, const char16_t *name, const com::ObjectPtr &value) {
+    com::callByName(o, name, com::InvokePropertyPutRef, {vb::Variant(value)});
+}
+
+// Gives the data table a recordset the program opened. A command that gave
+// no rows leaves a closed one, which is not handed over: the data table
+// would only run the command again.
+void handOver(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs) {
+    if (rs->State() != ado::adStateClosed)
+        setRef(dvw, u"Recordset", rs);
+}
+
+QString quoted(const QString &name) {
+    return QuoteOpen + name + QuoteClose;
+}
+
+QString literalText(const QString &text) {
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+int directionOf(const vb::Variant &v) {
+    const QString text = vb::CStr(v).trimmed().toUpper();
+    if (text == QLatin1String("IN") || text == QLatin1String("1"))
+        return ado::adParamInput;
+    if (text == QLatin1String("OUT") || text == QLatin1String("2"))
+        return ado::adParamOutput;
+    if (text == QLatin1String("IN/OUT") || text == QLatin1String("INOUT") ||
+        text == QLatin1String("3"))
+        return ado::adParamInputOutput;
+    if (text == QLatin1String("RETURN") || text == QLatin1String("4"))
+        return ado::adParamReturnValue;
+    return -1;
+}
+
+// A request in progress: the object, its window, and how to leave.
+class Opening {
+public:
+    Opening(CTree &tree, CTable table, bool dontShow, ado::RecordsetPtr rec, QString filter)
+        : m_tree(tree), m_table(std::move(table)), m_dontShow(dontShow), m_rec(std::move(rec)),
+          m_filter(std::move(filter)) {}
+
+    void run();
+
+private:
+    void status(const QString &text) const {
+        if (m_tree.statusLine)
+            m_tree.statusLine(text);
+        else if (MainWindowHost *host = gMainWindow())
+            host->setStatusText(text);
+    }
+    // Ends the request after a failure: the window made for it goes, so that
+    // the node is not left tied to a window that shows nothing.
+    void abandon() {
+        if (m_window && m_made)
+            m_window->Unload();
+        status(QString());
+    }
+    void failWithMessage() {
+        Global::ShowErrorMessage(Title);
+        vb::Err().Clear();
+        abandon();
+    }
+    void failWithBox() {
+        Global::ShowErrorBox(Title);
+        vb::Err().Clear();
+        abandon();
+    }
+
+    // Steps 3 to 10: loads the window and binds its data table. False when
+    // the request ended on the way.
+    bool bind();
+    bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    bool bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    bool askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
+                       const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command);
+    void writeOutParameters(const ado::CommandPtr &command) const;
+    // Steps 11 to 16; raises on failure.
+    bool finish();
+    void show();
+
+    CTree &m_tree;
+    CTable m_table;
+    bool m_dontShow;
+    ado::RecordsetPtr m_rec;
+    QString m_filter;
+    QPointer<frmTab> m_window;
+    bool m_made = false;
+    // How an error after the binding is handled: a message and an unloaded
+    // window, or ignored.
+    bool m_messageOnError = false;
+    bool m_ignoreErrors = false;
+};
+
+void Opening::run() {
+    try {
+        if (m_table.isNothing())
+            m_table = m_tree.ActiveTable();
+        if (m_table.isNothing())
+            vb::raiseError(91);
+        m_window = FindTabForm(m_table.Node);
+        if (m_window) {
+            show();
+            status(QString());
+            return;
+        }
+        if (!bind())
+            return;
+    } catch (...) {
+        vb::takeCurrentException();
+        failWithBox();
+        return;
+    }
+    try {
+        if (!finish())
+            return;
+    } catch (...) {
+        vb::takeCurrentException();
+        if (m_ignoreErrors) {
+            vb::Err().Clear();
+            status(QString());
+            return;
+        }
+        if (m_messageOnError)
+            failWithMessage();
+        else
+            failWithBox();
+    }
+}
+
+bool Opening::bind() {
+    m_window = new frmTab;
+    m_made = true;
+    m_window->setNodeKey(m_table.Node->Key());
+    status(QStringLiteral("Opening Table..."));
+    const CConnection con = m_table.Connection();
+    const ado::ConnectionPtr ado = con.AdoConnection();
+    const com::ObjectPtr dvw = m_window->dvw1();
+
+    if (m_rec) {
+        if (m_rec->State() != ado::adStateClosed)
+            setRef(dvw, u"Recordset", m_rec);
+        return true;
+    }
+    if (!ado) {
+        setRef(dvw, u"Recordset", ScribbleBlock().OpenTable(m_table.DbTableName()));
+        return true;
+    }
+    if (ado->State() != ado::adStateOpen) {
+        forms::MsgBox(QStringLiteral("Connection closed / Can't open table."),
+                      forms::vbOKOnly | forms::vbExclamation);
+        abandon();
+        return false;
+    }
+    const ado::RecordsetPtr rs = ado::Recordset::create();
+    rs->setActiveConnection(vb::Variant(ado));
+    rs->setCursorType(ado::adOpenKeyset);
+    rs->setCursorLocation(ado::adUseClient);
+    rs->setLockType(ado->Mode() == ado::adModeRead ? ado::adLockReadOnly : ado::adLockOptimistic);
+    vb::resumeNext([&] { setRef(dvw, u"Connection", rs->ActiveConnection().object()); });
+    return m_table.ObjectType() < otSequence ? bindTable(dvw, rs) : bindObject(dvw, rs);
+}
+
+bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
+    const CNode node(m_table.Node);
+    const CConnection con = m_table.Connection();
+    const QString name = m_table.DbTableName();
+    vb::resumeNext([&] {
+        const QString catalogSeparator = vb::CStr(con.Prop(tsCatalogSeparator));
+        const QString schemaSeparator = vb::CStr(con.Prop(tsSchemaSeparator));
+        int catalogLocation = 0;
+        vb::resumeNext([&] { catalogLocation = vb::CInt(con.Prop(tsCatalogLocation)); });
+        const CNode schema = node.Schema();
+        const CNode catalog = node.Catalog();
+        auto from = [&] { return vb::CStr(get(dvw, u"SqlFrom")); };
+        if (!schema.isNothing())
+            let(dvw, u"SqlFrom", quoted(schema.Caption()) + schemaSeparator);
+        let(dvw, u"SqlFrom", from() + quoted(name));
+        if (!catalog.isNothing()) {
+            if (catalogLocation == 2)
+                let(dvw, u"SqlFrom", from() + catalogSeparator + quoted(catalog.Caption()));
+            else
+                let(dvw, u"SqlFrom", quoted(catalog.Caption()) + catalogSeparator + from());
+        }
+    });
+    vb::Err().Clear();
+    m_messageOnError = true;
+    try {
+        let(dvw, u"SqlSelect", QStringLiteral("*"));
+        let(dvw, u"Filter", m_filter);
+        com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
+    } catch (...) {
+        vb::takeCurrentException();
+        failWithMessage();
+        return false;
+    }
+    return true;
+}
+
+bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs) {
+    const CNode node(m_table.Node);
+    const CConnection con = m_table.Connection();
+    const int type = m_table.ObjectType();
+    const bool routine = type == otProcedure || type == otFunction;
+    const QString name = m_table.DbTableName();
+    QString text;
+    vb::resumeNext([&] { text = m_table.SqlTermS(QStringLiteral("SF_ObjectCommand")); });
+    int commandType = ado::adCmdText;
+    if (!text.isEmpty()) {
+        commandType = routine ? ado::adCmdStoredProc : ado::adCmdText;
+    } else if (type == otSequence) {
+        // Names read from the database stand in literals: their apostrophes
+        // are doubled so that they cannot end the literal.
+        const CNode schema = node.Schema();
+        text = Global::FormatText(
+            QStringLiteral("SELECT * FROM ALL_SEQUENCES WHERE SEQUENCE_OWNER='{0}' AND "
+                           "SEQUENCE_NAME='{1}'"),
+            {literalText(schema.isNothing() ? QString() : schema.Caption()), literalText(name)});
+    } else if (routine) {
+        text = con.DecorateName(name);
+        const CNode parent = node.Parent();
+        if (!parent.isNothing() && parent.typ() == ntObject) {
+            QString package;
+            vb::resumeNext([&] { package = vb::CStr(Global::GetNodeTag(parent.Node, tsDbName)); });
+            text = con.DecorateName(package) + QLatin1Char('.') + text;
+        }
+        const CNode schema = node.Schema();
+        if (!schema.isNothing())
+            text = con.DecorateName(schema.Caption()) + QLatin1Char('.') + text;
+        commandType = ado::adCmdStoredProc;
+    } else {
+        text = name;
+    }
+
+    bool writeOut = false;
+    bool withParameters = commandType == ado::adCmdStoredProc;
+    ado::CommandPtr command;
+    if (!withParameters) {
+        try {
+            rs->Open(vb::Variant(text), vb::Variant::missing(), -1, -1, commandType);
+        } catch (...) {
+            vb::takeCurrentException();
+            const std::int32_t number = vb::Err().Number();
+            if (number != ErrNoValueForParameters && number != ErrSyntax) {
+                failWithMessage();
+                return false;
+            }
+            vb::Err().Clear();
+            withParameters = true;
+        }
+    }
+    if (withParameters) {
+        if (!askParameters(con.AdoConnection(), text, commandType, rs, writeOut, command))
+            return false;
+        m_messageOnError = true;
+        try {
+            if (writeOut)
+                writeOutParameters(command);
+            handOver(dvw, rs);
+        } catch (...) {
+            vb::takeCurrentException();
+            failWithMessage();
+            return false;
+        }
+        return true;
+    }
+    m_ignoreErrors = true;
+    vb::resumeNext([&] { handOver(dvw, rs); });
+    vb::Err().Clear();
+    return true;
+}
+
+bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
+                            const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command) {
+    command = std::make_shared<ado::Command>();
+    command->setActiveConnection(con);
+    command->setCommandText(text);
+    command->setCommandType(type);
+    const CConnection connection = m_table.Connection();
+    const QString term = QStringLiteral("SV_ObjectArguments") + CNode(m_table.Node).Kind();
+    QString query;
+    vb::resumeNext([&] { query = connection.SqlTerm(term); });
+    if (query.isEmpty()) {
+        vb::resumeNext([&] { command->Parameters()->Refresh(); });
+    } else {
+        vb::resumeNext([&] {
+            const ado::RecordsetPtr rows =
+                connection.run(connection.SqlTermStatement(term, m_table.ObjectParameters(false)));
+            for (; !rows->EOF_(); rows->MoveNext()) {
+                auto parameter = std::make_shared<ado::Parameter>();
+                vb::resumeNext([&] {
+                    auto column = [&](int i) {
+                        return rows->Fields()->Item(vb::Variant(std::int32_t(i)))->Value();
+                    };
+                    parameter->setName(vb::CStr(column(0)));
+                    parameter->setType(vb::CInt(column(1)));
+                    const vb::Variant size = column(2);
+                    parameter->setSize(size.isNull() ? 0 : vb::CLng(size));
+                    if (const int direction = directionOf(column(3)); direction > 0)
+                        parameter->setDirection(direction);
+                });
+                command->Parameters()->Append(parameter);
+            }
+        });
+    }
+    vb::Err().Clear();
+    const std::int32_t answer = Global::AskCmdParameters(command->Parameters());
+    if (answer == 0) {
+        abandon();
+        return false;
+    }
+    writeOut = answer == 2;
+    try {
+        rs->Open(vb::Variant(std::static_pointer_cast<com::Object>(command)));
+    } catch (...) {
+        vb::takeCurrentException();
+        failWithMessage();
+        return false;
+    }
+    return true;
+}
+
+void Opening::writeOutParameters(const ado::CommandPtr &command) const {
+    QString rows;
+    auto add = [&](const QString &direction, const ado::ParameterPtr &p) {
+        rows = Global::FormatText(QStringLiteral("{0}<tr><td>") + direction +
+                                      QStringLiteral("</td><td>{1}</td><td>{2}</td></tr>"),
+                                  {rows, p->Name(), Global::ValueUtility().SqlLiteral(p->Value())});
+    };
+    for (const ado::ParameterPtr &p : *command->Parameters())
+        if (p->Direction() == ado::adParamInput || p->Direction() == ado::adParamInputOutput)
+            add(QStringLiteral("Input"), p);
+    for (const ado::ParameterPtr &p : *command->Parameters())
+        if (p->Direction() >= ado::adParamOutput && p->Direction() <= ado::adParamReturnValue)
+            add(QStringLiteral("Output"), p);
+    if (rows.isEmpty())
+        return;
+    ScribbleBlock().PasteTableFromHtml(Global::FormatText(
+        QStringLiteral("<table><caption>{0}: Parameters</caption><tr><th>Direction</th>"
+                       "<th>Name</th><th>Value</th></tr>{1}</table>"),
+        {m_table.Caption(), rows}));
+}
+
+bool Opening::finish() {
+    const com::ObjectPtr dvw = m_window->dvw1();
+    ado::RecordsetPtr rs;
+    {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] { rs = get(dvw, u"Recordset").objectAs<ado::Recordset>(); });
+        vb::Err().set(before);
+    }
+    if (!rs || rs->State() == ado::adStateClosed) {
+        forms::MsgBox(QStringLiteral("Command executed"), forms::vbOKOnly | forms::vbInformation,
+                      m_table.Caption());
+        abandon();
+        return false;
+    }
+    m_window->setCaption(m_table.Node->Text());
+    show();
+    return true;
+}
+
+void Opening::show() {
+    if (m_dontShow) {
+        status(QString());
+        return;
+    }
+    MainWindowHost *host = gMainWindow();
+    if (host && host->widget() && host->widget()->isVisible())
+        m_window->showInFront();
+    const forms::NodePtr node = m_table.Node;
+    const int image = Global::OpenImage(vb::CInt(node->Image()));
+    node->setImage(image);
+    // The window's own icon is the open table's; other objects show theirs.
+    m_window->setIcon(m_tree.tv1()->ImageList()->icon(std::int16_t(image)));
+    if (m_tree.nodeClick)
+        m_tree.nodeClick(node);
+    status(QString());
+}
+
+} // namespace
+
+void CTree::OpenTbl(const CTable &ctb, bool fDontShow, const std::shared_ptr<ado::Recordset> &rec,
+                    const QString &strFilter) {
+    Opening(*this, ctb, fDontShow, rec, strFilter).run();
+}
+
+void CTree::OpenTbl() {
+    OpenTbl(CTable());
+}
+
+} // namespace tessary

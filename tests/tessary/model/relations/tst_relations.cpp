@@ -1,0 +1,171 @@
+// Lookup columns the user meets in table windows: clicking a lookup cell and
+// opening its list shows the foreign table's values; Table > Children lists
+// the child tables. From SQLite and PostgreSQL foreign keys and from the
+// relation entries of a connection file.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include "platform/sys/profile.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tests/platform/ado/providers/engines.h"
+
+#include <QMenu>
+
+namespace {
+
+using namespace tablewindowtest;
+
+// Opens the list of the cell as the user does: a click on it, then F4.
+QStringList listOfCell(MainWindowUser &u, QWidget *w, int row, int col) {
+    u.clickCell(w, row, col);
+    u.press(Qt::Key_F4);
+    QListWidget *list = openListPopup();
+    const QStringList lines = linesOf(list);
+    if (list)
+        u.press(Qt::Key_Escape);
+    return lines;
+}
+
+QStringList column(const QList<QStringList> &rows, int i = 0) {
+    QStringList values;
+    for (const QStringList &r : rows)
+        values << r.value(i);
+    return values;
+}
+
+// The Children menu as the user sees it: the texts of its visible items.
+QStringList childrenMenu() {
+    QStringList texts;
+    for (QAction *a : tessary::gMainWindow()->menu(QStringLiteral("mnuChildren"))->actions())
+        if (a->isVisible() && !a->text().trimmed().isEmpty())
+            texts << a->text();
+    return texts;
+}
+
+// The connection's file with relation entries in the section of a table.
+void writeEntries(MainWindowUser &u, const QString &section, const QStringList &entries) {
+    const QString file = u.program.path(QStringLiteral("shop.tsy"));
+    for (int i = 0; i < entries.size(); ++i)
+        sys::WritePrivateProfileString(section, QStringLiteral("R%1").arg(i + 1), entries[i], file);
+    tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
+}
+
+TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    // Product.CategoryId refers to Category: its list shows the categories.
+    EXPECT_EQ(listOfCell(u, w, 1, 3),
+              column(sqliteRows(u.file, QStringLiteral("SELECT CategoryId FROM Category"))));
+    // The foreign table's window is loaded, hidden, for the lookup.
+    tessary::frmTab *category = tessary::FindTabForm(u.node(u.table(QStringLiteral("Category"))));
+    ASSERT_TRUE(category);
+    EXPECT_FALSE(category->frame()->isVisible());
+    EXPECT_TRUE(u.nodeShows(u.table(QStringLiteral("Category")), tessary::imgTableClosed));
+    // The name column is no lookup.
+    EXPECT_TRUE(listOfCell(u, w, 1, 2).isEmpty());
+}
+
+TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
+    MainWindowUser u({QStringLiteral("CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Category "
+                                     "VARCHAR(40))"),
+                      QStringLiteral("INSERT INTO Shelf (Category) VALUES ('Tea'), ('Cocoa')")});
+    ASSERT_TRUE(u.window);
+    writeEntries(u, QStringLiteral("..Shelf"),
+                 {QStringLiteral("Category>-Category.Name"), QStringLiteral("Id-<Order Line.Id"),
+                  QStringLiteral("Category?")});
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Shelf")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(listOfCell(u, w, 1, 2),
+              column(sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category"))));
+    w->MakeChildrenMenu();
+    EXPECT_EQ(childrenMenu(),
+              (QStringList{QStringLiteral("Id-<Order Line.Id"), QStringLiteral("Category?")}));
+
+    // Another table's window has no children: the menu shows none of these.
+    tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(category);
+    category->MakeChildrenMenu();
+    EXPECT_TRUE(childrenMenu().isEmpty());
+}
+
+TEST(Relations, ReadingStopsAtAMissingKeyAndAtAnIllegalEntry) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString file = u.program.path(QStringLiteral("shop.tsy"));
+    // R1 missing: R2 is never read.
+    sys::WritePrivateProfileString(QStringLiteral("..Category"), QStringLiteral("R2"),
+                                   QStringLiteral("CategoryId-<Product.CategoryId"), file);
+    writeEntries(u, QStringLiteral("..Product"),
+                 {QStringLiteral("Name>-a.b.c.d"), QStringLiteral("ProductId-<Order Line.Id")});
+    tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(category);
+    category->MakeChildrenMenu();
+    EXPECT_TRUE(childrenMenu().isEmpty());
+
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(seen.text,
+              QStringLiteral("Illegal syntax in file %1: ..Product=Name>-a.b.c.d").arg(file));
+    EXPECT_TRUE(seen.title.isEmpty() || seen.title == QCoreApplication::applicationName());
+    w->MakeChildrenMenu();
+    EXPECT_TRUE(childrenMenu().isEmpty()) << "the entry after the illegal one is not read";
+    // The foreign keys are read all the same.
+    EXPECT_FALSE(listOfCell(u, w, 1, 3).isEmpty());
+}
+
+TEST(Relations, ALaterColumnOfAForeignKeyLosesTheLookupOfAnEntry) {
+    MainWindowUser u(
+        {QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
+         QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
+                        "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
+         QStringLiteral("INSERT INTO Pair VALUES (1, 1)"),
+         QStringLiteral("INSERT INTO Ref VALUES (1, 1, 1)")});
+    ASSERT_TRUE(u.window);
+    writeEntries(u, QStringLiteral("..Ref"), {QStringLiteral("y>-Category.Name")});
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Ref")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(listOfCell(u, w, 1, 2), QStringList{QStringLiteral("1")}) << "x looks up Pair.a";
+    EXPECT_TRUE(listOfCell(u, w, 1, 3).isEmpty()) << "y is no lookup";
+}
+
+TEST(Relations, ACopyWindowHasNoLookups) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString product = u.table(QStringLiteral("Product"));
+    u.click(product);
+    tessary::CTable(u.node(product)).OpenNodeCopy(QStringLiteral("CategoryId = 1"));
+    tessary::frmTab *copy = tessary::FindTabForm(u.node(product + QStringLiteral("1")));
+    ASSERT_TRUE(copy);
+    MainWindowUser::settle(copy);
+    EXPECT_TRUE(listOfCell(u, copy, 1, 3).isEmpty());
+}
+
+class ServerRelations : public testing::TestWithParam<enginetest::Engine> {};
+
+TEST_P(ServerRelations, ALookupFromAForeignKeyListsTheForeignValues) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    db.execute(QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
+    db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(20), "
+                              "category_id integer REFERENCES category (id))"));
+    db.execute(QStringLiteral("INSERT INTO category VALUES (1, 'Tea'), (2, 'Coffee')"));
+    db.execute(QStringLiteral("INSERT INTO product VALUES (10, 'Assam', 1), (11, 'Java', 2)"));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("product")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(shownBy(w).rows.size(), 2);
+    EXPECT_EQ(listOfCell(u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerRelations,
+                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);
+
+} // namespace

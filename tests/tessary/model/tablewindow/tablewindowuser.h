@@ -1,0 +1,254 @@
+#pragma once
+
+// The program's main window started on a SQLite file, and what a user does
+// with its table windows: opening tree nodes, clicking cells, pressing keys,
+// and reading back what the windows show.
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/imagelist.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/maketree.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tablewindowtest {
+
+// Rows of a query on a SQLite file, each field as text (NULL as empty).
+inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
+    QList<QStringList> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+                    row << (text ? QString::fromUtf8(text) : QString());
+                }
+                rows << row;
+            }
+        } else {
+            ADD_FAILURE() << sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+inline QString keyOf(std::initializer_list<QString> parts) {
+    QString key;
+    for (const QString &p : parts)
+        key += (key.isEmpty() ? QString() : QString(tessary::KeySeparator)) + p;
+    return key;
+}
+
+// What the grid of a table window shows: its heading and its data rows.
+struct Shown {
+    QStringList captions;
+    QList<QStringList> rows;
+};
+
+inline forms::FlexGrid *gridOf(QWidget *window) {
+    return window ? window->findChild<forms::FlexGrid *>() : nullptr;
+}
+
+inline Shown shownBy(QWidget *window) {
+    Shown shown;
+    forms::FlexGrid *grid = gridOf(window);
+    if (!grid)
+        return shown;
+    for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+        shown.captions << grid->TextMatrix(0, c);
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+        QStringList row;
+        bool empty = true;
+        for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
+            row << grid->TextMatrix(r, c);
+            empty = empty && row.back().isEmpty();
+        }
+        if (!empty)
+            shown.rows << row;
+    }
+    return shown;
+}
+
+// The list popup of a lookup cell that is open now, or null.
+inline QListWidget *openListPopup() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            if (auto *list = w->findChild<QListWidget *>())
+                if (list->isVisible() && w->objectName() != QLatin1String("frmTree"))
+                    return list;
+    return nullptr;
+}
+
+inline QStringList linesOf(const QListWidget *list) {
+    QStringList lines;
+    for (int i = 0; list && i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+class MainWindowUser {
+public:
+    // shop.sqlite with more rows: categories and products that refer to them.
+    explicit MainWindowUser(const QStringList &more = {}) {
+        file = program.makeDatabase();
+        auto con = std::make_shared<ado::Connection>();
+        con->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        QStringList statements{
+            QStringLiteral("INSERT INTO Category (Name) VALUES ('Coffee'), ('Cocoa')"),
+            QStringLiteral("INSERT INTO Product (Name, CategoryId) VALUES ('Assam', 1), "
+                           "('Java', 2), ('Darjeeling', 1), ('Criollo', 3)")};
+        statements << more;
+        for (const QString &sql : statements)
+            con->Execute(sql);
+        con->Close();
+        if (startEmpty())
+            window->OpenJet(file, 0, false);
+        findConnection();
+    }
+    // The main window with a connection of a server registered in its tree.
+    explicit MainWindowUser(const ado::ConnectionPtr &server) {
+        if (startEmpty())
+            tessary::MakeTree(QString(), QString(), QStringLiteral("server"), server);
+        findConnection();
+    }
+
+    bool startEmpty() {
+        window = program.start(QString());
+        if (window)
+            window->resize(1024, 700);
+        return window;
+    }
+    void findConnection() {
+        if (!window)
+            return;
+        tree = window->treeView();
+        const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
+        if (root && root->Child())
+            connection = root->Child()->LastSibling()->Key();
+        branch = connection;
+    }
+
+    QString table(const QString &name) const {
+        return keyOf({branch, QStringLiteral("Tables"), name});
+    }
+    QString view(const QString &name) const {
+        return keyOf({branch, QStringLiteral("Views"), name});
+    }
+    forms::NodePtr node(const QString &key) const { return tree->Nodes().find(key); }
+
+    // Clicks a node's text, loading the levels above it first.
+    void click(const QString &key) {
+        if (!node(key)) {
+            const qsizetype at = key.lastIndexOf(tessary::KeySeparator);
+            if (at > 0)
+                expand(key.left(at));
+        }
+        forms::NodePtr n = node(key);
+        ASSERT_TRUE(n) << "no node " << QString(key).replace(QChar(0), u'/').toStdString();
+        n->EnsureVisible();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(n->item()).center());
+    }
+    void expand(const QString &key) {
+        click(key);
+        QTest::keyClick(tree, Qt::Key_Right);
+    }
+    // Selects the node and opens it as Table > Open does.
+    tessary::frmTab *open(const QString &key) {
+        click(key);
+        tessary::gTree()->OpenTbl();
+        tessary::frmTab *w = tessary::FindTabForm(node(key));
+        settle(w);
+        return w;
+    }
+    // Waits until the window's records are fetched and painted.
+    static void settle(tessary::frmTab *w) {
+        auto fetching = [w] {
+            if (!w)
+                return false;
+            ado::RecordsetPtr rs;
+            vb::resumeNext([&] {
+                rs = com::callByName(w->dvw1(), u"Recordset", com::InvokePropertyGet)
+                         .objectAs<ado::Recordset>();
+            });
+            vb::Err().Clear();
+            return rs && (rs->State() & ado::adStateFetching);
+        };
+        if (!QTest::qWaitFor([&] { return !fetching(); }, 5000))
+            ADD_FAILURE() << "the records were not fetched";
+        QApplication::processEvents();
+        if (w) {
+            w->repaint();
+            QApplication::processEvents();
+        }
+    }
+
+    QList<QMdiSubWindow *> shownWindows() const {
+        QList<QMdiSubWindow *> shown;
+        for (QMdiSubWindow *w : window->mdiArea()->subWindowList())
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+
+    bool nodeShows(const QString &key, int image) const {
+        forms::NodePtr n = node(key);
+        if (!n)
+            return false;
+        const QImage seen = n->item()->icon(0).pixmap(16, 16).toImage();
+        return !seen.isNull() &&
+               seen == tree->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
+    }
+
+    // A click on a data cell of the window's grid (row 1 the first record).
+    void clickCell(QWidget *w, int row, int col) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w->window());
+        forms::FlexGrid *grid = gridOf(w);
+        ASSERT_TRUE(grid);
+        const QRect r = grid->cellRect(row, col);
+        ASSERT_FALSE(r.isNull());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key, modifiers);
+        QApplication::processEvents();
+    }
+
+    forms::ScriptedAnswerer user; // a question nobody expected stops the test
+    testsupport::TessaryFixture program;
+    QString file;
+    tessary::MDIForm1 *window = nullptr;
+    forms::TreeView *tree = nullptr;
+    QString connection;
+    // The node that holds the folders: the connection, or its catalog and
+    // schema on engines that have them.
+    QString branch;
+};
+
+} // namespace tablewindowtest
