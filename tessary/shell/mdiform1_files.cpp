@@ -121,10 +121,10 @@ void createDatabaseFile(const QString &path) {
     }
 }
 
-// The selected node's object opens in a table window. Opening objects is
-// the table windows' own (CTree::OpenTbl); until it is there, selecting the
-// object is all that happens here.
-void openSelectedObject() {}
+// The selected node's object opens in a table window.
+void openSelectedObject() {
+    vb::resumeNext([] { gTree()->OpenTbl(); });
+}
 
 // The first object of the branch of a connection whose name begins with the
 // given one (without regard to case), in the order of the tree.
