@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -231,6 +232,10 @@ void frmTree::tv1_DblClick() {
 }
 
 void frmTree::tv1_KeyDown(QKeyEvent *event, bool &handled) {
+    // The Enter that ends a label edit reaches the tree from its editor.
+    for (const QLineEdit *editor : d->tv1->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

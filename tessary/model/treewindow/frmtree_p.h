@@ -15,6 +15,8 @@ struct FrmTreePrivate {
     bool clickedSelected = false;
     // A label edit waits for the half second to pass (Fenced mode).
     bool editPending = false;
+    // The name of the selected node is being asked in the box.
+    bool askingName = false;
     // The connection the New Object sub-menu was last built for.
     int createMenuConnection = 0;
     // Where the left button went down, for starting a drag; null when no

@@ -19,6 +19,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace tessary {
 
@@ -52,8 +53,14 @@ void frmTree::tv1_BeforeLabelEdit(int &cancel) {
     // Docked beside several table windows, the name is asked in a box.
     if (visibleTableWindows() < 2)
         return;
-    PopRenameNode();
     cancel = 1;
+    // The view asks again for the key that started the edit once the box
+    // has closed; the box answers both.
+    if (d->askingName)
+        return;
+    d->askingName = true;
+    PopRenameNode();
+    QTimer::singleShot(0, this, [this] { d->askingName = false; });
 }
 
 void frmTree::PopRenameNode() {
@@ -140,8 +147,11 @@ bool frmTree::renameObject(const forms::NodePtr &node, const QString &newName) {
     vb::Err().Clear();
     if (!renamed && adoConnection) {
         try {
+            // Engines without schemas have no schema node.
+            const CNode schema = CNode(node).Schema();
             const std::optional<QString> statement = RenameStatement(
-                ProviderKey(adoConnection), CNode(node).Schema().Caption(), oldName, newName);
+                ProviderKey(adoConnection), schema.isNothing() ? QString() : schema.Caption(),
+                oldName, newName);
             if (statement) {
                 adoConnection->Execute(*statement);
                 renamed = true;

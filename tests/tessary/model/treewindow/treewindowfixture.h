@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,7 +101,10 @@ public:
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, name);
+        QPointer<QLineEdit> open(editor);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The edit ends when the event loop runs again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
     }
 
     // The base tables of the file by SQLite's own catalog.

@@ -186,8 +186,11 @@ TEST(TreeWindow, MenuStatesFollowTheClickedNode) {
         EXPECT_EQ(t.item("mnuFRefresh")->isEnabled(), c.refresh);
         EXPECT_FALSE(t.item("mnuFSave")->isEnabled());
         EXPECT_FALSE(t.item("mnuTSelect")->isEnabled());
-        if (c.key != tessary::RootKey)
-            EXPECT_FALSE(t.item("mnuFBackup")->isEnabled()); // not a Jet database
+        // The file database plays the Jet database: it backs up and compacts.
+        if (c.key != tessary::RootKey) {
+            EXPECT_TRUE(t.item("mnuFBackup")->isEnabled());
+            EXPECT_TRUE(t.item("mnuFForward")->isEnabled());
+        }
         EXPECT_EQ(t.item("mnuTRenameTable")->text(), QLatin1String(c.renameText));
         EXPECT_EQ(t.item("mnuTDeleteTable")->text(), QLatin1String(c.deleteText));
     }
@@ -223,6 +226,7 @@ TEST(TreeWindow, F2RenamesATableWithQuotesBracketsAndBackquotes) {
     t.click(line);
     QTest::keyClick(t.tv, Qt::Key_F2);
     ASSERT_NE(t.labelEditor(), nullptr);
+    QTest::keyClicks(t.labelEditor(), QStringLiteral("Renamed"));
     EXPECT_TRUE(t.tv->grab().save(QStringLiteral(TREEWINDOW_GRAB_FOLDER "/tree_labeledit.png")));
     t.typeLabel(name);
     EXPECT_EQ(t.node(line)->Text(), name);
@@ -335,22 +339,22 @@ TEST(TreeWindow, RenamingAnOpenTableAsksItsWindowFirstAndReopens) {
     TreeWindowFixture t;
     t.start();
     t.expand(t.key({QStringLiteral("Tables")}));
-    const QString category = t.table(QStringLiteral("Category"));
-    Window window(category);
-    t.click(category);
+    const QString product = t.table(QStringLiteral("Product"));
+    Window window(product);
+    t.click(product);
     QTest::keyClick(t.tv, Qt::Key_F2);
     t.typeLabel(QStringLiteral("Sorts"));
     EXPECT_FALSE(window.unloaded);
-    EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Category"));
-    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Category")));
+    EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Product"));
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Product")));
 
     window.letGo = true;
     QTest::keyClick(t.tv, Qt::Key_F2);
     t.typeLabel(QStringLiteral("Sorts"));
     EXPECT_TRUE(window.unloaded);
-    EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Sorts"));
+    EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Sorts"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
-    EXPECT_EQ(t.opened, QStringList{category});
+    EXPECT_EQ(t.opened, QStringList{product});
 }
 
 TEST(TreeWindow, DeleteAsksAndDropsTheTable) {

@@ -11,7 +11,9 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/treewindow/frmtree.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,12 +110,15 @@ TEST_P(TreeWindowEngines, LabelEditRenamesWithEveryQuoteCharacter) {
     ASSERT_TRUE(node(plain));
     const QString name = QStringLiteral("Odd \"q\" [b] `c` 'd'");
     click(plain);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::keyClick(window->tv1(), Qt::Key_F2);
     QLineEdit *editor = window->tv1()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, name);
+    QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
     EXPECT_EQ(node(plain)->Text(), name);
     EXPECT_EQ(catalogTables(), QStringList{name});
 }
