@@ -21,6 +21,18 @@
 
 namespace treewindowtest {
 
+// Types a name into the tree's open label editor and ends the edit with
+// Enter; the edit ends when the event loop runs again.
+inline void typeLabel(forms::TreeView *tv, const QString &name) {
+    QLineEdit *editor = tv->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, name);
+    QPointer<QLineEdit> open(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
+}
+
 class TreeWindowFixture {
 public:
     // Starts the program on a fresh copy of the test database.
@@ -95,17 +107,7 @@ public:
 
     // The label editor the tree opened, or null.
     QLineEdit *labelEditor() const { return tv->findChild<QLineEdit *>(); }
-    // Types a name into the open label editor and ends the edit with Enter.
-    void typeLabel(const QString &name) {
-        QLineEdit *editor = labelEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, name);
-        QPointer<QLineEdit> open(editor);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The edit ends when the event loop runs again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
-    }
+    void typeLabel(const QString &name) { treewindowtest::typeLabel(tv, name); }
 
     // The base tables of the file by SQLite's own catalog.
     QStringList catalogTables() const {

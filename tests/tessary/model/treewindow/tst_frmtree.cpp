@@ -240,7 +240,10 @@ TEST(TreeWindow, SlowSecondClickEditsTheLabel) {
     t.start();
     t.expand(t.key({QStringLiteral("Tables")}));
     const QString category = t.table(QStringLiteral("Category"));
+    // A first click selects; a second one, slower than a double click, edits.
+    t.click(t.table(QStringLiteral("Product")));
     t.click(category);
+    EXPECT_EQ(t.labelEditor(), nullptr);
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     t.click(category);
     QTRY_VERIFY(t.labelEditor() && t.labelEditor()->isVisible());

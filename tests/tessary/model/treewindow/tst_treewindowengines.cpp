@@ -1,6 +1,7 @@
 // Renaming tables by label edit on each engine, with names that hold every
 // quote character the engines use; the engine's own catalog is read back.
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/model/treewindow/treewindowfixture.h"
 
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -11,7 +12,6 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/treewindow/frmtree.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -109,16 +109,12 @@ TEST_P(TreeWindowEngines, LabelEditRenamesWithEveryQuoteCharacter) {
     const QString plain = tables + tessary::KeySeparator + QStringLiteral("plain");
     ASSERT_TRUE(node(plain));
     const QString name = QStringLiteral("Odd \"q\" [b] `c` 'd'");
+    // Expanding selected the first table; the folder first, so that the
+    // click on the table selects it instead of starting a slow-click edit.
+    click(tables);
     click(plain);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::keyClick(window->tv1(), Qt::Key_F2);
-    QLineEdit *editor = window->tv1()->findChild<QLineEdit *>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, name);
-    QPointer<QLineEdit> open(editor);
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
+    treewindowtest::typeLabel(window->tv1(), name);
     EXPECT_EQ(node(plain)->Text(), name);
     EXPECT_EQ(catalogTables(), QStringList{name});
 }
