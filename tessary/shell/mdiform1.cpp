@@ -7,8 +7,10 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/model/general/viewmodes.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/model/treewindow/frmtree.h"
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
 
@@ -23,7 +25,6 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -89,16 +90,13 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->treeHost->setObjectName(QStringLiteral("frmFree"));
     d->treeHost->setFeatures(QDockWidget::NoDockWidgetFeatures);
     d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
-    d->treeWindow = new QWidget(d->treeHost);
-    d->treeWindow->setObjectName(QStringLiteral("frmTree"));
-    auto *layout = new QVBoxLayout(d->treeWindow);
-    layout->setContentsMargins(0, 0, 0, 0);
-    d->treeView = new forms::TreeView(d->treeWindow);
-    d->treeView->setObjectName(QStringLiteral("tvTreeView"));
-    // Long node texts (file paths) scroll instead of being cut off.
-    d->treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    d->treeView->header()->setStretchLastSection(false);
-    layout->addWidget(d->treeView);
+    auto *treeWindow = new tessary::frmTree(d->treeHost);
+    treeWindow->GetTreeMode = [this] { return treeMode(); };
+    setMenuHandler(QStringLiteral("mnuTRenameTable"),
+                   [treeWindow](int) { treeWindow->PopRenameNode(); });
+    setMenuHandler(QStringLiteral("mnuTDeleteTable"), [](int) { DataBases::DeleteActiveObject(); });
+    d->treeWindow = treeWindow;
+    d->treeView = treeWindow->tv1();
     d->treeHost->setWidget(d->treeWindow);
     addDockWidget(Qt::LeftDockWidgetArea, d->treeHost);
     d->treeHost->hide();
@@ -173,6 +171,8 @@ bool MDIForm1::Load() {
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
         tree->statusLine = [this](const QString &text) { setStatusText(text); };
+        tree->nodeClick = [treeWindow = static_cast<tessary::frmTree *>(d->treeWindow)](
+                              const forms::NodePtr &node) { treeWindow->tv1_NodeClick(node); };
         setGTree(std::move(tree));
     });
     restoreLayout();

@@ -1,6 +1,7 @@
 #include "tessary/model/scribble/cscribbleblock.h"
 
 #include "tessary/model/scribble/clipboardtable.h"
+#include "tessary/model/scribble/scribblenodes.h"
 
 #include "platform/ado/fields.h"
 #include "platform/forms/promptservice.h"
@@ -47,7 +48,12 @@ void appendField(const ado::RecordsetPtr &rs, const QString &name) {
 } // namespace
 
 CScribbleBlock &ScribbleBlock() {
-    static CScribbleBlock block;
+    // Pasted tables become nodes of the tree's scribbling block.
+    static CScribbleBlock block = [] {
+        CScribbleBlock made;
+        made.setNodeMaker(&NewTblScribble);
+        return made;
+    }();
     return block;
 }
 

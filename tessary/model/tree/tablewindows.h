@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/recordset.h"
 #include "platform/forms/node.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ public:
     virtual ~TableWindow();
     virtual QString NodeKey() const = 0;
     virtual void Unload() = 0;
+    // Before a command unloads the window: saves the pending edit or asks
+    // about it. False when the user keeps the window, which ends the command.
+    virtual bool QueryUnload() { return true; }
+    // A clone of the window's recordset (the rows the user sees), or null.
+    virtual ado::RecordsetPtr Recordset() const { return nullptr; }
 };
 
 namespace TableWindows {

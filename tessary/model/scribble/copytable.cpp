@@ -1,0 +1,80 @@
+#include "tessary/model/scribble/copytable.h"
+
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/scribble/clipboardtable.h"
+#include "tessary/model/scribble/cscribbleblock.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace tessary {
+
+namespace {
+
+const QString HtmlPrefix = QStringLiteral("<HTML><BODY>");
+const QString HtmlSuffix = QStringLiteral("</BODY></HTML>");
+
+ado::RecordsetPtr recordsetOf(const CTable &table) {
+    if (table.isNothing())
+        return nullptr;
+    if (table.Connection().IsScribble())
+        return ScribbleBlock().OpenTable(table.DbTableName());
+    TableWindow *window = Global::FindTableForm(table.Node);
+    return window ? window->Recordset() : nullptr;
+}
+
+// A caption that is a number (an unnamed scribble table) is left out.
+QString captionOf(const CTable &table) {
+    const QString caption = table.Caption();
+    bool numeric = false;
+    caption.toDouble(&numeric);
+    return numeric ? QString() : caption;
+}
+
+std::optional<QString> copy(int format) {
+    CTree *tree = gTree();
+    if (!tree)
+        vb::raiseError(5);
+    const CTable table = tree->ActiveTable();
+    const ado::RecordsetPtr recordset = recordsetOf(table);
+    if (!recordset)
+        return std::nullopt;
+    const int formats = format == 0 ? int(ClipboardTable::All) : format;
+    const ClipboardTable out = copyTable(recordset, captionOf(table), formats);
+    switch (format) {
+    case 0: {
+        auto *data = new QMimeData;
+        data->setHtml(HtmlPrefix + out.html + HtmlSuffix);
+        data->setText(out.text);
+        data->setData(QStringLiteral("text/rtf"), out.richText.toLatin1());
+        QGuiApplication::clipboard()->setMimeData(data);
+        return std::nullopt;
+    }
+    case ClipboardTable::Html:
+        return HtmlPrefix + out.html + HtmlSuffix;
+    case ClipboardTable::RichText:
+        return out.richText;
+    case ClipboardTable::Text:
+        return out.text;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<QString> CopyTable(int format) {
+    try {
+        return copy(format);
+    } catch (const vb::VbError &) {
+        vb::raiseError(5);
+    }
+    return std::nullopt;
+}
+
+} // namespace tessary

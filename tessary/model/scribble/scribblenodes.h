@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tessary {
+
+// The scribbling block's branch of the tree: one connection node without an
+// ADO connection, "Scribbling-block", holding the scribble tables.
+
+// Makes the block when there is none and selects its node.
+void NewConScribble();
+// Adds a scribble table node (making the block first when needed), selects
+// it and gives its key; an empty caption becomes the table's number.
+QString NewTblScribble(const QString &caption);
+// The block's node key, empty while there is no block.
+QString ScribbleBlockKey();
+
+} // namespace tessary

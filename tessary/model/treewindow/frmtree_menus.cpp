@@ -1,0 +1,171 @@
+// The main window's menus and toolbar in step with the tree's selection.
+#include "tessary/model/treewindow/frmtree.h"
+#include "tessary/model/treewindow/frmtree_p.h"
+
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include <QAction>
+#include <QVariant>
+
+namespace tessary {
+
+namespace {
+
+// What the selected node allows.
+struct NodeStates {
+    bool root = false;
+    bool object = false;
+    bool openable = false;
+    bool designable = false;
+    bool renamable = false;
+    bool deletable = false;
+    bool shownOpen = false;
+    bool scribbling = false;
+    QString typeName;
+};
+
+// The New Object sub-menu's items by object type; types without a name
+// have no item.
+const char *const createItemNames[] = {
+    "Table",           "View",      "",         "Sequence",
+    "Sequence Script", "Procedure", "Function", "Package",
+    "Package Body",    "Trigger",   "",         "",
+};
+constexpr int createItemCount = int(std::size(createItemNames));
+
+} // namespace
+
+void frmTree::tv1_NodeClick(const forms::NodePtr &) {
+    CTree *tree = gTree();
+    const forms::NodePtr selected = d->tv1->SelectedItem();
+    NodeStates s;
+    const int type = selected ? Global::NodeTypeOf(selected) : ntUnknown;
+    s.root = type == ntRoot;
+    s.object = type == ntObject;
+    CConnection connection;
+    if (!s.root && selected && tree)
+        vb::resumeNext([&] { connection = tree->ActiveConnection(); });
+    if (s.object) {
+        const QString kind = CNode(selected).Kind();
+        if (!kind.isEmpty()) {
+            // The dialect says what the kind of object allows, letter by
+            // letter: open, design, rename, delete ("P" for purge).
+            QString letters;
+            if (!connection.isNothing())
+                vb::resumeNext([&] { letters = connection.SqlTerm(QStringLiteral("KP_") + kind); });
+            s.openable = letters.contains(u'O');
+            s.designable = letters.contains(u'D');
+            s.renamable = letters.contains(u'R');
+            s.deletable = letters.contains(u'P');
+        } else {
+            s.openable = s.designable = s.deletable = true;
+            s.renamable = true;
+            vb::resumeNext([&] { s.renamable = Global::ObjectTypeOf(selected) < otSequence; });
+        }
+        // Open means a loaded table window, whatever picture the node shows.
+        s.shownOpen = s.openable && Global::FindTableForm(selected);
+        s.typeName = CTable(selected).ObjectTypeName();
+    }
+    if (!s.root) {
+        s.scribbling = connection.isNothing() || connection.IsScribble();
+        BuildCreateObjectMenu();
+    }
+
+    MainWindowHost *host = gMainWindow();
+    if (!host)
+        return;
+    auto item = [host](const char *name) { return host->menuItem(QLatin1String(name)); };
+    auto enable = [&](const char *name, bool on) {
+        if (QAction *a = item(name))
+            a->setEnabled(on);
+    };
+    if (QAction *a = item("mnuTDeleteTable"))
+        a->setText(QStringLiteral("Delete %1...").arg(s.typeName));
+    if (QAction *a = item("mnuTRenameTable"))
+        a->setText(QStringLiteral("Rename %1...").arg(s.typeName));
+    for (const char *name : {"mnuFClose", "mnuFProperties", "mnuFSaveAs", "mnuTOpenCommand",
+                             "mnuTCreateTable", "mnuTCreateObject"})
+        enable(name, !s.root);
+    bool changed = false;
+    if (!s.root && selected)
+        vb::resumeNext([&] {
+            changed = vb::CBool(
+                Global::GetNodeTag(Global::FindNodeOfType(selected, ntConnection), tsChanged));
+        });
+    enable("mnuFSave", changed);
+    if (QAction *a = item("mnuFQuit"))
+        a->setVisible(true);
+    enable("mnuFRefresh", !s.root && !s.scribbling);
+    if (!connection.isNothing()) {
+        bool access = false;
+        bool text = false;
+        if (connection.AdoConnection()) {
+            access = connection.IsAccess();
+            text = connection.IsText();
+        }
+        enable("mnuFBackup", access);
+        enable("mnuFForward", access);
+        if (QAction *a = item("mnuTSchemaIni"))
+            a->setVisible(text);
+    }
+    // The table picker says through its property whether it takes tables of
+    // the active connection.
+    QWidget *picker = tree ? tree->frmSelectTables() : nullptr;
+    enable("mnuTSelect", s.openable && picker && picker->property("fValidConnection").toBool());
+    enable("mnuTOpen", s.openable);
+    enable("mnuECopy", s.openable);
+    for (const char *name : {"mnuTOpenCopy", "mnuTClose", "mnuTExport", "mnuTProperties"})
+        enable(name, s.shownOpen);
+    enable("mnuTStruct", s.object && s.designable);
+    enable("mnuTRenameTable", s.openable && s.renamable);
+    enable("mnuTDeleteTable", s.object && s.deletable);
+    host->SetEnableToolbarButtons();
+}
+
+// The New Object sub-menu lists the object types whose creation template
+// the active connection's dialect has; it is built again only when another
+// connection becomes active.
+void frmTree::BuildCreateObjectMenu() {
+    CTree *tree = gTree();
+    MainWindowHost *host = gMainWindow();
+    if (!tree || !host)
+        return;
+    CConnection connection;
+    int number = 0;
+    vb::resumeNext([&] {
+        connection = tree->ActiveConnection();
+        number = connection.Index();
+    });
+    if (number == d->createMenuConnection)
+        return;
+    d->createMenuConnection = number;
+    for (int i = 0; i < createItemCount; ++i) {
+        QAction *item = i == 0 ? host->menuItem(QStringLiteral("mnuTCreateObjectX(0)"))
+                               : host->loadMenuItem(QStringLiteral("mnuTCreateObjectX"), i);
+        if (!item)
+            continue;
+        const QString name = QLatin1String(createItemNames[i]);
+        if (name.isEmpty()) {
+            item->setVisible(false);
+            continue;
+        }
+        item->setText(name + QStringLiteral("..."));
+        QString term;
+        if (!connection.isNothing())
+            vb::resumeNext([&] { term = connection.SqlTerm(QStringLiteral("Create ") + name); });
+        // The item's handler opens the command window with this template.
+        item->setData(term);
+        item->setVisible(!term.isEmpty());
+    }
+}
+
+} // namespace tessary
