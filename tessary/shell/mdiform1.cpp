@@ -7,6 +7,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/model/general/viewmodes.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -92,6 +93,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
     auto *treeWindow = new tessary::frmTree(d->treeHost);
     treeWindow->GetTreeMode = [this] { return treeMode(); };
+    treeWindow->openNode = [](const forms::NodePtr &node) { CNode(node).OpenNode(); };
     setMenuHandler(QStringLiteral("mnuTRenameTable"),
                    [treeWindow](int) { treeWindow->PopRenameNode(); });
     setMenuHandler(QStringLiteral("mnuTDeleteTable"), [](int) { DataBases::DeleteActiveObject(); });

@@ -5,11 +5,13 @@
 #include "platform/forms/app.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/imagelist.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
@@ -129,6 +131,7 @@ void frmTab::showInFront() {
 void frmTab::Unload() {
     if (m_unloaded)
         return;
+    m_unloadingByCode = true;
     frame()->close();
     if (!m_unloaded) // a frame that refused to close still lets the model go
         unloading();
@@ -142,7 +145,52 @@ void frmTab::resizeEvent(QResizeEvent *event) {
         });
 }
 
+ado::RecordsetPtr frmTab::Recordset() const {
+    if (!m_dvw)
+        return nullptr;
+    ado::RecordsetPtr rs;
+    vb::resumeNext([&] {
+        rs =
+            com::callByName(m_dvw, u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
+    });
+    return rs;
+}
+
+bool frmTab::QueryUnload() {
+    if (!m_dvw || m_unloaded)
+        return true;
+    bool dirty = false;
+    vb::resumeNext(
+        [&] { dirty = vb::CBool(com::callByName(m_dvw, u"Dirty", com::InvokePropertyGet)); });
+    const ado::RecordsetPtr rs = Recordset();
+    if (!dirty || !rs)
+        return true;
+    const int answer = forms::MsgBox(QStringLiteral("Save the changes of the current record?"),
+                                     forms::vbYesNoCancel | forms::vbQuestion, windowTitle());
+    if (answer == forms::vbCancel)
+        return false;
+    if (answer == forms::vbNo) {
+        vb::resumeNext([&] { rs->CancelUpdate(); });
+        vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
+        return true;
+    }
+    const bool saved = vb::resumeNext([&] { rs->Update(); });
+    if (!saved) {
+        // The edit stays in the window, so that nothing typed is lost.
+        Global::ShowErrorBox(QStringLiteral("Save record"));
+        vb::Err().Clear();
+        return false;
+    }
+    vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
+    return true;
+}
+
 void frmTab::closeEvent(QCloseEvent *event) {
+    // Closed by the user, the window first settles an edited record.
+    if (!m_unloadingByCode && !QueryUnload()) {
+        event->ignore();
+        return;
+    }
     unloading();
     event->accept();
 }

@@ -38,6 +38,10 @@ public:
     QString NodeKey() const override { return m_nodeKey; }
     void setNodeKey(const QString &key) { m_nodeKey = key; }
     void Unload() override;
+    // An edited record is saved, dropped or kept as the user answers; false
+    // when the window is to stay (Cancel, or a save the database refused).
+    bool QueryUnload() override;
+    ado::RecordsetPtr Recordset() const override;
     bool isUnloaded() const { return m_unloaded; }
 
     // The program's help file, which the library's controls take as theirs
@@ -78,6 +82,7 @@ private:
     QPointer<QMdiSubWindow> m_sub;
     bool m_active = false;
     bool m_unloaded = false;
+    bool m_unloadingByCode = false;
 };
 
 // The loaded table window tied to that node, or null.
