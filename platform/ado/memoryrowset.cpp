@@ -23,19 +23,25 @@ int MemoryRowset::updatability() const {
     return m_updatable ? (DBPROPVAL_UP_CHANGE | DBPROPVAL_UP_DELETE | DBPROPVAL_UP_INSERT) : 0;
 }
 
+Row *MemoryRowset::rowOf(std::int64_t id) {
+    if (id < 1 || std::size_t(id) > m_rows.size() || !m_rows[std::size_t(id - 1)])
+        return nullptr;
+    return &*m_rows[std::size_t(id - 1)];
+}
+
 void MemoryRowset::appendRow(Row row) {
     row.resize(m_columns.size(), vb::Variant(vb::Null));
-    m_rows.insert(++m_lastId, std::move(row));
-    m_order.push_back(m_lastId);
+    m_rows.emplace_back(std::move(row));
+    m_order.push_back(std::int64_t(m_rows.size()));
 }
 
 bool MemoryRowset::nextRow(Row &row, RowKey *key) {
     while (m_next < m_order.size()) {
         const std::int64_t id = m_order[m_next++];
-        auto it = m_rows.constFind(id);
-        if (it == m_rows.constEnd())
+        const Row *found = rowOf(id);
+        if (!found)
             continue;
-        row = *it;
+        row = *found;
         if (key)
             *key = RowKey{id, {}};
         return true;
@@ -44,10 +50,10 @@ bool MemoryRowset::nextRow(Row &row, RowKey *key) {
 }
 
 bool MemoryRowset::readRow(const RowKey &key, Row &row) {
-    auto it = m_rows.constFind(key.id);
-    if (it == m_rows.constEnd())
+    const Row *found = rowOf(key.id);
+    if (!found)
         return false;
-    row = *it;
+    row = *found;
     return true;
 }
 
@@ -55,12 +61,12 @@ void MemoryRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                              const Row &values) {
     if (!m_updatable)
         Rowset::updateRow(key, columns, values);
-    auto it = m_rows.find(key.id);
-    if (it == m_rows.end())
+    Row *found = rowOf(key.id);
+    if (!found)
         raiseProviderError(hr::DB_E_DELETEDROW,
                            QStringLiteral("The row was deleted or is no longer available."));
     for (int c : columns)
-        (*it)[std::size_t(c)] = values[std::size_t(c)];
+        (*found)[std::size_t(c)] = values[std::size_t(c)];
 }
 
 RowKey MemoryRowset::insertRow(const std::vector<int> &columns, const Row &values) {
@@ -69,24 +75,25 @@ RowKey MemoryRowset::insertRow(const std::vector<int> &columns, const Row &value
     Row row(m_columns.size(), vb::Variant(vb::Null));
     for (int c : columns)
         row[std::size_t(c)] = values[std::size_t(c)];
-    m_rows.insert(++m_lastId, std::move(row));
-    m_order.push_back(m_lastId);
-    return RowKey{m_lastId, {}};
+    m_rows.emplace_back(std::move(row));
+    m_order.push_back(std::int64_t(m_rows.size()));
+    return RowKey{std::int64_t(m_rows.size()), {}};
 }
 
 void MemoryRowset::deleteRow(const RowKey &key) {
     if (!m_updatable)
         Rowset::deleteRow(key);
-    if (!m_rows.remove(key.id))
+    if (!rowOf(key.id))
         raiseProviderError(hr::DB_E_DELETEDROW,
                            QStringLiteral("The row was deleted or is no longer available."));
+    m_rows[std::size_t(key.id - 1)].reset();
     std::erase(m_order, key.id);
 }
 
 void MemoryRowset::sortBy(const std::vector<int> &columns) {
     std::stable_sort(m_order.begin(), m_order.end(), [&](std::int64_t a, std::int64_t b) {
-        const Row &ra = m_rows[a];
-        const Row &rb = m_rows[b];
+        const Row &ra = *rowOf(a);
+        const Row &rb = *rowOf(b);
         for (int c : columns) {
             const vb::Variant &va = ra[std::size_t(c)];
             const vb::Variant &vb_ = rb[std::size_t(c)];

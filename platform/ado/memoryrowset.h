@@ -2,7 +2,7 @@
 
 #include "platform/ado/provider.h"
 
-#include <QHash>
+#include <optional>
 
 namespace ado {
 
@@ -28,10 +28,10 @@ public:
     template <class Pred> void filter(Pred keep) {
         std::vector<std::int64_t> order;
         for (std::int64_t id : m_order)
-            if (keep(m_rows.value(id)))
+            if (keep(*rowOf(id)))
                 order.push_back(id);
             else
-                m_rows.remove(id);
+                m_rows[std::size_t(id - 1)].reset();
         m_order = std::move(order);
     }
     // Orders the rows by the given column positions.
@@ -39,12 +39,16 @@ public:
     void rewind() { m_next = 0; }
 
 private:
+    // The row with the id, or nullptr once it is deleted.
+    Row *rowOf(std::int64_t id);
+
     std::vector<ColumnInfo> m_columns;
     bool m_updatable;
-    QHash<std::int64_t, Row> m_rows;
+    // By id - 1: ids are given in turn and never reused, so a vector keeps
+    // them without a hash node per row.
+    std::vector<std::optional<Row>> m_rows;
     std::vector<std::int64_t> m_order;
     std::size_t m_next = 0;
-    std::int64_t m_lastId = 0;
 };
 
 // Shorthand for the columns of schema rowsets.

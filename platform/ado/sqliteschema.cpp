@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ado::sqlite {
 
 namespace {
@@ -180,15 +182,19 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
     auto rs = schemaRowset(adSchemaTables);
     if (!noCatalogOrSchema(r, 0, 1))
         return rs;
+    // The type comes as its place in this list, in the order of the names,
+    // so that every row shares one text for it.
+    static const V types[] = {text(QStringLiteral("SYSTEM TABLE")), text(QStringLiteral("TABLE")),
+                              text(QStringLiteral("VIEW"))};
     Statement s = prepare(QStringLiteral(
-        "SELECT name, CASE WHEN type = 'view' THEN 'VIEW' WHEN name LIKE 'sqlite\\_%' ESCAPE "
-        "'\\' THEN 'SYSTEM TABLE' ELSE 'TABLE' END FROM sqlite_master WHERE type IN ('table', "
+        "SELECT name, CASE WHEN type = 'view' THEN 2 WHEN name LIKE 'sqlite\\_%' ESCAPE "
+        "'\\' THEN 0 ELSE 1 END FROM sqlite_master WHERE type IN ('table', "
         "'view') ORDER BY 2, name COLLATE NOCASE"));
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         const QString name = textColumn(s.get(), 0);
-        const QString type = textColumn(s.get(), 1);
-        if (matches(r, 2, name) && matches(r, 3, type))
-            rs->appendRow({Null, Null, text(name), text(type), Null, Null, Null, Null, Null});
+        const V &type = types[std::clamp(sqlite3_column_int(s.get(), 1), 0, 2)];
+        if (matches(r, 2, name) && matches(r, 3, type.stringRef()))
+            rs->appendRow({Null, Null, text(name), type, Null, Null, Null, Null, Null});
     }
     return rs;
 }

@@ -16,6 +16,12 @@ QTreeWidgetItem *Node::checked() const {
     return m_item;
 }
 
+QTreeWidgetItem *Node::placed() const {
+    QTreeWidgetItem *item = checked();
+    m_tree->Nodes().place();
+    return item;
+}
+
 QTreeWidgetItem *Node::item() const {
     return m_tree ? m_item : nullptr;
 }
@@ -43,7 +49,7 @@ QString Node::Text() const {
 }
 
 void Node::setText(const QString &text) {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     item->setText(0, text);
     QTreeWidgetItem *parent = item->parent();
     const bool sorted = parent ? m_tree->Nodes().nodeOf(parent)->Sorted() : m_tree->Sorted();
@@ -94,13 +100,24 @@ void Node::setExpandedImage(const vb::Variant &image) {
     updateIcon();
 }
 
+namespace {
+
+// Sets the item's icon unless it shows that one already: a node gets its
+// images one by one as it is made, and each change tells the view.
+void setItemIcon(QTreeWidgetItem *item, const QIcon &icon) {
+    if (item->icon(0).cacheKey() != icon.cacheKey())
+        item->setIcon(0, icon);
+}
+
+} // namespace
+
 void Node::updateIcon() {
     QTreeWidgetItem *item = this->item();
     if (!item)
         return;
     const ImageListPtr list = m_tree->ImageList();
     if (!list) {
-        item->setIcon(0, QIcon());
+        setItemIcon(item, QIcon());
         return;
     }
     vb::Variant image = m_image;
@@ -114,15 +131,15 @@ void Node::updateIcon() {
     } catch (const vb::VbError &) {
         // An image the list does not have shows none.
     }
-    item->setIcon(0, icon);
+    setItemIcon(item, icon);
 }
 
 bool Node::Expanded() const {
-    return checked()->isExpanded();
+    return placed()->isExpanded();
 }
 
 void Node::setExpanded(bool expanded) {
-    checked()->setExpanded(expanded);
+    placed()->setExpanded(expanded);
 }
 
 bool Node::Sorted() const {
@@ -131,18 +148,18 @@ bool Node::Sorted() const {
 }
 
 void Node::setSorted(bool sorted) {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     m_sorted = sorted;
     if (sorted)
         m_tree->sortChildren(item);
 }
 
 bool Node::Selected() const {
-    return checked()->isSelected();
+    return placed()->isSelected();
 }
 
 void Node::setSelected(bool selected) {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     if (selected)
         m_tree->setSelectedItem(std::static_pointer_cast<Node>(shared_from_this()));
     else
@@ -161,7 +178,7 @@ void Node::setBold(bool bold) {
 }
 
 bool Node::Visible() const {
-    for (QTreeWidgetItem *p = checked()->parent(); p; p = p->parent())
+    for (QTreeWidgetItem *p = placed()->parent(); p; p = p->parent())
         if (!p->isExpanded())
             return false;
     return true;
@@ -173,16 +190,16 @@ int Node::Index() const {
 }
 
 int Node::Children() const {
-    return checked()->childCount();
+    return placed()->childCount();
 }
 
 NodePtr Node::Child() const {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     return item->childCount() ? nodeOf(item->child(0)) : nullptr;
 }
 
 NodePtr Node::Parent() const {
-    return nodeOf(checked()->parent());
+    return nodeOf(placed()->parent());
 }
 
 namespace {
@@ -201,20 +218,20 @@ QTreeWidgetItem *sibling(QTreeWidgetItem *item, int offset) {
 } // namespace
 
 NodePtr Node::Next() const {
-    return nodeOf(sibling(checked(), 1));
+    return nodeOf(sibling(placed(), 1));
 }
 NodePtr Node::Previous() const {
-    return nodeOf(sibling(checked(), -1));
+    return nodeOf(sibling(placed(), -1));
 }
 NodePtr Node::FirstSibling() const {
-    return nodeOf(sibling(checked(), INT_MIN));
+    return nodeOf(sibling(placed(), INT_MIN));
 }
 NodePtr Node::LastSibling() const {
-    return nodeOf(sibling(checked(), INT_MAX));
+    return nodeOf(sibling(placed(), INT_MAX));
 }
 
 NodePtr Node::Root() const {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     while (item->parent())
         item = item->parent();
     return nodeOf(item);
@@ -222,13 +239,13 @@ NodePtr Node::Root() const {
 
 QString Node::FullPath() const {
     QStringList texts;
-    for (QTreeWidgetItem *item = checked(); item; item = item->parent())
+    for (QTreeWidgetItem *item = placed(); item; item = item->parent())
         texts.prepend(item->text(0));
     return texts.join(m_tree->PathSeparator());
 }
 
 bool Node::EnsureVisible() {
-    QTreeWidgetItem *item = checked();
+    QTreeWidgetItem *item = placed();
     bool changed = false;
     for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
         if (!p->isExpanded()) {

@@ -69,6 +69,9 @@ public:
 
 private:
     QTreeWidgetItem *checked() const; // raises 35605 for a removed node
+    // As checked, for members that read the node's place: children held
+    // back by a batch are put into the view first.
+    QTreeWidgetItem *placed() const;
     NodePtr nodeOf(QTreeWidgetItem *item) const;
 
     QPointer<TreeView> m_tree;

@@ -6,6 +6,8 @@
 
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 namespace forms {
 
 NodePtr Nodes::find(const QString &key) const {
@@ -65,6 +67,9 @@ NodePtr Nodes::Add(const vb::Variant &relative, int relationship, const QString 
         vb::raiseError(5);
     const bool hasRelative = !(relative.isEmpty() || relative.isMissing() || relative.isNothing() ||
                                (relative.isString() && relative.stringRef().isEmpty()));
+    const bool hold = m_batches > 0 && hasRelative && relationship == tvwChild;
+    if (!hold)
+        place(); // the relative's place and its siblings are read below
     QTreeWidgetItem *parent = nullptr;
     int index = -1; // -1: at the end
     if (hasRelative) {
@@ -89,12 +94,22 @@ NodePtr Nodes::Add(const vb::Variant &relative, int relationship, const QString 
     if (!key.isEmpty() && m_keys.contains(key))
         vb::raiseError(457);
 
-    const bool sorted = parent ? nodeOf(parent)->Sorted() : m_tree->Sorted();
-    if (sorted)
-        index = TreeView::sortedIndex(parent, m_tree, text);
     auto *item = new QTreeWidgetItem(QStringList{text});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_tree->placeItem(parent, index, item);
+    if (hold) {
+        // Held back until the batch ends; the view learns of the whole
+        // list at once.
+        auto held = std::find_if(m_held.begin(), m_held.end(),
+                                 [&](const auto &entry) { return entry.first == parent; });
+        if (held == m_held.end())
+            held = m_held.insert(m_held.end(), {parent, {}});
+        held->second.append(item);
+    } else {
+        const bool sorted = parent ? nodeOf(parent)->Sorted() : m_tree->Sorted();
+        if (sorted)
+            index = TreeView::sortedIndex(parent, m_tree, text);
+        m_tree->placeItem(parent, index, item);
+    }
     auto node = std::make_shared<Node>(m_tree, item, key);
     m_nodes.push_back(node);
     m_byItem.insert(item, node);
@@ -103,6 +118,39 @@ NodePtr Nodes::Add(const vb::Variant &relative, int relationship, const QString 
     node->setImage(image);
     node->setSelectedImage(selectedImage);
     return node;
+}
+
+void Nodes::place() {
+    while (!m_held.empty()) {
+        auto [parent, items] = std::move(m_held.back());
+        m_held.pop_back();
+        placeUnder(parent, std::move(items));
+    }
+}
+
+void Nodes::placeUnder(QTreeWidgetItem *parent, QList<QTreeWidgetItem *> items) {
+    const NodePtr parentNode = nodeOf(parent);
+    if (!parentNode || !parentNode->Sorted()) {
+        parent->addChildren(items);
+        return;
+    }
+    // As if each had been added on its own to the sorted parent: after the
+    // children with an equal text, in the order they came.
+    const auto less = [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(items.begin(), items.end(), less);
+    // Runs of the new items that fall between the same two children go in
+    // together, the last run first so that earlier places stay valid.
+    std::vector<std::pair<int, QList<QTreeWidgetItem *>>> runs;
+    for (QTreeWidgetItem *item : items) {
+        const int at = TreeView::sortedIndex(parent, m_tree, item->text(0));
+        if (runs.empty() || runs.back().first != at)
+            runs.push_back({at, {}});
+        runs.back().second.append(item);
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        parent->insertChildren(run->first, run->second);
 }
 
 void Nodes::forget(QTreeWidgetItem *item) {
@@ -117,6 +165,7 @@ void Nodes::forget(QTreeWidgetItem *item) {
 }
 
 void Nodes::Remove(const vb::Variant &index) {
+    place();
     const NodePtr node = Item(index);
     QTreeWidgetItem *item = node->item();
     forget(item);
@@ -124,6 +173,7 @@ void Nodes::Remove(const vb::Variant &index) {
 }
 
 void Nodes::Clear() {
+    place();
     for (const NodePtr &node : m_nodes)
         node->markRemoved();
     m_nodes.clear();

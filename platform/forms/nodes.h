@@ -38,6 +38,23 @@ public:
     void Remove(const vb::Variant &index);
     void Clear();
 
+    // While a Batch lives, children added under a node reach the view
+    // together when it ends (one insertion per parent, not one per node);
+    // a read of the tree's shape in between places them first.
+    class Batch {
+    public:
+        explicit Batch(Nodes &nodes) : m_nodes(nodes) { ++m_nodes.m_batches; }
+        ~Batch() {
+            if (--m_nodes.m_batches == 0)
+                m_nodes.place();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Nodes &m_nodes;
+    };
+
     using const_iterator = std::vector<NodePtr>::const_iterator;
     const_iterator begin() const { return m_nodes.begin(); }
     const_iterator end() const { return m_nodes.end(); }
@@ -48,15 +65,21 @@ public:
     NodePtr nodeOf(const QTreeWidgetItem *item) const;
     int positionOf(const Node *node) const;
     bool rekey(Node *node, const QString &oldKey, const QString &newKey);
+    // Puts the children held back by a batch into the view.
+    void place();
 
 private:
     NodePtr resolve(const vb::Variant &relative) const;
     void forget(QTreeWidgetItem *item);
+    void placeUnder(QTreeWidgetItem *parent, QList<QTreeWidgetItem *> items);
 
     TreeView *m_tree;
     std::vector<NodePtr> m_nodes;
     QHash<QString, Node *> m_keys;
     QHash<const QTreeWidgetItem *, NodePtr> m_byItem;
+    int m_batches = 0;
+    // Children held back by a batch, by parent, in the order they came.
+    std::vector<std::pair<QTreeWidgetItem *, QList<QTreeWidgetItem *>>> m_held;
 };
 
 } // namespace forms

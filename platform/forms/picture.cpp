@@ -19,7 +19,11 @@ QPixmap StdPicture::pixmap() const {
 }
 
 QIcon StdPicture::icon() const {
-    return m_icon.isNull() ? QIcon(m_pixmap) : m_icon;
+    if (!m_icon.isNull())
+        return m_icon;
+    if (m_pixmapIcon.isNull() && !m_pixmap.isNull())
+        m_pixmapIcon = QIcon(m_pixmap);
+    return m_pixmapIcon;
 }
 
 double StdPicture::Width() const {

@@ -37,6 +37,9 @@ public:
 private:
     QPixmap m_pixmap;
     QIcon m_icon;
+    // The icon of a pixmap, made once: every tree node showing the picture
+    // shares it, and the view's icon cache sees one icon, not thousands.
+    mutable QIcon m_pixmapIcon;
 };
 
 using StdPicturePtr = std::shared_ptr<StdPicture>;

@@ -66,6 +66,7 @@ TreeView::TreeView(QWidget *parent)
 }
 
 TreeView::~TreeView() {
+    m_nodes->place();
     // Nodes held elsewhere become removed nodes.
     for (const NodePtr &node : *m_nodes)
         node->markRemoved();
@@ -88,6 +89,7 @@ void TreeView::setSelectedItem(const NodePtr &node) {
         setCurrentItem(nullptr);
         return;
     }
+    m_nodes->place();
     QTreeWidgetItem *item = node->item();
     if (!item || item->treeWidget() != this)
         vb::raiseError(35605, QStringLiteral("Control has been deleted"));
@@ -201,6 +203,7 @@ int TreeView::sortedIndex(QTreeWidgetItem *parent, QTreeWidget *tree, const QStr
 }
 
 void TreeView::sortChildren(QTreeWidgetItem *parent) {
+    m_nodes->place();
     QList<QTreeWidgetItem *> items;
     QTreeWidgetItem *current = currentItem();
     const int count = parent ? parent->childCount() : topLevelItemCount();

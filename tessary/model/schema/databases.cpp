@@ -373,6 +373,13 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); }, true});
         }
         QHash<QString, QString> folderCaptions; // by raw type, read once per fill
+        struct Place {
+            bool valid = false;
+            QString cat, sch, type, key;
+            bool inTables = false;
+        } last;
+        // The objects of a folder reach the view together, not one by one.
+        const forms::Nodes::Batch batch(nodes());
         for (const Source &source : sources) {
             ado::RecordsetPtr rs;
             if (!vb::resumeNext([&] { rs = source.open(); }) || !rs) {
@@ -394,53 +401,65 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     vb::resumeNext([&] { kind = textOf(rs, 4); });
                 if (kind == QLatin1String("PACKAGE"))
                     kind = QStringLiteral("*PACKAGE");
-                if (!cat.isEmpty()) {
-                    forms::NodePtr c;
-                    addContainer(key, cat, ntCatalog, forms::tvwChild, key, c);
-                    key = childKey(key, cat);
-                }
-                if (!sch.isEmpty()) {
-                    forms::NodePtr s;
-                    addContainer(key, sch, ntSchema, forms::tvwChild, key, s);
-                    key = childKey(key, sch);
-                }
-                if (!type.isEmpty()) {
-                    auto cached = folderCaptions.constFind(type);
-                    if (cached == folderCaptions.constEnd())
-                        cached = folderCaptions.insert(type, FolderTypeOfRow(type, providerKey));
-                    const QString &caption = *cached;
-                    // Most rows fall into a folder made by an earlier row.
-                    if (!find(childKey(key, caption))) {
-                        QString relative = key;
-                        int relationship = forms::tvwChild;
-                        const forms::NodePtr parent = find(key);
-                        const forms::NodePtr first = parent ? parent->Child() : nullptr;
-                        if (!first) {
-                            InsertPosition(relative, relationship);
-                        } else if (type == QLatin1String("TABLE")) {
-                            relative = first->Key();
-                            relationship = forms::tvwFirst;
-                        } else if (type == QLatin1String("VIEW")) {
-                            relative = first->Key();
-                            relationship =
-                                first->Text() == TablesFolder ? forms::tvwNext : forms::tvwFirst;
-                        } else {
-                            InsertPosition(relative, relationship);
-                        }
-                        forms::NodePtr folder;
-                        if (addContainer(key, caption, ntFolder, relationship, relative, folder)) {
-                            tree->tv1()->viewport()->update();
-                            if (caption == folderToSelect) {
-                                keyToSelect = folder->Key();
-                                folderToSelect.clear();
-                            }
-                            vb::resumeNext([&] { folder->setSorted(true); });
-                        }
+                // Rows come grouped by place: the containers of the row before
+                // serve this one without looking them up again.
+                if (last.valid && cat == last.cat && sch == last.sch && type == last.type) {
+                    key = last.key;
+                } else {
+                    bool inTables = false;
+                    if (!cat.isEmpty()) {
+                        forms::NodePtr c;
+                        addContainer(key, cat, ntCatalog, forms::tvwChild, key, c);
+                        key = childKey(key, cat);
                     }
-                    if (caption == TablesFolder)
-                        ++count;
-                    key = childKey(key, caption);
+                    if (!sch.isEmpty()) {
+                        forms::NodePtr s;
+                        addContainer(key, sch, ntSchema, forms::tvwChild, key, s);
+                        key = childKey(key, sch);
+                    }
+                    if (!type.isEmpty()) {
+                        auto cached = folderCaptions.constFind(type);
+                        if (cached == folderCaptions.constEnd())
+                            cached =
+                                folderCaptions.insert(type, FolderTypeOfRow(type, providerKey));
+                        const QString &caption = *cached;
+                        // Most rows fall into a folder made by an earlier row.
+                        if (!find(childKey(key, caption))) {
+                            QString relative = key;
+                            int relationship = forms::tvwChild;
+                            const forms::NodePtr parent = find(key);
+                            const forms::NodePtr first = parent ? parent->Child() : nullptr;
+                            if (!first) {
+                                InsertPosition(relative, relationship);
+                            } else if (type == QLatin1String("TABLE")) {
+                                relative = first->Key();
+                                relationship = forms::tvwFirst;
+                            } else if (type == QLatin1String("VIEW")) {
+                                relative = first->Key();
+                                relationship = first->Text() == TablesFolder ? forms::tvwNext
+                                                                             : forms::tvwFirst;
+                            } else {
+                                InsertPosition(relative, relationship);
+                            }
+                            forms::NodePtr folder;
+                            if (addContainer(key, caption, ntFolder, relationship, relative,
+                                             folder)) {
+                                tree->tv1()->viewport()->update();
+                                if (caption == folderToSelect) {
+                                    keyToSelect = folder->Key();
+                                    folderToSelect.clear();
+                                }
+                                vb::resumeNext([&] { folder->setSorted(true); });
+                            }
+                        }
+                        if (caption == TablesFolder)
+                            inTables = true;
+                        key = childKey(key, caption);
+                    }
+                    last = {true, cat, sch, type, key, inTables};
                 }
+                if (last.inTables)
+                    ++count;
                 if (!nameNull) {
                     if (providerKey == QLatin1String("SQLOLEDB.1") && source.procedures &&
                         (name.endsWith(QLatin1String(";1")) || name.endsWith(QLatin1String(";0"))))

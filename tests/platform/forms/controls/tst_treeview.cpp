@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using forms::NodePtr;
@@ -214,4 +216,83 @@ TEST(TreeView, LabelEditsCanBeRefusedOrChanged) {
     replaceWith = QStringLiteral("Bills");
     editTo(QStringLiteral("Invoices 2"));
     EXPECT_EQ(node->Text(), QStringLiteral("Bills"));
+}
+
+TEST(TreeView, ABatchPlacesChildrenAsOneByOneAddingWouldInOneInsertion) {
+    // Each case adds under a folder holding "beta" and "Delta"; the batch must
+    // leave the same order as adding the nodes one by one.
+    struct Case {
+        const char *what;
+        bool sorted;
+        QStringList added;
+        int insertions; // one per gap between the old children that gets new ones
+    };
+    const Case cases[] = {
+        {"after the children", true, {"gamma", "Epsilon", "zeta"}, 1},
+        {"between and before them", true, {"delta", "Alpha", "ALPHA", "charlie", "alpha"}, 3},
+        {"unsorted: at the end in order", false, {"b", "a", "c"}, 1},
+    };
+    for (const Case &c : cases) {
+        QStringList expected;
+        for (bool batched : {false, true}) {
+            forms::TreeView tree;
+            forms::Nodes &nodes = tree.Nodes();
+            const NodePtr folder = nodes.Add({}, forms::tvwLast, "F", "Tables");
+            nodes.Add(folder, forms::tvwChild, "F1", "beta");
+            nodes.Add(folder, forms::tvwChild, "F2", "Delta");
+            folder->setSorted(c.sorted);
+            int insertions = 0;
+            QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted,
+                             [&] { ++insertions; });
+            {
+                std::optional<forms::Nodes::Batch> batch;
+                if (batched)
+                    batch.emplace(nodes);
+                for (int i = 0; i < c.added.size(); ++i) {
+                    const NodePtr n =
+                        nodes.Add("F", forms::tvwChild, QStringLiteral("N%1").arg(i), c.added[i]);
+                    n->setTag(Variant(std::int32_t(i)));
+                    EXPECT_EQ(nodes.find(QStringLiteral("N%1").arg(i)), n) << c.what;
+                }
+            }
+            const QString texts = textsOf([&] { return folder->Child(); });
+            if (!batched) {
+                expected = texts.split(u',');
+                continue;
+            }
+            EXPECT_EQ(texts.split(u','), expected) << c.what;
+            EXPECT_EQ(folder->Children(), 2 + c.added.size()) << c.what;
+            EXPECT_EQ(insertions, c.insertions) << c.what;
+            EXPECT_EQ(nodes.Item("N0")->Parent(), folder) << c.what;
+            EXPECT_EQ(nodes.Item("N0")->Tag(), Variant(std::int32_t(0))) << c.what;
+        }
+    }
+}
+
+TEST(TreeView, ReadingTheShapeInsideABatchSeesTheHeldNodes) {
+    forms::TreeView tree;
+    tree.setImageList(images());
+    forms::Nodes &nodes = tree.Nodes();
+    const NodePtr folder = nodes.Add({}, forms::tvwLast, "F", "Tables", "folder");
+    folder->setSorted(true);
+    const forms::Nodes::Batch batch(nodes);
+    const NodePtr b = nodes.Add(folder, forms::tvwChild, "b", "Beta", "folder");
+    // A child of a held node is held with it.
+    const NodePtr placeholder = nodes.Add(b, forms::tvwChild, "b!", "");
+    const NodePtr a = nodes.Add(folder, forms::tvwChild, "a", "Alpha");
+    EXPECT_EQ(folder->Children(), 2);
+    EXPECT_EQ(folder->Child(), a);
+    EXPECT_EQ(a->Next(), b);
+    EXPECT_EQ(placeholder->Parent(), b);
+    EXPECT_EQ(b->FullPath(), QStringLiteral("Tables\\Beta"));
+    // Placed by a relative while others are held.
+    nodes.Add("a", forms::tvwNext, "c", "Gamma");
+    EXPECT_EQ(textsOf([&] { return folder->Child(); }), QStringLiteral("Alpha,Beta,Gamma"));
+    tree.resize(300, 200);
+    tree.show();
+    tree.setSelectedItem(b);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_FALSE(b->item()->icon(0).isNull()) << "the held node's image shows";
+    nodes.Remove("a");
+    EXPECT_EQ(folder->Children(), 2);
 }
