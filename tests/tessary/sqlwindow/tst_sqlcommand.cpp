@@ -53,6 +53,9 @@ void whenShown(std::function<frmSqlCommand *()> window,
         timer->stop();
         timer->deleteLater();
         steps(*w);
+        // A failed step must not leave the caller waiting.
+        if (testing::Test::HasFatalFailure() && w->isVisible())
+            w->hide();
     });
     timer->start();
 }
@@ -368,8 +371,45 @@ INSTANTIATE_TEST_SUITE_P(
                     ParameterCase{"Cancel", true, true, 0}),
     [](const testing::TestParamInfo<ParameterCase> &info) { return std::string(info.param.name); });
 
+// A Boolean parameter is a check box that starts undecided: left so it
+// leaves the parameter alone, checked it sets True; a value typed into a
+// text input arrives typed, an input left empty gives Null.
+TEST(SqlCommandParameters, CheckBoxesAndInputsWriteTheirParameters) {
+    ado::ParametersPtr prms = parametersOf({{"round_up", ado::adBoolean, ado::adParamInput},
+                                            {"keep", ado::adBoolean, ado::adParamInput},
+                                            {"rate", ado::adInteger, ado::adParamInputOutput},
+                                            {"note", ado::adVarWChar, ado::adParamInput},
+                                            {"total", ado::adNumeric, ado::adParamOutput}});
+    prms->Item(vb::Variant(QStringLiteral("keep")))->setValue(QStringLiteral("as it was"));
+    auto *w = new frmSqlCommand;
+    Qt::CheckState first = Qt::Unchecked;
+    bool noOutputInput = false;
+    whenShown([w] { return w; },
+              [&](frmSqlCommand &win) {
+                  QCheckBox *roundUp = visibleCheck(win, QStringLiteral("round_up"));
+                  ASSERT_NE(roundUp, nullptr);
+                  first = roundUp->checkState();
+                  while (roundUp->checkState() != Qt::Checked)
+                      QTest::mouseClick(roundUp, Qt::LeftButton, {},
+                                        QPoint(6, roundUp->height() / 2));
+                  typeInto(visibleInput(win, QStringLiteral("rate")), QStringLiteral("12"));
+                  noOutputInput = visibleInput(win, QStringLiteral("total")) == nullptr;
+                  win.grab().save(grabFolder + QStringLiteral("/sqlcommand-mode2.png"));
+                  click(win.cmdOk());
+              });
+    EXPECT_EQ(w->InputCmdParameters(prms), 1);
+    delete w;
+    EXPECT_EQ(first, Qt::PartiallyChecked);
+    EXPECT_TRUE(noOutputInput);
+    EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("round_up")))->Value(), vb::Variant(true));
+    EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("keep")))->Value(),
+              vb::Variant(QStringLiteral("as it was")));
+    EXPECT_EQ(vb::CLng(prms->Item(vb::Variant(QStringLiteral("rate")))->Value()), 12);
+    EXPECT_TRUE(prms->Item(vb::Variant(QStringLiteral("note")))->Value().isNull());
+}
+
 // A function with IN arguments and an OUT argument on each server engine:
-// the user types the IN values, checks the Boolean one, executes, and the
+// the user types the IN values, executes, and the
 // command's result carries the OUT value the engine computes itself.
 class ParameterInputOnEngine : public modeltest::EngineTree {};
 
@@ -378,15 +418,13 @@ TEST_P(ParameterInputOnEngine, InValuesTypedGiveTheOutValue) {
         GTEST_SKIP() << "SQLite has no stored routines";
     if (is("PostgreSQL")) {
         db.connection->Execute(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION add_tax(amount numeric, rate integer, round_up boolean, "
-            "OUT total numeric) AS $$ SELECT CASE WHEN round_up THEN ceil(amount * (100 + rate) "
-            "/ 100.0) ELSE amount * (100 + rate) / 100.0 END $$ LANGUAGE sql"));
+            "CREATE OR REPLACE FUNCTION add_tax(amount numeric, rate integer, OUT total numeric) "
+            "AS $$ SELECT amount * (100 + rate) / 100.0 $$ LANGUAGE sql"));
     } else {
         db.connection->Execute(QStringLiteral("DROP PROCEDURE IF EXISTS add_tax"));
-        db.connection->Execute(QStringLiteral(
-            "CREATE PROCEDURE add_tax(IN amount DECIMAL(10,2), IN rate INT, IN round_up BOOLEAN) "
-            "SELECT CASE WHEN round_up THEN CEIL(amount * (100 + rate) / 100) ELSE amount * (100 "
-            "+ rate) / 100 END AS total"));
+        db.connection->Execute(
+            QStringLiteral("CREATE PROCEDURE add_tax(IN amount DECIMAL(10,2), IN rate INT) "
+                           "SELECT amount * (100 + rate) / 100 AS total"));
     }
     auto command = std::make_shared<ado::Command>();
     command->setActiveConnection(db.connection);
@@ -404,13 +442,6 @@ TEST_P(ParameterInputOnEngine, InValuesTypedGiveTheOutValue) {
                                !win.menu(QStringLiteral("mnuDesign"))->menuAction()->isVisible();
                   typeInto(visibleInput(win, QStringLiteral("amount")), QStringLiteral("41"));
                   typeInto(visibleInput(win, QStringLiteral("rate")), QStringLiteral("10"));
-                  QCheckBox *roundUp = visibleCheck(win, QStringLiteral("round_up"));
-                  ASSERT_NE(roundUp, nullptr);
-                  EXPECT_EQ(roundUp->checkState(), Qt::PartiallyChecked) << "undecided at first";
-                  QTest::mouseClick(roundUp, Qt::LeftButton, {}, QPoint(6, roundUp->height() / 2));
-                  if (roundUp->checkState() != Qt::Checked)
-                      QTest::mouseClick(roundUp, Qt::LeftButton, {},
-                                        QPoint(6, roundUp->height() / 2));
                   win.grab().save(grabFolder + QStringLiteral("/sqlcommand-mode2-") +
                                   QLatin1String(engine()) + QStringLiteral(".png"));
                   click(win.cmdOk());
@@ -422,13 +453,11 @@ TEST_P(ParameterInputOnEngine, InValuesTypedGiveTheOutValue) {
 
     ado::RecordsetPtr rs = command->Execute();
     ASSERT_TRUE(rs && !rs->EOF_());
-    const QString out = vb::CStr(rs->Fields()->Item(QStringLiteral("total"))->Value());
-    const QString engineSql = is("PostgreSQL") ? QStringLiteral("SELECT ceil(41 * 110 / 100.0)")
-                                               : QStringLiteral("SELECT CEIL(41 * 110 / 100)");
-    ado::RecordsetPtr own = db.connection->Execute(engineSql);
-    EXPECT_EQ(vb::CDbl(rs->Fields()->Item(QStringLiteral("total"))->Value()),
-              vb::CDbl(own->Fields()->Item(std::int32_t(0))->Value()))
-        << out.toStdString();
+    const double out = vb::CDbl(rs->Fields()->Item(QStringLiteral("total"))->Value());
+    rs->Close();
+    // The engine's own answer to the same arguments.
+    ado::RecordsetPtr own = db.connection->Execute(QStringLiteral("SELECT 41 * 110 / 100.0"));
+    EXPECT_EQ(out, vb::CDbl(own->Fields()->Item(std::int32_t(0))->Value()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ParameterInputOnEngine, testing::ValuesIn(enginetest::engines),
