@@ -22,6 +22,7 @@
 #include "tests/tessary/model/treefixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -69,7 +70,12 @@ void click(QPushButton *button) {
 void typeCommand(frmSqlCommand &w, const QString &sql) {
     w.txtSql()->setFocus();
     QTest::keyClick(w.txtSql(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w.txtSql(), sql);
+    const QStringList lines = sql.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(w.txtSql(), Qt::Key_Return);
+        QTest::keyClicks(w.txtSql(), lines[i]);
+    }
 }
 
 // The table window that shows a command's result: a data table of the
@@ -283,6 +289,54 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     w->grab().save(grabFolder + QStringLiteral("/sqlcommand-mode1.png"));
     w->hide();
     delete w;
+}
+
+// A command saved as a script file (the name given without an extension
+// gets ".sql") opens again as it was; a file that is no text is refused with
+// a message and leaves the text in the window alone.
+TEST_F(SqlCommandWindow, ACommandSavedAsAScriptOpensAgain) {
+    const QString join = QStringLiteral(
+        "SELECT c.Name, o.Amount\nFROM Customers c JOIN Orders o ON o.Customer = c.Id");
+    const QString binary = dir.filePath(QStringLiteral("picture.sql"));
+    {
+        QFile f(binary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SELECT 1\0\x01\x02", 11));
+    }
+    forms::ScriptedAnswerer answers;
+    testsupport::MessageBoxSeen refused;
+    answers.answerFile(dir.filePath(QStringLiteral("scripts/orders")))
+        .answerFile(dir.filePath(QStringLiteral("scripts/orders.sql")))
+        .answerFile(binary)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    QString titleAfterSave, reopened, titleAfterOpen, afterRefusal;
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        typeCommand(w, join);
+        w.menuItem(QStringLiteral("mnuDSaveAs"))->trigger();
+        titleAfterSave = w.windowTitle();
+        typeCommand(w, QStringLiteral("SELECT 2"));
+        w.setDirty(false);
+        w.menuItem(QStringLiteral("mnuDOpen"))->trigger();
+        reopened = w.txtSql()->toPlainText();
+        titleAfterOpen = w.windowTitle();
+        w.menuItem(QStringLiteral("mnuDOpen"))->trigger();
+        afterRefusal = w.txtSql()->toPlainText();
+        click(w.cmdOk());
+    });
+    frmSqlCommand::instance()->Pop(QStringLiteral("Untitled1"), QStringLiteral("Open Command"),
+                                   QString(), QString(), QString(), QString(), -1);
+    const QString saved = dir.filePath(QStringLiteral("scripts/orders.sql"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString expected = join;
+    expected.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), expected + QStringLiteral("\r\n"));
+    EXPECT_EQ(titleAfterSave, QStringLiteral("Command ") + saved);
+    EXPECT_EQ(reopened, QString(join + QStringLiteral("\n")));
+    EXPECT_EQ(titleAfterOpen, QStringLiteral("Command ") + saved);
+    EXPECT_EQ(afterRefusal, reopened);
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("not a text file")));
+    EXPECT_EQ(answers.remaining(), 0u);
 }
 
 // --- Parameter input.
