@@ -3,6 +3,7 @@
 // menu of the SQL command window.
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
+#include "platform/ado/textfile.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/errorboxes.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTextCursor>
 
 namespace tessary {
@@ -134,12 +134,7 @@ void frmSqlCommandPrivate::OpenFile() {
     }
     // UTF-8 when the bytes are that; else the single-byte code page of
     // older scripts.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = ado::text::decodeText(bytes, QString());
     fileName = path;
 
     std::int32_t after = prefixes[3].isEmpty() ? 0 : StartsAfterComments(text, prefixes[3]);

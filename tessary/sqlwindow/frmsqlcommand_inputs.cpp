@@ -41,35 +41,6 @@ QString checkCaption(QString caption) {
 
 } // namespace
 
-bool WizardTextBox::make(QWidget *parent, const QString &name) {
-    const QString progId = QStringLiteral("CorvaneVm2.txt");
-    return vb::resumeNext([&] {
-        object = com::CreateObject(progId);
-        auto control = com::query<forms::UserControl>(object);
-        if (!control)
-            vb::raiseError(429);
-        widget = control.get();
-        control->setParent(parent);
-        control->setObjectName(name);
-        site = std::make_shared<forms::Extender>(nullptr, control.get(), object, name, progId);
-        control->setExtender(site);
-        control->runInitialize();
-        control->hide();
-    });
-}
-
-vb::Variant WizardTextBox::get(QStringView member) const {
-    if (!object)
-        vb::raiseError(91);
-    return com::callByName(object, member, com::InvokePropertyGet);
-}
-
-void WizardTextBox::put(QStringView member, const vb::Variant &value) const {
-    if (!object)
-        vb::raiseError(91);
-    com::callByName(object, member, com::InvokePropertyPut, {value});
-}
-
 QCheckBox *frmSqlCommandPrivate::checkBox(int index) {
     while (int(chk1.size()) <= index) {
         auto *box = new QCheckBox(QStringLiteral("Check1"), picClient);

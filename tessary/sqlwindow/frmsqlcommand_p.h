@@ -3,6 +3,7 @@
 #include "platform/com/object.h"
 #include "platform/vb/variant.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
@@ -19,17 +20,10 @@ class Extender;
 
 namespace tessary {
 
-// A text input of the wizard panel: the control library's text box, reached
-// by its members' names.
-struct WizardTextBox {
-    com::ObjectPtr object;
-    QWidget *widget = nullptr;
-    std::shared_ptr<forms::Extender> site;
+// A text input of the wizard panel: the control library's text box, with
+// the group text it answers.
+struct WizardTextBox : HostedTextBox {
     QString tag;
-
-    bool make(QWidget *parent, const QString &name);
-    vb::Variant get(QStringView member) const;
-    void put(QStringView member, const vb::Variant &value) const;
 };
 
 class frmSqlCommandPrivate {
