@@ -374,8 +374,7 @@ bool frmSqlCommand::Unload() {
 }
 
 void frmSqlCommand::closeEvent(QCloseEvent *event) {
-    bool ask = d->mode != 2 && !(d->mode == 0 && !d->acceptedText.isEmpty()) && !d->ownerClosing &&
-               d->dirty;
+    const bool ask = d->mode != 2 && !(d->mode == 0 && !d->acceptedText.isEmpty()) && d->dirty;
     if (ask && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
                              forms::vbQuestion | forms::vbYesNo, windowTitle()) != forms::vbYes) {
         event->ignore();
@@ -416,12 +415,6 @@ void frmSqlCommandPrivate::waitWhileVisible() {
         Global::WaitForInput();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-}
-
-void frmSqlCommandPrivate::showError(const QString &text) {
-    txtError->setPlainText(text);
-    txtError->setVisible(!text.isEmpty());
-    vb::resumeNext([&] { layout(); });
 }
 
 QPlainTextEdit *frmSqlCommand::txtSql() const {

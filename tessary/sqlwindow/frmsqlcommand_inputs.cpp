@@ -4,15 +4,10 @@
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
 #include "platform/ado/adoconstants.h"
-#include "platform/com/classfactory.h"
-#include "platform/com/dispatch.h"
-#include "platform/forms/extender.h"
-#include "platform/forms/usercontrol.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/schema/providerkey.h"
-#include "tessary/sqlwindow/split.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,10 +130,6 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         vb::resumeNext([&] { input->put(u"Value", defaultValue); });
     ++inputCount;
     hasInputs = true;
-}
-
-void frmSqlCommandPrivate::showWizard(bool visible) {
-    pic1->setVisible(visible);
 }
 
 std::int32_t frmSqlCommand::InputCmdParameters(const ado::ParametersPtr &prms) {

@@ -48,30 +48,28 @@ void frmSqlCommandPrivate::layout() {
     split1->setGeometry(left, split1->y(), width, twips(90));
     vb::resumeNext([&] { split1->RefreshPosition(); });
 
+    // The text above the bar and a pane below it; the bar comes back at the
+    // share it last had with that pane.
+    auto shareWithText = [&](QWidget *pane, float &fraction) {
+        if (split1->isHidden()) {
+            vb::resumeNext([&] { split1->setPosition(fraction); });
+            split1->show();
+        }
+        txtSql->setGeometry(left, top, width, std::max(0, split1->y() - top));
+        const int below = split1->y() + split1->height();
+        pane->setGeometry(left, below, width, std::max(0, H - barHeight - below));
+        vb::resumeNext([&] { fraction = split1->Position(); });
+    };
     if (!pic1->isHidden()) {
         if (!txtSql->isHidden()) {
-            if (split1->isHidden()) {
-                vb::resumeNext([&] { split1->setPosition(fractions[0]); });
-                split1->show();
-            }
-            txtSql->setGeometry(left, top, width, std::max(0, split1->y() - top));
-            const int below = split1->y() + split1->height();
-            pic1->setGeometry(left, below, width, std::max(0, H - barHeight - below));
-            vb::resumeNext([&] { fractions[0] = split1->Position(); });
+            shareWithText(pic1, fractions[0]);
         } else {
             split1->hide();
             pic1->setGeometry(left, twips(90), width, std::max(0, H - twips(180) - barHeight));
         }
         updateScrollRange();
     } else if (!txtError->isHidden()) {
-        if (split1->isHidden()) {
-            vb::resumeNext([&] { split1->setPosition(fractions[1]); });
-            split1->show();
-        }
-        txtSql->setGeometry(left, top, width, std::max(0, split1->y() - top));
-        const int below = split1->y() + split1->height();
-        txtError->setGeometry(left, below, width, std::max(0, H - barHeight - below));
-        vb::resumeNext([&] { fractions[1] = split1->Position(); });
+        shareWithText(txtError, fractions[1]);
     } else {
         split1->hide();
         txtSql->setGeometry(left, top, width, std::max(0, H - barHeight - twips(90) - top));

@@ -14,10 +14,6 @@
 
 class QMenuBar;
 
-namespace forms {
-class Extender;
-}
-
 namespace tessary {
 
 // A text input of the wizard panel: the control library's text box, with
@@ -44,8 +40,6 @@ public:
     QCheckBox *checkBox(int index);
     WizardTextBox *textBox(int index);
 
-    void showWizard(bool visible);
-    void showError(const QString &text);
     // Blocks the caller, keeping the program usable, until the window hides.
     void waitWhileVisible();
 
@@ -105,7 +99,6 @@ public:
     float fractions[2] = {0.3f, 0.5f};
     ado::ParametersPtr parameters;
     std::int32_t parameterResult = 0;
-    bool ownerClosing = false;
 
     // The layout record of the wizard inputs.
     float nextTop = 2;
