@@ -38,38 +38,6 @@ forms::StdPicturePtr checkPicture(int kind) {
 
 } // namespace
 
-bool grdTextBox::make(QWidget *parent, const QString &name) {
-    const QString progId = QStringLiteral("CorvaneVm2.txt");
-    return vb::resumeNext([&] {
-        object = com::CreateObject(progId);
-        auto control = com::query<forms::UserControl>(object);
-        if (!control)
-            vb::raiseError(429);
-        widget = control.get();
-        control->setParent(parent);
-        control->setObjectName(name);
-        site = std::make_shared<forms::Extender>(nullptr, control.get(), object, name, progId);
-        control->setExtender(site);
-        control->runInitialize();
-        control->hide();
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setPointSizeF(8.25);
-        control->setFont(font);
-    });
-}
-
-vb::Variant grdTextBox::get(QStringView member) const {
-    if (!object)
-        vb::raiseError(91);
-    return com::callByName(object, member, com::InvokePropertyGet);
-}
-
-void grdTextBox::put(QStringView member, const vb::Variant &value) const {
-    if (!object)
-        vb::raiseError(91);
-    com::callByName(object, member, com::InvokePropertyPut, {value});
-}
-
 grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPrivate>(this)) {
     d->grid = forms::FlexGrid::create(this);
     d->grid->setObjectName(QStringLiteral("MSFlexGrid1"));
@@ -80,8 +48,12 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
     d->columns.resize(1);
     for (int i = 0; i < 3; ++i)
         d->checkPictures[i] = checkPicture(i);
-    d->txt1.make(this, QStringLiteral("txt1"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    if (d->txt1.make(this, QStringLiteral("txt1")))
+        d->txt1.widget->setFont(font);
     if (d->txtEdi.make(this, QStringLiteral("txtEdi"))) {
+        d->txtEdi.widget->setFont(font);
         vb::resumeNext([&] {
             d->txtEdi.put(u"LabelWidth", 0);
             d->txtEdi.put(u"BorderStyle", 0);

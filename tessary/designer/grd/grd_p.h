@@ -5,6 +5,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/picture.h"
 #include "platform/vb/variant.h"
+#include "tessary/model/general/hostedtextbox.h"
 
 #include <QPointer>
 
@@ -25,17 +26,8 @@ struct grdColumn {
     bool readOnly = false;
 };
 
-// A text box of the control library, made by its ProgID and sited on the
-// grid with an extender of its own, so that it finds its data format there.
-struct grdTextBox {
-    com::ObjectPtr object;
-    QPointer<QWidget> widget;
-    forms::ExtenderPtr site;
-
-    bool make(QWidget *parent, const QString &name);
-    vb::Variant get(QStringView member) const;
-    void put(QStringView member, const vb::Variant &value) const;
-};
+// The grid's text boxes: the converter and the in-cell editor.
+using grdTextBox = HostedTextBox;
 
 // Where the editor was opened, and what the open edit is.
 struct grdEditState {

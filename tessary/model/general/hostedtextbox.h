@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/com/object.h"
+#include "platform/forms/extender.h"
+#include "platform/vb/variant.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tessary {
+
+// A text box of the control library, made by its ProgID through the class
+// factory and sited on a widget of the program with an extender of its own,
+// so that it finds its data format there. Its members are reached by name.
+struct HostedTextBox {
+    com::ObjectPtr object;
+    QPointer<QWidget> widget;
+    forms::ExtenderPtr site;
+
+    // False (and nothing made) when the control library cannot be loaded.
+    bool make(QWidget *parent, const QString &name);
+    vb::Variant get(QStringView member) const;
+    void put(QStringView member, const vb::Variant &value) const;
+};
+
+} // namespace tessary

@@ -1,0 +1,474 @@
+// The SQL command window: its controls and menus, the three modes, the
+// dirty mark and caption, closing, and the wait of the callers.
+#include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tessary/sqlwindow/frmsqlcommand_p.h"
+
+#include "platform/forms/promptservice.h"
+#include "platform/vb/err.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/general/screen.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/sqlwindow/split.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+
+namespace tessary {
+
+namespace {
+
+QPointer<frmSqlCommand> &sharedWindow() {
+    static QPointer<frmSqlCommand> window;
+    return window;
+}
+
+// Every line break as CR LF, the form in which the window keeps its texts.
+QString withCrLf(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+struct MenuItem {
+    const char *menu;
+    const char *name; // empty: a separator
+    const char *caption;
+    QKeySequence shortcut;
+};
+
+// The window's menus, in order.
+const MenuItem menuItems[] = {
+    {"mnuDesign", "mnuDOpen", "&Open...", {}},
+    {"mnuDesign", "", "", {}},
+    {"mnuDesign", "mnuDExecute", "E&xecute", QKeySequence(Qt::Key_F5)},
+    {"mnuDesign", "mnuDSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {"mnuDesign", "mnuDSaveAs", "Save &as...", {}},
+    {"mnuDesign", "", "", {}},
+    {"mnuDesign", "mnuDVariant", "Variant: Auto", {}},
+    {"mnuDesign", "mnuD_Open", "", {}},
+    {"mnuDesign", "mnuDOpenBody", "Open Body...", {}},
+    {"mnuDesign", "mnuDOpenStructure", "Open Structure...", {}},
+    {"mnuDesign", "", "", {}},
+    {"mnuDesign", "mnuDClose", "&Close", {}},
+    {"mnuEdit", "mnuECut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+    {"mnuEdit", "mnuECopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+    {"mnuEdit", "mnuEPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+    {"mnuEdit", "mnuEDelete", "&Delete", QKeySequence(Qt::Key_Delete)},
+    {"mnuEdit", "", "", {}},
+    {"mnuEdit", "mnuESelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    {"mnuSqlCook", "mnuSAppAlterSequenceTerms", "Append &AlterSequence Terms", {}},
+    {"mnuSqlCook", "mnuSInsCommand", "Insert &Command", QKeySequence(Qt::Key_F2)},
+    {"mnuSqlCook", "mnuSInsExpression", "Insert &Expression", {}},
+    {"mnuSqlCook", "mnuSInsField", "Insert &Field", {}},
+    {"mnuSqlCook", "mnuSInsFieldList", "Insert Field&list", {}},
+    {"mnuSqlCook", "mnuSInsFunction", "Insert Functio&n", {}},
+    {"mnuSqlCook", "mnuSInsOther", "Insert &other SQL Item", {}},
+    {"mnuSqlCook", "", "", {}},
+    {"mnuSqlCook", "mnuSSelectTables", "&Select Tables", {}},
+};
+
+const char *const variantCaptions[] = {"?", "Auto", "Alter", "Create"};
+
+} // namespace
+
+frmSqlCommandPrivate::frmSqlCommandPrivate(frmSqlCommand *window) : q(window) {}
+
+void frmSqlCommandPrivate::buildMenus() {
+    menuBar = new QMenuBar(q);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    const std::pair<const char *, const char *> tops[] = {
+        {"mnuDesign", "&Design"}, {"mnuEdit", "&Edit"}, {"mnuSqlCook", "&SQL Cook"}};
+    for (const auto &[name, caption] : tops) {
+        QMenu *m = menuBar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        menus.insert(m->objectName(), m);
+    }
+    for (const MenuItem &item : menuItems) {
+        QMenu *m = menus.value(QString::fromLatin1(item.menu));
+        const QString name = QString::fromLatin1(item.name);
+        if (name.isEmpty()) {
+            m->addSeparator();
+            continue;
+        }
+        QAction *a = nullptr;
+        if (name == QLatin1String("mnuDVariant")) {
+            QMenu *sub = m->addMenu(QString::fromUtf8(item.caption));
+            sub->setObjectName(name);
+            menus.insert(name, sub);
+            a = sub->menuAction();
+            auto *group = new QActionGroup(sub);
+            for (int i = 0; i < 4; ++i) {
+                QAction *v = sub->addAction(QString::fromLatin1(variantCaptions[i]));
+                v->setObjectName(QStringLiteral("mnuDVX(%1)").arg(i));
+                v->setCheckable(true);
+                v->setChecked(i == 1);
+                v->setVisible(i != 0);
+                group->addAction(v);
+                actions.insert(v->objectName(), v);
+            }
+        } else if (name == QLatin1String("mnuD_Open")) {
+            a = m->addSeparator();
+            a->setVisible(false);
+        } else {
+            a = m->addAction(QString::fromUtf8(item.caption));
+            if (!item.shortcut.isEmpty()) {
+                a->setShortcut(item.shortcut);
+                a->setShortcutContext(Qt::WindowShortcut);
+            }
+        }
+        a->setObjectName(name);
+        actions.insert(name, a);
+    }
+    for (const char *hidden : {"mnuDOpenBody", "mnuDOpenStructure", "mnuSAppAlterSequenceTerms"})
+        actions.value(QString::fromLatin1(hidden))->setVisible(false);
+
+    QObject::connect(actions.value(QStringLiteral("mnuDExecute")), &QAction::triggered, q,
+                     [this] { q->execute(); });
+    // The window's Close button unloads it; the menu item has no action of its own.
+    auto edit = [this](const char *name, void (QPlainTextEdit::*slot)()) {
+        QObject::connect(actions.value(QString::fromLatin1(name)), &QAction::triggered, q,
+                         [this, slot] { (txtSql->*slot)(); });
+    };
+    edit("mnuECut", &QPlainTextEdit::cut);
+    edit("mnuECopy", &QPlainTextEdit::copy);
+    edit("mnuEPaste", &QPlainTextEdit::paste);
+    edit("mnuESelectAll", &QPlainTextEdit::selectAll);
+    QObject::connect(actions.value(QStringLiteral("mnuEDelete")), &QAction::triggered, q,
+                     [this] { txtSql->textCursor().removeSelectedText(); });
+    QObject::connect(menus.value(QStringLiteral("mnuEdit")), &QMenu::aboutToShow, q,
+                     [this] { editMenuShown(); });
+    QObject::connect(actions.value(QStringLiteral("mnuDOpen")), &QAction::triggered, q,
+                     [this] { OpenFile(); });
+    QObject::connect(actions.value(QStringLiteral("mnuDSave")), &QAction::triggered, q,
+                     [this] { SaveFile(false); });
+    QObject::connect(actions.value(QStringLiteral("mnuDSaveAs")), &QAction::triggered, q,
+                     [this] { SaveFile(true); });
+    for (int i = 1; i <= 3; ++i)
+        QObject::connect(actions.value(QStringLiteral("mnuDVX(%1)").arg(i)), &QAction::triggered, q,
+                         [this, i] { SetVariant(i); });
+}
+
+void frmSqlCommandPrivate::buildControls() {
+    client = new QWidget(q);
+    client->setObjectName(QStringLiteral("client"));
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::Monospace);
+
+    txtSql = new QPlainTextEdit(client);
+    txtSql->setObjectName(QStringLiteral("txtSql"));
+    txtSql->setFont(fixed);
+    txtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QObject::connect(txtSql, &QPlainTextEdit::textChanged, q, [this] { q->setDirty(true); });
+
+    txtVariant = new QLineEdit(QStringLiteral("ALTER / CREATE"), client);
+    txtVariant->setObjectName(QStringLiteral("txtVariant"));
+    txtVariant->setReadOnly(true);
+    txtVariant->setBackgroundRole(QPalette::Button);
+    txtVariant->setFixedWidth(1815 / 15);
+    txtVariant->hide();
+
+    txtError = new QPlainTextEdit(client);
+    txtError->setObjectName(QStringLiteral("txtError"));
+    txtError->setReadOnly(true);
+    QPalette buttonFace = txtError->palette();
+    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+    txtError->setPalette(buttonFace);
+    txtVariant->setPalette(buttonFace);
+    txtError->hide();
+
+    split1 = new Split(client);
+    split1->setObjectName(QStringLiteral("split1"));
+    split1->hide();
+    QObject::connect(split1, &Split::NewPosition, q, [this] { vb::resumeNext([&] { layout(); }); });
+
+    pic1 = new QWidget(client);
+    pic1->setObjectName(QStringLiteral("pic1"));
+    pic1->setFocusPolicy(Qt::StrongFocus);
+    pic1->hide();
+    picClient = new QWidget(pic1);
+    picClient->setObjectName(QStringLiteral("picClient"));
+    VScroll1 = new QScrollBar(Qt::Vertical, pic1);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setRange(0, 600);
+    VScroll1->setSingleStep(8);
+    VScroll1->setPageStep(150);
+    VScroll1->hide();
+    QObject::connect(VScroll1, &QScrollBar::valueChanged, q,
+                     [this](int value) { picClient->move(0, -value); });
+
+    StatusBar1 = new QStatusBar(client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto button = [this](const char *name, const char *caption) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdOk = button("cmdOk", "OK");
+    cmdCancel = button("cmdCancel", "Cancel");
+    cmdNext = button("cmdNext", "Next >>");
+    cmdBack = button("cmdBack", "<< Back");
+    for (QPushButton *b : {cmdNext, cmdBack}) {
+        b->setEnabled(false);
+        b->hide();
+    }
+    QObject::connect(cmdOk, &QPushButton::clicked, q, [this] { q->execute(); });
+    QObject::connect(cmdCancel, &QPushButton::clicked, q, [this] { q->Unload(); });
+    // The window's cancel button.
+    auto *escape = new QAction(q);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    q->addAction(escape);
+    QObject::connect(escape, &QAction::triggered, cmdCancel, &QPushButton::click);
+}
+
+frmSqlCommand::frmSqlCommand(QWidget *owner)
+    : QWidget(owner, Qt::Window), d(std::make_unique<frmSqlCommandPrivate>(this)) {
+    setObjectName(QStringLiteral("frmSqlCommand"));
+    d->buildMenus();
+    d->buildControls();
+    resize(8025 / 15, 7590 / 15);
+    d->fractions[0] = 0.3f;
+    d->fractions[1] = 0.5f;
+    d->updateCaption();
+}
+
+frmSqlCommand::~frmSqlCommand() = default;
+
+frmSqlCommand *frmSqlCommand::instance() {
+    QPointer<frmSqlCommand> &window = sharedWindow();
+    if (!window) {
+        QWidget *owner = gMainWindow() ? gMainWindow()->widget() : nullptr;
+        window = new frmSqlCommand(owner);
+    }
+    return window;
+}
+
+QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
+                           const QString &strDefault, const QString & /*strHelpFile*/,
+                           const QString & /*lngHelpContext*/, const QString &strError,
+                           std::int32_t eType) {
+    auto step = [](auto &&f) { vb::resumeNext(std::forward<decltype(f)>(f)); };
+    if (strDefault.contains(QChar(0x00BB))) {
+        // A template: the first Next expands it.
+        step([&] { d->StatusBar1->clearMessage(); });
+        d->cmdBack->show();
+        d->cmdNext->setEnabled(true);
+        d->cmdNext->show();
+        d->cmdOk->setEnabled(false);
+        d->actions.value(QStringLiteral("mnuDExecute"))->setEnabled(false);
+    }
+    d->objectType = eType;
+    if (eType < 0) {
+        d->menus.value(QStringLiteral("mnuDesign"))->setTitle(QStringLiteral("&Command"));
+        d->mode = 0;
+    } else {
+        vb::resumeNext([&] { d->SetVariant(d->variantIndex); });
+        d->mode = 1;
+    }
+    const bool package = eType == otPackage;
+    const bool view = eType == otView;
+    d->actions.value(QStringLiteral("mnuD_Open"))->setVisible(package || view);
+    d->actions.value(QStringLiteral("mnuDOpenBody"))->setVisible(package);
+    d->actions.value(QStringLiteral("mnuDOpenStructure"))->setVisible(view);
+    step([&] {
+        if (CTree *tree = gTree()) {
+            d->node = tree->ActiveCNode();
+            d->connection = tree->ActiveConnection();
+        }
+    });
+    d->callerTitle = strCaption;
+    if (!strFile.isEmpty()) {
+        d->fileName = strFile;
+        d->actions.value(QStringLiteral("mnuDSave"))->setEnabled(false);
+    }
+    d->defaultText = withCrLf(strDefault);
+    d->txtSql->setPlainText(d->defaultText);
+    d->txtError->setPlainText(strError);
+    d->txtError->setVisible(!strError.isEmpty());
+    d->acceptedText.clear();
+    setDirty(false);
+    d->dialectSection.clear();
+    step([&] { d->layout(); });
+    show();
+    raise();
+    activateWindow();
+    if (d->mode != 0)
+        return QString();
+    d->txtSql->selectAll();
+    d->txtSql->setFocus();
+    d->waitWhileVisible();
+    return d->acceptedText;
+}
+
+void frmSqlCommand::PopDesign(std::int32_t eType, const QString &strSource) {
+    Pop(QString(), QStringLiteral("Design {0}: {1}"), strSource, QString(), QString(), QString(),
+        eType);
+    d->objectLinked = true;
+    setDirty(false);
+}
+
+bool frmSqlCommand::Dirty() const {
+    return d->dirty;
+}
+
+void frmSqlCommand::setDirty(bool NewValue) {
+    d->dirty = NewValue;
+    d->updateCaption();
+}
+
+void frmSqlCommandPrivate::updateCaption() {
+    if (mode == 2)
+        return;
+    const QString mark = dirty ? QStringLiteral(" *") : QString();
+    if (!objectLinked) {
+        q->setWindowTitle(QStringLiteral("Command ") + fileName + mark);
+        return;
+    }
+    const QString name =
+        schemaName.isEmpty() ? objectName : schemaName + QLatin1Char('.') + objectName;
+    QString title = callerTitle;
+    vb::resumeNext([&] {
+        title = Global::FormatText(callerTitle, {Global::ObjectTypeName(objectType), name});
+    });
+    q->setWindowTitle(title + mark);
+    cmdCancel->setText(dirty ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+}
+
+std::int32_t frmSqlCommand::mode() const {
+    return d->mode;
+}
+
+void frmSqlCommand::execute() {
+    switch (d->mode) {
+    case 0:
+        d->acceptedText = withCrLf(d->txtSql->toPlainText());
+        Unload();
+        break;
+    case 2:
+        d->executeParameters();
+        Unload();
+        break;
+    default:
+        d->executeDesign();
+        break;
+    }
+}
+
+bool frmSqlCommand::Unload() {
+    return close();
+}
+
+void frmSqlCommand::closeEvent(QCloseEvent *event) {
+    const bool ask = d->mode != 2 && !(d->mode == 0 && !d->acceptedText.isEmpty()) && d->dirty;
+    if (ask && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
+                             forms::vbQuestion | forms::vbYesNo, windowTitle()) != forms::vbYes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void frmSqlCommand::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    vb::resumeNext([&] { d->layout(); });
+}
+
+void frmSqlCommand::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        d->activated();
+}
+
+void frmSqlCommandPrivate::activated() {
+    if (mode != 1 || node.isNothing())
+        return;
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    // A reload of the tree replaces its nodes: find ours again by its key.
+    vb::resumeNext([&] {
+        forms::NodePtr current = tree->Nodes().find(node.Node->Key());
+        if (!current)
+            return;
+        node.Node = current;
+        tree->SelectNode(vb::Variant(current->Key()));
+    });
+}
+
+void frmSqlCommandPrivate::waitWhileVisible() {
+    while (q->isVisible()) {
+        Global::WaitForInput();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+QPlainTextEdit *frmSqlCommand::txtSql() const {
+    return d->txtSql;
+}
+QLineEdit *frmSqlCommand::txtVariant() const {
+    return d->txtVariant;
+}
+QPlainTextEdit *frmSqlCommand::txtError() const {
+    return d->txtError;
+}
+Split *frmSqlCommand::split1() const {
+    return d->split1;
+}
+QWidget *frmSqlCommand::pic1() const {
+    return d->pic1;
+}
+QWidget *frmSqlCommand::picClient() const {
+    return d->picClient;
+}
+QScrollBar *frmSqlCommand::VScroll1() const {
+    return d->VScroll1;
+}
+QPushButton *frmSqlCommand::cmdOk() const {
+    return d->cmdOk;
+}
+QPushButton *frmSqlCommand::cmdCancel() const {
+    return d->cmdCancel;
+}
+QPushButton *frmSqlCommand::cmdNext() const {
+    return d->cmdNext;
+}
+QPushButton *frmSqlCommand::cmdBack() const {
+    return d->cmdBack;
+}
+QStatusBar *frmSqlCommand::StatusBar1() const {
+    return d->StatusBar1;
+}
+QAction *frmSqlCommand::menuItem(const QString &name) const {
+    return d->actions.value(name);
+}
+QMenu *frmSqlCommand::menu(const QString &name) const {
+    return d->menus.value(name);
+}
+
+QList<QCheckBox *> frmSqlCommand::chk1() const {
+    return QList<QCheckBox *>(d->chk1.begin(), d->chk1.end());
+}
+
+QList<QWidget *> frmSqlCommand::txt1() const {
+    QList<QWidget *> widgets;
+    for (const auto &t : d->txt1)
+        widgets << t->widget;
+    return widgets;
+}
+
+} // namespace tessary

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/ado/parameters.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+
+namespace tessary {
+
+class CTable;
+class Split;
+class frmSqlCommandPrivate;
+
+// The window in which the user writes and runs SQL. It works in one of
+// three modes, fixed when it is shown: 0 asks a plain command for a caller
+// that waits for the text, 1 edits the source of one database object and
+// runs it against the database, 2 asks the values of a command's
+// parameters. The plain-command callers share one instance (instance()),
+// which keeps its state while hidden; the other modes use a new window each.
+class frmSqlCommand : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSqlCommand(QWidget *owner = nullptr);
+    ~frmSqlCommand() override;
+
+    // The shared window of the plain-command callers, made on first use
+    // with the main window as owner.
+    static frmSqlCommand *instance();
+
+    // Shows the window. eType below 0 asks a plain command: returns when
+    // the window is hidden, with the text accepted by OK or an empty text.
+    // eType 0 or above designs an object of that type and returns at once.
+    // The help file and context are accepted and not used.
+    QString Pop(const QString &strFile, const QString &strCaption, const QString &strDefault,
+                const QString &strHelpFile, const QString &lngHelpContext, const QString &strError,
+                std::int32_t eType);
+    // The object's source in design mode; an empty source reads it from the
+    // database.
+    void PopDesign(std::int32_t eType, const QString &strSource);
+
+    // Asks the values of the input parameters and writes them into the
+    // collection: 0 closed without Execute, 1 Execute, 2 Execute with
+    // "Write parameters to scribbling-table" checked or grey.
+    std::int32_t InputCmdParameters(const ado::ParametersPtr &prms);
+
+    bool Dirty() const;
+    void setDirty(bool NewValue);
+
+    std::int32_t mode() const;
+    // OK in mode 0, Execute in modes 1 and 2.
+    void execute();
+    // Hides the window after the closing check; false when the user kept it.
+    bool Unload();
+
+    // The controls, by the names the window gives them.
+    QPlainTextEdit *txtSql() const;
+    QLineEdit *txtVariant() const;
+    QPlainTextEdit *txtError() const;
+    Split *split1() const;
+    QWidget *pic1() const;
+    QWidget *picClient() const;
+    QScrollBar *VScroll1() const;
+    QPushButton *cmdOk() const;
+    QPushButton *cmdCancel() const;
+    QPushButton *cmdNext() const;
+    QPushButton *cmdBack() const;
+    QStatusBar *StatusBar1() const;
+    QAction *menuItem(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    // The loaded wizard inputs: check boxes and text inputs (the control
+    // library's text box) in the order of their arrays.
+    QList<QCheckBox *> chk1() const;
+    QList<QWidget *> txt1() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class frmSqlCommandPrivate;
+    std::unique_ptr<frmSqlCommandPrivate> d;
+};
+
+// The parameter input on a new window, as opening a stored procedure asks it.
+std::int32_t InputCmdParameters(const ado::ParametersPtr &prms);
+
+} // namespace tessary

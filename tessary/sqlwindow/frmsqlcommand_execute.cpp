@@ -1,0 +1,145 @@
+// Running the design of an object against its database: the text as typed
+// (wrapped for the engines that run a block only through their dynamic SQL
+// package), the errors of the run in the error pane, and the tree's schema
+// read again so that the object shows as it now is.
+#include "tessary/sqlwindow/frmsqlcommand_p.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/command.h"
+#include "platform/ado/error.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/schema/databases.h"
+#include "tessary/model/schema/providerkey.h"
+#include "tessary/model/tree/ctree.h"
+
+#include <QPlainTextEdit>
+
+namespace tessary {
+
+namespace {
+
+const QString oracleProvider = QStringLiteral("OraOLEDB.Oracle.1");
+constexpr std::int32_t noResultStatus = 0x40EC9; // a block that returns no rows
+
+// The text as a literal of an anonymous block that parses and runs it, so
+// that line breaks, backslashes and quotes reach the database unchanged.
+QString oracleBlock(QString text) {
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(QLatin1String("'"), QLatin1String("''"));
+    return QStringLiteral("DECLARE PROCEDURE EXEMOD2 (cmd in  varchar2) is "
+                          "c varchar2(16000); "
+                          "l_n number; "
+                          "l_cursor    integer default dbms_sql.open_cursor; "
+                          "BEGIN "
+                          "c := replace(replace(replace(cmd,'\\\\',chr(1)),'\\n',chr(10)),chr(1),"
+                          "'\\');"
+                          "dbms_sql.parse( l_cursor, c, dbms_sql.native );"
+                          "l_n := dbms_sql.execute(l_cursor);"
+                          "dbms_sql.close_cursor(l_cursor);"
+                          "end;"
+                          "BEGIN EXEMOD2('") +
+           text + QStringLiteral("'); END;");
+}
+
+} // namespace
+
+QString frmSqlCommandPrivate::executionErrors(const ado::ConnectionPtr &connection,
+                                              std::int32_t skipped) const {
+    QStringList lines;
+    if (vb::Err().Number() > 0)
+        lines << vb::Err().Description();
+    vb::Err().Clear();
+    vb::resumeNext([&] {
+        for (const ado::ErrorPtr &e : *connection->Errors())
+            if (e->Number() != skipped)
+                lines << e->Description();
+    });
+    return lines.join(QLatin1String("\r\n"));
+}
+
+void frmSqlCommandPrivate::executeDesign() {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = connection.AdoConnection(); });
+    if (!con)
+        return;
+    QString text = txtSql->toPlainText();
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    QString providerKey;
+    vb::resumeNext([&] { providerKey = ProviderKey(con); });
+    std::int32_t skipped = 0;
+    if (providerKey == oracleProvider) {
+        text = oracleBlock(text);
+        skipped = noResultStatus;
+    }
+    vb::Err().Clear();
+    vb::resumeNext([&] { con->Errors()->Clear(); });
+    auto command = std::make_shared<ado::Command>();
+    command->setCommandType(ado::adCmdText);
+    command->setCommandText(text);
+    vb::resumeNext([&] {
+        command->setActiveConnection(con);
+        command->Execute(nullptr, vb::Variant::missing(), -1);
+    });
+    QString errors = executionErrors(con, skipped);
+
+    if (providerKey == oracleProvider || providerKey == QLatin1String("MSDAORA.1")) {
+        // The compilation errors of the object, one line each.
+        vb::resumeNext([&] {
+            auto query = std::make_shared<ado::Command>();
+            query->setActiveConnection(con);
+            query->setCommandText(QStringLiteral(
+                "SELECT LINE,POSITION,TEXT FROM ALL_ERRORS WHERE OWNER=? AND NAME=?"));
+            query->Parameters()->Append(query->CreateParameter(
+                QString(), ado::adVarWChar, ado::adParamInput, 128, node.Schema().Caption()));
+            query->Parameters()->Append(query->CreateParameter(QString(), ado::adVarWChar,
+                                                               ado::adParamInput, 128, objectName));
+            ado::RecordsetPtr rs = query->Execute();
+            while (rs && !rs->EOF_()) {
+                ado::FieldsPtr f = rs->Fields();
+                QString message = vb::CStr(f->Item(std::int32_t(2))->Value());
+                message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                message.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+                if (!errors.isEmpty())
+                    errors += QLatin1String("\r\n");
+                errors += vb::CStr(f->Item(std::int32_t(0))->Value()) + QLatin1Char('/') +
+                          vb::CStr(f->Item(std::int32_t(1))->Value()) + QLatin1Char('\t') + message;
+                rs->MoveNext();
+            }
+        });
+    }
+    errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    txtError->setPlainText(errors);
+    txtError->setVisible(!errors.isEmpty());
+
+    // The object's schema is read again; the object may not exist after a
+    // failed create, so every step here may fail.
+    vb::resumeNext([&] {
+        CTree *tree = gTree();
+        if (!tree || node.isNothing())
+            return;
+        const QString key = node.Node->Key();
+        std::optional<CNode> schema = node.FindSchema(schemaName);
+        if (!schema)
+            return;
+        const QString schemaKey = schema->Node->Key();
+        DataBases::FillSchemaNode(*schema);
+        if (forms::NodePtr again = tree->Nodes().find(schemaKey))
+            schema->Node = again;
+        if (forms::NodePtr again = tree->Nodes().find(key))
+            node.Node = again;
+        if (std::optional<CNode> object = schema->FindObject(objectName, objectType))
+            tree->SelectNode(vb::Variant(object->Node->Key()));
+    });
+    newObject = false;
+    if (!errors.isEmpty())
+        vb::resumeNext([&] { layout(); });
+    else
+        q->setDirty(false);
+}
+
+} // namespace tessary

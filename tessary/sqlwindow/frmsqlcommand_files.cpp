@@ -1,0 +1,198 @@
+// Command variants (which clause, create or alter, precedes a design when
+// it runs or is saved), opening and saving SQL script files, and the Edit
+// menu of the SQL command window.
+#include "tessary/sqlwindow/frmsqlcommand_p.h"
+
+#include "platform/ado/textfile.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/err.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/general/texts.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace tessary {
+
+namespace {
+
+// One or more block or line comments at the start of the text, each after
+// optional white space, and the white space after the last one.
+const QString leadingCommentsPattern =
+    QStringLiteral("^(\\s*(((/\\*(([^*]*\\*[^/]*)|([^*]*\\*))/))|(--[^\\r\\n$]*[\\r\\n])))+\\s*");
+const QString scriptFilter = QStringLiteral("SQL Scripts (*.sql)|*.sql|All files (*.*)|*.*");
+
+QString textOf(const QPlainTextEdit *edit) {
+    QString text = edit->toPlainText();
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return text;
+}
+
+} // namespace
+
+QString frmSqlCommandPrivate::VariantName(std::int32_t index) {
+    static const char *const names[] = {"?", "Auto", "Alter", "Create"};
+    return index >= 0 && index < 4 ? QString::fromLatin1(names[index]) : QString();
+}
+
+QString frmSqlCommandPrivate::LeadingComments() const {
+    QString comments;
+    vb::resumeNext(
+        [&] { comments = Global::FirstRegExpMatch(textOf(txtSql), leadingCommentsPattern); });
+    return comments;
+}
+
+std::int32_t frmSqlCommandPrivate::StartsAfterComments(const QString &text, const QString &words) {
+    return Global::MatchWordsAt(Global::StripSqlComments(text), words);
+}
+
+QString frmSqlCommandPrivate::CommandTextWithVariant() const {
+    const QString comments = LeadingComments();
+    const QString text = textOf(txtSql);
+    QString clause;
+    if (variantIndex == 1)
+        clause = newObject ? prefixes[3] : prefixes[2];
+    return comments + clause + text.mid(comments.size());
+}
+
+void frmSqlCommandPrivate::SetVariant(std::int32_t a) {
+    const std::int32_t b = variantIndex;
+    if (a != b) {
+        const QString text = textOf(txtSql);
+        const QString comments = LeadingComments();
+        if (b == 1) {
+            txtSql->setPlainText(comments + prefixes[a] + text.mid(comments.size()));
+        } else {
+            const std::int32_t after = b == 0 ? 0 : StartsAfterComments(text, prefixes[b]);
+            if (after == 0) {
+                forms::MsgBox(Global::FormatText(
+                                  QStringLiteral("Can't change unknown variant to {0} variant."),
+                                  {VariantName(a)}),
+                              forms::vbCritical, q->windowTitle());
+                a = 0;
+            } else {
+                txtSql->setPlainText(comments + prefixes[a] + text.mid(after - 1));
+            }
+        }
+    }
+    variantIndex = a;
+    txtVariant->setVisible(a == 1);
+    vb::resumeNext([&] { layout(); });
+    for (int i = 1; i <= 3; ++i)
+        actions.value(QStringLiteral("mnuDVX(%1)").arg(i))->setChecked(i == a);
+    if (a == 0)
+        actions.value(QStringLiteral("mnuDVX(0)"))->setChecked(true);
+    menus.value(QStringLiteral("mnuDVariant"))
+        ->setTitle(QStringLiteral("Variant: ") + VariantName(a));
+    QString caption = QStringLiteral("E&xecute");
+    if (a == 1)
+        caption += newObject ? QStringLiteral(" Create") : QStringLiteral(" Alter");
+    cmdOk->setText(caption);
+    actions.value(QStringLiteral("mnuDExecute"))->setText(caption);
+}
+
+QString frmSqlCommandPrivate::DefaultExtension() const {
+    return QStringLiteral("sql");
+}
+
+void frmSqlCommandPrivate::OpenFile() {
+    if (dirty && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
+                               forms::vbQuestion | forms::vbYesNo,
+                               mode == 0 ? callerTitle : q->windowTitle()) != forms::vbYes)
+        return;
+    forms::FileDialogRequest request;
+    request.fileName = QFileInfo(fileName).isAbsolute() ? fileName : QString();
+    request.filter = scriptFilter;
+    request.flags = forms::OFN_FILEMUSTEXIST;
+    request.owner = q;
+    const std::optional<forms::FileDialogResult> chosen = forms::GetOpenFileName(request);
+    if (!chosen)
+        return;
+    QString path = chosen->fileName;
+    if (const qsizetype nul = path.indexOf(QChar(0)); nul >= 0)
+        path.truncate(nul);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        forms::MsgBox(QStringLiteral("Can't read %1: %2").arg(path, file.errorString()),
+                      forms::vbCritical, q->windowTitle());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) {
+        // Not a text the editor can hold: the text shown stays as it is.
+        forms::MsgBox(QStringLiteral("%1 is not a text file.").arg(path), forms::vbCritical,
+                      q->windowTitle());
+        return;
+    }
+    // UTF-8 when the bytes are that; else the single-byte code page of
+    // older scripts.
+    QString text = ado::text::decodeText(bytes, QString());
+    fileName = path;
+
+    std::int32_t after = prefixes[3].isEmpty() ? 0 : StartsAfterComments(text, prefixes[3]);
+    if (after > 0) {
+        const QString comments = Global::FirstRegExpMatch(text, leadingCommentsPattern);
+        text = text.left(comments.size()) + text.mid(after - 1);
+    }
+    txtSql->setPlainText(text);
+    variantIndex = after > 0 ? 0 : variantIndex;
+    SetVariant(after > 0 ? 1 : 0);
+    objectLinked = false;
+    q->setDirty(false);
+}
+
+void frmSqlCommandPrivate::SaveFile(bool saveAs) {
+    QString path = fileName;
+    if (objectLinked && path.isEmpty())
+        saveAs = true;
+    if (saveAs) {
+        forms::FileDialogRequest request;
+        request.fileName = fileName;
+        request.filter = scriptFilter;
+        request.flags = forms::OFN_OVERWRITEPROMPT | forms::OFN_CREATEPROMPT;
+        request.owner = q;
+        const std::optional<forms::FileDialogResult> chosen = forms::GetSaveFileName(request);
+        if (!chosen)
+            return;
+        path = chosen->fileName;
+        if (const qsizetype nul = path.indexOf(QChar(0)); nul >= 0)
+            path.truncate(nul);
+        if (!path.contains(QLatin1Char('.')))
+            path += QLatin1Char('.') + DefaultExtension();
+    }
+    Global::CreateFolderPath(path);
+    QString content = textOf(txtSql) + QStringLiteral("\r\n");
+    if (variantIndex == 1)
+        content = prefixes[3] + content;
+    QFile file(path);
+    const QByteArray bytes = content.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        vb::resumeNext([&] {
+            vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
+        });
+        Global::ShowErrorMessage(q->windowTitle());
+        return;
+    }
+    file.close();
+    fileName = path;
+    if (!objectLinked)
+        q->setDirty(false);
+}
+
+void frmSqlCommandPrivate::editMenuShown() {
+    const bool selection = txtSql->textCursor().hasSelection();
+    for (const char *name : {"mnuECut", "mnuECopy", "mnuEDelete"})
+        actions.value(QString::fromLatin1(name))->setEnabled(selection);
+    actions.value(QStringLiteral("mnuEPaste"))->setEnabled(true);
+}
+
+} // namespace tessary

@@ -1,0 +1,112 @@
+#include "tessary/sqlwindow/opencommand.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/command.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/parameters.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
+
+#include <QApplication>
+
+namespace tessary {
+
+namespace {
+
+void statusText(const QString &text) {
+    if (MainWindowHost *host = gMainWindow())
+        host->setStatusText(text);
+}
+
+} // namespace
+
+OpenTblWithRecordset &OpenCommandResult() {
+    static OpenTblWithRecordset open;
+    return open;
+}
+
+void OpenCommandSql() {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    QString sql = QStringLiteral("SELECT * FROM TheTable");
+    QString caption = QStringLiteral("Untitled");
+    vb::resumeNext([&] {
+        const CTable selected = tree->ActiveTable();
+        if (!selected.Node)
+            return;
+        sql = vb::CStr(selected.Sql());
+        caption = selected.Caption();
+    });
+    CConnection connection;
+    vb::resumeNext([&] { connection = tree->ActiveConnection(); });
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = connection.AdoConnection(); });
+    if (!con)
+        return;
+    QString commandCaption = caption;
+    vb::resumeNext([&] { commandCaption = connection.NextCommandCaption(caption); });
+
+    QString errorText;
+    ado::RecordsetPtr rec;
+    for (;;) {
+        statusText(QString());
+        QApplication::restoreOverrideCursor();
+        sql = frmSqlCommand::instance()->Pop(commandCaption, QStringLiteral("Open Command"), sql,
+                                             QString(), QStringLiteral("102"), errorText, -1);
+        if (sql.isEmpty())
+            return;
+        rec = ado::Recordset::create();
+        rec->setCursorType(ado::adOpenKeyset);
+        rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
+                                                        : ado::adLockOptimistic);
+        statusText(QStringLiteral("Executing SQL Command..."));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        bool opened = false;
+        try {
+            rec->Open(sql, vb::Variant(con));
+            opened = true;
+        } catch (const vb::VbError &e) {
+            errorText = e.description();
+            if (e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL) {
+                // A parameter query: each input asked by name, then run as
+                // a stored procedure.
+                try {
+                    ado::CommandPtr command = rec->ActiveCommand();
+                    command->setCommandType(ado::adCmdStoredProc);
+                    command->Parameters()->Refresh();
+                    for (const ado::ParameterPtr &p : *command->Parameters())
+                        if (p->Direction() == ado::adParamInput ||
+                            p->Direction() == ado::adParamInputOutput)
+                            p->setValue(
+                                forms::InputBox(p->Name(), QStringLiteral("Parameter Input")));
+                    rec->Open();
+                    command->setCommandType(ado::adCmdUnknown);
+                    opened = true;
+                } catch (const vb::VbError &again) {
+                    errorText = again.description();
+                }
+            }
+        }
+        QApplication::restoreOverrideCursor();
+        if (opened)
+            break;
+    }
+    vb::resumeNext([&] {
+        CNode node = connection.NewTblCommand(rec);
+        node.setCaption(commandCaption);
+        tree->SelectNode(vb::Variant(node.Node->Key()));
+        if (const OpenTblWithRecordset &open = OpenCommandResult())
+            open(CTable(node.Node), rec);
+    });
+    statusText(QString());
+}
+
+} // namespace tessary
