@@ -313,8 +313,6 @@ void frmStructPrivate::grd1_Change() {
     if (n >= 2) {
         if (scale.isNull())
             grd1->setValue(m_typeMemory.scale, row, colScale);
-        if (size.isNull())
-            grd1->setValue(m_typeMemory.size, row, colSize);
         return;
     }
     if (!scale.isNull() && !scale.isEmpty())
@@ -332,8 +330,7 @@ void frmStructPrivate::grd1_Change() {
 
 void frmStructPrivate::grd1_AfterAddNew() {
     const std::int32_t row = grd1->Row();
-    grd1->setValue(vb::Null, row, colSize);
-    grd1->setValue(vb::Null, row, colScale);
+    grd1->setValue(std::int32_t(0), row, colScale);
     grd1->setValue(false, row, colNullable);
     grd1->setValue(false, row, colUnique);
     grd1->setValue(std::int16_t(-1), row, colLoadPosition);

@@ -301,12 +301,28 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
 }
 
 void frmStructPrivate::DropColumnIndexes(const adox::TablePtr &table, const vb::Variant &newRow) {
-    // Each index by its own name, whatever the engine.
+    // Each key and index by its own name, whatever the engine. A unique or
+    // primary key owns its index, so the keys go first.
     const QString column = vb::CStr(newRow.at(colName));
+    auto only = [&column](const adox::ColumnsPtr &columns) {
+        return columns->Count() == 1 &&
+               columns->Item(vb::Variant(std::int32_t(0)))->Name() == column;
+    };
+    QStringList keys;
+    for (const adox::KeyPtr &key : *table->Keys())
+        if (key->Type() != adox::adKeyForeign && only(key->Columns()))
+            keys << key->Name();
+    for (const QString &name : keys) {
+        try {
+            attempt([&] { table->Keys()->Delete(vb::Variant(name)); });
+        } catch (const vb::VbError &) {
+            DropIndex(table, name);
+        }
+    }
+    table->reload();
     QStringList names;
     for (const adox::IndexPtr &index : *table->Indexes())
-        if (index->Columns()->Count() == 1 &&
-            index->Columns()->Item(vb::Variant(std::int32_t(0)))->Name() == column)
+        if (only(index->Columns()))
             names << index->Name();
     for (const QString &name : names)
         DropIndex(table, name);

@@ -6,6 +6,8 @@
 
 #include "platform/ado/adoconstants.h"
 #include "platform/adox/columns.h"
+#include "platform/adox/key.h"
+#include "platform/adox/keys.h"
 #include "platform/adox/tables.h"
 #include "platform/com/stddataformat.h"
 #include "platform/forms/promptservice.h"
@@ -102,9 +104,12 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
     setStatusText(QStringLiteral("Retrieving table structure..."));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    // The engine's own word on which columns number themselves.
+    // The engine's own word on which columns number themselves,
+    // and which column alone is the primary key (an engine may keep that
+    // key without an index of its own).
     QSet<QString> autoNumbers;
     bool autoNumbersKnown = false;
+    QString primaryColumn;
     vb::resumeNext([&] {
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
@@ -113,6 +118,9 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
             if (c->autoIncrement())
                 autoNumbers.insert(c->Name());
         autoNumbersKnown = true;
+        for (const adox::KeyPtr &key : *t->Keys())
+            if (key->Type() == adox::adKeyPrimary && key->Columns()->Count() == 1)
+                primaryColumn = key->Columns()->Item(vb::Variant(std::int32_t(0)))->Name();
     });
 
     ado::RecordsetPtr rs =
@@ -204,6 +212,8 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
             if (seen.primary && seen.columns.size() == 1)
                 SetUniqueMark(seen.columns.front(), std::int32_t(1));
     });
+    if (!primaryColumn.isEmpty())
+        SetUniqueMark(primaryColumn, std::int32_t(1));
     vb::resumeNext([&] { FillForeignKeys(table); });
     setStatusText(QString());
     QGuiApplication::restoreOverrideCursor();

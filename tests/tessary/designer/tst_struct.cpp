@@ -233,8 +233,8 @@ TEST_P(Designer, CreatesATableFromTheTypedRowsWithNamesThatNeedQuoting) {
 
 TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
     db.execute(QStringLiteral("CREATE TABLE parts (id INTEGER NOT NULL PRIMARY KEY, "
-                              "name VARCHAR(20), old VARCHAR(10), qty INTEGER, code VARCHAR(8) "
-                              "UNIQUE)"));
+                              "name VARCHAR(20), old VARCHAR(10), qty INTEGER, code VARCHAR(8))"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX ux_code ON parts (code)"));
     db.execute(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt', 'x', 10, 'B1')"));
     db.execute(QStringLiteral("INSERT INTO parts VALUES (2, 'nut', NULL, 20, 'N1')"));
     selectTablesFolder();
