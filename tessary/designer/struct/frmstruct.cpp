@@ -337,13 +337,13 @@ void frmStructPrivate::grd1_AfterAddNew() {
 }
 
 void frmStructPrivate::grd1_BeforeCellEditorEnter(bool &fCancel) {
+    // The type list is not built again here: a new list under an opening
+    // editor leaves the editor on the old one.
     if (mfAppend) {
         if (grd1->col() >= colName && grd1->col() <= colNullable)
             fCancel = true;
         return;
     }
-    if (grd1->col() == colType)
-        LoadTypeList();
 }
 
 void frmStructPrivate::cmdUpDown_Click(int index) {

@@ -2,7 +2,9 @@
 // gone are dropped (after asking when they hold data), rows loaded from the
 // table are compared with the snapshot and changed, new rows are added. On
 // engines that take DDL in transactions the whole run is one transaction, so
-// that a refused change leaves the table as it was.
+// that a refused change leaves the table as it was; SQLite rebuilds a table
+// in a transaction of its own for each change, which it cannot do inside
+// another.
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/adox/column.h"

@@ -56,8 +56,7 @@ QString frmStructPrivate::ColumnTypeText(const vb::Variant &row) const {
 
 bool frmStructPrivate::ddlInTransactions() const {
     // Engines that roll DDL back with the rest of a transaction.
-    const QString family = providerFamily(m_providerKey);
-    return family == QLatin1String("SQLite") || family == QLatin1String("PostgreSQL");
+    return providerFamily(m_providerKey) == QLatin1String("PostgreSQL");
 }
 
 void frmStructPrivate::attempt(const std::function<void()> &step) {

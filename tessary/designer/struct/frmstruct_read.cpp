@@ -291,14 +291,12 @@ void frmStructPrivate::FillForeignKeys(const CTable &table) {
 void frmStructPrivate::LoadForeignTargets(const CTable &table) {
     if (table.isNothing() || !mConnection)
         vb::raiseError(91);
-    ado::RecordsetPtr rs =
-        termRows(mConnection, table, QStringLiteral("SV_Indexes"), true, "TABLE_NAME");
-    if (!rs) {
-        const vb::Variant id = table.IdentifierArray();
-        rs = q->OpenSortableSchema(
-            ado::adSchemaIndexes,
-            vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), vb::Variant()}));
-    }
+    // Every index of the catalog and schema; the dialect's index query names
+    // one table.
+    const vb::Variant id = table.IdentifierArray();
+    ado::RecordsetPtr rs = q->OpenSortableSchema(
+        ado::adSchemaIndexes,
+        vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), vb::Variant()}));
     struct IndexSeen {
         QString table, column;
         int columns = 0;
