@@ -55,18 +55,6 @@ bool isIntegerType(std::int32_t type) {
     }
 }
 
-// A dialect query that returns the fields the designer reads, else nothing.
-ado::RecordsetPtr termRows(const ado::ConnectionPtr &connection, const CTable &table,
-                           const QString &term, bool noObjectParameters, const char *field) {
-    ado::RecordsetPtr rs;
-    vb::resumeNext([&] {
-        const QString sql = table.SqlTermS(term, noObjectParameters);
-        if (!sql.isEmpty())
-            rs = connection->Execute(sql);
-    });
-    return rs && hasField(rs, field) ? rs : nullptr;
-}
-
 } // namespace
 
 ado::RecordsetPtr frmStruct::OpenSortableSchema(int schema, const vb::Variant &restrictions) {
@@ -123,13 +111,12 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                 primaryColumn = key->Columns()->Item(vb::Variant(std::int32_t(0)))->Name();
     });
 
-    ado::RecordsetPtr rs =
-        termRows(mConnection, table, QStringLiteral("SV_Columns"), false, "COLUMN_NAME");
+    // The dialect's column, index and key queries in Sql.ini are shaped for
+    // the schema reader; the designer reads the schema rowsets.
+    ado::RecordsetPtr rs;
     vb::resumeNext([&] {
-        if (!rs) {
-            rs = q->OpenSortableSchema(ado::adSchemaColumns, table.IdentifierArray());
-            rs->setSort(QStringLiteral("ORDINAL_POSITION"));
-        }
+        rs = q->OpenSortableSchema(ado::adSchemaColumns, table.IdentifierArray());
+        rs->setSort(QStringLiteral("ORDINAL_POSITION"));
     });
     if (rs) {
         std::vector<ado::RecordsetPtr> unused;
@@ -186,14 +173,10 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
     // Unique marks: single-column unique indexes; the primary key wins over
     // another unique index on the same column.
     vb::resumeNext([&] {
-        ado::RecordsetPtr ix =
-            termRows(mConnection, table, QStringLiteral("SV_Indexes"), false, "INDEX_NAME");
-        if (!ix) {
-            const vb::Variant id = table.IdentifierArray();
-            ix = mConnection->OpenSchema(
-                ado::adSchemaIndexes,
-                vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), id.at(2)}));
-        }
+        const vb::Variant id = table.IdentifierArray();
+        ado::RecordsetPtr ix = mConnection->OpenSchema(
+            ado::adSchemaIndexes,
+            vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), id.at(2)}));
         struct IndexSeen {
             QStringList columns;
             bool unique = false, primary = false;
@@ -257,14 +240,10 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
 }
 
 void frmStructPrivate::FillForeignKeys(const CTable &table) {
-    ado::RecordsetPtr rs =
-        termRows(mConnection, table, QStringLiteral("SV_ForeignKeys"), false, "FK_COLUMN_NAME");
-    if (!rs) {
-        const vb::Variant id = table.IdentifierArray();
-        rs = q->OpenSortableSchema(ado::adSchemaForeignKeys,
-                                   vb::Variant::array({vb::Variant(), vb::Variant(), vb::Variant(),
-                                                       id.at(0), id.at(1), id.at(2)}));
-    }
+    const vb::Variant id = table.IdentifierArray();
+    ado::RecordsetPtr rs = q->OpenSortableSchema(
+        ado::adSchemaForeignKeys, vb::Variant::array({vb::Variant(), vb::Variant(), vb::Variant(),
+                                                      id.at(0), id.at(1), id.at(2)}));
     // Only keys of one column mark their column; a key over several columns
     // has no single column to show it on.
     struct KeySeen {
@@ -291,8 +270,7 @@ void frmStructPrivate::FillForeignKeys(const CTable &table) {
 void frmStructPrivate::LoadForeignTargets(const CTable &table) {
     if (table.isNothing() || !mConnection)
         vb::raiseError(91);
-    // Every index of the catalog and schema; the dialect's index query names
-    // one table.
+    // Every index of the catalog and schema.
     const vb::Variant id = table.IdentifierArray();
     ado::RecordsetPtr rs = q->OpenSortableSchema(
         ado::adSchemaIndexes,
