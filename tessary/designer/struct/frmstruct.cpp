@@ -155,7 +155,8 @@ void frmStructPrivate::Form_Load() {
                                   "Unique", "Foreign", "",     "Import from"};
         for (std::int32_t c = 1; c <= 9; ++c)
             grd1->setText(0, c, QString::fromLatin1(captions[c - 1]));
-        grd1->setColWidths(vb::Variant::array({1515, 1230, 480, 480, 960, 855, 1680, 15, 1335}, 1));
+        // Wide enough for the captions of the size and scale columns.
+        grd1->setColWidths(vb::Variant::array({1515, 1230, 615, 615, 960, 855, 1680, 15, 1335}, 1));
     });
     for (std::int32_t c : {colType, colSize, colScale})
         vb::resumeNext([&] { grd1->setVarType(c, 3); });
