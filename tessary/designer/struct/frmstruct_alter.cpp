@@ -30,13 +30,6 @@ namespace tessary {
 
 namespace {
 
-bool isSet(const vb::Variant &cell) {
-    return !cell.isEmpty() && !cell.isNull() && vb::CBool(cell);
-}
-bool isPrimary(const vb::Variant &cell) {
-    return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
-           vb::CLng(cell) == 1;
-}
 [[noreturn]] void raiseWith(const vb::VbError &e, const QString &description) {
     vb::ErrInfo info = e.info();
     info.description = description + QStringLiteral("\n\n") + info.description;
@@ -171,31 +164,8 @@ void frmStruct::zsAddColumn(std::int32_t row) {
 void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIndex) {
     const vb::Variant row = RowSnapshot(rowIndex);
     const QString name = vb::CStr(row.at(colName));
-    const vb::Variant type = row.at(colType).at(0);
-    const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
     try {
-        auto column = std::make_shared<adox::Column>();
-        column->setName(name);
-        if (number == 0) {
-            column->setType(3);
-            column->Properties()->Item(QStringLiteral("Autoincrement"))->setValue(true);
-        } else {
-            column->setType(number);
-            if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')))
-                column->declaredType = ColumnTypeText(row);
-        }
-        const vb::Variant size = row.at(colSize);
-        if (!size.isNull() && !size.isEmpty()) {
-            column->setDefinedSize(vb::CLng(size));
-            if (TypeParamCount(type, vb::CStr(row.at(colType).at(1))) >= 2) {
-                column->setPrecision(vb::CLng(size));
-                if (!row.at(colScale).isNull() && !row.at(colScale).isEmpty())
-                    column->setNumericScale(vb::CLng(row.at(colScale)));
-            }
-        }
-        column->Properties()
-            ->Item(QStringLiteral("Nullable"))
-            ->setValue(vb::CBool(row.at(colNullable)));
+        adox::ColumnPtr column = NewAdoxColumn(row);
         attempt([&] { table->Columns()->Append(vb::Variant(column)); });
     } catch (const vb::VbError &) {
         const QString sql =
@@ -208,10 +178,10 @@ void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIn
             raiseWith(e, QStringLiteral("Can't add column"));
         }
     }
-    if (isSet(row.at(colUnique))) {
+    if (isUniqueMark(row.at(colUnique))) {
         try {
             // The cell says which: a primary key or a unique index.
-            CreateUniqueIndex(table, name, isPrimary(row.at(colUnique)));
+            CreateUniqueIndex(table, name, isPrimaryMark(row.at(colUnique)));
         } catch (const vb::VbError &e) {
             raiseWith(e, QStringLiteral("Can't create index ") + name);
         }
@@ -288,11 +258,11 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
         }
     }
     if (CellChanged(oldRow, newRow, colUnique) &&
-        (isSet(oldRow.at(colUnique)) || isSet(newRow.at(colUnique)))) {
-        if (isSet(oldRow.at(colUnique)))
+        (isUniqueMark(oldRow.at(colUnique)) || isUniqueMark(newRow.at(colUnique)))) {
+        if (isUniqueMark(oldRow.at(colUnique)))
             DropColumnIndexes(table, newRow);
-        if (isSet(newRow.at(colUnique)))
-            CreateUniqueIndex(table, newName, isPrimary(newRow.at(colUnique)));
+        if (isUniqueMark(newRow.at(colUnique)))
+            CreateUniqueIndex(table, newName, isPrimaryMark(newRow.at(colUnique)));
     }
     if (CellChanged(oldRow, newRow, colForeign)) {
         if (vb::CStr(newRow.at(colForeign)).isEmpty())

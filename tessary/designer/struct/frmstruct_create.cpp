@@ -24,16 +24,6 @@ namespace tessary {
 
 namespace {
 
-bool isUniqueCell(const vb::Variant &cell) {
-    if (cell.isEmpty() || cell.isNull())
-        return false;
-    return vb::CBool(cell);
-}
-bool isPrimaryCell(const vb::Variant &cell) {
-    return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
-           vb::CLng(cell) == 1;
-}
-
 void unload(QWidget *form) {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         sub->close();
@@ -100,48 +90,52 @@ void frmStructPrivate::cmdCreateTable_Click() {
     unload(q);
 }
 
+adox::ColumnPtr frmStructPrivate::NewAdoxColumn(const vb::Variant &row) const {
+    auto column = std::make_shared<adox::Column>();
+    column->setName(vb::CStr(row.at(colName)));
+    const vb::Variant type = row.at(colType).at(0);
+    const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
+    if (number == 0) {
+        column->setType(3);
+        vb::resumeNext(
+            [&] { column->Properties()->Item(QStringLiteral("Autoincrement"))->setValue(true); });
+    } else {
+        column->setType(number);
+        // A type the provider named itself is written as it named it.
+        if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')))
+            column->declaredType = ColumnTypeText(row);
+    }
+    const vb::Variant size = row.at(colSize);
+    const vb::Variant scale = row.at(colScale);
+    if (!size.isNull() && !size.isEmpty()) {
+        column->setDefinedSize(vb::CLng(size));
+        if (TypeParamCount(type, vb::CStr(row.at(colType).at(1))) >= 2) {
+            column->setPrecision(vb::CLng(size));
+            if (!scale.isNull() && !scale.isEmpty())
+                column->setNumericScale(vb::CLng(scale));
+        }
+    }
+    vb::resumeNext([&] {
+        column->Properties()
+            ->Item(QStringLiteral("Nullable"))
+            ->setValue(vb::CBool(row.at(colNullable)));
+    });
+    return column;
+}
+
 bool frmStructPrivate::BuildAdoxTable(const adox::TablePtr &table) {
     QString label;
     bool appended = false;
     try {
         for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
             const vb::Variant row = RowSnapshot(i);
-            auto column = std::make_shared<adox::Column>();
-            column->setName(vb::CStr(row.at(colName)));
-            const vb::Variant type = row.at(colType).at(0);
-            const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
-            if (number == 0) {
-                column->setType(3);
-                vb::resumeNext([&] {
-                    column->Properties()->Item(QStringLiteral("Autoincrement"))->setValue(true);
-                });
-            } else {
-                column->setType(number);
-                // A type the provider named itself is written as it named it.
-                if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')))
-                    column->declaredType = ColumnTypeText(row);
-            }
-            const vb::Variant size = row.at(colSize);
-            const vb::Variant scale = row.at(colScale);
-            if (!size.isNull() && !size.isEmpty()) {
-                column->setDefinedSize(vb::CLng(size));
-                if (TypeParamCount(type, vb::CStr(row.at(colType).at(1))) >= 2) {
-                    column->setPrecision(vb::CLng(size));
-                    if (!scale.isNull() && !scale.isEmpty())
-                        column->setNumericScale(vb::CLng(scale));
-                }
-            }
-            vb::resumeNext([&] {
-                column->Properties()
-                    ->Item(QStringLiteral("Nullable"))
-                    ->setValue(vb::CBool(row.at(colNullable)));
-            });
+            adox::ColumnPtr column = NewAdoxColumn(row);
             label = QStringLiteral("- Column ") + column->Name();
             StatusBar1->showMessage(label);
             table->Columns()->Append(vb::Variant(column));
-            if (isUniqueCell(row.at(colUnique))) {
+            if (isUniqueMark(row.at(colUnique))) {
                 auto index = std::make_shared<adox::Index>();
-                const bool primary = isPrimaryCell(row.at(colUnique));
+                const bool primary = isPrimaryMark(row.at(colUnique));
                 index->setUnique(true);
                 index->setPrimaryKey(primary);
                 index->setName((primary ? QStringLiteral("PK_") : QStringLiteral("UK_")) +
@@ -209,9 +203,9 @@ void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
         if (!vb::CBool(row.at(colNullable)))
             definition +=
                 advantage ? QStringLiteral(" CONSTRAINT NOT NULL") : QStringLiteral(" NOT NULL");
-        if (isPrimaryCell(row.at(colUnique)))
+        if (isPrimaryMark(row.at(colUnique)))
             definition += QStringLiteral(" PRIMARY KEY");
-        else if (isUniqueCell(row.at(colUnique)) && !advantage)
+        else if (isUniqueMark(row.at(colUnique)) && !advantage)
             definition += QStringLiteral(" UNIQUE");
         definitions << definition;
     }
@@ -224,7 +218,7 @@ void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
         adox::TablePtr created = catalog->Tables()->Item(vb::Variant(table->Name()));
         for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
             const vb::Variant cell = grd1->Value(i, colUnique);
-            if (isUniqueCell(cell) && !isPrimaryCell(cell))
+            if (isUniqueMark(cell) && !isPrimaryMark(cell))
                 CreateUniqueIndex(created, vb::CStr(grd1->Value(i, colName)), false);
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/ado/connection.h"
 #include "platform/adox/catalog.h"
 #include "platform/adox/table.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 #include "tessary/model/objects/ctable.h"
@@ -38,6 +39,15 @@ enum StructColumn : std::int32_t {
     colLoadPosition = 8,
     colImportFrom = 9,
 };
+
+// A Unique cell: True for a unique index, 1 for the primary key.
+inline bool isUniqueMark(const vb::Variant &cell) {
+    return !cell.isEmpty() && !cell.isNull() && vb::CBool(cell);
+}
+inline bool isPrimaryMark(const vb::Variant &cell) {
+    return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
+           vb::CLng(cell) == 1;
+}
 
 class frmStructPrivate {
 public:
@@ -81,6 +91,7 @@ public:
 
     // Creating (frmstruct_create.cpp).
     void cmdCreateTable_Click();
+    adox::ColumnPtr NewAdoxColumn(const vb::Variant &row) const;
     bool BuildAdoxTable(const adox::TablePtr &table);
     void AppendTable(const adox::TablePtr &table);
     void refreshTree(const QString &name);
