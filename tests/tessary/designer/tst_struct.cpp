@@ -288,6 +288,26 @@ TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
     EXPECT_EQ(form->windowTitle(), "Design: parts");
 }
 
+TEST_P(Designer, ARefusedTableIsReportedAndTheDesignerKeepsItsRows) {
+    db.execute(QStringLiteral("CREATE TABLE taken (id INTEGER NOT NULL PRIMARY KEY, note "
+                              "VARCHAR(10))"));
+    db.execute(QStringLiteral("INSERT INTO taken VALUES (1, 'kept')"));
+    selectTablesFolder();
+    designNew();
+    typeInto(1, 1, QStringLiteral("other"));
+    pick(1, 2, QStringLiteral("Long"));
+    MessageBoxSeen refused;
+    answers.answerText(QStringLiteral("taken"))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    press("cmdCreateTable");
+    EXPECT_EQ(refused.title, "Creating table - Table taken");
+    EXPECT_FALSE(refused.text.isEmpty());
+    EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+    EXPECT_EQ(column(1), QStringList{"other"});
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("taken"))), (QStringList{"id", "note"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM taken")), QStringList{"1|kept"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
