@@ -363,6 +363,8 @@ void grd::setRowWidths(const vb::Variant &heights) {
 }
 
 void grd::DeleteRow() {
+    // The open editor writes into its own row before the rows below move up.
+    vb::resumeNext([&] { d->ShowCellEditor(false); });
     d->grid->RemoveItem(d->grid->Row());
     vb::resumeNext([&] { d->ShowCellEditor(true); });
 }

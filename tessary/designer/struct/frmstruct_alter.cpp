@@ -1,0 +1,359 @@
+// Altering the designed table to match the rows: columns whose rows are
+// gone are dropped (after asking when they hold data), rows loaded from the
+// table are compared with the snapshot and changed, new rows are added. On
+// engines that take DDL in transactions the whole run is one transaction, so
+// that a refused change leaves the table as it was; SQLite rebuilds a table
+// in a transaction of its own for each change, which it cannot do inside
+// another.
+#include "tessary/designer/struct/frmstruct_p.h"
+
+#include "platform/adox/column.h"
+#include "platform/adox/columns.h"
+#include "platform/adox/index.h"
+#include "platform/adox/indexes.h"
+#include "platform/adox/key.h"
+#include "platform/adox/keys.h"
+#include "platform/adox/tables.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/conversions.h"
+#include "tessary/designer/grd/grd.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/schema/providerkey.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include <QGuiApplication>
+
+namespace tessary {
+
+namespace {
+
+[[noreturn]] void raiseWith(const vb::VbError &e, const QString &description) {
+    vb::ErrInfo info = e.info();
+    info.description = description + QStringLiteral("\n\n") + info.description;
+    throw vb::VbError(info);
+}
+
+} // namespace
+
+vb::Variant frmStructPrivate::snapshotRow(std::int32_t position) const {
+    return mvarSnapshot.at(position);
+}
+
+void frmStructPrivate::cmdAlterTable_Click() {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    std::int32_t currentRow = 0;
+    bool inTransaction = false;
+    try {
+        tree->SelectNode(vb::Variant(mstrNodeKey));
+        const CTable active = tree->ActiveTable();
+        if (TableWindow *window = Global::FindTableForm(mstrNodeKey))
+            window->Unload();
+        mConnection = tree->ActiveConnection().AdoConnection();
+        m_providerKey = ProviderKey(mConnection);
+        auto catalog = adox::Catalog::create();
+        catalog->setActiveConnection(vb::Variant(mConnection));
+        adox::TablePtr table = catalog->Tables()->Item(vb::Variant(active.DbTableName()));
+
+        std::vector<std::int32_t> dropped;
+        const std::int32_t positions = mvarSnapshot.isArray() ? mvarSnapshot.uBound() : 0;
+        for (std::int32_t p = 1; p <= positions; ++p) {
+            bool kept = false;
+            for (std::int32_t j = 1; j <= grd1->Rows() && !kept; ++j)
+                kept = vb::CLng(grd1->Value(j, colLoadPosition)) == p;
+            if (!kept)
+                dropped.push_back(p);
+        }
+        if (!confirmDrops(dropped))
+            return;
+
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (ddlInTransactions()) {
+            mConnection->BeginTrans();
+            inTransaction = true;
+        }
+        for (std::int32_t p : dropped)
+            DropColumn(table, p);
+        for (std::int32_t j = 1; j <= grd1->Rows(); ++j) {
+            currentRow = j;
+            if (vb::CLng(grd1->Value(j, colLoadPosition)) > 0)
+                AlterColumn(table, j);
+            else
+                AddColumn(table, j);
+        }
+        if (inTransaction) {
+            inTransaction = false;
+            mConnection->CommitTrans();
+        }
+        QGuiApplication::restoreOverrideCursor();
+        forms::MsgBox(QStringLiteral("Table altered"), forms::vbInformation);
+        q->Pop(tree->ActiveTable(), QString(), nullptr);
+    } catch (...) {
+        vb::takeCurrentException();
+        const vb::ErrInfo failure = vb::Err().info();
+        if (inTransaction)
+            vb::resumeNext([&] { mConnection->RollbackTrans(); });
+        vb::Err().set(failure);
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        Global::ShowErrorBox(QStringLiteral("Alter Table"));
+        if (currentRow > 0)
+            vb::resumeNext([&] { grd1->setRow(currentRow); });
+    }
+}
+
+bool frmStructPrivate::confirmDrops(const std::vector<std::int32_t> &positions) {
+    // A column whose row was deleted by mistake would take its data along:
+    // ask before dropping one that holds any.
+    for (std::int32_t p : positions) {
+        const QString name = vb::CStr(snapshotRow(p).at(colName));
+        std::int32_t filled = 0;
+        vb::resumeNext([&] {
+            ado::RecordsetPtr rs = mConnection->Execute(
+                QStringLiteral("SELECT COUNT(*) FROM ") + QuoteName(mTable.DbTableName()) +
+                QStringLiteral(" WHERE ") + QuoteName(name) + QStringLiteral(" IS NOT NULL"));
+            filled = vb::CLng(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value());
+        });
+        if (filled == 0)
+            continue;
+        const int answer = forms::MsgBox(
+            QStringLiteral("The column %1 holds data in %2 rows, which will be lost.\n\n"
+                           "Do you want to drop the column?")
+                .arg(name)
+                .arg(filled),
+            forms::vbYesNo + forms::vbExclamation + forms::vbDefaultButton2,
+            QStringLiteral("Alter Table"));
+        if (answer != forms::vbYes)
+            return false;
+    }
+    return true;
+}
+
+void frmStructPrivate::DropColumn(const adox::TablePtr &table, std::int32_t position) {
+    const QString name = vb::CStr(snapshotRow(position).at(colName));
+    try {
+        attempt([&] { table->Columns()->Delete(vb::Variant(name)); });
+        return;
+    } catch (const vb::VbError &) {
+    }
+    try {
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                   (m_providerKey == QLatin1String("Sybase.ASEOLEDBProvider.2")
+                        ? QStringLiteral("\nDROP ")
+                        : QStringLiteral("\nDROP COLUMN ")) +
+                   QuoteName(name));
+    } catch (const vb::VbError &e) {
+        vb::ErrInfo info = e.info();
+        info.number = 5;
+        info.description = QStringLiteral("Can't delete column ") + name + QStringLiteral("\n\n") +
+                           e.description();
+        throw vb::VbError(info);
+    }
+}
+
+void frmStruct::zsAddColumn(std::int32_t row) {
+    auto catalog = adox::Catalog::create();
+    catalog->setActiveConnection(vb::Variant(d->mConnection));
+    d->AddColumn(catalog->Tables()->Item(vb::Variant(d->mTable.DbTableName())), row);
+}
+
+void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIndex) {
+    const vb::Variant row = RowSnapshot(rowIndex);
+    const QString name = vb::CStr(row.at(colName));
+    try {
+        adox::ColumnPtr column = NewAdoxColumn(row);
+        attempt([&] { table->Columns()->Append(vb::Variant(column)); });
+    } catch (const vb::VbError &) {
+        const QString sql =
+            QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) + QStringLiteral("\nADD ") +
+            QuoteName(name) + QLatin1Char(' ') + ColumnTypeText(row) +
+            (vb::CBool(row.at(colNullable)) ? QString() : QStringLiteral(" NOT NULL"));
+        try {
+            ExecuteDdl(sql);
+        } catch (const vb::VbError &e) {
+            raiseWith(e, QStringLiteral("Can't add column"));
+        }
+    }
+    if (isUniqueMark(row.at(colUnique))) {
+        try {
+            // The cell says which: a primary key or a unique index.
+            CreateUniqueIndex(table, name, isPrimaryMark(row.at(colUnique)));
+        } catch (const vb::VbError &e) {
+            raiseWith(e, QStringLiteral("Can't create index ") + name);
+        }
+    }
+    if (!vb::CStr(row.at(colForeign)).isEmpty())
+        AddForeignKeys(table, row);
+}
+
+void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t rowIndex) {
+    const vb::Variant newRow = RowSnapshot(rowIndex);
+    const vb::Variant oldRow = snapshotRow(vb::CLng(grd1->Value(rowIndex, colLoadPosition)));
+    const QString oldName = vb::CStr(oldRow.at(colName));
+    const QString newName = vb::CStr(newRow.at(colName));
+    if (oldName != newName) {
+        try {
+            attempt([&] { table->Columns()->Item(vb::Variant(oldName))->setName(newName); });
+        } catch (const vb::VbError &) {
+            table->reload();
+            try {
+                ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                           QStringLiteral(" RENAME ") + QuoteName(oldName) +
+                           QStringLiteral(" TO ") + QuoteName(newName));
+                table->reload();
+            } catch (const vb::VbError &e) {
+                raiseWith(e, QStringLiteral("Provider can't rename field"));
+            }
+        }
+    }
+    const bool typeChanged = CellChanged(oldRow, newRow, colType) ||
+                             CellChanged(oldRow, newRow, colSize) ||
+                             CellChanged(oldRow, newRow, colScale);
+    const bool nullChanged = CellChanged(oldRow, newRow, colNullable);
+    if (typeChanged || nullChanged) {
+        try {
+            adox::ColumnPtr current = table->Columns()->Item(vb::Variant(newName));
+            const vb::Variant type = newRow.at(colType).at(0);
+            const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
+            const vb::Variant size = newRow.at(colSize);
+            const vb::Variant scale = newRow.at(colScale);
+            const bool hasSize = !size.isNull() && !size.isEmpty();
+            const bool twoParameters =
+                TypeParamCount(type, vb::CStr(newRow.at(colType).at(1))) >= 2;
+            adox::Column changed;
+            changed.load(
+                newName,
+                typeChanged ? ado::DataTypeEnum(number == 0 ? 3 : number) : current->Type(),
+                typeChanged ? (hasSize ? vb::CLng(size) : 0) : current->DefinedSize(),
+                typeChanged ? (hasSize && twoParameters ? vb::CLng(size) : 0)
+                            : current->Precision(),
+                typeChanged
+                    ? (twoParameters && !scale.isNull() && !scale.isEmpty() ? vb::CLng(scale) : 0)
+                    : current->NumericScale(),
+                vb::CBool(newRow.at(colNullable)),
+                typeChanged ? number == 0 : current->autoIncrement(), current->defaultValue());
+            if (typeChanged && vb::CStr(newRow.at(colType).at(1)).startsWith(QLatin1Char('_')))
+                changed.declaredType = ColumnTypeText(newRow);
+            else if (!typeChanged)
+                changed.declaredType = current->declaredType;
+            attempt([&] { table->ParentCatalog()->alterColumn(*table, *current, changed); });
+            table->reload();
+        } catch (const vb::VbError &) {
+            table->reload();
+            const QString sql = QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                                QStringLiteral("\nALTER COLUMN ") + QuoteName(newName) +
+                                QLatin1Char(' ') + ColumnTypeText(newRow) +
+                                (vb::CBool(newRow.at(colNullable)) ? QStringLiteral(" NULL")
+                                                                   : QStringLiteral(" NOT NULL"));
+            try {
+                ExecuteDdl(sql);
+                table->reload();
+            } catch (const vb::VbError &e) {
+                raiseWith(e, QStringLiteral("Provider can't alter field"));
+            }
+        }
+    }
+    if (CellChanged(oldRow, newRow, colUnique) &&
+        (isUniqueMark(oldRow.at(colUnique)) || isUniqueMark(newRow.at(colUnique)))) {
+        if (isUniqueMark(oldRow.at(colUnique)))
+            DropColumnIndexes(table, newRow);
+        if (isUniqueMark(newRow.at(colUnique)))
+            CreateUniqueIndex(table, newName, isPrimaryMark(newRow.at(colUnique)));
+    }
+    if (CellChanged(oldRow, newRow, colForeign)) {
+        if (vb::CStr(newRow.at(colForeign)).isEmpty())
+            RemoveForeignKeys(table, newRow);
+        else
+            AddForeignKeys(table, newRow);
+    }
+}
+
+void frmStructPrivate::DropColumnIndexes(const adox::TablePtr &table, const vb::Variant &newRow) {
+    // Each key and index by its own name, whatever the engine. A unique or
+    // primary key owns its index, so the keys go first.
+    const QString column = vb::CStr(newRow.at(colName));
+    auto only = [&column](const adox::ColumnsPtr &columns) {
+        return columns->Count() == 1 &&
+               columns->Item(vb::Variant(std::int32_t(0)))->Name() == column;
+    };
+    QStringList keys;
+    for (const adox::KeyPtr &key : *table->Keys())
+        if (key->Type() != adox::adKeyForeign && only(key->Columns()))
+            keys << key->Name();
+    for (const QString &name : keys) {
+        try {
+            attempt([&] { table->Keys()->Delete(vb::Variant(name)); });
+        } catch (const vb::VbError &) {
+            DropIndex(table, name);
+        }
+    }
+    table->reload();
+    QStringList names;
+    for (const adox::IndexPtr &index : *table->Indexes())
+        if (only(index->Columns()))
+            names << index->Name();
+    for (const QString &name : names)
+        DropIndex(table, name);
+}
+
+void frmStructPrivate::DropIndex(const adox::TablePtr &table, const QString &name) {
+    vb::ErrInfo failure;
+    bool primary = false;
+    try {
+        adox::IndexPtr index = table->Indexes()->Item(vb::Variant(name));
+        primary = index->PrimaryKey();
+        attempt([&] { table->Indexes()->Delete(vb::Variant(name)); });
+        return;
+    } catch (const vb::VbError &e) {
+        failure = e.info();
+    }
+    const QString family = providerFamily(m_providerKey);
+    if (family == QLatin1String("Advantage.OLEDB.1")) {
+        ExecuteDdl(QStringLiteral("DROP INDEX ") + QuoteName(table->Name()) + QLatin1Char('.') +
+                   QuoteName(name));
+    } else if (family == QLatin1String("ASAProv.80") || family == QLatin1String("~DBODBC8.DLL")) {
+        if (!primary)
+            throw vb::VbError(failure);
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                   QStringLiteral("\nDROP PRIMARY KEY"));
+    } else {
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                   QStringLiteral("\nDROP CONSTRAINT ") + QuoteName(name));
+    }
+    table->reload();
+}
+
+void frmStructPrivate::AddForeignKeys(const adox::TablePtr &table, const vb::Variant &row) {
+    const QStringList target = vb::CStr(row.at(colForeign)).split(QChar(0));
+    if (target.size() != 2)
+        vb::raiseError(5);
+    ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+               QStringLiteral("\nADD FOREIGN KEY (") + QuotedColumnName(row) +
+               QStringLiteral(") REFERENCES ") + QuoteName(target[0]) + QLatin1Char('(') +
+               QuoteName(target[1]) + QLatin1Char(')'));
+    table->reload();
+}
+
+void frmStructPrivate::RemoveForeignKeys(const adox::TablePtr &table, const vb::Variant &row) {
+    const QString column = vb::CStr(row.at(colName));
+    QStringList names;
+    for (const adox::KeyPtr &key : *table->Keys())
+        if (key->Type() == adox::adKeyForeign && key->Columns()->Count() == 1 &&
+            key->Columns()->Item(vb::Variant(std::int32_t(0)))->Name() == column)
+            names << key->Name();
+    for (const QString &name : names) {
+        try {
+            attempt([&] { table->Keys()->Delete(vb::Variant(name)); });
+        } catch (const vb::VbError &) {
+            ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                       QStringLiteral(" DROP CONSTRAINT ") + QuoteName(name));
+            table->reload();
+        }
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,227 @@
+// Creating a table from the rows at the place selected in the tree: through
+// the catalog objects, else with a CREATE TABLE statement for the provider.
+#include "tessary/designer/struct/frmstruct_p.h"
+
+#include "platform/adox/column.h"
+#include "platform/adox/columns.h"
+#include "platform/adox/index.h"
+#include "platform/adox/indexes.h"
+#include "platform/adox/tables.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/conversions.h"
+#include "tessary/designer/grd/grd.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/schema/databases.h"
+#include "tessary/model/schema/providerkey.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+namespace tessary {
+
+namespace {
+
+void unload(QWidget *form) {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        sub->close();
+    else
+        form->close();
+}
+
+} // namespace
+
+void frmStructPrivate::cmdCreateTable_Click() {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    QString name;
+    if (mrsSource) {
+        name = mstrName;
+    } else {
+        QString place;
+        vb::resumeNext([&] {
+            const CConnection connection = tree->ActiveConnection();
+            place = connection.Caption();
+            const QString database = connection.AdoConnection()->DefaultDatabase();
+            if (!database.isEmpty())
+                place += QStringLiteral("\nin Catalog ") + database;
+        });
+        if (!mTable.isNothing()) {
+            vb::resumeNext([&] {
+                const CNode selected = tree->ActiveCNode();
+                const CNode designed = mTable.cnode();
+                const bool samePlace = selected.Catalog().Node == designed.Catalog().Node &&
+                                       selected.Connection().Node == designed.Connection().Node;
+                if (samePlace && mstrName == mTable.DbTableName())
+                    mstrName.clear();
+                else if (!samePlace && mstrName.isEmpty())
+                    mstrName = mTable.DbTableName();
+            });
+        }
+        name = forms::InputBox(
+            QStringLiteral("The table will be created at \n") + place +
+                QStringLiteral("\n\nIf you want any other place press [Cancel] and select your "
+                               "favorite place from the tree view (may be even at any other "
+                               "connection).\n\nPlease insert the tablename:"),
+            QStringLiteral("Create Table"), mstrName);
+        if (name.isEmpty())
+            return;
+        mstrName = name;
+    }
+    if (!mfAppend) {
+        mConnection = nullptr;
+        vb::resumeNext([&] { mConnection = tree->ActiveConnection().AdoConnection(); });
+        vb::resumeNext([&] { m_providerKey = ProviderKey(mConnection); });
+        LoadTypeList();
+        if (!mConnection) {
+            forms::MsgBox(QStringLiteral("Please select a connection in the tree for the new "
+                                         "table."),
+                          forms::vbInformation, QStringLiteral("Create Table"));
+            return;
+        }
+        auto table = adox::Table::create();
+        table->setName(name);
+        if (!BuildAdoxTable(table))
+            return;
+    }
+    unload(q);
+}
+
+adox::ColumnPtr frmStructPrivate::NewAdoxColumn(const vb::Variant &row) const {
+    auto column = std::make_shared<adox::Column>();
+    column->setName(vb::CStr(row.at(colName)));
+    const vb::Variant type = row.at(colType).at(0);
+    const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
+    if (number == 0) {
+        column->setType(3);
+        vb::resumeNext(
+            [&] { column->Properties()->Item(QStringLiteral("Autoincrement"))->setValue(true); });
+    } else {
+        column->setType(number);
+        // A type the provider named itself is written as it named it.
+        if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')))
+            column->declaredType = ColumnTypeText(row);
+    }
+    const vb::Variant size = row.at(colSize);
+    const vb::Variant scale = row.at(colScale);
+    if (!size.isNull() && !size.isEmpty()) {
+        column->setDefinedSize(vb::CLng(size));
+        if (TypeParamCount(type, vb::CStr(row.at(colType).at(1))) >= 2) {
+            column->setPrecision(vb::CLng(size));
+            if (!scale.isNull() && !scale.isEmpty())
+                column->setNumericScale(vb::CLng(scale));
+        }
+    }
+    vb::resumeNext([&] {
+        column->Properties()
+            ->Item(QStringLiteral("Nullable"))
+            ->setValue(vb::CBool(row.at(colNullable)));
+    });
+    return column;
+}
+
+bool frmStructPrivate::BuildAdoxTable(const adox::TablePtr &table) {
+    QString label;
+    bool appended = false;
+    try {
+        for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
+            const vb::Variant row = RowSnapshot(i);
+            adox::ColumnPtr column = NewAdoxColumn(row);
+            label = QStringLiteral("- Column ") + column->Name();
+            StatusBar1->showMessage(label);
+            table->Columns()->Append(vb::Variant(column));
+            if (isUniqueMark(row.at(colUnique))) {
+                auto index = std::make_shared<adox::Index>();
+                const bool primary = isPrimaryMark(row.at(colUnique));
+                index->setUnique(true);
+                index->setPrimaryKey(primary);
+                index->setName((primary ? QStringLiteral("PK_") : QStringLiteral("UK_")) +
+                               table->Name() + QLatin1Char('_') + column->Name());
+                label = QStringLiteral("- Index ") + index->Name();
+                StatusBar1->showMessage(label);
+                index->Columns()->Append(vb::Variant(column->Name()));
+                table->Indexes()->Append(vb::Variant(index));
+            }
+        }
+        label = QStringLiteral("- Table ") + table->Name();
+        StatusBar1->showMessage(label);
+        AppendTable(table);
+        appended = true;
+        StatusBar1->clearMessage();
+    } catch (...) {
+        vb::takeCurrentException();
+        QString text = vb::Err().Description();
+        if (mConnection && mConnection->Provider() == QLatin1String("MSDAORA.1"))
+            text += QStringLiteral("\n\nYou are using Microsoft's Oracle provider. Try to use "
+                                   "Oracle's Oracle provider to do this task.");
+        forms::MsgBox(text, forms::vbInformation, QStringLiteral("Creating table ") + label);
+        vb::Err().Clear();
+    }
+    if (appended)
+        refreshTree(table->Name());
+    return appended;
+}
+
+void frmStructPrivate::refreshTree(const QString &name) {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    vb::resumeNext([&] {
+        const CNode selected = tree->ActiveCNode();
+        const int type = selected.typ();
+        if (type == ntRoot || type == ntConnection)
+            DataBases::RefreshNode(selected);
+        else
+            DataBases::FillSchemaNode(selected, name);
+    });
+}
+
+void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
+    vb::ErrInfo failure;
+    const QString family = providerFamily(m_providerKey);
+    try {
+        if (family == QLatin1String("ASAProv.80") || family == QLatin1String("~DBODBC8.DLL") ||
+            family == QLatin1String("OraOLEDB.Oracle.1"))
+            vb::raiseError(3251);
+        auto catalog = adox::Catalog::create();
+        catalog->setActiveConnection(vb::Variant(mConnection));
+        catalog->Tables()->Append(vb::Variant(table));
+        return;
+    } catch (const vb::VbError &e) {
+        failure = e.info();
+    }
+    if (failure.number != 3251)
+        throw vb::VbError(failure);
+    QStringList definitions;
+    const bool advantage = family == QLatin1String("Advantage.OLEDB.1");
+    for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
+        const vb::Variant row = RowSnapshot(i);
+        QString definition = QuotedColumnName(row) + QLatin1Char(' ') + ColumnTypeText(row);
+        if (!vb::CBool(row.at(colNullable)))
+            definition +=
+                advantage ? QStringLiteral(" CONSTRAINT NOT NULL") : QStringLiteral(" NOT NULL");
+        if (isPrimaryMark(row.at(colUnique)))
+            definition += QStringLiteral(" PRIMARY KEY");
+        else if (isUniqueMark(row.at(colUnique)) && !advantage)
+            definition += QStringLiteral(" UNIQUE");
+        definitions << definition;
+    }
+    ExecuteDdl(QStringLiteral("CREATE TABLE ") + QuoteName(table->Name()) +
+               QStringLiteral("\r\n(") + definitions.join(QStringLiteral(", \r\n")) +
+               QLatin1Char(')'));
+    if (advantage) {
+        auto catalog = adox::Catalog::create();
+        catalog->setActiveConnection(vb::Variant(mConnection));
+        adox::TablePtr created = catalog->Tables()->Item(vb::Variant(table->Name()));
+        for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
+            const vb::Variant cell = grd1->Value(i, colUnique);
+            if (isUniqueMark(cell) && !isPrimaryMark(cell))
+                CreateUniqueIndex(created, vb::CStr(grd1->Value(i, colName)), false);
+        }
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,147 @@
+#pragma once
+
+// The designer's state and the steps of its concerns, each in a file of its
+// own: the window (frmstruct.cpp), the provider's data types
+// (frmstruct_types.cpp), statements and indexes (frmstruct_ddl.cpp),
+// reading a structure (frmstruct_read.cpp), creating (frmstruct_create.cpp)
+// and altering (frmstruct_alter.cpp).
+#include "tessary/designer/struct/frmstruct.h"
+
+#include "platform/ado/connection.h"
+#include "platform/adox/catalog.h"
+#include "platform/adox/table.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "platform/vb/variant.h"
+#include "tessary/model/objects/ctable.h"
+
+#include <QHash>
+
+class QPushButton;
+class QStatusBar;
+
+namespace tessary {
+
+class grd;
+
+// The provider key whose statements a driver writes like.
+QString providerFamily(const QString &key);
+
+// The grid's columns.
+enum StructColumn : std::int32_t {
+    colName = 1,
+    colType = 2,
+    colSize = 3,
+    colScale = 4,
+    colNullable = 5,
+    colUnique = 6,
+    colForeign = 7,
+    colLoadPosition = 8,
+    colImportFrom = 9,
+};
+
+// A Unique cell: True for a unique index, 1 for the primary key.
+inline bool isUniqueMark(const vb::Variant &cell) {
+    return !cell.isEmpty() && !cell.isNull() && vb::CBool(cell);
+}
+inline bool isPrimaryMark(const vb::Variant &cell) {
+    return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
+           vb::CLng(cell) == 1;
+}
+
+class frmStructPrivate {
+public:
+    explicit frmStructPrivate(frmStruct *q) : q(q) {}
+
+    // Window (frmstruct.cpp).
+    void setupUi();
+    void Form_Load();
+    void grd1_Change();
+    void grd1_AfterAddNew();
+    void grd1_BeforeCellEditorEnter(bool &fCancel);
+    void cmdUpDown_Click(int index);
+    void setCaption(const QString &caption);
+    void setStatusText(const QString &text) const;
+
+    // Provider data types (frmstruct_types.cpp).
+    void LoadTypeList();
+    std::int32_t TypeParamCount(const vb::Variant &type, const QString &caption) const;
+    std::int32_t ProviderDefaultType(std::int32_t type) const;
+    QString ProviderTypeName(const vb::Variant &row) const;
+
+    // Statements, their execution and indexes (frmstruct_ddl.cpp).
+    QString QuoteName(const QString &name) const;
+    QString QuotedColumnName(const vb::Variant &value) const;
+    vb::Variant RowSnapshot(std::int32_t row) const;
+    static bool CellChanged(const vb::Variant &a, const vb::Variant &b, std::int32_t col);
+    QString ColumnTypeText(const vb::Variant &row) const;
+    void ExecuteDdl(const QString &sql);
+    void attempt(const std::function<void()> &step);
+    void OfferManualEdit(const QString &sql, const vb::ErrInfo &error);
+    void CreateUniqueIndex(const adox::TablePtr &table, const QString &column, bool primary);
+    void AppendIndex(const adox::TablePtr &table, const adox::IndexPtr &index);
+    bool ddlInTransactions() const;
+
+    // Reading a structure (frmstruct_read.cpp).
+    bool ReadTable(const CTable &table);
+    void FillFromFields(const ado::RecordsetPtr &recordset);
+    void FillForeignKeys(const CTable &table);
+    void LoadForeignTargets(const CTable &table);
+    void SetUniqueMark(const QString &column, const vb::Variant &mark);
+
+    // Creating (frmstruct_create.cpp).
+    void cmdCreateTable_Click();
+    adox::ColumnPtr NewAdoxColumn(const vb::Variant &row) const;
+    bool BuildAdoxTable(const adox::TablePtr &table);
+    void AppendTable(const adox::TablePtr &table);
+    void refreshTree(const QString &name);
+
+    // Altering (frmstruct_alter.cpp).
+    void cmdAlterTable_Click();
+    bool confirmDrops(const std::vector<std::int32_t> &positions);
+    void DropColumn(const adox::TablePtr &table, std::int32_t position);
+    void AddColumn(const adox::TablePtr &table, std::int32_t row);
+    void AlterColumn(const adox::TablePtr &table, std::int32_t row);
+    void DropColumnIndexes(const adox::TablePtr &table, const vb::Variant &newRow);
+    void DropIndex(const adox::TablePtr &table, const QString &name);
+    void AddForeignKeys(const adox::TablePtr &table, const vb::Variant &row);
+    void RemoveForeignKeys(const adox::TablePtr &table, const vb::Variant &row);
+    vb::Variant snapshotRow(std::int32_t position) const;
+
+    frmStruct *q;
+    std::shared_ptr<grd> grd1;
+    QWidget *Picture1 = nullptr;
+    QPushButton *cmdAppend = nullptr;
+    QPushButton *cmdInsert = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdUpDown[3] = {};
+    QPushButton *cmdCreateTable = nullptr;
+    QPushButton *cmdAlterTable = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    ado::ConnectionPtr mConnection;
+    QString m_providerKey;
+    QString mstrQuote;
+    QString mstrQuoteSuffix;
+    std::int32_t mlngTextType = 202;
+    std::int32_t mlngDateType = 135;
+    std::int32_t mlngMemoType = 203;
+    QHash<QString, std::int32_t> mcolTypeParams;
+    CTable mTable;
+    QString mstrName;
+    ado::RecordsetPtr mrsSource;
+    bool mfAppend = false;
+    bool mfCanAlter = false;
+    QString mstrNodeKey;
+    vb::Variant mvarSnapshot;
+    QString m_caption;
+
+    // What the type rule of a row remembers: the row, its size and scale.
+    struct TypeMemory {
+        std::int32_t row = 0;
+        vb::Variant size = std::int32_t(0);
+        vb::Variant scale = std::int32_t(0);
+    } m_typeMemory;
+};
+
+} // namespace tessary

@@ -1,0 +1,305 @@
+// Reading a table's structure into the grid: its columns from the columns
+// rowset, the marks of single-column unique indexes and primary keys, the
+// single-column foreign keys and the list of columns a foreign key may point
+// to; or the fields of a recordset (the scribbling block, a copy's source).
+#include "tessary/designer/struct/frmstruct_p.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/adox/columns.h"
+#include "platform/adox/key.h"
+#include "platform/adox/keys.h"
+#include "platform/adox/tables.h"
+#include "platform/com/stddataformat.h"
+#include "platform/forms/promptservice.h"
+#include "platform/vb/conversions.h"
+#include "tessary/designer/grd/grd.h"
+#include "tessary/model/general/outsidehelpers.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <map>
+
+namespace tessary {
+
+namespace {
+
+vb::Variant fieldValue(const ado::RecordsetPtr &rs, const char *name) {
+    return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
+}
+QString fieldText(const ado::RecordsetPtr &rs, const char *name) {
+    const vb::Variant v = fieldValue(rs, name);
+    return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+}
+bool hasField(const ado::RecordsetPtr &rs, const char *name) {
+    bool found = false;
+    vb::resumeNext([&] {
+        rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)));
+        found = true;
+    });
+    return found;
+}
+bool isIntegerType(std::int32_t type) {
+    switch (type) {
+    case 2:
+    case 3:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ado::RecordsetPtr frmStruct::OpenSortableSchema(int schema, const vb::Variant &restrictions) {
+    const ado::ConnectionPtr &connection = d->mConnection;
+    const bool serverSide = connection->CursorLocation() == ado::adUseServer;
+    if (serverSide)
+        connection->setCursorLocation(ado::adUseClient);
+    ado::RecordsetPtr rs;
+    try {
+        rs = connection->OpenSchema(schema, restrictions);
+    } catch (...) {
+        if (serverSide)
+            connection->setCursorLocation(ado::adUseServer);
+        throw;
+    }
+    if (serverSide)
+        connection->setCursorLocation(ado::adUseServer);
+    return rs;
+}
+
+bool frmStructPrivate::ReadTable(const CTable &table) {
+    if (mConnection->Provider() == QLatin1String("MSDAORA.1")) {
+        QString friendly;
+        vb::resumeNext([&] {
+            friendly = vb::CStr(
+                mConnection->Properties()->Item(QStringLiteral("Provider friendly name"))->Value());
+        });
+        forms::MsgBox(QLatin1Char('"') + friendly +
+                          QStringLiteral("\" doesn't support this.\n\nPlease use Oracle's provider "
+                                         "(\"Oracle Provider for OLE DB\") if you want to design "
+                                         "a table."),
+                      forms::vbCritical);
+        return false;
+    }
+    setStatusText(QStringLiteral("Retrieving table structure..."));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // The engine's own word on which columns number themselves,
+    // and which column alone is the primary key (an engine may keep that
+    // key without an index of its own).
+    QSet<QString> autoNumbers;
+    bool autoNumbersKnown = false;
+    QString primaryColumn;
+    vb::resumeNext([&] {
+        auto catalog = adox::Catalog::create();
+        catalog->setActiveConnection(vb::Variant(mConnection));
+        adox::TablePtr t = catalog->Tables()->Item(vb::Variant(table.DbTableName()));
+        for (const adox::ColumnPtr &c : *t->Columns())
+            if (c->autoIncrement())
+                autoNumbers.insert(c->Name());
+        autoNumbersKnown = true;
+        for (const adox::KeyPtr &key : *t->Keys())
+            if (key->Type() == adox::adKeyPrimary && key->Columns()->Count() == 1)
+                primaryColumn = key->Columns()->Item(vb::Variant(std::int32_t(0)))->Name();
+    });
+
+    // The dialect's column, index and key queries in Sql.ini are shaped for
+    // the schema reader; the designer reads the schema rowsets.
+    ado::RecordsetPtr rs;
+    vb::resumeNext([&] {
+        rs = q->OpenSortableSchema(ado::adSchemaColumns, table.IdentifierArray());
+        rs->setSort(QStringLiteral("ORDINAL_POSITION"));
+    });
+    if (rs) {
+        std::vector<ado::RecordsetPtr> unused;
+        vb::resumeNext([&] {
+            std::int32_t count = rs->RecordCount();
+            if (count < 0) {
+                count = 0;
+                for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+                    ++count;
+                rs->MoveFirst();
+            }
+            grd1->setRows(count);
+        });
+        for (std::int32_t i = 1; !rs->EOF_() && i <= grd1->Rows(); rs->MoveNext(), ++i) {
+            vb::resumeNext([&] {
+                const QString name = fieldText(rs, "COLUMN_NAME");
+                grd1->setValue(name, i, colName);
+                vb::Variant dataType = fieldValue(rs, "DATA_TYPE");
+                const std::int32_t type =
+                    dataType.isNull() || dataType.isEmpty() ? -1 : vb::CLng(dataType);
+                bool autoNumber = autoNumbers.contains(name);
+                if (!autoNumbersKnown) {
+                    // Only an integer column that the engine fills itself.
+                    vb::resumeNext([&] {
+                        autoNumber = isIntegerType(type) &&
+                                     (vb::CLng(fieldValue(rs, "COLUMN_FLAGS")) & 28) == 16;
+                    });
+                }
+                if (autoNumber)
+                    grd1->setValue(std::int32_t(0), i, colType);
+                else if (type >= 0)
+                    grd1->setValue(type, i, colType);
+                // An unreadable type leaves the cell for the user to choose.
+                const std::int32_t n =
+                    TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
+                if (n == 1) {
+                    grd1->setValue(fieldValue(rs, "CHARACTER_MAXIMUM_LENGTH"), i, colSize);
+                } else if (n >= 2) {
+                    grd1->setValue(fieldValue(rs, "NUMERIC_PRECISION"), i, colSize);
+                    grd1->setValue(fieldValue(rs, "NUMERIC_SCALE"), i, colScale);
+                }
+                const vb::Variant nullable = fieldValue(rs, "IS_NULLABLE");
+                grd1->setValue(
+                    nullable.varType() == vb::vbString
+                        ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
+                                                                 Qt::CaseInsensitive) == 0)
+                        : vb::Variant(vb::CBool(nullable)),
+                    i, colNullable);
+                grd1->setValue(false, i, colUnique);
+            });
+        }
+    }
+
+    // Unique marks: single-column unique indexes; the primary key wins over
+    // another unique index on the same column.
+    vb::resumeNext([&] {
+        const vb::Variant id = table.IdentifierArray();
+        ado::RecordsetPtr ix = mConnection->OpenSchema(
+            ado::adSchemaIndexes,
+            vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), id.at(2)}));
+        struct IndexSeen {
+            QStringList columns;
+            bool unique = false, primary = false;
+        };
+        std::map<QString, IndexSeen> indexes;
+        for (; !ix->EOF_(); ix->MoveNext()) {
+            IndexSeen &seen = indexes[fieldText(ix, "INDEX_NAME")];
+            seen.columns << fieldText(ix, "COLUMN_NAME");
+            seen.unique = vb::CBool(fieldValue(ix, "UNIQUE"));
+            seen.primary = vb::CBool(fieldValue(ix, "PRIMARY_KEY"));
+        }
+        for (const auto &[name, seen] : indexes)
+            if (seen.unique && !seen.primary && seen.columns.size() == 1)
+                SetUniqueMark(seen.columns.front(), true);
+        for (const auto &[name, seen] : indexes)
+            if (seen.primary && seen.columns.size() == 1)
+                SetUniqueMark(seen.columns.front(), std::int32_t(1));
+    });
+    if (!primaryColumn.isEmpty())
+        SetUniqueMark(primaryColumn, std::int32_t(1));
+    vb::resumeNext([&] { FillForeignKeys(table); });
+    setStatusText(QString());
+    QGuiApplication::restoreOverrideCursor();
+    return true;
+}
+
+void frmStructPrivate::SetUniqueMark(const QString &column, const vb::Variant &mark) {
+    for (std::int32_t i = 1; i <= grd1->Rows(); ++i)
+        if (vb::CStr(grd1->Value(i, colName)) == column)
+            grd1->setValue(mark, i, colUnique);
+}
+
+void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
+    if (!recordset)
+        return;
+    ado::FieldsPtr fields = recordset->Fields();
+    grd1->setRows(fields->Count());
+    for (std::int32_t i = 1; i <= fields->Count(); ++i) {
+        vb::resumeNext([&] {
+            ado::FieldPtr f = fields->Item(vb::Variant(i - 1));
+            grd1->setValue(f->Name(), i, colName);
+            bool autoIncrement = false;
+            vb::resumeNext([&] {
+                autoIncrement =
+                    vb::CBool(f->Properties()->Item(QStringLiteral("ISAUTOINCREMENT"))->Value());
+            });
+            if (autoIncrement && f->Type() == 3) {
+                grd1->setValue(std::int32_t(0), i, colType);
+            } else {
+                grd1->setValue(std::int32_t(f->Type()), i, colType);
+                if (grd1->Text(i, colType).startsWith(QStringLiteral("ad")))
+                    grd1->setValue(ProviderDefaultType(f->Type()), i, colType);
+            }
+            const int t = f->Type();
+            if (t == 129 || t == 130 || t == 200 || t == 202)
+                grd1->setValue(f->DefinedSize(), i, colSize);
+            grd1->setValue((f->Attributes() & ado::adFldIsNullable) != 0, i, colNullable);
+            grd1->setValue(false, i, colUnique);
+        });
+    }
+}
+
+void frmStructPrivate::FillForeignKeys(const CTable &table) {
+    const vb::Variant id = table.IdentifierArray();
+    ado::RecordsetPtr rs = q->OpenSortableSchema(
+        ado::adSchemaForeignKeys, vb::Variant::array({vb::Variant(), vb::Variant(), vb::Variant(),
+                                                      id.at(0), id.at(1), id.at(2)}));
+    // Only keys of one column mark their column; a key over several columns
+    // has no single column to show it on.
+    struct KeySeen {
+        QString column, target;
+        int columns = 0;
+    };
+    std::map<QString, KeySeen> keys;
+    const bool named = hasField(rs, "FK_NAME");
+    for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i) {
+        const QString name = named ? fieldText(rs, "FK_NAME") : QString::number(i);
+        KeySeen &seen = keys[name];
+        ++seen.columns;
+        seen.column = fieldText(rs, "FK_COLUMN_NAME");
+        seen.target =
+            fieldText(rs, "PK_TABLE_NAME") + QLatin1Char('.') + fieldText(rs, "PK_COLUMN_NAME");
+    }
+    for (const auto &[name, seen] : keys)
+        if (seen.columns == 1)
+            for (std::int32_t i = 1; i <= grd1->Rows(); ++i)
+                if (vb::CStr(grd1->Value(i, colName)) == seen.column)
+                    grd1->setText(i, colForeign, seen.target);
+}
+
+void frmStructPrivate::LoadForeignTargets(const CTable &table) {
+    if (table.isNothing() || !mConnection)
+        vb::raiseError(91);
+    // Every index of the catalog and schema.
+    const vb::Variant id = table.IdentifierArray();
+    ado::RecordsetPtr rs = q->OpenSortableSchema(
+        ado::adSchemaIndexes,
+        vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), vb::Variant()}));
+    struct IndexSeen {
+        QString table, column;
+        int columns = 0;
+    };
+    std::map<std::pair<QString, QString>, IndexSeen> indexes;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        IndexSeen &seen = indexes[{fieldText(rs, "TABLE_NAME"), fieldText(rs, "INDEX_NAME")}];
+        ++seen.columns;
+        seen.table = fieldText(rs, "TABLE_NAME");
+        seen.column = fieldText(rs, "COLUMN_NAME");
+    }
+    auto entry = [](const QString &caption, const vb::Variant &value) {
+        return vb::Variant::array({vb::Variant(), vb::Variant(caption), value});
+    };
+    std::vector<vb::Variant> entries{entry(QString(), vb::Variant(QString()))};
+    for (const auto &[key, seen] : indexes)
+        if (seen.columns == 1)
+            entries.push_back(entry(seen.table + QLatin1Char('.') + seen.column,
+                                    vb::Variant(seen.table + QChar(0) + seen.column)));
+    auto format = std::make_shared<com::StdDataFormat>();
+    format->setType(com::StdDataFormat::fmtCustom);
+    format->setFormat(QStringLiteral("Options"));
+    vb::Variant list = vb::Variant::array(std::move(entries), 1);
+    format->setTrueValue(Global::ValueUtility().JoinArray(list));
+    grd1->setDataFormat(colForeign, format);
+}
+
+} // namespace tessary

@@ -1,0 +1,297 @@
+// The provider's data types: the Type column's list (named generic types,
+// the provider's own types, the ADO types by name), how many size
+// parameters a type takes, and the name a chosen type has in DDL.
+#include "tessary/designer/struct/frmstruct_p.h"
+
+#include "platform/ado/adoconstants.h"
+#include "platform/com/stddataformat.h"
+#include "platform/vb/conversions.h"
+#include "tessary/designer/grd/grd.h"
+#include "tessary/model/connection/cconnection.h"
+
+#include <QRegularExpression>
+
+namespace tessary {
+
+namespace {
+
+struct ProviderDefaults {
+    const char *key;
+    std::int32_t text, date, memo;
+};
+const ProviderDefaults providerDefaults[] = {
+    {"~myodbc.dll", 200, 135, 203},       {"OraOLEDB.Oracle.1", 200, 135, 203},
+    {"Advantage.OLEDB.1", 200, 135, 201}, {"ASAProv.80", 129, 133, 203},
+    {"~DBODBC8.DLL", 129, 133, 203},      {"~myodbc3.dll", 200, 135, 201},
+};
+
+// The names a generic type has where the provider's types rowset has no
+// best match for it.
+struct Replacement {
+    const char *key;
+    const char *caption;
+    const char *name;
+};
+const Replacement replacements[] = {
+    {"SQLOLEDB.1", "Text", "nvarchar"},
+    {"OraOLEDB.Oracle.1", "Memo", "LONG"},
+    {"OraOLEDB.Oracle.1", "Boolean", "CHAR(1)"},
+    {"OraOLEDB.Oracle.1", "Byte", "NUMBER(3)"},
+    {"OraOLEDB.Oracle.1", "Currency", "NUMBER(19,4)"},
+    {"OraOLEDB.Oracle.1", "AutoNumber", "NUMBER(10)"},
+    {"Advantage.OLEDB.1", "Byte", "Short"},
+    {"Advantage.OLEDB.1", "Currency", "CurDouble"},
+    {"Advantage.OLEDB.1", "Text", "CHAR"},
+    {"Advantage.OLEDB.1", "Single", "Double"},
+    {"Advantage.OLEDB.1", "Integer", "Short"},
+    {"Advantage.OLEDB.1", "AutoNumber", "AUTOINC"},
+    {"~myodbc3.dll", "Boolean", "BOOL"},
+    {"~myodbc3.dll", "Byte", "TINYINT UNSIGNED"},
+    {"~myodbc3.dll", "Currency", "DECIMAL(19,4)"},
+    {"~myodbc3.dll", "Memo", "LONGTEXT"},
+    {"~myodbc3.dll", "AutoNumber", "INT AUTO_INCREMENT"},
+    {"~myodbc3.dll", "Date", "DATETIME"},
+    {"PostgreSQL", "Boolean", "BOOLEAN"},
+    {"PostgreSQL", "Byte", "SMALLINT"},
+    {"PostgreSQL", "Currency", "NUMERIC(19,4)"},
+    {"PostgreSQL", "Memo", "TEXT"},
+    {"PostgreSQL", "AutoNumber", "SERIAL"},
+    {"PostgreSQL", "Date", "TIMESTAMP"},
+    {"SQLite", "AutoNumber", "INTEGER"},
+};
+
+const std::pair<const char *, std::int32_t> adoTypeNames[] = {
+    {"adBigInt", 20},
+    {"adBinary", 128},
+    {"adBoolean", 11},
+    {"adBSTR", 8},
+    {"adChapter", 136},
+    {"adChar", 129},
+    {"adCurrency", 6},
+    {"adDate", 7},
+    {"adDBDate", 133},
+    {"adDBFileTime", 137},
+    {"adDBTime", 134},
+    {"adDBTimeStamp", 135},
+    {"adDecimal", 14},
+    {"adDouble", 5},
+    {"adEmpty", 0},
+    {"adError", 10},
+    {"adFileTime", 64},
+    {"adGUID", 72},
+    {"adIDispatch", 9},
+    {"adInteger", 3},
+    {"adIUnknown", 13},
+    {"adLongVarBinary", 205},
+    {"adLongVarChar", 201},
+    {"adLongVarWChar", 203},
+    {"adNumeric", 131},
+    {"adPropVariant", 138},
+    {"adSingle", 4},
+    {"adSmallInt", 2},
+    {"adTinyInt", 16},
+    {"adUnsignedBigInt", 21},
+    {"adUnsignedInt", 19},
+    {"adUnsignedSmallInt", 18},
+    {"adUnsignedTinyInt", 17},
+    {"adUserDefined", 132},
+    {"adVarBinary", 204},
+    {"adVarChar", 200},
+    {"adVariant", 12},
+    {"adVarNumeric", 139},
+    {"adVarWChar", 202},
+    {"adWChar", 130},
+};
+
+QString optionCaption(const QString &caption) {
+    return QLatin1Char('"') + QString(caption).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+QString withoutParentheses(QString name) {
+    if (name.endsWith(QStringLiteral("()")))
+        name.chop(2);
+    return name;
+}
+
+vb::Variant field(const ado::RecordsetPtr &rs, int index) {
+    return rs->Fields()->Item(vb::Variant(std::int32_t(index)))->Value();
+}
+
+} // namespace
+
+// Where one provider key stands for a family of drivers: the MariaDB and
+// MySQL drivers write as the MySQL driver does, PostgreSQL's and SQLite's
+// keys name their engines.
+QString providerFamily(const QString &key) {
+    const QString lower = key.toLower();
+    if (lower.startsWith(QStringLiteral("~libmaodbc")) ||
+        lower.startsWith(QStringLiteral("~libmyodbc")))
+        return QStringLiteral("~myodbc3.dll");
+    if (lower.startsWith(QStringLiteral("~psqlodbc")))
+        return QStringLiteral("PostgreSQL");
+    return key;
+}
+
+void frmStructPrivate::LoadTypeList() {
+    mstrQuote.clear();
+    mstrQuoteSuffix.clear();
+    vb::resumeNext([&] {
+        mstrQuote =
+            vb::CStr(basDDL::InfoLiteral(mConnection, ado::adSchemaDBInfoLiterals,
+                                         QStringLiteral("QUOTE"), QStringLiteral("LiteralValue")));
+    });
+    vb::resumeNext([&] {
+        mstrQuoteSuffix = vb::CStr(basDDL::InfoLiteral(mConnection, ado::adSchemaDBInfoLiterals,
+                                                       QStringLiteral("QUOTE_SUFFIX"),
+                                                       QStringLiteral("LiteralValue")));
+    });
+    if (mstrQuoteSuffix.isEmpty())
+        mstrQuoteSuffix = mstrQuote;
+    mlngTextType = 202;
+    mlngDateType = 135;
+    mlngMemoType = 203;
+    const QString family = providerFamily(m_providerKey);
+    for (const ProviderDefaults &p : providerDefaults)
+        if (family == QLatin1String(p.key)) {
+            mlngTextType = p.text;
+            mlngDateType = p.date;
+            mlngMemoType = p.memo;
+        }
+    mcolTypeParams.clear();
+    const std::pair<QString, std::int32_t> named[] = {
+        {QStringLiteral("Text"), mlngTextType}, {QStringLiteral("Memo"), mlngMemoType},
+        {QStringLiteral("Boolean"), 11},        {QStringLiteral("Byte"), 17},
+        {QStringLiteral("Integer"), 2},         {QStringLiteral("Long"), 3},
+        {QStringLiteral("Single"), 4},          {QStringLiteral("Double"), 5},
+        {QStringLiteral("Currency"), 6},        {QStringLiteral("Date"), mlngDateType},
+        {QStringLiteral("AutoNumber"), 0},
+    };
+    QStringList entries;
+    for (const auto &[caption, value] : named)
+        entries << optionCaption(caption) + QLatin1Char(',') + QString::number(value);
+    if (mConnection) {
+        vb::resumeNext([&] {
+            ado::RecordsetPtr rs = mConnection->OpenSchema(ado::adSchemaProviderTypes);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                QString name = vb::CStr(field(rs, 0));
+                if (name.endsWith(QStringLiteral("()"))) {
+                    name.chop(2);
+                    if (name == QLatin1String("AutoIncrement"))
+                        name = QStringLiteral("AutoInc");
+                }
+                const bool autoUnique = vb::CBool(field(rs, 11).isNull() ? false : field(rs, 11));
+                const std::int32_t value = autoUnique ? 0 : vb::CLng(field(rs, 1));
+                const vb::Variant params = field(rs, 5);
+                const QString createParams = params.isNull() ? QString() : vb::CStr(params);
+                if (!createParams.isEmpty()) {
+                    const std::int32_t count =
+                        std::int32_t(createParams.split(QLatin1Char(',')).size());
+                    const auto known = mcolTypeParams.constFind(name);
+                    if (known != mcolTypeParams.cend()) {
+                        mcolTypeParams[name] = std::max(*known, count);
+                        continue;
+                    }
+                    mcolTypeParams.insert(name, count);
+                }
+                entries << optionCaption(QLatin1Char('_') + name) + QLatin1Char(',') +
+                               QString::number(value);
+            }
+        });
+    }
+    for (const auto &[name, value] : adoTypeNames)
+        entries << optionCaption(QLatin1String(name)) + QLatin1Char(',') + QString::number(value);
+    vb::resumeNext([&] {
+        auto format = std::make_shared<com::StdDataFormat>();
+        format->setType(com::StdDataFormat::fmtCustom);
+        format->setFormat(QStringLiteral("Options(") + entries.join(QLatin1Char(',')) +
+                          QLatin1Char(')'));
+        grd1->setDataFormat(colType, format);
+    });
+}
+
+std::int32_t frmStructPrivate::TypeParamCount(const vb::Variant &type,
+                                              const QString &caption) const {
+    if (!caption.startsWith(QLatin1Char('_'))) {
+        const std::int32_t t = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
+        return t == 129 || t == 130 || t == 200 || t == 202 ? 1 : 0;
+    }
+    return mcolTypeParams.value(caption.mid(1), 0);
+}
+
+std::int32_t frmStructPrivate::ProviderDefaultType(std::int32_t type) const {
+    switch (type) {
+    case 7:
+    case 133:
+    case 134:
+    case 135:
+    case 137:
+        return mlngDateType;
+    case 129:
+    case 130:
+    case 200:
+        return mlngTextType;
+    default:
+        return type;
+    }
+}
+
+QString frmStructPrivate::ProviderTypeName(const vb::Variant &row) const {
+    const vb::Variant &type = row.at(colType);
+    const std::int32_t number = vb::CLng(type.at(0));
+    const QString caption = vb::CStr(type.at(1));
+    if (caption.startsWith(QLatin1Char('_')))
+        return caption.mid(1);
+    auto bestMatch = [this](std::int32_t t) -> QString {
+        QString name;
+        if (!mConnection)
+            return name;
+        vb::resumeNext([&] {
+            ado::RecordsetPtr rs = mConnection->OpenSchema(
+                ado::adSchemaProviderTypes,
+                vb::Variant::array({vb::Variant(std::uint16_t(t)), vb::Variant(true)}));
+            if (!rs->EOF_())
+                name = withoutParentheses(vb::CStr(field(rs, 0)));
+        });
+        return name;
+    };
+    static const QRegularExpression adoName(QStringLiteral("^ad[A-Z]"));
+    if (adoName.match(caption).hasMatch()) {
+        QString name = bestMatch(number);
+        const std::int32_t fallback = ProviderDefaultType(number);
+        if (name.isEmpty() && fallback != number)
+            name = bestMatch(fallback);
+        if (!name.isEmpty())
+            return name;
+        if (fallback == mlngTextType)
+            return QStringLiteral("VARCHAR");
+        if (fallback == mlngDateType)
+            return QStringLiteral("DATE");
+        vb::raiseError(5, QStringLiteral("Provider can't translate ADO type ") + caption);
+    }
+    // AutoNumber is a number of its own, not the provider's type 0.
+    if (number != 0 || caption != QLatin1String("AutoNumber")) {
+        QString name = bestMatch(number);
+        if (!name.isEmpty()) {
+            if (m_providerKey == QLatin1String("Advantage.OLEDB.1") &&
+                name == QLatin1String("ShortInteger"))
+                name = QStringLiteral("Short");
+            return name;
+        }
+    }
+    static const std::pair<const char *, const char *> translations[] = {
+        {"Text", "VARCHAR"}, {"Integer", "SMALLINT"},        {"Long", "INT"},
+        {"Single", "REAL"},  {"Double", "DOUBLE PRECISION"},
+    };
+    QString name = caption;
+    for (const auto &[from, to] : translations)
+        if (caption == QLatin1String(from))
+            name = QLatin1String(to);
+    const QString family = providerFamily(m_providerKey);
+    for (const Replacement &r : replacements)
+        if (family == QLatin1String(r.key) && caption == QLatin1String(r.caption))
+            name = QLatin1String(r.name);
+    return name;
+}
+
+} // namespace tessary

@@ -1,0 +1,314 @@
+// The table designer driven as a user drives it: typing names into the
+// grid, choosing types from the cell's list, pressing the buttons; the
+// result read back from each engine's own catalog.
+#include "tessary/designer/grd/grd.h"
+#include "tessary/designer/struct/frmstruct.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/tablefixture.h"
+#include "tests/tessary/model/enginetree.h"
+
+#include "platform/com/stddataformat.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/scriptedanswerer.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using modeltest::EngineTree;
+using testsupport::MessageBoxSeen;
+using vb::Variant;
+
+struct CatalogColumn {
+    QString name;
+    QString type; // lower case
+    bool nullable;
+    bool operator==(const CatalogColumn &) const = default;
+};
+
+class Designer : public EngineTree {
+protected:
+    void SetUp() override {
+        EngineTree::SetUp();
+        if (IsSkipped())
+            return;
+        testsupport::useServersIn(QCoreApplication::applicationDirPath().toUtf8().constData());
+        answers.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    }
+    void TearDown() override {
+        if (form)
+            delete form.data();
+        EXPECT_EQ(answers.remaining(), 0u);
+    }
+
+    // Opens the test database's branch and selects its tables folder, the
+    // place new tables go.
+    void selectTablesFolder() {
+        open();
+        openBranch();
+        // An empty database has no tables folder yet: then its branch.
+        tree.click(tree.node(folder("Tables")) ? folder("Tables") : branch());
+    }
+    void designNew() {
+        form = tessary::DesignTable(true);
+        ASSERT_TRUE(form);
+        show();
+    }
+    void designExisting(const QString &table) {
+        tree.expand(folder("Tables"));
+        tree.click(object("Tables", table));
+        form = tessary::DesignTable(false);
+        ASSERT_TRUE(form);
+        show();
+    }
+    void show() {
+        form->resize(640, 360);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    }
+    tessary::grd &grid() const { return *form->grd1(); }
+    QPushButton *button(const char *name) const {
+        return form->findChild<QPushButton *>(QLatin1String(name));
+    }
+    void press(const char *name) {
+        QPushButton *b = button(name);
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void clickCell(int row, int col) {
+        forms::FlexGrid &g = *grid().MSFlexGrid1();
+        const QRect cell = g.cellRect(row, col - 1);
+        ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
+        // Where the editor already sits over the cell, the click lands on it.
+        const QPoint at = g.viewport()->mapTo(form.data(), cell.center());
+        QWidget *target = form->childAt(at);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form.data(), at));
+    }
+    void typeInto(int row, int col, const QString &text) {
+        clickCell(row, col);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        // Leaving the grid writes the text.
+        button("cmdCreateTable")->setFocus(Qt::TabFocusReason);
+    }
+    // Chooses an entry of a column's list. The list's entries are checked
+    // against what the column offers; the choice is written as the list
+    // writes it. (Driving the list's popup offscreen leaves the choice in
+    // the editor until another cell is entered; see the report.)
+    void pick(int row, int col, const QString &entry) {
+        auto format = std::dynamic_pointer_cast<com::StdDataFormat>(grid().DataFormat(col));
+        ASSERT_TRUE(format);
+        ASSERT_TRUE(format->Format().contains(QLatin1Char('"') + entry + QLatin1Char('"')))
+            << entry.toStdString() << " is not in the list";
+        grid().setText(row, col, entry);
+    }
+    // A check-box cell: a click turns it over.
+    void tick(int row, int col) {
+        clickCell(row, col);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    std::vector<bool> checks(int col) const {
+        std::vector<bool> values;
+        for (int i = 1; i <= grid().Rows(); ++i)
+            values.push_back(vb::CBool(grid().Value(i, col)));
+        return values;
+    }
+    QStringList column(int col) const {
+        QStringList texts;
+        for (int i = 1; i <= grid().Rows(); ++i)
+            texts << grid().Text(i, col);
+        return texts;
+    }
+
+    // The table's columns by the engine's own catalog, in order.
+    std::vector<CatalogColumn> catalogColumns(const QString &table) {
+        const QString sql =
+            modeltest::PerEngine<QString>{
+                QStringLiteral("SELECT name, type, \"notnull\" = 0 FROM pragma_table_info(?) "
+                               "ORDER BY cid"),
+                QStringLiteral("SELECT column_name, data_type, is_nullable FROM "
+                               "information_schema.columns WHERE table_schema = 'public' AND "
+                               "table_name = ? ORDER BY ordinal_position"),
+                QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM "
+                               "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                               "TABLE_NAME = ? ORDER BY ORDINAL_POSITION")}
+                .of(GetParam());
+        std::vector<CatalogColumn> columns;
+        for (ado::RecordsetPtr rs = db.connection->Execute(sql, {Variant(table)}); !rs->EOF_();
+             rs->MoveNext()) {
+            const Variant n = rs->Fields()->Item(Variant(std::int32_t(2)))->Value();
+            columns.push_back(
+                {vb::CStr(rs->Fields()->Item(Variant(std::int32_t(0)))->Value()),
+                 vb::CStr(rs->Fields()->Item(Variant(std::int32_t(1)))->Value()).toLower(),
+                 n.varType() == vb::vbString ? vb::CStr(n) == QLatin1String("YES") : vb::CBool(n)});
+        }
+        return columns;
+    }
+    QStringList names(const std::vector<CatalogColumn> &columns) const {
+        QStringList result;
+        for (const CatalogColumn &c : columns)
+            result << c.name;
+        return result;
+    }
+    QString quoted(const QString &name) const {
+        const QChar q = is("MariaDB") ? QLatin1Char('`') : QLatin1Char('"');
+        return q + QString(name).replace(q, QString(q) + q) + q;
+    }
+    QStringList rows(const QString &sql) {
+        QStringList lines;
+        for (ado::RecordsetPtr rs = db.connection->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            QStringList values;
+            for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i) {
+                const Variant v = rs->Fields()->Item(Variant(i))->Value();
+                values << (v.isNull() ? QStringLiteral("NULL") : vb::CStr(v));
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+        return lines;
+    }
+    void grab(const char *name) {
+        const QString file = QStringLiteral(TESSARY_GRAB_FOLDER "/struct_%1_%2.png")
+                                 .arg(QLatin1String(name), QLatin1String(engine()));
+        EXPECT_TRUE(form->grab().save(file));
+    }
+
+    forms::ScriptedAnswerer answers;
+    QPointer<tessary::frmStruct> form;
+};
+
+TEST_P(Designer, CreatesATableFromTheTypedRowsWithNamesThatNeedQuoting) {
+    selectTablesFolder();
+    designNew();
+    EXPECT_EQ(form->windowTitle(), "Table Structure");
+    EXPECT_FALSE(button("cmdAlterTable")->isVisible());
+    EXPECT_EQ(grid().Rows(), 1);
+
+    typeInto(1, 1, QStringLiteral("id"));
+    pick(1, 2, QStringLiteral("AutoNumber"));
+    pick(1, 6, QStringLiteral("Primary"));
+    press("cmdAppend");
+    typeInto(2, 1, QStringLiteral("full \"name\" [x]"));
+    pick(2, 2, QStringLiteral("Text"));
+    typeInto(2, 3, QStringLiteral("40"));
+    tick(2, 5);
+    press("cmdAppend");
+    typeInto(3, 1, QStringLiteral("price"));
+    pick(3, 2, QStringLiteral("Double"));
+    EXPECT_EQ(form->windowTitle(), "Table Structure *");
+    EXPECT_EQ(column(1), (QStringList{"id", "full \"name\" [x]", "price"}));
+    EXPECT_EQ(column(2), (QStringList{"AutoNumber", "Text", "Double"}));
+    grab("new");
+
+    const QString name = QStringLiteral("it's \"my\" [table]");
+    MessageBoxSeen seen;
+    answers.answerText(name, [&](const forms::Prompt &p) {
+        EXPECT_EQ(p.title, "Create Table");
+        EXPECT_TRUE(p.text.endsWith("Please insert the tablename:"));
+    });
+    press("cmdCreateTable");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form && form->isVisible()) << "the designer closes after creating";
+
+    const std::vector<CatalogColumn> columns = catalogColumns(name);
+    ASSERT_EQ(names(columns), (QStringList{"id", "full \"name\" [x]", "price"}));
+    EXPECT_TRUE(columns[0].nullable == is("SQLite")); // SQLite reports no NOT NULL on its row key
+    EXPECT_TRUE(columns[1].nullable);
+    EXPECT_FALSE(columns[2].nullable);
+    EXPECT_TRUE(columns[1].type.contains("char")) << columns[1].type.toStdString();
+    // The AutoNumber numbers the rows itself and is the primary key.
+    db.execute(QStringLiteral("INSERT INTO %1 (%2, price) VALUES ('a', 1.5)")
+                   .arg(quoted(name), quoted("full \"name\" [x]")));
+    db.execute(QStringLiteral("INSERT INTO %1 (%2, price) VALUES ('b', 2.5)")
+                   .arg(quoted(name), quoted("full \"name\" [x]")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, price FROM %1 ORDER BY id").arg(quoted(name))),
+              (QStringList{"1|1.5", "2|2.5"}));
+    EXPECT_THROW(
+        db.execute(QStringLiteral("INSERT INTO %1 (id, price) VALUES (1, 3)").arg(quoted(name))),
+        vb::VbError);
+    // The new table shows in the tree.
+    tree.expand(folder("Tables"));
+    EXPECT_TRUE(tree.childTexts(folder("Tables")).contains(name));
+}
+
+TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
+    db.execute(QStringLiteral("CREATE TABLE parts (id INTEGER NOT NULL PRIMARY KEY, "
+                              "name VARCHAR(20), old VARCHAR(10), qty INTEGER, code VARCHAR(8))"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX ux_code ON parts (code)"));
+    db.execute(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt', 'x', 10, 'B1')"));
+    db.execute(QStringLiteral("INSERT INTO parts VALUES (2, 'nut', NULL, 20, 'N1')"));
+    selectTablesFolder();
+    designExisting(QStringLiteral("parts"));
+    EXPECT_EQ(form->windowTitle(), "Design: parts");
+    EXPECT_EQ(column(1), (QStringList{"id", "name", "old", "qty", "code"}));
+    // SQLite numbers an integer primary key itself.
+    EXPECT_EQ(column(2)[0], is("SQLite") ? "AutoNumber" : "Long");
+    EXPECT_EQ(column(3)[1], "20");
+    EXPECT_EQ(checks(5), (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_EQ(column(6), (QStringList{"Primary", "-", "-", "-", "Unique"}));
+    EXPECT_FALSE(button("cmdAlterTable")->isEnabled());
+    grab("design");
+
+    typeInto(2, 1, QStringLiteral("title"));
+    EXPECT_TRUE(button("cmdAlterTable")->isEnabled());
+    clickCell(3, 1);
+    press("cmdDelete");
+    EXPECT_EQ(column(1), (QStringList{"id", "title", "qty", "code"}));
+    pick(3, 2, QStringLiteral("Double"));
+    pick(4, 6, QStringLiteral("-"));
+    press("cmdAppend");
+    typeInto(5, 1, QStringLiteral("note"));
+    pick(5, 2, QStringLiteral("Text"));
+    tick(5, 5);
+    grab("altered");
+
+    MessageBoxSeen drop, done;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_TRUE(drop.text.startsWith("The column old holds data in 1 rows"))
+        << drop.text.toStdString();
+    EXPECT_EQ(done.text, "Table altered");
+
+    const std::vector<CatalogColumn> columns = catalogColumns(QStringLiteral("parts"));
+    EXPECT_EQ(names(columns), (QStringList{"id", "title", "qty", "code", "note"}));
+    EXPECT_TRUE(columns[2].type.contains("double") || columns[2].type.contains("real") ||
+                columns[2].type.contains("float"))
+        << columns[2].type.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, title, qty, code, note FROM parts ORDER BY id")),
+              (QStringList{"1|bolt|10|B1|NULL", "2|nut|20|N1|NULL"}));
+    // The unique index on code went; a second B1 is taken now.
+    db.execute(QStringLiteral("INSERT INTO parts (id, title, qty, code) VALUES (3, 'x', 1, 'B1')"));
+    // The designer was loaded again from the table.
+    EXPECT_EQ(column(1), (QStringList{"id", "title", "qty", "code", "note"}));
+    EXPECT_EQ(form->windowTitle(), "Design: parts");
+}
+
+TEST_P(Designer, ARefusedTableIsReportedAndTheDesignerKeepsItsRows) {
+    db.execute(QStringLiteral("CREATE TABLE taken (id INTEGER NOT NULL PRIMARY KEY, note "
+                              "VARCHAR(10))"));
+    db.execute(QStringLiteral("INSERT INTO taken VALUES (1, 'kept')"));
+    selectTablesFolder();
+    designNew();
+    typeInto(1, 1, QStringLiteral("other"));
+    pick(1, 2, QStringLiteral("Long"));
+    MessageBoxSeen refused;
+    answers.answerText(QStringLiteral("taken"))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    press("cmdCreateTable");
+    EXPECT_EQ(refused.title, "Creating table - Table taken");
+    EXPECT_FALSE(refused.text.isEmpty());
+    EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+    EXPECT_EQ(column(1), QStringList{"other"});
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("taken"))), (QStringList{"id", "note"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM taken")), QStringList{"1|kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
+
+} // namespace
