@@ -57,6 +57,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
 
     buildMenus();
     setMenuHandler(QStringLiteral("mnuFQuit"), [this](int) { mnuFQuit_Click(); });
+    registerFileHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

@@ -19,6 +19,8 @@ class TreeView;
 namespace tessary {
 
 struct MDIForm1Private;
+struct MDIForm1FilesPrivate;
+class frmConnProps;
 
 // The program's main window: the table windows in its MDI area, the tree
 // window docked on the left, a status bar. Loading it checks that the
@@ -68,6 +70,23 @@ public:
     // File > Quit: closes the window, which the user may refuse.
     void mnuFQuit_Click();
 
+    // ---- Connection files, recent files and external tools ----
+    // Opens a connection from a connection file, from the default
+    // properties as a template for a new one, or from the bare arguments,
+    // and shows it in the tree. Returns the tree filling's result.
+    std::int32_t OpenConnection(const QString &strProvider, std::int32_t cursorLocation,
+                                const QString &strConnFile, bool fFromTemplate);
+    // The connection-properties dialog, loaded on first use and kept.
+    frmConnProps *connPropsDialog();
+    // The recent files at the end of the File menu and the external tools
+    // of the Table menu.
+    void BuildRecentFilesMenu();
+    // Puts a file on top of the recent list (attr 1: read-only).
+    void AddRecentFile(const QString &strFile, std::int32_t attr, const QString &fileType);
+    void SaveRecentMenu();
+    // Runs the tool an item of the tools menus names on the selected object.
+    void RunExternalTool(QAction *item);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -83,6 +102,16 @@ private:
     void releaseModel();
 
     std::unique_ptr<MDIForm1Private> d;
+
+    // ---- Connection files, recent files and external tools ----
+    void registerFileHandlers();
+    void mnuFNOleDbConnection_Click();
+    void mnuFSave_Click();
+    void mnuFSaveAs_Click();
+    void mnuFProperties_Click();
+    void mnuFRecent_Click(int index);
+    void buildToolsMenu();
+    std::shared_ptr<MDIForm1FilesPrivate> df;
 };
 
 } // namespace tessary

@@ -31,6 +31,10 @@ QString fileConnectionString(const QString &file, bool readOnly) {
 
 std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool /*create*/,
                                const QString & /*fileType*/) {
+    if (file.endsWith(QStringLiteral(".conn"), Qt::CaseInsensitive)) {
+        OpenConnection(QString(), 3, file, false);
+        return 0;
+    }
     auto connection = std::make_shared<ado::Connection>();
     const bool opened = vb::resumeNext([&] {
         if (!QFileInfo(file).isFile())
