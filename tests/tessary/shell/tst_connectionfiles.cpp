@@ -148,12 +148,16 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
         const QString file = program.path(QStringLiteral("bad.conn"));
         writeBytes(file, bytes);
         bool askedConnection = false;
+        // A truncated value is taken as it stands; its open fails and is told.
+        if (bytes == truncated)
+            user.answerMessage(forms::vbOK);
         user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
             askedConnection = prompt.dialog->objectName() == QLatin1String("frmDataLinks") ||
                               prompt.dialog->objectName() == QLatin1String("frmConnProps");
             prompt.dialog->reject();
         });
-        // A truncated value is taken as it stands; its open fails and is told.
+        // Cancelled, the closed connection stays in the tree; its branch
+        // cannot be read until File > Refresh opens it.
         if (bytes == truncated)
             user.answerMessage(forms::vbOK);
         window->OpenJet(file, 0);

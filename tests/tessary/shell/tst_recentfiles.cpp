@@ -137,7 +137,7 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndAMissingFileIsReported) {
     EXPECT_TRUE(next->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/recentfiles.png")));
 }
 
-class ExternalTools : public ::testing::Test {
+class ToolsMenu : public ::testing::Test {
 protected:
     void TearDown() override { tessary::setToolsFolder(QString()); }
 
@@ -155,7 +155,7 @@ protected:
 // Files of the folder "Menu" are items of the Table menu, up to three
 // sub-folders its sub-menus; a click runs the tool on the selected object
 // with an argument list: names with blanks and quotes arrive whole.
-TEST_F(ExternalTools, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
+TEST_F(ToolsMenu, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
     TessaryFixture program;
     const QString tools = program.path(QStringLiteral("Menu"));
     QDir().mkpath(tools);
