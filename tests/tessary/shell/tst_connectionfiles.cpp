@@ -41,12 +41,20 @@ void writeBytes(const QString &file, const QByteArray &bytes) {
 
 // Chooses a menu item as the user does: opens the menu bar's menu with a
 // click and clicks the item in the menu that opened.
-void chooseMenuItem(tessary::MDIForm1 *window, const QString &menuName, const QString &itemName) {
+void chooseMenuItem(tessary::MDIForm1 *window, const QString &menuName, const QString &itemName,
+                    const QString &subMenuName = {}) {
     QMenu *menu = window->menu(menuName);
     ASSERT_NE(menu, nullptr);
     QMenuBar *bar = window->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    if (!subMenuName.isEmpty()) {
+        QMenu *sub = window->menu(subMenuName);
+        ASSERT_NE(sub, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(sub->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 2000));
+        menu = sub;
+    }
     QAction *item = window->menuItem(itemName);
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible());
@@ -209,7 +217,8 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
         saveGrab(links, "datalinks");
         click(links, "cmdOK");
     });
-    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"));
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
     ASSERT_EQ(user.remaining(), 0u);
     const QStringList first = connectionTexts(tree);
     ASSERT_EQ(first.size(), 1);
@@ -303,6 +312,7 @@ TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     testsupport::MessageBoxSeen failure;
     user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
     user.cancel();
+    user.answerMessage(forms::vbOK); // the closed connection's branch cannot be read
     window->OpenJet(file, 0);
     EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
     EXPECT_FALSE(failure.text.contains(QStringLiteral("wrong-pw"))) << failure.text.toStdString();
