@@ -6,7 +6,6 @@
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
 
-
 namespace tessary::ConnectionFile {
 
 namespace {

@@ -29,8 +29,8 @@ namespace {
 const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
 
 QRect twipsRect(int left, int top, int width, int height) {
-    return {forms::twipsToPixelsX(left), forms::twipsToPixelsY(top),
-            forms::twipsToPixelsX(width), forms::twipsToPixelsY(height)};
+    return {forms::twipsToPixelsX(left), forms::twipsToPixelsY(top), forms::twipsToPixelsX(width),
+            forms::twipsToPixelsY(height)};
 }
 
 void let(const forms::ExtenderPtr &box, const char *member, const vb::Variant &value) {
@@ -67,8 +67,10 @@ frmConnProps::frmConnProps(QWidget *owner) : QDialog(owner) {
     } boxes[] = {{0, "Filename", 120, 120, 4635, 315},
                  {1, "Title", 120, 600, 5055, 315},
                  {2, "Connection", 120, 1080, 5055, 1875},
-                 {3, "Login prompt", 180, 3120, 2415, 1095},
-                 {4, "Cursor", 2700, 3120, 2415, 1095},
+                 // The login prompt's longest choice needs a little more
+                 // room than the cursor's.
+                 {3, "Login prompt", 180, 3120, 2940, 1095},
+                 {4, "Cursor", 3180, 3120, 1935, 1095},
                  {6, "Script Folder", 180 + 120, 4920 + 300, 4635, 315}};
     for (const auto &b : boxes) {
         forms::ExtenderPtr box = m_form->Controls().Add(
@@ -89,6 +91,7 @@ frmConnProps::frmConnProps(QWidget *owner) : QDialog(owner) {
                 "Options(\"Client cursor\",\"3\",\"Server cursor\",\"2\",\"Prompt\",\"\")")));
         } else if (b.index == cpScriptFolder) {
             let(box, "NullAllowed", false);
+            let(box, "LabelWidth", std::int32_t(1200));
         }
         box->Move(b.left, b.top, b.width, b.height);
         com::callByName(box, QStringLiteral("Refresh"), com::InvokeMethod);
@@ -118,6 +121,10 @@ frmConnProps::frmConnProps(QWidget *owner) : QDialog(owner) {
     m_chkScriptFolder = new QCheckBox(QStringLiteral("Using DB Script Folder"), m_frame);
     m_chkScriptFolder->setObjectName(QStringLiteral("chkScriptFolder"));
     m_chkScriptFolder->setGeometry(twipsRect(120, 0, 1995, 195).adjusted(0, 0, 0, 6));
+    // Wide enough for its caption in the desktop's font.
+    m_chkScriptFolder->resize(
+        std::max(m_chkScriptFolder->width(), m_chkScriptFolder->sizeHint().width()),
+        std::max(m_chkScriptFolder->height(), m_chkScriptFolder->sizeHint().height()));
     connect(m_chkScriptFolder, &QCheckBox::clicked, this, [this] { chkScriptFolder_Click(); });
 
     m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -222,9 +229,9 @@ bool frmConnProps::WriteConnProps(vb::Variant &connProps) {
     }
     // The file keeps the mode the program runs in now.
     vb::Variant written = connProps;
-    const bool professional = isProfessionalMode
-                                  ? isProfessionalMode()
-                                  : vb::CStr(connProps.at(cpProfessionalMode)) == QLatin1String("1");
+    const bool professional =
+        isProfessionalMode ? isProfessionalMode()
+                           : vb::CStr(connProps.at(cpProfessionalMode)) == QLatin1String("1");
     written.at(cpProfessionalMode) = professional ? QStringLiteral("1") : QStringLiteral("0");
     if (vb::resumeNext([&] { ConnectionFile::write(written); }))
         return true;

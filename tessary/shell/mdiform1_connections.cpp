@@ -15,8 +15,8 @@
 
 #include "platform/forms/datalinks.h"
 #include "platform/forms/mousepointer.h"
-#include "platform/forms/screen.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -99,8 +99,11 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         T.at(cpConnectionString) = ConnectionFile::withoutSecrets(text);
         connection->setConnectionString(text);
         loginPrompt = vb::CStr(P.at(cpLoginPrompt));
-        vb::resumeNext(
-            [&] { connection->Properties()->Item(QStringLiteral("Prompt"))->setValue(vb::CLng(loginPrompt)); });
+        vb::resumeNext([&] {
+            connection->Properties()
+                ->Item(QStringLiteral("Prompt"))
+                ->setValue(vb::CLng(loginPrompt));
+        });
         QString cursor = vb::CStr(P.at(cpCursor));
         if (cursor.isEmpty())
             cursor = forms::MsgBox(QStringLiteral("Do you want to use a server cursor?"),
@@ -111,8 +114,9 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         vb::resumeNext([&] { connection->setCursorLocation(vb::CLng(cursor)); });
     } else {
         connection->setCursorLocation(cursorLocation);
-        vb::resumeNext(
-            [&] { connection->Properties()->Item(QStringLiteral("Prompt"))->setValue(std::int32_t(1)); });
+        vb::resumeNext([&] {
+            connection->Properties()->Item(QStringLiteral("Prompt"))->setValue(std::int32_t(1));
+        });
     }
 
     vb::Err().Clear();
@@ -170,6 +174,7 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
     const std::int32_t filled =
         MakeTree(QString(), QString(), QString(), connection, props,
                  strConnFile.isEmpty() ? vb::Variant() : vb::Variant(QStringLiteral("conn")));
+    setStatusText(QString()); // the tree's progress texts end with the open
     if (opened && gTree()) {
         vb::resumeNext([&] {
             const forms::NodePtr active = gTree()->tv1()->SelectedItem();
@@ -179,7 +184,8 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         });
         vb::resumeNext([&] {
             const forms::NodePtr active = gTree()->tv1()->SelectedItem();
-            const QString userName = vb::CStr(providerProperty(connection, QStringLiteral("User Name")));
+            const QString userName =
+                vb::CStr(providerProperty(connection, QStringLiteral("User Name")));
             if (active && !userName.isEmpty())
                 gTree()->SelectNode(active->Key() + KeySeparator + userName);
         });

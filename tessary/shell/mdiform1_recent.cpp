@@ -191,7 +191,8 @@ void MDIForm1::RunExternalTool(QAction *item) {
             folder = QDir::tempPath();
         else if (QDir::isRelativePath(folder) && !connFile.isEmpty())
             folder = QFileInfo(connFile).absoluteDir().filePath(folder);
-        const QString scriptFile = QDir(folder).filePath(table.DbObjectName() + QStringLiteral(".sql"));
+        const QString scriptFile =
+            QDir(folder).filePath(table.DbObjectName() + QStringLiteral(".sql"));
         int dots = 0;
         CTable::ExecuteExternalCommand(tool, scriptFile, true, vb::CStr(table.Sql()), [&] {
             // One more dot every second, starting again after 60.

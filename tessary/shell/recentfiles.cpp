@@ -22,8 +22,8 @@ void RecentFiles::load() {
         const QString path = ShellSettings::read(pathKey + QString::number(n));
         if (path.isEmpty())
             break;
-        m_entries.append({path, ShellSettings::read(attrKey + QString::number(n),
-                                                    QStringLiteral("0"))});
+        m_entries.append(
+            {path, ShellSettings::read(attrKey + QString::number(n), QStringLiteral("0"))});
     }
 }
 

@@ -51,7 +51,8 @@ void chooseMenuItem(tessary::MDIForm1 *window, const QString &menuName, const QS
     if (!subMenuName.isEmpty()) {
         QMenu *sub = window->menu(subMenuName);
         ASSERT_NE(sub, nullptr);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(sub->menuAction()).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(sub->menuAction()).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 2000));
         menu = sub;
     }
@@ -73,8 +74,8 @@ QLineEdit *editOf(tessary::frmConnProps *dialog, int index) {
 }
 
 void saveGrab(QWidget *widget, const char *name) {
-    EXPECT_TRUE(widget->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/") +
-                                    QLatin1String(name) + QStringLiteral(".png")));
+    EXPECT_TRUE(widget->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/") + QLatin1String(name) +
+                                    QStringLiteral(".png")));
 }
 
 QStringList connectionTexts(forms::TreeView *tree) {
@@ -125,7 +126,8 @@ TEST(ConnectionFile, MissingKeysTakeTheirDefaultsAndPasswordsNeverReachTheFile) 
         const char *given;
         const char *written;
     } cases[] = {
-        {"Provider=MSDASQL.1;DSN=shop;UID=ann;PWD=s3cr;et", "Provider=MSDASQL.1;DSN=shop;UID=ann;et"},
+        {"Provider=MSDASQL.1;DSN=shop;UID=ann;PWD=s3cr;et",
+         "Provider=MSDASQL.1;DSN=shop;UID=ann;et"},
         {"Driver={PostgreSQL Unicode};Server=h;Uid=ann;Pwd=\"a;b\";Database=d",
          "Driver={PostgreSQL Unicode};Server=h;Uid=ann;Database=d"},
         {"Provider=SQLite;Data Source=x.db;Password=p;Jet OLEDB:Database Password=q",
@@ -206,8 +208,9 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
         provider->lineEdit()->selectAll();
         QTest::keyClicks(provider->lineEdit(), QStringLiteral("MSDASQL.1"));
         auto *source = links->findChild<QPlainTextEdit *>(QStringLiteral("txtSource"));
-        QTest::keyClicks(source, QString(driver).remove(QRegularExpression(
-                                     QStringLiteral(";Uid=[^;]*"), QRegularExpression::CaseInsensitiveOption)));
+        QTest::keyClicks(
+            source, QString(driver).remove(QRegularExpression(
+                        QStringLiteral(";Uid=[^;]*"), QRegularExpression::CaseInsensitiveOption)));
         QTest::keyClicks(links->findChild<QLineEdit *>(QStringLiteral("txtUser")),
                          QStringLiteral("postgres"));
         auto *secret = links->findChild<QLineEdit *>(QStringLiteral("txtPassword"));

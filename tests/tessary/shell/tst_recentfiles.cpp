@@ -66,8 +66,8 @@ TEST(RecentFiles, KeepsOrderCapacityAndStoredForm) {
     EXPECT_EQ(list.capacity(), 3);
     list.add(QStringLiteral("/d/a.db"), 0, QString());
     list.add(QStringLiteral("/d/b.txt/"), 1, QStringLiteral("Text"));
-    list.add(QStringLiteral("/d/a.db"), 0, QString());    // moves to the top
-    list.add(QStringLiteral("/d/A.db"), 0, QString());    // case counts: a new entry
+    list.add(QStringLiteral("/d/a.db"), 0, QString());                // moves to the top
+    list.add(QStringLiteral("/d/A.db"), 0, QString());                // case counts: a new entry
     list.add(QStringLiteral("/d/s.conn"), 0, QStringLiteral("conn")); // drops the oldest
     const QList<RecentFiles::Entry> expected{{QStringLiteral("/d/s.conn"), QStringLiteral("0conn")},
                                              {QStringLiteral("/d/A.db"), QStringLiteral("0")},
@@ -114,7 +114,8 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndAMissingFileIsReported) {
     clickMenu(window, QStringLiteral("mnuFile"), window->menuItem(QStringLiteral("mnuFRecent(1)")));
     const QStringList opened = connectionTexts(window->treeView());
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.at(0).endsWith(file + QStringLiteral(" - ReadOnly"))) << opened.at(0).toStdString();
+    EXPECT_TRUE(opened.at(0).endsWith(file + QStringLiteral(" - ReadOnly")))
+        << opened.at(0).toStdString();
 
     testsupport::MessageBoxSeen told;
     user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
@@ -201,9 +202,11 @@ TEST_F(ToolsMenu, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
     forms::TreeView *tree = window->treeView();
     const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
     ASSERT_TRUE(root && root->Child());
-    const QString folderKey = root->Child()->Key() + tessary::KeySeparator + QStringLiteral("Tables");
+    const QString folderKey =
+        root->Child()->Key() + tessary::KeySeparator + QStringLiteral("Tables");
     tree->Nodes().find(folderKey)->setExpanded(true);
-    const forms::NodePtr object = tree->Nodes().find(folderKey + tessary::KeySeparator + objectName);
+    const forms::NodePtr object =
+        tree->Nodes().find(folderKey + tessary::KeySeparator + objectName);
     ASSERT_TRUE(object);
     tree->scrollToItem(object->item());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
@@ -219,7 +222,8 @@ TEST_F(ToolsMenu, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
     // afterwards, then the object's script file.
     EXPECT_FALSE(QFile::exists(lines.at(0)));
     EXPECT_EQ(lines.at(1), QDir(QDir::tempPath()).filePath(objectName + QStringLiteral(".sql")));
-    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("SELECT * FROM "))) << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("SELECT * FROM ")))
+        << lines.at(2).toStdString();
     EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
 
     // The item of a sub-menu runs its own tool.
