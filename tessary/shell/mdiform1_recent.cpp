@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
@@ -44,6 +45,25 @@ QFileInfoList plainFiles(const QString &folder) {
     return QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
+// Runs a step once, when the watched window is first shown, then goes away.
+class FirstShowFilter : public QObject {
+public:
+    FirstShowFilter(QObject *parent, std::function<void()> step)
+        : QObject(parent), m_step(std::move(step)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parent() && event->type() == QEvent::Show && m_step) {
+            const std::function<void()> step = std::move(m_step);
+            m_step = nullptr;
+            deleteLater();
+            step();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
 } // namespace
 
 QString toolsFolder() {
@@ -66,7 +86,11 @@ void MDIForm1::registerFileHandlers() {
     setMenuHandler(QStringLiteral("mnuTExt"), [this](int index) {
         RunExternalTool(menuItem(QStringLiteral("mnuTExt(%1)").arg(index)));
     });
-    BuildRecentFilesMenu();
+    // The lists are built when the window first shows, after a load that
+    // passed its start-up check: a program that ends there leaves the
+    // settings untouched.
+    auto *firstShow = new FirstShowFilter(this, [this] { BuildRecentFilesMenu(); });
+    installEventFilter(firstShow);
 }
 
 void MDIForm1::BuildRecentFilesMenu() {
