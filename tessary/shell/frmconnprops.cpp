@@ -207,13 +207,11 @@ bool frmConnProps::Pop(bool fLoading, const vb::Variant &connPropsLoad) {
 }
 
 vb::Variant frmConnProps::ReadConnProps(const QString &fileName) {
-    vb::Variant props = Global::NewConnProps();
-    const bool read = vb::resumeNext([&] { props = ConnectionFile::read(fileName); });
-    if (!read) {
+    vb::Variant props;
+    if (!vb::resumeNext([&] { props = ConnectionFile::read(fileName); })) {
         Global::ShowErrorBox(QStringLiteral("Read connection file"));
         vb::Err().Clear();
-        props = ConnectionFile::read(QString());
-        props.at(cpFileName) = fileName;
+        return {};
     }
     if (setProfessionalMode)
         setProfessionalMode(vb::CStr(props.at(cpProfessionalMode)) == QLatin1String("1"));

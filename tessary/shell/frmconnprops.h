@@ -33,7 +33,7 @@ public:
     bool Pop(bool fLoading, const vb::Variant &connPropsLoad = {});
 
     // The ConnProps of a connection file; switches the professional mode to
-    // the file's. A file that cannot be read gives a clear error and the defaults.
+    // the file's. A file that cannot be read is reported; Empty then.
     vb::Variant ReadConnProps(const QString &fileName);
     // Writes section "1"; asks a file name when element 0 is empty and
     // stores it there. False when no name was given or the file could not
@@ -50,7 +50,6 @@ public:
     std::function<void(bool)> setProfessionalMode;
 
     forms::ExtenderPtr txtConnProps(int index) const;
-    QCheckBox *chkConnProps5() const { return m_chkProfessional; }
     QCheckBox *chkScriptFolder() const { return m_chkScriptFolder; }
 
 private:

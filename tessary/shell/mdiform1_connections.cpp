@@ -84,6 +84,8 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
     QString loginPrompt;
     if (!strConnFile.isEmpty() || fFromTemplate) {
         P = connPropsDialog()->ReadConnProps(strConnFile);
+        if (!P.isArray())
+            return 0;
         T = P;
         T.at(cpFileName) = QString();
         title = vb::CStr(P.at(cpTitle));

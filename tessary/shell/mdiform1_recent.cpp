@@ -64,6 +64,26 @@ private:
     std::function<void()> m_step;
 };
 
+// The entries as the items below the separator mnuF_Recent; items left
+// over from a longer list are hidden.
+void showRecentFiles(MDIForm1 &window, const QList<RecentFiles::Entry> &entries) {
+    if (QAction *separator = window.menuItem(QStringLiteral("mnuF_Recent")))
+        separator->setVisible(!entries.isEmpty());
+    for (int n = 0;; ++n) {
+        const bool used = n < entries.size();
+        QAction *item = used ? window.loadMenuItem(QStringLiteral("mnuFRecent"), n)
+                             : window.menuItem(QStringLiteral("mnuFRecent(%1)").arg(n));
+        if (!item)
+            break;
+        item->setVisible(used);
+        if (used) {
+            // The path is shown as it stands: an "&" in it is no mnemonic.
+            item->setText(QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
+            item->setData(entries.at(n).tag);
+        }
+    }
+}
+
 } // namespace
 
 QString toolsFolder() {
@@ -95,22 +115,7 @@ void MDIForm1::registerFileHandlers() {
 
 void MDIForm1::BuildRecentFilesMenu() {
     df->recent.load();
-    const QList<RecentFiles::Entry> &entries = df->recent.entries();
-    if (QAction *separator = menuItem(QStringLiteral("mnuF_Recent")))
-        separator->setVisible(!entries.isEmpty());
-    for (int n = 0;; ++n) {
-        QAction *item = n < entries.size() ? loadMenuItem(QStringLiteral("mnuFRecent"), n)
-                                           : menuItem(QStringLiteral("mnuFRecent(%1)").arg(n));
-        if (!item)
-            break;
-        const bool used = n < entries.size();
-        item->setVisible(used);
-        if (used) {
-            // The path is shown as it stands: an "&" in it is no mnemonic.
-            item->setText(QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
-            item->setData(entries.at(n).tag);
-        }
-    }
+    showRecentFiles(*this, df->recent.entries());
     buildToolsMenu();
 }
 
@@ -118,15 +123,7 @@ void MDIForm1::AddRecentFile(const QString &strFile, std::int32_t attr, const QS
     df->recent.add(strFile, attr, fileType);
     SaveRecentMenu();
     // The list shows at once; it is stored again at shut-down.
-    const QList<RecentFiles::Entry> &entries = df->recent.entries();
-    if (QAction *separator = menuItem(QStringLiteral("mnuF_Recent")))
-        separator->setVisible(!entries.isEmpty());
-    for (int n = 0; n < entries.size(); ++n)
-        if (QAction *item = loadMenuItem(QStringLiteral("mnuFRecent"), n)) {
-            item->setVisible(true);
-            item->setText(QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
-            item->setData(entries.at(n).tag);
-        }
+    showRecentFiles(*this, df->recent.entries());
 }
 
 void MDIForm1::SaveRecentMenu() {

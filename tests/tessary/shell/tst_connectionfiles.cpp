@@ -177,6 +177,23 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
     }
 }
 
+// A file that cannot be read is told as such; nothing is asked or opened.
+TEST(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    const QString folder = program.path(QStringLiteral("folder.conn"));
+    QDir().mkpath(folder); // a folder by a connection file's name cannot be read
+    testsupport::MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
+    window->OpenJet(folder, 0);
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(told.title, QStringLiteral("Read connection file"));
+    EXPECT_EQ(told.icon, QMessageBox::Critical);
+    EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+}
+
 class ConnectionFilesOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
