@@ -48,7 +48,8 @@ TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState) {
 TEST(OdbcConnectionString, NeitherTheRefusalNorThePropertiesShowThePassword) {
     auto refused = std::make_shared<Connection>();
     try {
-        refused->Open(QStringLiteral("Provider=MSDASQL;DSN=corvane_no_such_dsn;UID=ann;PWD=Se{cr}et"));
+        refused->Open(
+            QStringLiteral("Provider=MSDASQL;DSN=corvane_no_such_dsn;UID=ann;PWD=Se{cr}et"));
         ADD_FAILURE() << "opened";
     } catch (const vb::VbError &e) {
         EXPECT_FALSE(e.info().description.contains(QStringLiteral("Se{cr}et")))
@@ -61,8 +62,10 @@ TEST(OdbcConnectionString, NeitherTheRefusalNorThePropertiesShowThePassword) {
         GTEST_SKIP() << "no server in the environment; run under scripts/servers.sh";
     auto connection = std::make_shared<Connection>();
     connection->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
-    const QString completed = vb::CStr(
-        connection->Properties()->Item(vb::Variant(QStringLiteral("Extended Properties")))->Value());
+    const QString completed =
+        vb::CStr(connection->Properties()
+                     ->Item(vb::Variant(QStringLiteral("Extended Properties")))
+                     ->Value());
     EXPECT_TRUE(completed.contains(QStringLiteral("corvane_test"))) << completed.toStdString();
     EXPECT_FALSE(completed.contains(QStringLiteral("PWD"), Qt::CaseInsensitive))
         << completed.toStdString();
