@@ -135,7 +135,13 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndAMissingFileIsReported) {
     EXPECT_EQ(next->menuItem(QStringLiteral("mnuFRecent(0)"))->text(), file);
     EXPECT_EQ(next->menuItem(QStringLiteral("mnuFRecent(1)"))->text(),
               QString(missing).replace(u'&', QStringLiteral("&&")));
-    EXPECT_TRUE(next->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/recentfiles.png")));
+    // The File menu as the user opens it, with the list at its end.
+    QMenu *menu = next->menu(QStringLiteral("mnuFile"));
+    QMenuBar *bar = next->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    EXPECT_TRUE(menu->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/recentfiles.png")));
+    QTest::keyClick(menu, Qt::Key_Escape);
 }
 
 class ToolsMenu : public ::testing::Test {

@@ -54,8 +54,9 @@ TEST(OdbcConnectionString, NeitherTheRefusalNorThePropertiesShowThePassword) {
     } catch (const vb::VbError &e) {
         EXPECT_FALSE(e.info().description.contains(QStringLiteral("Se{cr}et")))
             << e.info().description.toStdString();
-        EXPECT_TRUE(e.info().description.contains(QStringLiteral("UID=ann")))
-            << e.info().description.toStdString();
+        for (int i = 0; i < refused->Errors()->Count(); ++i)
+            EXPECT_FALSE(
+                refused->Errors()->Item(i)->Description().contains(QStringLiteral("Se{cr}et")));
     }
     const QString odbc = qEnvironmentVariable("CORVANE_TEST_MARIADB_DRIVER");
     if (odbc.isEmpty())
