@@ -96,4 +96,23 @@ QString ConnectionString::toString() const {
     return parts.join(QLatin1Char(';'));
 }
 
+bool ConnectionString::isSecretKey(const QString &key) {
+    const QString k = key.trimmed();
+    return k.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0 ||
+           k.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+QString ConnectionString::withoutSecrets(const QString &text) {
+    ConnectionString parsed(text);
+    QStringList secrets;
+    for (const auto &p : parsed.m_pairs)
+        if (isSecretKey(p.first))
+            secrets << p.first;
+    if (secrets.isEmpty())
+        return text;
+    for (const QString &key : secrets)
+        parsed.remove(key);
+    return parsed.toString();
+}
+
 } // namespace ado

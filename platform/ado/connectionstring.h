@@ -23,6 +23,13 @@ public:
     const QList<QPair<QString, QString>> &pairs() const { return m_pairs; }
     QString toString() const;
 
+    // Whether a key holds a secret: a password under any of its spellings
+    // ("Password", "PWD", "Jet OLEDB:Database Password").
+    static bool isSecretKey(const QString &key);
+    // The text as it came, or, when it holds secrets, written again without
+    // them; for everything that is stored, logged or shown.
+    static QString withoutSecrets(const QString &text);
+
 private:
     QList<QPair<QString, QString>> m_pairs;
     QSet<QString> m_bareKeys; // lower case

@@ -1,5 +1,6 @@
 #include "platform/ado/odbcsession.h"
 
+#include "platform/ado/connectionstring.h"
 #include "platform/ado/odbcdialect.h"
 #include "platform/ado/odbcrowset.h"
 #include "platform/ado/odbcvalues.h"
@@ -45,10 +46,12 @@ OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prom
                           SQLSMALLINT(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc))
         raise(SQL_HANDLE_DBC, m_link->dbc,
-              QStringLiteral("Could not connect with '%1'.").arg(odbcConnectionString));
+              QStringLiteral("Could not connect with '%1'.")
+                  .arg(ConnectionString::withoutSecrets(odbcConnectionString)));
     m_link->connected = true;
-    m_completed =
-        fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1)));
+    // The driver's completed string repeats the password; it is shown as a property.
+    m_completed = ConnectionString::withoutSecrets(
+        fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1))));
 
     m_link->dbmsName = info(SQL_DBMS_NAME);
     m_link->dialect = &dialectFor(m_link->dbmsName);

@@ -86,6 +86,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setViewHandlers();
     setFileHandlers();
     setWindowsAndHelpHandlers();
+    registerFileHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

@@ -23,6 +23,8 @@ namespace tessary {
 
 struct MDIForm1Private;
 class TipPanel;
+struct MDIForm1FilesPrivate;
+class frmConnProps;
 
 // The program's main window: the table windows in its MDI area, the tree
 // window docked on the left, a status bar. Loading it checks that the
@@ -94,6 +96,23 @@ public:
     // The desktop shortcut of View > Quick Launch exists: the item is checked.
     void UpdateQuickLaunchMenu();
 
+    // ---- Connection files, recent files and external tools ----
+    // Opens a connection from a connection file, from the default
+    // properties as a template for a new one, or from the bare arguments,
+    // and shows it in the tree. Returns the tree filling's result.
+    std::int32_t OpenConnection(const QString &strProvider, std::int32_t cursorLocation,
+                                const QString &strConnFile, bool fFromTemplate);
+    // The connection-properties dialog, loaded on first use and kept.
+    frmConnProps *connPropsDialog();
+    // The recent files at the end of the File menu and the external tools
+    // of the Table menu.
+    void BuildRecentFilesMenu();
+    // Puts a file on top of the recent list (attr 1: read-only).
+    void AddRecentFile(const QString &strFile, std::int32_t attr, const QString &fileType);
+    void SaveRecentMenu();
+    // Runs the tool an item of the tools menus names on the selected object.
+    void RunExternalTool(QAction *item);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -127,6 +146,17 @@ private:
     void releaseModel();
 
     std::unique_ptr<MDIForm1Private> d;
+
+    // ---- Connection files, recent files and external tools ----
+    void registerFileHandlers();
+    void mnuFNOleDbConnection_Click();
+    void mnuFSave_Click();
+    bool saveConnection(const forms::NodePtr &node);
+    void mnuFSaveAs_Click();
+    void mnuFProperties_Click();
+    void mnuFRecent_Click(int index);
+    void buildToolsMenu();
+    std::shared_ptr<MDIForm1FilesPrivate> df;
 };
 
 } // namespace tessary

@@ -224,9 +224,11 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     // The type of the file.
     OpeningState opening(this);
     if (!types.ReadDialogResult(chosen)) {
-        // Connection files are opened by the connection dialog's own
-        // reader; without it they are a type nothing here opens.
         opening.end();
+        if (chosen.fileName.endsWith(QStringLiteral(".conn"), Qt::CaseInsensitive)) {
+            OpenConnection(QString(), 3, chosen.fileName, false);
+            return 0;
+        }
         forms::MsgBox(QStringLiteral("File \"%1\" has an unknown file type.").arg(chosen.fileName),
                       forms::vbCritical);
         return 0;

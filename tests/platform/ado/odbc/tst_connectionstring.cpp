@@ -43,6 +43,35 @@ TEST(OdbcConnectionString, UnknownDataSourceFailsWithTheDriverManagersState) {
     EXPECT_EQ(connection->State(), adStateClosed);
 }
 
+// A refused login is told without the password it was tried with, and the
+// driver's completed string, shown as a property, holds none either.
+TEST(OdbcConnectionString, NeitherTheRefusalNorThePropertiesShowThePassword) {
+    auto refused = std::make_shared<Connection>();
+    try {
+        refused->Open(
+            QStringLiteral("Provider=MSDASQL;DSN=corvane_no_such_dsn;UID=ann;PWD=Se{cr}et"));
+        ADD_FAILURE() << "opened";
+    } catch (const vb::VbError &e) {
+        EXPECT_FALSE(e.info().description.contains(QStringLiteral("Se{cr}et")))
+            << e.info().description.toStdString();
+        for (int i = 0; i < refused->Errors()->Count(); ++i)
+            EXPECT_FALSE(
+                refused->Errors()->Item(i)->Description().contains(QStringLiteral("Se{cr}et")));
+    }
+    const QString odbc = qEnvironmentVariable("CORVANE_TEST_MARIADB_DRIVER");
+    if (odbc.isEmpty())
+        GTEST_SKIP() << "no server in the environment; run under scripts/servers.sh";
+    auto connection = std::make_shared<Connection>();
+    connection->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
+    const QString completed =
+        vb::CStr(connection->Properties()
+                     ->Item(vb::Variant(QStringLiteral("Extended Properties")))
+                     ->Value());
+    EXPECT_TRUE(completed.contains(QStringLiteral("corvane_test"))) << completed.toStdString();
+    EXPECT_FALSE(completed.contains(QStringLiteral("PWD"), Qt::CaseInsensitive))
+        << completed.toStdString();
+}
+
 TEST(OdbcConnectionString, DriverFormReachesTheServerAndNamesTheDriverFile) {
     struct Case {
         const char *environment;

@@ -1,0 +1,240 @@
+// The recent files at the end of the File menu and the external tools of
+// the Table menu; the handlers of the File menu's connection items.
+#include "tessary/shell/mdiform1.h"
+#include "tessary/shell/mdiform1_files_p.h"
+#include "tessary/shell/mdiform1_p.h"
+
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include "platform/forms/app.h"
+#include "platform/forms/mousepointer.h"
+#include "platform/forms/screen.h"
+#include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStatusBar>
+
+namespace tessary {
+
+namespace {
+
+QString &toolsFolderSetting() {
+    static QString folder;
+    return folder;
+}
+
+// The caption of a tool: its file name without the first two and the last
+// four characters ("01Compare.exe" shows "Compare").
+QString toolCaption(const QString &fileName) {
+    return fileName.mid(2, fileName.size() - 6);
+}
+
+// The plain files of a folder, as the listing returns them.
+QFileInfoList plainFiles(const QString &folder) {
+    return QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// Runs a step once, when the watched window is first shown, then goes away.
+class FirstShowFilter : public QObject {
+public:
+    FirstShowFilter(QObject *parent, std::function<void()> step)
+        : QObject(parent), m_step(std::move(step)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parent() && event->type() == QEvent::Show && m_step) {
+            const std::function<void()> step = std::move(m_step);
+            m_step = nullptr;
+            deleteLater();
+            step();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+// The entries as the items below the separator mnuF_Recent; items left
+// over from a longer list are hidden.
+void showRecentFiles(MDIForm1 &window, const QList<RecentFiles::Entry> &entries) {
+    if (QAction *separator = window.menuItem(QStringLiteral("mnuF_Recent")))
+        separator->setVisible(!entries.isEmpty());
+    for (int n = 0;; ++n) {
+        const bool used = n < entries.size();
+        QAction *item = used ? window.loadMenuItem(QStringLiteral("mnuFRecent"), n)
+                             : window.menuItem(QStringLiteral("mnuFRecent(%1)").arg(n));
+        if (!item)
+            break;
+        item->setVisible(used);
+        if (used) {
+            // The path is shown as it stands: an "&" in it is no mnemonic.
+            item->setText(QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
+            item->setData(entries.at(n).tag);
+        }
+    }
+}
+
+} // namespace
+
+QString toolsFolder() {
+    return toolsFolderSetting().isEmpty() ? forms::App().Path() + QStringLiteral("/Menu")
+                                          : toolsFolderSetting();
+}
+
+void setToolsFolder(const QString &folder) {
+    toolsFolderSetting() = folder;
+}
+
+void MDIForm1::registerFileHandlers() {
+    df = std::make_shared<MDIForm1FilesPrivate>();
+    setMenuHandler(QStringLiteral("mnuFNOleDbConnection"),
+                   [this](int) { mnuFNOleDbConnection_Click(); });
+    setMenuHandler(QStringLiteral("mnuFSave"), [this](int) { mnuFSave_Click(); });
+    // Closing a connection saves its changed parameters and puts its file
+    // on the recent list.
+    writeConnProps = [this](const forms::NodePtr &node) { return saveConnection(node); };
+    addRecentFile = [this](const QString &path, std::int32_t attr, const QString &fileType) {
+        AddRecentFile(path, attr, fileType);
+    };
+    setMenuHandler(QStringLiteral("mnuFSaveAs"), [this](int) { mnuFSaveAs_Click(); });
+    setMenuHandler(QStringLiteral("mnuFProperties"), [this](int) { mnuFProperties_Click(); });
+    setMenuHandler(QStringLiteral("mnuFRecent"), [this](int index) { mnuFRecent_Click(index); });
+    setMenuHandler(QStringLiteral("mnuTExt"), [this](int index) {
+        RunExternalTool(menuItem(QStringLiteral("mnuTExt(%1)").arg(index)));
+    });
+    // The lists are built when the window first shows, after a load that
+    // passed its start-up check: a program that ends there leaves the
+    // settings untouched.
+    auto *firstShow = new FirstShowFilter(this, [this] { BuildRecentFilesMenu(); });
+    installEventFilter(firstShow);
+}
+
+void MDIForm1::BuildRecentFilesMenu() {
+    df->recent.load();
+    showRecentFiles(*this, df->recent.entries());
+    buildToolsMenu();
+}
+
+void MDIForm1::AddRecentFile(const QString &strFile, std::int32_t attr, const QString &fileType) {
+    df->recent.add(strFile, attr, fileType);
+    SaveRecentMenu();
+    // The list shows at once; it is stored again at shut-down.
+    showRecentFiles(*this, df->recent.entries());
+}
+
+void MDIForm1::SaveRecentMenu() {
+    df->recent.save();
+}
+
+void MDIForm1::mnuFRecent_Click(int index) {
+    const QList<RecentFiles::Entry> &entries = df->recent.entries();
+    if (index < 0 || index >= entries.size())
+        return;
+    const RecentFiles::Entry entry = entries.at(index);
+    const int attr = RecentFiles::attrOf(entry.tag);
+    if (attr < 0)
+        return;
+    vb::resumeNext([&] { OpenJet(entry.path, attr, false, RecentFiles::fileTypeOf(entry.tag)); });
+    vb::Err().Clear();
+}
+
+void MDIForm1::buildToolsMenu() {
+    for (const QPointer<QAction> &item : std::as_const(df->toolItems))
+        if (item && item != menuItem(QStringLiteral("mnuTExt(0)")))
+            delete item;
+    df->toolItems.clear();
+    if (QAction *first = menuItem(QStringLiteral("mnuTExt(0)")))
+        first->setVisible(false);
+    const QString folder = toolsFolder();
+    int i = 0;
+    for (const QFileInfo &file : plainFiles(folder)) {
+        if (file.isHidden())
+            continue;
+        QAction *item = loadMenuItem(QStringLiteral("mnuTExt"), i++);
+        if (!item)
+            break;
+        item->setText(toolCaption(file.fileName()));
+        item->setData(file.absoluteFilePath());
+        item->setVisible(true);
+        df->toolItems << item;
+    }
+    // Up to three plain sub-folders (no hidden ones, no names beginning with
+    // a dot) are sub-menus, each with the files it holds.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    int menuIndex = 0;
+    for (const QFileInfo &sub : entries) {
+        if (menuIndex > 2)
+            break;
+        if (sub.isHidden() || sub.fileName().startsWith(u'.') || sub.isSymLink())
+            continue;
+        const QString name = QStringLiteral("mnuTExt%1").arg(menuIndex);
+        QMenu *subMenu = menu(name);
+        QAction *subItem = menuItem(name);
+        ++menuIndex;
+        if (!subMenu || !subItem)
+            continue;
+        subMenu->clear();
+        subItem->setText(sub.fileName().mid(2));
+        subItem->setData(sub.absoluteFilePath() + u'/');
+        subItem->setVisible(true);
+        int n = 0;
+        for (const QFileInfo &file : plainFiles(sub.absoluteFilePath())) {
+            if (file.isHidden())
+                continue;
+            auto *item = subMenu->addAction(toolCaption(file.fileName()));
+            item->setObjectName(QStringLiteral("%1n(%2)").arg(name).arg(n++));
+            item->setData(file.absoluteFilePath());
+            connect(item, &QAction::triggered, this, [this, item] { RunExternalTool(item); });
+        }
+    }
+}
+
+void MDIForm1::RunExternalTool(QAction *item) {
+    if (!item || !gTree())
+        return;
+    const QString tool = item->data().toString();
+    const CNode active = gTree()->ActiveCNode();
+    vb::resumeNext([&] {
+        const CTable table = active.Table();
+        if (table.isNothing())
+            return;
+        // The object's script file: in the connection's script folder (taken
+        // relative to its connection file), else in the temporary folder.
+        const CConnection connection = table.Connection();
+        QString folder = vb::CStr(connection.Prop(tsConnProps).at(cpScriptFolder));
+        const QString connFile = vb::CStr(connection.Prop(tsConnProps).at(cpFileName));
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        else if (QDir::isRelativePath(folder) && !connFile.isEmpty())
+            folder = QFileInfo(connFile).absoluteDir().filePath(folder);
+        const QString scriptFile =
+            QDir(folder).filePath(table.DbObjectName() + QStringLiteral(".sql"));
+        int dots = 0;
+        CTable::ExecuteExternalCommand(tool, scriptFile, true, vb::CStr(table.Sql()), [&] {
+            // One more dot every second, starting again after 60.
+            dots = dots == 60 ? 0 : dots + 1;
+            setStatusText(QStringLiteral("Waiting for external program") + QString(dots, u'.'));
+            d->statusBar->repaint();
+            return true;
+        });
+    });
+    vb::Err().Clear();
+    setStatusText(QString());
+    vb::resumeNext([&] {
+        if (active.Node)
+            active.Node->setImage(vb::Variant(std::int32_t(active.Icon())));
+    });
+}
+
+} // namespace tessary

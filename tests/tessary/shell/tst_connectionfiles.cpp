@@ -1,0 +1,349 @@
+// Connection files as the user meets them: a connection made in the
+// connection dialog, saved with File > Save as through the properties
+// dialog, read back (no password in it) and opened again; files that are
+// malformed or hand-written.
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/shell/connectionfile.h"
+#include "tessary/shell/frmconnprops.h"
+
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "platform/sys/profile.h"
+#include "platform/vb/conversions.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TessaryFixture;
+
+QByteArray bytesOf(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Chooses a menu item as the user does: opens the menu bar's menu with a
+// click and clicks the item in the menu that opened.
+void chooseMenuItem(tessary::MDIForm1 *window, const QString &menuName, const QString &itemName,
+                    const QString &subMenuName = {}) {
+    QMenu *menu = window->menu(menuName);
+    ASSERT_NE(menu, nullptr);
+    QMenuBar *bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    if (!subMenuName.isEmpty()) {
+        QMenu *sub = window->menu(subMenuName);
+        ASSERT_NE(sub, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(sub->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 2000));
+        menu = sub;
+    }
+    QAction *item = window->menuItem(itemName);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+void click(QWidget *parent, const char *name) {
+    auto *button = parent->findChild<QPushButton *>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The text box of a control-library box in the properties dialog.
+QLineEdit *editOf(tessary::frmConnProps *dialog, int index) {
+    return dialog->txtConnProps(index)->widget()->findChild<QLineEdit *>();
+}
+
+void saveGrab(QWidget *widget, const char *name) {
+    EXPECT_TRUE(widget->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/") + QLatin1String(name) +
+                                    QStringLiteral(".png")));
+}
+
+QStringList connectionTexts(forms::TreeView *tree) {
+    QStringList texts;
+    if (const forms::NodePtr root = tree->Nodes().find(tessary::RootKey))
+        for (forms::NodePtr n = root->Child(); n; n = n->Next())
+            texts << n->Text();
+    return texts;
+}
+
+// A hand-written file: comments, blanks around names, quotes, CR LF line
+// ends and a relation section the program does not own.
+const QByteArray handWritten = "; made by hand\r\n"
+                               "[1]\r\n"
+                               "Title = Shop \"copy\"\r\n"
+                               "Connection=\"Provider=SQLite;Data Source=shop.sqlite\"\r\n"
+                               "Login prompt=2\r\n"
+                               "Cursor=3\r\n"
+                               "ProfessionalMode=0\r\n"
+                               "ScriptPath=\r\n"
+                               "\r\n"
+                               "[main.Product]\r\n"
+                               "CategoryId?1=>-Category.CategoryId\r\n";
+
+TEST(ConnectionFile, AFileReadAndWrittenUnchangedStaysByteForByte) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.conn"));
+    writeBytes(file, handWritten);
+    const vb::Variant props = tessary::ConnectionFile::read(file);
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpTitle)), QStringLiteral("Shop \"copy\""));
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpConnectionString)),
+              QStringLiteral("Provider=SQLite;Data Source=shop.sqlite"));
+    tessary::ConnectionFile::write(props);
+    EXPECT_EQ(bytesOf(file), handWritten);
+}
+
+TEST(ConnectionFile, MissingKeysTakeTheirDefaultsAndPasswordsNeverReachTheFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("server.conn"));
+    writeBytes(file, "[1]\nTitle=Server\n");
+    vb::Variant props = tessary::ConnectionFile::read(file);
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpLoginPrompt)), QStringLiteral("2"));
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpCursor)), QStringLiteral("3"));
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpProfessionalMode)), QStringLiteral("0"));
+    EXPECT_EQ(vb::CStr(props.at(tessary::cpScriptFolder)), QString());
+
+    const struct {
+        const char *given;
+        const char *written;
+    } cases[] = {
+        {"Provider=MSDASQL.1;DSN=shop;UID=ann;PWD=s3cr;et",
+         "Provider=MSDASQL.1;DSN=shop;UID=ann;et"},
+        {"Driver={PostgreSQL Unicode};Server=h;Uid=ann;Pwd=\"a;b\";Database=d",
+         "Driver={PostgreSQL Unicode};Server=h;Uid=ann;Database=d"},
+        {"Provider=SQLite;Data Source=x.db;Password=p;Jet OLEDB:Database Password=q",
+         "Provider=SQLite;Data Source=x.db"},
+        {"Provider=SQLite;Data Source=x.db", "Provider=SQLite;Data Source=x.db"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        props.at(tessary::cpConnectionString) = QString::fromLatin1(c.given);
+        tessary::ConnectionFile::write(props);
+        EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("1"), QStringLiteral("Connection"),
+                                               QString(), file),
+                  QString::fromLatin1(c.written));
+        EXPECT_FALSE(bytesOf(file).contains("s3cr"));
+    }
+}
+
+// A connection file that is no INI file at all, or one cut off in the
+// middle, opens nothing without asking what to connect to, and stays as it was.
+TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    const QByteArray garbage("\x00\xff\xfe[1\nTitle\x01=\x02\n\x00Connection", 32);
+    const QByteArray truncated("[1]\nTitle=Half\nConnection=\"Provider=SQ");
+    for (const QByteArray &bytes : {garbage, truncated}) {
+        const QString file = program.path(QStringLiteral("bad.conn"));
+        writeBytes(file, bytes);
+        bool askedConnection = false;
+        // A truncated value is taken as it stands; its open fails and is told.
+        if (bytes == truncated)
+            user.answerMessage(forms::vbOK);
+        user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            askedConnection = prompt.dialog->objectName() == QLatin1String("frmDataLinks") ||
+                              prompt.dialog->objectName() == QLatin1String("frmConnProps");
+            prompt.dialog->reject();
+        });
+        // Cancelled, the closed connection stays in the tree; its branch
+        // cannot be read until File > Refresh opens it.
+        if (bytes == truncated)
+            user.answerMessage(forms::vbOK);
+        window->OpenJet(file, 0);
+        EXPECT_TRUE(askedConnection);
+        EXPECT_EQ(bytesOf(file), bytes);
+        EXPECT_EQ(user.remaining(), 0u);
+    }
+}
+
+// A file that cannot be read is told as such; nothing is asked or opened.
+TEST(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    const QString folder = program.path(QStringLiteral("folder.conn"));
+    QDir().mkpath(folder); // a folder by a connection file's name cannot be read
+    testsupport::MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
+    window->OpenJet(folder, 0);
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(told.title, QStringLiteral("Read connection file"));
+    EXPECT_EQ(told.icon, QMessageBox::Critical);
+    EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+}
+
+class ConnectionFilesOnServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = qEnvironmentVariable("CORVANE_TEST_PG_DRIVER");
+        if (driver.isEmpty())
+            GTEST_SKIP() << "no PostgreSQL server (run through scripts/servers.sh)";
+    }
+    QString driver;
+};
+
+// The user makes a connection in the connection dialog (with a password),
+// saves it with File > Save as, and opens the file again: the file holds
+// no password, the tree shows the same connection twice.
+TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgain) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    window->resize(1024, 700);
+    forms::TreeView *tree = window->treeView();
+    const QString file = program.path(QStringLiteral("server.conn"));
+    const QString password = QStringLiteral("Pa55;word\"x");
+
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *links = prompt.dialog;
+        ASSERT_EQ(links->objectName(), QStringLiteral("frmDataLinks"));
+        auto *provider = links->findChild<QComboBox *>(QStringLiteral("cboProvider"));
+        provider->setFocus();
+        provider->lineEdit()->selectAll();
+        QTest::keyClicks(provider->lineEdit(), QStringLiteral("MSDASQL.1"));
+        auto *source = links->findChild<QPlainTextEdit *>(QStringLiteral("txtSource"));
+        QTest::keyClicks(
+            source, QString(driver).remove(QRegularExpression(
+                        QStringLiteral(";Uid=[^;]*"), QRegularExpression::CaseInsensitiveOption)));
+        QTest::keyClicks(links->findChild<QLineEdit *>(QStringLiteral("txtUser")),
+                         QStringLiteral("postgres"));
+        auto *secret = links->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        QTest::keyClicks(secret, password);
+        EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+        links->resize(520, 320);
+        saveGrab(links, "datalinks");
+        click(links, "cmdOK");
+    });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    ASSERT_EQ(user.remaining(), 0u);
+    const QStringList first = connectionTexts(tree);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(first.at(0).startsWith(QStringLiteral("PostgreSQL: Connection: ")))
+        << first.at(0).toStdString();
+    EXPECT_FALSE(first.at(0).contains(password));
+
+    // File > Save as: the properties dialog, the file name through its
+    // "..." button, then OK.
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = dynamic_cast<tessary::frmConnProps *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Connection properties"));
+        // The connection box shows no password.
+        const QString shown =
+            vb::CStr(com::callByName(dialog->txtConnProps(tessary::cpConnectionString),
+                                     QStringLiteral("Text"), com::InvokePropertyGet));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Uid=postgres"), Qt::CaseInsensitive) ||
+                    shown.contains(QStringLiteral("User ID=postgres")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Pa55")));
+        QLineEdit *title = editOf(dialog, tessary::cpTitle);
+        ASSERT_NE(title, nullptr);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Shop server"));
+        QTest::keyClicks(editOf(dialog, tessary::cpScriptFolder), QStringLiteral("scripts"));
+        EXPECT_TRUE(dialog->chkScriptFolder()->isChecked());
+        saveGrab(dialog, "connprops");
+        click(dialog, "cmdEditFilename");
+        EXPECT_EQ(editOf(dialog, tessary::cpFileName)->text(), file);
+        click(dialog, "cmdOK");
+    });
+    // Typed without a dot, the name gets ".conn".
+    user.answerFile(program.path(QStringLiteral("server")));
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
+    ASSERT_EQ(user.remaining(), 0u);
+
+    const QByteArray written = bytesOf(file);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_FALSE(written.contains("Pa55")) << written.constData();
+    EXPECT_FALSE(written.toLower().contains("pwd")) << written.constData();
+    EXPECT_FALSE(written.toLower().contains("password")) << written.constData();
+    EXPECT_EQ(sys::GetPrivateProfileKeys(QStringLiteral("1"), file),
+              (QStringList{QStringLiteral("Title"), QStringLiteral("Connection"),
+                           QStringLiteral("Login prompt"), QStringLiteral("Cursor"),
+                           QStringLiteral("ProfessionalMode"), QStringLiteral("ScriptPath")}));
+    EXPECT_EQ(connectionTexts(tree), QStringList{QStringLiteral("Shop server")});
+
+    // Opened again from the file: the server takes the login without the
+    // password (trust), so no question is asked.
+    window->OpenJet(file, 0);
+    EXPECT_EQ(connectionTexts(tree),
+              (QStringList{QStringLiteral("Shop server"), QStringLiteral("Shop server")}));
+    EXPECT_EQ(bytesOf(file), written);
+    EXPECT_EQ(user.remaining(), 0u);
+    saveGrab(window, "connfile-reopened");
+}
+
+// A server that checks the password: the file keeps none, so the open
+// asks it in a box that hides what is typed; a wrong one is told without
+// the password and leaves the file as it was.
+TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
+    const QString driver = qEnvironmentVariable("CORVANE_TEST_MARIADB_DRIVER");
+    if (driver.isEmpty())
+        GTEST_SKIP() << "no MariaDB server (run through scripts/servers.sh)";
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    const QString file = program.path(QStringLiteral("maria.conn"));
+    vb::Variant props = tessary::ConnectionFile::read(file);
+    props.at(tessary::cpTitle) = QStringLiteral("Maria");
+    props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
+    tessary::ConnectionFile::write(props);
+    const QByteArray written = bytesOf(file);
+    ASSERT_FALSE(written.toLower().contains("pwd")) << written.constData();
+
+    auto typePassword = [&](const QString &text) {
+        user.act(forms::PromptKind::Form, [text](forms::Prompt &prompt) {
+            ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
+            auto *edit = prompt.dialog->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    // A wrong password: the failure is told, without the password, and the
+    // properties dialog is offered; cancelled, the closed connection stays.
+    typePassword(QStringLiteral("wrong-pw"));
+    testsupport::MessageBoxSeen failure;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    user.cancel();
+    user.answerMessage(forms::vbOK); // the closed connection's branch cannot be read
+    window->OpenJet(file, 0);
+    EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
+    EXPECT_FALSE(failure.text.contains(QStringLiteral("wrong-pw"))) << failure.text.toStdString();
+    EXPECT_EQ(connectionTexts(window->treeView()), QStringList{QStringLiteral("Maria")});
+
+    typePassword(QStringLiteral("corvane"));
+    window->OpenJet(file, 0);
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(connectionTexts(window->treeView()),
+              (QStringList{QStringLiteral("Maria"), QStringLiteral("Maria")}));
+    EXPECT_EQ(bytesOf(file), written);
+}
+
+} // namespace

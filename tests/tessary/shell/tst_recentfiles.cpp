@@ -1,0 +1,244 @@
+// The recent files at the end of the File menu and the external tools of
+// the Table menu, as the user meets them.
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/shell/mdiform1_files_p.h"
+#include "tessary/shell/recentfiles.h"
+#include "tessary/shell/shellsettings.h"
+
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::TessaryFixture;
+
+QStringList connectionTexts(forms::TreeView *tree) {
+    QStringList texts;
+    if (const forms::NodePtr root = tree->Nodes().find(tessary::RootKey))
+        for (forms::NodePtr n = root->Child(); n; n = n->Next())
+            texts << n->Text();
+    return texts;
+}
+
+// The visible items of a menu, as the user reads them.
+QStringList shownItems(QMenu *menu) {
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+// Opens a menu of the menu bar with a click and clicks one of its items
+// (in a sub-menu: first the sub-menu's entry).
+void clickMenu(tessary::MDIForm1 *window, const QString &menuName, QAction *item,
+               QMenu *subMenu = nullptr) {
+    QMenu *menu = window->menu(menuName);
+    ASSERT_NE(menu, nullptr);
+    QMenuBar *bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QMenu *target = menu;
+    if (subMenu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(subMenu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return subMenu->isVisible(); }, 2000));
+        target = subMenu;
+    }
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->actionGeometry(item).center());
+}
+
+TEST(RecentFiles, KeepsOrderCapacityAndStoredForm) {
+    TessaryFixture program; // a settings folder of its own
+    using tessary::RecentFiles;
+    tessary::ShellSettings::write(QStringLiteral("RecentCount"), QStringLiteral("3"));
+    RecentFiles list;
+    list.load();
+    EXPECT_EQ(list.capacity(), 3);
+    list.add(QStringLiteral("/d/a.db"), 0, QString());
+    list.add(QStringLiteral("/d/b.txt/"), 1, QStringLiteral("Text"));
+    list.add(QStringLiteral("/d/a.db"), 0, QString());                // moves to the top
+    list.add(QStringLiteral("/d/A.db"), 0, QString());                // case counts: a new entry
+    list.add(QStringLiteral("/d/s.conn"), 0, QStringLiteral("conn")); // drops the oldest
+    const QList<RecentFiles::Entry> expected{{QStringLiteral("/d/s.conn"), QStringLiteral("0conn")},
+                                             {QStringLiteral("/d/A.db"), QStringLiteral("0")},
+                                             {QStringLiteral("/d/a.db"), QStringLiteral("0")}};
+    EXPECT_EQ(list.entries(), expected);
+    list.save();
+    EXPECT_EQ(tessary::ShellSettings::read(QStringLiteral("Recent0")), QStringLiteral("/d/s.conn"));
+    EXPECT_EQ(tessary::ShellSettings::read(QStringLiteral("RecentAttr0")), QStringLiteral("0conn"));
+    RecentFiles again;
+    again.load();
+    EXPECT_EQ(again.entries(), expected);
+    EXPECT_EQ(RecentFiles::attrOf(QStringLiteral("1Text")), 1);
+    EXPECT_EQ(RecentFiles::fileTypeOf(QStringLiteral("1Text")), QStringLiteral("Text"));
+    EXPECT_EQ(RecentFiles::attrOf(QStringLiteral("xconn")), -1);
+
+    // "RecentCount" 0, or no number, shows nothing.
+    for (const char *count : {"0", "many"}) {
+        tessary::ShellSettings::write(QStringLiteral("RecentCount"), QLatin1String(count));
+        RecentFiles none;
+        none.load();
+        EXPECT_TRUE(none.entries().isEmpty()) << count;
+        EXPECT_EQ(tessary::ShellSettings::read(QStringLiteral("RecentCount")), QStringLiteral("0"));
+    }
+}
+
+// The files of the last run are at the end of the File menu; a click opens
+// one; one that no longer exists is reported and stays on the list.
+TEST(RecentFiles, AClickOnAnEntryOpensItAndAMissingFileIsReported) {
+    TessaryFixture program;
+    const QString file = program.makeDatabase();
+    const QString missing = program.path(QStringLiteral("gone & lost.sqlite"));
+    tessary::ShellSettings::write(QStringLiteral("Recent0"), missing);
+    tessary::ShellSettings::write(QStringLiteral("RecentAttr0"), QStringLiteral("0"));
+    tessary::ShellSettings::write(QStringLiteral("Recent1"), file);
+    tessary::ShellSettings::write(QStringLiteral("RecentAttr1"), QStringLiteral("1"));
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    QMenu *fileMenu = window->menu(QStringLiteral("mnuFile"));
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuF_Recent"))->isVisible());
+    EXPECT_EQ(shownItems(fileMenu).mid(shownItems(fileMenu).size() - 2),
+              (QStringList{QString(missing).replace(u'&', QStringLiteral("&&")), file}));
+
+    clickMenu(window, QStringLiteral("mnuFile"), window->menuItem(QStringLiteral("mnuFRecent(1)")));
+    const QStringList opened = connectionTexts(window->treeView());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.at(0).endsWith(file + QStringLiteral(" - ReadOnly")))
+        << opened.at(0).toStdString();
+
+    testsupport::MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
+    clickMenu(window, QStringLiteral("mnuFile"), window->menuItem(QStringLiteral("mnuFRecent(0)")));
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_TRUE(told.text.contains(missing)) << told.text.toStdString();
+    EXPECT_EQ(connectionTexts(window->treeView()).size(), 1);
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuFRecent(0)"))->isVisible());
+
+    // A closed file goes on top at once and is there at the next start.
+    window->AddRecentFile(file, 0, QString());
+    EXPECT_EQ(window->menuItem(QStringLiteral("mnuFRecent(0)"))->text(), file);
+    EXPECT_FALSE(window->menuItem(QStringLiteral("mnuFRecent(2)")));
+    ASSERT_TRUE(program.quit());
+    tessary::MDIForm1 *next = program.start(QString());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->menuItem(QStringLiteral("mnuFRecent(0)"))->text(), file);
+    EXPECT_EQ(next->menuItem(QStringLiteral("mnuFRecent(1)"))->text(),
+              QString(missing).replace(u'&', QStringLiteral("&&")));
+    // The File menu as the user opens it, with the list at its end.
+    QMenu *menu = next->menu(QStringLiteral("mnuFile"));
+    QMenuBar *bar = next->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    EXPECT_TRUE(menu->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/recentfiles.png")));
+    QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+class ToolsMenu : public ::testing::Test {
+protected:
+    void TearDown() override { tessary::setToolsFolder(QString()); }
+
+    // A tool: a script writing each argument it got on a line of its own.
+    void makeTool(const QString &path) {
+        QFile tool(path);
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n"
+                   "for a in \"$@\"; do cat \"$a\" >> \"$0.out\" 2>/dev/null; done\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+// Files of the folder "Menu" are items of the Table menu, up to three
+// sub-folders its sub-menus; a click runs the tool on the selected object
+// with an argument list: names with blanks and quotes arrive whole.
+TEST_F(ToolsMenu, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
+    TessaryFixture program;
+    const QString tools = program.path(QStringLiteral("Menu"));
+    QDir().mkpath(tools);
+    for (const char *sub : {"01Diff", "02Compare", "03Lint", "04Extra", ".05Hidden"}) {
+        QDir(tools).mkpath(QLatin1String(sub));
+        makeTool(tools + u'/' + QLatin1String(sub) + QStringLiteral("/01Side.cmd"));
+    }
+    makeTool(tools + QStringLiteral("/01Argv.cmd"));
+    tessary::setToolsFolder(tools);
+
+    const QString file = program.makeDatabase();
+    const QString objectName = QStringLiteral("Cust \"Q\" 'List'");
+    {
+        auto connection = std::make_shared<ado::Connection>();
+        connection->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        connection->Execute(QStringLiteral("CREATE TABLE \"Cust \"\"Q\"\" 'List'\" (Id INTEGER)"));
+        connection->Close();
+    }
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
+    ASSERT_NE(window, nullptr);
+    window->setTreeMode(tessary::MDIForm1::TreeDocked);
+    window->resize(1024, 700);
+
+    QMenu *table = window->menu(QStringLiteral("mnuTable"));
+    QStringList items = shownItems(table);
+    EXPECT_TRUE(items.contains(QStringLiteral("Argv")));
+    QStringList subMenus;
+    for (const char *name : {"mnuTExt0", "mnuTExt1", "mnuTExt2"})
+        if (window->menuItem(QLatin1String(name))->isVisible())
+            subMenus << window->menuItem(QLatin1String(name))->text();
+    // Three of the four plain sub-folders, in the listing's order, without
+    // their first two characters; the dot folder never.
+    EXPECT_EQ(subMenus.size(), 3);
+    for (const QString &caption : subMenus)
+        EXPECT_TRUE((QStringList{QStringLiteral("Diff"), QStringLiteral("Compare"),
+                                 QStringLiteral("Lint"), QStringLiteral("Extra")})
+                        .contains(caption))
+            << caption.toStdString();
+    EXPECT_EQ(items.filter(QStringLiteral("Hidden")), QStringList());
+
+    // Select the table in the tree with a click, then Table > Argv.
+    forms::TreeView *tree = window->treeView();
+    const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
+    ASSERT_TRUE(root && root->Child());
+    const QString folderKey =
+        root->Child()->Key() + tessary::KeySeparator + QStringLiteral("Tables");
+    tree->Nodes().find(folderKey)->setExpanded(true);
+    const forms::NodePtr object =
+        tree->Nodes().find(folderKey + tessary::KeySeparator + objectName);
+    ASSERT_TRUE(object);
+    tree->scrollToItem(object->item());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(object->item()).center());
+    ASSERT_EQ(tree->SelectedItem(), object);
+
+    clickMenu(window, QStringLiteral("mnuTable"), window->menuItem(QStringLiteral("mnuTExt(0)")));
+    QFile out(tools + QStringLiteral("/01Argv.cmd.out"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    // The object's text from the database, in a temporary file removed
+    // afterwards, then the object's script file.
+    EXPECT_FALSE(QFile::exists(lines.at(0)));
+    EXPECT_EQ(lines.at(1), QDir(QDir::tempPath()).filePath(objectName + QStringLiteral(".sql")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("SELECT * FROM ")))
+        << lines.at(2).toStdString();
+    EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
+
+    // The item of a sub-menu runs its own tool.
+    QMenu *sub = window->menu(QStringLiteral("mnuTExt1"));
+    ASSERT_EQ(shownItems(sub), QStringList{QStringLiteral("Side")});
+    clickMenu(window, QStringLiteral("mnuTable"), sub->actions().at(0), sub);
+    const QString folder = window->menuItem(QStringLiteral("mnuTExt1"))->data().toString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("01Side.cmd.out"))) << folder.toStdString();
+    EXPECT_EQ(user.remaining(), 0u);
+}
+
+} // namespace
