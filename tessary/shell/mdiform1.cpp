@@ -87,6 +87,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setFileHandlers();
     setWindowsAndHelpHandlers();
     registerFileHandlers();
+    setTableHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

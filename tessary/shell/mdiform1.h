@@ -118,6 +118,7 @@ protected:
 
 private:
     void buildMenus();
+    void setTableHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
     void setViewHandlers();

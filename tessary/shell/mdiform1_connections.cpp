@@ -8,7 +8,7 @@
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/outsidehelpers.h"
-#include "tessary/model/schema/readeroptions.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
@@ -61,12 +61,8 @@ frmConnProps *MDIForm1::connPropsDialog() {
         df->connProps->openConnectionFile = [this](const QString &file) {
             OpenConnection(QString(), 3, file, false);
         };
-        df->connProps->isProfessionalMode = [] { return ReaderOptions::professionalMode(); };
-        df->connProps->setProfessionalMode = [this](bool on) {
-            ReaderOptions::setProfessionalMode(on);
-            if (QAction *item = menuItem(QStringLiteral("mnuVProfessional")))
-                item->setChecked(on);
-        };
+        df->connProps->isProfessionalMode = [] { return Global::IsProfessionalMode(); };
+        df->connProps->setProfessionalMode = [](bool on) { Global::SetProfessionalMode(on); };
     }
     return df->connProps.get();
 }

@@ -28,7 +28,10 @@ void statusText(const QString &text) {
 } // namespace
 
 OpenTblWithRecordset &OpenCommandResult() {
-    static OpenTblWithRecordset open;
+    static OpenTblWithRecordset open = [](const CTable &table, const ado::RecordsetPtr &rec) {
+        if (CTree *tree = gTree())
+            tree->OpenTbl(table, false, rec, QString());
+    };
     return open;
 }
 

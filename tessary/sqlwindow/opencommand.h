@@ -9,8 +9,7 @@ namespace tessary {
 class CTable;
 
 // Opens a table window on a recordset for the object: the tree model's
-// CTree::OpenTbl(ctb, false, rec, ""). Set by whoever owns the table
-// windows; unset, a command's result is opened nowhere.
+// CTree::OpenTbl(ctb, false, rec, "") unless replaced.
 using OpenTblWithRecordset = std::function<void(const CTable &, const ado::RecordsetPtr &)>;
 OpenTblWithRecordset &OpenCommandResult();
 

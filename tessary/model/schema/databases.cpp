@@ -214,7 +214,9 @@ int FillConnectionNode(const CConnection &given) {
         return 0;
     const CConnection connection = given.isNothing() ? tree->ActiveConnection() : given;
     const ado::ConnectionPtr con = connection.AdoConnection();
-    if (!con)
+    // A connection that never opened (its properties dialog was cancelled)
+    // has no branch to read.
+    if (!con || con->State() != ado::adStateOpen)
         return 0;
     const forms::NodePtr connectionNode = connection.Node;
     CNode(connectionNode).DeleteChildren();

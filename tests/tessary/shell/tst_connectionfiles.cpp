@@ -332,7 +332,6 @@ TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     testsupport::MessageBoxSeen failure;
     user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
     user.cancel();
-    user.answerMessage(forms::vbOK); // the closed connection's branch cannot be read
     window->OpenJet(file, 0);
     EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
     EXPECT_FALSE(failure.text.contains(QStringLiteral("wrong-pw"))) << failure.text.toStdString();

@@ -81,7 +81,7 @@ void typeCommand(frmSqlCommand &w, const QString &sql) {
 // The table window that shows a command's result: a data table of the
 // control library on a form, as the tree's table window hosts it.
 struct ResultWindow {
-    ResultWindow() {
+    ResultWindow() : previous(OpenCommandResult()) {
         window.resize(600, 300);
         OpenCommandResult() = [this](const CTable &table, const ado::RecordsetPtr &rec) {
             opened = table.Node ? table.Node->Text() : QString();
@@ -99,7 +99,8 @@ struct ResultWindow {
             grid = site->widget()->findChild<forms::FlexGrid *>();
         };
     }
-    ~ResultWindow() { OpenCommandResult() = nullptr; }
+    ~ResultWindow() { OpenCommandResult() = previous; }
+    OpenTblWithRecordset previous;
     // The data rows the user sees, from the first data column.
     QList<QStringList> rows() const {
         QList<QStringList> shown;
