@@ -21,7 +21,10 @@
 //    another row count), kept and used again by later runs.
 //  - BENCH_PERF_CTL=<fifo>: writes "enable" before the refresh and "disable"
 //    once its fetch completes, for `perf record --control=fifo:<fifo> -D -1`,
-//    so that a profile holds the refresh alone.
+//    so that a profile holds the refresh alone; with BENCH_PERF_ACK=<fifo>
+//    (`--control=fifo:<fifo>,<ack fifo>`) it waits for perf's answer.
+//  - BENCH_PERF_UNTIL_MS=<ms>: "disable" that long after the refresh began
+//    instead, to profile its first turns alone.
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
@@ -83,6 +86,13 @@ void perfControl(const char *command) {
         std::fprintf(f, "%s\n", command);
         std::fclose(f);
     }
+    const QByteArray ack = qgetenv("BENCH_PERF_ACK");
+    if (!ack.isEmpty())
+        if (FILE *f = std::fopen(ack.constData(), "r")) {
+            char answer[16];
+            (void)std::fgets(answer, sizeof answer, f);
+            std::fclose(f);
+        }
 }
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
@@ -238,6 +248,8 @@ int main(int argc, char **argv) {
     const double stall = longestGap(
         [&] {
             perfControl("enable");
+            if (const int until = qEnvironmentVariableIntValue("BENCH_PERF_UNTIL_MS"))
+                QTimer::singleShot(until, [] { perfControl("disable"); });
             cpuStart = threadCpuMs();
             t.restart();
             table->Refresh();
@@ -251,7 +263,8 @@ int main(int argc, char **argv) {
             if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
                 complete = msSince(t);
                 completeCpu = threadCpuMs() - cpuStart;
-                perfControl("disable");
+                if (!qEnvironmentVariableIsSet("BENCH_PERF_UNTIL_MS"))
+                    perfControl("disable");
                 finished = true;
             }
             return finished;
