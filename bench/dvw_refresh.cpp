@@ -13,6 +13,18 @@
 //    beside its longest gap while the event loop idles, and against a frame;
 //  - the peak resident memory during the refresh against the resident memory
 //    once the fetch has settled.
+// Beside each time of the main thread, its CPU time (which the load of other
+// processes disturbs less than the wall clock), and the ratio of those.
+//
+// Environment:
+//  - BENCH_DVW_FILE=<path>: the table's file; made there when missing (or of
+//    another row count), kept and used again by later runs.
+//  - BENCH_PERF_CTL=<fifo>: writes "enable" before the refresh and "disable"
+//    once its fetch completes, for `perf record --control=fifo:<fifo> -D -1`,
+//    so that a profile holds the refresh alone; with BENCH_PERF_ACK=<fifo>
+//    (`--control=fifo:<fifo>,<ack fifo>`) it waits for perf's answer.
+//  - BENCH_PERF_UNTIL_MS=<ms>: "disable" that long after the refresh began
+//    instead, to profile its first turns alone.
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
@@ -32,6 +44,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +53,49 @@ using bench::msSince;
 using bench::statusKb;
 
 constexpr double FrameMs = 16.0;
+
+// Milliseconds of CPU time the calling thread has used.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The rows of table t in an existing file, or -1.
+long rowsIn(const QString &path) {
+    if (!QFile::exists(path))
+        return -1;
+    sqlite3 *db = nullptr;
+    long rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT max(id) FROM t", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            rows = long(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Tells a waiting `perf record --control` to start or stop sampling.
+void perfControl(const char *command) {
+    const QByteArray fifo = qgetenv("BENCH_PERF_CTL");
+    if (fifo.isEmpty())
+        return;
+    if (FILE *f = std::fopen(fifo.constData(), "w")) {
+        std::fprintf(f, "%s\n", command);
+        std::fclose(f);
+    }
+    const QByteArray ack = qgetenv("BENCH_PERF_ACK");
+    if (!ack.isEmpty())
+        if (FILE *f = std::fopen(ack.constData(), "r")) {
+            char answer[16];
+            (void)std::fgets(answer, sizeof answer, f);
+            std::fclose(f);
+        }
+}
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
     while (rs && (rs->State() & ado::adStateFetching))
@@ -107,26 +163,36 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
-    makeTable(file, rows);
+    const QString kept = qEnvironmentVariable("BENCH_DVW_FILE");
+    const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.sqlite")) : kept;
+    if (rowsIn(file) != rows) {
+        QFile::remove(file);
+        makeTable(file, rows);
+    }
     const QString connect = QStringLiteral("Provider=SQLite;Data Source=") + file;
 
     // Baselines: the engine alone (warm), the data layer's open, an idle loop.
     long rawCount = 0;
     keysOnlyScan(file, rawCount);
+    double cpu = threadCpuMs();
     const double rawKeys = keysOnlyScan(file, rawCount);
+    const double rawKeysCpu = threadCpuMs() - cpu;
 
     auto con = std::make_shared<ado::Connection>();
     con->Open(connect);
     QElapsedTimer t;
     ado::RecordsetPtr rs;
     double opens[2] = {0, 0}; // the first on the connection, and a second one
-    for (double &open : opens) {
+    double openCpu[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        double &open = opens[i];
+        cpu = threadCpuMs();
         t.start();
         rs = ado::Recordset::create();
         rs->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
                  ado::adLockOptimistic, ado::adAsyncFetch);
         open = msSince(t);
+        openCpu[i] = threadCpuMs() - cpu;
         rs->Cancel();
         rs->Close();
         rs.reset();
@@ -157,6 +223,9 @@ int main(int argc, char **argv) {
     double afterRequery = 0;
     double firstRows = 0;
     double complete = 0;
+    double cpuStart = 0;
+    double firstRowsCpu = 0;
+    double completeCpu = 0;
     QString firstCell;
     table->AfterRequery.connect([&](bool &) {
         if (afterRequery == 0)
@@ -168,16 +237,24 @@ int main(int argc, char **argv) {
     double stallEnd = 0;
     const double stall = longestGap(
         [&] {
+            perfControl("enable");
+            if (const int until = qEnvironmentVariableIntValue("BENCH_PERF_UNTIL_MS"))
+                QTimer::singleShot(until, [] { perfControl("disable"); });
+            cpuStart = threadCpuMs();
             t.restart();
             table->Refresh();
             table->repaint();
             firstRows = msSince(t);
+            firstRowsCpu = threadCpuMs() - cpuStart;
             firstCell = table->GridControl().TextMatrix(1, 2);
         },
         [&] {
             const auto live = table->Recordset();
             if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
                 complete = msSince(t);
+                completeCpu = threadCpuMs() - cpuStart;
+                if (!qEnvironmentVariableIsSet("BENCH_PERF_UNTIL_MS"))
+                    perfControl("disable");
                 finished = true;
             }
             return finished;
@@ -200,18 +277,24 @@ int main(int argc, char **argv) {
     rs->Close();
 
     std::printf("rows: %ld (fetched %ld, engine saw %ld)\n", rows, fetched, rawCount);
-    std::printf("%-40s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "Refresh to AfterRequery / data layer open",
-                afterRequery, rawOpen, afterRequery / rawOpen);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 2)   row 1: %s\n",
-                "Refresh to first painted rows / open", firstRows, rawOpen, firstRows / rawOpen,
-                qPrintable(firstCell));
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "first painted rows / a second open", firstRows,
-                opens[1], firstRows / opens[1]);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1.2)\n",
-                "complete keyset / engine keys-only scan", complete, rawKeys, complete / rawKeys);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "complete keyset / data layer fetch", complete,
-                rawComplete, complete / rawComplete);
+    std::printf("%-40s %10s %10s %8s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio",
+                "dvw cpu", "base cpu", "cpu ratio");
+    const auto line = [](const char *figure, double ms, double baseMs, double cpuMs,
+                         double baseCpuMs, const char *goal) {
+        std::printf("%-40s %8.2fms %8.2fms %8.2f", figure, ms, baseMs, ms / baseMs);
+        if (cpuMs > 0)
+            std::printf(" %8.2fms %8.2fms %8.2f", cpuMs, baseCpuMs, cpuMs / baseCpuMs);
+        else
+            std::printf(" %10s %10s %8s", "", "", "");
+        std::printf("%s\n", goal);
+    };
+    line("Refresh to AfterRequery / data layer open", afterRequery, rawOpen, 0, 0, "");
+    line("Refresh to first painted rows / open", firstRows, rawOpen, firstRowsCpu, openCpu[0],
+         "   (goal: at most 2)");
+    line("first painted rows / a second open", firstRows, opens[1], firstRowsCpu, openCpu[1], "");
+    line("complete keyset / engine keys-only scan", complete, rawKeys, completeCpu, rawKeysCpu,
+         "   (goal: at most 1.2)");
+    line("complete keyset / data layer fetch", complete, rawComplete, 0, 0, "");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in)\n",
                 "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd);
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
@@ -220,5 +303,6 @@ int main(int argc, char **argv) {
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
                 double(peakKb) / double(settledKb));
     std::printf("%-40s %8.1fMB\n", "RSS before the refresh", beforeKb / 1024.0);
+    std::printf("row 1: %s\n", qPrintable(firstCell));
     return fetched == rawCount ? 0 : 1;
 }

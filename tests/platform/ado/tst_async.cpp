@@ -1,5 +1,6 @@
 #include "adotestdb.h"
 
+#include "platform/ado/chunkedvector.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 
@@ -329,5 +330,45 @@ TEST(AdoAsyncFetch, EditsDuringTheFetchKeepEveryKeyOnce) {
                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE label = 'added'").arg(table)),
             QStringLiteral("1"));
         rs->Close();
+    }
+}
+
+// The blocks that hold a fetch's keys: values survive growth across the
+// block sizes (into blocks backed by huge pages), truncation and a move;
+// elements that own memory are made and released as they come and go.
+TEST(ChunkedVector, KeepsValuesAcrossBlocks) {
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(4096),
+                                std::size_t(4097), std::size_t(8193), std::size_t(600000)}) {
+        SCOPED_TRACE(n);
+        ChunkedVector<std::int64_t> ids;
+        ChunkedVector<std::vector<int>> tuples;
+        for (std::size_t i = 0; i < n; ++i) {
+            ids.push_back(std::int64_t(i) * 3);
+            tuples.push_back(std::vector<int>{int(i), 1});
+        }
+        ASSERT_EQ(ids.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(ids[i], std::int64_t(i) * 3) << i;
+        EXPECT_LE(ids.bytesUsed(), n * 8 + (n >= 262144 ? 2u << 20 : 4096u) + 1024);
+
+        const std::size_t kept = n / 3;
+        ids.truncate(kept);
+        tuples.truncate(kept);
+        for (std::size_t i = kept; i < n; ++i) {
+            ids.push_back(-std::int64_t(i));
+            tuples.push_back(std::vector<int>{-int(i)});
+        }
+        ChunkedVector<std::int64_t> moved(std::move(ids));
+        EXPECT_EQ(ids.size(), 0u);
+        ASSERT_EQ(moved.size(), n);
+        ASSERT_EQ(tuples.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool early = i < kept;
+            ASSERT_EQ(moved[i], early ? std::int64_t(i) * 3 : -std::int64_t(i)) << i;
+            ASSERT_EQ(tuples[i].front(), early ? int(i) : -int(i)) << i;
+            ASSERT_EQ(tuples[i].size(), early ? 2u : 1u) << i;
+        }
+        tuples.clear();
+        EXPECT_TRUE(tuples.empty());
     }
 }
