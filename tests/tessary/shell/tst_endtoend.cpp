@@ -1,0 +1,120 @@
+// The program as a user meets it, from start to a changed record: started
+// on a copy of the bundled sample, the tree expanded, a table opened with a
+// double click, one cell edited and saved, the window closed; the file then
+// holds exactly that change.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/mainwindowuser.h"
+
+#include "tessary/shell/mdiform1.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+using tablewindowtest::gridOf;
+using tablewindowtest::keyOf;
+using tablewindowtest::shownBy;
+using tablewindowtest::sqliteRows;
+
+const QString CategoryRows =
+    QStringLiteral("SELECT CategoryId, Name, Description FROM Category ORDER BY CategoryId");
+
+TEST(EndToEnd, OpenEditSaveCloseChangesExactlyThatCell) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "sqlite3 is not installed";
+    testsupport::TessaryFixture program;
+    forms::ScriptedAnswerer user; // any question stops the test
+    const QString sample = program.path(QStringLiteral("sample.sqlite"));
+    QProcess make;
+    make.setStandardInputFile(QStringLiteral(TESSARY_SAMPLE_SQL));
+    make.start(QStringLiteral("sqlite3"), {sample});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    const QList<QStringList> before = sqliteRows(sample, CategoryRows);
+    ASSERT_GE(before.size(), 3);
+
+    tessary::MDIForm1 *window = testsupport::startOn(program, sample);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    forms::TreeView *tree = window->treeView();
+    ASSERT_TRUE(tree->isVisible());
+
+    // The connection's branch, then its Tables folder, opened with clicks
+    // and the right arrow key as the user does.
+    const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
+    ASSERT_TRUE(root && root->Child());
+    const QString connection = root->Child()->LastSibling()->Key();
+    auto clickNode = [&](const QString &key) {
+        const forms::NodePtr n = tree->Nodes().find(key);
+        ASSERT_TRUE(n) << QString(key).replace(QChar(0), u'/').toStdString();
+        n->EnsureVisible();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(n->item()).center());
+    };
+    const QString folder = keyOf({connection, QStringLiteral("Tables")});
+    clickNode(connection);
+    QTest::keyClick(tree, Qt::Key_Right);
+    clickNode(folder);
+    QTest::keyClick(tree, Qt::Key_Right);
+    const QString table = keyOf({folder, QStringLiteral("Category")});
+    const forms::NodePtr node = tree->Nodes().find(table);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->item()->text(0), QStringLiteral("Category"));
+
+    // A double click on the node opens the table in a window of its own.
+    node->EnsureVisible();
+    const QPoint at = tree->visualItemRect(node->item()).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    tessary::frmTab *w = tessary::FindTabForm(node);
+    ASSERT_NE(w, nullptr);
+    tablewindowtest::MainWindowUser::settle(w);
+    EXPECT_TRUE(w->frame()->isVisible());
+    EXPECT_EQ(w->frame()->windowTitle(), QStringLiteral("Category"));
+
+    // The grid shows the file's rows.
+    tablewindowtest::Shown shown = shownBy(w);
+    ASSERT_GE(shown.captions.size(), 3);
+    const int description = int(shown.captions.indexOf(QStringLiteral("Description")));
+    ASSERT_GE(description, 0) << shown.captions.join(u',').toStdString();
+    ASSERT_FALSE(shown.rows.isEmpty());
+    EXPECT_EQ(shown.rows.first().mid(0, 3), before.first());
+
+    // The first record's description, typed over and saved by leaving the row.
+    forms::FlexGrid *grid = gridOf(w);
+    ASSERT_NE(grid, nullptr);
+    w->frame()->activateWindow();
+    const QRect cell = grid->cellRect(1, grid->FixedCols() + description);
+    ASSERT_FALSE(cell.isNull());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Leaves, buds and blends"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    shown = shownBy(w);
+    EXPECT_EQ(shown.rows.first().value(description), QStringLiteral("Leaves, buds and blends"));
+    QImage picture = w->frame()->window()->grab().toImage();
+    picture.save(QStringLiteral(TESSARY_GRAB_FOLDER "/endtoend-edited.png"));
+
+    // Table > Close unloads the window.
+    tablewindowtest::MainWindowUser::settle(w);
+    testsupport::chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    QApplication::processEvents();
+    EXPECT_EQ(tessary::FindTabForm(node), nullptr);
+    window->close();
+    QApplication::processEvents();
+
+    // Exactly that cell changed in the file.
+    QList<QStringList> expected = before;
+    expected[0][2] = QStringLiteral("Leaves, buds and blends");
+    EXPECT_EQ(sqliteRows(sample, CategoryRows), expected);
+}
+
+} // namespace
