@@ -166,10 +166,8 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
                               prompt.dialog->objectName() == QLatin1String("frmConnProps");
             prompt.dialog->reject();
         });
-        // Cancelled, the closed connection stays in the tree; its branch
-        // cannot be read until File > Refresh opens it.
-        if (bytes == truncated)
-            user.answerMessage(forms::vbOK);
+        // Cancelled, the closed connection stays in the tree without a
+        // branch, and nothing tries to read one.
         window->OpenJet(file, 0);
         EXPECT_TRUE(askedConnection);
         EXPECT_EQ(bytesOf(file), bytes);
