@@ -7,6 +7,8 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/forms/treeview.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QAction>
@@ -30,6 +32,15 @@ inline tessary::MDIForm1 *startOn(TessaryFixture &program, const QString &file) 
     if (window)
         window->resize(1024, 700);
     return window;
+}
+
+// The texts of the connections in the tree, in order.
+inline QStringList connectionTexts(forms::TreeView *tree) {
+    QStringList texts;
+    if (const forms::NodePtr root = tree->Nodes().find(tessary::RootKey))
+        for (forms::NodePtr n = root->Child(); n; n = n->Next())
+            texts << n->Text();
+    return texts;
 }
 
 // A database file opened read-only through the data layer, to compare what

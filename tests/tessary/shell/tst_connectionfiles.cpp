@@ -12,6 +12,7 @@
 #include "platform/vb/conversions.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::connectionTexts;
 
 using testsupport::TessaryFixture;
 
@@ -76,14 +79,6 @@ QLineEdit *editOf(tessary::frmConnProps *dialog, int index) {
 void saveGrab(QWidget *widget, const char *name) {
     EXPECT_TRUE(widget->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/") + QLatin1String(name) +
                                     QStringLiteral(".png")));
-}
-
-QStringList connectionTexts(forms::TreeView *tree) {
-    QStringList texts;
-    if (const forms::NodePtr root = tree->Nodes().find(tessary::RootKey))
-        for (forms::NodePtr n = root->Child(); n; n = n->Next())
-            texts << n->Text();
-    return texts;
 }
 
 // A hand-written file: comments, blanks around names, quotes, CR LF line

@@ -9,6 +9,7 @@
 #include "platform/forms/treeview.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -18,15 +19,9 @@
 
 namespace {
 
-using testsupport::TessaryFixture;
+using testsupport::connectionTexts;
 
-QStringList connectionTexts(forms::TreeView *tree) {
-    QStringList texts;
-    if (const forms::NodePtr root = tree->Nodes().find(tessary::RootKey))
-        for (forms::NodePtr n = root->Child(); n; n = n->Next())
-            texts << n->Text();
-    return texts;
-}
+using testsupport::TessaryFixture;
 
 // The visible items of a menu, as the user reads them.
 QStringList shownItems(QMenu *menu) {
