@@ -9,6 +9,7 @@
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/databases.h"
+#include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/treewindow/frmtree.h"
@@ -120,6 +121,8 @@ void MDIForm1::releaseModel() {
     setGTree(nullptr);
     gConnections().clear();
     gCOConnections().clear();
+    // The scribble tables hang from this run's tree.
+    ScribbleBlock().RemoveAllTables();
 }
 
 QMdiArea *MDIForm1::mdiArea() const {
@@ -170,8 +173,9 @@ bool MDIForm1::Load() {
     setGMainWindow(this);
     resolveHelpFile();
     UpdateQuickLaunchMenu();
-    // The View items and the Table menu show the modes the model keeps.
-    Global::SetProfessionalMode(Global::IsProfessionalMode());
+    // Each run starts with professional mode off; a connection file may
+    // switch it on.
+    Global::SetProfessionalMode(false);
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
         tree->statusLine = [this](const QString &text) { setStatusText(text); };

@@ -12,6 +12,7 @@
 #include "tests/support/tessaryfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMenu>
@@ -99,6 +100,13 @@ inline QMenu *chooseMenu(tessary::MDIForm1 *window, const QStringList &path,
         return nullptr;
     }
     return open;
+}
+
+// View > Professional, clicked: the dialect's objects (procedures, triggers,
+// sequences) are listed from then on.
+inline void switchProfessionalMode(tessary::MDIForm1 *window) {
+    chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional")});
+    QApplication::processEvents();
 }
 
 // Closes whatever menu is open, as Escape does.

@@ -122,6 +122,7 @@ TEST_F(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
 
 TEST_F(MainWindow, ExpandingTheBranchShowsTheCatalogsObjectsWithTheirImages) {
     const QByteArray before = checksum(file);
+    testsupport::switchProfessionalMode(window); // triggers are listed from here on
     expandByKeys(tree, connection);
     ASSERT_TRUE(connection->isExpanded());
     const std::map<QString, QStringList> catalog = catalogOf(file);

@@ -7,6 +7,7 @@
 #include "platform/vb/conversions.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QTest>
 
@@ -40,6 +41,7 @@ TEST(MainWindowTree, OpensTheFilesFoldersAndObjectsWithTheirPictures) {
     tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
     ASSERT_NE(window, nullptr);
     window->resize(1024, 700);
+    testsupport::switchProfessionalMode(window); // triggers are listed from here on
     forms::TreeView *tree = window->treeView();
     const QChar nul = tessary::KeySeparator;
     auto item = [&](const QString &key) {

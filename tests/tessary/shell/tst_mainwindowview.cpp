@@ -259,6 +259,12 @@ TEST_F(MainWindowView, DraggingTheTipsPanelsTopEdgeResizesItWithinItsLimits) {
 }
 
 TEST_F(MainWindowView, ProfessionalModeShowsNewObjectNamesTheMenuObjectAndKeepsTheSelection) {
+    // Each run starts with the mode off.
+    EXPECT_FALSE(tessary::Global::IsProfessionalMode());
+    EXPECT_FALSE(window->menuItem(QStringLiteral("mnuVProfessional"))->isChecked());
+    EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Table"));
+    EXPECT_FALSE(window->menu(QStringLiteral("mnuTCreateObject"))->menuAction()->isVisible());
+    chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional")});
     ASSERT_TRUE(tessary::Global::IsProfessionalMode());
     EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVProfessional"))->isChecked());
     EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Object"));

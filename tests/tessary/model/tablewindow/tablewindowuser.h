@@ -18,6 +18,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -137,8 +138,11 @@ public:
 
     bool startEmpty() {
         window = program.start(QString());
-        if (window)
+        if (window) {
             window->resize(1024, 700);
+            // Procedures and functions are listed in professional mode.
+            testsupport::switchProfessionalMode(window);
+        }
         return window;
     }
     void findConnection() {

@@ -4,6 +4,7 @@
 #include "tests/support/messageboxseen.h"
 #include "tests/tessary/model/tablewindowstandin.h"
 #include "tests/tessary/model/treewindow/treewindowfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
@@ -138,6 +139,7 @@ TEST(TreeWindow, DoubleClickAndEnterOpenTheNodeUnderTheLastPress) {
 TEST(TreeWindow, MenuStatesFollowTheClickedNode) {
     TreeWindowFixture t;
     t.start();
+    testsupport::switchProfessionalMode(t.window); // triggers are listed from here on
     t.expand(t.key({QStringLiteral("Tables")}));
     t.expand(t.key({QStringLiteral("Views")}));
     t.expand(t.key({QStringLiteral("Triggers")}));
