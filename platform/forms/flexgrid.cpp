@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -159,7 +160,7 @@ QString FlexGrid::TextMatrix(int row, int col) const {
 void FlexGrid::setTextMatrix(int row, int col, const QString &text) {
     checkRow(row);
     checkCol(col);
-    cellRef(row, col).text = text;
+    cellRef(row, col).setText(text);
     repaintGrid();
 }
 
@@ -168,7 +169,7 @@ QString FlexGrid::Text() const {
 }
 
 void FlexGrid::setText(const QString &text) {
-    forEachTargetCell([&](int r, int c) { cellRef(r, c).text = text; });
+    forEachTargetCell([&](int r, int c) { cellRef(r, c).setText(text); });
 }
 
 void FlexGrid::AddItem(const QString &item, std::optional<int> index) {
@@ -179,7 +180,7 @@ void FlexGrid::AddItem(const QString &item, std::optional<int> index) {
     const QStringList texts = item.split(QLatin1Char('\t'));
     row.cells.resize(std::min(std::size_t(texts.size()), m_cols.size()));
     for (std::size_t c = 0; c < row.cells.size(); ++c)
-        row.cells[c].text = texts[qsizetype(c)];
+        row.cells[c].setText(texts[qsizetype(c)]);
     m_rows.insert(m_rows.begin() + at, std::move(row));
     structureChanged();
 }
@@ -897,10 +898,28 @@ bool FlexGrid::mergesUp(int row, int col) const {
     return true;
 }
 
-void FlexGrid::paintEvent(QPaintEvent *) {
+// What every cell of one paint shares, looked up once per paint.
+struct FlexGrid::PaintContext {
+    QPalette palette;
+    QFont font;
+    QRect range;
+    bool focused = false;
+    bool highlight = false;
+};
+
+void FlexGrid::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    painter.fillRect(area, fromOleColor(m_backColorBkg, palette()));
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, fromOleColor(m_backColorBkg, palette()));
+
+    PaintContext context;
+    context.palette = palette();
+    context.font = font();
+    context.range = selectedRange(true);
+    context.focused = hasFocus();
+    context.highlight = m_highLight == flexHighlightAlways ||
+                        (m_highLight == flexHighlightWithFocus && context.focused);
 
     struct Span {
         int index, start, size;
@@ -927,7 +946,7 @@ void FlexGrid::paintEvent(QPaintEvent *) {
     }
 
     for (const Span &col : cols) {
-        if (col.size <= 0)
+        if (col.size <= 0 || col.start > exposed.right() || col.start + col.size <= exposed.left())
             continue;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].size <= 0)
@@ -940,23 +959,22 @@ void FlexGrid::paintEvent(QPaintEvent *) {
                 ++last;
             const QRect rect(col.start, rows[i].start, col.size,
                              rows[last].start + rows[last].size - rows[i].start);
-            paintCell(painter, rows[i].index, col.index, rect);
+            if (rect.intersects(exposed))
+                paintCell(painter, context, rows[i].index, col.index, rect);
             i = last;
         }
     }
 }
 
-void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect) {
+void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row, int col,
+                         const QRect &rect) {
     const bool fixed = row < m_fixedRows || col < m_fixedCols;
     const CellFormat *format = formatAt(row, col);
     const bool lines = fixed || m_gridLines != flexGridNone;
     const QRect inner = lines ? rect.adjusted(0, 0, -1, -1) : rect;
 
-    const bool highlight =
-        m_highLight == flexHighlightAlways || (m_highLight == flexHighlightWithFocus && hasFocus());
-    const QRect range = selectedRange(true);
     const bool current = row == m_row && col == m_col;
-    const bool selected = !fixed && highlight && range.contains(col, row) &&
+    const bool selected = !fixed && context.highlight && context.range.contains(col, row) &&
                           (!current || m_selectionMode != flexSelectionFree);
 
     std::int32_t back = fixed ? m_backColorFixed : m_backColor;
@@ -969,7 +987,7 @@ void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect)
         back = m_backColorSel;
         fore = m_foreColorSel;
     }
-    const QPalette pal = palette();
+    const QPalette &pal = context.palette;
     painter.fillRect(inner, fromOleColor(back, pal));
 
     if (format && format->picture && !format->picture->isNull()) {
@@ -996,7 +1014,7 @@ void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect)
 
     const Cell *cell = cellAt(row, col);
     if (cell && !cell->text.isEmpty()) {
-        QFont font = this->font();
+        QFont font = context.font;
         if (format) {
             font.setBold(format->bold);
             font.setItalic(format->italic);
@@ -1008,13 +1026,10 @@ void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect)
                                                          : m_cols[std::size_t(col)].alignment;
         if (fixed && alignment == flexAlignGeneral)
             alignment = flexAlignLeftCenter;
-        painter.save();
-        painter.setClipRect(inner);
         painter.setFont(font);
         painter.setPen(fromOleColor(fore, pal));
-        painter.drawText(inner.adjusted(TextMarginPx, 0, -TextMarginPx, 0),
-                         alignmentFlags(alignment, cell->text) | Qt::TextSingleLine, cell->text);
-        painter.restore();
+        drawCellText(painter, *cell, font, inner.adjusted(TextMarginPx, 0, -TextMarginPx, 0), inner,
+                     alignmentFlags(alignment, cell->text));
     }
 
     if (lines) {
@@ -1028,7 +1043,7 @@ void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect)
         }
     }
 
-    if (current && !fixed && hasFocus() && m_focusRect != flexFocusNone) {
+    if (current && !fixed && context.focused && m_focusRect != flexFocusNone) {
         QPen pen(fromOleColor(fore, pal));
         if (m_focusRect == flexFocusLight) {
             pen.setStyle(Qt::DotLine);
@@ -1040,6 +1055,49 @@ void FlexGrid::paintCell(QPainter &painter, int row, int col, const QRect &rect)
             painter.drawRect(inner.adjusted(1, 1, -1, -1));
         }
     }
+}
+
+void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &font,
+                            const QRect &box, const QRect &inner, int flags) {
+    if (!cell.shaped || cell.shapedFont != font) {
+        // One line: breaks show as spaces, as a single-line text draw shows them.
+        QString line = cell.text;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto layout = std::make_shared<QTextLayout>(line, font);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        layout->createLine().setLineWidth(0x01000000);
+        layout->endLayout();
+        cell.shaped = std::move(layout);
+        cell.shapedFont = font;
+    }
+    const QTextLine line = cell.shaped->lineAt(0);
+    // Placed as a plain text draw places it: the height and the cut by the
+    // text's extent, the horizontal place by its advance.
+    const qreal width = line.naturalTextWidth();
+    const qreal height = line.height();
+    qreal x = 0, y = 0;
+    if (flags & Qt::AlignBottom)
+        y = box.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y = (box.height() - height) / 2;
+    if (flags & Qt::AlignRight)
+        x = box.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        x = (box.width() - width) / 2;
+    // Text wider than its box is cut at the box's margin, else at the cell.
+    const bool fits = QRectF(box).contains(QRectF(box.x() + x, box.y() + y, width, height));
+    painter.setClipRect(fits ? inner : box);
+    const qreal advance = line.horizontalAdvance();
+    if (flags & Qt::AlignRight)
+        x = box.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        x = (box.width() - advance) / 2;
+    else
+        x = 0;
+    line.draw(&painter, QPointF(box.x() + x, box.y() + y));
+    painter.setClipping(false);
 }
 
 // ---- mouse -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/forms/picture.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPointer>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QTextLayout;
 
 namespace forms {
 
@@ -280,6 +282,15 @@ private:
     struct Cell {
         QString text;
         std::unique_ptr<CellFormat> format;
+        // The text shaped for the font it was last painted in; shaping is
+        // most of a paint, so it is kept until the text or that font changes.
+        mutable std::shared_ptr<QTextLayout> shaped;
+        mutable QFont shapedFont;
+
+        void setText(const QString &value) {
+            text = value;
+            shaped.reset();
+        }
     };
     struct GridRow {
         std::vector<Cell> cells; // grows as cells are written
@@ -328,7 +339,11 @@ private:
     void repaintGrid();
     QRect selectedRange(bool asShown) const; // x columns, y rows
     bool mergesUp(int row, int col) const;
-    void paintCell(QPainter &painter, int row, int col, const QRect &rect);
+    struct PaintContext;
+    void paintCell(QPainter &painter, const PaintContext &context, int row, int col,
+                   const QRect &rect);
+    void drawCellText(QPainter &painter, const Cell &cell, const QFont &font, const QRect &box,
+                      const QRect &inner, int flags);
     void navigate(int keyCode, int shift);
     int pageRows() const;
     int stepCol(int from, int step) const;

@@ -246,3 +246,71 @@ TEST(GridPainting, NothingIsPaintedWhileRedrawIsOff) {
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
 }
+
+namespace {
+
+// A grid with text in every alignment, plain and styled fonts, numbers,
+// text wider than its cell and text with a line break, so that one picture
+// shows each way a cell's text can be laid out.
+void fillVariedGrid(FlexGrid &grid) {
+    grid.resize(560, 260);
+    grid.setRows(12);
+    grid.setCols(6);
+    grid.setColWidth(2, 600);
+    grid.setColWidth(3, 1800);
+    grid.setRowHeight(-1, 400);
+    const QString texts[] = {QStringLiteral("Wm"),
+                             QStringLiteral("12.5"),
+                             QStringLiteral("a text wider than its cell"),
+                             QStringLiteral("Zoë – ñ"),
+                             QStringLiteral("two\nlines"),
+                             QStringLiteral(" -3 ")};
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c)
+            grid.setTextMatrix(r, c, texts[(r + c) % 6]);
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.setColAlignment(c, (c * 2) % 10);
+    for (int r = 1; r < grid.Rows(); ++r) {
+        grid.setRow(r);
+        grid.setCol(r % 5 + 1);
+        grid.setCellAlignment(r % 9);
+        grid.setCellFontBold(r % 2 == 0);
+        grid.setCellFontItalic(r % 3 == 0);
+        grid.setCellFontUnderline(r % 4 == 0);
+    }
+    grid.setRow(1);
+    grid.setCol(1);
+    // Two grids are shown side by side: keep focus out of the picture.
+    grid.setHighLight(flexHighlightAlways);
+    grid.setFocusRect(flexFocusNone);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+}
+
+} // namespace
+
+// The grid keeps its text laid out between paints; what it draws must stay
+// what a plain text draw of each cell shows, also after the text, a column
+// width or the font changed.
+TEST(GridPainting, CachedTextLooksLikeAFreshDraw) {
+    FlexGrid grid;
+    fillVariedGrid(grid);
+    const QImage first = shot(grid);
+
+    FlexGrid fresh;
+    fillVariedGrid(fresh);
+    EXPECT_EQ(shot(grid), first) << "a second paint draws the same";
+    EXPECT_EQ(shot(fresh), first);
+
+    grid.setTextMatrix(3, 3, QStringLiteral("changed"));
+    grid.setColWidth(4, 900);
+    QFont font = grid.font();
+    font.setPointSize(font.pointSize() + 2);
+    grid.setFont(font);
+    const QImage changed = shot(grid);
+    EXPECT_NE(changed, first);
+    fresh.setColWidth(4, 900);
+    fresh.setFont(font);
+    fresh.setTextMatrix(3, 3, QStringLiteral("changed"));
+    EXPECT_EQ(shot(fresh), changed);
+}
