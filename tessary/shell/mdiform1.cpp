@@ -96,7 +96,6 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
     auto *treeWindow = new tessary::frmTree(d->treeHost);
     treeWindow->GetTreeMode = [this] { return treeMode(); };
-    treeWindow->openNode = [](const forms::NodePtr &node) { CNode(node).OpenNode(); };
     setMenuHandler(QStringLiteral("mnuTRenameTable"),
                    [treeWindow](int) { treeWindow->PopRenameNode(); });
     setMenuHandler(QStringLiteral("mnuTDeleteTable"), [](int) { DataBases::DeleteActiveObject(); });

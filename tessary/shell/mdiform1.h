@@ -78,14 +78,6 @@ public:
     // false when the user kept it.
     bool CloseConNode(const forms::NodePtr &nodCon);
 
-    // What closing a connection asks of parts that come later: writing the
-    // changed connection parameters to their connection file (false when no
-    // file name was given: the connection stays open), and putting the
-    // closed file on the recent-files list (attr 1: opened read-only).
-    std::function<bool(const forms::NodePtr &)> writeConnProps;
-    std::function<void(const QString &path, std::int32_t attr, const QString &fileType)>
-        addRecentFile;
-
     // File > Quit: closes the window, which the user may refuse.
     void mnuFQuit_Click();
     // View > Connections: index 0 toggles between Off and the last mode.

@@ -322,9 +322,9 @@ bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
             forms::vbYesNoCancel, QStringLiteral("Close connection - ") + nodCon->Text());
         if (answer == forms::vbCancel)
             return false;
-        // Saving needs the connection file writer; until there is one, the
-        // connection stays open so that nothing is lost.
-        if (answer == forms::vbYes && !(writeConnProps && writeConnProps(nodCon)))
+        // Parameters that could not be written keep the connection open, so
+        // that nothing is lost.
+        if (answer == forms::vbYes && !saveConnection(nodCon))
             return false;
     }
     Global::CloseTableFormsOfConnection(nodCon);
@@ -334,15 +334,15 @@ bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
     if (connection) {
         vb::Variant fileType;
         vb::resumeNext([&] { fileType = Global::GetNodeTag(nodCon, tsFileType); });
-        if (!fileType.isEmpty() && addRecentFile) {
+        if (!fileType.isEmpty()) {
             const QString type = vb::CStr(fileType);
             if (type == u"conn") {
-                addRecentFile(Global::GetConnProp(nodCon, cpFileName), 0, type);
+                AddRecentFile(Global::GetConnProp(nodCon, cpFileName), 0, type);
             } else {
                 QString source;
                 vb::resumeNext(
                     [&] { source = propertyText(connection, QStringLiteral("Data Source")); });
-                addRecentFile(source, connection->Mode() == ado::adModeRead ? 1 : 0, type);
+                AddRecentFile(source, connection->Mode() == ado::adModeRead ? 1 : 0, type);
             }
         }
         vb::resumeNext([&] { connection->Close(); });

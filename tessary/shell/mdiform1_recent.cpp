@@ -100,12 +100,6 @@ void MDIForm1::registerFileHandlers() {
     setMenuHandler(QStringLiteral("mnuFNOleDbConnection"),
                    [this](int) { mnuFNOleDbConnection_Click(); });
     setMenuHandler(QStringLiteral("mnuFSave"), [this](int) { mnuFSave_Click(); });
-    // Closing a connection saves its changed parameters and puts its file
-    // on the recent list.
-    writeConnProps = [this](const forms::NodePtr &node) { return saveConnection(node); };
-    addRecentFile = [this](const QString &path, std::int32_t attr, const QString &fileType) {
-        AddRecentFile(path, attr, fileType);
-    };
     setMenuHandler(QStringLiteral("mnuFSaveAs"), [this](int) { mnuFSaveAs_Click(); });
     setMenuHandler(QStringLiteral("mnuFProperties"), [this](int) { mnuFProperties_Click(); });
     setMenuHandler(QStringLiteral("mnuFRecent"), [this](int index) { mnuFRecent_Click(index); });

@@ -1,5 +1,7 @@
 // The tree window: its tree view, and the mouse and keys on it.
 #include "tessary/model/treewindow/frmtree.h"
+
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/treewindow/frmtree_p.h"
 
 #include "platform/forms/nodes.h"
@@ -226,9 +228,8 @@ void frmTree::tv1_DblClick() {
             select->trigger();
         return;
     }
-    if (openNode)
-        if (const forms::NodePtr node = d->tv1->SelectedItem())
-            vb::resumeNext([&] { openNode(node); });
+    if (const forms::NodePtr node = d->tv1->SelectedItem())
+        vb::resumeNext([&] { CNode(node).OpenNode(); });
 }
 
 void frmTree::tv1_KeyDown(QKeyEvent *event, bool &handled) {

@@ -41,9 +41,6 @@ public:
 
     // The mode the main window shows the tree in (Docked when unset).
     std::function<int()> GetTreeMode;
-    // Opens an object node in its table window (a double click, Enter, and
-    // the reopening after a rename). Nothing happens while it is unset.
-    std::function<void(const forms::NodePtr &)> openNode;
 
     // The data of a drag of the selected node for a format ("text/html",
     // "text/rtf", "text/plain"); empty when there is no table to give.

@@ -125,8 +125,8 @@ bool frmTree::renameObject(const forms::NodePtr &node, const QString &newName) {
         window->Unload();
     }
     auto reopen = [&] {
-        if (wasOpen && openNode)
-            vb::resumeNext([&] { openNode(node); });
+        if (wasOpen)
+            vb::resumeNext([&] { CNode(node).OpenNode(); });
     };
 
     const QString oldName = table.DbTableName();

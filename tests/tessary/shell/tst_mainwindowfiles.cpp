@@ -206,14 +206,23 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
     window->OpenJet(a, 1);
     window->OpenJet(b, 0);
     ASSERT_EQ(branches().size(), 2);
-    QStringList recent;
-    window->addRecentFile = [&](const QString &path, std::int32_t attr, const QString &type) {
-        recent << QStringLiteral("%1|%2|%3").arg(path).arg(attr).arg(type);
+    // The recent files the File menu shows, each with its tag (the
+    // read-only digit and the file type).
+    auto recentShown = [&] {
+        QStringList shown;
+        for (int n = 0;; ++n) {
+            const QAction *item = window->menuItem(QStringLiteral("mnuFRecent(%1)").arg(n));
+            if (!item)
+                break;
+            if (item->isVisible())
+                shown << item->text() + u'|' + item->data().toString();
+        }
+        return shown;
     };
     select(root->child(0));
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
     EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + b});
-    EXPECT_EQ(recent, QStringList{a + QStringLiteral("|1|")});
+    EXPECT_EQ(recentShown(), QStringList{a + QStringLiteral("|1")});
     EXPECT_EQ(tessary::gConnections()[1], nullptr);
 
     // Changed connection parameters: Cancel keeps the branch, No closes it.
@@ -232,7 +241,7 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
     user.answerMessage(forms::vbNo);
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
     EXPECT_TRUE(branches().isEmpty());
-    EXPECT_EQ(recent.size(), 2);
+    EXPECT_EQ(recentShown().size(), 2);
 }
 
 TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {

@@ -7,7 +7,9 @@
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
+#include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
 #include "tessary/model/treewindow/frmtree.h"
 #include "tests/support/tessaryfixture.h"
 
@@ -49,7 +51,6 @@ public:
         const forms::NodePtr root = tv->Nodes().find(tessary::RootKey);
         ASSERT_TRUE(root && root->Child());
         connection = root->Child()->Key();
-        tree->openNode = [this](const forms::NodePtr &node) { opened << node->Key(); };
     }
     ~TreeWindowFixture() { closePopup(); }
 
@@ -132,7 +133,16 @@ public:
     tessary::frmTree *tree = nullptr;
     forms::TreeView *tv = nullptr;
     QString connection;
-    QStringList opened; // keys of the nodes the tree asked to open
+    // The keys of the table windows shown, in the order they were opened
+    // (a lookup's foreign window stays hidden).
+    static QStringList opened() {
+        QStringList keys;
+        for (tessary::TableWindow *w : tessary::TableWindows::loaded())
+            if (const auto *tab = dynamic_cast<tessary::frmTab *>(w);
+                tab && tab->frame()->isVisible())
+                keys << w->NodeKey();
+        return keys;
+    }
 };
 
 } // namespace treewindowtest

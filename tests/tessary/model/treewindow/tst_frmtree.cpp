@@ -121,19 +121,19 @@ TEST(TreeWindow, DoubleClickAndEnterOpenTheNodeUnderTheLastPress) {
     const QString product = t.table(QStringLiteral("Product"));
 
     QTest::mouseDClick(t.tv->viewport(), Qt::LeftButton, {}, t.emptySpace());
-    EXPECT_TRUE(t.opened.isEmpty());
+    EXPECT_TRUE(t.opened().isEmpty());
 
     t.doubleClick(category);
-    EXPECT_EQ(t.opened, QStringList{category});
+    EXPECT_EQ(t.opened(), QStringList{category});
 
     t.click(product);
     QTest::keyClick(t.tv, Qt::Key_Return);
-    EXPECT_EQ(t.opened, (QStringList{category, product}));
+    EXPECT_EQ(t.opened(), (QStringList{category, product}));
 
     // Enter after a press that hit no node does nothing.
     QTest::mouseClick(t.tv->viewport(), Qt::LeftButton, {}, t.emptySpace());
     QTest::keyClick(t.tv, Qt::Key_Return);
-    EXPECT_EQ(t.opened.size(), 2);
+    EXPECT_EQ(t.opened().size(), 2);
 }
 
 TEST(TreeWindow, MenuStatesFollowTheClickedNode) {
@@ -359,7 +359,7 @@ TEST(TreeWindow, RenamingAnOpenTableAsksItsWindowFirstAndReopens) {
     EXPECT_TRUE(window.unloaded);
     EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Sorts"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
-    EXPECT_EQ(t.opened, QStringList{product});
+    EXPECT_EQ(t.opened(), QStringList{product});
 }
 
 TEST(TreeWindow, DeleteAsksAndDropsTheTable) {
