@@ -225,6 +225,7 @@ int main(int argc, char **argv) {
     double complete = 0;
     double cpuStart = 0;
     double firstRowsCpu = 0;
+    double refreshCpu = 0; // of firstRowsCpu, the part before the first paint
     double completeCpu = 0;
     QString firstCell;
     table->AfterRequery.connect([&](bool &) {
@@ -243,6 +244,7 @@ int main(int argc, char **argv) {
             cpuStart = threadCpuMs();
             t.restart();
             table->Refresh();
+            refreshCpu = threadCpuMs() - cpuStart;
             table->repaint();
             firstRows = msSince(t);
             firstRowsCpu = threadCpuMs() - cpuStart;
@@ -291,6 +293,8 @@ int main(int argc, char **argv) {
     line("Refresh to AfterRequery / data layer open", afterRequery, rawOpen, 0, 0, "");
     line("Refresh to first painted rows / open", firstRows, rawOpen, firstRowsCpu, openCpu[0],
          "   (goal: at most 2)");
+    std::printf("%-40s %8.2fms Refresh, %.2fms its first paint\n", "  of which, cpu", refreshCpu,
+                firstRowsCpu - refreshCpu);
     line("first painted rows / a second open", firstRows, opens[1], firstRowsCpu, openCpu[1], "");
     line("complete keyset / engine keys-only scan", complete, rawKeys, completeCpu, rawKeysCpu,
          "   (goal: at most 1.2)");

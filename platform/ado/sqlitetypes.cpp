@@ -332,7 +332,49 @@ QString dateText(vb::Date date, const DateTextForm &form) {
     return text;
 }
 
-bool dateOfIsoText(const QString &text, vb::Date &date) {
+namespace {
+
+// The parts of a date text: a day, a time of day, or both.
+struct IsoParts {
+    bool hasDate = false, hasTime = false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+};
+
+// The forms this provider writes itself ("yyyy-MM-dd", then a blank or "T",
+// "HH:mm", ":ss", ".zzz"), read without the general pattern: every date cell
+// the grid shows goes through here.
+bool commonIsoParts(QStringView t, IsoParts &p) {
+    const auto digits = [&](qsizetype at, qsizetype count, int &value) {
+        value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + int(c - u'0');
+        }
+        return true;
+    };
+    const qsizetype n = t.size();
+    if (n != 10 && n != 16 && n != 19 && n != 23)
+        return false;
+    if (!digits(0, 4, p.year) || t[4] != u'-' || !digits(5, 2, p.month) || t[7] != u'-' ||
+        !digits(8, 2, p.day))
+        return false;
+    p.hasDate = true;
+    if (n == 10)
+        return true;
+    if ((t[10] != u' ' && t[10] != u'T') || !digits(11, 2, p.hour) || t[13] != u':' ||
+        !digits(14, 2, p.minute))
+        return false;
+    p.hasTime = true;
+    if (n >= 19 && (t[16] != u':' || !digits(17, 2, p.second)))
+        return false;
+    if (n == 23 && (t[19] != u'.' || !digits(20, 3, p.ms)))
+        return false;
+    return true;
+}
+
+bool generalIsoParts(const QString &text, IsoParts &p) {
     static const QRegularExpression iso(
         QStringLiteral("^\\s*(?:(\\d{4})-(\\d{1,2})-(\\d{1,2}))?(?:[ "
                        "T]?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3})\\d*)?)?)?"
@@ -340,20 +382,41 @@ bool dateOfIsoText(const QString &text, vb::Date &date) {
     const auto m = iso.match(text);
     if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty()))
         return false;
+    p.hasDate = !m.captured(1).isEmpty();
+    if (p.hasDate) {
+        p.year = m.captured(1).toInt();
+        p.month = m.captured(2).toInt();
+        p.day = m.captured(3).toInt();
+    }
+    p.hasTime = !m.captured(4).isEmpty();
+    if (p.hasTime) {
+        p.hour = m.captured(4).toInt();
+        p.minute = m.captured(5).toInt();
+        p.second = m.captured(6).toInt();
+        p.ms = m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, '0').toInt();
+    }
+    return true;
+}
+
+} // namespace
+
+bool dateOfIsoText(const QString &text, vb::Date &date) {
+    IsoParts p;
+    if (!commonIsoParts(text, p) && !generalIsoParts(text, p))
+        return false;
     double days = 0;
-    if (!m.captured(1).isEmpty()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (p.hasDate) {
+        const QDate d(p.year, p.month, p.day);
         if (!d.isValid())
             return false;
         days = double(QDate(1899, 12, 30).daysTo(d));
     }
     double fraction = 0;
-    if (!m.captured(4).isEmpty()) {
-        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
-        const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, '0').toInt();
-        if (h > 23 || mi > 59 || s > 59)
+    if (p.hasTime) {
+        if (p.hour > 23 || p.minute > 59 || p.second > 59)
             return false;
-        fraction = (h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms) / 86400000.0;
+        fraction =
+            (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.ms) / 86400000.0;
     }
     date.days = days < 0 ? days - fraction : days + fraction;
     return true;

@@ -1033,13 +1033,15 @@ void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row
     }
 
     if (lines) {
-        painter.setPen(fromOleColor(fixed ? m_gridColorFixed : m_gridColor, pal));
-        painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-        painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+        // One-pixel lines as filled rectangles: the same pixels, at a fraction
+        // of what the line rasterizer costs for each cell.
+        const QColor line = fromOleColor(fixed ? m_gridColorFixed : m_gridColor, pal);
+        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), line);
+        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), line);
         if (fixed && m_gridLines != flexGridFlat) {
-            painter.setPen(pal.color(QPalette::Light));
-            painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
-            painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
+            const QColor light = pal.color(QPalette::Light);
+            painter.fillRect(QRect(rect.left(), rect.top(), rect.width() - 1, 1), light);
+            painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height() - 1), light);
         }
     }
 
@@ -1088,7 +1090,10 @@ void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &fo
         x = (box.width() - width) / 2;
     // Text wider than its box is cut at the box's margin, else at the cell.
     const bool fits = QRectF(box).contains(QRectF(box.x() + x, box.y() + y, width, height));
-    painter.setClipRect(fits ? inner : box);
+    // A text that fits its box needs no clip: the clip costs more than the
+    // text when a grid paints hundreds of short cells.
+    if (!fits)
+        painter.setClipRect(box);
     const qreal advance = line.horizontalAdvance();
     if (flags & Qt::AlignRight)
         x = box.width() - advance;
@@ -1097,7 +1102,8 @@ void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &fo
     else
         x = 0;
     line.draw(&painter, QPointF(box.x() + x, box.y() + y));
-    painter.setClipping(false);
+    if (!fits)
+        painter.setClipping(false);
 }
 
 // ---- mouse -----------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columndescriptions.h"
 
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
@@ -335,7 +336,7 @@ void Column::ApplyAlignment() {
     vb::Err().set(before);
 }
 
-void Column::LoadSchemaInfo() {
+void Column::LoadSchemaInfo(ColumnDescriptions *known) {
     if (mfSchemaInfoLoaded)
         return;
     mfSchemaInfoLoaded = true;
@@ -360,20 +361,30 @@ void Column::LoadSchemaInfo() {
                 if (!v.isNull())
                     names[i] = vb::CStr(v);
             });
+        std::optional<std::optional<QString>> description;
+        if (known)
+            description = known->description(names);
         RecordsetPtr schema;
-        vb::resumeNext([&] {
-            schema = rec->activeConnection()->OpenSchema(
-                ado::adSchemaColumns, vb::Variant::array({names[0], names[1], names[2], names[3]}));
-        });
+        if (!description)
+            vb::resumeNext([&] {
+                schema = rec->activeConnection()->OpenSchema(
+                    ado::adSchemaColumns,
+                    vb::Variant::array({names[0], names[1], names[2], names[3]}));
+            });
         vb::resumeNext([&] { setToolTipText(Caption()); });
-        vb::resumeNext([&] {
-            if (schema && !schema->EOF_()) {
-                const vb::Variant description =
-                    schema->Fields()->Item(QStringLiteral("DESCRIPTION"))->Value();
-                if (!description.isNull())
-                    mstrToolTipText = vb::CStr(description);
-            }
-        });
+        if (description) {
+            if (*description)
+                mstrToolTipText = **description;
+        } else {
+            vb::resumeNext([&] {
+                if (schema && !schema->EOF_()) {
+                    const vb::Variant text =
+                        schema->Fields()->Item(QStringLiteral("DESCRIPTION"))->Value();
+                    if (!text.isNull())
+                        mstrToolTipText = vb::CStr(text);
+                }
+            });
+        }
     }
     vb::Err().set(before);
 }
@@ -386,6 +397,12 @@ QString Column::ToolTipText() {
 void Column::setToolTipText(const QString &text) {
     const vb::ErrInfo before = vb::Err().info();
     mstrToolTipText = text;
+    // Only a bound control shows the text; without one there is nothing to
+    // tell (and a call on nothing only raises an error to swallow).
+    if (!mBoundExtender) {
+        vb::Err().set(before);
+        return;
+    }
     vb::resumeNext([&] {
         com::callByName(mBoundExtender, u"ToolTipText", com::InvokePropertyPut,
                         {vb::Variant(text)});

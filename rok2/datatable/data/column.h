@@ -23,6 +23,7 @@ inline constexpr char IidColumnV0[] = "{CF079B1E-D892-11D2-AEBE-0080AD00724A}";
 
 class dvw;
 class Columns;
+class ColumnDescriptions;
 using ColumnsPtr = std::shared_ptr<Columns>;
 using FieldPtr = std::shared_ptr<ado::Field>;
 using RecordsetPtr = std::shared_ptr<ado::Recordset>;
@@ -90,7 +91,9 @@ public:
     void UnbindFields();
     void Release();
     void BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav);
-    void LoadSchemaInfo();
+    // Reads the base column's description for the tool tip, from the
+    // descriptions already read for the recordset when given.
+    void LoadSchemaInfo(ColumnDescriptions *known = nullptr);
     RecordsetPtr ChapterRecordset(int kind, int recordsetNumber);
     void SetColumns(const ColumnsPtr &parent) { mParent = parent; }
     bool IsCheckBoxColumn() const;

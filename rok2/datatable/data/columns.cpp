@@ -7,6 +7,8 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/dvw.h"
 
+#include <cmath>
+
 namespace CorvaneVm2 {
 
 Columns::Columns() : m_col(std::make_unique<com::Collection>()) {}
@@ -20,6 +22,14 @@ ColumnPtr Columns::Item(const vb::Variant &vntIndexKey) const {
 }
 
 bool Columns::Exists(const vb::Variant &varIndex) const {
+    // A name is looked up without raising: attaching a recordset asks this
+    // for every field, and a raised error costs far more than the look-up.
+    if (varIndex.isString())
+        return m_col->containsKey(varIndex.stringRef());
+    if (varIndex.isNumeric() && std::abs(varIndex.numericValue()) < 2e9) {
+        const std::int32_t position = vb::CLng(varIndex);
+        return position >= 1 && position <= m_col->Count();
+    }
     const vb::ErrInfo before = vb::Err().info();
     bool found = false;
     try {

@@ -12,6 +12,7 @@
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columndescriptions.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/baslocale.h"
@@ -390,8 +391,9 @@ void dvw::FinishAttach() {
     if (!mrec)
         return;
     vb::resumeNext([&] {
+        ColumnDescriptions descriptions(mrec->activeConnection());
         for (const ColumnPtr &c : mColumns->NewEnum())
-            c->LoadSchemaInfo();
+            c->LoadSchemaInfo(&descriptions);
     });
     vb::resumeNext([&] { StartGrid(); });
     vb::resumeNext([&] { ComputeVisibleLines(); });
