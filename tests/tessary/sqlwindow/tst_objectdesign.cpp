@@ -552,4 +552,64 @@ TEST_F(RecordedOracleDesign, AMissingRowIsReportedAndOpensNoWindow) {
     EXPECT_TRUE(u->window->findChildren<frmSqlCommand *>().isEmpty());
 }
 
+// A provider whose dialect names no source query: the definitions come from
+// its views and procedures rowsets, each under its own clause, restricted
+// to the object's catalog, owner and name.
+TEST(RecordedProviderDesign, DefinitionsComeFromTheProvidersRowsets) {
+    auto script = std::make_shared<ado::RecordingScript>();
+    script->answerSchema(
+        ado::adSchemaDBInfoLiterals,
+        ado::ScriptedRows::of({QStringLiteral("LiteralName"), QStringLiteral("LiteralValue")},
+                              {{V("QUOTE"), V("[")}, {V("QUOTE_SUFFIX"), V("]")}}));
+    const QStringList tableColumns{QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"),
+                                   QStringLiteral("TABLE_NAME"), QStringLiteral("TABLE_TYPE")};
+    script->answerSchema(
+        ado::adSchemaTables,
+        ado::ScriptedRows::of(tableColumns, {{V("shop"), V("dbo"), V("Orders"), V("TABLE")},
+                                             {V("shop"), V("dbo"), V("Big Orders"), V("VIEW")}}));
+    script->answerSchema(
+        ado::adSchemaViews,
+        ado::ScriptedRows::of(
+            {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"),
+             QStringLiteral("TABLE_NAME"), QStringLiteral("VIEW_DEFINITION")},
+            {{V("shop"), V("dbo"), V("Big Orders"), V("SELECT * FROM Orders WHERE Amount > 5")}}));
+    script->answerSchema(
+        ado::adSchemaProcedures,
+        ado::ScriptedRows::of({QStringLiteral("PROCEDURE_CATALOG"),
+                               QStringLiteral("PROCEDURE_SCHEMA"), QStringLiteral("PROCEDURE_NAME"),
+                               QStringLiteral("PROCEDURE_TYPE"),
+                               QStringLiteral("PROCEDURE_DEFINITION")},
+                              {{V("shop"), V("dbo"), V("Refresh"), V("PROCEDURE"),
+                                V("UPDATE Orders SET Amount = 0")}}));
+    ado::registerProvider(
+        std::make_shared<ado::RecordingProvider>(QStringLiteral("Tabular.Recorded.1"), script));
+    auto con = std::make_shared<ado::Connection>();
+    con->Open(QStringLiteral("Provider=Tabular.Recorded.1;Data Source=far"));
+    MainWindowUser u(con);
+    ASSERT_TRUE(u.window);
+    u.branch = keyOf({u.connection, QStringLiteral("shop"), QStringLiteral("dbo")});
+
+    QPointer<frmSqlCommand> view =
+        designFromTree(u, keyOf({u.branch, QStringLiteral("Views"), QStringLiteral("Big Orders")}));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(text(view),
+              QStringLiteral("VIEW dbo.[Big Orders] AS\nSELECT * FROM Orders WHERE Amount > 5"));
+    EXPECT_EQ(view->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Design View: dbo.Big Orders"));
+    const auto viewsCall =
+        std::find_if(script->calls.rbegin(), script->calls.rend(), [](const ado::RecordedCall &c) {
+            return c.kind == ado::RecordedCall::Schema && c.schema == ado::adSchemaViews;
+        });
+    ASSERT_NE(viewsCall, script->calls.rend());
+    ASSERT_EQ(viewsCall->parameters.size(), 3u);
+    EXPECT_EQ(vb::CStr(viewsCall->parameters[2]), QStringLiteral("Big Orders"));
+
+    QPointer<frmSqlCommand> procedure = designFromTree(
+        u, keyOf({u.branch, QStringLiteral("Procedures"), QStringLiteral("Refresh")}));
+    ASSERT_TRUE(procedure);
+    EXPECT_EQ(text(procedure),
+              QStringLiteral("PROCEDURE dbo.Refresh AS\nUPDATE Orders SET Amount = 0"));
+    closeDesigns(u.window);
+}
+
 } // namespace
