@@ -81,7 +81,11 @@ void ObjectDesign::load() {
         m_kind = kindOfType(m_objectType);
     } else {
         m_objectName = CTable(m_node.Node).DbTableName();
+        // Objects the provider's tables rowset listed first carry no kind
+        // of the dialect; their type names it.
         m_kind = m_node.Kind();
+        if (m_kind.isEmpty())
+            m_kind = kindOfType(m_objectType);
     }
     m_keywords = {QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("VIEW")};
     const QString typeName = Global::ObjectTypeName(m_objectType);

@@ -279,7 +279,7 @@ const NameCase nameCases[] = {
     {"SchemaQualified", otView, "CREATE VIEW main.\"v 1\" AS SELECT 1", "Design View: main.v 1",
      "VIEW main.\"v 1\" AS SELECT 1"},
     {"LowerCase", otView, "create view lower_case as select 1", "Design View: lower_case",
-     "create view lower_case as select 1"},
+     "view lower_case as select 1"},
     {"LineBreaksAfterKeyword", otView, "CREATE VIEW\n\n  spaced AS SELECT 1", "Design View: spaced",
      "VIEW\n\n  spaced AS SELECT 1"},
     {"NameStillATerm", otView, "CREATE VIEW \xc2\xab#=:View name:view\xc2\xbb AS SELECT 1",
@@ -477,6 +477,7 @@ TEST_F(RecordedOracleDesign, ASequenceListsTheOptionsThatDifferFromTheDefaults) 
                                    QStringLiteral("CACHE_SIZE"), QStringLiteral("ORDER_FLAG")},
                                   {{V(c.increment), V(c.maxValue), V(c.minValue), V(c.cycle),
                                     V(c.cache), V(c.order)}}));
+        u->click(object("Sequences", "ORDER_NO"));
         script->clearCalls();
         QPointer<frmSqlCommand> w = designFromTree(*u, object("Sequences", "ORDER_NO"));
         ASSERT_TRUE(w);
@@ -557,6 +558,8 @@ TEST_F(RecordedOracleDesign, AMissingRowIsReportedAndOpensNoWindow) {
 // to the object's catalog, owner and name.
 TEST(RecordedProviderDesign, DefinitionsComeFromTheProvidersRowsets) {
     auto script = std::make_shared<ado::RecordingScript>();
+    script->defaultDatabase = QStringLiteral("shop");
+    script->databases = QStringList{QStringLiteral("shop")};
     script->answerSchema(
         ado::adSchemaDBInfoLiterals,
         ado::ScriptedRows::of({QStringLiteral("LiteralName"), QStringLiteral("LiteralValue")},
