@@ -175,7 +175,7 @@ void frmSqlCommandPrivate::buildControls() {
     txtVariant->setObjectName(QStringLiteral("txtVariant"));
     txtVariant->setReadOnly(true);
     txtVariant->setBackgroundRole(QPalette::Button);
-    txtVariant->setFixedWidth(1815 / 15);
+    txtVariant->resize(1815 / 15, txtVariant->sizeHint().height());
     txtVariant->hide();
 
     txtError = new QPlainTextEdit(client);

@@ -70,6 +70,7 @@ void frmSqlCommand::PopDesign(std::int32_t eType, const QString &strSource) {
     d->prefixes[2] = design.alterPrefix();
     d->prefixes[3] = design.newPrefix();
     d->txtVariant->setText(d->prefixes[3] + QStringLiteral("/ ") + d->prefixes[2]);
+    d->txtVariant->setCursorPosition(0);
     d->actions.value(QStringLiteral("mnuSAppAlterSequenceTerms"))
         ->setVisible(design.offersAlterSequenceTerms());
 

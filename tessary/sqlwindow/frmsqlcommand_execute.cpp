@@ -132,7 +132,10 @@ void frmSqlCommandPrivate::executeDesign() {
             return;
         const QString key = node.Node->Key();
         std::optional<CNode> schema = node.FindSchema(schemaName);
-        if (!schema)
+        // Engines without schemas keep their objects right in the catalog.
+        if (!schema && schemaName.isEmpty() && node.Schema().isNothing())
+            schema = node.Catalog(true);
+        if (!schema || schema->isNothing())
             return;
         const QString schemaKey = schema->Node->Key();
         DataBases::FillSchemaNode(*schema);

@@ -218,6 +218,10 @@ TEST_P(ObjectDesignOnEngine, TableDesignShowsTheEnginesDefinition) {
         EXPECT_EQ(w->cmdCancel()->text(), QStringLiteral("Close"));
         EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
         EXPECT_TRUE(w->txtVariant()->isVisible());
+        // The strip shows both clauses whole, above the text.
+        EXPECT_GE(w->txtVariant()->width(),
+                  w->txtVariant()->fontMetrics().horizontalAdvance(w->txtVariant()->text()));
+        EXPECT_LE(w->txtVariant()->geometry().bottom(), w->txtSql()->geometry().top());
         if (server) {
             const QString alter = QLatin1String(o.folder) == QLatin1String("Sequences")
                                       ? QStringLiteral("ALTER ")
