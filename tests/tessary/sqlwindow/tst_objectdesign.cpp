@@ -292,21 +292,36 @@ const NameCase nameCases[] = {
 
 class ObjectNameDetection : public testing::TestWithParam<NameCase> {};
 
-TEST_P(ObjectNameDetection, TheCaptionNamesTheObjectOfTheText) {
-    const NameCase c = GetParam();
+// A design window of a new object from a text, on a SQLite file chosen in
+// the tree.
+struct NewObjectDesign {
+    NewObjectDesign(std::int32_t type, const QString &source) {
+        db =
+            modeltest::TreeFixture::registerSqlite(dir.filePath(QStringLiteral("names.db")),
+                                                   {QStringLiteral("CREATE TABLE t (id INTEGER)")});
+        tree.click(QStringLiteral("Z1"));
+        w = new frmSqlCommand;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->PopDesign(type, source);
+    }
+    ~NewObjectDesign() {
+        if (w)
+            w->close();
+        db->Close();
+    }
     QTemporaryDir dir;
     modeltest::TreeFixture tree;
-    const ado::ConnectionPtr db = modeltest::TreeFixture::registerSqlite(
-        dir.filePath(QStringLiteral("names.db")), {QStringLiteral("CREATE TABLE t (id INTEGER)")});
-    tree.click(QStringLiteral("Z1"));
-    QPointer<frmSqlCommand> w = new frmSqlCommand;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->PopDesign(c.type, QString::fromUtf8(c.source));
+    ado::ConnectionPtr db;
+    QPointer<frmSqlCommand> w;
+};
+
+TEST_P(ObjectNameDetection, TheCaptionNamesTheObjectOfTheText) {
+    const NameCase c = GetParam();
+    NewObjectDesign design(c.type, QString::fromUtf8(c.source));
+    QPointer<frmSqlCommand> &w = design.w;
     ASSERT_TRUE(w && w->isVisible());
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
     EXPECT_EQ(text(w), QString::fromUtf8(c.shown));
-    w->close();
-    db->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ObjectNameDetection, testing::ValuesIn(nameCases),
@@ -317,14 +332,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, ObjectNameDetection, testing::ValuesIn(nameCases
 // Execute reads the name again from what the user typed: the caption
 // follows, without writing the schema into the text.
 TEST(ObjectNameDetectionOnExecute, TheCaptionFollowsTheTypedName) {
-    QTemporaryDir dir;
-    modeltest::TreeFixture tree;
-    const ado::ConnectionPtr db = modeltest::TreeFixture::registerSqlite(
-        dir.filePath(QStringLiteral("typed.db")), {QStringLiteral("CREATE TABLE t (id INTEGER)")});
-    tree.click(QStringLiteral("Z1"));
-    QPointer<frmSqlCommand> w = new frmSqlCommand;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->PopDesign(otView, QStringLiteral("CREATE VIEW first_name AS SELECT 1"));
+    NewObjectDesign design(otView, QStringLiteral("CREATE VIEW first_name AS SELECT 1"));
+    QPointer<frmSqlCommand> &w = design.w;
+    const ado::ConnectionPtr &db = design.db;
     ASSERT_TRUE(w);
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -342,8 +352,6 @@ TEST(ObjectNameDetectionOnExecute, TheCaptionFollowsTheTypedName) {
                            ->Item(std::int32_t(0))
                            ->Value()),
               QStringLiteral("1"));
-    w->close();
-    db->Close();
 }
 
 // --- Oracle, on a recording provider.
