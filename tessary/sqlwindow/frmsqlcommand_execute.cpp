@@ -132,9 +132,11 @@ void frmSqlCommandPrivate::executeDesign() {
             return;
         const QString key = node.Node->Key();
         std::optional<CNode> schema = node.FindSchema(schemaName);
-        // Engines without schemas keep their objects right in the catalog.
-        if (!schema && schemaName.isEmpty() && node.Schema().isNothing())
-            schema = node.Catalog(true);
+        // A text that names no schema made its object where the window's
+        // node is: in that node's schema, or in the catalog of engines
+        // without schemas.
+        if (!schema && schemaName.isEmpty())
+            schema = node.Schema().isNothing() ? node.Catalog(true) : node.Schema();
         if (!schema || schema->isNothing())
             return;
         const QString schemaKey = schema->Node->Key();

@@ -245,6 +245,10 @@ TEST_P(ObjectDesignOnEngine, TableDesignShowsTheEnginesDefinition) {
         EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
         EXPECT_EQ(text(w), loaded);
         EXPECT_FALSE(w->Dirty());
+        // The tree was read again and shows the object chosen.
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->Key(), key);
         const std::vector<EngineObject> after = objects();
         const auto same = std::find_if(after.begin(), after.end(), [&](const EngineObject &a) {
             return QLatin1String(a.name) == QLatin1String(o.name);
