@@ -34,13 +34,6 @@ QPointer<frmSqlCommand> &sharedWindow() {
     return window;
 }
 
-// Every line break as CR LF, the form in which the window keeps its texts.
-QString withCrLf(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
-
 struct MenuItem {
     const char *menu;
     const char *name; // empty: a separator
@@ -84,6 +77,12 @@ const char *const variantCaptions[] = {"?", "Auto", "Alter", "Create"};
 } // namespace
 
 frmSqlCommandPrivate::frmSqlCommandPrivate(frmSqlCommand *window) : q(window) {}
+
+QString frmSqlCommandPrivate::withCrLf(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
 
 void frmSqlCommandPrivate::buildMenus() {
     menuBar = new QMenuBar(q);
@@ -176,7 +175,7 @@ void frmSqlCommandPrivate::buildControls() {
     txtVariant->setObjectName(QStringLiteral("txtVariant"));
     txtVariant->setReadOnly(true);
     txtVariant->setBackgroundRole(QPalette::Button);
-    txtVariant->setFixedWidth(1815 / 15);
+    txtVariant->resize(1815 / 15, txtVariant->sizeHint().height());
     txtVariant->hide();
 
     txtError = new QPlainTextEdit(client);
@@ -296,11 +295,13 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
         d->fileName = strFile;
         d->actions.value(QStringLiteral("mnuDSave"))->setEnabled(false);
     }
-    d->defaultText = withCrLf(strDefault);
+    d->defaultText = frmSqlCommandPrivate::withCrLf(strDefault);
     d->txtSql->setPlainText(d->defaultText);
     d->txtError->setPlainText(strError);
     d->txtError->setVisible(!strError.isEmpty());
     d->acceptedText.clear();
+    if (d->mode == 1)
+        step([&] { d->DetectObjectName(true); });
     setDirty(false);
     d->dialectSection.clear();
     step([&] { d->layout(); });
@@ -313,13 +314,6 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
     d->txtSql->setFocus();
     d->waitWhileVisible();
     return d->acceptedText;
-}
-
-void frmSqlCommand::PopDesign(std::int32_t eType, const QString &strSource) {
-    Pop(QString(), QStringLiteral("Design {0}: {1}"), strSource, QString(), QString(), QString(),
-        eType);
-    d->objectLinked = true;
-    setDirty(false);
 }
 
 bool frmSqlCommand::Dirty() const {
@@ -356,7 +350,7 @@ std::int32_t frmSqlCommand::mode() const {
 void frmSqlCommand::execute() {
     switch (d->mode) {
     case 0:
-        d->acceptedText = withCrLf(d->txtSql->toPlainText());
+        d->acceptedText = frmSqlCommandPrivate::withCrLf(d->txtSql->toPlainText());
         Unload();
         break;
     case 2:

@@ -12,6 +12,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/schema/providerkey.h"
 #include "tessary/model/tree/ctree.h"
@@ -67,14 +68,17 @@ void frmSqlCommandPrivate::executeDesign() {
     vb::resumeNext([&] { con = connection.AdoConnection(); });
     if (!con)
         return;
-    QString text = txtSql->toPlainText();
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    // The create or alter clause of the variant goes in front of the text.
+    QString text = CommandTextWithVariant();
     QString providerKey;
     vb::resumeNext([&] { providerKey = ProviderKey(con); });
     std::int32_t skipped = 0;
     if (providerKey == oracleProvider) {
         text = oracleBlock(text);
         skipped = noResultStatus;
+    } else {
+        // The engines keep the line breaks of a body as they get them.
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
     vb::Err().Clear();
     vb::resumeNext([&] { con->Errors()->Clear(); });
@@ -86,6 +90,9 @@ void frmSqlCommandPrivate::executeDesign() {
         command->Execute(nullptr, vb::Variant::missing(), -1);
     });
     QString errors = executionErrors(con, skipped);
+    // The text may now name another object than the one loaded.
+    vb::resumeNext([&] { DetectObjectName(false); });
+    vb::Err().Clear();
 
     if (providerKey == oracleProvider || providerKey == QLatin1String("MSDAORA.1")) {
         // The compilation errors of the object, one line each.
@@ -118,13 +125,19 @@ void frmSqlCommandPrivate::executeDesign() {
 
     // The object's schema is read again; the object may not exist after a
     // failed create, so every step here may fail.
+    bool objectSelected = false;
     vb::resumeNext([&] {
         CTree *tree = gTree();
         if (!tree || node.isNothing())
             return;
         const QString key = node.Node->Key();
         std::optional<CNode> schema = node.FindSchema(schemaName);
-        if (!schema)
+        // A text that names no schema made its object where the window's
+        // node is: in that node's schema, or in the catalog of engines
+        // without schemas.
+        if (!schema && schemaName.isEmpty())
+            schema = node.Schema().isNothing() ? node.Catalog(true) : node.Schema();
+        if (!schema || schema->isNothing())
             return;
         const QString schemaKey = schema->Node->Key();
         DataBases::FillSchemaNode(*schema);
@@ -132,12 +145,24 @@ void frmSqlCommandPrivate::executeDesign() {
             schema->Node = again;
         if (forms::NodePtr again = tree->Nodes().find(key))
             node.Node = again;
-        if (std::optional<CNode> object = schema->FindObject(objectName, objectType))
+        if (std::optional<CNode> object = schema->FindObject(objectName, objectType)) {
             tree->SelectNode(vb::Variant(object->Node->Key()));
+            objectSelected = tree->ActiveTable().Node == object->Node;
+        }
     });
-    newObject = false;
-    if (!errors.isEmpty())
+    vb::Err().Clear();
+    // A create that failed leaves the object still to be created.
+    if (errors.isEmpty())
+        newObject = false;
+    vb::resumeNext([&] { SetVariant(variantIndex); });
+    if (!errors.isEmpty()) {
         vb::resumeNext([&] { layout(); });
+        return;
+    }
+    // The design as the database now keeps it; only the object just run,
+    // never whatever else the tree has selected.
+    if (objectSelected)
+        q->PopDesign(objectType, QString());
     else
         q->setDirty(false);
 }

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -49,12 +50,20 @@ public:
     void activated();
     void updateCaption();
 
+    // Object design: reads the object's name and schema from the text into
+    // the window state, raising 5 when the text names none. With
+    // insertSchema a name without a schema gets the node's schema written
+    // in front of it.
+    void DetectObjectName(bool insertSchema);
+
     // Command variants and script files.
     void SetVariant(std::int32_t a);
     QString CommandTextWithVariant() const;
     QString LeadingComments() const;
     static std::int32_t StartsAfterComments(const QString &text, const QString &words);
     static QString VariantName(std::int32_t index);
+    // Every line break as CR LF, the form in which the window keeps its texts.
+    static QString withCrLf(QString text);
     void SaveFile(bool saveAs);
     QString DefaultExtension() const;
     void OpenFile();
@@ -92,6 +101,7 @@ public:
     CNode node;
     QString objectName;
     QString schemaName;
+    QStringList objectKeywords;
     bool newObject = false;
     QString dialectSection;
     std::int32_t variantIndex = 0;

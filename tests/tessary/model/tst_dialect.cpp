@@ -259,7 +259,8 @@ TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
                                   {QStringLiteral("Schema"), QStringLiteral("s")},
                                   {QStringLiteral("ObjectName"), QStringLiteral("o")},
                                   {QStringLiteral("Table"), QStringLiteral("t")},
-                                  {QStringLiteral("Alias"), QStringLiteral("a")}};
+                                  {QStringLiteral("Alias"), QStringLiteral("a")},
+                                  {QStringLiteral("SqlName"), QStringLiteral("n")}};
     for (const QString &section : ini.sections()) {
         if (!section.startsWith(QLatin1String("SQL_")))
             continue;
