@@ -55,7 +55,8 @@ public:
     QString LeadingComments() const;
     static std::int32_t StartsAfterComments(const QString &text, const QString &words);
     static QString VariantName(std::int32_t index);
-    void SaveFile(bool saveAs);
+    // True when the file was written.
+    bool SaveFile(bool saveAs);
     QString DefaultExtension() const;
     void OpenFile();
     void editMenuShown();
