@@ -9,6 +9,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/outsidehelpers.h"
 #include "tessary/model/general/texts.h"
+#include "tessary/model/objects/ctable.h"
 
 #include <QAction>
 #include <QFile>

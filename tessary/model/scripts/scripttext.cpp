@@ -38,6 +38,27 @@ QString concatenated(const ado::RecordsetPtr &rs, bool lastColumn) {
     return text;
 }
 
+// The kind whose terms serve an object: its own, or for an object the
+// tables rowset listed (no kind) that is no view, the word of its type.
+QString kindOf(const CNode &node, int type) {
+    const QString kind = node.Kind();
+    if (!kind.isEmpty())
+        return kind;
+    switch (type) {
+    case otSequence:
+    case otSequenceScript:
+        return QStringLiteral("SEQUENCE");
+    case otProcedure:
+        return QStringLiteral("PROCEDURE");
+    case otFunction:
+        return QStringLiteral("FUNCTION");
+    case otTrigger:
+        return QStringLiteral("TRIGGER");
+    default:
+        return kind;
+    }
+}
+
 // A view's text that is its query alone gets the view's own header.
 QString asViewScript(const QString &text, const QString &sqlName) {
     if (Global::MatchWordsAt(Global::StripSqlComments(text), QStringLiteral("CREATE")) > 0)
@@ -69,11 +90,12 @@ std::optional<QString> CTable::ScriptText(QString *error) const {
 
         // A script term gives whole scripts (in its last column, as the
         // engines' SHOW statements do); a source term its first column.
-        QString termName = QStringLiteral("SV_ObjectScript") + node.Kind();
+        const QString kind = kindOf(node, type);
+        QString termName = QStringLiteral("SV_ObjectScript") + kind;
         bool lastColumn = true;
         QString term = connection.SqlTerm(termName);
         if (term.isEmpty()) {
-            termName = QStringLiteral("SV_ObjectSource") + node.Kind();
+            termName = QStringLiteral("SV_ObjectSource") + kind;
             term = connection.SqlTerm(termName);
             lastColumn = false;
         }
