@@ -259,7 +259,9 @@ TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
                                   {QStringLiteral("Schema"), QStringLiteral("s")},
                                   {QStringLiteral("ObjectName"), QStringLiteral("o")},
                                   {QStringLiteral("Table"), QStringLiteral("t")},
-                                  {QStringLiteral("Alias"), QStringLiteral("a")}};
+                                  {QStringLiteral("Alias"), QStringLiteral("a")},
+                                  // the script terms' decorated full name
+                                  {QStringLiteral("FullSqlName"), QStringLiteral("c.o")}};
     for (const QString &section : ini.sections()) {
         if (!section.startsWith(QLatin1String("SQL_")))
             continue;
