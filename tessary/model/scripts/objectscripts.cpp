@@ -104,6 +104,14 @@ bool CTable::SaveScript() const {
                       forms::vbExclamation, SaveTitle);
         return false;
     }
+    // A read-only file is kept as it stands (it may be locked by version
+    // control); the file system would not stop every user from writing it.
+    if (IsScriptFileLocked()) {
+        forms::MsgBox(QStringLiteral("%1 is read-only, so the script of %2 was not written.")
+                          .arg(file, Caption()),
+                      forms::vbExclamation, SaveTitle);
+        return false;
+    }
     QString error;
     const std::optional<QString> text = ScriptText(&error);
     if (!text) {

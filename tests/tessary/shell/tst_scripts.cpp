@@ -187,6 +187,17 @@ TEST_F(SqliteScripts, OnlyTextBeyondBlanksAndCommentsMakesAFileDiffer) {
                                                                          : QStringLiteral("Views"))
             << c.file;
     }
+    // A read-only file that differs is not written over: the user is told.
+    const QString file = script("Teas.vw.sql");
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    s.saveScript(u.view(QStringLiteral("Teas")));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(seen.text,
+              file + QStringLiteral(" is read-only, so the script of Teas was not written."));
+    EXPECT_EQ(contentOf(file), QStringLiteral("CREATE VIEW Teas AS SELECT * FROM Product"));
+    EXPECT_EQ(s.picture(u.view(QStringLiteral("Teas"))), tessary::imgViewScript + 3);
+
     // Without the comparison no file counts as differing.
     s.compareScriptFiles();
     EXPECT_FALSE(tessary::Global::IsCompareScriptFiles());
