@@ -8,6 +8,7 @@
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
+#include "tessary/shell/mdiform1_files_p.h"
 #include "tests/platform/ado/providers/engines.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -247,6 +249,39 @@ TEST_F(SqliteScripts, AFailedReadWritesNothing) {
     EXPECT_EQ(contentOf(script("ProductNames.vw.sql")),
               QStringLiteral("CREATE VIEW ProductNames AS -- mine"));
     EXPECT_EQ(s.picture(names), tessary::imgViewScript);
+}
+
+// A tool of the Table menu gets the view's DDL text in a temporary file and
+// the view's own script file.
+TEST(ScriptTools, AToolGetsTheDatabaseTextAndTheScriptFileOfAView) {
+    testsupport::TessaryFixture program;
+    const QString tools = program.path(QStringLiteral("Menu"));
+    QDir().mkpath(tools);
+    const QString tool = tools + QStringLiteral("/01Diff.cmd");
+    writeText(tool, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                                   "\"$0.out\"\ncat \"$1\" >> \"$0.out\"\n"));
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tessary::setToolsFolder(tools);
+    const auto programsTools = qScopeGuard([] { tessary::setToolsFolder(QString()); });
+    const QString file = program.makeDatabase();
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = testsupport::startOn(program, file);
+    ASSERT_NE(window, nullptr);
+    forms::TreeView *tree = window->treeView();
+    const QString views = keyOf({QStringLiteral("Z1"), QStringLiteral("Views")});
+    tree->Nodes().find(views)->setExpanded(true);
+    const forms::NodePtr view = tree->Nodes().find(keyOf({views, QStringLiteral("ProductNames")}));
+    ASSERT_TRUE(view);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(view->item()).center());
+    testsupport::chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExt(0)")});
+
+    const QStringList lines = contentOf(tool + QStringLiteral(".out")).split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_FALSE(QFile::exists(lines.at(0)));
+    EXPECT_EQ(lines.at(1), QFileInfo(file).absoluteDir().filePath(
+                               QStringLiteral("shop Scripts/ProductNames.vw.sql")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("CREATE VIEW ProductNames AS SELECT Name FROM Product"));
 }
 
 // The same on each engine, opened from a connection file whose "ScriptPath"
