@@ -7,6 +7,7 @@
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/scripts/scriptfiles.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -203,19 +204,26 @@ void MDIForm1::RunExternalTool(QAction *item) {
         const CTable table = active.Table();
         if (table.isNothing())
             return;
-        // The object's script file: in the connection's script folder (taken
-        // relative to its connection file), else in the temporary folder.
-        const CConnection connection = table.Connection();
-        QString folder = vb::CStr(connection.Prop(tsConnProps).at(cpScriptFolder));
-        const QString connFile = vb::CStr(connection.Prop(tsConnProps).at(cpFileName));
-        if (folder.isEmpty())
-            folder = QDir::tempPath();
-        else if (QDir::isRelativePath(folder) && !connFile.isEmpty())
-            folder = QFileInfo(connFile).absoluteDir().filePath(folder);
-        const QString scriptFile =
-            QDir(folder).filePath(table.DbObjectName() + QStringLiteral(".sql"));
+        // A scriptable object's own script file and the database's DDL text;
+        // any other object a file in the temporary folder and its query.
+        QString scriptFile = table.ScriptFileName();
+        QString dbText;
+        if (!scriptFile.isEmpty()) {
+            dbText = table.ScriptText().value_or(QString());
+        } else {
+            const CConnection connection = table.Connection();
+            QString folder = vb::CStr(connection.Prop(tsConnProps).at(cpScriptFolder));
+            const QString connFile = vb::CStr(connection.Prop(tsConnProps).at(cpFileName));
+            if (folder.isEmpty())
+                folder = QDir::tempPath();
+            else if (QDir::isRelativePath(folder) && !connFile.isEmpty())
+                folder = QFileInfo(connFile).absoluteDir().filePath(folder);
+            scriptFile =
+                ScriptFiles::fileIn(folder, QString(), table.DbObjectName(), QStringLiteral("sql"));
+            dbText = vb::CStr(table.Sql());
+        }
         int dots = 0;
-        CTable::ExecuteExternalCommand(tool, scriptFile, true, vb::CStr(table.Sql()), [&] {
+        CTable::ExecuteExternalCommand(tool, scriptFile, true, dbText, [&] {
             // One more dot every second, starting again after 60.
             dots = dots == 60 ? 0 : dots + 1;
             setStatusText(QStringLiteral("Waiting for external program") + QString(dots, u'.'));

@@ -49,6 +49,11 @@ public:
     // database.
     void PopDesign(std::int32_t eType, const QString &strSource);
 
+    // Writes the script file of one object on a window of its own: selects
+    // the object's node, loads its design, puts in the database's text and
+    // saves it to the object's script file. True when the file was written.
+    static bool SaveScript(const CTable &ctab, const QString &text);
+
     // Asks the values of the input parameters and writes them into the
     // collection: 0 closed without Execute, 1 Execute, 2 Execute with
     // "Write parameters to scribbling-table" checked or grey.

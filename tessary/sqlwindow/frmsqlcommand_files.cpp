@@ -9,6 +9,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/outsidehelpers.h"
 #include "tessary/model/general/texts.h"
+#include "tessary/model/objects/ctable.h"
 
 #include <QAction>
 #include <QFile>
@@ -99,7 +100,11 @@ void frmSqlCommandPrivate::SetVariant(std::int32_t a) {
 }
 
 QString frmSqlCommandPrivate::DefaultExtension() const {
-    return QStringLiteral("sql");
+    QString extension = QStringLiteral("sql");
+    if (objectLinked)
+        vb::resumeNext([&] { extension = node.Table().Extension(); });
+    vb::Err().Clear();
+    return extension;
 }
 
 void frmSqlCommandPrivate::OpenFile() {
@@ -149,19 +154,24 @@ void frmSqlCommandPrivate::OpenFile() {
     q->setDirty(false);
 }
 
-void frmSqlCommandPrivate::SaveFile(bool saveAs) {
+bool frmSqlCommandPrivate::SaveFile(bool saveAs) {
     QString path = fileName;
-    if (objectLinked && path.isEmpty())
-        saveAs = true;
+    // A window on a database object saves to the object's script file.
+    if (objectLinked) {
+        vb::resumeNext([&] { path = node.Table().ScriptFileName(); });
+        vb::Err().Clear();
+        if (path.isEmpty())
+            saveAs = true;
+    }
     if (saveAs) {
         forms::FileDialogRequest request;
-        request.fileName = fileName;
+        request.fileName = path.isEmpty() ? fileName : path;
         request.filter = scriptFilter;
         request.flags = forms::OFN_OVERWRITEPROMPT | forms::OFN_CREATEPROMPT;
         request.owner = q;
         const std::optional<forms::FileDialogResult> chosen = forms::GetSaveFileName(request);
         if (!chosen)
-            return;
+            return false;
         path = chosen->fileName;
         if (const qsizetype nul = path.indexOf(QChar(0)); nul >= 0)
             path.truncate(nul);
@@ -180,12 +190,13 @@ void frmSqlCommandPrivate::SaveFile(bool saveAs) {
             vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
         });
         Global::ShowErrorMessage(q->windowTitle());
-        return;
+        return false;
     }
     file.close();
     fileName = path;
     if (!objectLinked)
         q->setDirty(false);
+    return true;
 }
 
 void frmSqlCommandPrivate::editMenuShown() {

@@ -64,7 +64,8 @@ public:
     static QString VariantName(std::int32_t index);
     // Every line break as CR LF, the form in which the window keeps its texts.
     static QString withCrLf(QString text);
-    void SaveFile(bool saveAs);
+    // True when the file was written.
+    bool SaveFile(bool saveAs);
     QString DefaultExtension() const;
     void OpenFile();
     void editMenuShown();

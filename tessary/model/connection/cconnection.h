@@ -36,6 +36,10 @@ public:
     vb::Variant Prop(int slot) const;
     QString FileName() const;
     QString DBDriver() const;
+    // The folder of the DDL script files: "ScriptPath" of the connection file
+    // taken from the file's folder, else "<base name> Scripts" beside it; a
+    // database file opened directly stands in for the connection file.
+    QString ScriptPath() const;
     bool IsScribble() const { return !AdoConnection(); }
     bool IsAccess() const;
     bool IsText() const;

@@ -271,18 +271,31 @@ int CNode::Icon() const {
     default:
         return imgNone;
     }
-    // Script-file states come with the script files; without one an object
-    // shows its closed image.
+    // Views, routines, triggers and sequences have four more images for their
+    // script file: plain, read-only, differing, both.
+    int closed = imgTableClosed;
+    int scriptImages = -1;
     switch (Global::ObjectTypeOf(Node)) {
+    case otView:
+        scriptImages = imgViewScript;
+        break;
     case otSequence:
     case otSequenceScript:
-        return imgSequenceClosed;
+        closed = imgSequenceClosed;
+        scriptImages = imgSequenceScript;
+        break;
     case otProcedure:
-        return imgProcedureClosed;
+        closed = imgProcedureClosed;
+        scriptImages = imgViewScript;
+        break;
     case otFunction:
-        return imgFunctionClosed;
+        closed = imgFunctionClosed;
+        scriptImages = imgFunctionScript;
+        break;
     case otTrigger:
-        return imgTrigger;
+        closed = imgTrigger;
+        scriptImages = imgTriggerScript;
+        break;
     case otPackage:
     case otPackageBody:
     case otPackageContainer:
@@ -290,6 +303,11 @@ int CNode::Icon() const {
     default:
         return imgTableClosed;
     }
+    const CTable table(Node);
+    if (!table.HasScriptFile())
+        return closed;
+    return scriptImages + (table.IsScriptFileLocked() ? 1 : 0) +
+           (table.IsScriptFileUnsynced() ? 2 : 0);
 }
 
 void CNode::OpenNode() const {

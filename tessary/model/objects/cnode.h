@@ -48,6 +48,9 @@ public:
     void setBold(bool fBold) const;
     QString SqlName(const QString &strPostfix = {}, bool fFull = false) const;
     int Icon() const;
+    // A folder saves the script of each of its objects, an object its own
+    // (then shows its new state); any other node beeps.
+    void SaveScript() const;
     // An object opens in its table window; the root asks for a database
     // file to open; other nodes do nothing. Errors are ignored.
     void OpenNode() const;

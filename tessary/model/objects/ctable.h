@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessary {
 
 class CNode;
@@ -52,6 +54,23 @@ public:
     // (unless left out) "ObjectName" and one per package-container ancestor.
     QString SqlTermS(const QString &strVar, bool fNoObjectParameters = false) const;
     std::vector<std::pair<QString, QString>> ObjectParameters(bool fNoObjectParameters) const;
+
+    // The object's DDL script file in its connection's script folder (empty
+    // for objects that have none), its extension, and its states.
+    QString ScriptFileName() const;
+    QString Extension() const;
+    bool HasScriptFile() const;
+    bool IsScriptFileLocked() const;
+    // With View > Compare Script Files checked: the file differs from the
+    // database's text in more than comments and white space; marks the
+    // parent node. A text that cannot be read never counts as different.
+    bool IsScriptFileUnsynced() const;
+    // The database's current DDL text of the object; nothing (and the
+    // reason in error) when it cannot be read.
+    std::optional<QString> ScriptText(QString *error = nullptr) const;
+    // Writes the script file when it is missing or unsynced; never from a
+    // failed read. True when the file is (now) in step.
+    bool SaveScript() const;
 
     // Runs an external tool on the object's script file: the tool with its
     // arguments as a list, never through a shell. The database text is first

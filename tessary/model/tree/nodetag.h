@@ -85,6 +85,12 @@ enum NodeImage : int {
     imgTrigger = 11,
     imgSequenceClosed = 12,
     imgSequenceOpen = 13,
+    // The first of four script-state images (plain, read-only, differing,
+    // read-only and differing) of each kind of scriptable object.
+    imgViewScript = 14,
+    imgFunctionScript = 18,
+    imgTriggerScript = 22,
+    imgSequenceScript = 26,
     imgLast = 29,
 };
 

@@ -1,0 +1,161 @@
+// The script-file members of the connection, object and node wrappers: where
+// an object's file lies, its states, and saving it.
+#include "platform/ado/connectionstring.h"
+#include "platform/ado/textfile.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/runtime.h"
+#include "platform/sys/profile.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/viewmodes.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
+#include "tessary/model/scripts/scriptfiles.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+const QString SaveTitle = QStringLiteral("Save Script");
+constexpr int profileBuffer = 1000;
+} // namespace
+
+QString CConnection::ScriptPath() const {
+    QString file = FileName();
+    QString scriptPath;
+    if (!file.isEmpty()) {
+        vb::resumeNext([&] {
+            scriptPath = sys::GetPrivateProfileString(
+                QStringLiteral("1"), QStringLiteral("ScriptPath"), QString(), file, profileBuffer);
+        });
+        vb::Err().Clear();
+        if (const qsizetype nul = scriptPath.indexOf(QChar(0)); nul >= 0)
+            scriptPath.truncate(nul);
+    } else {
+        // A database file opened directly stands in for a connection file.
+        vb::resumeNext([&] {
+            const ado::ConnectionString text(Global::GetConnProp(Node, cpConnectionString));
+            const QString source = text.value(QStringLiteral("Data Source"));
+            if (!source.isEmpty() && QFileInfo(source).isFile())
+                file = source;
+        });
+        vb::Err().Clear();
+    }
+    return ScriptFiles::folderFor(file, scriptPath);
+}
+
+QString CTable::Extension() const {
+    return ScriptFiles::extensionOf(ObjectType());
+}
+
+QString CTable::ScriptFileName() const {
+    if (isNothing() || !IsScriptableObject())
+        return {};
+    const CNode node = cnode();
+    const CNode schema = node.Schema();
+    return ScriptFiles::fileIn(Connection().ScriptPath(),
+                               schema.isNothing() ? QString() : schema.Caption(), node.Caption(),
+                               Extension());
+}
+
+bool CTable::HasScriptFile() const {
+    const QString file = ScriptFileName();
+    return !file.isEmpty() && QFileInfo(file).isFile();
+}
+
+bool CTable::IsScriptFileLocked() const {
+    const QString file = ScriptFileName();
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    return info.isFile() && !(info.permissions() & QFile::WriteOwner);
+}
+
+bool CTable::IsScriptFileUnsynced() const {
+    if (!Global::IsCompareScriptFiles() || !HasScriptFile())
+        return false;
+    QFile file(ScriptFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString stored = ado::text::decodeText(file.readAll(), QString());
+    // A text that could not be read says nothing about the file.
+    const std::optional<QString> current = ScriptText();
+    if (!current || ScriptFiles::sameScript(stored, *current))
+        return false;
+    CNode parent = cnode().Parent();
+    if (!parent.isNothing())
+        parent.setUnsynced(true);
+    return true;
+}
+
+bool CTable::SaveScript() const {
+    if (isNothing() || !IsScriptableObject())
+        return false;
+    if (HasScriptFile() && !IsScriptFileUnsynced())
+        return true;
+    const QString file = ScriptFileName();
+    if (file.isEmpty()) {
+        forms::MsgBox(QStringLiteral("%1 has no script file: its connection has no script folder.")
+                          .arg(Caption()),
+                      forms::vbExclamation, SaveTitle);
+        return false;
+    }
+    // A read-only file is kept as it stands (it may be locked by version
+    // control); the file system would not stop every user from writing it.
+    if (IsScriptFileLocked()) {
+        forms::MsgBox(QStringLiteral("%1 is read-only, so the script of %2 was not written.")
+                          .arg(file, Caption()),
+                      forms::vbExclamation, SaveTitle);
+        return false;
+    }
+    QString error;
+    const std::optional<QString> text = ScriptText(&error);
+    if (!text) {
+        // Nothing is written from a failed read: the file keeps what it has.
+        forms::MsgBox(QStringLiteral("The script of %1 could not be read from the database, so "
+                                     "%2 was not written.\n%3")
+                          .arg(Caption(), file, error),
+                      forms::vbCritical, SaveTitle);
+        return false;
+    }
+    if (ScriptFiles::writeScript)
+        return ScriptFiles::writeScript(*this, *text);
+    if (ScriptFiles::writeFile(file, *text))
+        return true;
+    Global::ShowErrorMessage(SaveTitle);
+    return false;
+}
+
+void CNode::SaveScript() const {
+    switch (typ()) {
+    case ntFolder: {
+        bool unsynced = false;
+        for (forms::NodePtr child = Node->Child(); child; child = child->Next()) {
+            const CNode object(child);
+            object.SaveScript();
+            const CTable table = object.Table();
+            vb::resumeNext([&] { unsynced = unsynced || table.IsScriptFileUnsynced(); });
+        }
+        // The folder's mark follows what is still unsynced below it.
+        CNode folder(Node);
+        folder.setUnsynced(unsynced);
+        break;
+    }
+    case ntObject:
+        Table().SaveScript();
+        vb::resumeNext([&] {
+            const int icon = Icon();
+            Node->setImage(std::int16_t(Table().IsOpen() ? Global::OpenImage(icon) : icon));
+        });
+        break;
+    default:
+        forms::Beep();
+        break;
+    }
+}
+
+} // namespace tessary

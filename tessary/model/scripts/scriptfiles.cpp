@@ -1,0 +1,114 @@
+#include "tessary/model/scripts/scriptfiles.h"
+
+#include "platform/vb/err.h"
+#include "tessary/model/general/texts.h"
+#include "tessary/model/tree/nodetag.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tessary::ScriptFiles {
+
+ScriptWriter writeScript;
+
+namespace {
+QString escaped(QChar c) {
+    return QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString withoutBlanks(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
+QString folderFor(const QString &connFile, const QString &scriptPath) {
+    if (connFile.isEmpty())
+        return {};
+    const QFileInfo file(connFile);
+    const QDir folder = file.absoluteDir();
+    if (!scriptPath.isEmpty())
+        return QDir::cleanPath(folder.filePath(scriptPath));
+    return QDir::cleanPath(folder.filePath(file.completeBaseName() + QStringLiteral(" Scripts")));
+}
+
+QString fileComponent(const QString &name) {
+    QString out;
+    out.reserve(name.size());
+    const bool dotsAlone = !name.isEmpty() && name.count(u'.') == name.size();
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u'%' || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+            (dotsAlone && c == u'.'))
+            out += escaped(c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString fileIn(const QString &folder, const QString &schema, const QString &caption,
+               const QString &extension) {
+    if (folder.isEmpty() || caption.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(folder);
+    if (!schema.isEmpty())
+        path += u'/' + fileComponent(schema);
+    path += u'/' + fileComponent(caption) + u'.' + extension;
+    // Whatever the names hold, the file stays inside the folder.
+    const QString inside = QDir::cleanPath(folder) + u'/';
+    if (!QDir::cleanPath(path).startsWith(inside))
+        return {};
+    return path;
+}
+
+QString extensionOf(int objectType) {
+    switch (objectType) {
+    case otView:
+        return QStringLiteral("vw.sql");
+    case otSequence:
+        return QStringLiteral("seq.sql");
+    case otProcedure:
+        return QStringLiteral("prc.sql");
+    case otFunction:
+        return QStringLiteral("fnc.sql");
+    case otPackage:
+        return QStringLiteral("pi.sql");
+    case otPackageBody:
+        return QStringLiteral("pb.sql");
+    case otTrigger:
+        return QStringLiteral("trg.sql");
+    default:
+        return QStringLiteral("sql");
+    }
+}
+
+bool sameScript(const QString &a, const QString &b) {
+    // A line comment ends at a carriage return: files written with bare line
+    // feeds get one before each, so that a comment never swallows the rest.
+    auto comparable = [](QString text) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\n', QStringLiteral("\r\n"));
+        return withoutBlanks(Global::StripSqlComments(text));
+    };
+    return comparable(a) == comparable(b);
+}
+
+bool writeFile(const QString &file, const QString &text) {
+    Global::CreateFolderPath(file);
+    QSaveFile out(file);
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    const QString reason = out.errorString();
+    vb::resumeNext(
+        [&] { vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(file, reason)); });
+    return false;
+}
+
+} // namespace tessary::ScriptFiles
