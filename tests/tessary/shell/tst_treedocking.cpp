@@ -544,6 +544,30 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
     EXPECT_EQ(stored(Keys::TreeLeft), QStringLiteral("<missing>"));
 }
 
+TEST_F(TreeDocking, TheDockedHostReachesFromTheToolbarToTheStatusBar) {
+    struct Toggle {
+        const char *item;
+        bool toolbarShown;
+        bool statusBarShown;
+    };
+    QWidget *inside = window->centralWidget();
+    for (const Toggle &t :
+         {Toggle{"mnuVToolbar", false, true}, Toggle{"mnuVStatusbar", false, false},
+          Toggle{"mnuVToolbar", true, false}, Toggle{"mnuVStatusbar", true, true}}) {
+        SCOPED_TRACE(t.item);
+        chooseMenu(window, {QStringLiteral("mnuView"), QLatin1String(t.item)});
+        settle();
+        ASSERT_EQ(window->ToolBar1()->isVisible(), t.toolbarShown);
+        ASSERT_EQ(window->StatusBar1()->isVisible(), t.statusBarShown);
+        EXPECT_EQ(whereTreeIs(), QStringLiteral("docked"));
+        EXPECT_EQ(host->geometry().top(), inside->geometry().top());
+        EXPECT_EQ(host->geometry().bottom(), inside->geometry().bottom());
+        EXPECT_EQ(host->geometry().top(), t.toolbarShown
+                                              ? window->ToolBar1()->geometry().bottom() + 1
+                                              : window->menuBar()->geometry().bottom() + 1);
+    }
+}
+
 TEST_F(TreeDocking, EachModeAsTheUserSeesIt) {
     const QString folder = QStringLiteral(TESSARY_GRAB_FOLDER);
     window->resize(1024, 700);
@@ -557,12 +581,17 @@ TEST_F(TreeDocking, EachModeAsTheUserSeesIt) {
                           Shot{Mode::TreeFree, "free"}, Shot{Mode::TreeOff, "off"}}) {
         chooseMode(s.mode);
         if (s.mode == Mode::TreeFree)
-            host->move(window->mapToGlobal(QPoint(420, 160)));
+            host->setGeometry(QRect(window->mapToGlobal(QPoint(420, 110)), QSize(320, 440)));
         settle();
         ASSERT_EQ(window->size(), QSize(1024, 700));
         EXPECT_TRUE(picture().save(
             folder + QStringLiteral("/treedocking-%1.png").arg(QLatin1String(s.name))));
     }
+    // Pulled off the dock, before the drop.
+    chooseMode(Mode::TreeDocked);
+    dragCaption(window->mapToGlobal(QPoint(500, 200)), [&] {
+        EXPECT_TRUE(picture().save(folder + QStringLiteral("/treedocking-temp.png")));
+    });
 }
 
 } // namespace
