@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -29,22 +31,23 @@ QRect screenRect(const QWidget *widget) {
     return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
 }
 
-// A rectangle moved and cut so that it lies inside an area of the given
-// size: a host larger than the area gets the area's size at its corner.
-QRect clampedTo(QRect rect, const QSize &area) {
-    if (rect.height() > area.height())
-        rect.setHeight(area.height());
-    if (rect.top() < 0)
-        rect.moveTop(0);
-    if (rect.top() + rect.height() > area.height())
-        rect.moveTop(area.height() - rect.height());
-    if (rect.width() > area.width())
-        rect.setWidth(area.width());
-    if (rect.left() < 0)
-        rect.moveLeft(0);
-    if (rect.left() + rect.width() > area.width())
-        rect.moveLeft(area.width() - rect.width());
-    return rect;
+// A side of a rectangle moved and cut so that it lies between 0 and the
+// area's extent: a negative start becomes 0, a length above the extent
+// becomes the extent, and a side reaching past the end ends there.
+void clampSpan(int &start, int &length, int extent) {
+    length = std::min(length, extent);
+    start = std::clamp(start, 0, std::max(extent - length, 0));
+}
+
+// A host larger than the area gets the area's size at its corner.
+QRect clampedTo(const QRect &rect, const QSize &area) {
+    int left = rect.left();
+    int top = rect.top();
+    int width = rect.width();
+    int height = rect.height();
+    clampSpan(top, height, area.height());
+    clampSpan(left, width, area.width());
+    return {left, top, width, height};
 }
 
 } // namespace
@@ -169,6 +172,10 @@ void MDIForm1::fenceTreeHost(const QRect &place) {
 // A rectangle of the area of the table windows, kept inside it; the room a
 // docked host has just left counts to the area.
 QRect MDIForm1::fencedRect(const QRect &place) {
+    // Before the main window is shown the area has no size yet: the place
+    // is kept inside it once it is shown.
+    if (!isVisible())
+        return place;
     layout()->activate();
     if (QLayout *client = centralWidget()->layout())
         client->activate();

@@ -544,6 +544,37 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
     EXPECT_EQ(stored(Keys::TreeLeft), QStringLiteral("<missing>"));
 }
 
+TEST_F(TreeDocking, AStoredPlaceOutsideTheMainWindowComesBackInside) {
+    ASSERT_TRUE(program.quit());
+    const auto store = [](const QString &key, int value) {
+        sys::SaveSetting(Keys::AppName, Keys::Section, key, QString::number(value));
+    };
+    struct Case {
+        int mode;
+        const char *where;
+    };
+    for (const Case &c : {Case{Mode::TreeFenced, "fenced"}, Case{Mode::TreeFree, "free"}}) {
+        SCOPED_TRACE(c.where);
+        store(Keys::TreeMode, c.mode);
+        store(Keys::TreeLeft, 60000); // 4000 pixels right
+        store(Keys::TreeTop, -3000);
+        store(Keys::TreeWidth, 4500);
+        store(Keys::TreeHeight, 6000);
+        start(QString());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(whereTreeIs(), QLatin1String(c.where));
+        if (c.mode == Mode::TreeFenced) {
+            const QSize inner = window->mdiArea()->viewport()->size();
+            EXPECT_EQ(child->geometry(),
+                      QRect(inner.width() - 300, 0, 300, std::min(400, inner.height())));
+        } else {
+            const QRect screen = available();
+            EXPECT_EQ(host->geometry(), QRect(screen.right() + 1 - 300, screen.top(), 300, 400));
+        }
+        ASSERT_TRUE(program.quit());
+    }
+}
+
 TEST_F(TreeDocking, TheDockedHostReachesFromTheToolbarToTheStatusBar) {
     struct Toggle {
         const char *item;
