@@ -113,8 +113,14 @@ bool frmFree::event(QEvent *event) {
 }
 
 // The window system's close of a floating host is the user's: the host
-// stays, and the main window switches the tree window off.
+// stays, and the main window switches the tree window off. A close the
+// program asks for (the end of the session closing every window) goes
+// ahead, so that it is never refused.
 void frmFree::closeEvent(QCloseEvent *event) {
+    if (!event->spontaneous()) {
+        QDockWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
     Q_EMIT closeRequested();
 }

@@ -17,6 +17,7 @@
 #include "tests/support/tessaryfixture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,7 +27,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTest>
 #include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -432,13 +435,20 @@ TEST_F(TreeDocking, TheCloseBoxSwitchesTheTreeOffAndKeepsItsHosts) {
     struct Case {
         int mode;
         const char *where;
+        bool byWindowSystem; // the close the window system sends, as Alt+F4 does
     };
-    for (const Case &c : {Case{Mode::TreeDocked, "docked"}, Case{Mode::TreeFree, "free"},
-                          Case{Mode::TreeFenced, "fenced"}}) {
+    for (const Case &c :
+         {Case{Mode::TreeDocked, "docked", false}, Case{Mode::TreeFree, "free", false},
+          Case{Mode::TreeFree, "free", true}, Case{Mode::TreeFenced, "fenced", false}}) {
         SCOPED_TRACE(c.where);
         chooseMode(c.mode);
         ASSERT_EQ(whereTreeIs(), QLatin1String(c.where));
-        if (c.mode == Mode::TreeFenced) {
+        if (c.byWindowSystem) {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            qApp->notify(host, &close); // as the window system delivers it
+            EXPECT_FALSE(close.isAccepted());
+        } else if (c.mode == Mode::TreeFenced) {
             // The pointer comes over the close button, then clicks it.
             const QPoint button = closeButtonOf(child);
             QMouseEvent hover(QEvent::MouseMove, button, child->mapToGlobal(button), Qt::NoButton,
@@ -458,6 +468,13 @@ TEST_F(TreeDocking, TheCloseBoxSwitchesTheTreeOffAndKeepsItsHosts) {
         EXPECT_EQ(whereTreeIs(), QLatin1String(c.where));
         expectTreeKept();
     }
+}
+
+TEST_F(TreeDocking, TheEndOfTheSessionClosesAFreeHost) {
+    chooseMode(Mode::TreeFree);
+    // Every window asked to close by the program closes: none refuses.
+    EXPECT_TRUE(host->close());
+    EXPECT_FALSE(host->isVisible());
 }
 
 TEST_F(TreeDocking, AClickOnTheStatusBarOfAFreeOrFencedHostDocksIt) {
