@@ -5,9 +5,11 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/shellsettings.h"
 #include "tessary/shell/treehostpane.h"
 
+#include "platform/forms/imagelist.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
 
@@ -160,6 +162,9 @@ void MDIForm1::fenceTreeHost(const QRect &place) {
         d->mdiArea->addSubWindow(d->mdiChild);
     d->mdiChild->pane()->setTreeWindow(d->treeWindow);
     d->mdiChild->StatusBar1()->show();
+    // Its picture is the tree's root, as a table window shows its table's.
+    if (const forms::ImageListPtr images = d->treeView->ImageList())
+        d->mdiChild->setWindowIcon(images->icon(std::int16_t(imgRoot)));
     if (d->mdiChild->isMinimized() || d->mdiChild->isMaximized())
         d->mdiChild->showNormal();
     QWidget *viewport = d->mdiArea->viewport();
