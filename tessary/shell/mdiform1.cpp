@@ -15,6 +15,7 @@
 #include "tessary/model/treewindow/frmtree.h"
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
+#include "tessary/shell/treehostpane.h"
 
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
@@ -91,18 +92,15 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setTableHandlers();
     setScriptHandlers();
 
-    d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
-    d->treeHost->setObjectName(QStringLiteral("frmFree"));
-    d->treeHost->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    d->treeHost->setTitleBarWidget(new QWidget(d->treeHost));
-    auto *treeWindow = new tessary::frmTree(d->treeHost);
+    setDockingHandlers();
+    auto *treeWindow = new tessary::frmTree(d->treeHost->pane());
     treeWindow->GetTreeMode = [this] { return treeMode(); };
     setMenuHandler(QStringLiteral("mnuTRenameTable"),
                    [treeWindow](int) { treeWindow->PopRenameNode(); });
     setMenuHandler(QStringLiteral("mnuTDeleteTable"), [](int) { DataBases::DeleteActiveObject(); });
     d->treeWindow = treeWindow;
     d->treeView = treeWindow->tv1();
-    d->treeHost->setWidget(d->treeWindow);
+    d->treeHost->pane()->setTreeWindow(d->treeWindow);
     addDockWidget(Qt::LeftDockWidgetArea, d->treeHost);
     d->treeHost->hide();
 }
@@ -134,33 +132,14 @@ QStatusBar *MDIForm1::StatusBar1() const {
 QDockWidget *MDIForm1::frmFree() const {
     return d->treeHost;
 }
+QMdiSubWindow *MDIForm1::frmMdiChild() const {
+    return d->mdiChild;
+}
 QWidget *MDIForm1::frmTree() const {
     return d->treeWindow;
 }
 forms::TreeView *MDIForm1::treeView() const {
     return d->treeView;
-}
-
-int MDIForm1::treeMode() const {
-    return d->treeMode;
-}
-int MDIForm1::lastTreeMode() const {
-    return d->lastTreeMode;
-}
-
-void MDIForm1::setTreeMode(int mode) {
-    if (mode < TreeOff || mode > TreeFree)
-        mode = TreeDocked;
-    d->treeMode = mode;
-    if (mode != TreeOff)
-        d->lastTreeMode = mode;
-    d->treeHost->setVisible(mode != TreeOff);
-    for (int i = TreeOff; i <= TreeFree; ++i) {
-        if (QAction *item = menuItem(QStringLiteral("mnuVCMode(%1)").arg(i)))
-            item->setChecked(i == mode);
-    }
-    if (QAction *button = d->toolBar->findChild<QAction *>(QStringLiteral("VConnections")))
-        button->setChecked(mode != TreeOff);
 }
 
 bool MDIForm1::Load() {
@@ -238,10 +217,13 @@ void MDIForm1::restoreLayout() {
     if (read(MainMaximized).compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 
+    // Temp lasts only as long as a drag: stored, it docks the tree window.
+    const int storedMode = int(readNumber(ShellSettings::TreeMode, TreeDocked));
     if (!d->commandLine.isEmpty())
         setTreeMode(TreeOff);
     else
-        setTreeMode(int(readNumber(ShellSettings::TreeMode, TreeDocked)));
+        setTreeMode(storedMode == TreeTemp ? TreeDocked : storedMode);
+    restoreTreeHost();
 }
 
 void MDIForm1::openCommandLineFiles() {
@@ -330,17 +312,13 @@ void MDIForm1::saveLayout() {
     }
     writeNumber(TipHeight, forms::pixelsToTwipsY(d->tipPanel->height()));
     writeNumber(ShellSettings::TreeMode, d->lastTreeMode);
-    if (d->treeMode == TreeOff)
-        return;
-    writeNumber(TreeTop, forms::pixelsToTwipsY(d->treeHost->y()));
-    writeNumber(TreeLeft, forms::pixelsToTwipsX(d->treeHost->x()));
-    writeNumber(TreeHeight, forms::pixelsToTwipsY(d->treeHost->height()));
-    writeNumber(TreeWidth, forms::pixelsToTwipsX(d->treeHost->width()));
+    saveTreeHost();
 }
 
 void MDIForm1::unloadForms() {
     d->unloading = true;
     d->treeHost->hide();
+    parkMdiChild();
     d->mdiArea->closeAllSubWindows();
     // The help windows belong to this run.
     sys::CloseAllHelp();

@@ -12,6 +12,7 @@
 
 class QDockWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QStatusBar;
 class QToolBar;
 
@@ -33,8 +34,10 @@ class frmConnProps;
 // and stores the layout.
 class MDIForm1 : public QMainWindow, public MainWindowHost {
 public:
-    // The modes of the tree window; only Off and Docked differ so far.
-    enum TreeMode : int { TreeOff = 0, TreeDocked = 1, TreeFenced = 2, TreeFree = 3 };
+    // The modes of the tree window: hidden; docked on the left; fenced, a
+    // child window among the table windows; free, a floating tool window;
+    // and Temp, a docked host that the user is dragging away.
+    enum TreeMode : int { TreeOff = 0, TreeDocked = 1, TreeFenced = 2, TreeFree = 3, TreeTemp = 4 };
 
     explicit MDIForm1(const QString &commandLine, QWidget *parent = nullptr);
     ~MDIForm1() override;
@@ -48,12 +51,18 @@ public:
     QStatusBar *StatusBar1() const;
     QToolBar *ToolBar1() const;
     TipPanel *picTip() const;
-    QDockWidget *frmFree() const; // the tree window's host
+    QDockWidget *frmFree() const;       // the tree window's host, docked or free
+    QMdiSubWindow *frmMdiChild() const; // its host in the Fenced mode
     QWidget *frmTree() const;
     forms::TreeView *treeView() const;
 
     int treeMode() const;
+    // Moves the tree window to the host of a mode and checks the mode's
+    // item in View > Connections; the tree keeps its nodes, expanded
+    // branches and selection. A request while a switch is under way is
+    // dropped.
     void setTreeMode(int mode);
+    // The last mode other than Off, the one "&Off" clicked again returns to.
     int lastTreeMode() const;
 
     // The menus, by name (see MainWindowHost).
@@ -117,6 +126,18 @@ private:
     void setViewHandlers();
     void setFileHandlers();
     void setWindowsAndHelpHandlers();
+    // ---- The tree window's hosts ----
+    void setDockingHandlers();
+    QRect treeHostRect() const;
+    void dockTreeHost(const QRect &place);
+    void fenceTreeHost(const QRect &place);
+    void floatTreeHost(const QRect &place, bool free);
+    void parkMdiChild();
+    QRect fencedRect(const QRect &place);
+    void keepFreeHostOnScreen();
+    void treeHostDragEnded();
+    void restoreTreeHost();
+    void saveTreeHost();
     void updateWindowList();
     void tileWindows(Qt::Orientation orientation);
     void arrangeIcons();

@@ -2,6 +2,8 @@
 
 #include "tessary/shell/mdiform1.h"
 
+#include "tessary/shell/frmfree.h"
+#include "tessary/shell/frmmdichild.h"
 #include "tessary/shell/tippanel.h"
 
 #include "platform/forms/form.h"
@@ -18,13 +20,20 @@ struct MDIForm1Private {
     QStatusBar *statusBar = nullptr;
     QToolBar *toolBar = nullptr;     // ToolBar1
     TipPanel *tipPanel = nullptr;    // picTip
-    QDockWidget *treeHost = nullptr; // frmFree
+    frmFree *treeHost = nullptr;     // docked, free or temp
+    frmMdiChild *mdiChild = nullptr; // fenced
     QWidget *treeWindow = nullptr;   // frmTree
     forms::TreeView *treeView = nullptr;
     // The connection-properties dialog, loaded by the start-up check.
     std::shared_ptr<forms::Form> connPropsForm;
     int treeMode = MDIForm1::TreeOff;
     int lastTreeMode = MDIForm1::TreeDocked;
+    // Set while setTreeMode moves the hosts: the moves and re-parenting it
+    // causes must not count as the user's.
+    bool switchingTreeMode = false;
+    // Where the host stood on the screen when the tree window went off; the
+    // next mode places its host there.
+    QRect offHostRect;
     // The menus and items by name, and the handlers of the items.
     QHash<QString, QMenu *> menus;
     QHash<QString, QAction *> items;
