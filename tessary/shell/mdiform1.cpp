@@ -89,6 +89,8 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setWindowsAndHelpHandlers();
     registerFileHandlers();
     setTableHandlers();
+    setTableCommandHandlers();
+    setBackupHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

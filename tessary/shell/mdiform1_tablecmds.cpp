@@ -1,0 +1,64 @@
+// The Table menu's items that hand the selected object to another window:
+// the table picker (Select), the properties dialog of the object's records
+// (Properties) and the related tables of the current record (Children).
+#include "tessary/shell/mdiform1.h"
+
+#include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/relations/childtables.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include "platform/forms/treeview.h"
+#include "platform/vb/err.h"
+
+#include <QAction>
+#include <QMetaObject>
+
+namespace tessary {
+
+namespace {
+
+forms::NodePtr selectedNode() {
+    return gTree() ? gTree()->tv1()->SelectedItem() : nullptr;
+}
+
+} // namespace
+
+void MDIForm1::setTableCommandHandlers() {
+    // The open table picker takes the node by its key (its AddNode slot).
+    setMenuHandler(QStringLiteral("mnuTSelect"), [](int) {
+        QWidget *picker = gTree() ? gTree()->frmSelectTables() : nullptr;
+        const forms::NodePtr node = selectedNode();
+        if (picker && node)
+            QMetaObject::invokeMethod(picker, "AddNode", Qt::DirectConnection,
+                                      Q_ARG(QString, node->Key()));
+    });
+    // The properties of the records an open object's window shows.
+    setMenuHandler(QStringLiteral("mnuTProperties"), [](int) {
+        const forms::NodePtr node = selectedNode();
+        if (!node || Global::NodeTypeOf(node) != ntObject)
+            return;
+        TableWindow *window = Global::FindTableForm(node);
+        if (!window)
+            return;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            com::ObjectPtr records = window->Recordset();
+            if (records)
+                Global::PropertiesDialog().Show(records);
+        });
+        vb::Err().set(before);
+    });
+    setMenuHandler(QStringLiteral("mnuChild"), [this](int index) {
+        const QAction *item = menuItem(QStringLiteral("mnuChild(%1)").arg(index));
+        if (!item)
+            return;
+        const QString tag = item->data().toString();
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] { Relations::OpenChild(tag); });
+        vb::Err().set(before);
+    });
+}
+
+} // namespace tessary
