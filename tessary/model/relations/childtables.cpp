@@ -4,6 +4,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/runtime.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -118,16 +119,27 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
                         .objectAs<ado::Recordset>();
     if (!rs)
         return;
+    // The search runs on a clone, so that the window moves once, to the
+    // match: forward from the record shown, then from the first record for a
+    // match above it. No match leaves the window where it was.
+    const ado::RecordsetPtr search = rs->Clone();
     const vb::Variant fromFirst(std::int32_t(ado::adBookmarkFirst));
     const bool onRow = !rs->EOF_() && !rs->BOF();
-    const vb::Variant before = onRow ? rs->Bookmark() : vb::Variant();
-    rs->Find(criterion, 0, ado::adSearchForward, onRow ? vb::Variant::missing() : fromFirst);
-    // A match above the row shown is found too: the search goes on from
-    // the first row, and no match leaves the window on its row.
-    if (rs->EOF_() && onRow)
-        rs->Find(criterion, 0, ado::adSearchForward, fromFirst);
-    if (rs->EOF_() && onRow)
-        rs->setBookmark(before);
+    if (onRow)
+        search->setBookmark(rs->Bookmark());
+    search->Find(criterion, 0, ado::adSearchForward, onRow ? vb::Variant::missing() : fromFirst);
+    if (search->EOF_() && onRow)
+        search->Find(criterion, 0, ado::adSearchForward, fromFirst);
+    if (search->EOF_())
+        return;
+    // A record being edited there is not left behind unsaved.
+    const com::ObjectPtr table = relatedWindow->dvw1();
+    if (vb::CBool(com::callByName(table, u"Dirty", com::InvokePropertyGet))) {
+        forms::Beep();
+        return;
+    }
+    rs->setBookmark(search->Bookmark());
+    com::callByName(table, u"Sync", com::InvokeMethod);
 }
 
 } // namespace
