@@ -79,6 +79,9 @@ TEST_F(BackupCompact, KeepsTheOldFileAsAReadOnlyBackupAndCompactsTheDatabase) {
     u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(question))
         .answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
             testsupport::readMessageBox(done)(prompt);
+            // The box lays itself out for its text when it is shown.
+            prompt.dialog->show();
+            QApplication::processEvents();
             EXPECT_TRUE(
                 prompt.dialog->grab().save(QDir(QStringLiteral(TESSARY_GRAB_FOLDER))
                                                .filePath(QStringLiteral("backup-done.png"))));
