@@ -25,11 +25,21 @@ namespace tessary {
 
 namespace {
 
-// The connection node of the selection and its connection.
+// The connection node of the selection, its connection and its database
+// file; the path is empty when there is none.
 struct SelectedConnection {
     forms::NodePtr node;
     ado::ConnectionPtr connection;
+    QString path;
 };
+
+QString dataSource(const ado::ConnectionPtr &connection) {
+    QString path;
+    vb::resumeNext([&] {
+        path = vb::CStr(connection->Properties()->Item(QStringLiteral("Data Source"))->Value());
+    });
+    return path;
+}
 
 SelectedConnection selectedConnection() {
     SelectedConnection selected;
@@ -38,6 +48,7 @@ SelectedConnection selectedConnection() {
         return selected;
     vb::resumeNext(
         [&] { selected.node = Global::FindNodeOfType(tree->tv1()->SelectedItem(), ntConnection); });
+    vb::Err().Clear();
     if (!selected.node)
         return selected;
     // The connection number: the digits after the key's first character.
@@ -49,15 +60,10 @@ SelectedConnection selectedConnection() {
     const std::vector<ado::ConnectionPtr> &connections = gConnections();
     if (number > 0 && std::size_t(number) < connections.size())
         selected.connection = connections[std::size_t(number)];
+    if (selected.connection)
+        selected.path = dataSource(selected.connection);
+    vb::Err().Clear();
     return selected;
-}
-
-QString dataSource(const ado::ConnectionPtr &connection) {
-    QString path;
-    vb::resumeNext([&] {
-        path = vb::CStr(connection->Properties()->Item(QStringLiteral("Data Source"))->Value());
-    });
-    return path;
 }
 
 // Every table window of the connection saves or drops its pending edit as
@@ -76,10 +82,7 @@ bool tableWindowsMayClose(const forms::NodePtr &connectionNode) {
 
 void MDIForm1::mnuFBackup_Click() {
     const SelectedConnection selected = selectedConnection();
-    vb::Err().Clear();
-    if (!selected.connection)
-        return;
-    const QString path = dataSource(selected.connection);
+    const QString &path = selected.path;
     if (path.isEmpty())
         return;
     if (forms::MsgBox(
@@ -124,10 +127,7 @@ void MDIForm1::mnuFBackup_Click() {
 
 void MDIForm1::mnuFForward_Click() {
     const SelectedConnection selected = selectedConnection();
-    vb::Err().Clear();
-    if (!selected.connection)
-        return;
-    const QString path = dataSource(selected.connection);
+    const QString &path = selected.path;
     if (path.isEmpty())
         return;
     const QString kind = sys::FileKindName(path);

@@ -51,8 +51,9 @@ void MDIForm1::setTableCommandHandlers() {
         vb::Err().set(before);
     });
     setMenuHandler(QStringLiteral("mnuChild"), [this](int index) {
+        // An item left blank by a table with fewer relations follows none.
         const QAction *item = menuItem(QStringLiteral("mnuChild(%1)").arg(index));
-        if (!item)
+        if (!item || item->text().trimmed().isEmpty())
             return;
         const QString tag = item->data().toString();
         const vb::ErrInfo before = vb::Err().info();

@@ -116,6 +116,29 @@ TEST_F(ChildTables, TheChildrenMenuListsTheRelationsOfTheSelectedTable) {
                                   QStringLiteral("Kind?"), QStringLiteral("Tag?")}));
 }
 
+// The relations of one table are not offered for another whose window is
+// not open: the items are blank and follow nothing.
+TEST_F(ChildTables, ATableWithoutItsWindowOffersNoChildren) {
+    u.select(u.table(QStringLiteral("Shelf")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")},
+                            true);
+    testsupport::closeMenus(u.window);
+    u.select(u.table(QStringLiteral("Category")));
+    QMenu *children = testsupport::chooseMenu(
+        u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
+    ASSERT_TRUE(children);
+    QStringList texts;
+    for (QAction *a : children->actions())
+        if (a->isVisible() && !a->text().trimmed().isEmpty())
+            texts << a->text();
+    testsupport::closeMenus(u.window);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+    const qsizetype windows = u.window->mdiArea()->subWindowList().size();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    EXPECT_EQ(u.window->mdiArea()->subWindowList().size(), windows);
+}
+
 // The child window shows exactly the lines whose code equals the shelf's,
 // whatever quotes or backslashes the code holds.
 TEST_F(ChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
