@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -157,19 +158,49 @@ TEST_F(BackupCompact, AFileBeingWrittenStaysInPlaceAndIntact) {
     tableStillOpens();
 }
 
+// A folder that takes no new file, for as long as it lives: read-only for an
+// ordinary user; immutable for the superuser, whom permissions do not stop.
+class ClosedFolder {
+public:
+    explicit ClosedFolder(const QString &folder) : m_folder(folder) {
+        if (geteuid() == 0)
+            m_closed =
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+        else
+            m_closed = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ClosedFolder() { open(); }
+    bool closed() const { return m_closed; }
+    void open() {
+        if (!m_closed)
+            return;
+        if (geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        else
+            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_closed = false;
+    }
+
+private:
+    QString m_folder;
+    bool m_closed = false;
+};
+
 TEST_F(BackupCompact, AFolderThatTakesNoNewFileLeavesTheDatabaseInPlace) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
     const QByteArray before = testsupport::checksum(u.file);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    ClosedFolder closed(folder);
+    if (!closed.closed())
+        GTEST_SKIP() << "the folder cannot be closed to new files here";
     testsupport::MessageBoxSeen failure;
     u.user.answerMessage(forms::vbOK)
         .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
     chooseBackup();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    closed.open();
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
+    EXPECT_TRUE(failure.text.contains(u.file)) << failure.text.toStdString();
     EXPECT_EQ(testsupport::checksum(u.file), before);
-    EXPECT_FALSE(QFileInfo::exists(backupOf(1)));
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
+              QStringList{QStringLiteral("shop.sqlite")});
     tableStillOpens();
 }
 
