@@ -360,6 +360,49 @@ TEST_P(ServerChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
               (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("\\' OR 1=1 -- ")}}));
 }
 
+// A binary key is written in the engine's own form for bytes.
+TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    if (!postgres)
+        GTEST_SKIP() << "the data table asks MariaDB for a text form of varbinary columns that it "
+                        "does not have, so no table with one opens there yet";
+    const QString type = postgres ? QStringLiteral("bytea") : QStringLiteral("varbinary(8)");
+    auto bytes = [&](const char *hex) {
+        return postgres ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex))
+                        : QStringLiteral("X'%1'").arg(QLatin1String(hex));
+    };
+    db.execute(QStringLiteral("CREATE TABLE bin (id integer PRIMARY KEY, tag %1)").arg(type));
+    db.execute(
+        QStringLiteral("CREATE TABLE bin_line (id integer PRIMARY KEY, bin_tag %1)").arg(type));
+    db.execute(QStringLiteral("INSERT INTO bin VALUES (1, %1), (2, %2)")
+                   .arg(bytes("01ff27"), bytes("00")));
+    db.execute(QStringLiteral("INSERT INTO bin_line VALUES (1, %1), (2, %2), (3, %1)")
+                   .arg(bytes("01ff27"), bytes("00")));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    const QString section = postgres ? db.database() + QStringLiteral(".public.bin")
+                                     : db.database() + QStringLiteral("..bin");
+    writeEntries(u, section, {{QStringLiteral("R1"), QStringLiteral("tag-<bin_line.bin_tag")}});
+    tessary::frmTab *bin = u.open(u.table(QStringLiteral("bin")));
+    ASSERT_TRUE(bin);
+    u.clickCell(bin, 1, 2);
+    u.select(u.table(QStringLiteral("bin")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    auto *child = qobject_cast<tessary::frmTab *>(activeTableWindow(u));
+    MainWindowUser::settle(child);
+    ASSERT_TRUE(child);
+    ASSERT_NE(child, bin);
+    QStringList ids;
+    for (const QStringList &row : shownBy(child).rows)
+        ids << row.value(0);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerChildTables,
                          testing::Values(enginetest::engines[1], enginetest::engines[2]),
                          enginetest::engineName);
