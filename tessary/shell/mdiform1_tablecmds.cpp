@@ -1,6 +1,6 @@
 // The Table menu's items that hand the selected object to another window:
-// the table picker (Select), the properties dialog of the object's records
-// (Properties) and the related tables of the current record (Children).
+// the properties dialog of the object's records (Properties) and the related
+// tables of the current record (Children).
 #include "tessary/shell/mdiform1.h"
 
 #include "tessary/model/general/outsidehelpers.h"
@@ -13,7 +13,6 @@
 #include "platform/vb/err.h"
 
 #include <QAction>
-#include <QMetaObject>
 
 namespace tessary {
 
@@ -26,14 +25,6 @@ forms::NodePtr selectedNode() {
 } // namespace
 
 void MDIForm1::setTableCommandHandlers() {
-    // The open table picker takes the node by its key (its AddNode slot).
-    setMenuHandler(QStringLiteral("mnuTSelect"), [](int) {
-        QWidget *picker = gTree() ? gTree()->frmSelectTables() : nullptr;
-        const forms::NodePtr node = selectedNode();
-        if (picker && node)
-            QMetaObject::invokeMethod(picker, "AddNode", Qt::DirectConnection,
-                                      Q_ARG(QString, node->Key()));
-    });
     // The properties of the records an open object's window shows.
     setMenuHandler(QStringLiteral("mnuTProperties"), [](int) {
         const forms::NodePtr node = selectedNode();

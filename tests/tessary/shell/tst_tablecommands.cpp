@@ -1,9 +1,8 @@
 // The Table menu's commands as the user meets them: Children opens the rows
 // related to the current record, Properties shows the properties of the
-// records a window shows, Select hands the selected table to the open table
-// picker. Chosen from the main window's menus over SQLite files and the
-// PostgreSQL and MariaDB servers; what the windows show is compared with the
-// database.
+// records a window shows, Design opens what designs the object. Chosen from
+// the main window's menus over SQLite files and the PostgreSQL and MariaDB
+// servers; what the windows show is compared with the database.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "platform/sys/profile.h"
@@ -296,29 +295,6 @@ TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
     command->close();
 }
 
-// The table picker of the command window takes tables by their node's key.
-class PickerStandIn : public QWidget {
-    Q_OBJECT
-public:
-    PickerStandIn() { setProperty("fValidConnection", true); }
-    Q_INVOKABLE void AddNode(const QString &key) { keys << key; }
-    QStringList keys;
-};
-
-TEST(TableCommands, SelectHandsTheSelectedTableToTheOpenPicker) {
-    MainWindowUser u;
-    ASSERT_TRUE(u.window);
-    EXPECT_FALSE(u.window->menuItem(QStringLiteral("mnuTSelect"))->isVisible());
-    PickerStandIn picker;
-    u.window->menuItem(QStringLiteral("mnuTSelect"))->setVisible(true);
-    tessary::gTree()->setFrmSelectTables(&picker);
-    u.select(u.table(QStringLiteral("Product")));
-    ASSERT_TRUE(u.window->menuItem(QStringLiteral("mnuTSelect"))->isEnabled());
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTSelect")});
-    EXPECT_EQ(picker.keys, QStringList{u.table(QStringLiteral("Product"))});
-    tessary::gTree()->setFrmSelectTables(nullptr);
-}
-
 // On the servers the value is written as each engine reads its literals:
 // MariaDB takes a backslash as an escape.
 class ServerChildTables : public testing::TestWithParam<enginetest::Engine> {};
@@ -408,5 +384,3 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerChildTables,
                          enginetest::engineName);
 
 } // namespace
-
-#include "tst_tablecommands.moc"
