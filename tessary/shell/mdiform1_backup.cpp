@@ -140,9 +140,9 @@ void MDIForm1::mnuFForward_Click() {
     if (forms::MsgBox(QStringLiteral("Forward %1 file\r\nto %2").arg(kind, application->name),
                       forms::vbOKCancel | forms::vbInformation) != forms::vbOK)
         return;
-    // The other program gets the file only once this one has let it go: a
-    // connection the user keeps open keeps the database here.
-    if (!CloseConNode(selected.node))
+    // The other program gets the file only once this one has let it go: an
+    // edit or a connection the user keeps keeps the database here.
+    if (!tableWindowsMayClose(selected.node) || !CloseConNode(selected.node))
         return;
     if (!sys::ShellExecute(path))
         forms::MsgBox(

@@ -301,6 +301,23 @@ TEST_F(ForwardFromTheMenu, KeepingTheConnectionOpenHandsNothingOver) {
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
+TEST_F(ForwardFromTheMenu, AnEditKeptOpenHandsNothingOver) {
+    Desktop desktop(u.program, true);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Green"));
+    QApplication::processEvents();
+    testsupport::MessageBoxSeen keep;
+    u.user.answerMessage(forms::vbOK)
+        .answerMessage(forms::vbCancel, testsupport::readMessageBox(keep));
+    chooseForward();
+    EXPECT_EQ(keep.text, QStringLiteral("Save the changes of the current record?"));
+    EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))), w);
+    EXPECT_EQ(testsupport::connectionTexts(u.tree).size(), 1);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
 TEST_F(ForwardFromTheMenu, WithoutAnApplicationNothingIsClosed) {
     Desktop desktop(u.program, false);
     testsupport::MessageBoxSeen none;
