@@ -95,6 +95,21 @@ protected:
         MainWindowUser::settle(qobject_cast<tessary::frmTab *>(activeTableWindow(u)));
     }
 
+    // Table > Children opened on the selection: the texts of its items the
+    // user can read; with a name, a picture of it is kept.
+    QStringList shownChildren(const QString &picture = QString()) {
+        QMenu *children = testsupport::chooseMenu(
+            u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
+        QStringList texts;
+        for (QAction *a : children ? children->actions() : QList<QAction *>())
+            if (a->isVisible() && !a->text().trimmed().isEmpty())
+                texts << a->text();
+        if (!picture.isEmpty())
+            grabInto(u.window, picture);
+        testsupport::closeMenus(u.window);
+        return texts;
+    }
+
     MainWindowUser u{shelves()};
     tessary::frmTab *shelf = nullptr;
     QString section;
@@ -102,35 +117,18 @@ protected:
 
 TEST_F(ChildTables, TheChildrenMenuListsTheRelationsOfTheSelectedTable) {
     u.select(u.table(QStringLiteral("Shelf")));
-    QMenu *children = testsupport::chooseMenu(
-        u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
-    ASSERT_TRUE(children);
-    QStringList texts;
-    for (QAction *a : children->actions())
-        if (a->isVisible() && !a->text().trimmed().isEmpty())
-            texts << a->text();
-    grabInto(u.window, QStringLiteral("children-menu.png"));
-    testsupport::closeMenus(u.window);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Code-<Item Line.Shelf Code"),
-                                  QStringLiteral("Kind?"), QStringLiteral("Tag?")}));
+    EXPECT_EQ(shownChildren(QStringLiteral("children-menu.png")),
+              (QStringList{QStringLiteral("Code-<Item Line.Shelf Code"), QStringLiteral("Kind?"),
+                           QStringLiteral("Tag?")}));
 }
 
 // The relations of one table are not offered for another whose window is
 // not open: the items are blank and follow nothing.
 TEST_F(ChildTables, ATableWithoutItsWindowOffersNoChildren) {
     u.select(u.table(QStringLiteral("Shelf")));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")},
-                            true);
-    testsupport::closeMenus(u.window);
+    ASSERT_FALSE(shownChildren().isEmpty());
     u.select(u.table(QStringLiteral("Category")));
-    QMenu *children = testsupport::chooseMenu(
-        u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
-    ASSERT_TRUE(children);
-    QStringList texts;
-    for (QAction *a : children->actions())
-        if (a->isVisible() && !a->text().trimmed().isEmpty())
-            texts << a->text();
-    testsupport::closeMenus(u.window);
+    const QStringList texts = shownChildren();
     EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
     const qsizetype windows = u.window->mdiArea()->subWindowList().size();
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
