@@ -52,6 +52,19 @@ QWidget *activeTableWindow(MainWindowUser &u) {
     return sub ? sub->widget() : nullptr;
 }
 
+// On the record of that row of the table's window, Table > Children > the
+// item; the table window active afterwards.
+tessary::frmTab *chooseChildIn(MainWindowUser &u, tessary::frmTab *window, const QString &table,
+                               int row, int item) {
+    u.clickCell(window, row, 2);
+    u.select(table);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(%1)").arg(item)});
+    auto *active = qobject_cast<tessary::frmTab *>(activeTableWindow(u));
+    MainWindowUser::settle(active);
+    return active;
+}
+
 // The text of a column in the grid's cursor row: the record the user is on.
 QString cursorText(QWidget *window, int col) {
     forms::FlexGrid *grid = gridOf(window);
@@ -87,12 +100,7 @@ protected:
 
     // On the shelf of that row, Table > Children > the item.
     void chooseChild(int shelfRow, int item) {
-        u.clickCell(shelf, shelfRow, 2);
-        u.select(u.table(QStringLiteral("Shelf")));
-        testsupport::chooseMenu(u.window,
-                                {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
-                                 QStringLiteral("mnuChild(%1)").arg(item)});
-        MainWindowUser::settle(qobject_cast<tessary::frmTab *>(activeTableWindow(u)));
+        chooseChildIn(u, shelf, u.table(QStringLiteral("Shelf")), shelfRow, item);
     }
 
     // Table > Children opened on the selection: the texts of its items the
@@ -322,12 +330,7 @@ TEST_P(ServerChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
     ASSERT_TRUE(shelf);
     ASSERT_EQ(shownBy(shelf).rows.value(0).value(1), QStringLiteral("\\' OR 1=1 -- "));
 
-    u.clickCell(shelf, 1, 2);
-    u.select(u.table(QStringLiteral("shelf")));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
-                                       QStringLiteral("mnuChild(0)")});
-    auto *child = qobject_cast<tessary::frmTab *>(activeTableWindow(u));
-    MainWindowUser::settle(child);
+    tessary::frmTab *child = chooseChildIn(u, shelf, u.table(QStringLiteral("shelf")), 1, 0);
     ASSERT_TRUE(child);
     ASSERT_NE(child, shelf);
     EXPECT_EQ(shownBy(child).rows,
@@ -363,12 +366,7 @@ TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
     writeEntries(u, section, {{QStringLiteral("R1"), QStringLiteral("tag-<bin_line.bin_tag")}});
     tessary::frmTab *bin = u.open(u.table(QStringLiteral("bin")));
     ASSERT_TRUE(bin);
-    u.clickCell(bin, 1, 2);
-    u.select(u.table(QStringLiteral("bin")));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
-                                       QStringLiteral("mnuChild(0)")});
-    auto *child = qobject_cast<tessary::frmTab *>(activeTableWindow(u));
-    MainWindowUser::settle(child);
+    tessary::frmTab *child = chooseChildIn(u, bin, u.table(QStringLiteral("bin")), 1, 0);
     ASSERT_TRUE(child);
     ASSERT_NE(child, bin);
     QStringList ids;
