@@ -32,6 +32,93 @@ std::pair<QString, QString> splitAtExtension(const QString &path) {
     raiseProviderError(hr::E_FAIL, message, Source, code, QStringLiteral("HY000"));
 }
 
+// One connection of the engine's own, closed when it goes.
+class Database {
+public:
+    Database(const QString &path, int flags) {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    }
+    ~Database() { close(); }
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void close() {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    QString message() const {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                    : QString::fromUtf8(sqlite3_errstr(m_rc));
+    }
+    // Runs one statement to its end (its first text parameter bound); the
+    // first column of the last row is kept.
+    int run(const char *sql, const QString &parameter = QString()) {
+        if (m_rc != SQLITE_OK)
+            return m_rc;
+        sqlite3_stmt *s = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr);
+        if (rc == SQLITE_OK && sqlite3_bind_parameter_count(s) > 0) {
+            const QByteArray text = QFile::encodeName(parameter);
+            sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+                m_last = text ? QString::fromUtf8(text) : QString();
+            }
+        }
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    const QString &last() const { return m_last; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_rc = SQLITE_OK;
+    QString m_last;
+};
+
+// Holds the database's write lock while it lives, so that no other
+// connection writes; a database that another connection is writing, or
+// whose write-ahead log other readers keep from being emptied, is refused.
+class WriteGuard {
+public:
+    explicit WriteGuard(const QString &path) : m_db(path, SQLITE_OPEN_READWRITE) {
+        int rc = m_db.run("PRAGMA journal_mode");
+        m_wal = rc == SQLITE_OK && m_db.last().compare(u"wal", Qt::CaseInsensitive) == 0;
+        if (rc == SQLITE_OK && m_wal) {
+            // Everything the log holds goes into the file, which is what
+            // is moved to the backup.
+            rc = m_db.run("PRAGMA wal_checkpoint(TRUNCATE)");
+            if (rc == SQLITE_OK && m_db.last() != u"0")
+                rc = SQLITE_BUSY;
+        }
+        if (rc == SQLITE_OK)
+            rc = m_db.run("BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK && m_wal && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+            rc = SQLITE_BUSY; // written between the checkpoint and the lock
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            fail(QStringLiteral("\"%1\" is in use by another program or connection; it was not "
+                                "changed.")
+                     .arg(path),
+                 rc);
+        if (rc != SQLITE_OK)
+            fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, m_db.message()), rc);
+        m_locked = true;
+    }
+    ~WriteGuard() {
+        if (m_locked)
+            m_db.run("ROLLBACK");
+    }
+    bool wal() const { return m_wal; }
+
+private:
+    Database m_db;
+    bool m_wal = false;
+    bool m_locked = false;
+};
+
 } // namespace
 
 QString nextBackupPath(const QString &path) {
@@ -61,6 +148,9 @@ void backupAndCompact(const QString &path, const QString &backupPath) {
         fail(QStringLiteral("The database \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
     if (QFileInfo::exists(backupPath))
         fail(QStringLiteral("The backup \"%1\" exists already.").arg(backupPath), SQLITE_CANTOPEN);
+    // No one may write while the file is copied and moved: what another
+    // connection wrote meanwhile would be in neither file.
+    const WriteGuard guard(path);
     // The compacted copy is made in the database's own folder, so that the
     // final rename never crosses file systems.
     QTemporaryFile copy(QFileInfo(path).absolutePath() + QStringLiteral("/.compact-XXXXXX.sqlite"));
@@ -70,25 +160,21 @@ void backupAndCompact(const QString &path, const QString &backupPath) {
              SQLITE_CANTOPEN);
     copy.close();
 
-    sqlite3 *db = nullptr;
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &s, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray target = QFile::encodeName(copy.fileName());
-            sqlite3_bind_text(s, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
-        sqlite3_finalize(s);
-    }
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-    sqlite3_close_v2(db);
+    Database source(path, SQLITE_OPEN_READONLY);
+    const int rc = source.run("VACUUM INTO ?1", copy.fileName());
     if (rc != SQLITE_OK)
-        fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, message), rc);
+        fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, source.message()), rc);
+    source.close();
+    // The copy is written in the rollback journal's mode; it keeps the
+    // database's own.
+    if (guard.wal()) {
+        Database compacted(copy.fileName(), SQLITE_OPEN_READWRITE);
+        const int walRc = compacted.run("PRAGMA journal_mode = WAL");
+        if (walRc != SQLITE_OK)
+            fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, compacted.message()),
+                 walRc);
+    }
+    QFile::setPermissions(copy.fileName(), QFile::permissions(path));
 
     if (!QFile::rename(path, backupPath))
         fail(QStringLiteral("\"%1\" could not be renamed to \"%2\".").arg(path, backupPath),

@@ -14,8 +14,10 @@ QString nextBackupPath(const QString &path);
 // Keeps the database file as the backup and compacts it under its own name.
 // The compacted copy is written beside the file first and only then do the
 // two files change places, so that on any failure the database is still
-// there, unchanged, under its own name; the failure is raised. The backup is
-// marked read-only. The file must not be open for writing elsewhere.
+// there, unchanged, under its own name; the failure is raised. No other
+// connection can write meanwhile: a file that another connection is writing
+// is refused as in use. The compacted file keeps the database's journal mode
+// and permissions; the backup is marked read-only.
 void backupAndCompact(const QString &path, const QString &backupPath);
 
 } // namespace ado::sqlite

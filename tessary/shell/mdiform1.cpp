@@ -91,6 +91,8 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     registerFileHandlers();
     setTableHandlers();
     setScriptHandlers();
+    setTableCommandHandlers();
+    setBackupHandlers();
 
     setDockingHandlers();
     auto *treeWindow = new tessary::frmTree(d->treeHost->pane());

@@ -114,6 +114,13 @@ public:
     // Runs the tool an item of the tools menus names on the selected object.
     void RunExternalTool(QAction *item);
 
+    // File > Backup/Compact: the selected connection's database file kept
+    // as a numbered read-only backup and compacted under its own name.
+    void mnuFBackup_Click();
+    // File > Forward: the database handed to the desktop's application for
+    // its kind of file, once its connection is closed.
+    void mnuFForward_Click();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -121,6 +128,8 @@ private:
     void buildMenus();
     void setTableHandlers();
     void setScriptHandlers();
+    void setTableCommandHandlers();
+    void setBackupHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
     void setViewHandlers();

@@ -5,6 +5,7 @@
 
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/relations/relations.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tablewindow/parameterinput.h"
 #include "tessary/model/tree/ctree.h"
@@ -80,12 +81,15 @@ void MDIForm1::setTableHandlers() {
             DesignTable(false);
         QApplication::restoreOverrideCursor();
     });
-    // Opening Table > Children fills it from the selected object's window.
+    // Opening Table > Children fills it from the selected object's window;
+    // without one it offers nothing, not the relations of another table.
     if (QMenu *children = menu(QStringLiteral("mnuChildren")))
         connect(children, &QMenu::aboutToShow, this, [] {
             vb::resumeNext([] {
                 if (const frmTab *window = FindTabForm(selectedObject().Node))
                     window->MakeChildrenMenu();
+                else
+                    Relations::MakeChildrenMenu({});
             });
         });
 }

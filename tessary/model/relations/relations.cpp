@@ -35,12 +35,6 @@ vb::Variant orEmpty(const QString &text) {
     return text.isEmpty() ? vb::Variant() : vb::Variant(text);
 }
 
-com::ObjectPtr columnOf(const com::ObjectPtr &dvw, const QString &name) {
-    const vb::Variant columns = com::callByName(dvw, u"Columns", com::InvokePropertyGet);
-    return com::callByName(columns.object(), u"Item", com::InvokePropertyGet, {vb::Variant(name)})
-        .object();
-}
-
 // Gives a column its lookup; the foreign table's open window, when ordered
 // by one column, shows that column in place of the key.
 void setLookup(const CConnection &con, const com::ObjectPtr &column, const QString &table,
@@ -101,7 +95,7 @@ void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &d
             break;
         case RelationEntry::Lookup:
             vb::resumeNext([&] {
-                setLookup(con, columnOf(dvw, entry.column), entry.otherTable, entry.otherColumn);
+                setLookup(con, ColumnOf(dvw, entry.column), entry.otherTable, entry.otherColumn);
             });
             break;
         case RelationEntry::Illegal:
@@ -131,7 +125,7 @@ void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QS
             auto field = [&](const char *name) {
                 return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
             };
-            const com::ObjectPtr column = columnOf(dvw, vb::CStr(field("FK_COLUMN_NAME")));
+            const com::ObjectPtr column = ColumnOf(dvw, vb::CStr(field("FK_COLUMN_NAME")));
             if (vb::CLng(field("ORDINAL")) == 1)
                 setLookup(con, column, vb::CStr(field("PK_TABLE_NAME")),
                           vb::CStr(field("PK_COLUMN_NAME")));
@@ -142,6 +136,12 @@ void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QS
 }
 
 } // namespace
+
+com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name) {
+    const vb::Variant columns = com::callByName(dvw, u"Columns", com::InvokePropertyGet);
+    return com::callByName(columns.object(), u"Item", com::InvokePropertyGet, {vb::Variant(name)})
+        .object();
+}
 
 void AfterRequery(frmTab &window) {
     const vb::ErrInfo before = vb::Err().info();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/com/object.h"
+
+#include <QString>
+
 #include <vector>
 
 namespace tessary {
@@ -15,6 +19,8 @@ namespace Relations {
 
 // Run on every reload of the window's data; every error is ignored.
 void AfterRequery(frmTab &window);
+// The column of that name of a data table.
+com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name);
 // Fills Table > Children of the main window from the list.
 void MakeChildrenMenu(const std::vector<ChildRelation> &children);
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace adotest;
 
@@ -89,6 +90,70 @@ TEST(Backup, AFileThatCannotBeCompactedStaysWhereItWas) {
     EXPECT_EQ(fileHash(path), before);
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A database in write-ahead-log mode whose log still holds rows: both files
+// have every row, and the compacted file keeps the mode.
+TEST(Backup, ADatabaseWithAWriteAheadLogKeepsItsModeAndItsLoggedRows) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+    // The writer stays open, so the log is not folded into the file.
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t "
+                           "(id INTEGER PRIMARY KEY); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < 500) INSERT INTO t SELECT i FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    ado::sqlite::backupAndCompact(path, backup);
+    sqlite3_close(writer);
+
+    for (const QString &file : {path, backup}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(scalar(file, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("500"));
+    }
+    EXPECT_EQ(scalar(path, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+}
+
+TEST(Backup, TheCompactedFileKeepsTheDatabasesPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)"));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+    // Owner, group and others: the user bits repeat the owner's for the owner.
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, shared & 0x7077);
+}
+
+// Another connection in the middle of a write: compacting now would lose
+// what it writes, so the file is left as it is.
+TEST(Backup, AFileInTheMiddleOfAWriteIsNotTouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("busy.sqlite"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)"));
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO t VALUES (7);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const QByteArray before = fileHash(path);
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    try {
+        ado::sqlite::backupAndCompact(path, backup);
+        ADD_FAILURE() << "a file being written was compacted";
+    } catch (const vb::VbError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("in use"))) << e.what();
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT id FROM t")), QStringLiteral("7"));
 }
 
 } // namespace

@@ -176,6 +176,13 @@ public:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           tree->visualItemRect(n->item()).center());
     }
+    // Selects the node; a click on the node already selected would start
+    // editing its name, so it is clicked only when it is not.
+    void select(const QString &key) {
+        const forms::NodePtr selected = tree->SelectedItem();
+        if (!selected || selected->Key() != key)
+            click(key);
+    }
     void expand(const QString &key) {
         click(key);
         QTest::keyClick(tree, Qt::Key_Right);

@@ -1,0 +1,158 @@
+// File > Backup/Compact and File > Forward: a database file kept as a
+// numbered read-only backup and compacted under its own name, and a database
+// handed over to the desktop's application for its kind of file.
+#include "tessary/shell/mdiform1.h"
+
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/general/errorboxes.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
+
+#include "platform/ado/connection.h"
+#include "platform/ado/property.h"
+#include "platform/ado/sqlitebackup.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/treeview.h"
+#include "platform/sys/desktopapps.h"
+#include "platform/sys/process.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+
+#include <QApplication>
+
+namespace tessary {
+
+namespace {
+
+// The connection node of the selection, its connection and its database
+// file; the path is empty when there is none.
+struct SelectedConnection {
+    forms::NodePtr node;
+    ado::ConnectionPtr connection;
+    QString path;
+};
+
+QString dataSource(const ado::ConnectionPtr &connection) {
+    QString path;
+    vb::resumeNext([&] {
+        path = vb::CStr(connection->Properties()->Item(QStringLiteral("Data Source"))->Value());
+    });
+    return path;
+}
+
+SelectedConnection selectedConnection() {
+    SelectedConnection selected;
+    CTree *tree = gTree();
+    if (!tree)
+        return selected;
+    vb::resumeNext(
+        [&] { selected.node = Global::FindNodeOfType(tree->tv1()->SelectedItem(), ntConnection); });
+    vb::Err().Clear();
+    if (!selected.node)
+        return selected;
+    // The connection number: the digits after the key's first character.
+    const QString key = selected.node->Key();
+    qsizetype end = 1;
+    while (end < key.size() && key.at(end).isDigit())
+        ++end;
+    const int number = key.mid(1, end - 1).toInt();
+    const std::vector<ado::ConnectionPtr> &connections = gConnections();
+    if (number > 0 && std::size_t(number) < connections.size())
+        selected.connection = connections[std::size_t(number)];
+    if (selected.connection)
+        selected.path = dataSource(selected.connection);
+    vb::Err().Clear();
+    return selected;
+}
+
+// Every table window of the connection saves or drops its pending edit as
+// the user answers; false when one is to stay.
+bool tableWindowsMayClose(const forms::NodePtr &connectionNode) {
+    const QString key = connectionNode->Key();
+    for (TableWindow *w : TableWindows::loaded()) {
+        const QString k = w->NodeKey();
+        if ((k == key || k.startsWith(key + KeySeparator)) && !w->QueryUnload())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void MDIForm1::mnuFBackup_Click() {
+    const SelectedConnection selected = selectedConnection();
+    const QString &path = selected.path;
+    if (path.isEmpty())
+        return;
+    if (forms::MsgBox(
+            QStringLiteral("The database \"%1\" will be backed up and compacted.").arg(path),
+            forms::vbOKCancel | forms::vbInformation) != forms::vbOK)
+        return;
+    // The windows' recordsets end with the connection: their edits are
+    // saved or dropped first, as the user says.
+    if (!tableWindowsMayClose(selected.node))
+        return;
+    Global::CloseTableFormsOfConnection(selected.node);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setStatusText(QStringLiteral("Compacting \"%1\"...").arg(path));
+    QString backupPath;
+    const bool done = vb::resumeNext([&] {
+        if (selected.connection->State() != ado::adStateClosed)
+            selected.connection->Close();
+        backupPath = ado::sqlite::nextBackupPath(path);
+        ado::sqlite::backupAndCompact(path, backupPath);
+    });
+    const QString failure = done ? QString() : vb::Err().Description();
+    vb::Err().Clear();
+    setStatusText(QString());
+    QApplication::restoreOverrideCursor();
+    if (!done)
+        forms::MsgBox(failure, forms::vbCritical);
+    else
+        forms::MsgBox(QStringLiteral("The database has been compacted. The old file was backed up "
+                                     "to \"%1\" and marked as read-only.")
+                          .arg(backupPath),
+                      forms::vbInformation);
+    // The node goes on with the database under its own name: the compacted
+    // file, or after a failure the file as it was.
+    if (selected.connection->State() == ado::adStateClosed && !vb::resumeNext([&] {
+            selected.connection->Open(selected.connection->ConnectionString());
+        })) {
+        Global::ShowErrorMessage(QStringLiteral("Open Connection"));
+    }
+    vb::Err().Clear();
+}
+
+void MDIForm1::mnuFForward_Click() {
+    const SelectedConnection selected = selectedConnection();
+    const QString &path = selected.path;
+    if (path.isEmpty())
+        return;
+    const QString kind = sys::FileKindName(path);
+    const std::optional<sys::DesktopApplication> application = sys::DefaultApplicationFor(path);
+    if (!application) {
+        forms::MsgBox(QStringLiteral("No application installed to handle this %1 file").arg(kind),
+                      forms::vbExclamation);
+        return;
+    }
+    if (forms::MsgBox(QStringLiteral("Forward %1 file\r\nto %2").arg(kind, application->name),
+                      forms::vbOKCancel | forms::vbInformation) != forms::vbOK)
+        return;
+    // The other program gets the file only once this one has let it go: an
+    // edit or a connection the user keeps keeps the database here.
+    if (!tableWindowsMayClose(selected.node) || !CloseConNode(selected.node))
+        return;
+    if (!sys::ShellExecute(path))
+        forms::MsgBox(
+            QStringLiteral("\"%1\" could not be handed to %2.").arg(path, application->name),
+            forms::vbExclamation);
+}
+
+void MDIForm1::setBackupHandlers() {
+    setMenuHandler(QStringLiteral("mnuFBackup"), [this](int) { mnuFBackup_Click(); });
+    setMenuHandler(QStringLiteral("mnuFForward"), [this](int) { mnuFForward_Click(); });
+}
+
+} // namespace tessary

@@ -1,0 +1,382 @@
+// The Table menu's commands as the user meets them: Children opens the rows
+// related to the current record, Properties shows the properties of the
+// records a window shows, Design opens what designs the object. Chosen from
+// the main window's menus over SQLite files and the PostgreSQL and MariaDB
+// servers; what the windows show is compared with the database.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include "platform/sys/profile.h"
+#include "tessary/model/objects/cnode.h"
+#include "tests/platform/ado/providers/engines.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+using namespace tablewindowtest;
+
+const QString relationFile = QStringLiteral("shop.tsy");
+
+// Shelves whose codes hold apostrophes and backslashes, and the lines that
+// refer to them by code in a column whose name needs quotes.
+QStringList shelves() {
+    return {
+        QStringLiteral("CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Code TEXT, Kind TEXT, "
+                       "Label TEXT, Tag BLOB)"),
+        QStringLiteral("INSERT INTO Shelf VALUES (1, 'O''Brien', 'cat', 'Cocoa', X'01000000'), "
+                       "(2, 'x'' OR ''1''=''1', 'prod', 'Java', X'02'), "
+                       "(3, 'a\\b', 'none', 'Tea', NULL), (4, 'q', 'cat', 'Tea', NULL)"),
+        QStringLiteral("CREATE TABLE \"Item Line\" (Id INTEGER PRIMARY KEY, \"Shelf Code\" TEXT, "
+                       "Qty INTEGER)"),
+        QStringLiteral("INSERT INTO \"Item Line\" VALUES (1, 'O''Brien', 5), (2, 'O''Brien', 7), "
+                       "(3, 'x', 1), (4, 'a\\b', 2), (5, 'x'' OR ''1''=''1', 9)"),
+    };
+}
+
+// The connection's file with relation entries, in a section of a table.
+void writeEntries(MainWindowUser &u, const QString &section,
+                  const QList<std::pair<QString, QString>> &entries) {
+    const QString file = u.program.path(relationFile);
+    for (const auto &[key, value] : entries)
+        sys::WritePrivateProfileString(section, key, value, file);
+    tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
+}
+
+QWidget *activeTableWindow(MainWindowUser &u) {
+    QMdiSubWindow *sub = u.window->mdiArea()->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+// On the record of that row of the table's window, Table > Children > the
+// item; the table window active afterwards.
+tessary::frmTab *chooseChildIn(MainWindowUser &u, tessary::frmTab *window, const QString &table,
+                               int row, int item) {
+    u.clickCell(window, row, 2);
+    u.select(table);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(%1)").arg(item)});
+    auto *active = qobject_cast<tessary::frmTab *>(activeTableWindow(u));
+    MainWindowUser::settle(active);
+    return active;
+}
+
+// The text of a column in the grid's cursor row: the record the user is on.
+QString cursorText(QWidget *window, int col) {
+    forms::FlexGrid *grid = gridOf(window);
+    if (!grid || grid->Row() < grid->FixedRows())
+        return {};
+    return grid->TextMatrix(grid->Row(), col);
+}
+
+void grabInto(QWidget *window, const QString &name) {
+    EXPECT_TRUE(testsupport::pictureWithMenus(window).save(
+        QDir(QStringLiteral(TESSARY_GRAB_FOLDER)).filePath(name)));
+}
+
+class ChildTables : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(u.window);
+        writeEntries(u, QStringLiteral("..Shelf"),
+                     {{QStringLiteral("R1"), QStringLiteral("Code-<Item Line.Shelf Code")},
+                      {QStringLiteral("R2"), QStringLiteral("Kind?")},
+                      {QStringLiteral("R3"), QStringLiteral("Tag?")}});
+        shelf = u.open(u.table(QStringLiteral("Shelf")));
+        ASSERT_TRUE(shelf);
+        // The value-dependent relations live in the section of the table's
+        // full name.
+        section = tessary::CNode(u.node(u.table(QStringLiteral("Shelf")))).SqlName(QString(), true);
+        writeEntries(u, section,
+                     {{QStringLiteral("Kind?cat"), QStringLiteral("Label-<Category.Name")},
+                      {QStringLiteral("Kind?prod"), QStringLiteral("Label-<Product.Name")},
+                      {QStringLiteral("Tag?1"), QStringLiteral("Label-<Category.Name")},
+                      {QStringLiteral("Tag?2"), QStringLiteral("Label>-Nowhere.Name")}});
+    }
+
+    // On the shelf of that row, Table > Children > the item.
+    void chooseChild(int shelfRow, int item) {
+        chooseChildIn(u, shelf, u.table(QStringLiteral("Shelf")), shelfRow, item);
+    }
+
+    // Table > Children opened on the selection: the texts of its items the
+    // user can read; with a name, a picture of it is kept.
+    QStringList shownChildren(const QString &picture = QString()) {
+        QMenu *children = testsupport::chooseMenu(
+            u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
+        QStringList texts;
+        for (QAction *a : children ? children->actions() : QList<QAction *>())
+            if (a->isVisible() && !a->text().trimmed().isEmpty())
+                texts << a->text();
+        if (!picture.isEmpty())
+            grabInto(u.window, picture);
+        testsupport::closeMenus(u.window);
+        return texts;
+    }
+
+    MainWindowUser u{shelves()};
+    tessary::frmTab *shelf = nullptr;
+    QString section;
+};
+
+TEST_F(ChildTables, TheChildrenMenuListsTheRelationsOfTheSelectedTable) {
+    u.select(u.table(QStringLiteral("Shelf")));
+    EXPECT_EQ(shownChildren(QStringLiteral("children-menu.png")),
+              (QStringList{QStringLiteral("Code-<Item Line.Shelf Code"), QStringLiteral("Kind?"),
+                           QStringLiteral("Tag?")}));
+}
+
+// The relations of one table are not offered for another whose window is
+// not open: the items are blank and follow nothing.
+TEST_F(ChildTables, ATableWithoutItsWindowOffersNoChildren) {
+    u.select(u.table(QStringLiteral("Shelf")));
+    ASSERT_FALSE(shownChildren().isEmpty());
+    u.select(u.table(QStringLiteral("Category")));
+    const QStringList texts = shownChildren();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+    const qsizetype windows = u.window->mdiArea()->subWindowList().size();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    EXPECT_EQ(u.window->mdiArea()->subWindowList().size(), windows);
+}
+
+// The child window shows exactly the lines whose code equals the shelf's,
+// whatever quotes or backslashes the code holds.
+TEST_F(ChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
+    struct Case {
+        const char *what;
+        int shelfRow;
+        const char *where; // the lines expected, as SQL written by the test
+        const char *nodeText;
+    };
+    const Case cases[] = {
+        {"an apostrophe", 1, "\"Shelf Code\" = 'O''Brien'",
+         "Item Line (\"Shelf Code\"='O''Brien')"},
+        {"a text that tries to widen the condition", 2, "\"Shelf Code\" = 'x'' OR ''1''=''1'",
+         "Item Line (\"Shelf Code\"='x'' OR ''1''=''1')"},
+        {"a backslash", 3, "\"Shelf Code\" = 'a\\b'", "Item Line (\"Shelf Code\"='a\\b')"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseChild(c.shelfRow, 0);
+        QWidget *child = activeTableWindow(u);
+        ASSERT_TRUE(child);
+        ASSERT_NE(child, static_cast<QWidget *>(shelf));
+        EXPECT_EQ(shownBy(child).rows,
+                  sqliteRows(u.file, QStringLiteral("SELECT Id, \"Shelf Code\", Qty FROM "
+                                                    "\"Item Line\" WHERE %1 ORDER BY Id")
+                                         .arg(QString::fromUtf8(c.where))));
+        const forms::NodePtr copy = u.node(qobject_cast<tessary::frmTab *>(child)->NodeKey());
+        EXPECT_EQ(copy ? copy->Text() : QString(), QString::fromUtf8(c.nodeText))
+            << "the copy's node names the filter";
+        if (c.shelfRow == 1)
+            grabInto(u.window, QStringLiteral("child-window.png"));
+    }
+    // The shelf table saw no change.
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM \"Item Line\"")).value(0),
+              QStringList{QStringLiteral("5")});
+}
+
+// A value-dependent relation opens the table the value stands for, on the
+// record that matches, also when that lies above the record shown.
+TEST_F(ChildTables, AValueDependentChildMovesTheRelatedTableToTheMatchingRecord) {
+    struct Case {
+        const char *what;
+        int shelfRow;
+        int item;
+        const char *table;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"kind cat: the categories", 1, 1, "Category", "Cocoa"},
+        {"kind prod: the products", 2, 1, "Product", "Java"},
+        {"a match above the record shown", 4, 1, "Category", "Tea"},
+        {"a binary key of four bytes as the number 1", 1, 2, "Category", "Cocoa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseChild(c.shelfRow, c.item);
+        QWidget *related = activeTableWindow(u);
+        ASSERT_EQ(related, static_cast<QWidget *>(
+                               tessary::FindTabForm(u.node(u.table(QString::fromUtf8(c.table))))));
+        EXPECT_EQ(cursorText(related, 2), QString::fromUtf8(c.name));
+    }
+    grabInto(u.window, QStringLiteral("value-dependent-child.png"));
+}
+
+TEST_F(ChildTables, ARelationThatCannotBeFollowedIsToldAndOpensNothing) {
+    const QString file = u.program.path(relationFile);
+    struct Case {
+        const char *what;
+        int shelfRow;
+        int item;
+        QString message;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"no entry for the value", 3, 1,
+         QStringLiteral("Illegal syntax in file %1: Kind?none=").arg(file), QMessageBox::NoIcon},
+        {"an unknown related table", 2, 2, QStringLiteral("Table 'Nowhere' not found"),
+         QMessageBox::Warning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype windows = u.window->mdiArea()->subWindowList().size();
+        testsupport::MessageBoxSeen seen;
+        u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        chooseChild(c.shelfRow, c.item);
+        EXPECT_EQ(seen.text, c.message);
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(u.window->mdiArea()->subWindowList().size(), windows);
+    }
+    EXPECT_EQ(u.user.remaining(), 0u);
+}
+
+TEST(TableCommands, PropertiesShowsThePropertiesOfTheOpenWindowsRecords) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.open(u.table(QStringLiteral("Category"))));
+    QString title;
+    int rows = 0;
+    u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        title = prompt.dialog->windowTitle();
+        if (auto *grid = prompt.dialog->findChild<QTableWidget *>(QStringLiteral("grdProperties")))
+            rows = grid->rowCount();
+        prompt.dialog->resize(520, 420);
+        EXPECT_TRUE(
+            prompt.dialog->grab().save(QDir(QStringLiteral(TESSARY_GRAB_FOLDER))
+                                           .filePath(QStringLiteral("table-properties.png"))));
+        QTest::mouseClick(prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdClose")),
+                          Qt::LeftButton);
+    });
+    testsupport::chooseMenu(u.window,
+                            {QStringLiteral("mnuTable"), QStringLiteral("mnuTProperties")});
+    EXPECT_EQ(title, QStringLiteral("Properties of Recordset"));
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(u.user.remaining(), 0u);
+}
+
+TEST(TableCommands, PropertiesIsOfferedOnlyForAnOpenTable) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString category = u.table(QStringLiteral("Category"));
+    u.select(category);
+    EXPECT_FALSE(u.window->menuItem(QStringLiteral("mnuTProperties"))->isEnabled());
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpen")});
+    MainWindowUser::settle(tessary::FindTabForm(u.node(category)));
+    ASSERT_TRUE(tessary::FindTabForm(u.node(category)));
+    EXPECT_TRUE(u.window->menuItem(QStringLiteral("mnuTProperties"))->isEnabled());
+}
+
+// The window of that object name shown now, or null.
+QWidget *shownWindow(const QString &name) {
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Table > Design opens what designs the selected object: the table designer
+// for a table, the command window in design mode for a view.
+TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    u.select(u.table(QStringLiteral("Product")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    EXPECT_TRUE(shownWindow(QStringLiteral("frmStruct")));
+    EXPECT_FALSE(shownWindow(QStringLiteral("frmSqlCommand")));
+
+    u.select(u.view(QStringLiteral("ProductNames")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    QWidget *command = shownWindow(QStringLiteral("frmSqlCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(command->windowTitle().startsWith(QStringLiteral("Design View")))
+        << command->windowTitle().toStdString();
+    command->close();
+}
+
+// On the servers the value is written as each engine reads its literals:
+// MariaDB takes a backslash as an escape.
+class ServerChildTables : public testing::TestWithParam<enginetest::Engine> {};
+
+TEST_P(ServerChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    // \' OR 1=1 -- : the code of the first shelf, as each engine writes it.
+    const QString code =
+        postgres ? QStringLiteral("'\\'' OR 1=1 -- '") : QStringLiteral("'\\\\'' OR 1=1 -- '");
+    db.execute(QStringLiteral("CREATE TABLE shelf (id integer PRIMARY KEY, code varchar(40))"));
+    db.execute(QStringLiteral("CREATE TABLE item_line (id integer PRIMARY KEY, shelf_code "
+                              "varchar(40))"));
+    db.execute(QStringLiteral("INSERT INTO shelf VALUES (1, %1), (2, 'plain')").arg(code));
+    db.execute(QStringLiteral("INSERT INTO item_line VALUES (1, %1), (2, 'plain'), (3, 'other')")
+                   .arg(code));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    const QString section = postgres ? db.database() + QStringLiteral(".public.shelf")
+                                     : db.database() + QStringLiteral("..shelf");
+    writeEntries(u, section,
+                 {{QStringLiteral("R1"), QStringLiteral("code-<item_line.shelf_code")}});
+    tessary::frmTab *shelf = u.open(u.table(QStringLiteral("shelf")));
+    ASSERT_TRUE(shelf);
+    ASSERT_EQ(shownBy(shelf).rows.value(0).value(1), QStringLiteral("\\' OR 1=1 -- "));
+
+    tessary::frmTab *child = chooseChildIn(u, shelf, u.table(QStringLiteral("shelf")), 1, 0);
+    ASSERT_TRUE(child);
+    ASSERT_NE(child, shelf);
+    EXPECT_EQ(shownBy(child).rows,
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("\\' OR 1=1 -- ")}}));
+}
+
+// A binary key is written in the engine's own form for bytes.
+TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    if (!postgres)
+        GTEST_SKIP() << "the data table asks MariaDB for a text form of varbinary columns that it "
+                        "does not have, so no table with one opens there yet";
+    const QString type = postgres ? QStringLiteral("bytea") : QStringLiteral("varbinary(8)");
+    auto bytes = [&](const char *hex) {
+        return postgres ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex))
+                        : QStringLiteral("X'%1'").arg(QLatin1String(hex));
+    };
+    db.execute(QStringLiteral("CREATE TABLE bin (id integer PRIMARY KEY, tag %1)").arg(type));
+    db.execute(
+        QStringLiteral("CREATE TABLE bin_line (id integer PRIMARY KEY, bin_tag %1)").arg(type));
+    db.execute(QStringLiteral("INSERT INTO bin VALUES (1, %1), (2, %2)")
+                   .arg(bytes("01ff27"), bytes("00")));
+    db.execute(QStringLiteral("INSERT INTO bin_line VALUES (1, %1), (2, %2), (3, %1)")
+                   .arg(bytes("01ff27"), bytes("00")));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    const QString section = postgres ? db.database() + QStringLiteral(".public.bin")
+                                     : db.database() + QStringLiteral("..bin");
+    writeEntries(u, section, {{QStringLiteral("R1"), QStringLiteral("tag-<bin_line.bin_tag")}});
+    tessary::frmTab *bin = u.open(u.table(QStringLiteral("bin")));
+    ASSERT_TRUE(bin);
+    tessary::frmTab *child = chooseChildIn(u, bin, u.table(QStringLiteral("bin")), 1, 0);
+    ASSERT_TRUE(child);
+    ASSERT_NE(child, bin);
+    QStringList ids;
+    for (const QStringList &row : shownBy(child).rows)
+        ids << row.value(0);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerChildTables,
+                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);
+
+} // namespace
