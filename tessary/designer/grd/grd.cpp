@@ -177,7 +177,10 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
     // An empty cell is Null or Empty by the column's rule, whatever its type.
     if (text.isEmpty())
         return c.nullAllowed ? vb::Variant(vb::Null) : vb::Variant();
-    if (!txt1.object) // no converter: the text as it stands
+    // No converter, or a text column without a format: the text as it
+    // stands. (The converter, left in a list's mode by a column with an
+    // option list, would give that list's last value for a plain text.)
+    if (!txt1.object || (!c.dataFormat && c.varType == vbString))
         return text;
     txt1.put(u"Text", QString());
     txt1.put(u"VarType", c.varType);
