@@ -113,11 +113,20 @@ void frmExportPrivate::setupUi() {
     txtInfo->setFixedHeight(q->fontMetrics().lineSpacing() * 5 + 8);
     layout->addWidget(txtInfo);
 
+    // The captions in full, also where the font is wider than the one the
+    // window was laid out for.
+    std::int32_t labelWidth = LabelWidth;
+    for (const char *caption : {"Destination connection", "Destination catalog",
+                                "Destination schema", "Destination table"})
+        labelWidth = std::max(
+            labelWidth,
+            std::int32_t((q->fontMetrics().horizontalAdvance(QLatin1String(caption)) + 16) *
+                         twipsPerPixel));
     auto textBox = [&](HostedTextBox &box, const char *name, const char *caption) {
         if (!box.make(q, QLatin1String(name)))
             return;
         vb::resumeNext([&] { box.put(u"Caption", QLatin1String(caption)); });
-        vb::resumeNext([&] { box.put(u"LabelWidth", LabelWidth); });
+        vb::resumeNext([&] { box.put(u"LabelWidth", labelWidth); });
         vb::resumeNext([&] { box.put(u"NullAllowed", true); });
         box.widget->setFixedHeight(22);
         box.widget->show();
@@ -131,9 +140,7 @@ void frmExportPrivate::setupUi() {
         if (box->object)
             vb::resumeNext([&] { box->put(u"Locked", true); });
     if (txtSchema.widget)
-        txtSchema.widget->setMaximumWidth(txtSchema.widget->sizeHint().width() > 0
-                                              ? std::max(260, txtSchema.widget->sizeHint().width())
-                                              : 260);
+        txtSchema.widget->setMaximumWidth(labelWidth / twipsPerPixel + 140);
 
     auto *destRow = new QHBoxLayout;
     destRow->addStretch(1);
@@ -145,7 +152,7 @@ void frmExportPrivate::setupUi() {
 
     if (txtErrorAction.make(q, QStringLiteral("txtErrorAction"))) {
         vb::resumeNext([&] { txtErrorAction.put(u"Caption", QStringLiteral("Bad record")); });
-        vb::resumeNext([&] { txtErrorAction.put(u"LabelWidth", LabelWidth); });
+        vb::resumeNext([&] { txtErrorAction.put(u"LabelWidth", labelWidth); });
         vb::resumeNext([&] { txtErrorAction.put(u"VarType", std::int32_t(vb::vbLong)); });
         auto format = std::make_shared<com::StdDataFormat>();
         format->setType(com::StdDataFormat::fmtCustom);
@@ -153,7 +160,12 @@ void frmExportPrivate::setupUi() {
             R"(Options("&Retry",0,"Skip &this record",1,"Skip &all bad records",2))"));
         txtErrorAction.site->setDataFormat(format);
         vb::resumeNext([&] { txtErrorAction.put(u"Value", std::int32_t(0)); });
-        txtErrorAction.widget->setFixedHeight(66);
+        // High enough for the three choices as option buttons; its place is
+        // kept while it is hidden, so that the window does not jump.
+        txtErrorAction.widget->setFixedHeight(78);
+        QSizePolicy policy = txtErrorAction.widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        txtErrorAction.widget->setSizePolicy(policy);
         layout->addWidget(txtErrorAction.widget);
         txtErrorAction.widget->hide();
     }
@@ -324,11 +336,19 @@ void frmExport::Pop(frmTab *source) {
         d->sub = main->mdiArea()->addSubWindow(this);
         d->sub->setAttribute(Qt::WA_DeleteOnClose);
         d->sub->setWindowTitle(windowTitle());
-        d->sub->resize(d->sub->sizeHint());
+        // At least the window's own width, and as high as its controls need.
+        d->sub->resize(std::max(d->sub->sizeHint().width(), FormWidth / twipsPerPixel),
+                       std::max(d->sub->sizeHint().height(), FormHeight / twipsPerPixel));
     } else if (!d->sub) {
         setAttribute(Qt::WA_DeleteOnClose);
     }
     QWidget *frame = d->sub ? static_cast<QWidget *>(d->sub.data()) : this;
+    // Within the main window's area, beside the windows at its left.
+    if (d->sub && d->sub->mdiArea()) {
+        const QRect area = d->sub->mdiArea()->viewport()->rect();
+        if (d->sub->geometry().right() > area.right())
+            d->sub->move(std::max(0, area.right() - d->sub->width()), d->sub->y());
+    }
     frame->show();
     show();
     frame->raise();
@@ -421,7 +441,7 @@ void frmExportPrivate::optStart_Click() {
         } else {
             vb::resumeNext([&] {
                 mrsSource->MoveNext();
-                pbr1->setValue(std::max(0, mrsSource->AbsolutePosition()));
+                pbr1->setValue(std::max(0, mrsSource->AbsolutePosition() - 1));
             });
             vb::Err().Clear();
         }

@@ -176,7 +176,9 @@ void frmExportPrivate::runStep() {
         vb::resumeNext([&] { mrsSource->MoveNext(); });
     }
     vb::Err().Clear();
-    const std::int32_t position = mrsSource->EOF_() ? mRecordCount : mrsSource->AbsolutePosition();
+    // The records done: the clone stands on the next one.
+    const std::int32_t position =
+        mrsSource->EOF_() ? mRecordCount : mrsSource->AbsolutePosition() - 1;
     if (position > pbr1->maximum())
         pbr1->setMaximum(position);
     pbr1->setValue(std::max(0, position));

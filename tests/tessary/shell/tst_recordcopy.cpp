@@ -130,11 +130,23 @@ public:
     void chooseErrorAction(const QString &text) {
         QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtErrorAction"));
         ASSERT_TRUE(box && box->isVisible());
+        // The window is active again once the error box is gone.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         for (QRadioButton *r : box->findChildren<QRadioButton *>())
-            if (r->text().remove(u'&') == text) {
-                QTest::mouseClick(r, Qt::LeftButton);
+            if (r->isVisible() && r->text().remove(u'&') == text) {
+                // On the button's round mark.
+                QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
                 return;
             }
+        // Shown as a list where the box is too low for option buttons.
+        for (QListWidget *list : box->findChildren<QListWidget *>())
+            for (int i = 0; list->isVisible() && i < list->count(); ++i)
+                if (list->item(i)->text().remove(u'&') == text) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
         ADD_FAILURE() << "no choice " << text.toStdString();
     }
     void grab(const char *name) {
@@ -221,16 +233,14 @@ struct RefusalCase {
 class RecordCopyRefusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
-    // Stock must be there (NOT NULL), Name short (CHECK), Origin unique among
-    // the first rows: every 7th record has no stock.
+    // Stock must be there (NOT NULL): every 7th record has none; and the
+    // name short (CHECK): "Tea 10" and on are too long.
     RecordCopyUser u(teaStatements(60) +
                      QStringList{QStringLiteral(
                          "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40) CHECK "
-                         "(length(Name) <= 6), Price DOUBLE, Stock INTEGER NOT NULL, Origin "
+                         "(length(Name) <= 5), Price DOUBLE, Stock INTEGER NOT NULL, Origin "
                          "VARCHAR(30), Note VARCHAR(60))")});
     ASSERT_TRUE(u.window);
-    const QByteArray before = testsupport::checksum(u.file);
-    (void)before;
     const QList<QStringList> sourceRows = teaRows(u.file);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
     u.click(u.table(QStringLiteral("Shelf")));
@@ -260,9 +270,9 @@ TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
     u.chooseErrorAction(QStringLiteral("Skip all bad records"));
     u.pressButton("optStart");
     ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    // Ids 7..56 by sevens have no stock (8), and names longer than six
-    // characters ("Tea 10" and on) fail the check: ids 10 to 60 (51), of
-    // which 14 .. 56 by sevens (7) are among the first already.
+    // Ids 7 to 56 by sevens have no stock (8), and names longer than five
+    // characters fail the check: ids 10 to 60 (51), of which 14 to 56 by
+    // sevens (7) are among the first already.
     const int refusedCount = 8 + 51 - 7;
     EXPECT_EQ(u.status(),
               QString::number(refusedCount) + QStringLiteral(" bad records during export"));
@@ -272,7 +282,7 @@ TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
         u.pressButton("optStart");
         QList<QStringList> kept;
         for (const QStringList &row : sourceRows)
-            if (!row.at(3).isEmpty() && row.at(1).size() <= 6)
+            if (!row.at(3).isEmpty() && row.at(1).size() <= 5)
                 kept << row;
         EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), kept);
         EXPECT_EQ(kept.size(), 60 - refusedCount);
