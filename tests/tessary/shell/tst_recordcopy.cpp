@@ -76,8 +76,7 @@ public:
         EXPECT_TRUE(source);
         if (!source)
             return nullptr;
-        // The menus follow the clicked node: its window is open now.
-        click(key);
+        // The window, activated, selects its node: the menus follow it.
         source->showInFront();
         QApplication::processEvents();
         testsupport::chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExport")});
@@ -467,16 +466,16 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
     const QString pgTables = tablewindowtest::keyOf(
         {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
-    u.expand(tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database()}));
-    u.expand(
-        tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(), QStringLiteral("public")}));
-    u.expand(pgTables);
-    ASSERT_TRUE(u.exportFrom(tablewindowtest::keyOf({pgTables, QStringLiteral("tea")})));
-    const QString mariaTables =
-        tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables")});
-    u.expand(tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database()}));
-    u.expand(mariaTables);
-    u.click(tablewindowtest::keyOf({mariaTables, QStringLiteral("shelf")}));
+    // The levels above the tables are loaded on the way.
+    const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("tea")});
+    tessary::gTree()->SelectNode(vb::Variant(source));
+    ASSERT_TRUE(u.exportFrom(source));
+    const QString shelf =
+        tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables"),
+                                QStringLiteral("shelf")});
+    tessary::gTree()->SelectNode(vb::Variant(tablewindowtest::keyOf(
+        {QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables")})));
+    u.click(shelf);
     EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("shelf"));
     u.pressButton("optStart");
     u.user.answerMessage(forms::vbOK);
