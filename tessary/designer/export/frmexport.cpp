@@ -396,6 +396,14 @@ void frmExport::NewNode() {
     vb::Err().Clear();
 }
 
+void frmExportPrivate::bringToFront() {
+    QWidget *frame = sub ? static_cast<QWidget *>(sub.data()) : q;
+    frame->raise();
+    if (sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    q->setFocus();
+}
+
 void frmExportPrivate::press(QPushButton *button) {
     button->setChecked(true);
     if (button == optStart)
@@ -495,7 +503,12 @@ void frmExportPrivate::popDesigner() {
         mDesigner = nullptr;
         delete designer;
         q->CancelExportDefineDest();
+        return;
     }
+    // High enough to show the mapping's rows.
+    if (QWidget *frame = designer->parentWidget())
+        frame->resize(std::max(frame->width(), designer->width()),
+                      std::max(frame->height(), 4755 / twipsPerPixel));
 }
 
 void frmExportPrivate::designerGone() {

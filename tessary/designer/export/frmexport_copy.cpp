@@ -224,8 +224,8 @@ bool frmExportPrivate::ExportRecord() {
                   m_lastError.helpFile, m_lastError.helpContext);
     if (!alive)
         return false;
-    follow(true);
-    q->setFocus();
+    follow(true, true);
+    bringToFront();
     return false;
 }
 
@@ -235,10 +235,10 @@ void frmExportPrivate::showBadRecordCount() {
               QStringLiteral(" during export"));
 }
 
-void frmExportPrivate::follow(bool badRecord) {
+void frmExportPrivate::follow(bool now, bool badRecord) {
     if (!mfrmSource || !mrsSource)
         return;
-    if (!badRecord) {
+    if (!now) {
         if (!m_following)
             return;
         if (m_sinceFollow.isValid() && m_sinceFollow.elapsed() < FollowMilliseconds)
@@ -267,14 +267,16 @@ void frmExportPrivate::follow(bool badRecord) {
 
 void frmExportPrivate::finishRun() {
     pbr1->setValue(pbr1->maximum());
+    // The source window shows the last record copied.
+    vb::resumeNext([&] { mrsSource->MoveLast(); });
     follow(true);
     press(optPause);
     q->SetState(frmExport::Transferred);
     restoreCaption();
-    q->setFocus();
     if (CTree *tree = gTree(); tree && !mtblDest.isNothing())
         vb::resumeNext([&] { tree->SelectNode(vb::Variant(mtblDest.Node)); });
     vb::Err().Clear();
+    bringToFront();
 }
 
 void frmExportPrivate::abandon(const QString &why) {

@@ -37,6 +37,8 @@ public:
     void cmdOpenDest_Click();
     // Presses an option button as the code does: checked, then its click.
     void press(QPushButton *button);
+    // Raises the window over the source window that followed the copy.
+    void bringToFront();
     void QueryUnload(int &cancel, int unloadMode);
     void Unloading();
     void setStatus(const QString &text);
@@ -53,7 +55,9 @@ public:
     void RunExport();
     void runStep();
     bool ExportRecord();
-    void follow(bool badRecord);
+    // The source window shows the clone's record: now, or when the last
+    // time is long enough ago; a bad record also gets its first column active.
+    void follow(bool now, bool badRecord = false);
     void restoreCaption();
     void showBadRecordCount();
     void finishRun();
