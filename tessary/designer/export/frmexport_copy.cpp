@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace tessary {
 
@@ -164,8 +165,10 @@ void frmExportPrivate::runStep() {
         abandon(QStringLiteral("Export cancelled: the source window was closed"));
         return;
     }
+    beginSourceRead();
     for (int n = 0; n < StepRecords; ++n) {
         if (mrsSource->EOF_()) {
+            endSourceRead();
             finishRun();
             return;
         }
@@ -175,6 +178,7 @@ void frmExportPrivate::runStep() {
         }
         vb::resumeNext([&] { mrsSource->MoveNext(); });
     }
+    endSourceRead();
     vb::Err().Clear();
     // The records done: the clone stands on the next one.
     const std::int32_t position =
@@ -212,10 +216,13 @@ bool frmExportPrivate::ExportRecord() {
     }
     m_lastError = vb::Err().info();
     vb::Err().Clear();
+    endSourceRead();
     ++mBadRecords;
     showBadRecordCount();
-    if (errorAction() == 2)
+    if (errorAction() == 2) {
+        beginSourceRead();
         return true;
+    }
     press(optPause);
     setErrorActionVisible(true);
     q->SetState(frmExport::PausedOnBadRecord);
@@ -227,6 +234,28 @@ bool frmExportPrivate::ExportRecord() {
     follow(true, true);
     bringToFront();
     return false;
+}
+
+void frmExportPrivate::beginSourceRead() {
+    if (m_sourceRead || !mrsSource)
+        return;
+    const ado::ConnectionPtr source = mrsSource->activeConnection();
+    if (!source || source == mcnDest || source->transactionLevel() > 0)
+        return;
+    if (vb::resumeNext([&] { source->BeginTrans(); }))
+        m_sourceRead = source;
+    vb::Err().Clear();
+}
+
+void frmExportPrivate::endSourceRead() {
+    if (!m_sourceRead)
+        return;
+    const ado::ConnectionPtr source = std::exchange(m_sourceRead, nullptr);
+    // Only reads happened in it: nothing of the user's is committed.
+    while (source->transactionLevel() > 0)
+        if (!vb::resumeNext([&] { source->CommitTrans(); }))
+            break;
+    vb::Err().Clear();
 }
 
 void frmExportPrivate::showBadRecordCount() {

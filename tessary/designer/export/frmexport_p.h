@@ -59,6 +59,12 @@ public:
     // time is long enough ago; a bad record also gets its first column active.
     void follow(bool now, bool badRecord = false);
     void restoreCaption();
+    // The source's records of one step are read in one read transaction of
+    // the source's connection (where it is not the destination's), so that
+    // the engine does not lock and unlock for every record. Ended before
+    // anything waits for the user, who may then edit the source.
+    void beginSourceRead();
+    void endSourceRead();
     void showBadRecordCount();
     void finishRun();
     // Stops a copy whose source or destination went away: everything is
@@ -100,6 +106,7 @@ public:
     QString m_keptCaption;
     QElapsedTimer m_sinceFollow;
     vb::ErrInfo m_lastError;
+    ado::ConnectionPtr m_sourceRead;
 };
 
 } // namespace tessary
