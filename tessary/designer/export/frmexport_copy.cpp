@@ -138,6 +138,10 @@ void frmExportPrivate::RunExport() {
         m_keptCaption = main->windowTitle();
     m_following = true;
     m_sinceFollow.invalidate();
+    queueStep();
+}
+
+void frmExportPrivate::queueStep() {
     if (m_stepQueued)
         return;
     m_stepQueued = true;
@@ -197,11 +201,7 @@ void frmExportPrivate::runStep() {
         restoreCaption();
         return;
     }
-    m_stepQueued = true;
-    QTimer::singleShot(0, q, [this] {
-        m_stepQueued = false;
-        runStep();
-    });
+    queueStep();
 }
 
 bool frmExportPrivate::ExportRecord() {

@@ -53,6 +53,8 @@ public:
     // The copy (frmexport_copy.cpp).
     void prepare(const QString &tableName, frmStruct *designer);
     void RunExport();
+    // The next step of records, run from the event loop.
+    void queueStep();
     void runStep();
     bool ExportRecord();
     // The source window shows the clone's record: now, or when the last

@@ -122,6 +122,13 @@ public:
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
         QTest::mouseClick(ok, Qt::LeftButton);
     }
+    // A new table at the source's own place: named, Start, the designer's OK.
+    void copyIntoNewTable(const QString &name) {
+        click(connection);
+        typeTableName(name);
+        pressButton("optStart");
+        acceptDesigner();
+    }
     bool waitForState(int state, int ms = 30000) {
         return QTest::qWaitFor([&] { return copyWindow() && copyWindow()->state() == state; }, ms);
     }
@@ -306,10 +313,7 @@ TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyE
     RecordCopyUser u;
     ASSERT_TRUE(u.window);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
-    u.click(u.connection);
-    u.typeTableName(QStringLiteral("Paused"));
-    u.pressButton("optStart");
-    u.acceptDesigner();
+    u.copyIntoNewTable(QStringLiteral("Paused"));
     // Pause pressed right after the start.
     ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
     u.pressButton("optPause");
@@ -341,10 +345,7 @@ TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) 
     const QString key = u.table(QStringLiteral("Tea"));
     tessary::frmTab *source = u.exportFrom(key);
     ASSERT_TRUE(source);
-    u.click(u.connection);
-    u.typeTableName(QStringLiteral("Orphan"));
-    u.pressButton("optStart");
-    u.acceptDesigner();
+    u.copyIntoNewTable(QStringLiteral("Orphan"));
     ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
     u.pressButton("optPause");
     ASSERT_TRUE(u.waitForState(frmExport::Paused));
@@ -390,10 +391,7 @@ TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     RecordCopyUser u({QStringLiteral("CREATE TABLE Tea (Id INTEGER PRIMARY KEY, Name TEXT)")});
     ASSERT_TRUE(u.window);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
-    u.click(u.connection);
-    u.typeTableName(QStringLiteral("Empty copy"));
-    u.pressButton("optStart");
-    u.acceptDesigner();
+    u.copyIntoNewTable(QStringLiteral("Empty copy"));
     ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
