@@ -227,7 +227,7 @@ void serverPart(Program &program, const QString &source, long rows) {
         return;
     }
     auto pg = std::make_shared<ado::Connection>();
-    pg->Open(odbc);
+    pg->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
     pg->Execute(QStringLiteral("DROP TABLE IF EXISTS bench_t"));
     pg->Execute(QStringLiteral("CREATE TABLE bench_t (id INTEGER PRIMARY KEY, name TEXT, city "
                                "TEXT, amount DOUBLE PRECISION, born DATE, flag BOOLEAN)"));
