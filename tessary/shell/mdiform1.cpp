@@ -93,6 +93,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setScriptHandlers();
     setTableCommandHandlers();
     setBackupHandlers();
+    setRecordCopyHandlers();
 
     setDockingHandlers();
     auto *treeWindow = new tessary::frmTree(d->treeHost->pane());

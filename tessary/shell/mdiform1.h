@@ -130,6 +130,7 @@ private:
     void setScriptHandlers();
     void setTableCommandHandlers();
     void setBackupHandlers();
+    void setRecordCopyHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
     void setViewHandlers();

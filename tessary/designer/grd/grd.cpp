@@ -177,14 +177,19 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
     // An empty cell is Null or Empty by the column's rule, whatever its type.
     if (text.isEmpty())
         return c.nullAllowed ? vb::Variant(vb::Null) : vb::Variant();
-    if (!txt1.object) // no converter: the text as it stands
+    // No converter, or a text column without a format: the text as it
+    // stands. (The converter, left in a list's mode by a column with an
+    // option list, would give that list's last value for a plain text.)
+    if (!txt1.object || (!c.dataFormat && c.varType == vbString))
         return text;
+    // The column's format first, so that the converter reads the text by it
+    // and not by the format of the column converted before.
+    txt1.site->setDataFormat(c.dataFormat);
     txt1.put(u"Text", QString());
     txt1.put(u"VarType", c.varType);
     txt1.put(u"NullAllowed", c.nullAllowed);
     if (c.nullAllowed)
         txt1.put(u"Value", vb::Null);
-    txt1.site->setDataFormat(c.dataFormat);
     txt1.put(u"Text", text);
     return txt1.get(u"Value");
 }

@@ -24,6 +24,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessary {
 
 namespace {
@@ -191,6 +193,15 @@ void frmStructPrivate::setStatusText(const QString &text) const {
 }
 
 bool frmStruct::Pop(const CTable &table, const QString &name, const ado::RecordsetPtr &source) {
+    // Loaded again for another purpose, the designer no longer defines the
+    // destination of the record copy it was loaded for.
+    if (d->mrsSource && d->mrsSource != source) {
+        d->mrsSource.reset();
+        const auto cancelled = std::exchange(copyCancelled, {});
+        copyDestinationReady = {};
+        if (cancelled)
+            cancelled();
+    }
     d->mfAppend = false;
     CConnection connection;
     if (CTree *tree = gTree())
@@ -371,9 +382,13 @@ void frmStructPrivate::cmdUpDown_Click(int index) {
 }
 
 void frmStruct::closeEvent(QCloseEvent *event) {
-    // A record copy waiting for its destination goes back to choosing one;
-    // that window is not part of the designer.
+    // A record copy waiting for its destination goes back to choosing one.
+    const bool copying = bool(d->mrsSource);
     d->mrsSource.reset();
+    copyDestinationReady = {};
+    const auto cancelled = std::exchange(copyCancelled, {});
+    if (copying && cancelled)
+        cancelled();
     QWidget::closeEvent(event);
 }
 

@@ -35,6 +35,12 @@ public:
 
     grd *grd1() const;
 
+    // While the designer defines a record copy's destination: told when it
+    // has created or accepted the destination (with its name), and when it
+    // gives the copy up (closed, or loaded again for another purpose).
+    std::function<void(const QString &name)> copyDestinationReady;
+    std::function<void()> copyCancelled;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -20,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace tessary {
 
 namespace {
@@ -39,6 +41,9 @@ void frmStructPrivate::cmdCreateTable_Click() {
         return;
     QString name;
     if (mrsSource) {
+        // The record copy takes the tree's selected table as its destination.
+        if (!mTable.isNothing())
+            vb::resumeNext([&] { tree->SelectNode(vb::Variant(mTable.Node)); });
         name = mstrName;
     } else {
         QString place;
@@ -86,6 +91,18 @@ void frmStructPrivate::cmdCreateTable_Click() {
         table->setName(name);
         if (!BuildAdoxTable(table))
             return;
+    }
+    if (mrsSource) {
+        // The copy starts once the designer is out of its way; releasing the
+        // source first keeps the closing from cancelling it.
+        if (q->parentWidget())
+            q->parentWidget()->hide();
+        q->hide();
+        mrsSource.reset();
+        q->copyCancelled = {};
+        const auto ready = std::exchange(q->copyDestinationReady, {});
+        if (ready)
+            ready(name);
     }
     unload(q);
 }

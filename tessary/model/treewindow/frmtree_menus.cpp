@@ -6,6 +6,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
@@ -45,6 +46,9 @@ constexpr int createItemCount = int(std::size(createItemNames));
 } // namespace
 
 void frmTree::tv1_NodeClick(const forms::NodePtr &) {
+    // A record copy waiting for its destination takes the selection first.
+    if (Global::ExportState() == 1)
+        vb::resumeNext([] { Global::ExportNewNode(); });
     CTree *tree = gTree();
     const forms::NodePtr selected = d->tv1->SelectedItem();
     NodeStates s;

@@ -1,0 +1,157 @@
+#include "tessary/designer/export/recordwriter.h"
+
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
+
+namespace tessary {
+
+RecordWriter::RecordWriter(ado::ConnectionPtr connection, QString schema, QString table)
+    : m_connection(std::move(connection)), m_schema(std::move(schema)), m_table(std::move(table)) {
+    auto literal = [&](const char *name) {
+        const vb::Variant v =
+            basDDL::InfoLiteral(m_connection, ado::adSchemaDBInfoLiterals, QLatin1String(name),
+                                QStringLiteral("LiteralValue"));
+        return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+    };
+    m_quote = literal("QUOTE");
+    m_quoteSuffix = literal("QUOTE_SUFFIX");
+    // A provider that names no quote still gets names that stay names.
+    if (m_quote.isEmpty())
+        m_quote = QStringLiteral("\"");
+    if (m_quoteSuffix.isEmpty())
+        m_quoteSuffix = m_quote;
+}
+
+RecordWriter::~RecordWriter() = default;
+
+QString RecordWriter::decorate(const QString &name) const {
+    return m_quote + QString(name).replace(m_quoteSuffix, m_quoteSuffix + m_quoteSuffix) +
+           m_quoteSuffix;
+}
+
+QString RecordWriter::qualifiedName() const {
+    return m_schema.isEmpty() ? decorate(m_table)
+                              : decorate(m_schema) + QLatin1Char('.') + decorate(m_table);
+}
+
+void RecordWriter::open() {
+    const ado::RecordsetPtr rs = m_connection->Execute(
+        QStringLiteral("SELECT * FROM ") + qualifiedName() + QStringLiteral(" WHERE 1 = 0"));
+    m_columns.clear();
+    const ado::FieldsPtr fields = rs->Fields();
+    for (std::int32_t i = 0; i < fields->Count(); ++i)
+        m_columns << fields->Item(vb::Variant(i))->Name();
+    vb::resumeNext([&] { rs->Close(); });
+}
+
+int RecordWriter::columnIndex(const QString &name) const {
+    const int exact = int(m_columns.indexOf(name));
+    if (exact >= 0)
+        return exact;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void RecordWriter::setTargets(const std::vector<int> &columns) {
+    QStringList names, marks;
+    for (int c : columns) {
+        names << decorate(m_columns.at(c));
+        marks << QStringLiteral("?");
+    }
+    m_insert =
+        names.isEmpty()
+            ? QStringLiteral("INSERT INTO ") + qualifiedName() + QStringLiteral(" DEFAULT VALUES")
+            : QStringLiteral("INSERT INTO ") + qualifiedName() + QStringLiteral(" (") +
+                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                  marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool RecordWriter::begin() {
+    m_pending.clear();
+    m_savepoint = false;
+    m_base = 0;
+    if (!vb::resumeNext([&] { m_base = m_connection->BeginTrans(); })) {
+        vb::Err().Clear();
+        m_base = 0;
+        return false;
+    }
+    return true;
+}
+
+void RecordWriter::insert(const std::vector<vb::Variant> &values) {
+    m_connection->Execute(m_insert, values, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
+}
+
+void RecordWriter::openSavepoint() {
+    m_connection->BeginTrans();
+    m_savepoint = true;
+    m_pending.clear();
+}
+
+void RecordWriter::closeSavepoint() {
+    if (!m_savepoint)
+        return;
+    m_connection->CommitTrans();
+    m_savepoint = false;
+    m_pending.clear();
+}
+
+void RecordWriter::add(const std::vector<vb::Variant> &values) {
+    if (!m_base) {
+        insert(values);
+        return;
+    }
+    if (m_pending.size() >= SavepointRecords)
+        closeSavepoint();
+    if (!m_savepoint)
+        openSavepoint();
+    try {
+        insert(values);
+    } catch (const vb::VbError &refused) {
+        // Back to the savepoint, which some engines need before the next
+        // statement, and the records before this one in again.
+        const vb::ErrInfo error = refused.info();
+        m_connection->RollbackTrans();
+        m_savepoint = false;
+        std::vector<std::vector<vb::Variant>> again = std::move(m_pending);
+        openSavepoint();
+        for (const auto &record : again)
+            insert(record);
+        closeSavepoint();
+        throw vb::VbError(error);
+    }
+    m_pending.push_back(values);
+}
+
+void RecordWriter::commit() {
+    if (!m_base)
+        return;
+    closeSavepoint();
+    while (m_connection->transactionLevel() >= m_base)
+        m_connection->CommitTrans();
+    m_base = 0;
+}
+
+bool RecordWriter::rollback() {
+    if (!m_base)
+        return false;
+    bool done = true;
+    while (m_connection->transactionLevel() >= m_base)
+        if (!vb::resumeNext([&] { m_connection->RollbackTrans(); })) {
+            done = false;
+            break;
+        }
+    vb::Err().Clear();
+    m_savepoint = false;
+    m_pending.clear();
+    m_base = 0;
+    return done;
+}
+
+} // namespace tessary

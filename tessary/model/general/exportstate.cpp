@@ -1,0 +1,30 @@
+#include "tessary/model/general/exportstate.h"
+
+namespace tessary::Global {
+
+namespace {
+int exportState = 0;
+std::function<void()> &newNodeHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+int ExportState() {
+    return exportState;
+}
+
+void setExportState(int state) {
+    exportState = state;
+}
+
+void setExportNewNode(std::function<void()> handler) {
+    newNodeHandler() = std::move(handler);
+}
+
+void ExportNewNode() {
+    if (newNodeHandler())
+        newNodeHandler()();
+}
+
+} // namespace tessary::Global

@@ -1,0 +1,497 @@
+// Table > Export as a user drives it: a table window opened from the tree,
+// the menu item chosen, the destination picked in the tree or typed, the
+// designer's OK and the copy window's buttons pressed; the destination's
+// rows then read with the engine's own tools and compared with the source.
+#include "tessary/designer/export/frmexport.h"
+#include "tessary/designer/struct/frmstruct.h"
+#include "tessary/model/connection/maketree.h"
+#include "tessary/model/general/exportstate.h"
+#include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace {
+
+using tablewindowtest::sqliteRows;
+using tessary::frmExport;
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
+
+// The source: 450 records of six columns, some of them empty, with texts
+// that need care (quotes, non-ASCII letters, a line break).
+QStringList teaStatements(int rows = 450) {
+    return {QStringLiteral("CREATE TABLE Tea (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Price "
+                           "DOUBLE, Stock INTEGER, Origin VARCHAR(30), Note VARCHAR(60))"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                           "< %1) INSERT INTO Tea SELECT i, 'Tea ' || i, i * 0.25, CASE WHEN i % "
+                           "7 = 0 THEN NULL ELSE i % 50 END, CASE i % 3 WHEN 0 THEN 'Darjeeling' "
+                           "WHEN 1 THEN 'Jökulsárlón' ELSE 'O''Hara''s' END, CASE WHEN i % 5 = 0 "
+                           "THEN 'line one' || char(10) || 'line two' END FROM n")
+                .arg(rows)};
+}
+
+const QString teaColumns = QStringLiteral("Id, Name, Price, Stock, Origin, Note");
+
+class RecordCopyUser : public tablewindowtest::MainWindowUser {
+public:
+    explicit RecordCopyUser(const QStringList &more = teaStatements()) : MainWindowUser(more) {
+        user.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    }
+    ~RecordCopyUser() {
+        EXPECT_EQ(user.remaining(), 0u) << "questions the copy never asked";
+        if (frmExport *w = copyWindow())
+            delete w;
+    }
+
+    frmExport *copyWindow() const { return frmExport::instance(false); }
+    QPushButton *button(const char *name) const {
+        return copyWindow() ? copyWindow()->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+    }
+    // What a text box of the copy window shows.
+    QString boxText(const char *name) const {
+        QWidget *box = copyWindow()->findChild<QWidget *>(QLatin1String(name));
+        QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
+        return edit ? edit->text() : QStringLiteral("<no box>");
+    }
+    QString info() const {
+        return copyWindow()->findChild<QPlainTextEdit *>(QStringLiteral("txtInfo"))->toPlainText();
+    }
+    QString status() const {
+        return copyWindow()->findChild<QStatusBar *>(QStringLiteral("sbr1"))->currentMessage();
+    }
+    QProgressBar *progress() const {
+        return copyWindow()->findChild<QProgressBar *>(QStringLiteral("pbr1"));
+    }
+
+    // Opens the table's window from the tree and chooses Table > Export.
+    tessary::frmTab *exportFrom(const QString &key) {
+        tessary::frmTab *source = open(key);
+        EXPECT_TRUE(source);
+        if (!source)
+            return nullptr;
+        // The window, activated, selects its node: the menus follow it.
+        source->showInFront();
+        QApplication::processEvents();
+        testsupport::chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExport")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return copyWindow() && copyWindow()->isVisible(); }));
+        return source;
+    }
+    void typeTableName(const QString &name) {
+        QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtTbl"));
+        QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        // Letters beyond ASCII come from the input method, as a keyboard
+        // without them types them.
+        for (const QChar c : name) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(edit, c.toLatin1());
+            } else {
+                QInputMethodEvent typed;
+                typed.setCommitString(QString(c));
+                QApplication::sendEvent(edit, &typed);
+            }
+        }
+    }
+    void pressButton(const char *name) {
+        QPushButton *b = button(name);
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    tessary::frmStruct *designer() const {
+        // The designer has no meta-object of its own: found by its C++ type.
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (auto *d = dynamic_cast<tessary::frmStruct *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    // The designer's OK, which creates or accepts the destination.
+    void acceptDesigner() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer(); }));
+        auto *ok = designer()->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    // A new table at the source's own place: named, Start, the designer's OK.
+    void copyIntoNewTable(const QString &name) {
+        click(connection);
+        typeTableName(name);
+        pressButton("optStart");
+        acceptDesigner();
+    }
+    bool waitForState(int state, int ms = 30000) {
+        return QTest::qWaitFor([&] { return copyWindow() && copyWindow()->state() == state; }, ms);
+    }
+    // Picks an answer of the bad-record list by its text.
+    void chooseErrorAction(const QString &text) {
+        QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtErrorAction"));
+        ASSERT_TRUE(box && box->isVisible());
+        // The window is active again once the error box is gone.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (QRadioButton *r : box->findChildren<QRadioButton *>())
+            if (r->isVisible() && r->text().remove(u'&') == text) {
+                // On the button's round mark.
+                QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+                return;
+            }
+        // Shown as a list where the box is too low for option buttons.
+        for (QListWidget *list : box->findChildren<QListWidget *>())
+            for (int i = 0; list->isVisible() && i < list->count(); ++i)
+                if (list->item(i)->text().remove(u'&') == text) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
+        ADD_FAILURE() << "no choice " << text.toStdString();
+    }
+    void grab(const char *name) {
+        window->repaint();
+        QApplication::processEvents();
+        window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/%1.png").arg(QLatin1String(name)));
+    }
+};
+
+QList<QStringList> teaRows(const QString &file, const QString &table = QStringLiteral("Tea")) {
+    return sqliteRows(file,
+                      QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY Id")
+                          .arg(teaColumns, QString(table).replace(u'"', QStringLiteral("\"\""))));
+}
+
+TEST(RecordCopy, CopiesEveryRecordIntoANewTableWhoseNameNeedsQuoting) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    const QString source = u.table(QStringLiteral("Tea"));
+    ASSERT_TRUE(u.exportFrom(source));
+    EXPECT_EQ(u.copyWindow()->windowTitle(), QStringLiteral("Export from Tea"));
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+    // Table > Export leaves the scribbling block selected: another place
+    // than the source's, so the source's caption is proposed.
+    EXPECT_EQ(u.boxText("txtCon"), QStringLiteral("Scribbling-block"));
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("Tea"));
+
+    // The source's own connection: the user must name the new table.
+    u.click(u.connection);
+    EXPECT_EQ(u.boxText("txtTbl"), QString());
+    MessageBoxSeen noName;
+    u.user.answerMessage(forms::vbOK, readMessageBox(noName));
+    u.pressButton("optStart");
+    EXPECT_EQ(noName.text, QStringLiteral("Please type in a name for the destination table."));
+    EXPECT_EQ(noName.icon, QMessageBox::Warning);
+    EXPECT_TRUE(u.button("optStop")->isChecked());
+
+    // A quote, a blank, a dot and non-ASCII letters: one name.
+    const QString name = QStringLiteral("Tea \"copy\".Öl's");
+    u.typeTableName(name);
+    u.pressButton("optStart");
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::Blocked);
+    EXPECT_FALSE(u.copyWindow()->isEnabled());
+    EXPECT_EQ(u.info(),
+              QStringLiteral("This window is blocked while you are defining the destination."));
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Export to new table ") + name);
+    u.grab("recordcopy_designer");
+
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    EXPECT_TRUE(u.copyWindow()->isEnabled());
+    EXPECT_EQ(u.button("optStart")->text(), QStringLiteral("> &Commit"));
+    EXPECT_EQ(u.button("optStop")->text(), frmExport::stopMark() + QStringLiteral(" Roll&back"));
+    EXPECT_EQ(u.progress()->value(), u.progress()->maximum());
+    EXPECT_EQ(u.progress()->maximum(), 450);
+    // The main window's caption is its own again.
+    EXPECT_FALSE(u.window->windowTitle().contains(QStringLiteral("Export")));
+    u.grab("recordcopy_transferred");
+
+    MessageBoxSeen done;
+    u.user.answerMessage(forms::vbNo, readMessageBox(done));
+    u.pressButton("optStart");
+    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+    EXPECT_EQ(u.status(), QStringLiteral("Export completed. Ready to start new export."));
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+
+    const QList<QStringList> copied = teaRows(u.file, name);
+    EXPECT_EQ(copied.size(), 450);
+    EXPECT_EQ(copied, teaRows(u.file));
+    // Nothing else was made of the name's parts.
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name "
+                                                "LIKE '%copy%'")),
+              (QList<QStringList>{{QStringLiteral("1")}}));
+}
+
+// A destination that refuses some records: the user skips them all or
+// takes the whole copy back; the source stays as it was either way.
+struct RefusalCase {
+    const char *name;
+    bool commit;
+};
+
+class RecordCopyRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
+    // Stock must be there (NOT NULL): every 7th record has none; and the
+    // name short (CHECK): "Tea 10" and on are too long.
+    RecordCopyUser u(teaStatements(60) +
+                     QStringList{QStringLiteral(
+                         "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40) CHECK "
+                         "(length(Name) <= 5), Price DOUBLE, Stock INTEGER NOT NULL, Origin "
+                         "VARCHAR(30), Note VARCHAR(60))")});
+    ASSERT_TRUE(u.window);
+    const QList<QStringList> sourceRows = teaRows(u.file);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.click(u.table(QStringLiteral("Shelf")));
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("Shelf"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Append to Shelf"));
+
+    // The first refusal: "Tea 7" has no stock.
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("NOT NULL"), Qt::CaseInsensitive))
+        << refused.text.toStdString();
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    EXPECT_EQ(u.button("optStart")->text(), QStringLiteral("> Re&sume"));
+    u.grab("recordcopy_badrecord");
+
+    // Retrying the same record counts it once.
+    u.user.answerMessage(forms::vbOK);
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+
+    u.chooseErrorAction(QStringLiteral("Skip all bad records"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    // Ids 7 to 56 by sevens have no stock (8), and names longer than five
+    // characters fail the check: ids 10 to 60 (51), of which 14 to 56 by
+    // sevens (7) are among the first already.
+    const int refusedCount = 8 + 51 - 7;
+    EXPECT_EQ(u.status(),
+              QString::number(refusedCount) + QStringLiteral(" bad records during export"));
+
+    if (GetParam().commit) {
+        u.user.answerMessage(forms::vbNo);
+        u.pressButton("optStart");
+        QList<QStringList> kept;
+        for (const QStringList &row : sourceRows)
+            if (!row.at(3).isEmpty() && row.at(1).size() <= 5)
+                kept << row;
+        EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), kept);
+        EXPECT_EQ(kept.size(), 60 - refusedCount);
+    } else {
+        MessageBoxSeen cancelled;
+        u.user.answerMessage(forms::vbNo, readMessageBox(cancelled));
+        u.pressButton("optStop");
+        EXPECT_EQ(cancelled.text,
+                  QStringLiteral("Export cancelled\n\nDo you want to exit export?"));
+        EXPECT_EQ(u.status(), QStringLiteral("Export cancelled. Ready to start new export."));
+        EXPECT_TRUE(teaRows(u.file, QStringLiteral("Shelf")).isEmpty());
+    }
+    EXPECT_EQ(teaRows(u.file), sourceRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, RecordCopyRefusals,
+                         testing::Values(RefusalCase{"SkipAllAndCommit", true},
+                                         RefusalCase{"SkipAllAndRollBack", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyEnds) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.copyIntoNewTable(QStringLiteral("Paused"));
+    // Pause pressed right after the start.
+    ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+    u.pressButton("optPause");
+    ASSERT_TRUE(u.waitForState(frmExport::Paused));
+    EXPECT_EQ(u.progress()->value(), 201);
+    EXPECT_EQ(u.button("optStart")->text(), QStringLiteral("> Re&sume"));
+
+    // Closing is refused while the copy waits.
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.copyWindow()->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(refused.text, QStringLiteral("The export is not finished."));
+    ASSERT_TRUE(u.copyWindow());
+    EXPECT_TRUE(u.copyWindow()->isVisible());
+
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbYes);
+    u.pressButton("optStart");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+    EXPECT_EQ(tessary::Global::ExportState(), 0);
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Paused")), teaRows(u.file));
+}
+
+TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) {
+    RecordCopyUser u(teaStatements(3000));
+    ASSERT_TRUE(u.window);
+    const QString key = u.table(QStringLiteral("Tea"));
+    tessary::frmTab *source = u.exportFrom(key);
+    ASSERT_TRUE(source);
+    u.copyIntoNewTable(QStringLiteral("Orphan"));
+    ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+    u.pressButton("optPause");
+    ASSERT_TRUE(u.waitForState(frmExport::Paused));
+    // Table > Close on the source's node.
+    tessary::gTree()->SelectNode(vb::Variant(key));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+    EXPECT_EQ(tessary::Global::ExportState(), 0);
+    // The new table is there, empty: nothing of the copy was kept.
+    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM Orphan")).isEmpty());
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Tea")),
+              (QList<QStringList>{{QStringLiteral("3000")}}));
+}
+
+TEST(RecordCopy, TheDesignerGoingAwayNeverLeavesTheWindowBlocked) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.click(u.table(QStringLiteral("Product")));
+
+    // Closed by the user.
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    EXPECT_FALSE(u.copyWindow()->isEnabled());
+    u.designer()->parentWidget()->close();
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+    EXPECT_TRUE(u.copyWindow()->isEnabled());
+    EXPECT_TRUE(u.button("optStop")->isChecked());
+
+    // Loaded again for designing the table itself, as Alter Table does.
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    tessary::frmStruct *designer = u.designer();
+    designer->Pop(tessary::gTree()->ActiveTable(), QString(), nullptr);
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+    EXPECT_TRUE(u.copyWindow()->isEnabled());
+    designer->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+}
+
+TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
+    RecordCopyUser u({QStringLiteral("CREATE TABLE Tea (Id INTEGER PRIMARY KEY, Name TEXT)")});
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.copyIntoNewTable(QStringLiteral("Empty copy"));
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
+    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
+}
+
+// Between engines: a SQLite table into a new PostgreSQL table, and a
+// PostgreSQL table into an existing MariaDB table.
+class RecordCopyServers : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!pg.open())
+            GTEST_SKIP() << "no PostgreSQL; run under scripts/servers.sh";
+    }
+    static QList<QStringList> serverRows(const ado::ConnectionPtr &c, const QString &sql) {
+        QList<QStringList> rows;
+        for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            QStringList row;
+            for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i) {
+                const vb::Variant v = rs->Fields()->Item(i)->Value();
+                row << (v.isNull() ? QString() : vb::CStr(v));
+            }
+            rows << row;
+        }
+        return rows;
+    }
+    enginetest::EngineConnection pg{enginetest::engines[1]};
+};
+
+TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
+    RecordCopyUser u(teaStatements(300));
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+    const QString pgBranch =
+        tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(), QStringLiteral("public")});
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.expand(tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database()}));
+    u.click(pgBranch);
+    EXPECT_EQ(u.boxText("txtSchema"), QStringLiteral("public"));
+    const QString name = QStringLiteral("Tea \"pg\".Öl");
+    u.typeTableName(name);
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    const QList<QStringList> copied = serverRows(
+        pg.connection, QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", \"Note\" "
+                                      "FROM public.\"Tea \"\"pg\"\".Öl\" ORDER BY \"Id\""));
+    const QList<QStringList> expected = sqliteRows(
+        u.file, QStringLiteral("SELECT Id, Name, Stock, Origin, Note FROM Tea ORDER BY Id"));
+    EXPECT_EQ(copied.size(), 300);
+    EXPECT_EQ(copied, expected);
+}
+
+TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
+    enginetest::EngineConnection maria{enginetest::engines[2]};
+    if (!maria.open())
+        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+    pg.connection->Execute(QStringLiteral(
+        "CREATE TABLE tea (id INTEGER PRIMARY KEY, name VARCHAR(40), origin VARCHAR(30))"));
+    pg.connection->Execute(QStringLiteral(
+        "INSERT INTO tea SELECT i, 'Tea ' || i, CASE WHEN i = 5 THEN NULL ELSE 'Jökulsárlón' "
+        "END FROM generate_series(1, 40) AS i"));
+    maria.connection->Execute(QStringLiteral(
+        "CREATE TABLE shelf (id INTEGER PRIMARY KEY, name VARCHAR(40), origin VARCHAR(30) NOT "
+        "NULL)"));
+    RecordCopyUser u{QStringList()};
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+    const QString pgTables = tablewindowtest::keyOf(
+        {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
+    // The levels above the tables are loaded on the way.
+    const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("tea")});
+    tessary::gTree()->SelectNode(vb::Variant(source));
+    ASSERT_TRUE(u.exportFrom(source));
+    const QString shelf =
+        tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables"),
+                                QStringLiteral("shelf")});
+    tessary::gTree()->SelectNode(vb::Variant(tablewindowtest::keyOf(
+        {QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables")})));
+    u.click(shelf);
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("shelf"));
+    u.pressButton("optStart");
+    u.user.answerMessage(forms::vbOK);
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    u.chooseErrorAction(QStringLiteral("Skip this record"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    const QList<QStringList> copied = serverRows(
+        maria.connection, QStringLiteral("SELECT id, name, origin FROM shelf ORDER BY id"));
+    QList<QStringList> expected =
+        serverRows(pg.connection,
+                   QStringLiteral("SELECT id, name, origin FROM tea WHERE id <> 5 ORDER BY id"));
+    EXPECT_EQ(copied.size(), 39);
+    EXPECT_EQ(copied, expected);
+}
+
+} // namespace
