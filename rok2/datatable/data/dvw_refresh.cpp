@@ -197,9 +197,19 @@ void dvw::requery() {
                         additions += QStringLiteral(", ") + f->Name() +
                                      QStringLiteral(".ToString() _$") + f->Name();
                 if (!additions.isEmpty()) {
+                    const QString plain = mstrSqlSelect;
                     setSqlSelect(mstrSqlSelect + additions);
                     rs->Close();
-                    open();
+                    try {
+                        open();
+                    } catch (const vb::VbError &) {
+                        // Engines that have no text form of binary values
+                        // refuse the extra fields: the table opens without
+                        // them rather than not at all.
+                        vb::Err().Clear();
+                        setSqlSelect(plain);
+                        open();
+                    }
                 }
                 auto bookmarkable = [&] {
                     ado::PropertyPtr p = rs->Properties()->find(QStringLiteral("Bookmarkable"));

@@ -342,9 +342,6 @@ TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
     enginetest::EngineConnection db{GetParam()};
     OPEN_ENGINE_OR_SKIP(db);
     const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
-    if (!postgres)
-        GTEST_SKIP() << "the data table asks MariaDB for a text form of varbinary columns that it "
-                        "does not have, so no table with one opens there yet";
     const QString type = postgres ? QStringLiteral("bytea") : QStringLiteral("varbinary(8)");
     auto bytes = [&](const char *hex) {
         return postgres ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex))
