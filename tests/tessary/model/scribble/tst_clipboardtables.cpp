@@ -318,8 +318,9 @@ TEST_F(Block, MalformedInputIsReadOrRefused) {
             });
         EXPECT_EQ(block.pasteHtml(c.html), c.pasted);
         EXPECT_EQ(keys.size(), before + (c.pasted == Pasted::Made ? 1 : 0));
-        if (c.pasted == Pasted::Made && !c.rows.empty())
+        if (c.pasted == Pasted::Made && !c.rows.empty()) {
             EXPECT_EQ(cells(last()), c.rows);
+        }
     }
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(block.pasteRichText(garbage), Pasted::NoTable);
