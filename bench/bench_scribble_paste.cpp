@@ -16,9 +16,11 @@
 #include "tessary/model/scribble/clipboardtable.h"
 #include "tessary/model/scribble/cscribbleblock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,9 +45,15 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Clicks Yes on every question.
 class AnswerYes : public forms::PromptRunner {
 public:
-    int run(forms::Prompt &) override { return forms::vbYes; }
+    int run(forms::Prompt &prompt) override {
+        if (auto *box = qobject_cast<QMessageBox *>(prompt.dialog))
+            if (QAbstractButton *yes = forms::messageBoxButton(box, forms::vbYes))
+                yes->click();
+        return forms::vbYes;
+    }
 };
 
 QString makeText(long rows) {
@@ -129,7 +137,10 @@ int main(int argc, char **argv) {
     QString html;
     paste([&](tessary::CScribbleBlock &block) {
         QString copy = text;
-        block.pasteText(copy);
+        if (block.pasteText(copy) != tessary::CScribbleBlock::Pasted::Made) {
+            std::fprintf(stderr, "the text made no table\n");
+            std::exit(1);
+        }
         html = tessary::copyTable(block.OpenTable(QStringLiteral("Z1-0")), QString(),
                                   tessary::ClipboardTable::Html)
                    .html;

@@ -10,6 +10,9 @@
 #include "tessary/model/scribble/clipboardtable.h"
 #include "tessary/model/scribble/cscribbleblock.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,9 +25,13 @@ class TurnAnswerer : public forms::PromptRunner {
 public:
     TurnAnswerer() { m_previous = forms::PromptService::instance().setRunner(this); }
     ~TurnAnswerer() override { forms::PromptService::instance().setRunner(m_previous); }
-    int run(forms::Prompt &) override {
+    int run(forms::Prompt &prompt) override {
         static const int answers[] = {forms::vbYes, forms::vbNo, forms::vbCancel};
-        return answers[m_turn++ % 3];
+        const int answer = answers[m_turn++ % 3];
+        if (auto *box = qobject_cast<QMessageBox *>(prompt.dialog))
+            if (QAbstractButton *button = forms::messageBoxButton(box, answer))
+                button->click();
+        return answer;
     }
 
 private:
