@@ -1,7 +1,6 @@
 #include "tessary/model/scribble/cscribbleblock.h"
 
 #include "tessary/model/scribble/clipboardtable.h"
-#include "tessary/model/scribble/scribblenodes.h"
 
 #include "platform/ado/fields.h"
 #include "platform/forms/promptservice.h"

@@ -62,6 +62,18 @@ QChar codePageChar(uchar byte) {
     return QChar(char16_t(byte));
 }
 
+// The words that stand for one character.
+QChar symbolOf(QByteArrayView word) {
+    static const std::pair<const char *, char16_t> symbols[] = {
+        {"line", u'\n'},          {"tab", u'\t'},           {"emdash", u'\u2014'},
+        {"endash", u'\u2013'},    {"lquote", u'\u2018'},    {"rquote", u'\u2019'},
+        {"ldblquote", u'\u201c'}, {"rdblquote", u'\u201d'}, {"bullet", u'\u2022'}};
+    for (const auto &[name, c] : symbols)
+        if (word == name)
+            return QChar(c);
+    return QChar();
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -224,24 +236,8 @@ private:
                 text(QChar(u'\n'));
             else if (!skipping())
                 m_cell.clear();
-        } else if (name == "line") {
-            text(QChar(u'\n'));
-        } else if (name == "tab") {
-            text(QChar(u'\t'));
-        } else if (name == "emdash") {
-            text(QChar(u'\u2014'));
-        } else if (name == "endash") {
-            text(QChar(u'\u2013'));
-        } else if (name == "lquote") {
-            text(QChar(u'\u2018'));
-        } else if (name == "rquote") {
-            text(QChar(u'\u2019'));
-        } else if (name == "ldblquote") {
-            text(QChar(u'\u201c'));
-        } else if (name == "rdblquote") {
-            text(QChar(u'\u201d'));
-        } else if (name == "bullet") {
-            text(QChar(u'\u2022'));
+        } else if (const QChar symbol = symbolOf(name); !symbol.isNull()) {
+            text(symbol);
         }
     }
 
