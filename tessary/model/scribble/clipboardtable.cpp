@@ -122,29 +122,33 @@ ClipboardTable copyTable(const ado::RecordsetPtr &recordset, const QString &capt
 std::optional<PastedTable> readHtmlTable(const QString &html) {
     if (html.isEmpty())
         return std::nullopt;
-    const QStringList tables = HTML::tagContents(html, {QStringLiteral("table")});
-    const QString table = tables.isEmpty() || tables.first().isEmpty() ? html : tables.first();
+    // Views into the text: a large table is read without copies of its rows.
+    const QList<QStringView> tables = HTML::tagViews(html, {QStringLiteral("table")});
+    const QStringView table =
+        tables.isEmpty() || tables.first().isEmpty() ? QStringView(html) : tables.first();
     PastedTable result;
     // The caption reads as the cells do, so that a copied caption comes back
     // as it was written.
-    const QStringList captions = HTML::tagContents(table, {QStringLiteral("caption")});
+    const QList<QStringView> captions = HTML::tagViews(table, {QStringLiteral("caption")});
     if (!captions.isEmpty())
         result.caption = HTML::cellText(captions.first());
-    const QStringList rows = HTML::tagContents(table, {QStringLiteral("tr")});
+    const QList<QStringView> rows = HTML::tagViews(table, {QStringLiteral("tr")});
     if (rows.isEmpty())
         return std::nullopt;
+    result.rows.reserve(std::size_t(rows.size()));
     const QStringList cellTags{QStringLiteral("th"), QStringLiteral("td")};
     for (qsizetype r = 0; r < rows.size(); ++r) {
         // Header cells count as cells in every row: a row may start with one.
         QStringList tags;
-        const QStringList contents = HTML::tagContents(rows[r], cellTags, &tags);
+        const QList<QStringView> contents =
+            HTML::tagViews(rows[r], cellTags, r == 0 ? &tags : nullptr);
         if (r == 0)
             result.headerCells = tags.contains(QStringLiteral("th"));
         QStringList cells;
         cells.reserve(contents.size());
-        for (const QString &cell : contents)
+        for (const QStringView cell : contents)
             cells << HTML::cellText(cell);
-        result.rows.push_back(cells);
+        result.rows.push_back(std::move(cells));
     }
     return result;
 }

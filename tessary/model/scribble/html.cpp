@@ -45,10 +45,17 @@ bool tagNameEnds(QStringView text, qsizetype at) {
 }
 
 // The first "<tag" (any case) at or after from whose name ends there.
+// The markup before the name ("<" or "</") is found as it stands and the
+// name then compared in any case: far quicker than a search in any case.
 qsizetype findTag(QStringView text, QStringView open, qsizetype from) {
-    for (qsizetype at = text.indexOf(open, from, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(open, at + 1, Qt::CaseInsensitive)) {
-        if (tagNameEnds(text, at + open.size()))
+    const qsizetype markup = open.startsWith(u"</") ? 2 : 1;
+    const QStringView lead = open.first(markup);
+    const QStringView name = open.sliced(markup);
+    for (qsizetype at = text.indexOf(lead, from); at >= 0; at = text.indexOf(lead, at + 1)) {
+        const qsizetype nameAt = at + markup;
+        if (text.size() - nameAt >= name.size() &&
+            text.sliced(nameAt, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+            tagNameEnds(text, nameAt + name.size()))
             return at;
     }
     return -1;
@@ -140,12 +147,16 @@ QString strTHtml(const QString &text) {
     return out;
 }
 
-QStringList tagContents(const QString &text, const QStringList &tags, QStringList *found) {
-    QStringList result;
-    const QStringView all(text);
+QList<QStringView> tagViews(QStringView all, const QStringList &tags, QStringList *found) {
+    QList<QStringView> result;
     // The next start tag of any of the names: its place and which name. The
     // places found are kept, so that the text is searched once per name.
     std::vector<qsizetype> places(std::size_t(tags.size()), -2);
+    QStringList opens, closes;
+    for (const QString &tag : tags) {
+        opens << QLatin1Char('<') + tag;
+        closes << QStringLiteral("</") + tag;
+    }
     const auto next = [&](qsizetype from, qsizetype *which) {
         qsizetype best = -1;
         for (qsizetype t = 0; t < tags.size(); ++t) {
@@ -153,7 +164,7 @@ QStringList tagContents(const QString &text, const QStringList &tags, QStringLis
             if (at == -1)
                 continue; // none left
             if (at < from)
-                at = findTag(all, QString(QLatin1Char('<') + tags[t]), from);
+                at = findTag(all, opens[t], from);
             if (at >= 0 && (best < 0 || at < best)) {
                 best = at;
                 *which = t;
@@ -164,7 +175,7 @@ QStringList tagContents(const QString &text, const QStringList &tags, QStringLis
     qsizetype tag = 0;
     qsizetype at = next(0, &tag);
     while (at >= 0) {
-        const QString close = QStringLiteral("</") + tags[tag];
+        const QString &close = closes[tag];
         qsizetype nextTag = 0;
         const qsizetype following = next(at + 1 + tags[tag].size(), &nextTag);
         const qsizetype pieceEnd = following < 0 ? all.size() : following;
@@ -174,10 +185,10 @@ QStringList tagContents(const QString &text, const QStringList &tags, QStringLis
         const qsizetype gt = piece.indexOf(u'>', at + 1 + tags[tag].size());
         // An element whose end tag is missing ends where the next begins,
         // as browsers read it: its text is kept.
-        QString content;
+        QStringView content;
         if (gt >= 0) {
-            const qsizetype end = piece.indexOf(close, gt + 1, Qt::CaseInsensitive);
-            content = piece.sliced(gt + 1, (end >= 0 ? end : piece.size()) - gt - 1).toString();
+            const qsizetype end = findTag(piece, close, gt + 1);
+            content = piece.sliced(gt + 1, (end >= 0 ? end : piece.size()) - gt - 1);
         }
         result << content;
         if (found)
@@ -188,7 +199,20 @@ QStringList tagContents(const QString &text, const QStringList &tags, QStringLis
     return result;
 }
 
-QString cellText(const QString &html) {
+QStringList tagContents(const QString &text, const QStringList &tags, QStringList *found) {
+    QStringList result;
+    for (const QStringView content : tagViews(text, tags, found))
+        result << content.toString();
+    return result;
+}
+
+QString cellText(QStringView html) {
+    // Most cells are plain text: nothing to read.
+    bool plain = true;
+    for (const QChar c : html)
+        plain = plain && c != u'&' && c != u'<' && !isSpace(c);
+    if (plain)
+        return html.toString();
     QString out;
     out.reserve(html.size());
     const qsizetype n = html.size();
@@ -219,7 +243,7 @@ QString cellText(const QString &html) {
                 put(c);
                 continue;
             }
-            const QStringView name = QStringView(html).sliced(i + 1, end - i - 1);
+            const QStringView name = html.sliced(i + 1, end - i - 1);
             if (name.startsWith(u'#')) {
                 const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
                 const QString chars = codePoint(name.sliced(hex ? 2 : 1), hex);
@@ -248,9 +272,7 @@ QString cellText(const QString &html) {
             while (nameEnd < gt && isNameChar(html.at(nameEnd)))
                 ++nameEnd;
             // <br>, <br/> and <br style=...> all break the line.
-            if (QStringView(html)
-                    .sliced(i + 1, nameEnd - i - 1)
-                    .compare(u"br", Qt::CaseInsensitive) == 0) {
+            if (html.sliced(i + 1, nameEnd - i - 1).compare(u"br", Qt::CaseInsensitive) == 0) {
                 blank = false;
                 out += u'\n';
             }

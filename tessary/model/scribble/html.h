@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -27,10 +29,13 @@ QString strTHtml(const QString &text);
 // that start tag when the end tag is missing; an element without ">" is
 // empty. found, when given, gets each element's tag name.
 QStringList tagContents(const QString &text, const QStringList &tags, QStringList *found = nullptr);
+// The same as views into the text, which must outlive them.
+QList<QStringView> tagViews(QStringView text, const QStringList &tags,
+                            QStringList *found = nullptr);
 // The text of a cell's HTML as a browser shows it: references (&nbsp;, &#n;,
 // &#xh; and the common names) read, <br> tags as line feeds, other tags
 // dropped, runs of white space as one blank. An "&" that starts no
 // reference, or a "<" that starts no tag, stands for itself.
-QString cellText(const QString &html);
+QString cellText(QStringView html);
 
 } // namespace tessary::HTML
