@@ -124,6 +124,10 @@ TEST(Clipboard, AnotherProgramsSpreadsheetIsPastedAfterTheNamesQuestion) {
     EXPECT_EQ(shown.captions, (QStringList{"City", "Note"}));
     EXPECT_EQ(shown.rows,
               (QList<QStringList>{{QString::fromUtf8("Zürich"), "R & D\n2nd line"}, {"3", ""}}));
+    pasted->frame()->resize(500, 220);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard_spreadsheet.png")));
 }
 
 // Rich text alone (a word processor's table) and text alone (a text
