@@ -279,7 +279,13 @@ QString cellText(QStringView html) {
             i = gt;
             continue;
         }
+        // A run of plain characters goes in at once.
+        qsizetype end = i + 1;
+        while (end < n && html.at(end) != u'&' && html.at(end) != u'<' && !isSpace(html.at(end)))
+            ++end;
         put(c);
+        out += html.sliced(i + 1, end - i - 1);
+        i = end - 1;
     }
     return out;
 }
