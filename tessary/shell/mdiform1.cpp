@@ -10,6 +10,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/scribble/cscribbleblock.h"
+#include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/treewindow/frmtree.h"
@@ -94,6 +95,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setTableCommandHandlers();
     setBackupHandlers();
     setRecordCopyHandlers();
+    setClipboardHandlers();
 
     setDockingHandlers();
     auto *treeWindow = new tessary::frmTree(d->treeHost->pane());
@@ -297,6 +299,10 @@ bool MDIForm1::queryUnload() {
     std::vector<ado::ConnectionPtr> &connections = gConnections();
     for (std::size_t i = 1; i < connections.size(); ++i) {
         const ado::ConnectionPtr connection = connections[i];
+        // An empty entry: the scribbling block's, whose tables the user may
+        // want to keep.
+        if (!connection && !CloseConScribble())
+            return false;
         if (!connection || connection->State() != 1)
             continue;
         vb::resumeNext([&] { connection->Close(); });

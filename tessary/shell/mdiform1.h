@@ -131,6 +131,7 @@ private:
     void setTableCommandHandlers();
     void setBackupHandlers();
     void setRecordCopyHandlers();
+    void setClipboardHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
     void setViewHandlers();

@@ -8,6 +8,7 @@
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/schema/databases.h"
+#include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -327,10 +328,14 @@ bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
         if (answer == forms::vbYes && !saveConnection(nodCon))
             return false;
     }
-    Global::CloseTableFormsOfConnection(nodCon);
     const QString key = nodCon->Key();
     const int number = key.mid(1).toInt();
     const ado::ConnectionPtr connection = connectionAt(number);
+    // The scribbling block asks before its windows go, so that Cancel keeps
+    // them too.
+    if (!connection && key == ScribbleBlockKey() && !CloseConScribble())
+        return false;
+    Global::CloseTableFormsOfConnection(nodCon);
     if (connection) {
         vb::Variant fileType;
         vb::resumeNext([&] { fileType = Global::GetNodeTag(nodCon, tsFileType); });

@@ -182,6 +182,9 @@ const std::pair<const char *, Parser> parsers[] = {
     {"options", optionsList},
     {"recordsource", recordSource},
     {"literal", literal},
+    {"clipboardhtml", clipboardHtml},
+    {"clipboardrtf", clipboardRichText},
+    {"clipboardtext", clipboardText},
 };
 
 } // namespace

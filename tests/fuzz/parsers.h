@@ -22,6 +22,9 @@ void criteria(const QByteArray &input);
 void optionsList(const QByteArray &input);
 void recordSource(const QByteArray &input);
 void literal(const QByteArray &input);
+void clipboardHtml(const QByteArray &input);
+void clipboardRichText(const QByteArray &input);
+void clipboardText(const QByteArray &input);
 
 // The parser of a target by its name ("format", "criteria", ...), or null.
 Parser parserNamed(const QString &name);

@@ -22,8 +22,6 @@ QString rtfText(const QString &text) {
             out += c;
         } else if (u == '\n') {
             out += QStringLiteral("\\line ");
-        } else if (u == '\r') {
-            continue;
         } else if (u == '\t') {
             out += QStringLiteral("\\tab ");
         } else if (u > 126 || u < 32) {
@@ -124,30 +122,33 @@ ClipboardTable copyTable(const ado::RecordsetPtr &recordset, const QString &capt
 std::optional<PastedTable> readHtmlTable(const QString &html) {
     if (html.isEmpty())
         return std::nullopt;
-    const QStringList tables = HTML::tagContents(html, QStringLiteral("table"));
-    const QString table = tables.isEmpty() || tables.first().isEmpty() ? html : tables.first();
+    // Views into the text: a large table is read without copies of its rows.
+    const QList<QStringView> tables = HTML::tagViews(html, {QStringLiteral("table")});
+    const QStringView table =
+        tables.isEmpty() || tables.first().isEmpty() ? QStringView(html) : tables.first();
     PastedTable result;
-    const QStringList captions = HTML::tagContents(table, QStringLiteral("caption"));
+    // The caption reads as the cells do, so that a copied caption comes back
+    // as it was written.
+    const QList<QStringView> captions = HTML::tagViews(table, {QStringLiteral("caption")});
     if (!captions.isEmpty())
-        result.caption = captions.first();
-    const QStringList rows = HTML::tagContents(table, QStringLiteral("tr"));
+        result.caption = HTML::cellText(captions.first());
+    const QList<QStringView> rows = HTML::tagViews(table, {QStringLiteral("tr")});
     if (rows.isEmpty())
         return std::nullopt;
+    result.rows.reserve(std::size_t(rows.size()));
+    const QStringList cellTags{QStringLiteral("th"), QStringLiteral("td")};
     for (qsizetype r = 0; r < rows.size(); ++r) {
+        // Header cells count as cells in every row: a row may start with one.
+        QStringList tags;
+        const QList<QStringView> contents =
+            HTML::tagViews(rows[r], cellTags, r == 0 ? &tags : nullptr);
+        if (r == 0)
+            result.headerCells = tags.contains(QStringLiteral("th"));
         QStringList cells;
-        if (r == 0) {
-            const QStringList headers = HTML::tagContents(rows[r], QStringLiteral("th"));
-            if (!headers.isEmpty()) {
-                result.headerCells = true;
-                for (const QString &h : headers)
-                    cells << HTML::cellText(h);
-                result.rows.push_back(cells);
-                continue;
-            }
-        }
-        for (const QString &cell : HTML::tagContents(rows[r], QStringLiteral("td")))
+        cells.reserve(contents.size());
+        for (const QStringView cell : contents)
             cells << HTML::cellText(cell);
-        result.rows.push_back(cells);
+        result.rows.push_back(std::move(cells));
     }
     return result;
 }

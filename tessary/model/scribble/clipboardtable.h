@@ -2,6 +2,8 @@
 
 #include "platform/ado/recordset.h"
 
+#include <QByteArray>
+
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,11 @@ std::optional<PastedTable> readHtmlTable(const QString &html);
 // The lines of a tab-separated text (one trailing line feed dropped, carriage
 // returns removed from the cells); nullopt for an empty text.
 std::optional<PastedTable> readTextTable(QString text);
+
+// The table of a rich text: the cell texts of its rows (\intbl ... \cell
+// ... \row), escapes read; nullopt when the text is no rich text or has no
+// row. Rich text has no header cells: headerCells stays false.
+std::optional<PastedTable> readRtfTable(const QByteArray &rtf);
 
 // The letter name of the n-th field made without a name (0: "A").
 QString letterName(int n);

@@ -1,5 +1,7 @@
 #include "tessary/model/scribble/copytable.h"
 
+#include "platform/forms/promptservice.h"
+#include "platform/forms/runtime.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/ctable.h"
@@ -36,14 +38,35 @@ QString captionOf(const CTable &table) {
     return numeric ? QString() : caption;
 }
 
-std::optional<QString> copy(int format) {
+// A window still fetching its rows gives them all before they are copied.
+void waitForRows(const ado::RecordsetPtr &recordset) {
+    while (recordset->State() & ado::adStateFetching)
+        forms::DoEvents();
+}
+
+std::optional<QString> copy(int format, bool mayOpen) {
     CTree *tree = gTree();
     if (!tree)
         vb::raiseError(5);
     const CTable table = tree->ActiveTable();
-    const ado::RecordsetPtr recordset = recordsetOf(table);
-    if (!recordset)
+    if (table.isNothing())
         return std::nullopt;
+    const ado::RecordsetPtr recordset = recordsetOf(table);
+    if (!recordset) {
+        if (format != 0 || !mayOpen)
+            return std::nullopt;
+        const int answer = forms::MsgBox(
+            QStringLiteral("The table will be opened in order to copy its contents to the "
+                           "clipboard."),
+            forms::vbInformation | forms::vbOKCancel, QStringLiteral("Copy table"));
+        if (answer != forms::vbOK)
+            return std::nullopt;
+        tree->OpenTbl();
+        // A table that did not open has been reported; it is not asked for
+        // again.
+        return copy(format, false);
+    }
+    waitForRows(recordset);
     const int formats = format == 0 ? int(ClipboardTable::All) : format;
     const ClipboardTable out = copyTable(recordset, captionOf(table), formats);
     switch (format) {
@@ -70,7 +93,7 @@ std::optional<QString> copy(int format) {
 
 std::optional<QString> CopyTable(int format) {
     try {
-        return copy(format);
+        return copy(format, true);
     } catch (const vb::VbError &) {
         vb::raiseError(5);
     }

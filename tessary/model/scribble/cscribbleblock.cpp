@@ -1,11 +1,12 @@
 #include "tessary/model/scribble/cscribbleblock.h"
 
 #include "tessary/model/scribble/clipboardtable.h"
-#include "tessary/model/scribble/scribblenodes.h"
 
 #include "platform/ado/fields.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
+
+#include <QSet>
 
 namespace tessary {
 
@@ -15,13 +16,40 @@ const QString ReadingTitle = QStringLiteral("Reading clipboard");
 constexpr int QuestionButtons =
     forms::vbYesNoCancel | forms::vbQuestion | forms::vbMsgBoxSetForeground;
 
+// A line as the questions show it: long cells and long lines are cut, so
+// that a cell of a megabyte still leaves a box that fits the screen.
+QString shownLine(const QStringList &cells, const QString &separator) {
+    constexpr qsizetype CellLength = 60;
+    constexpr qsizetype LineLength = 400;
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += separator;
+        QString cell = cells[i];
+        if (cell.size() > CellLength)
+            cell = cell.left(CellLength) + QStringLiteral("...");
+        line += cell;
+        if (line.size() > LineLength)
+            return line.left(LineLength) + QStringLiteral("...");
+    }
+    return line;
+}
+
+qsizetype widthOf(const PastedTable &table, std::size_t firstRow = 0) {
+    qsizetype width = 0;
+    for (std::size_t r = firstRow; r < table.rows.size(); ++r)
+        width = std::max(width, table.rows[r].size());
+    return width;
+}
+
 int ask(const QString &question, const QString &line) {
     return forms::MsgBox(question + QStringLiteral("\n\n") + line, QuestionButtons, ReadingTitle);
 }
 
 // Appends a field under the first name the recordset takes: the name, the
 // name with 2 up to 10, the letter name, the letter name with 2 up to 10.
-void appendField(const ado::RecordsetPtr &rs, const QString &name) {
+// taken holds the names so far, in lower case.
+void appendField(const ado::RecordsetPtr &rs, const QString &name, QSet<QString> &taken) {
     QStringList tries;
     if (!name.isEmpty()) {
         tries << name;
@@ -33,29 +61,17 @@ void appendField(const ado::RecordsetPtr &rs, const QString &name) {
     for (int n = 2; n <= 10; ++n)
         tries << letter + QString::number(n);
     for (const QString &tryName : tries) {
-        bool taken = false;
-        for (int i = 0; i < rs->Fields()->Count(); ++i)
-            taken =
-                taken || rs->Fields()->Item(i)->Name().compare(tryName, Qt::CaseInsensitive) == 0;
-        if (taken)
+        if (taken.contains(tryName.toLower()))
             continue;
         if (vb::resumeNext(
-                [&] { rs->Fields()->Append(tryName, ado::adVariant, 0, ado::adFldIsNullable); }))
+                [&] { rs->Fields()->Append(tryName, ado::adVariant, 0, ado::adFldIsNullable); })) {
+            taken.insert(tryName.toLower());
             return;
+        }
     }
 }
 
 } // namespace
-
-CScribbleBlock &ScribbleBlock() {
-    // Pasted tables become nodes of the tree's scribbling block.
-    static CScribbleBlock block = [] {
-        CScribbleBlock made;
-        made.setNodeMaker(&NewTblScribble);
-        return made;
-    }();
-    return block;
-}
 
 ado::RecordsetPtr CScribbleBlock::OpenTable(const QString &name) {
     const auto it = m_tables.find(name);
@@ -94,15 +110,24 @@ void CScribbleBlock::RemoveAllTables() {
     m_tables.clear();
 }
 
-bool CScribbleBlock::makeTable(const QString &caption, const PastedTable &table,
-                               std::size_t firstDataRow, const QStringList &names) {
-    if (!m_makeNode || names.isEmpty())
-        return false;
+CScribbleBlock::Pasted CScribbleBlock::makeTable(const QString &caption, const PastedTable &table,
+                                                 std::size_t firstDataRow,
+                                                 const QStringList &names) {
+    if (!m_makeNode)
+        return Pasted::NoTable;
+    // A row longer than the names gets fields of letter names for its extra
+    // cells: no cell of the clipboard is dropped.
+    const qsizetype width = std::max(names.size(), widthOf(table, firstDataRow));
+    if (width == 0)
+        return Pasted::NoTable;
+    if (width > MaxColumns)
+        return Pasted::TooWide;
     // The recordset is made and filled before its node, so that a failure
     // leaves no node without a table.
     ado::RecordsetPtr rs = NewTable(QString(), nullptr);
-    for (const QString &name : names)
-        appendField(rs, name);
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < width; ++i)
+        appendField(rs, names.value(i), taken);
     rs->Open();
     const int count = rs->Fields()->Count();
     for (std::size_t r = firstDataRow; r < table.rows.size(); ++r) {
@@ -118,41 +143,47 @@ bool CScribbleBlock::makeTable(const QString &caption, const PastedTable &table,
     if (!(rs->BOF() && rs->EOF_()))
         rs->MoveFirst();
     NewTable(m_makeNode(caption), rs);
-    return true;
+    return Pasted::Made;
 }
 
-bool CScribbleBlock::PasteTableFromHtml(const QString &html) {
+CScribbleBlock::Pasted CScribbleBlock::pasteWithoutHeaderCells(const PastedTable &table) {
+    if (widthOf(table) == 0)
+        return Pasted::NoTable;
+    if (widthOf(table) > MaxColumns)
+        return Pasted::TooWide;
+    const QStringList &first = table.rows.front();
+    const int answer = ask(QStringLiteral("Does this line contain the column names?"),
+                           shownLine(first, QStringLiteral("\t")) + QLatin1Char('\t'));
+    // Cancel counts as No here: the table is still made.
+    if (answer == forms::vbYes)
+        return makeTable(table.caption, table, 1, first);
+    return makeTable(table.caption, table, 0, QStringList());
+}
+
+CScribbleBlock::Pasted CScribbleBlock::pasteHtml(const QString &html) {
     const std::optional<PastedTable> table = readHtmlTable(html);
     if (!table || table->rows.empty())
-        return false;
-    const QStringList &first = table->rows.front();
-    QStringList names;
-    std::size_t firstData = 0;
-    bool named = table->headerCells;
-    if (!named) {
-        QString line;
-        for (const QString &cell : first)
-            line += cell + QLatin1Char('\t');
-        // Cancel counts as No here: the table is still made.
-        named =
-            ask(QStringLiteral("Does this line contain the column names?"), line) == forms::vbYes;
-    }
-    if (named) {
-        names = first;
-        firstData = 1;
-    } else {
-        for (qsizetype i = 0; i < first.size(); ++i)
-            names << QString();
-    }
-    return makeTable(table->caption, *table, firstData, names);
+        return Pasted::NoTable;
+    if (table->headerCells)
+        return makeTable(table->caption, *table, 1, table->rows.front());
+    return pasteWithoutHeaderCells(*table);
 }
 
-bool CScribbleBlock::PasteTableFromText(QString &text) {
+CScribbleBlock::Pasted CScribbleBlock::pasteRichText(const QByteArray &rtf) {
+    const std::optional<PastedTable> table = readRtfTable(rtf);
+    if (!table || table->rows.empty())
+        return Pasted::NoTable;
+    return pasteWithoutHeaderCells(*table);
+}
+
+CScribbleBlock::Pasted CScribbleBlock::pasteText(QString &text) {
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     const std::optional<PastedTable> table = readTextTable(text);
     if (!table || table->rows.empty() || text.isEmpty())
-        return false;
+        return Pasted::NoTable;
+    if (widthOf(*table) > MaxColumns)
+        return Pasted::TooWide;
     QString caption;
     std::size_t first = 0;
     const QStringList &firstLine = table->rows.front();
@@ -161,31 +192,36 @@ bool CScribbleBlock::PasteTableFromText(QString &text) {
         onlyFirstCell = onlyFirstCell && firstLine[i].isEmpty();
     if (onlyFirstCell) {
         const int answer =
-            ask(QStringLiteral("Is this the table's name?"), firstLine.join(QLatin1Char('\t')));
+            ask(QStringLiteral("Is this the table's name?"), shownLine(firstLine, QString()));
         if (answer == forms::vbCancel)
-            return false;
+            return Pasted::Cancelled;
         if (answer == forms::vbYes) {
             caption = firstLine.value(0);
             first = 1;
         }
     }
     if (first >= table->rows.size())
-        return false;
+        return Pasted::NoTable;
     const QStringList &header = table->rows[first];
     const int answer = ask(QStringLiteral("Does this line contain the column names?"),
-                           header.join(QLatin1Char('\t')));
+                           shownLine(header, QStringLiteral("\t")));
     if (answer == forms::vbCancel)
-        return false;
+        return Pasted::Cancelled;
     QStringList names;
     if (answer == forms::vbYes) {
         for (QString name : header)
             names << name.replace(QLatin1Char('.'), QLatin1Char('_'));
         ++first;
-    } else {
-        for (qsizetype i = 0; i < header.size(); ++i)
-            names << QString();
     }
     return makeTable(caption, *table, first, names);
+}
+
+bool CScribbleBlock::PasteTableFromHtml(const QString &html) {
+    return pasteHtml(html) == Pasted::Made;
+}
+
+bool CScribbleBlock::PasteTableFromText(QString &text) {
+    return pasteText(text) == Pasted::Made;
 }
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "platform/ado/recordset.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,13 @@ struct PastedTable;
 // Variant fields that may be Null; an empty cell is Null.
 class CScribbleBlock {
 public:
+    // What a paste came to: a table made, nothing that reads as a table, the
+    // user's Cancel, or a table too wide to be made.
+    enum class Pasted { Made, NoTable, Cancelled, TooWide };
+    // More columns than any table a person pastes: text of that width is
+    // no table (binary data read as text, say).
+    static constexpr int MaxColumns = 2000;
+
     // Adds the tree node of a new scribble table with the given caption and
     // gives its key; set by the tree, which owns the nodes.
     using NodeMaker = std::function<QString(const QString &caption)>;
@@ -30,15 +38,23 @@ public:
     // Removes a table; an unknown key raises 5.
     void RemoveTable(const QString &key);
     void RemoveAllTables();
+    bool isEmpty() const { return m_tables.empty(); }
 
     // Makes a scribble table from an HTML fragment or from tab-separated
     // lines; true when one was made. The questions go through the prompts.
     bool PasteTableFromHtml(const QString &html);
     bool PasteTableFromText(QString &table);
 
+    // The same, telling why no table was made; rich text is read as HTML
+    // without header cells is.
+    Pasted pasteHtml(const QString &html);
+    Pasted pasteRichText(const QByteArray &rtf);
+    Pasted pasteText(QString &text);
+
 private:
-    bool makeTable(const QString &caption, const PastedTable &table, std::size_t firstDataRow,
-                   const QStringList &names);
+    Pasted pasteWithoutHeaderCells(const PastedTable &table);
+    Pasted makeTable(const QString &caption, const PastedTable &table, std::size_t firstDataRow,
+                     const QStringList &names);
     std::map<QString, ado::RecordsetPtr> m_tables;
     NodeMaker m_makeNode;
 };

@@ -1,6 +1,7 @@
 #include "tessary/model/scribble/scribblenodes.h"
 
 #include "platform/forms/nodes.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
@@ -13,6 +14,7 @@ namespace tessary {
 namespace {
 
 struct BlockState {
+    const CTree *tree = nullptr; // the tree the block was made in
     QString key;
     long count = 0;
 };
@@ -26,14 +28,31 @@ BlockState &block() {
 // numbering starts again.
 forms::NodePtr blockNode() {
     CTree *tree = gTree();
-    forms::NodePtr node =
-        tree && !block().key.isEmpty() ? tree->Nodes().find(block().key) : nullptr;
+    forms::NodePtr node = tree && tree == block().tree && !block().key.isEmpty()
+                              ? tree->Nodes().find(block().key)
+                              : nullptr;
+    // A tree made anew may reuse the old one's place and give the key to a
+    // connection: the block's entry is the empty one.
+    const auto &connections = gConnections();
+    const std::size_t number = std::size_t(block().key.mid(1).toULongLong());
+    if (node && (number >= connections.size() || connections[number]))
+        node = nullptr;
     if (!node)
         block() = BlockState();
     return node;
 }
 
 } // namespace
+
+CScribbleBlock &ScribbleBlock() {
+    // Pasted tables become nodes of the tree's scribbling block.
+    static CScribbleBlock block = [] {
+        CScribbleBlock made;
+        made.setNodeMaker(&NewTblScribble);
+        return made;
+    }();
+    return block;
+}
 
 QString ScribbleBlockKey() {
     return blockNode() ? block().key : QString();
@@ -57,6 +76,7 @@ void NewConScribble() {
                                       vb::Variant(), vb::Variant());
         node->setExpandedImage(std::int16_t(imgConnection));
         block().key = key;
+        block().tree = tree;
     }
     tree->SelectNode(vb::Variant(node));
 }
@@ -80,6 +100,25 @@ QString NewTblScribble(const QString &caption) {
     Global::SetNodeTag(parent, tsLastObjectKey, vb::Variant(key));
     tree->SelectNode(vb::Variant(node));
     return key;
+}
+
+bool CloseConScribble() {
+    const forms::NodePtr node = blockNode();
+    if (!node)
+        return true;
+    if (node->Children() > 0) {
+        const int answer = forms::MsgBox(
+            QStringLiteral("The scribbling-block will be closed and all scribble tables will be "
+                           "deleted."),
+            forms::vbOKCancel, QStringLiteral("Close Scribbling-block"));
+        if (answer == forms::vbCancel)
+            return false;
+    }
+    ScribbleBlock().RemoveAllTables();
+    // The node goes with the connection's close; the next block starts its
+    // numbering again.
+    block() = BlockState();
+    return true;
 }
 
 } // namespace tessary

@@ -12,6 +12,9 @@ void NewConScribble();
 // Adds a scribble table node (making the block first when needed), selects
 // it and gives its key; an empty caption becomes the table's number.
 QString NewTblScribble(const QString &caption);
+// Closes the block after asking, when it holds tables, whether they may go;
+// false when the user keeps it. The caller removes the node.
+bool CloseConScribble();
 // The block's node key, empty while there is no block.
 QString ScribbleBlockKey();
 

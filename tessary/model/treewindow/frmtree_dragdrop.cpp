@@ -9,8 +9,7 @@
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/scribble/clipboardtable.h"
 #include "tessary/model/scribble/copytable.h"
-#include "tessary/model/scribble/cscribbleblock.h"
-#include "tessary/model/scribble/html.h"
+#include "tessary/model/scribble/pastetable.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -96,23 +95,9 @@ bool frmTree::dropData(const QMimeData *data) {
                 host->OpenJet(url.toLocalFile(), 0, false);
         return true;
     }
-    if (data->hasHtml()) {
-        // Windows programs wrap the table in the clipboard's header of
-        // offsets; the fragment is then what lies between them.
-        const QString html = data->html();
-        const QString fragment = HTML::GetHtmlFragment(html);
-        bool made = false;
-        vb::resumeNext([&] {
-            made = ScribbleBlock().PasteTableFromHtml(fragment.isEmpty() ? html : fragment);
-        });
-        return made;
-    }
-    if (data->hasText()) {
-        QString text = data->text();
-        bool made = false;
-        vb::resumeNext([&] { made = ScribbleBlock().PasteTableFromText(text); });
-        return made;
-    }
+    // A dropped table is read as a pasted one is.
+    if (data->hasHtml() || data->hasText() || data->hasFormat(QStringLiteral("text/rtf")))
+        return PasteTableFromMimeData(data) == CScribbleBlock::Pasted::Made;
     forms::MsgBox(QStringLiteral("Wrong Drag and Drop Source"), forms::vbOKOnly);
     return false;
 }

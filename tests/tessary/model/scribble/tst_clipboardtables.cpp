@@ -4,6 +4,8 @@
 #include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/scribble/html.h"
 
+#include "tests/support/messageboxseen.h"
+
 #include "platform/ado/fields.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
@@ -71,25 +73,31 @@ struct Block : ::testing::Test {
     ado::RecordsetPtr last() { return block.OpenTable(keys.last()); }
 };
 
+QString repeated(const QString &piece, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 TEST(ClipboardHtml, EscapesEveryCharacterOutsidePlainAscii) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("x y"), QStringLiteral("x&nbsp;y")},
-        {QStringLiteral("a\r\nb"), QStringLiteral("a<BR>b")},
-        {QStringLiteral("\t"), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a&#13;<BR>b")},
+        {QStringLiteral("\t"), QStringLiteral("&#9;")},
         {QStringLiteral("<&>"), QStringLiteral("&#60;&#38;&#62;")},
         {QStringLiteral("{|}~"), QStringLiteral("&#123;&#124;&#125;&#126;")},
         {QString::fromUtf8("ä語"), QStringLiteral("&#228;&#35486;")},
+        {QString::fromUtf8("😀"), QStringLiteral("&#128512;")},
+        {QStringLiteral("a\\b\"'"), QStringLiteral("a\\b\"'")},
     };
     for (const auto &[text, html] : cases) {
         EXPECT_EQ(HTML::strTHtml(text), html) << text.toStdString();
-        QString back = text;
-        back.remove(QLatin1Char('\r'));
-        back.replace(QLatin1Char('\t'), QStringLiteral("    "));
-        EXPECT_EQ(HTML::cellText(html), back) << html.toStdString();
+        EXPECT_EQ(HTML::cellText(html), text) << html.toStdString();
     }
 }
 
-TEST(ClipboardHtml, TheHeaderCountsOffsetsFromTheStart) {
+TEST(ClipboardHtml, TheHeaderCountsByteOffsetsFromTheStart) {
     const QString fragment = QStringLiteral("<table><tr><td>1</td></tr></table>");
     const QString cf = HTML::BuildCfHtml(fragment, QStringLiteral("<HTML><BODY>"),
                                          QStringLiteral("</BODY></HTML>"));
@@ -99,17 +107,37 @@ TEST(ClipboardHtml, TheHeaderCountsOffsetsFromTheStart) {
         QStringLiteral("EndHTML:%1").arg(171 + fragment.size(), 10, 10, QLatin1Char('0'))));
     EXPECT_EQ(cf.mid(105, 12), QStringLiteral("<HTML><BODY>"));
     EXPECT_EQ(HTML::GetHtmlFragment(cf), fragment);
+    // Characters beyond ASCII take several bytes: the offsets still find the
+    // fragment.
+    const QString wide = QString::fromUtf8("<table><tr><td>Zürich 語</td></tr></table>");
+    const QString cfWide = HTML::BuildCfHtml(wide, QString::fromUtf8("<HTML><BODY>é"),
+                                             QStringLiteral("</BODY></HTML>"));
+    EXPECT_EQ(HTML::GetHtmlFragment(cfWide), wide);
     EXPECT_EQ(HTML::GetHtmlFragment(QStringLiteral("StartFragment:x")), QString());
     EXPECT_EQ(HTML::GetHtmlFragment(QStringLiteral("StartFragment:99999 EndFragment:5")),
+              QString());
+    EXPECT_EQ(HTML::GetHtmlFragment(QStringLiteral("StartFragment:5 EndFragment:99999")),
               QString());
 }
 
 TEST(ClipboardHtml, CellTextReadsMarkupAndKeepsStrayCharacters) {
     const std::pair<const char *, const char *> cases[] = {
-        {"a&amp;b", "a&b"},      {"&#x41;&#66;&nbsp;", "AB "},
-        {"x<BR>y", "x\ny"},      {"x<br/>y", "xy"},
-        {"<b>bold</b>", "bold"}, {"R & D", "R & D"},
-        {"a < b", "a < b"},      {"&unknown;", ""},
+        {"a&amp;b", "a&b"},
+        {"&#x41;&#66;&nbsp;", "AB "},
+        {"x<BR>y", "x\ny"},
+        {"x<br/>y", "x\ny"},
+        {"x<br style='mso-data-placement:same-cell'>y", "x\ny"},
+        {"<b>bold</b>", "bold"},
+        {"R & D", "R & D"},
+        {"a < b", "a < b"},
+        {"a<b", "a<b"},
+        {"x &amp y", "x &amp y"},
+        {"&unknown;", "&unknown;"},
+        {"caf&eacute;", "caf&eacute;"},
+        {"&#xD800;&#99999999;", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\n   two\n   words  \n", "two words"},
+        {"line <br>\n next", "line\nnext"},
+        {"<p>para</p>", "para"},
     };
     for (const auto &[html, text] : cases)
         EXPECT_EQ(HTML::cellText(QString::fromUtf8(html)), QString::fromUtf8(text)) << html;
@@ -128,40 +156,70 @@ TEST(ClipboardCopy, WritesTheThreeFormats) {
                              "b\\cell \\row \\intbl 1\\cell x y\\cell \\row }"));
 }
 
-TEST(ClipboardCopy, RichTextEscapesItsControlCharacters) {
-    auto rs = table({"{x}"}, {{QString::fromUtf8("a\\b ä")}});
-    const QString rtf = copyTable(rs, {}, ClipboardTable::RichText).richText;
-    EXPECT_TRUE(rtf.contains(QLatin1String("\\intbl \\{x\\}\\cell"))) << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains(QLatin1String("a\\\\b \\u228?\\cell"))) << rtf.toStdString();
+TEST(ClipboardCopy, NamesValuesAndCaptionAreEscaped) {
+    auto rs = table({"{x}", "a<b"}, {{QString::fromUtf8("a\\b ä"), QStringLiteral("&;<>")}});
+    const ClipboardTable copy = copyTable(rs, QStringLiteral("R&D <1>"));
+    EXPECT_TRUE(copy.richText.contains(QLatin1String("\\intbl \\{x\\}\\cell")))
+        << copy.richText.toStdString();
+    EXPECT_TRUE(copy.richText.contains(QLatin1String("a\\\\b \\u228?\\cell")))
+        << copy.richText.toStdString();
+    EXPECT_TRUE(copy.html.contains(QLatin1String("<caption>R&#38;D&nbsp;&#60;1&#62;</caption>")))
+        << copy.html.toStdString();
+    EXPECT_TRUE(copy.html.contains(QLatin1String("<th>a&#60;b</th>")));
+    EXPECT_TRUE(copy.html.contains(QLatin1String("<td>&#38;;&#60;&#62;</td>")));
 }
 
-TEST_F(Block, TablesComeBackFromHtmlAndTextAsTheyWereCopied) {
+// What each format brings back of a copied table: every cell as it was,
+// Null as Null, in the order of the fields.
+TEST_F(Block, TablesComeBackFromEachFormatAsTheyWereCopied) {
     const std::vector<std::vector<Variant>> rows{
         {std::int32_t(1), QStringLiteral("tab\there"), vb::Null},
-        {std::int32_t(-2), QStringLiteral("two\nlines"), QString::fromUtf8("Zürich 語")},
-        {std::int32_t(3), QStringLiteral("\"quoted\""), QStringLiteral("2024-01-08")},
+        {std::int32_t(-2), QStringLiteral("two\r\nlines\n"), QString::fromUtf8("Zürich 語 😀")},
+        {std::int32_t(3), QStringLiteral("\"quoted\" {x} \\y"), QStringLiteral("  2024-01-08")},
+        {2.5, QStringLiteral("R & D <b>"), QStringLiteral("&nbsp;")},
     };
     auto rs = table({"n", "text", "more"}, rows);
     const auto original = cells(rs);
     const ClipboardTable copy = copyTable(rs, QStringLiteral("Orders & more"));
 
     ASSERT_TRUE(block.PasteTableFromHtml(copy.html));
-    EXPECT_EQ(captions.last(), QStringLiteral("Orders&nbsp;&#38;&nbsp;more"))
-        << "the caption is kept as the markup has it";
+    EXPECT_EQ(captions.last(), QStringLiteral("Orders & more"));
     EXPECT_EQ(names(last()), (QStringList{"n", "text", "more"}));
-    auto fromHtml = cells(last());
-    // HTML writes tabs as four blanks.
-    auto expected = original;
-    expected[0][1] = QStringLiteral("tab    here");
-    EXPECT_EQ(fromHtml, expected);
+    EXPECT_EQ(cells(last()), original);
 
     forms::ScriptedAnswerer answers;
     answers.answerMessage(forms::vbYes);
     QString text = copy.text;
     ASSERT_TRUE(block.PasteTableFromText(text));
-    EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(names(last()), (QStringList{"n", "text", "more"}));
     EXPECT_EQ(cells(last()), original);
+
+    testsupport::MessageBoxSeen seen;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(seen));
+    ASSERT_EQ(block.pasteRichText(copy.richText.toLatin1()), CScribbleBlock::Pasted::Made);
+    EXPECT_EQ(seen.text,
+              QStringLiteral("Does this line contain the column names?\n\nn\ttext\tmore\t"));
+    EXPECT_EQ(seen.title, QStringLiteral("Reading clipboard"));
+    EXPECT_EQ(names(last()), (QStringList{"n", "text", "more"}));
+    EXPECT_EQ(cells(last()), original);
+    EXPECT_EQ(answers.remaining(), 0u);
+}
+
+TEST(ClipboardRichText, ReadsTheTablesOfWordProcessors) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}"
+        "{\\colortbl;\\red0\\green0\\blue0;}\\pard\\plain text before\\par"
+        "\\trowd\\cellx100\\cellx200\\pard\\intbl {\\b Name}\\cell {caf\\'e9 \\'80}\\cell\\row"
+        "\\trowd\\cellx100\\cellx200\\pard\\intbl one\\par two\\cell "
+        "\\uc2\\u8364 EU\\u-10179?\\u-8704?\\cell\\row\\pard after\\par}";
+    const std::optional<PastedTable> table = readRtfTable(rtf);
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->headerCells);
+    ASSERT_EQ(table->rows.size(), 2u);
+    EXPECT_EQ(table->rows[0], (QStringList{"Name", QString::fromUtf8("café €")}));
+    EXPECT_EQ(table->rows[1], (QStringList{"one\ntwo", QString::fromUtf8("€😀")}));
+    EXPECT_FALSE(readRtfTable("no rich text"));
+    EXPECT_FALSE(readRtfTable("{\\rtf1 just a paragraph\\par}"));
 }
 
 TEST_F(Block, TextAsksForTheNameWhenTheFirstLineHasOneCell) {
@@ -190,6 +248,24 @@ TEST_F(Block, HtmlWithoutHeaderCellsNamesColumnsByLetters) {
     EXPECT_EQ(cells(last()), (std::vector<QStringList>{{"1", "2", "3"}}));
 }
 
+// A row longer than the first keeps its extra cells in fields of letter
+// names; a shorter one leaves its missing fields Null.
+TEST_F(Block, RaggedRowsLoseNoCell) {
+    ASSERT_TRUE(block.PasteTableFromHtml(QStringLiteral(
+        "<table><thead><tr><th>a</th><th>b</th></tr></thead>"
+        "<tr><td>1</td></tr><tr><th>2</th><td>3</td><td>4</td><td>5</td></tr></table>")));
+    EXPECT_EQ(names(last()), (QStringList{"a", "b", "C", "D"}));
+    EXPECT_EQ(cells(last()), (std::vector<QStringList>{{"1", "<null>", "<null>", "<null>"},
+                                                       {"2", "3", "4", "5"}}));
+    forms::ScriptedAnswerer answers;
+    answers.answerMessage(forms::vbYes);
+    QString text = QStringLiteral("x\ty\n1\n1\t2\t3\t4");
+    ASSERT_TRUE(block.PasteTableFromText(text));
+    EXPECT_EQ(names(last()), (QStringList{"x", "y", "C", "D"}));
+    EXPECT_EQ(cells(last()), (std::vector<QStringList>{{"1", "<null>", "<null>", "<null>"},
+                                                       {"1", "2", "3", "4"}}));
+}
+
 TEST_F(Block, CancelAndEmptyTablesMakeNothing) {
     EXPECT_FALSE(block.PasteTableFromHtml(QString()));
     EXPECT_FALSE(block.PasteTableFromHtml(QStringLiteral("<table><caption>x</caption></table>")));
@@ -198,31 +274,66 @@ TEST_F(Block, CancelAndEmptyTablesMakeNothing) {
     forms::ScriptedAnswerer answers;
     answers.answerMessage(forms::vbCancel);
     QString text = QStringLiteral("a\tb\n1\t2");
-    EXPECT_FALSE(block.PasteTableFromText(text));
+    EXPECT_EQ(block.pasteText(text), CScribbleBlock::Pasted::Cancelled);
     EXPECT_TRUE(keys.isEmpty());
 }
 
-TEST_F(Block, MalformedInputReadsWithoutFailing) {
+// Input that is no clean table: each is read as far as it goes or refused,
+// quickly, and what is made holds the cells as they stand.
+TEST_F(Block, MalformedInputIsReadOrRefused) {
+    using Pasted = CScribbleBlock::Pasted;
     forms::ScriptedAnswerer answers;
-    for (int i = 0; i < 8; ++i)
-        answers.answerMessage(forms::vbNo);
     QByteArray garbage;
     for (int i = 0; i < 5000; ++i)
         garbage.append(char((i * 131 + 7) % 256));
-    const QString inputs[] = {
-        QStringLiteral("<table><tr><td>open<tr><td>x</td></tr>"),
-        QStringLiteral("<tr><td></td></tr></table></tr>"),
-        QStringLiteral("<table><tr><th>only names</th></tr></table>"),
-        QStringLiteral("<table><tr><td>") + QString(1 << 20, QLatin1Char('x')) +
-            QStringLiteral("</td></tr></table>"),
-        QString::fromLatin1(garbage),
-        QStringLiteral("<<<<tr>>>><td<td>>"),
+    const QString megabyte(1 << 20, QLatin1Char('x'));
+    struct Case {
+        QString html;
+        Pasted pasted;
+        std::vector<QStringList> rows; // after "No" to the names question
     };
-    for (const QString &html : inputs)
-        block.PasteTableFromHtml(html);
-    QString ragged = QStringLiteral("a\tb\tc\n1\n1\t2\t3\t4\n\"open");
-    block.PasteTableFromText(ragged);
-    SUCCEED();
+    const Case cases[] = {
+        {QStringLiteral("<table><tr><td>open<tr><td>x</td></tr>"), Pasted::Made, {{"open"}, {"x"}}},
+        {QStringLiteral("<tr><td></td></tr></table></tr>"), Pasted::Made, {{"<null>"}}},
+        {QStringLiteral("<table><tr><th>only names</th></tr></table>"), Pasted::Made, {}},
+        {QStringLiteral("<table><tr><td>") + megabyte + QStringLiteral("</td></tr></table>"),
+         Pasted::Made,
+         {{megabyte}}},
+        {QString::fromLatin1(garbage), Pasted::NoTable, {}},
+        {repeated(QStringLiteral("<tr><td>&<"), 100000), Pasted::Made, {}},
+        {QStringLiteral("<table>") + repeated(QStringLiteral("<td>x"), 3000) +
+             QStringLiteral("</table><tr>"),
+         Pasted::NoTable,
+         {}},
+        {QStringLiteral("<tr>") + repeated(QStringLiteral("<td>x</td>"), 3000),
+         Pasted::TooWide,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.html.left(60).toStdString());
+        const qsizetype before = keys.size();
+        if (c.pasted == Pasted::Made && !c.html.contains(QLatin1String("<th>")))
+            answers.answerMessage(forms::vbNo, [](const forms::Prompt &p) {
+                EXPECT_LT(p.text.size(), 600) << "a question that fits the screen";
+            });
+        EXPECT_EQ(block.pasteHtml(c.html), c.pasted);
+        EXPECT_EQ(keys.size(), before + (c.pasted == Pasted::Made ? 1 : 0));
+        if (c.pasted == Pasted::Made && !c.rows.empty()) {
+            EXPECT_EQ(cells(last()), c.rows);
+        }
+    }
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(block.pasteRichText(garbage), Pasted::NoTable);
+    EXPECT_EQ(block.pasteRichText("{\\rtf1{{{{{{\\intbl x\\cell"), Pasted::NoTable);
+    answers.answerMessage(forms::vbNo);
+    EXPECT_EQ(block.pasteRichText("{\\rtf1\\intbl \\'zz\\u\\uc999 a\\cell\\row"), Pasted::Made);
+    EXPECT_EQ(cells(last()), (std::vector<QStringList>{{"zza"}}));
+    answers.answerMessage(forms::vbYes);
+    QString ragged = QStringLiteral("a\tb\tc\n1\n\"open\t\"x\"y\n");
+    EXPECT_EQ(block.pasteText(ragged), Pasted::Made);
+    EXPECT_EQ(cells(last()), (std::vector<QStringList>{{"1", "<null>", "<null>"},
+                                                       {"\"open", "\"x\"y", "<null>"}}));
+    EXPECT_EQ(answers.remaining(), 0u);
 }
 
 } // namespace

@@ -1,0 +1,253 @@
+// The Edit menu's clipboard commands as the user meets them: a table copied
+// from its window, pasted back as a scribble table that opens in a window of
+// its own, tables of other programs pasted, and clipboards that hold no
+// table. The cells are read from the windows' grids.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/mainwindowuser.h"
+
+#include "tessary/model/scribble/scribblenodes.h"
+#include "tessary/shell/mdiform1.h"
+#include "tests/support/messageboxseen.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+
+namespace {
+
+using tablewindowtest::MainWindowUser;
+using tablewindowtest::shownBy;
+using tablewindowtest::sqliteRows;
+using testsupport::chooseMenu;
+
+// A table of every kind of cell: Null, tabs and line breaks inside cells,
+// text beyond ASCII and characters that markup and rich text escape,
+// numbers and dates.
+const QStringList MixedTable{
+    QStringLiteral("CREATE TABLE Mixed (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, "
+                   "Amount REAL, Born DATE)"),
+    QStringLiteral("INSERT INTO Mixed VALUES (1, 'Zürich 語 😀', 'tab' || char(9) || 'here', "
+                   "2.5, '2024-01-08')"),
+    QStringLiteral("INSERT INTO Mixed VALUES (2, NULL, 'two' || char(13, 10) || 'lines' || "
+                   "char(10) || 'three', -1234.125, NULL)"),
+    QStringLiteral("INSERT INTO Mixed VALUES (3, 'R & D <b>', '{x} \\y \"q\" &amp', 0, "
+                   "'1999-12-31')"),
+};
+
+void setClipboard(QMimeData *data) {
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// The table window that shows the tree's selection.
+tessary::frmTab *selectedWindow(MainWindowUser &user) {
+    tessary::frmTab *w = tessary::FindTabForm(user.tree->SelectedItem());
+    MainWindowUser::settle(w);
+    return w;
+}
+
+QString selectedParentText(MainWindowUser &user) {
+    const forms::NodePtr node = user.tree->SelectedItem();
+    return node && node->Parent() ? node->Parent()->Text() : QString();
+}
+
+TEST(Clipboard, ACopiedTableComesBackAsAScribbleTableWithTheSameCells) {
+    MainWindowUser user(MixedTable);
+    ASSERT_TRUE(user.window);
+    tessary::frmTab *source = user.open(user.table(QStringLiteral("Mixed")));
+    ASSERT_TRUE(source);
+    const tablewindowtest::Shown copied = shownBy(source);
+    ASSERT_EQ(copied.rows.size(), 3);
+
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->html().contains(QLatin1String("<caption>Mixed</caption>")));
+    EXPECT_TRUE(data->html().contains(QLatin1String("<td>Z&#252;rich&nbsp;&#35486;")));
+    EXPECT_TRUE(data->text().startsWith(QLatin1String("Id\tName\tNote\tAmount\tBorn\n")));
+    EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+    EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).contains("\\{x\\} \\\\y"));
+
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    EXPECT_EQ(selectedParentText(user), QStringLiteral("Scribbling-block"));
+    EXPECT_EQ(user.tree->SelectedItem()->Text(), QStringLiteral("Mixed"));
+    tessary::frmTab *pasted = selectedWindow(user);
+    ASSERT_TRUE(pasted);
+    EXPECT_NE(pasted, source);
+    EXPECT_TRUE(pasted->frame()->isVisible());
+    const tablewindowtest::Shown shown = shownBy(pasted);
+    EXPECT_EQ(shown.captions, copied.captions);
+    EXPECT_EQ(shown.rows, copied.rows);
+
+    // The text columns hold what the file holds, character for character.
+    const QList<QStringList> file =
+        sqliteRows(user.file, QStringLiteral("SELECT Name, Note FROM Mixed ORDER BY Id"));
+    ASSERT_EQ(file.size(), shown.rows.size());
+    for (qsizetype r = 0; r < file.size(); ++r) {
+        EXPECT_EQ(shown.rows[r].value(1), file[r][0]) << r;
+        EXPECT_EQ(shown.rows[r].value(2), file[r][1]) << r;
+    }
+
+    pasted->frame()->resize(700, 260);
+    source->frame()->resize(700, 260);
+    source->frame()->move(0, 0);
+    pasted->frame()->move(0, 270);
+    QApplication::processEvents();
+    EXPECT_TRUE(user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard.png")));
+}
+
+// A spreadsheet's copy: HTML without header cells, with markup of its own
+// around the cells, and its text beside it.
+TEST(Clipboard, AnotherProgramsSpreadsheetIsPastedAfterTheNamesQuestion) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    auto *data = new QMimeData;
+    data->setHtml(QString::fromUtf8(
+        "<html><body><table cellspacing=\"0\" border=\"0\"><colgroup width=\"85\"></colgroup>"
+        "<tr>\n<td height=\"17\" align=\"left\">City</td>\n<td align=\"left\">Note</td></tr>"
+        "<tr>\n<td height=\"17\" align=\"left\"><font color=\"#000\">Zürich</font></td>"
+        "<td align=\"left\">R &amp; D<br/>2nd line</td></tr>"
+        "<tr><td align=\"right\" sdval=\"3\">3</td><td></td></tr></table></body></html>"));
+    data->setText(QStringLiteral("City\tNote\nwrong\tpath"));
+    setClipboard(data);
+    testsupport::MessageBoxSeen seen;
+    user.user.answerMessage(forms::vbYes, testsupport::readMessageBox(seen));
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(seen.title, QStringLiteral("Reading clipboard"));
+    EXPECT_EQ(seen.text,
+              QStringLiteral("Does this line contain the column names?\n\nCity\tNote\t"));
+    tessary::frmTab *pasted = selectedWindow(user);
+    ASSERT_TRUE(pasted);
+    const tablewindowtest::Shown shown = shownBy(pasted);
+    EXPECT_EQ(shown.captions, (QStringList{"City", "Note"}));
+    EXPECT_EQ(shown.rows,
+              (QList<QStringList>{{QString::fromUtf8("Zürich"), "R & D\n2nd line"}, {"3", ""}}));
+    pasted->frame()->resize(500, 220);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard_spreadsheet.png")));
+}
+
+// Rich text alone (a word processor's table) and text alone (a text
+// editor's lines) each make a table.
+TEST(Clipboard, RichTextAndPlainTextArePastedWhenThereIsNoHtml) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    auto *rtf = new QMimeData;
+    rtf->setData(QStringLiteral("text/rtf"),
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx100\\cellx200\\pard\\intbl "
+                 "a\\cell b\\cell\\row\\pard\\intbl caf\\'e9\\cell {\\b 1}\\cell\\row}");
+    setClipboard(rtf);
+    user.user.answerMessage(forms::vbNo);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    tessary::frmTab *first = selectedWindow(user);
+    ASSERT_TRUE(first);
+    tablewindowtest::Shown shown = shownBy(first);
+    EXPECT_EQ(shown.captions, (QStringList{"A", "B"}));
+    EXPECT_EQ(shown.rows, (QList<QStringList>{{"a", "b"}, {QString::fromUtf8("caf\u00e9"), "1"}}));
+
+    auto *text = new QMimeData;
+    text->setText(QStringLiteral("Prices\nitem\tcost.eur\ntea\t4\n"));
+    setClipboard(text);
+    user.user.answerMessage(forms::vbYes).answerMessage(forms::vbYes);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(user.tree->SelectedItem()->Text(), QStringLiteral("Prices"));
+    tessary::frmTab *second = selectedWindow(user);
+    ASSERT_TRUE(second);
+    shown = shownBy(second);
+    EXPECT_EQ(shown.captions, (QStringList{"item", "cost_eur"}));
+    EXPECT_EQ(shown.rows, (QList<QStringList>{{"tea", "4"}}));
+}
+
+// Clipboards that hold no table: the user hears and reads why nothing came.
+TEST(Clipboard, AClipboardWithoutATableSaysSo) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 7919 + 13) % 256));
+    std::vector<QMimeData *> clipboards;
+    clipboards.push_back(new QMimeData);
+    clipboards.back()->setData(QStringLiteral("application/octet-stream"), garbage);
+    clipboards.push_back(new QMimeData);
+    clipboards.back()->setHtml(QStringLiteral("<p>no table <b>here</p><table><tr></tr>"));
+    clipboards.push_back(new QMimeData);
+    clipboards.back()->setData(QStringLiteral("text/rtf"), "{\\rtf1 \\par text only}");
+    for (QMimeData *data : clipboards) {
+        setClipboard(data);
+        testsupport::MessageBoxSeen seen;
+        user.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+        EXPECT_EQ(seen.text, QStringLiteral("The clipboard holds no table that can be pasted."));
+        EXPECT_EQ(seen.title, QStringLiteral("Reading clipboard"));
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    }
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_TRUE(tessary::ScribbleBlockKey().isEmpty()) << "no block for nothing";
+    EXPECT_TRUE(user.shownWindows().isEmpty());
+}
+
+TEST(Clipboard, CopyingATableThatIsNotOpenAsksToOpenIt) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    const QString category = user.table(QStringLiteral("Category"));
+    user.click(category);
+    auto *before = new QMimeData;
+    before->setText(QStringLiteral("kept"));
+    setClipboard(before);
+
+    testsupport::MessageBoxSeen seen;
+    user.user.answerMessage(forms::vbCancel, testsupport::readMessageBox(seen));
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
+    EXPECT_EQ(seen.text, QStringLiteral("The table will be opened in order to copy its contents to "
+                                        "the clipboard."));
+    EXPECT_EQ(seen.title, QStringLiteral("Copy table"));
+    EXPECT_EQ(seen.buttons, (QStringList{"Cancel", "OK"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(user.shownWindows().isEmpty());
+
+    user.user.answerMessage(forms::vbOK);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(user.shownWindows().size(), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("CategoryId\tName\n1\tTea\n2\tCoffee\n3\tCocoa"));
+}
+
+// File > Close on the block asks once while it holds tables; Cancel keeps
+// the tables and their windows.
+TEST(Clipboard, ClosingTheScribblingBlockAsksForItsTables) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    auto *text = new QMimeData;
+    text->setText(QStringLiteral("a\tb\n1\t2"));
+    setClipboard(text);
+    user.user.answerMessage(forms::vbYes);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    ASSERT_TRUE(selectedWindow(user));
+    const QString block = tessary::ScribbleBlockKey();
+    ASSERT_FALSE(block.isEmpty());
+
+    testsupport::MessageBoxSeen seen;
+    user.user.answerMessage(forms::vbCancel, testsupport::readMessageBox(seen));
+    user.click(block);
+    chooseMenu(user.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    EXPECT_EQ(seen.text, QStringLiteral("The scribbling-block will be closed and all scribble "
+                                        "tables will be deleted."));
+    EXPECT_EQ(seen.title, QStringLiteral("Close Scribbling-block"));
+    EXPECT_TRUE(user.node(block));
+    EXPECT_EQ(user.shownWindows().size(), 1);
+
+    user.user.answerMessage(forms::vbOK);
+    user.click(block);
+    chooseMenu(user.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_FALSE(user.node(block));
+    EXPECT_TRUE(user.shownWindows().isEmpty());
+    EXPECT_EQ(testsupport::connectionTexts(user.tree).size(), 1);
+}
+
+} // namespace
