@@ -558,6 +558,7 @@ private:
     void requery();
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();
+    void fitCaption(Column &column);
     void columnsFromFields();
     void releaseAll();
 

@@ -19,7 +19,10 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace CorvaneVm2 {
 
@@ -366,6 +369,16 @@ void dvw::AttachRecordset(RecordsetPtr recordset, bool fromProperty) {
     vb::Err().Clear();
 }
 
+void dvw::fitCaption(Column &column) {
+    // A column made for a field starts at the standard width; with the
+    // grid's font a longer caption would show cut, so the column grows to
+    // show it whole (text margins and the grid line included).
+    const int pixels = QFontMetrics(fgd1->font()).horizontalAdvance(column.Caption()) + 2 * 2 + 2;
+    const auto twips = std::int32_t(std::ceil(pixels * forms::Screen().TwipsPerPixelX()));
+    if (twips > column.Width())
+        column.setWidth(twips);
+}
+
 void dvw::columnsFromFields() {
     std::int32_t n = mintDesignedColumns + 1;
     if (mrec) {
@@ -381,7 +394,8 @@ void dvw::columnsFromFields() {
                 });
                 continue;
             }
-            if (!mColumns->Exists(n)) {
+            const bool made = !mColumns->Exists(n);
+            if (made) {
                 ColumnPtr fresh = std::make_shared<Column>();
                 mColumns->Add(fresh, {}, name);
                 fresh->setWidth(-1);
@@ -390,6 +404,8 @@ void dvw::columnsFromFields() {
             column->setFieldName(name);
             column->setCaption(QString());
             column->setDisplayFieldName(QString());
+            if (made)
+                vb::resumeNext([&] { fitCaption(*column); });
             ++n;
         }
     }
