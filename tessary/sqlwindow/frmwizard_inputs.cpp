@@ -96,6 +96,9 @@ void frmSqlCommandPrivate::placeTextBox(WizardTextBox *input, const QString &cap
                                         const QString &format, std::int32_t valueType, int height) {
     input->widget->move(8, int(nextTop));
     vb::resumeNext([&] { input->put(u"Caption", caption); });
+    // The caption above the input: one line of text, a drop-down list, or
+    // a column of option buttons below it.
+    vb::resumeNext([&] { input->put(u"LabelAlign", std::int32_t(1)); });
     vb::resumeNext([&] { input->put(u"NullAllowed", true); });
     vb::resumeNext([&] { input->site->setDataFormat(customFormat(format)); });
     vb::resumeNext([&] { input->put(u"VarType", valueType); });

@@ -12,7 +12,6 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/general/mainwindowhost.h"
-#include "tessary/model/general/outsidehelpers.h"
 #include "tessary/sqlwindow/frmfieldlist.h"
 #include "tessary/sqlwindow/frmselecttables.h"
 #include "tessary/sqlwindow/frmwizard.h"
@@ -20,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,8 +53,10 @@ void setCommandText(QPlainTextEdit *edit, QString text) {
 // An answer as it goes into SQL: numbers and dates in the same form in
 // every locale.
 QString answerText(const vb::Variant &value, std::int32_t valueType) {
+    // The helper's literal would carry its own type mark ("2.5#"), which SQL
+    // does not read: the shortest decimal that reads back as the value.
     if (valueType == vbDouble)
-        return Global::ValueUtility().ToLiteral(value);
+        return QLocale::c().toString(vb::CDbl(value), 'g', QLocale::FloatingPointShortest);
     if (valueType == vbDate)
         return vb::toQDateTime(vb::CDate(value)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return vb::CStr(value);
@@ -86,6 +88,14 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::ShortcutOverride:
+            // Delete on a check box is the box's, not the Edit menu's.
+            if (qobject_cast<QCheckBox *>(watched) &&
+                static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+                event->accept();
+                return true;
+            }
+            return false;
         case QEvent::MouseButtonDblClick:
             if (textBoxOf(watched) && d->cmdNext->isEnabled())
                 later([this] { d->wizardNext(); });
@@ -287,6 +297,14 @@ void frmSqlCommandPrivate::wizardNext() {
         vb::Variant value = vb::Null;
         QString caption;
         vb::resumeNext([&] { value = input->get(u"Value"); });
+        // A name typed into a list of suggestions is the list's text until
+        // the list is left.
+        if (value.isNull() || value.isEmpty())
+            vb::resumeNext([&] {
+                const QString typed = vb::CStr(input->get(u"Text"));
+                if (!typed.isEmpty())
+                    value = typed;
+            });
         vb::resumeNext([&] { caption = vb::CStr(input->get(u"Caption")); });
         step.inputs.emplace_back(value, caption);
         TextAnswer answer;

@@ -8,6 +8,7 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -39,9 +40,11 @@ inline void whenVisible(std::function<QWidget *()> window, std::function<void(QW
         timer->stop();
         timer->deleteLater();
         steps(*w);
-        // A failed step must not leave the caller waiting.
-        if (testing::Test::HasFatalFailure() && w->isVisible())
+        // A step that failed must not leave the caller waiting.
+        if (w->isVisible()) {
+            ADD_FAILURE() << "the steps left " << w->objectName().toStdString() << " open";
             w->hide();
+        }
     });
     timer->start();
 }
@@ -89,6 +92,11 @@ inline void chooseMenu(tessary::frmSqlCommand &w, const QString &menuName,
     ASSERT_TRUE(place.isValid() && item->isVisible() && item->isEnabled())
         << itemName.toStdString();
     QTest::mouseClick(menu, Qt::LeftButton, {}, place.center());
+    // The closed pop-up leaves the window inactive here, where a desktop
+    // gives it back its activation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
 }
 
 inline QCheckBox *visibleCheck(tessary::frmSqlCommand &w, const QString &text) {

@@ -31,7 +31,8 @@ constexpr char Dialect[] =
     "SQL Command={<select statement>|<delete statement>}\n"
     "select statement=SELECT [DISTINCT ]<@columns> FROM <#table>[ WHERE <@condition>]\n"
     "delete statement=DELETE FROM <#table>[ WHERE <@condition>]\n"
-    "value expression=<@number>\n";
+    "value expression=<@number>\n"
+    "again=AND <?n>\n";
 
 class WizardWindow : public testing::Test {
 protected:
@@ -51,7 +52,12 @@ protected:
     // Shows the shared window with a text and runs the user's steps in it;
     // returns the text the user accepted.
     QString popWith(const QString &text, std::function<void(frmSqlCommand &)> steps) {
-        whenShown(&frmSqlCommand::instance, std::move(steps));
+        whenShown(&frmSqlCommand::instance, [steps](frmSqlCommand &w) {
+            // Focus moves, and choices take clicks, in the active window.
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            steps(w);
+        });
         return frmSqlCommand::instance()->Pop(QStringLiteral("Untitled1"),
                                               QStringLiteral("Open Command"), text, QString(),
                                               QString(), QString(), -1);
@@ -69,7 +75,7 @@ protected:
     ado::ConnectionPtr db;
 };
 
-QString shownText(frmSqlCommand &w) {
+QString commandShown(frmSqlCommand &w) {
     return w.txtSql()->toPlainText();
 }
 
@@ -88,14 +94,14 @@ const QString selectStep =
 // Inserts the command term and chooses the SELECT statement.
 void startSelect(frmSqlCommand &w) {
     chooseMenu(w, QStringLiteral("mnuSqlCook"), QStringLiteral("mnuSInsCommand"));
-    ASSERT_EQ(shownText(w), QStringLiteral("«SQL Command»"));
+    ASSERT_EQ(commandShown(w), QStringLiteral("«SQL Command»"));
     QWidget *command = visibleInput(w, QStringLiteral("SQL Command"));
     ASSERT_NE(command, nullptr);
     ASSERT_EQ(choicesOf(command), (QStringList{QStringLiteral("select statement"),
                                                QStringLiteral("delete statement")}));
     choose(command, QStringLiteral("select statement"));
     click(w.cmdNext());
-    ASSERT_EQ(shownText(w), selectStep);
+    ASSERT_EQ(commandShown(w), selectStep);
 }
 
 // The answers of the SELECT step: DISTINCT and WHERE kept, a column and the table.
@@ -103,7 +109,9 @@ void answerSelect(frmSqlCommand &w) {
     setCheck(w, QStringLiteral("DISTINCT "), Qt::Checked);
     setCheck(w, QStringLiteral(" WHERE «@condition»"), Qt::Checked);
     typeInto(visibleInput(w, QStringLiteral("columns")), QStringLiteral("Name"));
-    typeInto(visibleInput(w, QStringLiteral("table name")), QStringLiteral("Customers"));
+    QWidget *table = visibleInput(w, QStringLiteral("table name"));
+    typeInto(table, QStringLiteral("Customers"));
+    QTest::keyClick(editOf(table), Qt::Key_Tab);
 }
 
 TEST_F(WizardWindow, InsertCommandBuildsAStatementStepByStep) {
@@ -113,14 +121,18 @@ TEST_F(WizardWindow, InsertCommandBuildsAStatementStepByStep) {
     const QString accepted = popWith(QString(), [&](frmSqlCommand &w) {
         w.resize(560, 520);
         startSelect(w);
+        if (HasFatalFailure())
+            return discard(w);
         selectInputs = shownInputs(w);
-        answerSelect(w);
         w.grab().save(grabFolder + QStringLiteral("/wizard-select.png"));
+        answerSelect(w);
+        if (HasFatalFailure())
+            return discard(w);
         click(w.cmdNext());
-        whereText = shownText(w);
+        whereText = commandShown(w);
         typeInto(visibleInput(w, QStringLiteral("condition")), QStringLiteral("Id > 1"));
         click(w.cmdNext());
-        finalText = shownText(w);
+        finalText = commandShown(w);
         okAtTheEnd = w.cmdOk()->isEnabled();
         nextAtTheEnd = w.cmdNext()->isEnabled();
         w.grab().save(grabFolder + QStringLiteral("/wizard-done.png"));
@@ -142,6 +154,8 @@ TEST_F(WizardWindow, BackRestoresTheTextAndTheAnswersOfEachStep) {
     bool backEnabledAtStart = true;
     popWith(QString(), [&](frmSqlCommand &w) {
         startSelect(w);
+        if (HasFatalFailure())
+            return discard(w);
         answerSelect(w);
         click(w.cmdNext());
         typeInto(visibleInput(w, QStringLiteral("condition")), QStringLiteral("Id > 1"));
@@ -149,11 +163,11 @@ TEST_F(WizardWindow, BackRestoresTheTextAndTheAnswersOfEachStep) {
         // Back to the condition, then back to the SELECT step.
         click(w.cmdBack());
         click(w.cmdBack());
-        afterBack = shownText(w);
+        afterBack = commandShown(w);
         columnsAfterBack = shownText(visibleInput(w, QStringLiteral("columns")));
         // Next with the answers given before brings back the condition given then.
         click(w.cmdNext());
-        textAfterNextAgain = shownText(w);
+        textAfterNextAgain = commandShown(w);
         conditionAfterNextAgain = shownText(visibleInput(w, QStringLiteral("condition")));
         click(w.cmdBack());
         click(w.cmdBack());
@@ -175,9 +189,11 @@ TEST_F(WizardWindow, NextWithoutAnyAnswerSaysSoAndKeepsTheStep) {
     QString before, after;
     popWith(QString(), [&](frmSqlCommand &w) {
         startSelect(w);
-        before = shownText(w);
+        if (HasFatalFailure())
+            return discard(w);
+        before = commandShown(w);
         click(w.cmdNext());
-        after = shownText(w);
+        after = commandShown(w);
         discard(w);
     });
     EXPECT_EQ(seen.text, QStringLiteral("You have made no input"));
@@ -207,7 +223,7 @@ TEST_P(WizardAnswers, GoIntoTheTextAsSqlReadsThem) {
         inputs = shownInputs(w);
         typeInto(visibleInput(w, c.caption), c.typed);
         click(w.cmdNext());
-        result = shownText(w);
+        result = commandShown(w);
         discard(w);
     });
     EXPECT_EQ(inputs, QStringList{c.caption});
@@ -231,35 +247,39 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WizardWindow, AChoiceWithAQuoteKeepsItWhole) {
     QStringList offered;
     QString result;
-    popWith(QStringLiteral("WHERE s = {'a\"b'|'c'}"), [&](frmSqlCommand &w) {
-        click(w.cmdNext());
-        QWidget *input = visibleInput(w, QStringLiteral("'a\"b'|'c'"));
-        ASSERT_NE(input, nullptr) << shownInputs(w).join(u';').toStdString();
-        offered = choicesOf(input);
-        choose(input, QStringLiteral("'a\"b'"));
-        click(w.cmdNext());
-        result = shownText(w);
-        discard(w);
-    });
+    popWith(QStringLiteral("SELECT «@columns» FROM t WHERE s = {'a\"b'|'c'}"),
+            [&](frmSqlCommand &w) {
+                click(w.cmdNext());
+                QWidget *input = visibleInput(w, QStringLiteral("'a\"b'|'c'"));
+                ASSERT_NE(input, nullptr) << shownInputs(w).join(u';').toStdString();
+                offered = choicesOf(input);
+                choose(input, QStringLiteral("'a\"b'"));
+                click(w.cmdNext());
+                result = commandShown(w);
+                discard(w);
+            });
     EXPECT_EQ(offered, (QStringList{QStringLiteral("'a\"b'"), QStringLiteral("'c'")}));
-    EXPECT_EQ(result, QStringLiteral("WHERE s = 'a\"b'"));
+    EXPECT_EQ(result, QStringLiteral("SELECT «@columns» FROM t WHERE s = 'a\"b'"));
 }
 
 TEST_F(WizardWindow, AnAskedOnceTermIsAskedOnceAndOfferedAgainLater) {
     QStringList firstInputs;
-    QString afterFirst, offeredAgain;
-    popWith(QStringLiteral("«?n» + «?n»[ AND «?n»]"), [&](frmSqlCommand &w) {
+    QString afterFirst, afterSecond, offeredAgain;
+    popWith(QStringLiteral("«?n» + «?n»[ «again»]"), [&](frmSqlCommand &w) {
         click(w.cmdNext());
         firstInputs = shownInputs(w);
         typeInto(visibleInput(w, QStringLiteral("n")), QStringLiteral("7"));
-        setCheck(w, QStringLiteral(" AND «?n»"), Qt::Checked);
         click(w.cmdNext());
-        afterFirst = shownText(w);
+        afterFirst = commandShown(w);
+        setCheck(w, QStringLiteral(" «again»"), Qt::Checked);
+        click(w.cmdNext());
+        afterSecond = commandShown(w);
         offeredAgain = shownText(visibleInput(w, QStringLiteral("n")));
         discard(w);
     });
-    EXPECT_EQ(firstInputs, (QStringList{QStringLiteral("[ AND «?n»]"), QStringLiteral("n")}));
-    EXPECT_EQ(afterFirst, QStringLiteral("7 + 7 AND «?n»"));
+    EXPECT_EQ(firstInputs, (QStringList{QStringLiteral("[ «again»]"), QStringLiteral("n")}));
+    EXPECT_EQ(afterFirst, QStringLiteral("7 + 7[ «again»]"));
+    EXPECT_EQ(afterSecond, QStringLiteral("7 + 7 AND «?n»"));
     EXPECT_EQ(offeredAgain, QStringLiteral("7"));
 }
 
@@ -275,6 +295,7 @@ TEST_F(WizardWindow, DeleteEmptiesAnInputAndMakesACheckBoxUndecided) {
         setCheck(w, QStringLiteral("DISTINCT "), Qt::Checked);
         QCheckBox *box = visibleCheck(w, QStringLiteral("DISTINCT "));
         box->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
         QTest::keyClick(box, Qt::Key_Delete);
         boxAfterDelete = box->checkState();
         discard(w);
@@ -290,8 +311,8 @@ TEST_F(WizardWindow, ADoubleClickInAnInputIsNext) {
         QWidget *columns = visibleInput(w, QStringLiteral("columns"));
         typeInto(columns, QStringLiteral("Id"));
         QTest::mouseDClick(editOf(columns), Qt::LeftButton);
-        QTest::qWaitFor([&] { return !w.cmdNext()->isEnabled(); });
-        result = shownText(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.cmdNext()->isEnabled(); }));
+        result = commandShown(w);
         discard(w);
     });
     EXPECT_EQ(result, QStringLiteral("SELECT Id FROM Customers"));
@@ -303,7 +324,7 @@ TEST_F(WizardWindow, ATemplateThatNeverClosesAGroupSaysWhere) {
             [&](frmSqlCommand &w) {
                 click(w.cmdNext());
                 status = w.StatusBar1()->currentMessage();
-                text = shownText(w);
+                text = commandShown(w);
                 discard(w);
             });
     EXPECT_EQ(status,
@@ -316,9 +337,8 @@ TEST_F(WizardWindow, ATemplateThatNeverClosesAGroupSaysWhere) {
 // caret at its very end.
 TEST_F(WizardWindow, SelectAllAndTheCaretReachTheEndOfALongText) {
     QString longText = QStringLiteral("SELECT Id FROM Customers WHERE Name IN (");
-    while (longText.size() < 4990)
+    while (longText.size() < 5000)
         longText += QStringLiteral("'x', ");
-    longText += QStringLiteral("'y')");
     longText = longText.left(4996) + QStringLiteral("'y')");
     ASSERT_EQ(longText.size(), 5000);
     qsizetype selected = 0;
@@ -330,12 +350,12 @@ TEST_F(WizardWindow, SelectAllAndTheCaretReachTheEndOfALongText) {
         w.txtSql()->setFocus();
         QTest::keyClick(w.txtSql(), Qt::Key_End, Qt::ControlModifier);
         chooseMenu(w, QStringLiteral("mnuSqlCook"), QStringLiteral("mnuSInsExpression"));
-        afterInsert = shownText(w);
+        afterInsert = commandShown(w);
         // Appending a sequence's terms (offered for sequences) goes after
         // the whole text too.
         typeCommand(w, longText);
         w.menuItem(QStringLiteral("mnuSAppAlterSequenceTerms"))->trigger();
-        afterAppend = shownText(w);
+        afterAppend = commandShown(w);
         discard(w);
     });
     EXPECT_EQ(selected, 5000);

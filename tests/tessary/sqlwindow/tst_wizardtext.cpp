@@ -16,8 +16,8 @@ using State = CheckState;
 struct RewriteCase {
     const char *what;
     QString text;
-    std::vector<CheckAnswer> checks;
-    std::vector<TextAnswer> answers;
+    std::vector<CheckAnswer> checks = {};
+    std::vector<TextAnswer> answers = {};
     QString rewritten;
     bool changed = true;
     bool undecided = false;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .rewritten = QStringLiteral("(«?n») («?n»)")},
         RewriteCase{.what = "EmptyInputLeavesItsGroupAndIsReported",
                     .text = QStringLiteral("WHERE «@condition»"),
-                    .answers = {{.groupText = QStringLiteral("«@condition»")}},
+                    .answers = {{.groupText = QStringLiteral("«@condition»"), .answer = {}}},
                     .rewritten = QStringLiteral("WHERE «@condition»"),
                     .changed = false,
                     .undecided = true},
