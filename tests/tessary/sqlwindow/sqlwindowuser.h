@@ -196,6 +196,16 @@ inline void choose(QWidget *input, const QString &entry) {
                                       list->visualItemRect(list->item(i)).center());
                     return;
                 }
+    // A drop-down list: moved to the entry with the arrow keys.
+    for (QComboBox *combo : input->findChildren<QComboBox *>())
+        if (combo->isVisible() && combo->findText(entry) >= 0) {
+            const int target = combo->findText(entry);
+            QWidget *keys = combo->lineEdit() ? static_cast<QWidget *>(combo->lineEdit()) : combo;
+            QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(4, keys->height() / 2));
+            for (int i = 0; i < 50 && combo->currentIndex() != target; ++i)
+                QTest::keyClick(keys, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+            return;
+        }
     FAIL() << "no entry " << entry.toStdString();
 }
 

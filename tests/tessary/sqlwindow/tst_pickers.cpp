@@ -165,6 +165,8 @@ TEST_F(Pickers, TablesComeFromTheTreeAndGiveTheFieldsOfTheFieldInput) {
         QWidget *field = visibleInput(w, QStringLiteral("field"));
         fieldChoices = choicesOf(field);
         choose(field, QStringLiteral("p.Name"));
+        if (HasFatalFailure())
+            return discard(w);
         w.grab().save(grabFolder + QStringLiteral("/picker-field.png"));
         click(w.cmdNext());
         fieldText = w.txtSql()->toPlainText();
