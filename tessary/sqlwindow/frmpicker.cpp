@@ -60,8 +60,7 @@ frmPicker::frmPicker(QWidget *owner, const QString &tip, bool captionColumn,
     vb::resumeNext([&] {
         m_grd1->setText(0, colName, nameCaption);
         m_grd1->setText(0, colAlias, QStringLiteral("Alias"));
-        m_grd1->setColWidths(captionColumn ? vb::Variant::array({900, 360, 2700, 1500}, 1)
-                                           : vb::Variant::array({360, 3600, 1500}, 1));
+        m_grd1->setColWidths(vb::Variant::array({360, captionColumn ? 2700 : 3600, 1500}, 1));
     });
     m_grd1->move(px(captionColumn ? 240 : 0), forms::twipsToPixelsY(captionColumn ? 960 : 0));
 
