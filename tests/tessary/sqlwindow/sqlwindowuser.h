@@ -4,7 +4,12 @@
 // once a window is on the screen while its caller waits for it, buttons and
 // menu items clicked, text typed into the command and the wizard's inputs.
 
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/vb/conversions.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QAbstractButton>
@@ -53,6 +58,14 @@ inline void whenShown(std::function<tessary::frmSqlCommand *()> window,
                       std::function<void(tessary::frmSqlCommand &)> steps) {
     whenVisible([window]() -> QWidget * { return window(); },
                 [steps](QWidget &w) { steps(static_cast<tessary::frmSqlCommand &>(w)); });
+}
+
+// The first column of a query's rows, as the database answers it.
+inline QStringList firstColumn(const ado::ConnectionPtr &db, const QString &sql) {
+    QStringList values;
+    for (ado::RecordsetPtr rs = db->Execute(sql); !rs->EOF_(); rs->MoveNext())
+        values << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
+    return values;
 }
 
 inline void click(QAbstractButton *button) {

@@ -105,12 +105,7 @@ protected:
             delete w;
         }
     }
-    QStringList column(const QString &sql) {
-        QStringList values;
-        for (ado::RecordsetPtr rs = db->Execute(sql); !rs->EOF_(); rs->MoveNext())
-            values << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
-        return values;
-    }
+    QStringList column(const QString &sql) { return firstColumn(db, sql); }
 
     QTemporaryDir dir;
     QString file;

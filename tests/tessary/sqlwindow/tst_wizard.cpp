@@ -62,12 +62,7 @@ protected:
                                               QStringLiteral("Open Command"), text, QString(),
                                               QString(), QString(), -1);
     }
-    QStringList column(const QString &sql) {
-        QStringList values;
-        for (ado::RecordsetPtr rs = db->Execute(sql); !rs->EOF_(); rs->MoveNext())
-            values << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
-        return values;
-    }
+    QStringList column(const QString &sql) { return firstColumn(db, sql); }
 
     QTemporaryDir dir;
     sqlwindowtest::DialectFile dialect{Dialect};
