@@ -5,6 +5,7 @@
 
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/outsidehelpers.h"
 #include "tessary/model/general/screen.h"
@@ -240,6 +241,7 @@ frmSqlCommand::frmSqlCommand(QWidget *owner)
     setObjectName(QStringLiteral("frmSqlCommand"));
     d->buildMenus();
     d->buildControls();
+    d->buildWizard();
     resize(8025 / 15, 7590 / 15);
     d->fractions[0] = 0.3f;
     d->fractions[1] = 0.5f;
@@ -262,14 +264,20 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
                            const QString & /*lngHelpContext*/, const QString &strError,
                            std::int32_t eType) {
     auto step = [](auto &&f) { vb::resumeNext(std::forward<decltype(f)>(f)); };
-    if (strDefault.contains(QChar(0x00BB))) {
+    const bool acceptedBefore = d->stepCount > 0 && d->acceptedText == withCrLf(strDefault);
+    const bool templateGiven = strDefault.contains(QChar(0x00BB));
+    // What a previous call left on the panel belongs to another text.
+    d->resetInputs();
+    d->pic1->hide();
+    d->cmdNext->setEnabled(templateGiven);
+    d->cmdNext->setVisible(templateGiven || acceptedBefore);
+    d->cmdBack->setVisible(templateGiven || acceptedBefore);
+    d->cmdBack->setEnabled(acceptedBefore);
+    d->cmdOk->setEnabled(!templateGiven);
+    d->actions.value(QStringLiteral("mnuDExecute"))->setEnabled(!templateGiven);
+    if (templateGiven) {
         // A template: the first Next expands it.
         step([&] { d->StatusBar1->clearMessage(); });
-        d->cmdBack->show();
-        d->cmdNext->setEnabled(true);
-        d->cmdNext->show();
-        d->cmdOk->setEnabled(false);
-        d->actions.value(QStringLiteral("mnuDExecute"))->setEnabled(false);
     }
     d->objectType = eType;
     if (eType < 0) {
@@ -303,7 +311,9 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
     if (d->mode == 1)
         step([&] { d->DetectObjectName(true); });
     setDirty(false);
-    d->dialectSection.clear();
+    d->terms.setSection(QString());
+    d->terms.setDefaultText(d->defaultText);
+    step([&] { d->terms.setConnection(companionAt(d->connection.Index())); });
     step([&] { d->layout(); });
     show();
     raise();

@@ -1,6 +1,6 @@
-// The inputs of the wizard panel as the parameter input uses them, and the
-// parameter input itself: one input per parameter the caller sends, a check
-// box for each Boolean one, and the values written back on Execute.
+// The parameter input: one input of the wizard panel per parameter the
+// caller sends, a check box for each Boolean one, and the values written
+// back on Execute.
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
 #include "platform/ado/adoconstants.h"
@@ -20,117 +20,9 @@ namespace tessary {
 
 namespace {
 
-constexpr std::int32_t vbString = 8;
-constexpr std::int32_t adBoolean = 11;
 const QString dispParamsTag = QStringLiteral("DispParams");
 
-// The caption of a check box: without line breaks, and without the term
-// brackets when it is one term.
-QString checkCaption(QString caption) {
-    caption.remove(QLatin1String("\r\n"));
-    if (caption.size() >= 2 && caption.front() == QChar(0x00AB) &&
-        caption.back() == QChar(0x00BB) && caption.indexOf(QChar(0x00AB), 1) < 0)
-        caption = caption.mid(1, caption.size() - 2);
-    return caption;
-}
-
 } // namespace
-
-QCheckBox *frmSqlCommandPrivate::checkBox(int index) {
-    while (int(chk1.size()) <= index) {
-        auto *box = new QCheckBox(QStringLiteral("Check1"), picClient);
-        box->setObjectName(QStringLiteral("chk1(%1)").arg(chk1.size()));
-        box->setTristate(true);
-        box->resize(4815 / 15, 375 / 15);
-        box->hide();
-        chk1.push_back(box);
-    }
-    return chk1[std::size_t(index)];
-}
-
-WizardTextBox *frmSqlCommandPrivate::textBox(int index) {
-    while (int(txt1.size()) <= index) {
-        auto box = std::make_unique<WizardTextBox>();
-        box->make(picClient, QStringLiteral("txt1(%1)").arg(txt1.size()));
-        txt1.push_back(std::move(box));
-    }
-    return txt1[std::size_t(index)].get();
-}
-
-void frmSqlCommandPrivate::resetInputs() {
-    for (QCheckBox *c : chk1)
-        c->hide();
-    for (const auto &t : txt1)
-        if (t->widget)
-            t->widget->hide();
-    nextTop = 2;
-    checkCount = 0;
-    inputCount = 0;
-    hasInputs = false;
-    QCoreApplication::processEvents();
-}
-
-void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Variant &kind,
-                                    const QString &groupText, std::int32_t adoType,
-                                    const vb::Variant &defaultValue) {
-    QString caption = captionSource;
-    if (caption.startsWith(QLatin1Char(':'))) {
-        const qsizetype end = caption.indexOf(QLatin1Char(':'), 1);
-        if (end > 0)
-            caption = caption.mid(1, end - 1);
-    }
-    QString format = kind.isString() ? vb::CStr(kind) : QString();
-    std::int32_t valueType = 0;
-    if (adoType != 0) {
-        if (adoType == adBoolean)
-            format = QStringLiteral("Chk");
-        else
-            valueType = AdoTypeToVarType(adoType);
-    }
-    const bool hasDefault = !defaultValue.isMissing();
-
-    if (format == QLatin1String("Chk")) {
-        QCheckBox *box = checkBox(checkCount);
-        box->move(8, int(nextTop));
-        nextTop += float(box->height() + 2);
-        const QString text = checkCaption(caption);
-        if (box->text() != text) {
-            // A new question starts undecided; the same one at the same
-            // place keeps its answer.
-            box->setText(text);
-            box->setCheckState(Qt::PartiallyChecked);
-        }
-        box->setProperty("Tag", groupText);
-        box->show();
-        if (hasDefault)
-            box->setCheckState(vb::CBool(defaultValue) ? Qt::Checked : Qt::Unchecked);
-        ++checkCount;
-        hasInputs = true;
-        return;
-    }
-
-    WizardTextBox *input = textBox(inputCount);
-    if (!input->widget)
-        return;
-    input->widget->move(8, int(nextTop));
-    input->put(u"Caption", caption);
-    vb::resumeNext([&] { input->put(u"NullAllowed", true); });
-    if (valueType != 0) {
-        vb::resumeNext([&] { input->put(u"VarType", valueType); });
-        vb::resumeNext([&] { input->put(u"Value", vb::Null); });
-    } else {
-        vb::resumeNext([&] { input->put(u"VarType", vbString); });
-        vb::resumeNext([&] { input->put(u"Value", vb::Null); });
-    }
-    input->widget->resize(input->widget->width(), 35);
-    nextTop += float(35 + 2);
-    input->tag = groupText;
-    input->widget->show();
-    if (hasDefault)
-        vb::resumeNext([&] { input->put(u"Value", defaultValue); });
-    ++inputCount;
-    hasInputs = true;
-}
 
 std::int32_t frmSqlCommand::InputCmdParameters(const ado::ParametersPtr &prms) {
     d->resetInputs();

@@ -6,6 +6,7 @@
 #include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tessary/sqlwindow/templateterms.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,9 +19,22 @@ class QMenuBar;
 namespace tessary {
 
 // A text input of the wizard panel: the control library's text box, with
-// the group text it answers.
+// the group text it answers, how it asks (a TemplateInputKind number, or -1
+// for a choice or a command parameter) and the term name it was made for.
 struct WizardTextBox : HostedTextBox {
     QString tag;
+    int kind = -1;
+    QString termName;
+    std::int32_t valueType = 8;
+    int tabIndex = 0;
+};
+
+// One step the user took in the wizard: the text before it and the answers
+// given, each with what it answered, to be offered again after Back.
+struct WizardStep {
+    QString text;
+    std::vector<std::pair<Qt::CheckState, QString>> checks; // value, tag
+    std::vector<std::pair<vb::Variant, QString>> inputs;    // value, caption
 };
 
 class frmSqlCommandPrivate {
@@ -40,6 +54,24 @@ public:
                   std::int32_t adoType, const vb::Variant &defaultValue = vb::Variant::missing());
     QCheckBox *checkBox(int index);
     WizardTextBox *textBox(int index);
+    void placeTextBox(WizardTextBox *input, const QString &caption, const QString &format,
+                      std::int32_t valueType, int height);
+
+    // The template wizard: each step expands the text and shows an input
+    // per group left; Next writes the answers in, Back returns to the text
+    // before the last step.
+    void buildWizard();
+    void RefreshWizard();
+    void wizardNext();
+    void wizardBack();
+    void RestoreInputs(int k);
+    void InsertTerm(const QString &name);
+    void selectTables();
+    void sqlCookShown();
+    void focusPanel();
+    void dataTypeChanged(WizardTextBox *input);
+    ChosenTables pickTables();
+    TemplateTerms::PickedFields pickFields(const QStringList &fields);
 
     // Blocks the caller, keeping the program usable, until the window hides.
     void waitWhileVisible();
@@ -104,7 +136,14 @@ public:
     QString schemaName;
     QStringList objectKeywords;
     bool newObject = false;
-    QString dialectSection;
+    // The dialect section (emptied by every Pop), the chosen tables and the
+    // memories of names and asked-once answers.
+    TemplateTerms terms;
+    std::vector<WizardStep> history; // step k at index k - 1
+    int stepCount = 0;
+    int tableStep = 0; // the step at which the chosen tables were picked
+    QObject *wizardEvents = nullptr;
+    bool inDataTypeChange = false;
     std::int32_t variantIndex = 0;
     QString prefixes[4];
     float fractions[2] = {0.3f, 0.5f};
@@ -115,6 +154,7 @@ public:
     float nextTop = 2;
     int checkCount = 0;
     int inputCount = 0;
+    int nextTabIndex = 1;
     bool hasInputs = false;
 };
 

@@ -150,6 +150,8 @@ TemplateExpansion expandTemplate(const QString &input, TemplateSource &source) {
             break;
         i = start;
     }
+    if (inGroup && i >= text.size())
+        out.unclosedAt = start;
     return out;
 }
 

@@ -46,11 +46,14 @@ public:
 struct TemplateExpansion {
     QString text;
     std::vector<TemplateInput> inputs;
+    // Where a group opens that never closes (its text stays as it is);
+    // -1 when every group the pass reached was closed.
+    qsizetype unclosedAt = -1;
 };
 
 // One pass over the text: terms are replaced by their definitions, and each
-// group left for the user becomes an input. Unbalanced brackets stay as
-// plain text; a term that keeps defining itself stops after a bounded
+// group left for the user becomes an input. A group that never closes stays
+// as plain text and is reported; a term that keeps defining itself stops after a bounded
 // number of replacements.
 TemplateExpansion expandTemplate(const QString &text, TemplateSource &source);
 

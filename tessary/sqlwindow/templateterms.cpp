@@ -224,6 +224,18 @@ QString TemplateTerms::tableList(const QString &name) const {
     return optionList(pairs);
 }
 
+QString TemplateTerms::allTermsOptions() {
+    QString names;
+    if (m_connection) {
+        QString none;
+        names = m_connection->SqlTerm(QString(), m_section, none);
+    }
+    QStringList pairs;
+    for (const QString &name : sortedUnique(names.split(QChar(0))))
+        pairs << optionPair(name, TermOpen + name + TermClose);
+    return optionList(pairs);
+}
+
 void TemplateTerms::rememberName(const QString &name, const QString &answer) {
     QStringList &names = m_names[name];
     if (!names.contains(answer))

@@ -30,6 +30,7 @@ public:
     void setSection(const QString &section) override { m_section = section; }
     QString buildFieldList() override;
 
+    void setConnection(COConnectionPtr connection) { m_connection = std::move(connection); }
     QString section() const { return m_section; }
     void setDefaultText(const QString &text) { m_defaultText = text; }
     // The field picker of the term "field list": offered the fields of the
@@ -52,6 +53,9 @@ public:
     // the chosen tables and their columns.
     QString valueList(const QString &name, TemplateInputKind kind,
                       const QString &currentValue = QString());
+    // The list of an input for any term: every term name of the dialect
+    // section and of the defaults, sorted once each, offered as the term.
+    QString allTermsOptions();
     // An answer to a name input, offered again as a suggestion.
     void rememberName(const QString &name, const QString &answer);
 

@@ -20,6 +20,7 @@
 #include "tests/support/messageboxseen.h"
 #include "tests/tessary/model/enginetree.h"
 #include "tests/tessary/model/treefixture.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -36,47 +37,11 @@
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using namespace sqlwindowtest;
 
 namespace {
 
 const QString grabFolder = QStringLiteral(SQLWINDOW_GRAB_FOLDER);
-
-// Runs the user's steps once the window is on the screen, while its caller
-// waits for it.
-void whenShown(std::function<frmSqlCommand *()> window,
-               std::function<void(frmSqlCommand &)> steps) {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, window, steps] {
-        frmSqlCommand *w = window();
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        steps(*w);
-        // A failed step must not leave the caller waiting.
-        if (testing::Test::HasFatalFailure() && w->isVisible())
-            w->hide();
-    });
-    timer->start();
-}
-
-void click(QPushButton *button) {
-    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-// Replaces the window's whole text by typing over the selection.
-void typeCommand(frmSqlCommand &w, const QString &sql) {
-    w.txtSql()->setFocus();
-    QTest::keyClick(w.txtSql(), Qt::Key_A, Qt::ControlModifier);
-    const QStringList lines = sql.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(w.txtSql(), Qt::Key_Return);
-        QTest::keyClicks(w.txtSql(), lines[i]);
-    }
-}
 
 // The table window that shows a command's result: a data table of the
 // control library on a form, as the tree's table window hosts it.
@@ -140,12 +105,7 @@ protected:
             delete w;
         }
     }
-    QStringList column(const QString &sql) {
-        QStringList values;
-        for (ado::RecordsetPtr rs = db->Execute(sql); !rs->EOF_(); rs->MoveNext())
-            values << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
-        return values;
-    }
+    QStringList column(const QString &sql) { return firstColumn(db, sql); }
 
     QTemporaryDir dir;
     QString file;
@@ -348,35 +308,6 @@ ado::ParametersPtr parametersOf(std::initializer_list<std::tuple<const char *, i
         command->Parameters()->Append(
             command->CreateParameter(QString::fromLatin1(name), type, direction, 50));
     return command->Parameters();
-}
-
-QCheckBox *visibleCheck(frmSqlCommand &w, const QString &text) {
-    for (QCheckBox *c : w.chk1())
-        if (c->isVisible() && c->text() == text)
-            return c;
-    return nullptr;
-}
-
-QWidget *visibleInput(frmSqlCommand &w, const QString &caption) {
-    for (QWidget *t : w.txt1()) {
-        const auto *label = t ? t->findChild<QLabel *>(QStringLiteral("lbl1")) : nullptr;
-        if (t && t->isVisible() && label && label->text() == caption)
-            return t;
-    }
-    return nullptr;
-}
-
-// Types into a text input as the user does: a click into its edit area.
-void typeInto(QWidget *input, const QString &text) {
-    ASSERT_NE(input, nullptr);
-    QWidget *edit = nullptr;
-    for (QWidget *child : input->findChildren<QWidget *>())
-        if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
-            child->isVisible())
-            edit = child;
-    ASSERT_NE(edit, nullptr);
-    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-    QTest::keyClicks(edit, text);
 }
 
 struct ParameterCase {
