@@ -89,6 +89,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     setWindowsAndHelpHandlers();
     registerFileHandlers();
     setTableHandlers();
+    setSchemaIniHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

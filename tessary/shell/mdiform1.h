@@ -111,6 +111,7 @@ protected:
 private:
     void buildMenus();
     void setTableHandlers();
+    void setSchemaIniHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
     void setViewHandlers();
