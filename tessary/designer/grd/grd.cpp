@@ -60,6 +60,10 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
             d->txtEdi.put(u"Appearance", 0);
             d->txtEdi.put(u"StandardSize", false);
         });
+        d->txtEdi.site->PropertyChanged.connect([this](QString &name) {
+            if (name == QLatin1String("Text"))
+                vb::resumeNext([&] { d->editorCommitted(); });
+        });
         // The editor's keys are seen before the text box's own preview and
         // its edit areas, which it may make late.
         qApp->installEventFilter(this);

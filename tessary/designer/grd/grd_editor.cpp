@@ -73,6 +73,12 @@ void grdPrivate::openEditor() {
         if (txtEdi.widget->isVisible())
             txtEdi.widget->setFocus();
     });
+    // Read once the editor is laid out: a list builds its entries then, and
+    // may show the cell's text otherwise than it stands (a text that is no
+    // entry of the list shows as none). Only what the user types or chooses
+    // from here on is written back.
+    edit.text.clear();
+    vb::resumeNext([&] { edit.text = vb::CStr(txtEdi.get(u"Text")); });
     edit.shown = true;
 }
 
@@ -100,13 +106,7 @@ void grdPrivate::closeEditor() {
             g.setRow(edit.row);
             g.setCol(edit.col);
         });
-        vb::resumeNext([&] {
-            const QString text = vb::CStr(txtEdi.get(u"Text"));
-            if (text != g.TextMatrix(edit.row, edit.col)) {
-                g.setTextMatrix(edit.row, edit.col, text);
-                q->Change.raise();
-            }
-        });
+        vb::resumeNext([&] { commitEditorText(); });
         vb::resumeNext([&] { txtEdi.widget->hide(); });
         vb::resumeNext([&] {
             g.setRow(row);
@@ -129,12 +129,33 @@ void grdPrivate::editorLostFocus() {
         ShowCellEditor(false);
         return;
     }
+    commitEditorText();
+}
+
+// The editor's text into its cell, when it was typed or chosen since the
+// editor opened or last committed, and differs from the cell's.
+void grdPrivate::commitEditorText() {
     forms::FlexGrid &g = *grid;
     const QString text = vb::CStr(txtEdi.get(u"Text"));
+    if (text == edit.text)
+        return;
+    edit.text = text;
     if (text != g.TextMatrix(edit.row, edit.col)) {
         g.setTextMatrix(edit.row, edit.col, text);
         q->Change.raise();
     }
+}
+
+// The text box committed a value (a choice from its list, or its text when
+// it lost the focus): while it is shown over its cell, the cell takes it at
+// once, so that the host sees the change before the cell is left.
+void grdPrivate::editorCommitted() {
+    if (edit.busy || !edit.shown || checkBox || !txtEdi.widget || !txtEdi.widget->isVisible())
+        return;
+    forms::FlexGrid &g = *grid;
+    if (g.Row() != edit.row || g.Col() != edit.col)
+        return;
+    commitEditorText();
 }
 
 bool grdPrivate::editorKeyDown(int keyCode, bool shift) {

@@ -37,6 +37,10 @@ struct grdEditState {
     bool shown = false;
     bool booleanCell = false;
     bool busy = false; // a commit runs; nested open and close requests are turned away
+    // The text the editor showed when it opened or last handed its text to
+    // the cell: only text typed or chosen since then is written, so that a
+    // cell the host changed under the open editor keeps the host's text.
+    QString text;
 };
 
 class grdPrivate {
@@ -61,6 +65,8 @@ public:
     bool editorKeyDown(int keyCode, bool shift);
     void gridClick();
     void editorLostFocus();
+    void editorCommitted();
+    void commitEditorText();
     void placeEditor();
 
     grd *q;

@@ -162,7 +162,16 @@ void frmSchemaIniPrivate::setupUi() {
     QObject::connect(cmdInsert, &QPushButton::clicked, q,
                      [this] { vb::resumeNext([&] { grd1->InsertRow(); }); });
     QObject::connect(cmdDelete, &QPushButton::clicked, q,
-                     [this] { vb::resumeNext([&] { grd1->DeleteRow(); }); });
+                     [this] {
+                         // The grid keeps at least one row of its own: the
+                         // last column goes by emptying the list.
+                         vb::resumeNext([&] {
+                             if (grd1->Rows() <= 1)
+                                 grd1->setRows(0);
+                             else
+                                 grd1->DeleteRow();
+                         });
+                     });
     for (int index : {0, 2})
         QObject::connect(cmdUpDown[std::size_t(index)], &QPushButton::clicked, q,
                          [this, index] { cmdUpDown_Click(index); });
@@ -231,8 +240,7 @@ bool frmSchemaIni::Pop(const CTable &table) {
         return false;
     }
     d->txtFormat_Change();
-    std::int32_t row = 0;
-    d->m_shown = d->currentValues(why, row);
+    d->m_shown = d->currentValues(why);
 
     if (MainWindowHost *main = gMainWindow(); main && main->mdiArea() && !parentWidget())
         main->mdiArea()->addSubWindow(this, Qt::SubWindow | Qt::CustomizeWindowHint |
@@ -281,13 +289,9 @@ bool frmSchemaIniPrivate::cmdApply_Click() {
     // when they lose the focus, as a click on the button takes it.
     cmdApply->setFocus(Qt::OtherFocusReason);
     QString why;
-    std::int32_t row = 0;
-    const SchemaIniValues values = currentValues(why, row);
+    const SchemaIniValues values = currentValues(why);
     if (!why.isEmpty()) {
         tellUser(why);
-        if (row > 0)
-            vb::resumeNext([&] { grd1->setRow(row); });
-        vb::Err().Clear();
         return false;
     }
     try {

@@ -64,8 +64,8 @@ public:
     // a column value cannot be read.
     bool readSection(QString &why);
     // The window's values as they would be written; the first fault the user
-    // must mend is put in why, with the grid row it lies in (0 for none).
-    SchemaIniValues currentValues(QString &why, std::int32_t &row) const;
+    // must mend is put in why (which names its row).
+    SchemaIniValues currentValues(QString &why) const;
     // Writes the keys whose values differ from the shown ones: raises when
     // the file cannot be written, which leaves it as it was.
     void writeSection(const SchemaIniValues &values) const;

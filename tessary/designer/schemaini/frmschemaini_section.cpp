@@ -22,6 +22,14 @@ const QString customDelimited = QStringLiteral("Delimited(*)");
 // A value is read as into a buffer of 512 characters.
 constexpr int valueBuffer = 512;
 
+// A value as the profile file must hold it to give it back: one wholly in
+// double quotes (a quoted name alone) would lose them when read.
+QString profileValue(const QString &value) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
 } // namespace
 
 QString frmSchemaIniPrivate::boxKey(std::size_t box) {
@@ -93,15 +101,12 @@ bool frmSchemaIniPrivate::readSection(QString &why) {
     return true;
 }
 
-SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why, std::int32_t &row) const {
+SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why) const {
     SchemaIniValues values;
     why.clear();
-    row = 0;
-    auto fault = [&](std::int32_t at, const QString &text) {
-        if (why.isEmpty()) {
+    auto fault = [&](const QString &text) {
+        if (why.isEmpty())
             why = text;
-            row = at;
-        }
     };
 
     const vb::Variant format = boxValue(txtFormat);
@@ -111,7 +116,7 @@ SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why, std::int32_t &r
         const QString text = delimiter.isNull() ? QString() : vb::CStr(delimiter);
         // The driver reads exactly one character between the parentheses.
         if (text.size() != 1 && values.format != m_shown.format)
-            fault(0, QStringLiteral("A custom delimited format needs one delimiter character."));
+            fault(QStringLiteral("A custom delimited format needs one delimiter character."));
         values.format.replace(QLatin1Char('*'), text);
     }
     for (std::size_t i = 0; i < txt1.size(); ++i) {
@@ -126,16 +131,16 @@ SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why, std::int32_t &r
         column.name = grd1->Text(i, colColumnName);
         column.type = grd1->Text(i, colColumnType).trimmed();
         if (column.name.trimmed().isEmpty())
-            fault(i, QStringLiteral("The column in row %1 has no name.").arg(i));
+            fault(QStringLiteral("The column in row %1 has no name.").arg(i));
         if (column.type.contains(QLatin1Char(' ')))
-            fault(i, QStringLiteral("The type of the column %1 is one word: %2")
+            fault(QStringLiteral("The type of the column %1 is one word: %2")
                          .arg(column.name, column.type));
         const QString width = grd1->Text(i, colColumnWidth).trimmed();
         bool ok = width.isEmpty();
         if (!ok)
             column.width = width.toInt(&ok);
         if (!ok || column.width < 0)
-            fault(i, QStringLiteral("The width of the column %1 is not a number of characters: %2")
+            fault(QStringLiteral("The width of the column %1 is not a number of characters: %2")
                          .arg(column.name, width));
         values.columns << ado::text::columnValueText(column);
     }
@@ -162,7 +167,8 @@ void frmSchemaIniPrivate::writeSection(const SchemaIniValues &values) const {
         const qsizetype rows = values.columns.size();
         for (qsizetype i = 0; i < rows; ++i)
             if (i >= m_shown.columns.size() || values.columns[i] != m_shown.columns[i])
-                ini.setValue(mstrSection, keyColumn + QString::number(i + 1), values.columns[i]);
+                ini.setValue(mstrSection, keyColumn + QString::number(i + 1),
+                             profileValue(values.columns[i]));
         // Keys past the last row (of deleted rows, or behind a gap) would
         // come back as columns once the rows before them are filled.
         static const QRegularExpression numbered(QStringLiteral("^Col(\\d+)$"),
