@@ -183,12 +183,15 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
         return c.nullAllowed ? vb::Variant(vb::Null) : vb::Variant();
     if (!txt1.object) // no converter: the text as it stands
         return text;
+    // The column's format first: the converter leaves the list of an
+    // options column behind only when it learns of the new format, and a
+    // text given to it before that is read against the old list.
+    txt1.site->setDataFormat(c.dataFormat);
     txt1.put(u"Text", QString());
     txt1.put(u"VarType", c.varType);
     txt1.put(u"NullAllowed", c.nullAllowed);
     if (c.nullAllowed)
         txt1.put(u"Value", vb::Null);
-    txt1.site->setDataFormat(c.dataFormat);
     txt1.put(u"Text", text);
     return txt1.get(u"Value");
 }
@@ -216,10 +219,10 @@ void grdPrivate::setCellValue(std::int32_t row, std::int32_t col, const vb::Vari
     if (!txt1.object) {
         text = value.isNull() || value.isEmpty() ? QString() : vb::CStr(value);
     } else {
+        txt1.site->setDataFormat(c.dataFormat);
         txt1.put(u"Text", QString());
         txt1.put(u"VarType", c.varType);
         txt1.put(u"NullAllowed", c.nullAllowed);
-        txt1.site->setDataFormat(c.dataFormat);
         txt1.put(u"Value", value);
         text = vb::CStr(txt1.get(u"Text"));
     }

@@ -67,18 +67,18 @@ void grdPrivate::openEditor() {
     vb::resumeNext([&] { txtEdi.put(u"Text", g.TextMatrix(g.Row(), g.Col())); });
     vb::resumeNext([&] { txtEdi.put(u"SelLength", 32767); });
     vb::resumeNext([&] { txtEdi.put(u"Value", txtEdi.get(u"Value")); });
+    edit.text.clear();
+    vb::resumeNext([&] { edit.text = vb::CStr(txtEdi.get(u"Text")); });
     vb::resumeNext([&] {
         txtEdi.widget->show();
         txtEdi.widget->raise();
         if (txtEdi.widget->isVisible())
             txtEdi.widget->setFocus();
     });
-    // Read once the editor is laid out: a list builds its entries then, and
-    // may show the cell's text otherwise than it stands (a text that is no
-    // entry of the list shows as none). Only what the user types or chooses
-    // from here on is written back.
-    edit.text.clear();
-    vb::resumeNext([&] { edit.text = vb::CStr(txtEdi.get(u"Text")); });
+    // Read again once the editor is laid out: a list builds its entries
+    // then, and may show the cell's text otherwise than it stands.
+    edit.shownText = edit.text;
+    vb::resumeNext([&] { edit.shownText = vb::CStr(txtEdi.get(u"Text")); });
     edit.shown = true;
 }
 
@@ -132,14 +132,18 @@ void grdPrivate::editorLostFocus() {
     commitEditorText();
 }
 
-// The editor's text into its cell, when it was typed or chosen since the
-// editor opened or last committed, and differs from the cell's.
+// The editor's text into its cell, when it differs from the cell's. Text
+// the user did not touch since the editor was laid out is written only when
+// the editor shows more than it was given (a list's entry for an empty
+// cell, a value in the column's format): a list that cannot show the cell's
+// text never empties the cell, and a cell the host changed under the open
+// editor keeps the host's text.
 void grdPrivate::commitEditorText() {
     forms::FlexGrid &g = *grid;
     const QString text = vb::CStr(txtEdi.get(u"Text"));
-    if (text == edit.text)
+    if (text == edit.shownText && (text.isEmpty() || text == edit.text))
         return;
-    edit.text = text;
+    edit.text = edit.shownText = text;
     if (text != g.TextMatrix(edit.row, edit.col)) {
         g.setTextMatrix(edit.row, edit.col, text);
         q->Change.raise();

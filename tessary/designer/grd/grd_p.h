@@ -37,10 +37,11 @@ struct grdEditState {
     bool shown = false;
     bool booleanCell = false;
     bool busy = false; // a commit runs; nested open and close requests are turned away
-    // The text the editor showed when it opened or last handed its text to
-    // the cell: only text typed or chosen since then is written, so that a
-    // cell the host changed under the open editor keeps the host's text.
+    // The text the editor took from its cell, and the text it showed once
+    // laid out (a list may show it otherwise); both become the text handed
+    // to the cell at each commit. See grdPrivate::commitEditorText.
     QString text;
+    QString shownText;
 };
 
 class grdPrivate {

@@ -161,17 +161,16 @@ void frmSchemaIniPrivate::setupUi() {
                      [this] { vb::resumeNext([&] { grd1->AppendRow(); }); });
     QObject::connect(cmdInsert, &QPushButton::clicked, q,
                      [this] { vb::resumeNext([&] { grd1->InsertRow(); }); });
-    QObject::connect(cmdDelete, &QPushButton::clicked, q,
-                     [this] {
-                         // The grid keeps at least one row of its own: the
-                         // last column goes by emptying the list.
-                         vb::resumeNext([&] {
-                             if (grd1->Rows() <= 1)
-                                 grd1->setRows(0);
-                             else
-                                 grd1->DeleteRow();
-                         });
-                     });
+    QObject::connect(cmdDelete, &QPushButton::clicked, q, [this] {
+        // The grid keeps at least one row of its own: the
+        // last column goes by emptying the list.
+        vb::resumeNext([&] {
+            if (grd1->Rows() <= 1)
+                grd1->setRows(0);
+            else
+                grd1->DeleteRow();
+        });
+    });
     for (int index : {0, 2})
         QObject::connect(cmdUpDown[std::size_t(index)], &QPushButton::clicked, q,
                          [this, index] { cmdUpDown_Click(index); });

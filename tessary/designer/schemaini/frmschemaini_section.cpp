@@ -134,14 +134,14 @@ SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why) const {
             fault(QStringLiteral("The column in row %1 has no name.").arg(i));
         if (column.type.contains(QLatin1Char(' ')))
             fault(QStringLiteral("The type of the column %1 is one word: %2")
-                         .arg(column.name, column.type));
+                      .arg(column.name, column.type));
         const QString width = grd1->Text(i, colColumnWidth).trimmed();
         bool ok = width.isEmpty();
         if (!ok)
             column.width = width.toInt(&ok);
         if (!ok || column.width < 0)
             fault(QStringLiteral("The width of the column %1 is not a number of characters: %2")
-                         .arg(column.name, width));
+                      .arg(column.name, width));
         values.columns << ado::text::columnValueText(column);
     }
     return values;

@@ -137,10 +137,12 @@ protected:
         QWidget *focus = QApplication::focusWidget();
         ASSERT_TRUE(focus && grid().txtEdi()->isAncestorOf(focus))
             << "no editor on the cell: the focus is on "
-            << (focus ? std::string(focus->metaObject()->className()) + " " +
-                            focus->objectName().toStdString() + " in " +
-                            (focus->parentWidget() ? focus->parentWidget()->objectName().toStdString() : "")
-                      : std::string("nothing"));
+            << (focus
+                    ? std::string(focus->metaObject()->className()) + " " +
+                          focus->objectName().toStdString() + " in " +
+                          (focus->parentWidget() ? focus->parentWidget()->objectName().toStdString()
+                                                 : "")
+                    : std::string("nothing"));
         if (auto *line = qobject_cast<QLineEdit *>(focus))
             line->selectAll();
         QTest::keyClicks(focus, text);

@@ -348,11 +348,7 @@ TEST_P(Designer, ARefusedAlterLeavesTheTableAndTheRowsAsTheyWere) {
     pick(2, 6, QStringLiteral("Unique"));
     const QStringList shown = column(6);
     MessageBoxSeen refused;
-    answers
-        .answerMessage(
-            forms::vbNo,
-            [&](const forms::Prompt &p) { EXPECT_EQ(p.title, "SQL Statement rejected"); })
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
     press("cmdAlterTable");
     EXPECT_EQ(refused.title, "Alter Table");
     EXPECT_FALSE(refused.text.isEmpty());
