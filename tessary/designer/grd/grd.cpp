@@ -394,6 +394,27 @@ void grd::InsertRow() {
     vb::resumeNext([&] { d->ShowCellEditor(true); });
 }
 
+bool grd::MoveCurrentRow(std::int32_t step) {
+    const std::int32_t row = Row();
+    const std::int32_t target = row + step;
+    if (row < 1 || target < 1 || target > Rows())
+        return false;
+    for (std::int32_t c = 1; c <= Cols(); ++c) {
+        // A Boolean cell holds its value in its picture, every other its text.
+        if (d->column(c).varType == vbBoolean) {
+            const vb::Variant mine = Value(row, c);
+            setValue(Value(target, c), row, c);
+            setValue(mine, target, c);
+        } else {
+            const QString mine = Text(row, c);
+            setText(row, c, Text(target, c));
+            setText(target, c, mine);
+        }
+    }
+    setRow(target);
+    return true;
+}
+
 com::ObjectPtr grd::DataFormat(std::int32_t col) const {
     return d->column(col).dataFormat;
 }

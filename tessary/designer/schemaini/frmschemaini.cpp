@@ -13,6 +13,7 @@
 #include "tessary/designer/grd/grd.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
@@ -35,15 +36,9 @@ QRect twipsRect(int left, int top, int width, int height) {
             forms::twipsToPixelsY(height)};
 }
 
+// A property of a sited text box, by name.
 void let(const forms::ExtenderPtr &box, const char *member, const vb::Variant &value) {
     com::callByName(box, QString::fromLatin1(member), com::InvokePropertyPut, {value});
-}
-
-std::shared_ptr<com::StdDataFormat> optionsFormat(const QString &text) {
-    auto format = std::make_shared<com::StdDataFormat>();
-    format->setType(com::StdDataFormat::fmtCustom);
-    format->setFormat(text);
-    return format;
 }
 
 } // namespace
@@ -71,7 +66,7 @@ grd *frmSchemaIni::grd1() const {
 void frmSchemaIniPrivate::setupUi() {
     // The client area in twips: the boxes at the top left, the window's
     // buttons at the top right, the grid under them with its row buttons.
-    q->setFixedSize(forms::twipsToPixelsX(5400), forms::twipsToPixelsY(5160));
+    q->setFixedSize(forms::twipsToPixelsX(5760), forms::twipsToPixelsY(5160));
     form = std::make_shared<forms::Form>(q);
 
     auto addBox = [&](const QString &name, const QString &objectName, const QString &caption,
@@ -84,20 +79,21 @@ void frmSchemaIniPrivate::setupUi() {
         return box;
     };
     txtFormat = addBox(QStringLiteral("txtFormat"), QStringLiteral("txtFormat"),
-                       QStringLiteral("Format"), twipsRect(120, 120, 3000, 315));
-    txtFormat->setDataFormat(optionsFormat(QStringLiteral(
+                       QStringLiteral("Format"), twipsRect(120, 120, 3360, 315));
+    txtFormat->setDataFormat(OptionsFormat(QStringLiteral(
         "Options(\"Tab delimited\",\"TabDelimited\",\"CSV delimited\",\"CSVDelimited\","
         "\"Custom delimited\",\"Delimited(*)\",\"Fixed length\",\"FixedLength\")")));
     txtCustomDelimiter =
         addBox(QStringLiteral("txtCustomDelimiter"), QStringLiteral("txtCustomDelimiter"),
-               QStringLiteral("with"), twipsRect(3240, 120, 840, 315));
+               QStringLiteral("with"), twipsRect(3600, 120, 840, 315));
+    let(txtFormat, "LabelWidth", std::int32_t(1360));
     let(txtCustomDelimiter, "LabelWidth", std::int32_t(400));
     const struct {
         const char *caption;
         int top, width, labelWidth;
-    } boxes[] = {{"First row has", 540, 3000, 1000},
-                 {"Character set", 960, 3000, 1000},
-                 {"Decimal symbol", 1380, 1960, 1360}};
+    } boxes[] = {{"First row has", 540, 3360, 1360},
+                 {"Character set", 960, 3360, 1360},
+                 {"Decimal symbol", 1380, 2000, 1360}};
     for (std::size_t i = 0; i < txt1.size(); ++i) {
         txt1[i] = addBox(QStringLiteral("txt1") + QString::number(i),
                          QStringLiteral("txt1(%1)").arg(i), QString::fromLatin1(boxes[i].caption),
@@ -106,7 +102,7 @@ void frmSchemaIniPrivate::setupUi() {
         txt1[i]->setTag(boxKey(i));
     }
     txt1[boxHeader]->setDataFormat(
-        optionsFormat(QStringLiteral("Options(\"names\",\"True\",\"data\",\"False\")")));
+        OptionsFormat(QStringLiteral("Options(\"names\",\"True\",\"data\",\"False\")")));
     for (const forms::ExtenderPtr &box :
          {txtFormat, txtCustomDelimiter, txt1[0], txt1[1], txt1[2]}) {
         vb::resumeNext([&] { com::callByName(box, QStringLiteral("Refresh"), com::InvokeMethod); });
@@ -123,17 +119,17 @@ void frmSchemaIniPrivate::setupUi() {
         b->setGeometry(place);
         return b;
     };
-    cmdOK = button("cmdOK", QStringLiteral("OK"), QString(), twipsRect(4200, 120, 1080, 375));
+    cmdOK = button("cmdOK", QStringLiteral("OK"), QString(), twipsRect(4560, 120, 1080, 375));
     cmdOK->setDefault(true);
     cmdCancel =
-        button("cmdCancel", QStringLiteral("Cancel"), QString(), twipsRect(4200, 540, 1080, 375));
+        button("cmdCancel", QStringLiteral("Cancel"), QString(), twipsRect(4560, 540, 1080, 375));
     cmdApply =
-        button("cmdApply", QStringLiteral("Apply"), QString(), twipsRect(4200, 960, 1080, 375));
+        button("cmdApply", QStringLiteral("Apply"), QString(), twipsRect(4560, 960, 1080, 375));
 
     grd1 = forms::makeControl<grd>(q);
     grd1->setObjectName(QStringLiteral("grd1"));
     grd1->InitProperties();
-    grd1->setGeometry(twipsRect(120, 1860, 5160, 2700));
+    grd1->setGeometry(twipsRect(120, 1860, 5520, 2700));
     setupGrid();
 
     cmdAppend = button("cmdAppend", QStringLiteral("Append"),
@@ -147,11 +143,11 @@ void frmSchemaIniPrivate::setupUi() {
                twipsRect(2520, 4680, 1080, 375));
     cmdUpDown[0] =
         button("cmdUpDown(0)", QString(), QStringLiteral("Move the marked column one line up"),
-               twipsRect(3840, 4680, 420, 375));
+               twipsRect(4200, 4680, 420, 375));
     cmdUpDown[0]->setIcon(q->style()->standardIcon(QStyle::SP_ArrowUp));
     cmdUpDown[2] =
         button("cmdUpDown(2)", QString(), QStringLiteral("Move the marked column one line down"),
-               twipsRect(4320, 4680, 420, 375));
+               twipsRect(4680, 4680, 420, 375));
     cmdUpDown[2]->setIcon(q->style()->standardIcon(QStyle::SP_ArrowDown));
 
     QObject::connect(cmdOK, &QPushButton::clicked, q, [this] { cmdOK_Click(); });
@@ -184,12 +180,12 @@ void frmSchemaIniPrivate::setupGrid() {
         grd1->setText(0, colColumnName, QStringLiteral("ColumnName"));
         grd1->setText(0, colColumnType, QStringLiteral("Type"));
         grd1->setText(0, colColumnWidth, QStringLiteral("Width"));
-        grd1->setColWidths(vb::Variant::array({2430, 1650, 750}, 1));
+        grd1->setColWidths(vb::Variant::array({2790, 1650, 750}, 1));
     });
     vb::resumeNext([&] {
         grd1->setDataFormat(
             colColumnType,
-            optionsFormat(QStringLiteral(
+            OptionsFormat(QStringLiteral(
                 "Options(\",Bit,Byte,Short,Long,Currency,Single,Double,DateTime,Text,Memo,Char,"
                 "Float,Integer,LongChar,Date,Date(yy-mm-dd),Date(mm/dd/yy),Date(dd.mm.yy)\")")));
     });
@@ -265,18 +261,8 @@ void frmSchemaIniPrivate::txtFormat_Change() {
 
 void frmSchemaIniPrivate::cmdUpDown_Click(int index) {
     try {
-        const std::int32_t row = grd1->Row();
-        const std::int32_t target = row + index - 1;
-        if (row < 1 || target < 1 || target > grd1->Rows()) {
+        if (!grd1->MoveCurrentRow(index - 1))
             forms::Beep();
-            return;
-        }
-        for (std::int32_t c = 1; c <= grd1->Cols(); ++c) {
-            const QString mine = grd1->Text(row, c);
-            grd1->setText(row, c, grd1->Text(target, c));
-            grd1->setText(target, c, mine);
-        }
-        grd1->setRow(target);
     } catch (...) {
         vb::takeCurrentException();
         Global::ShowErrorBox(QStringLiteral("cmdUpDown_Click"));

@@ -31,6 +31,18 @@ inline QComboBox *visibleList(QWidget *control) {
     return nullptr;
 }
 
+// Clicks a data cell of a grid with a caption row, on the form it sits on:
+// where the editor already sits over the cell, the click lands on the editor.
+inline void clickGridCell(QWidget *form, tessary::grd &control, int row, int col) {
+    forms::FlexGrid &g = *control.MSFlexGrid1();
+    const QRect cell = g.cellRect(row, col - 1);
+    ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
+    const QPoint at = g.viewport()->mapTo(form, cell.center());
+    QWidget *target = form->childAt(at);
+    ASSERT_TRUE(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form, at));
+}
+
 // Chooses an entry of a list as the user does: a click on its arrow opens
 // it, a click on the entry chooses it.
 inline void chooseFromList(QComboBox *combo, const QString &entry) {

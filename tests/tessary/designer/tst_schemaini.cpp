@@ -123,14 +123,7 @@ protected:
 
     tessary::grd &grid() const { return *editor->grd1(); }
     void clickCell(int row, int col) {
-        forms::FlexGrid &g = *grid().MSFlexGrid1();
-        const QRect cell = g.cellRect(row, col - 1);
-        ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
-        // Where the editor already sits over the cell, the click lands on it.
-        const QPoint at = g.viewport()->mapTo(editor.data(), cell.center());
-        QWidget *target = editor->childAt(at);
-        ASSERT_TRUE(target);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(editor.data(), at));
+        testsupport::clickGridCell(editor.data(), grid(), row, col);
     }
     void typeIntoCell(int row, int col, const QString &text) {
         clickCell(row, col);

@@ -81,16 +81,7 @@ protected:
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    void clickCell(int row, int col) {
-        forms::FlexGrid &g = *grid().MSFlexGrid1();
-        const QRect cell = g.cellRect(row, col - 1);
-        ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
-        // Where the editor already sits over the cell, the click lands on it.
-        const QPoint at = g.viewport()->mapTo(form.data(), cell.center());
-        QWidget *target = form->childAt(at);
-        ASSERT_TRUE(target);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form.data(), at));
-    }
+    void clickCell(int row, int col) { testsupport::clickGridCell(form.data(), grid(), row, col); }
     void typeInto(int row, int col, const QString &text) {
         clickCell(row, col);
         QTest::keyClicks(QApplication::focusWidget(), text);
