@@ -66,7 +66,7 @@ grd *frmSchemaIni::grd1() const {
 void frmSchemaIniPrivate::setupUi() {
     // The client area in twips: the boxes at the top left, the window's
     // buttons at the top right, the grid under them with its row buttons.
-    q->setFixedSize(forms::twipsToPixelsX(5760), forms::twipsToPixelsY(5160));
+    q->setFixedSize(forms::twipsToPixelsX(6000), forms::twipsToPixelsY(5160));
     form = std::make_shared<forms::Form>(q);
 
     auto addBox = [&](const QString &name, const QString &objectName, const QString &caption,
@@ -79,21 +79,21 @@ void frmSchemaIniPrivate::setupUi() {
         return box;
     };
     txtFormat = addBox(QStringLiteral("txtFormat"), QStringLiteral("txtFormat"),
-                       QStringLiteral("Format"), twipsRect(120, 120, 3360, 315));
+                       QStringLiteral("Format"), twipsRect(120, 120, 3600, 315));
     txtFormat->setDataFormat(OptionsFormat(QStringLiteral(
         "Options(\"Tab delimited\",\"TabDelimited\",\"CSV delimited\",\"CSVDelimited\","
         "\"Custom delimited\",\"Delimited(*)\",\"Fixed length\",\"FixedLength\")")));
     txtCustomDelimiter =
         addBox(QStringLiteral("txtCustomDelimiter"), QStringLiteral("txtCustomDelimiter"),
-               QStringLiteral("with"), twipsRect(3600, 120, 840, 315));
-    let(txtFormat, "LabelWidth", std::int32_t(1360));
+               QStringLiteral("with"), twipsRect(3840, 120, 840, 315));
+    let(txtFormat, "LabelWidth", std::int32_t(1500));
     let(txtCustomDelimiter, "LabelWidth", std::int32_t(400));
     const struct {
         const char *caption;
         int top, width, labelWidth;
-    } boxes[] = {{"First row has", 540, 3360, 1360},
-                 {"Character set", 960, 3360, 1360},
-                 {"Decimal symbol", 1380, 2000, 1360}};
+    } boxes[] = {{"First row has", 540, 3600, 1500},
+                 {"Character set", 960, 3600, 1500},
+                 {"Decimal symbol", 1380, 2160, 1500}};
     for (std::size_t i = 0; i < txt1.size(); ++i) {
         txt1[i] = addBox(QStringLiteral("txt1") + QString::number(i),
                          QStringLiteral("txt1(%1)").arg(i), QString::fromLatin1(boxes[i].caption),
@@ -119,17 +119,17 @@ void frmSchemaIniPrivate::setupUi() {
         b->setGeometry(place);
         return b;
     };
-    cmdOK = button("cmdOK", QStringLiteral("OK"), QString(), twipsRect(4560, 120, 1080, 375));
+    cmdOK = button("cmdOK", QStringLiteral("OK"), QString(), twipsRect(4800, 120, 1080, 375));
     cmdOK->setDefault(true);
     cmdCancel =
-        button("cmdCancel", QStringLiteral("Cancel"), QString(), twipsRect(4560, 540, 1080, 375));
+        button("cmdCancel", QStringLiteral("Cancel"), QString(), twipsRect(4800, 540, 1080, 375));
     cmdApply =
-        button("cmdApply", QStringLiteral("Apply"), QString(), twipsRect(4560, 960, 1080, 375));
+        button("cmdApply", QStringLiteral("Apply"), QString(), twipsRect(4800, 960, 1080, 375));
 
     grd1 = forms::makeControl<grd>(q);
     grd1->setObjectName(QStringLiteral("grd1"));
     grd1->InitProperties();
-    grd1->setGeometry(twipsRect(120, 1860, 5520, 2700));
+    grd1->setGeometry(twipsRect(120, 1860, 5760, 2700));
     setupGrid();
 
     cmdAppend = button("cmdAppend", QStringLiteral("Append"),
@@ -143,11 +143,11 @@ void frmSchemaIniPrivate::setupUi() {
                twipsRect(2520, 4680, 1080, 375));
     cmdUpDown[0] =
         button("cmdUpDown(0)", QString(), QStringLiteral("Move the marked column one line up"),
-               twipsRect(4200, 4680, 420, 375));
+               twipsRect(4440, 4680, 420, 375));
     cmdUpDown[0]->setIcon(q->style()->standardIcon(QStyle::SP_ArrowUp));
     cmdUpDown[2] =
         button("cmdUpDown(2)", QString(), QStringLiteral("Move the marked column one line down"),
-               twipsRect(4680, 4680, 420, 375));
+               twipsRect(4920, 4680, 420, 375));
     cmdUpDown[2]->setIcon(q->style()->standardIcon(QStyle::SP_ArrowDown));
 
     QObject::connect(cmdOK, &QPushButton::clicked, q, [this] { cmdOK_Click(); });
@@ -180,7 +180,7 @@ void frmSchemaIniPrivate::setupGrid() {
         grd1->setText(0, colColumnName, QStringLiteral("ColumnName"));
         grd1->setText(0, colColumnType, QStringLiteral("Type"));
         grd1->setText(0, colColumnWidth, QStringLiteral("Width"));
-        grd1->setColWidths(vb::Variant::array({2790, 1650, 750}, 1));
+        grd1->setColWidths(vb::Variant::array({3030, 1650, 750}, 1));
     });
     vb::resumeNext([&] {
         grd1->setDataFormat(

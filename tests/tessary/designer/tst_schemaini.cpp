@@ -4,6 +4,7 @@
 // provider of the data layer reads from the folder afterwards.
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/schemaini/frmschemaini.h"
+#include "tessary/model/general/viewmodes.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tests/support/messageboxseen.h"
@@ -38,6 +39,9 @@ const QByteArray orders = "1;Tea;2024-01-05;12\r\n2;Coffee;2024-02-11;7\r\n";
 class SchemaIniEditor : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each run of the program starts with professional mode off; the
+        // tests after these find the mode as it was.
+        professional = tessary::Global::IsProfessionalMode();
         folder = program.path(QStringLiteral("texts"));
         ASSERT_TRUE(QDir().mkpath(folder));
         window = program.start(QString());
@@ -45,7 +49,11 @@ protected:
         window->resize(1024, 700);
         answers.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
     }
-    void TearDown() override { EXPECT_EQ(answers.remaining(), 0u); }
+    void TearDown() override {
+        EXPECT_EQ(answers.remaining(), 0u);
+        program.window.reset();
+        tessary::Global::SetProfessionalMode(professional);
+    }
 
     QString file(const QString &name) const { return folder + u'/' + name; }
     void write(const QString &name, const QByteArray &bytes) {
@@ -192,6 +200,7 @@ protected:
     tessary::MDIForm1 *window = nullptr;
     QString folder;
     QPointer<tessary::frmSchemaIni> editor;
+    bool professional = false;
 };
 
 TEST_F(SchemaIniEditor, ShowsTheSectionOfTheSelectedTable) {
