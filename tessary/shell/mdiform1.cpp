@@ -84,12 +84,12 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     buildMenus();
     buildToolbar();
     setMenuHandler(QStringLiteral("mnuFQuit"), [this](int) { mnuFQuit_Click(); });
+    setSchemaIniHandlers();
     setViewHandlers();
     setFileHandlers();
     setWindowsAndHelpHandlers();
     registerFileHandlers();
     setTableHandlers();
-    setSchemaIniHandlers();
 
     d->treeHost = new QDockWidget(QStringLiteral("Connections"), this);
     d->treeHost->setObjectName(QStringLiteral("frmFree"));

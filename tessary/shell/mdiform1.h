@@ -111,9 +111,9 @@ protected:
 private:
     void buildMenus();
     void setTableHandlers();
-    void setSchemaIniHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
+    void setSchemaIniHandlers();
     void setViewHandlers();
     void setFileHandlers();
     void setWindowsAndHelpHandlers();
