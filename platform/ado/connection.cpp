@@ -208,8 +208,12 @@ void Connection::RollbackTrans() {
                                QStringLiteral("No transaction is active."),
                                QStringLiteral("SQLite"));
         });
-    call([&] { session().rollbackTransaction(m_transactionLevel); });
-    --m_transactionLevel;
+    // The level is given up even when the engine refuses the rollback: an
+    // engine that already ended the transaction on an error (its savepoints
+    // with it) would otherwise keep every later rollback on a level it has
+    // not, and the connection in a transaction that never ends.
+    const int level = m_transactionLevel--;
+    call([&] { session().rollbackTransaction(level); });
 }
 
 RecordsetPtr Connection::OpenSchema(int schema, const vb::Variant &restrictions,

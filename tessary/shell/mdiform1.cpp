@@ -86,6 +86,7 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     buildMenus();
     buildToolbar();
     setMenuHandler(QStringLiteral("mnuFQuit"), [this](int) { mnuFQuit_Click(); });
+    setSchemaIniHandlers();
     setViewHandlers();
     setFileHandlers();
     setWindowsAndHelpHandlers();

@@ -134,6 +134,7 @@ private:
     void setClipboardHandlers();
     void buildToolbar();
     void toolbarButtonClicked(const QString &key);
+    void setSchemaIniHandlers();
     void setViewHandlers();
     void setFileHandlers();
     void setWindowsAndHelpHandlers();

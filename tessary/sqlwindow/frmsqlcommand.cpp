@@ -264,7 +264,8 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
                            const QString & /*lngHelpContext*/, const QString &strError,
                            std::int32_t eType) {
     auto step = [](auto &&f) { vb::resumeNext(std::forward<decltype(f)>(f)); };
-    const bool acceptedBefore = d->stepCount > 0 && d->acceptedText == withCrLf(strDefault);
+    const bool acceptedBefore =
+        d->stepCount > 0 && d->acceptedText == frmSqlCommandPrivate::withCrLf(strDefault);
     const bool templateGiven = strDefault.contains(QChar(0x00BB));
     // What a previous call left on the panel belongs to another text.
     d->resetInputs();

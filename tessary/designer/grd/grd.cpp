@@ -60,6 +60,10 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
             d->txtEdi.put(u"Appearance", 0);
             d->txtEdi.put(u"StandardSize", false);
         });
+        d->txtEdi.site->PropertyChanged.connect([this](QString &name) {
+            if (name == QLatin1String("Text"))
+                vb::resumeNext([&] { d->editorCommitted(); });
+        });
         // The editor's keys are seen before the text box's own preview and
         // its edit areas, which it may make late.
         qApp->installEventFilter(this);
@@ -217,10 +221,10 @@ void grdPrivate::setCellValue(std::int32_t row, std::int32_t col, const vb::Vari
     if (!txt1.object) {
         text = value.isNull() || value.isEmpty() ? QString() : vb::CStr(value);
     } else {
+        txt1.site->setDataFormat(c.dataFormat);
         txt1.put(u"Text", QString());
         txt1.put(u"VarType", c.varType);
         txt1.put(u"NullAllowed", c.nullAllowed);
-        txt1.site->setDataFormat(c.dataFormat);
         txt1.put(u"Value", value);
         text = vb::CStr(txt1.get(u"Text"));
     }
@@ -390,6 +394,27 @@ void grd::InsertRow() {
     vb::resumeNext([&] { setCol(1); });
     vb::resumeNext([&] { AfterAddNew.raise(); });
     vb::resumeNext([&] { d->ShowCellEditor(true); });
+}
+
+bool grd::MoveCurrentRow(std::int32_t step) {
+    const std::int32_t row = Row();
+    const std::int32_t target = row + step;
+    if (row < 1 || target < 1 || target > Rows())
+        return false;
+    for (std::int32_t c = 1; c <= Cols(); ++c) {
+        // A Boolean cell holds its value in its picture, every other its text.
+        if (d->column(c).varType == vbBoolean) {
+            const vb::Variant mine = Value(row, c);
+            setValue(Value(target, c), row, c);
+            setValue(mine, target, c);
+        } else {
+            const QString mine = Text(row, c);
+            setText(row, c, Text(target, c));
+            setText(target, c, mine);
+        }
+    }
+    setRow(target);
+    return true;
 }
 
 com::ObjectPtr grd::DataFormat(std::int32_t col) const {

@@ -69,6 +69,10 @@ public:
     void DeleteRow();
     void AppendRow();
     void InsertRow();
+    // Swaps the current data row with the one step rows away (the texts of
+    // its cells, the values of its Boolean cells) and makes that row
+    // current. False, and nothing moved, when there is no such data row.
+    bool MoveCurrentRow(std::int32_t step);
 
     // Per-column settings, 1 to Cols; others raise 9.
     com::ObjectPtr DataFormat(std::int32_t col) const;

@@ -67,12 +67,18 @@ void grdPrivate::openEditor() {
     vb::resumeNext([&] { txtEdi.put(u"Text", g.TextMatrix(g.Row(), g.Col())); });
     vb::resumeNext([&] { txtEdi.put(u"SelLength", 32767); });
     vb::resumeNext([&] { txtEdi.put(u"Value", txtEdi.get(u"Value")); });
+    edit.text.clear();
+    vb::resumeNext([&] { edit.text = vb::CStr(txtEdi.get(u"Text")); });
     vb::resumeNext([&] {
         txtEdi.widget->show();
         txtEdi.widget->raise();
         if (txtEdi.widget->isVisible())
             txtEdi.widget->setFocus();
     });
+    // Read again once the editor is laid out: a list builds its entries
+    // then, and may show the cell's text otherwise than it stands.
+    edit.shownText = edit.text;
+    vb::resumeNext([&] { edit.shownText = vb::CStr(txtEdi.get(u"Text")); });
     edit.shown = true;
 }
 
@@ -100,13 +106,7 @@ void grdPrivate::closeEditor() {
             g.setRow(edit.row);
             g.setCol(edit.col);
         });
-        vb::resumeNext([&] {
-            const QString text = vb::CStr(txtEdi.get(u"Text"));
-            if (text != g.TextMatrix(edit.row, edit.col)) {
-                g.setTextMatrix(edit.row, edit.col, text);
-                q->Change.raise();
-            }
-        });
+        vb::resumeNext([&] { commitEditorText(); });
         vb::resumeNext([&] { txtEdi.widget->hide(); });
         vb::resumeNext([&] {
             g.setRow(row);
@@ -129,12 +129,37 @@ void grdPrivate::editorLostFocus() {
         ShowCellEditor(false);
         return;
     }
+    commitEditorText();
+}
+
+// The editor's text into its cell, when it differs from the cell's. Text
+// the user did not touch since the editor was laid out is written only when
+// the editor shows more than it was given (a list's entry for an empty
+// cell, a value in the column's format): a list that cannot show the cell's
+// text never empties the cell, and a cell the host changed under the open
+// editor keeps the host's text.
+void grdPrivate::commitEditorText() {
     forms::FlexGrid &g = *grid;
     const QString text = vb::CStr(txtEdi.get(u"Text"));
+    if (text == edit.shownText && (text.isEmpty() || text == edit.text))
+        return;
+    edit.text = edit.shownText = text;
     if (text != g.TextMatrix(edit.row, edit.col)) {
         g.setTextMatrix(edit.row, edit.col, text);
         q->Change.raise();
     }
+}
+
+// The text box committed a value (a choice from its list, or its text when
+// it lost the focus): while it is shown over its cell, the cell takes it at
+// once, so that the host sees the change before the cell is left.
+void grdPrivate::editorCommitted() {
+    if (edit.busy || !edit.shown || checkBox || !txtEdi.widget || !txtEdi.widget->isVisible())
+        return;
+    forms::FlexGrid &g = *grid;
+    if (g.Row() != edit.row || g.Col() != edit.col)
+        return;
+    commitEditorText();
 }
 
 bool grdPrivate::editorKeyDown(int keyCode, bool shift) {

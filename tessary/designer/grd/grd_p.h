@@ -37,6 +37,11 @@ struct grdEditState {
     bool shown = false;
     bool booleanCell = false;
     bool busy = false; // a commit runs; nested open and close requests are turned away
+    // The text the editor took from its cell, and the text it showed once
+    // laid out (a list may show it otherwise); both become the text handed
+    // to the cell at each commit. See grdPrivate::commitEditorText.
+    QString text;
+    QString shownText;
 };
 
 class grdPrivate {
@@ -61,6 +66,8 @@ public:
     bool editorKeyDown(int keyCode, bool shift);
     void gridClick();
     void editorLostFocus();
+    void editorCommitted();
+    void commitEditorText();
     void placeEditor();
 
     grd *q;

@@ -10,6 +10,7 @@
 #include "tessary/designer/grd/grd.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/providerkey.h"
@@ -31,13 +32,6 @@ namespace tessary {
 namespace {
 
 constexpr int twipsPerPixel = 15;
-
-std::shared_ptr<com::StdDataFormat> optionsFormat(const QString &text) {
-    auto format = std::make_shared<com::StdDataFormat>();
-    format->setType(com::StdDataFormat::fmtCustom);
-    format->setFormat(text);
-    return format;
-}
 
 Global::EditRejectedStatementFn &editRejectedStatement() {
     static Global::EditRejectedStatementFn fn;
@@ -157,8 +151,10 @@ void frmStructPrivate::Form_Load() {
                                   "Unique", "Foreign", "",     "Import from"};
         for (std::int32_t c = 1; c <= 9; ++c)
             grd1->setText(0, c, QString::fromLatin1(captions[c - 1]));
-        // Wide enough for the captions of the size and scale columns.
-        grd1->setColWidths(vb::Variant::array({1515, 1230, 615, 615, 960, 855, 1680, 15, 1335}, 1));
+        // Wide enough for the captions of the size and scale columns, and
+        // for the Unique list with its arrow.
+        grd1->setColWidths(
+            vb::Variant::array({1515, 1230, 615, 615, 960, 1080, 1680, 15, 1335}, 1));
     });
     for (std::int32_t c : {colType, colSize, colScale})
         vb::resumeNext([&] { grd1->setVarType(c, 3); });
@@ -169,12 +165,12 @@ void frmStructPrivate::Form_Load() {
         });
     vb::resumeNext([&] {
         grd1->setDataFormat(colNullable,
-                            optionsFormat(QStringLiteral(R"(Options("-",False,"Nullable",True))")));
+                            OptionsFormat(QStringLiteral(R"(Options("-",False,"Nullable",True))")));
         grd1->setVarType(colNullable, 11);
         grd1->setColAlignment(colNullable, 1);
     });
     vb::resumeNext([&] {
-        grd1->setDataFormat(colUnique, optionsFormat(QStringLiteral(
+        grd1->setDataFormat(colUnique, OptionsFormat(QStringLiteral(
                                            R"(Options("-",False,"Unique",True,"Primary",1))")));
         grd1->setVarType(colUnique, 12);
         grd1->setColAlignment(colUnique, 1);
@@ -265,7 +261,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
                             ->Name()
                             .replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                         QStringLiteral("\",") + QString::number(i);
-            d->grd1->setDataFormat(colImportFrom, optionsFormat(list + QLatin1Char(')')));
+            d->grd1->setDataFormat(colImportFrom, OptionsFormat(list + QLatin1Char(')')));
             d->grd1->setVarType(colImportFrom, 12);
             for (std::int32_t i = 1; i <= d->grd1->Rows(); ++i) {
                 d->grd1->setText(i, colImportFrom, d->grd1->Text(i, colName));
@@ -359,26 +355,8 @@ void frmStructPrivate::grd1_BeforeCellEditorEnter(bool &fCancel) {
 }
 
 void frmStructPrivate::cmdUpDown_Click(int index) {
-    const std::int32_t row = grd1->Row();
-    const std::int32_t target = row + index - 1;
-    if (row < 1 || target < 1 || target > grd1->Rows()) {
+    if (!grd1->MoveCurrentRow(index - 1))
         forms::Beep();
-        return;
-    }
-    for (std::int32_t c = 1; c <= grd1->Cols(); ++c) {
-        const vb::Variant mine = grd1->Value(row, c);
-        const QString mineText = grd1->Text(row, c);
-        const QString otherText = grd1->Text(target, c);
-        // The type's caption tells apart entries of one number, so its text moves.
-        if (c == colType) {
-            grd1->setText(row, c, otherText);
-            grd1->setText(target, c, mineText);
-            continue;
-        }
-        grd1->setValue(grd1->Value(target, c), row, c);
-        grd1->setValue(mine, target, c);
-    }
-    grd1->setRow(target);
 }
 
 void frmStruct::closeEvent(QCloseEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "platform/com/classfactory.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/stddataformat.h"
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/err.h"
 
@@ -34,6 +35,13 @@ void HostedTextBox::put(QStringView member, const vb::Variant &value) const {
     if (!object)
         vb::raiseError(91);
     com::callByName(object, member, com::InvokePropertyPut, {value});
+}
+
+std::shared_ptr<com::StdDataFormat> OptionsFormat(const QString &text) {
+    auto format = std::make_shared<com::StdDataFormat>();
+    format->setType(com::StdDataFormat::fmtCustom);
+    format->setFormat(text);
+    return format;
 }
 
 } // namespace tessary

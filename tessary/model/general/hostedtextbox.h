@@ -7,6 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+namespace com {
+class StdDataFormat;
+}
+
 namespace tessary {
 
 // A text box of the control library, made by its ProgID through the class
@@ -22,5 +28,9 @@ struct HostedTextBox {
     vb::Variant get(QStringView member) const;
     void put(QStringView member, const vb::Variant &value) const;
 };
+
+// A custom data format whose text is an option list ("Options(...)"), for a
+// text box or a grid column that offers a list.
+std::shared_ptr<com::StdDataFormat> OptionsFormat(const QString &text);
 
 } // namespace tessary

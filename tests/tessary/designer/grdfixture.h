@@ -9,14 +9,64 @@
 #include "platform/vb/conversions.h"
 #include "tests/support/tablefixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace testsupport {
+
+// The list shown inside a control (a box with a list, or the grid's editor
+// over a list cell), or null.
+inline QComboBox *visibleList(QWidget *control) {
+    if (control)
+        for (QComboBox *c : control->findChildren<QComboBox *>())
+            if (c->isVisible())
+                return c;
+    return nullptr;
+}
+
+// Clicks a data cell of a grid with a caption row, on the form it sits on:
+// where the editor already sits over the cell, the click lands on the editor.
+inline void clickGridCell(QWidget *form, tessary::grd &control, int row, int col) {
+    forms::FlexGrid &g = *control.MSFlexGrid1();
+    const QRect cell = g.cellRect(row, col - 1);
+    ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
+    const QPoint at = g.viewport()->mapTo(form, cell.center());
+    QWidget *target = form->childAt(at);
+    ASSERT_TRUE(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form, at));
+}
+
+// Chooses an entry of a list as the user does: a click on its arrow opens
+// it, a click on the entry chooses it.
+inline void chooseFromList(QComboBox *combo, const QString &entry) {
+    ASSERT_TRUE(combo) << "no list to choose " << entry.toStdString() << " from";
+    const int index = combo->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString() << " is not in the list";
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); })) << "the list did not open";
+    // The pointer rests on the entry first: the list takes no release that
+    // comes within a double click's time of its opening.
+    list->scrollTo(combo->model()->index(index, 0)); // as the wheel would
+    const QPoint entryPoint = list->visualRect(combo->model()->index(index, 0)).center();
+    QTest::mouseMove(list->viewport(), entryPoint);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entryPoint);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); })) << "the list stayed open";
+    QApplication::processEvents();
+}
 
 class GrdFixture : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "tessary/designer/struct/frmstruct.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tablefixture.h"
+#include "tests/tessary/designer/grdfixture.h"
 #include "tests/tessary/model/enginetree.h"
 
 #include "platform/com/stddataformat.h"
@@ -80,32 +81,21 @@ protected:
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    void clickCell(int row, int col) {
-        forms::FlexGrid &g = *grid().MSFlexGrid1();
-        const QRect cell = g.cellRect(row, col - 1);
-        ASSERT_FALSE(cell.isEmpty()) << "cell " << row << "," << col << " is out of view";
-        // Where the editor already sits over the cell, the click lands on it.
-        const QPoint at = g.viewport()->mapTo(form.data(), cell.center());
-        QWidget *target = form->childAt(at);
-        ASSERT_TRUE(target);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form.data(), at));
-    }
+    void clickCell(int row, int col) { testsupport::clickGridCell(form.data(), grid(), row, col); }
     void typeInto(int row, int col, const QString &text) {
         clickCell(row, col);
         QTest::keyClicks(QApplication::focusWidget(), text);
         // Leaving the grid writes the text.
         button("cmdCreateTable")->setFocus(Qt::TabFocusReason);
     }
-    // Chooses an entry of a column's list. The list's entries are checked
-    // against what the column offers; the choice is written as the list
-    // writes it. (Driving the list's popup offscreen leaves the choice in
-    // the editor until another cell is entered; see the report.)
+    // Chooses an entry of a cell's list as the user does: a click on the
+    // cell opens the editor with the column's list, a click on the list's
+    // arrow opens it, a click on the entry chooses it.
     void pick(int row, int col, const QString &entry) {
-        auto format = std::dynamic_pointer_cast<com::StdDataFormat>(grid().DataFormat(col));
-        ASSERT_TRUE(format);
-        ASSERT_TRUE(format->Format().contains(QLatin1Char('"') + entry + QLatin1Char('"')))
-            << entry.toStdString() << " is not in the list";
-        grid().setText(row, col, entry);
+        clickCell(row, col);
+        testsupport::chooseFromList(testsupport::visibleList(grid().txtEdi()), entry);
+        // The choice reaches the cell at once, before the cell is left.
+        EXPECT_EQ(grid().Text(row, col), entry);
     }
     // A check-box cell: a click turns it over.
     void tick(int row, int col) {
@@ -306,6 +296,61 @@ TEST_P(Designer, ARefusedTableIsReportedAndTheDesignerKeepsItsRows) {
     EXPECT_EQ(column(1), QStringList{"other"});
     EXPECT_EQ(names(catalogColumns(QStringLiteral("taken"))), (QStringList{"id", "note"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM taken")), QStringList{"1|kept"});
+}
+
+TEST_P(Designer, AnUnchangedTableIsLeftAsItWasWhateverCellsWereVisited) {
+    db.execute(QStringLiteral("CREATE TABLE kept (id INTEGER NOT NULL PRIMARY KEY, "
+                              "name VARCHAR(20), qty INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO kept VALUES (1, 'bolt', 10)"));
+    selectTablesFolder();
+    designExisting(QStringLiteral("kept"));
+    const QStringList types = column(2);
+    // Every cell entered and left, by click and by key, changes nothing.
+    for (int row = 1; row <= 3; ++row) {
+        clickCell(row, 1);
+        for (int col = 1; col < 7; ++col)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    clickCell(1, 2);
+    clickCell(1, 6);
+    clickCell(2, 1);
+    EXPECT_EQ(column(1), (QStringList{"id", "name", "qty"}));
+    EXPECT_EQ(column(2), types);
+    EXPECT_FALSE(button("cmdAlterTable")->isEnabled());
+    // The same name typed again counts as an edit; altering keeps every column.
+    typeInto(1, 1, QStringLiteral("id"));
+    ASSERT_TRUE(button("cmdAlterTable")->isEnabled());
+    MessageBoxSeen done;
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_EQ(done.text, "Table altered");
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("kept"))), (QStringList{"id", "name", "qty"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, name, qty FROM kept")), QStringList{"1|bolt|10"});
+}
+
+TEST_P(Designer, ARefusedAlterLeavesTheTableAndTheRowsAsTheyWere) {
+    db.execute(QStringLiteral("CREATE TABLE twice (id INTEGER NOT NULL PRIMARY KEY, "
+                              "code VARCHAR(8))"));
+    db.execute(QStringLiteral("INSERT INTO twice VALUES (1, 'A1')"));
+    db.execute(QStringLiteral("INSERT INTO twice VALUES (2, 'A1')"));
+    selectTablesFolder();
+    designExisting(QStringLiteral("twice"));
+    // The engine refuses a unique index over the two equal codes.
+    pick(2, 6, QStringLiteral("Unique"));
+    const QStringList shown = column(6);
+    MessageBoxSeen refused;
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    press("cmdAlterTable");
+    EXPECT_EQ(refused.title, "Alter Table");
+    EXPECT_FALSE(refused.text.isEmpty());
+    EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+    EXPECT_EQ(column(1), (QStringList{"id", "code"}));
+    EXPECT_EQ(column(6), shown);
+    EXPECT_TRUE(form->windowTitle().endsWith(" *"));
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("twice"))), (QStringList{"id", "code"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, code FROM twice ORDER BY id")),
+              (QStringList{"1|A1", "2|A1"}));
+    grab("refused");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),
