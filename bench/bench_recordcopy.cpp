@@ -49,12 +49,7 @@
 namespace {
 
 using bench::msSince;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
 struct Figure {
     double wallMs = 0;

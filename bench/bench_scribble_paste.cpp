@@ -33,12 +33,7 @@
 namespace {
 
 using bench::msSince;
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

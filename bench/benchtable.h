@@ -4,7 +4,9 @@
 // elapsed milliseconds.
 
 #include <QElapsedTimer>
+
 #include <QString>
+#include <ctime>
 
 #include <sqlite3.h>
 
@@ -12,6 +14,14 @@ namespace bench {
 
 inline double msSince(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds of CPU time the calling thread has used: the load of other
+// processes disturbs it less than the wall clock.
+inline double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // Table t: id, name, city, amount, born, flag; rows 1..rows.

@@ -51,15 +51,9 @@ namespace {
 using bench::makeTable;
 using bench::msSince;
 using bench::statusKb;
+using bench::threadCpuMs;
 
 constexpr double FrameMs = 16.0;
-
-// Milliseconds of CPU time the calling thread has used.
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // The rows of table t in an existing file, or -1.
 long rowsIn(const QString &path) {
