@@ -19,7 +19,7 @@ constexpr std::size_t MinimumWindow = 50;
 // The asynchronous fetch reads rows in batches until a slice of the event
 // loop's time is used up.
 constexpr std::size_t FetchBatch = 2048;
-constexpr qint64 SliceNanoseconds = 6'000'000;
+constexpr qint64 SliceNanoseconds = 4'000'000;
 constexpr std::int32_t BadBookmark = std::int32_t(0x80040E0Eu);
 
 vb::Variant arrayOf(std::vector<vb::Variant> items) {
@@ -757,7 +757,9 @@ void Recordset::fetchStep() {
     clock.start();
     try {
         // Slices short enough that the slice, the handlers of FetchProgress
-        // and a repaint fit in one frame of the user interface.
+        // and a repaint fit in one frame of the user interface, also when the
+        // first slice follows at once on the open and the first paint of the
+        // table that shows the rows.
         while (clock.nsecsElapsed() < SliceNanoseconds &&
                provider([&] { return store->fetch(FetchBatch); })) {
         }
