@@ -1,11 +1,10 @@
 // Reading an object's source for the design mode of the command window: the
-// dialect's query where the dialect has one, else the provider's views and
-// procedures rowsets, else (for the Oracle providers) the data dictionary.
+// object's source text of the model (the dialect's query, else the
+// provider's rowsets), or for the Oracle providers the data dictionary.
 // Every owner and object name goes to the database as a bound value; names
 // written into a statement are decorated.
 #include "tessary/sqlwindow/objectdesign.h"
 
-#include "platform/ado/adoconstants.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
@@ -50,11 +49,6 @@ QString decimalText(const vb::Variant &value) {
     return text;
 }
 
-// The kind the dialect lists objects of a type under (views have none).
-QString kindOfType(std::int32_t objectType) {
-    return objectType == otView ? QString() : Global::ObjectTypeName(objectType).toUpper();
-}
-
 bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
@@ -78,14 +72,11 @@ void ObjectDesign::load() {
     m_catalog = catalog.isNothing() ? QString() : catalog.Caption();
     m_sqlName = m_node.SqlName();
     if (m_new) {
-        m_kind = kindOfType(m_objectType);
+        m_kind = CTable::TermKindOf(m_objectType);
     } else {
-        m_objectName = CTable(m_node.Node).DbTableName();
-        // Objects the provider's tables rowset listed first carry no kind
-        // of the dialect; their type names it.
-        m_kind = m_node.Kind();
-        if (m_kind.isEmpty())
-            m_kind = kindOfType(m_objectType);
+        const CTable table(m_node.Node);
+        m_objectName = table.DbTableName();
+        m_kind = table.TermKind();
     }
     m_keywords = {QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("VIEW")};
     const QString typeName = Global::ObjectTypeName(m_objectType);
@@ -106,44 +97,13 @@ void ObjectDesign::load() {
         m_text = m_template;
         return;
     }
-    readDialectSource();
-    if (m_text.isEmpty())
-        readProviderDefinition();
-}
-
-void ObjectDesign::readDialectSource() {
-    TermParameters parameters = CTable(m_node.Node).ObjectParameters(false);
-    parameters.emplace_back(QStringLiteral("Catalog"), m_catalog);
-    parameters.emplace_back(QStringLiteral("SqlName"), m_sqlName);
-    const TermStatement source =
-        m_connection.SqlTermStatement(QStringLiteral("SV_ObjectSource") + m_kind, parameters);
     m_status = m_connection.SqlTermStatement(QStringLiteral("SV_ObjectStatus"),
                                              {{QStringLiteral("Schema"), m_owner},
                                               {QStringLiteral("ObjectName"), m_objectName},
                                               {QStringLiteral("Catalog"), m_catalog}});
-    if (!source.sql.isEmpty())
-        m_text = joinedRows(source);
-}
-
-void ObjectDesign::readProviderDefinition() {
-    const bool view = m_objectType == otView;
-    auto restriction = [](const QString &v) {
-        return v.isEmpty() ? vb::Variant() : vb::Variant(v);
-    };
-    const ado::RecordsetPtr rs =
-        m_ado->OpenSchema(view ? ado::adSchemaViews : ado::adSchemaProcedures,
-                          vb::Variant::array({restriction(m_catalog), restriction(m_owner),
-                                              vb::Variant(m_objectName)}));
-    if (!rs || rs->EOF_())
-        vb::raiseError(3021);
-    const QString definition = vb::CStr(rs->Fields()->Item(std::int32_t(view ? 3 : 4))->Value());
-    rs->Close();
-    // A view keeps its own clause: run again under a procedure's it would
-    // make a procedure of it.
-    m_text = Global::FormatText(view ? QStringLiteral("CREATE VIEW {0} AS")
-                                     : QStringLiteral("CREATE PROCEDURE {0} AS"),
-                                {m_connection.DecorateName(m_objectName)}) +
-             crLf + definition;
+    // The same text the object's script file is written from and compared
+    // with.
+    m_text = CTable(m_node.Node).SourceText();
 }
 
 QString ObjectDesign::joinedRows(const TermStatement &statement) const {

@@ -46,8 +46,6 @@ public:
     bool offersAlterSequenceTerms() const { return m_alterSequenceTerms; }
 
 private:
-    void readDialectSource();
-    void readProviderDefinition();
     void readOracleSource();
     void readOracleView();
     void readOracleSynonym();

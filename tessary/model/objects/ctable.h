@@ -65,8 +65,18 @@ public:
     // database's text in more than comments and white space; marks the
     // parent node. A text that cannot be read never counts as different.
     bool IsScriptFileUnsynced() const;
-    // The database's current DDL text of the object; nothing (and the
-    // reason in error) when it cannot be read.
+    // The kind under which the dialect's terms serve the object: its node's,
+    // or for an object listed without one, that of its type (TermKindOf: the
+    // type's word in capitals; views have none).
+    QString TermKind() const;
+    static QString TermKindOf(int objectType);
+    // The database's DDL text of the object, as the design window opens it:
+    // the dialect's source term of its kind, else the provider's views or
+    // procedures rowset; a view always under its own CREATE VIEW clause.
+    // Raises when the database gives no text.
+    QString SourceText() const;
+    // The same for the script files: nothing (and the reason in error) when
+    // it cannot be read.
     std::optional<QString> ScriptText(QString *error = nullptr) const;
     // Writes the script file when it is missing or unsynced; never from a
     // failed read. True when the file is (now) in step.

@@ -260,9 +260,7 @@ TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
                                   {QStringLiteral("ObjectName"), QStringLiteral("o")},
                                   {QStringLiteral("Table"), QStringLiteral("t")},
                                   {QStringLiteral("Alias"), QStringLiteral("a")},
-                                  {QStringLiteral("SqlName"), QStringLiteral("n")},
-                                  // the script terms' decorated full name
-                                  {QStringLiteral("FullSqlName"), QStringLiteral("c.o")}};
+                                  {QStringLiteral("SqlName"), QStringLiteral("n")}};
     for (const QString &section : ini.sections()) {
         if (!section.startsWith(QLatin1String("SQL_")))
             continue;

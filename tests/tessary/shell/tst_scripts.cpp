@@ -9,6 +9,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
 #include "tessary/shell/mdiform1_files_p.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 
 namespace {
@@ -46,6 +48,10 @@ QStringList filesBelow(const QString &folder) {
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+QString withLineFeeds(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QString oneLine(QString text) {
@@ -337,6 +343,34 @@ protected:
         con->Close();
     }
 
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+    // The objects of every kind the engine has, with their files' extensions.
+    std::vector<std::pair<Object, const char *>> objects() const {
+        const Object view{QStringLiteral("Views"), QStringLiteral("it's"), tessary::imgViewScript,
+                          is("PostgreSQL") ? QStringLiteral("CREATE VIEW public.\"it's\" AS\n")
+                          : is("SQLite")
+                              ? QStringLiteral("CREATE VIEW \"it's\" AS SELECT name FROM item")
+                              : QStringLiteral("CREATE VIEW `it's` AS\n")};
+        std::vector<std::pair<Object, const char *>> objects{{view, ".vw.sql"}};
+        objects.push_back({{QStringLiteral("Triggers"), QStringLiteral("item_log"),
+                            tessary::imgTriggerScript, QStringLiteral("TRIGGER")},
+                           ".trg.sql"});
+        if (is("SQLite"))
+            return objects;
+        objects.push_back({{QStringLiteral("Functions"), QStringLiteral("twice"),
+                            tessary::imgFunctionScript, QStringLiteral("n * 2")},
+                           ".fnc.sql"});
+        objects.push_back({{QStringLiteral("Procedures"), QStringLiteral("tidy"),
+                            tessary::imgViewScript, QStringLiteral("DELETE FROM item")},
+                           ".prc.sql"});
+        objects.push_back({{QStringLiteral("Sequences"), QStringLiteral("ticket"),
+                            tessary::imgSequenceScript, QStringLiteral("\nINCREMENT BY 3\n")},
+                           ".seq.sql"});
+        return objects;
+    }
+
     const PerEngine<QStringList> setup{
         {QStringLiteral("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT)"),
          QStringLiteral("CREATE VIEW \"it's\" AS SELECT name FROM item"),
@@ -366,32 +400,14 @@ protected:
 };
 
 TEST_P(EngineScripts, ScriptsOfEveryKindAreWrittenAndChangesAreMarked) {
-    const bool sqlite = QLatin1String(GetParam().name) == QLatin1String("SQLite");
-    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
-    const Object view{QStringLiteral("Views"), QStringLiteral("it's"), tessary::imgViewScript,
-                      postgres ? QStringLiteral("\"it's\" AS")
-                      : sqlite ? QStringLiteral("CREATE VIEW \"it's\" AS SELECT name FROM item")
-                               : QStringLiteral("CREATE VIEW `it's` AS")};
-    std::vector<std::pair<Object, const char *>> objects{{view, ".vw.sql"}};
-    objects.push_back({{QStringLiteral("Triggers"), QStringLiteral("item_log"),
-                        tessary::imgTriggerScript, QStringLiteral("TRIGGER")},
-                       ".trg.sql"});
-    if (!sqlite) {
-        objects.push_back({{QStringLiteral("Functions"), QStringLiteral("twice"),
-                            tessary::imgFunctionScript, QStringLiteral("n * 2")},
-                           ".fnc.sql"});
-        objects.push_back({{QStringLiteral("Procedures"), QStringLiteral("tidy"),
-                            tessary::imgViewScript, QStringLiteral("DELETE FROM item")},
-                           ".prc.sql"});
-        objects.push_back(
-            {{QStringLiteral("Sequences"), QStringLiteral("ticket"), tessary::imgSequenceScript,
-              postgres ? QStringLiteral("INCREMENT BY 3") : QStringLiteral("INCREMENT BY 3")},
-             ".seq.sql"});
-    }
+    const bool sqlite = is("SQLite");
+    const bool postgres = is("PostgreSQL");
+    const auto objects = this->objects();
+    const Object view = objects.front().first;
     s->compareScriptFiles();
     for (const auto &[o, extension] : objects) {
         s->saveScript(key(o));
-        const QString text = contentOf(fileOf(o, extension));
+        const QString text = withLineFeeds(contentOf(fileOf(o, extension)));
         EXPECT_TRUE(text.contains(o.expected))
             << o.name.toStdString() << ": " << text.toStdString();
         EXPECT_TRUE(text.startsWith(QStringLiteral("CREATE "))) << text.toStdString();
@@ -431,6 +447,37 @@ TEST_P(EngineScripts, ScriptsOfEveryKindAreWrittenAndChangesAreMarked) {
     s->saveScript(folderKey(QStringLiteral("Views")));
     EXPECT_EQ(s->picture(key(view)), tessary::imgViewScript);
     EXPECT_EQ(s->text(folderKey(QStringLiteral("Views"))), QStringLiteral("Views"));
+}
+
+// A script file holds the very text the design window opens for its object
+// (whose create clause the window shows in the strip above the text), so
+// that the comparison compares the file with what the user would edit.
+TEST_P(EngineScripts, AScriptFileHoldsWhatTheDesignWindowOpens) {
+    for (const auto &[o, extension] : objects()) {
+        SCOPED_TRACE(o.name.toStdString());
+        s->saveScript(key(o));
+        u->click(key(o));
+        testsupport::chooseMenu(u->window,
+                                {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+        QApplication::processEvents();
+        tessary::frmSqlCommand *design = nullptr;
+        for (tessary::frmSqlCommand *w : u->window->findChildren<tessary::frmSqlCommand *>())
+            if (w->isVisible())
+                design = w;
+        ASSERT_NE(design, nullptr);
+        const QString opened = withLineFeeds(design->txtSql()->toPlainText());
+        EXPECT_FALSE(opened.isEmpty());
+        EXPECT_EQ(withLineFeeds(contentOf(fileOf(o, extension))),
+                  QStringLiteral("CREATE ") + opened + u'\n');
+        if (o.folder == QLatin1String("Views")) {
+            design->resize(640, 420);
+            design->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/scripts_design_%1.png")
+                                    .arg(QLatin1String(GetParam().name)));
+        }
+        design->setDirty(false);
+        design->close();
+        QApplication::processEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineScripts, ::testing::ValuesIn(enginetest::engines),
