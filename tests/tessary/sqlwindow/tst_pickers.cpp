@@ -61,7 +61,21 @@ void clickCell(frmPicker &picker, int row, int col) {
 }
 
 void typeIntoCell(frmPicker &picker, int row, int col, const QString &text) {
+    // A click gives the focus only in the active window, and a window shown
+    // becomes active as its events come round: on a busy machine, later.
+    QWidget *window = picker.window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     clickCell(picker, row, col);
+    // The editor opens over the cell and takes the focus as the events of
+    // the click come round; on a busy machine that is not at once.
+    grd &g = *picker.grd1();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return g.EditorShown() && focus && picker.isAncestorOf(focus) && focus != g.MSFlexGrid1() &&
+               !g.MSFlexGrid1()->isAncestorOf(focus);
+    })) << "no editor took the focus over cell "
+        << row << "," << col;
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
