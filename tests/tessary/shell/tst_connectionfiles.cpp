@@ -147,7 +147,8 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
     forms::ScriptedAnswerer user;
     tessary::MDIForm1 *window = program.start(QString());
     ASSERT_NE(window, nullptr);
-    const QByteArray garbage("\x00\xff\xfe[1\nTitle\x01=\x02\n\x00Connection", 32);
+    static const char garbageBytes[] = "\x00\xff\xfe[1\nTitle\x01=\x02\n\x00Connection";
+    const QByteArray garbage(garbageBytes, sizeof garbageBytes - 1);
     const QByteArray truncated("[1]\nTitle=Half\nConnection=\"Provider=SQ");
     for (const QByteArray &bytes : {garbage, truncated}) {
         const QString file = program.path(QStringLiteral("bad.conn"));
