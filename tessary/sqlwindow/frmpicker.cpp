@@ -20,7 +20,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::int32_t vbBoolean = 11;
 constexpr int colChecked = 1;
 constexpr int colName = 2;
 constexpr int colAlias = 3;
@@ -55,7 +54,7 @@ frmPicker::frmPicker(QWidget *owner, const QString &tip, bool captionColumn,
     vb::resumeNext([&] { m_grd1->setCaptionCol(captionColumn); });
     vb::resumeNext([&] { m_grd1->setCols(3); });
     vb::resumeNext([&] { m_grd1->setRows(0); });
-    vb::resumeNext([&] { m_grd1->setVarType(colChecked, vbBoolean); });
+    vb::resumeNext([&] { m_grd1->setVarType(colChecked, vb::vbBoolean); });
     vb::resumeNext([&] { m_grd1->setReadOnly(colName, true); });
     vb::resumeNext([&] {
         m_grd1->setText(0, colName, nameCaption);

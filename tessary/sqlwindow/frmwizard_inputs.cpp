@@ -4,6 +4,7 @@
 // the k-th input of a kind in a step is element k of its array.
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/stddataformat.h"
 #include "platform/vb/conversions.h"
@@ -18,10 +19,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::int32_t vbDouble = 5;
-constexpr std::int32_t vbDate = 7;
-constexpr std::int32_t vbString = 8;
-constexpr std::int32_t adBoolean = 11;
 constexpr int inputHeight = 35;
 constexpr int inputGap = 2;
 
@@ -127,7 +124,7 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
     vb::Variant how = kind;
     std::int32_t valueType = 0;
     if (adoType != 0) {
-        if (adoType == adBoolean)
+        if (adoType == ado::adBoolean)
             how = QStringLiteral("Chk");
         else
             valueType = AdoTypeToVarType(adoType);
@@ -173,13 +170,13 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         if (!input->widget)
             return;
         QString format = how.stringRef();
-        std::int32_t type = vbString;
+        std::int32_t type = vb::vbString;
         if (valueType != 0)
             type = valueType;
         else if (format == u"General Date")
-            type = vbDate;
+            type = vb::vbDate;
         else if (format == u"General Number")
-            type = vbDouble;
+            type = vb::vbDouble;
         else if (format == u"sql item")
             format = terms.allTermsOptions();
         placeTextBox(input, caption, format, type, inputHeight);
@@ -214,7 +211,7 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         QStringList alternatives;
         for (std::int32_t i = how.lBound(); i <= how.uBound(); ++i)
             alternatives << vb::CStr(how.at(i));
-        placeTextBox(input, caption, termOptions(alternatives, terms), vbString,
+        placeTextBox(input, caption, termOptions(alternatives, terms), vb::vbString,
                      choiceInputHeight(int(alternatives.size())));
         input->tag = groupText;
         input->kind = -1;

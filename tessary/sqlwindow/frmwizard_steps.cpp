@@ -34,16 +34,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::int32_t vbDouble = 5;
-constexpr std::int32_t vbDate = 7;
-
-// The window's texts keep CR LF line breaks; the editor keeps LF.
-QString commandText(const QPlainTextEdit *edit) {
-    QString text = edit->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
-
 void setCommandText(QPlainTextEdit *edit, QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (edit->toPlainText() != text)
@@ -55,9 +45,9 @@ void setCommandText(QPlainTextEdit *edit, QString text) {
 QString answerText(const vb::Variant &value, std::int32_t valueType) {
     // The helper's literal would carry its own type mark ("2.5#"), which SQL
     // does not read: the shortest decimal that reads back as the value.
-    if (valueType == vbDouble)
+    if (valueType == vb::vbDouble)
         return QLocale::c().toString(vb::CDbl(value), 'g', QLocale::FloatingPointShortest);
-    if (valueType == vbDate)
+    if (valueType == vb::vbDate)
         return vb::toQDateTime(vb::CDate(value)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return vb::CStr(value);
 }
@@ -210,7 +200,7 @@ TemplateTerms::PickedFields frmSqlCommandPrivate::pickFields(const QStringList &
 
 void frmSqlCommandPrivate::RefreshWizard() {
     resetInputs();
-    const QString text = commandText(txtSql);
+    const QString text = frmSqlCommandPrivate::withCrLf(txtSql->toPlainText());
     const TemplateExpansion expansion = expandTemplate(text, terms);
     for (const TemplateInput &input : expansion.inputs) {
         switch (input.kind) {
@@ -277,7 +267,7 @@ void frmSqlCommandPrivate::focusPanel() {
 
 void frmSqlCommandPrivate::wizardNext() {
     WizardStep step;
-    step.text = commandText(txtSql);
+    step.text = frmSqlCommandPrivate::withCrLf(txtSql->toPlainText());
     std::vector<CheckAnswer> checks;
     for (QCheckBox *box : chk1) {
         if (box->isHidden())

@@ -15,9 +15,6 @@ namespace tessary {
 
 namespace {
 
-constexpr std::int32_t vbString = 8;
-constexpr std::int32_t vbBoolean = 11;
-
 // The 11 x 11 check-box pictures: a black frame around a white box with a
 // check mark, an empty white box, and a box filled light grey.
 forms::StdPicturePtr checkPicture(int kind) {
@@ -165,7 +162,7 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
         return grid->TextMatrix(row - rowOffset(), col - colOffset());
     const grdColumn &c = column(col);
     const QString text = grid->TextMatrix(row - rowOffset(), col - colOffset());
-    if (c.varType == vbBoolean) {
+    if (c.varType == vb::vbBoolean) {
         vb::Variant value = c.nullAllowed ? vb::Variant(vb::Null) : vb::Variant(false);
         vb::resumeNext([&] {
             SelectCell(row, col);
@@ -184,7 +181,7 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
     // No converter, or a text column without a format: the text as it
     // stands. (The converter, left in a list's mode by a column with an
     // option list, would give that list's last value for a plain text.)
-    if (!txt1.object || (!c.dataFormat && c.varType == vbString))
+    if (!txt1.object || (!c.dataFormat && c.varType == vb::vbString))
         return text;
     // The column's format first, so that the converter reads the text by it
     // and not by the format of the column converted before.
@@ -207,7 +204,7 @@ void grdPrivate::setCellValue(std::int32_t row, std::int32_t col, const vb::Vari
     }
     const grdColumn &c = column(col);
     grid->TextMatrix(row - rowOffset(), col - colOffset()); // raises outside the grid
-    if (c.varType == vbBoolean) {
+    if (c.varType == vb::vbBoolean) {
         vb::resumeNext([&] {
             SelectCell(row, col);
             grid->setCellPictureAlignment(forms::flexAlignCenterCenter);
@@ -403,7 +400,7 @@ bool grd::MoveCurrentRow(std::int32_t step) {
         return false;
     for (std::int32_t c = 1; c <= Cols(); ++c) {
         // A Boolean cell holds its value in its picture, every other its text.
-        if (d->column(c).varType == vbBoolean) {
+        if (d->column(c).varType == vb::vbBoolean) {
             const vb::Variant mine = Value(row, c);
             setValue(Value(target, c), row, c);
             setValue(mine, target, c);
@@ -427,7 +424,7 @@ std::int32_t grd::VarType(std::int32_t col) const {
     return d->column(col).varType;
 }
 void grd::setVarType(std::int32_t col, std::int32_t type) {
-    d->column(col).varType = type == 0 ? vbString : type;
+    d->column(col).varType = type == 0 ? vb::vbString : type;
 }
 bool grd::NullAllowed(std::int32_t col) const {
     return d->column(col).nullAllowed;

@@ -13,10 +13,6 @@
 
 namespace tessary {
 
-namespace {
-constexpr std::int32_t vbBoolean = 11;
-}
-
 void grdPrivate::ShowCellEditor(bool show) {
     if (edit.busy)
         return;
@@ -45,7 +41,7 @@ void grdPrivate::openEditor() {
     edit.topRow = g.TopRow();
     const std::int32_t logicalCol = q->col();
     const grdColumn &c = column(logicalCol);
-    edit.booleanCell = c.varType == vbBoolean;
+    edit.booleanCell = c.varType == vb::vbBoolean;
     if (edit.booleanCell && !c.readOnly) {
         checkBox = true;
         edit.shown = true;
