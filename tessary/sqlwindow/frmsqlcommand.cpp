@@ -4,6 +4,7 @@
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
 #include "platform/forms/promptservice.h"
+#include "platform/forms/twips.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/general/mainwindowhost.h"
@@ -176,7 +177,7 @@ void frmSqlCommandPrivate::buildControls() {
     txtVariant->setObjectName(QStringLiteral("txtVariant"));
     txtVariant->setReadOnly(true);
     txtVariant->setBackgroundRole(QPalette::Button);
-    txtVariant->resize(1815 / 15, txtVariant->sizeHint().height());
+    txtVariant->resize(forms::twipsToPixelsX(1815), txtVariant->sizeHint().height());
     txtVariant->hide();
 
     txtError = new QPlainTextEdit(client);
@@ -242,7 +243,7 @@ frmSqlCommand::frmSqlCommand(QWidget *owner)
     d->buildMenus();
     d->buildControls();
     d->buildWizard();
-    resize(8025 / 15, 7590 / 15);
+    resize(forms::twipsToPixelsX(8025), forms::twipsToPixelsY(7590));
     d->fractions[0] = 0.3f;
     d->fractions[1] = 0.5f;
     d->updateCaption();

@@ -1,27 +1,24 @@
 // The SQL command window's layout: the text on top, below it either the
 // wizard panel or the error pane behind the splitter bar, and the buttons on
-// the status bar's band. Designed in twips; 15 twips make a pixel here.
+// the status bar's band. Designed in twips, turned into pixels at the
+// screen's resolution.
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
 #include "platform/vb/err.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/sqlwindow/split.h"
 
+#include "platform/forms/twips.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
 #include <QScrollBar>
 #include <QStatusBar>
 
 namespace tessary {
-
-namespace {
-constexpr int twips(int t) {
-    return t / 15;
-}
-} // namespace
 
 void frmSqlCommandPrivate::layout() {
     const int menuHeight = menuBar->isHidden() ? 0 : menuBar->sizeHint().height();
@@ -35,7 +32,7 @@ void frmSqlCommandPrivate::layout() {
         std::max(StatusBar1->sizeHint().height(), cmdCancel->sizeHint().height() + 6);
     StatusBar1->setGeometry(0, H - barHeight, W, barHeight);
 
-    const int left = twips(120);
+    const int left = forms::twipsToPixelsX(120);
     const int width = std::max(0, W - 2 * left);
     int top = 0;
     if (!txtVariant->isHidden()) {
@@ -45,7 +42,7 @@ void frmSqlCommandPrivate::layout() {
 
     split1->Min = barHeight;
     split1->Max = H - 2 * barHeight;
-    split1->setGeometry(left, split1->y(), width, twips(90));
+    split1->setGeometry(left, split1->y(), width, forms::twipsToPixelsY(90));
     vb::resumeNext([&] { split1->RefreshPosition(); });
 
     // The text above the bar and a pane below it; the bar comes back at the
@@ -65,22 +62,24 @@ void frmSqlCommandPrivate::layout() {
             shareWithText(pic1, fractions[0]);
         } else {
             split1->hide();
-            pic1->setGeometry(left, twips(90), width, std::max(0, H - twips(180) - barHeight));
+            pic1->setGeometry(left, forms::twipsToPixelsY(90), width,
+                              std::max(0, H - forms::twipsToPixelsY(180) - barHeight));
         }
         updateScrollRange();
     } else if (!txtError->isHidden()) {
         shareWithText(txtError, fractions[1]);
     } else {
         split1->hide();
-        txtSql->setGeometry(left, top, width, std::max(0, H - barHeight - twips(90) - top));
+        txtSql->setGeometry(left, top, width,
+                            std::max(0, H - barHeight - forms::twipsToPixelsY(90) - top));
     }
     split1->raise();
 
     // The buttons stand on the status bar's band, centred in it.
     const int buttonTop = H - barHeight + (barHeight - cmdCancel->sizeHint().height()) / 2;
-    const QSize button = cmdCancel->sizeHint().expandedTo(QSize(twips(1215), 0));
+    const QSize button = cmdCancel->sizeHint().expandedTo(QSize(forms::twipsToPixelsX(1215), 0));
     cmdCancel->setGeometry(W - 20 - button.width(), buttonTop, button.width(), button.height());
-    const int gap = twips(120);
+    const int gap = forms::twipsToPixelsX(120);
     cmdOk->setGeometry(cmdCancel->x() - gap - button.width(), buttonTop, button.width(),
                        button.height());
     cmdBack->setGeometry(gap, buttonTop, button.width(), button.height());
@@ -100,10 +99,10 @@ void frmSqlCommandPrivate::updateScrollRange() {
     const int barWidth = scroll ? VScroll1->sizeHint().width() : 0;
     picClient->resize(std::max(0, pic1->width() - barWidth), std::max(content, inner));
     for (QCheckBox *c : chk1)
-        c->resize(std::max(0, picClient->width() - 2 * twips(120)), c->height());
+        c->resize(std::max(0, picClient->width() - 2 * forms::twipsToPixelsX(120)), c->height());
     for (const auto &t : txt1)
         if (t->widget)
-            t->widget->resize(std::max(0, picClient->width() - 2 * twips(120)),
+            t->widget->resize(std::max(0, picClient->width() - 2 * forms::twipsToPixelsX(120)),
                               t->widget->height());
     VScroll1->setGeometry(pic1->width() - barWidth, 0, barWidth, inner);
     VScroll1->setPageStep(std::max(1, inner));

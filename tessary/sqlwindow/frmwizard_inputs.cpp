@@ -7,6 +7,7 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/stddataformat.h"
+#include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/schema/providerkey.h"
@@ -48,7 +49,7 @@ QCheckBox *frmSqlCommandPrivate::checkBox(int index) {
         auto *box = new QCheckBox(QStringLiteral("Check1"), picClient);
         box->setObjectName(QStringLiteral("chk1(%1)").arg(chk1.size()));
         box->setTristate(true);
-        box->resize(4815 / 15, 375 / 15);
+        box->resize(forms::twipsToPixelsX(4815), forms::twipsToPixelsY(375));
         box->hide();
         if (wizardEvents)
             box->installEventFilter(wizardEvents);
