@@ -22,6 +22,8 @@ vb::Variant readValue(SQLHSTMT statement, SQLUSMALLINT i, const ColumnInfo &colu
 // Parameter values bound to a statement; the buffers live as long as this.
 class ParameterBinder {
 public:
+    // The driver of the link decides how texts are sent.
+    explicit ParameterBinder(const Link &link);
     // Binds value to parameter index (from 1). Empty and Null bind NULL.
     void bind(SQLHSTMT statement, SQLUSMALLINT index, const vb::Variant &value);
     void bindAll(SQLHSTMT statement, const std::vector<vb::Variant> &values);
@@ -32,6 +34,7 @@ private:
         SQLLEN indicator = 0;
     };
     std::deque<Slot> m_slots;
+    bool m_textAsUtf8 = false;
 };
 
 } // namespace ado::odbc
