@@ -26,9 +26,22 @@ std::int64_t SqlitePreparedStatement::execute(std::span<const vb::Variant> value
         raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
                            QStringLiteral("No value given for one or more required parameters."),
                            QStringLiteral("SQLite"), SQLITE_RANGE, QStringLiteral("07002"));
-    for (int p = 0; p < m_parameters; ++p)
-        if (const int rc = bindValue(s, p + 1, values[std::size_t(p)]); rc != SQLITE_OK)
+    // Texts as UTF-8 kept here until the next run binds anew, so that the
+    // engine need not copy them.
+    m_texts.clear();
+    for (int p = 0; p < m_parameters; ++p) {
+        const vb::Variant &value = values[std::size_t(p)];
+        int rc;
+        if (value.varType() == vb::vbString) {
+            const QByteArray &text = m_texts.emplace_back(value.stringRef().toUtf8());
+            rc = sqlite3_bind_text64(s, p + 1, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_STATIC, SQLITE_UTF8);
+        } else {
+            rc = bindValue(s, p + 1, value);
+        }
+        if (rc != SQLITE_OK)
             SqliteSession::fail(db, rc);
+    }
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     }

@@ -3,6 +3,10 @@
 #include "platform/ado/preparedstatement.h"
 #include "platform/ado/sqlitestatement.h"
 
+#include <QByteArray>
+
+#include <vector>
+
 namespace ado::sqlite {
 
 // One statement of the engine, compiled once; each run resets it, binds the
@@ -16,7 +20,8 @@ private:
     DatabasePtr m_database;
     Statement m_statement;
     int m_parameters = 0;
-    bool m_changes = false; // the statement changes rows: their count is told
+    bool m_changes = false;          // the statement changes rows: their count is told
+    std::vector<QByteArray> m_texts; // the texts bound for the run
 };
 
 } // namespace ado::sqlite

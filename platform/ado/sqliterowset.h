@@ -73,6 +73,7 @@ private:
     bool m_done = false;
     Statement m_read;
     Statement m_readWindow; // the rows of ReadWindow integer keys at once
+    Statement m_readRange;  // the rows of a range of integer keys
     Statement m_delete;
     std::map<QString, Statement> m_changes; // UPDATE and INSERT statements by column set
     int m_updatability = 0;

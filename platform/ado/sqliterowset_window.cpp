@@ -31,26 +31,38 @@ void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &r
         QStringList marks;
         for (std::size_t i = 1; i <= ReadWindow; ++i)
             marks << QStringLiteral("?%1").arg(i);
-        m_readWindow =
-            prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                        .arg(cols.join(QStringLiteral(", ")), SqliteSession::quote(m_table),
-                             SqliteSession::quote(m_integerKey), marks.join(QStringLiteral(", "))));
+        const QString select =
+            QStringLiteral("SELECT %1 FROM %2 WHERE ")
+                .arg(cols.join(QStringLiteral(", ")), SqliteSession::quote(m_table));
+        const QString key = SqliteSession::quote(m_integerKey);
+        m_readWindow = prepare(select + QStringLiteral("%1 IN (%2)").arg(key, marks.join(u", ")));
+        m_readRange = prepare(select + QStringLiteral("%1 BETWEEN ?1 AND ?2").arg(key));
     }
     db();
     rows.assign(keys.size(), Row());
     found.assign(keys.size(), false);
-    sqlite3_stmt *s = m_readWindow.get();
     // The keys of one window with their places, sorted for finding a row's.
     std::vector<std::pair<std::int64_t, std::size_t>> places;
     for (std::size_t first = 0; first < keys.size(); first += ReadWindow) {
         const std::size_t n = std::min(ReadWindow, keys.size() - first);
         places.clear();
-        sqlite3_reset(s);
-        for (std::size_t i = 0; i < ReadWindow; ++i)
-            sqlite3_bind_int64(s, int(i + 1), keys[first + std::min(i, n - 1)].id);
         for (std::size_t i = 0; i < n; ++i)
             places.emplace_back(keys[first + i].id, first + i);
         std::sort(places.begin(), places.end());
+        // Keys close together, as a table's own order gives them, are read
+        // as one range of the table; rows of the range not asked for are
+        // passed by.
+        const std::int64_t low = places.front().first, high = places.back().first;
+        const bool dense = high - low < std::int64_t(n) * 2;
+        sqlite3_stmt *s = dense ? m_readRange.get() : m_readWindow.get();
+        sqlite3_reset(s);
+        if (dense) {
+            sqlite3_bind_int64(s, 1, low);
+            sqlite3_bind_int64(s, 2, high);
+        } else {
+            for (std::size_t i = 0; i < ReadWindow; ++i)
+                sqlite3_bind_int64(s, int(i + 1), keys[first + std::min(i, n - 1)].id);
+        }
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const std::int64_t id = sqlite3_column_int64(s, 0);

@@ -216,14 +216,21 @@ bool frmExportPrivate::ExportRecords() {
         vb::Err().Clear();
         return true;
     }
-    m_values.resize(m_records.size());
-    for (std::size_t r = 0; r < m_records.size(); ++r) {
-        ado::Row &values = m_values[r];
-        values.resize(mSourceFields.size());
-        for (std::size_t i = 0; i < mSourceFields.size(); ++i)
-            values[i] = m_records[r][std::size_t(mSourceFields[i]->index())];
+    // Every field to the column of its place: the records go as they were
+    // read; otherwise each record's values in the order of the columns.
+    bool asRead = mSourceFields.size() == (m_records.empty() ? 0 : m_records.front().size());
+    for (std::size_t i = 0; asRead && i < mSourceFields.size(); ++i)
+        asRead = mSourceFields[i]->index() == int(i);
+    if (!asRead) {
+        m_values.resize(m_records.size());
+        for (std::size_t r = 0; r < m_records.size(); ++r) {
+            ado::Row &values = m_values[r];
+            values.resize(mSourceFields.size());
+            for (std::size_t i = 0; i < mSourceFields.size(); ++i)
+                values[i] = m_records[r][std::size_t(mSourceFields[i]->index())];
+        }
     }
-    const std::span<const ado::Row> all(m_values);
+    const std::span<const ado::Row> all(asRead ? m_records : m_values);
     std::size_t first = 0;
     while (first < all.size()) {
         std::size_t done = 0;
