@@ -299,7 +299,14 @@ ParameterBinder::ParameterBinder(const Link &link)
     : m_textAsUtf8(link.dialect && link.dialect->textAsUtf8) {}
 
 void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &value) {
-    Slot &slot = m_slots.emplace_back();
+    ParameterValue &slot = m_slots.emplace_back();
+    convert(value, slot);
+    check(SQLBindParameter(s, index, SQL_PARAM_INPUT, slot.cType, slot.sqlType, slot.columnSize,
+                           slot.digits, slot.buffer.data(), slot.buffer.size(), &slot.indicator),
+          SQL_HANDLE_STMT, s, QStringLiteral("Could not bind a parameter."));
+}
+
+void ParameterBinder::convert(const vb::Variant &value, ParameterValue &slot) const {
     SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
     SQLULEN columnSize = 0;
     auto store = [&](const void *data, std::size_t size) {
@@ -400,9 +407,10 @@ void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &va
         break;
     }
     }
-    check(SQLBindParameter(s, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
-                           slot.buffer.data(), slot.buffer.size(), &slot.indicator),
-          SQL_HANDLE_STMT, s, QStringLiteral("Could not bind a parameter."));
+    slot.cType = cType;
+    slot.sqlType = sqlType;
+    slot.digits = digits;
+    slot.columnSize = columnSize;
 }
 
 void ParameterBinder::bindAll(SQLHSTMT s, const std::vector<vb::Variant> &values) {
