@@ -155,6 +155,15 @@ public:
                 }
         ADD_FAILURE() << "no choice " << text.toStdString();
     }
+    // Past the bad record the copy waits on, to the end, and Commit.
+    void skipTheBadRecordAndCommit() {
+        chooseErrorAction(QStringLiteral("Skip this record"));
+        pressButton("optStart");
+        ASSERT_TRUE(waitForState(frmExport::Transferred));
+        EXPECT_EQ(status(), QStringLiteral("1 bad record during export"));
+        user.answerMessage(forms::vbNo);
+        pressButton("optStart");
+    }
     void grab(const char *name) {
         window->repaint();
         QApplication::processEvents();
@@ -338,12 +347,7 @@ TEST(RecordCopy, ARefusedRecordInTheMiddleOfAStepIsTheOneTheCopyStopsAtAndShows)
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->TextMatrix(grid->Row(), grid->FixedCols()), QStringLiteral("300"));
 
-    u.chooseErrorAction(QStringLiteral("Skip this record"));
-    u.pressButton("optStart");
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStart");
+    u.skipTheBadRecordAndCommit();
     QList<QStringList> expected = sourceRows;
     expected.removeAt(299);
     EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), expected);
@@ -520,12 +524,7 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     u.user.answerMessage(forms::vbOK);
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
-    u.chooseErrorAction(QStringLiteral("Skip this record"));
-    u.pressButton("optStart");
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStart");
+    u.skipTheBadRecordAndCommit();
     const QList<QStringList> copied = serverRows(
         maria.connection, QStringLiteral("SELECT id, name, origin FROM shelf ORDER BY id"));
     QList<QStringList> expected =

@@ -13,14 +13,8 @@ namespace {
 
 using V = vb::Variant;
 
-class BatchInserts : public testing::TestWithParam<Engine> {
+class BatchInserts : public EngineTest {
 protected:
-    void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }
-    const Engine &engine() const { return GetParam(); }
-    void makeTable(const QString &name, const QString &columns) {
-        db.tryExecute({QStringLiteral("DROP TABLE %1").arg(name)});
-        db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
-    }
     long count(const QString &sql) { return long(vb::CLng(db.scalar(sql))); }
     RecordsetPtr keyset(const QString &sql) {
         RecordsetPtr rs = Recordset::create();
@@ -38,7 +32,6 @@ protected:
         }
         return rows;
     }
-    EngineConnection db{GetParam()};
 };
 
 QString describe(const V &v) {
