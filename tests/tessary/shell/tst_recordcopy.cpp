@@ -346,6 +346,7 @@ TEST(RecordCopy, ARefusedRecordInTheMiddleOfAStepIsTheOneTheCopyStopsAtAndShows)
     forms::FlexGrid *grid = tablewindowtest::gridOf(source);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->TextMatrix(grid->Row(), grid->FixedCols()), QStringLiteral("300"));
+    u.grab("recordcopy_badrecord_midstep");
 
     u.skipTheBadRecordAndCommit();
     QList<QStringList> expected = sourceRows;
