@@ -21,6 +21,10 @@ BatchInsert::BatchInsert(ConnectionPtr connection, QString table, QStringList co
     if (!m_columns.isEmpty())
         m_rowsPerStatement =
             std::clamp<std::size_t>(MaxParameters / std::size_t(m_columns.size()), 1, MaxRows);
+    // An engine that prepares nothing gets the plain one-row INSERT it
+    // always got: its dialect may not know rows of several values.
+    if (!dynamic_cast<StatementPreparer *>(&m_connection->session()))
+        m_rowsPerStatement = 1;
 }
 
 BatchInsert::~BatchInsert() = default;

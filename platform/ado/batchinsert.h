@@ -24,8 +24,8 @@ namespace ado {
 // give up a transaction at its first failed statement.
 class BatchInsert {
 public:
-    // table: the table's name as SQL; columns: the columns the values of a
-    // row go to, in order, as SQL. Both are taken as they stand: the caller
+    // The connection is open. table: the table's name as SQL; columns: the
+    // columns the values of a row go to, in order, as SQL. Both are taken as they stand: the caller
     // quotes them (a closing quote inside a name doubled). With no columns
     // every row is added with the columns' defaults.
     BatchInsert(ConnectionPtr connection, QString table, QStringList columns);
@@ -39,7 +39,8 @@ public:
     // (and kept in the connection's Errors).
     void insert(std::span<const Row> rows, std::size_t &done);
 
-    // The rows one statement takes (by the engine's limit on parameters).
+    // The rows one statement takes (by the engine's limit on parameters; one
+    // on engines that prepare no statements).
     std::size_t rowsPerStatement() const { return m_rowsPerStatement; }
     // The statements prepared so far: one for each number of rows in use.
     std::size_t statementsPrepared() const { return m_prepared; }
