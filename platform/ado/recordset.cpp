@@ -399,7 +399,9 @@ std::uint32_t Recordset::currentSlot() const {
 
 const Row &Recordset::rowAt(std::size_t position) const {
     const std::uint32_t slot = slotAt(position);
-    if (m_store->mode() == RowStore::Mode::Keyset) {
+    // Forward through the store's own order the store reads the window
+    // itself, and nothing while the row is there.
+    if (m_store->mode() == RowStore::Mode::Keyset && !(m_identity && m_forward)) {
         // Read a window of rows in the direction of travel.
         const std::size_t window = m_store->windowSize();
         std::vector<std::uint32_t> slotList;
