@@ -223,18 +223,7 @@ Figures measure(FirstRowsPaint &paints, const Request &request) {
     Figures f;
     QElapsedTimer wall;
     double cpuStart = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    bench::StallWatch stalls;
     bool painted = false;
     paints.arm([&] {
         f.firstRows = msSince(wall);
@@ -242,9 +231,9 @@ Figures measure(FirstRowsPaint &paints, const Request &request) {
         painted = true;
     });
     resetPeak();
-    ticker.start();
+    stalls.start();
     request([&] {
-        last = clock.nsecsElapsed();
+        stalls.restart();
         wall.start();
         cpuStart = threadCpuMs();
     });
@@ -258,10 +247,7 @@ Figures measure(FirstRowsPaint &paints, const Request &request) {
     limit.start();
     while (!fetched() && limit.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 end = clock.nsecsElapsed();
-    while (last < end)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    f.longestGap = double(longest) / 1e6;
+    f.longestGap = stalls.finish();
     f.peakKb = statusKb("VmHWM");
     tessary::frmTab *tab = paints.tab();
     if (const ado::RecordsetPtr rs = tab ? recordsetOf(tab) : nullptr)
