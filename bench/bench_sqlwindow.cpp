@@ -256,22 +256,6 @@ Figures measure(FirstRowsPaint &paints, const Request &request) {
     return f;
 }
 
-double median(std::vector<Figures> runs, double Figures::*figure) {
-    std::vector<double> values;
-    for (const Figures &f : runs)
-        values.push_back(f.*figure);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long medianKb(std::vector<Figures> runs) {
-    std::vector<long> values;
-    for (const Figures &f : runs)
-        values.push_back(f.peakKb);
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -320,14 +304,14 @@ int main(int argc, char **argv) {
         }
     }
 
-    const double treeFirst = median(tree, &Figures::firstRows);
-    const double commandFirst = median(command, &Figures::firstRows);
-    const double treeCpu = median(tree, &Figures::firstRowsCpu);
-    const double commandCpu = median(command, &Figures::firstRowsCpu);
-    const double treeGap = median(tree, &Figures::longestGap);
-    const double commandGap = median(command, &Figures::longestGap);
-    const double treePeak = double(medianKb(tree)) / 1024;
-    const double commandPeak = double(medianKb(command)) / 1024;
+    const double treeFirst = bench::median(tree, std::mem_fn(&Figures::firstRows));
+    const double commandFirst = bench::median(command, std::mem_fn(&Figures::firstRows));
+    const double treeCpu = bench::median(tree, std::mem_fn(&Figures::firstRowsCpu));
+    const double commandCpu = bench::median(command, std::mem_fn(&Figures::firstRowsCpu));
+    const double treeGap = bench::median(tree, std::mem_fn(&Figures::longestGap));
+    const double commandGap = bench::median(command, std::mem_fn(&Figures::longestGap));
+    const double treePeak = bench::median(tree, std::mem_fn(&Figures::peakKb)) / 1024;
+    const double commandPeak = bench::median(command, std::mem_fn(&Figures::peakKb)) / 1024;
 
     std::printf("table of %ld rows, medians of %d rounds in one process\n", rows, rounds);
     std::printf("%-44s %10s %10s %8s\n", "figure", "command", "tree", "ratio");

@@ -42,6 +42,7 @@
 
 namespace {
 
+using bench::median;
 using bench::msSince;
 using bench::statusKb;
 
@@ -164,14 +165,6 @@ Figures runChild(const QString &mode, const QString &file) {
         std::exit(1);
     }
     return {parts[0].toDouble(), parts[1].toDouble(), parts[2].toLong()};
-}
-
-template <class F> double median(std::vector<Figures> runs, F figure) {
-    std::vector<double> values;
-    for (const Figures &f : runs)
-        values.push_back(double(figure(f)));
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
