@@ -10,11 +10,13 @@
 //  - the command: Table > Open Command/SQL, "SELECT * FROM t" typed into the
 //    command window's editor and run with its key (F5); the result's table
 //    window opens and fills; it is closed.
-// Prints, as medians of the rounds: the time and the thread CPU time from
-// the request (the double click, the key) to the end of the first paint of
-// the grid showing rows, their ratios, the longest gap of a 5 ms timer from
-// the request until every row is fetched, and the peak resident memory of
-// each (the peak is reset before each request).
+// Prints, as medians of the rounds, beside each other with their ratios:
+//  - the time and the thread CPU time from the request (the double click,
+//    the key) to the end of the first paint of the grid that shows a page
+//    (ten) of records, and to the first paint that shows a record at all;
+//  - the longest gap of a 5 ms timer from the request until every row is
+//    fetched;
+//  - the peak resident memory until then (reset before each request).
 #include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 
@@ -51,9 +53,11 @@ using bench::statusKb;
 using bench::threadCpuMs;
 
 struct Figures {
-    double firstRows = 0;    // ms from the request to the end of the first paint with rows
-    double firstRowsCpu = 0; // thread CPU ms over the same stretch
-    double longestGap = 0;   // ms, longest gap of the 5 ms timer until fully fetched
+    double firstRecord = 0;    // ms from the request to the end of the first paint of a record
+    double firstRecordCpu = 0; // thread CPU ms over the same stretch
+    double firstPage = 0;      // the same to the first paint of a page of records
+    double firstPageCpu = 0;
+    double longestGap = 0; // ms, longest gap of the 5 ms timer until fully fetched
     long peakKb = 0;
     long rowsShown = 0; // the rows the table window's recordset holds once fetched
 };
@@ -82,17 +86,22 @@ ado::RecordsetPtr recordsetOf(tessary::frmTab *tab) {
     }
 }
 
-// Watches the paints of the application: the first paint of a table
-// window's grid that shows a data row ends the measured stretch.
-class FirstRowsPaint : public QObject {
-public:
-    FirstRowsPaint() { qApp->installEventFilter(this); }
-    ~FirstRowsPaint() override { qApp->removeEventFilter(this); }
+// A page of records: what a table window shows at once.
+constexpr int PageRows = 10;
 
-    void arm(const std::function<void()> &seen) {
+// Watches the paints of the application: after each paint of a table
+// window's grid, tells how many records it showed.
+class GridPaints : public QObject {
+public:
+    using Seen = std::function<void(int records)>;
+    GridPaints() { qApp->installEventFilter(this); }
+    ~GridPaints() override { qApp->removeEventFilter(this); }
+
+    void arm(const Seen &seen) {
         m_seen = seen;
         m_tab = nullptr;
     }
+    void disarm() { m_seen = nullptr; }
     tessary::frmTab *tab() const { return m_tab; }
 
 protected:
@@ -100,7 +109,7 @@ protected:
         if (m_inside || !m_seen || event->type() != QEvent::Paint)
             return false;
         auto *grid = qobject_cast<forms::FlexGrid *>(watched->parent());
-        if (!grid || watched != grid->viewport() || !showsRows(*grid))
+        if (!grid || watched != grid->viewport())
             return false;
         tessary::frmTab *tab = tableWindowOf(grid);
         if (!tab)
@@ -111,24 +120,21 @@ protected:
         m_inside = true;
         QCoreApplication::sendEvent(watched, event);
         m_inside = false;
-        std::function<void()> seen = std::move(m_seen);
-        m_seen = nullptr;
-        seen();
+        const Seen seen = m_seen;
+        seen(recordsShown(*grid));
         return true;
     }
 
 private:
-    static bool showsRows(forms::FlexGrid &grid) {
-        const int row = grid.FixedRows();
-        if (grid.Rows() <= row || grid.Cols() <= grid.FixedCols())
-            return false;
-        for (int c = grid.FixedCols(); c < grid.Cols(); ++c)
-            if (!grid.TextMatrix(row, c).isEmpty())
-                return true;
-        return false;
+    static int recordsShown(forms::FlexGrid &grid) {
+        int shown = 0;
+        for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+            if (grid.Cols() > grid.FixedCols() && !grid.TextMatrix(r, grid.FixedCols()).isEmpty())
+                ++shown;
+        return shown;
     }
 
-    std::function<void()> m_seen;
+    Seen m_seen;
     QPointer<tessary::frmTab> m_tab;
     bool m_inside = false;
 };
@@ -219,16 +225,23 @@ using Request = std::function<void(const std::function<void()> &startClocks)>;
 
 // One request under a 5 ms timer, until its rows are painted and fetched;
 // the table window it opened is closed after.
-Figures measure(FirstRowsPaint &paints, const Request &request) {
+Figures measure(GridPaints &paints, const Request &request) {
     Figures f;
     QElapsedTimer wall;
     double cpuStart = 0;
     bench::StallWatch stalls;
-    bool painted = false;
-    paints.arm([&] {
-        f.firstRows = msSince(wall);
-        f.firstRowsCpu = threadCpuMs() - cpuStart;
-        painted = true;
+    bool paged = false;
+    paints.arm([&](int records) {
+        if (records > 0 && f.firstRecord == 0) {
+            f.firstRecord = msSince(wall);
+            f.firstRecordCpu = threadCpuMs() - cpuStart;
+        }
+        if (records >= PageRows) {
+            f.firstPage = msSince(wall);
+            f.firstPageCpu = threadCpuMs() - cpuStart;
+            paged = true;
+            paints.disarm();
+        }
     });
     resetPeak();
     stalls.start();
@@ -238,7 +251,7 @@ Figures measure(FirstRowsPaint &paints, const Request &request) {
         cpuStart = threadCpuMs();
     });
     auto fetched = [&] {
-        if (!painted || !paints.tab())
+        if (!paged || !paints.tab())
             return false;
         const ado::RecordsetPtr rs = recordsetOf(paints.tab());
         return rs && !(rs->State() & ado::adStateFetching);
@@ -276,7 +289,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the table's node was not found\n");
         return 1;
     }
-    FirstRowsPaint paints;
+    GridPaints paints;
     std::vector<Figures> tree, command;
     // The file in the system's cache before the first round.
     {
@@ -292,9 +305,10 @@ int main(int argc, char **argv) {
         command.push_back(measure(paints, [&](const std::function<void()> &start) {
             program.runFromCommandWindow(QStringLiteral("SELECT * FROM t"), start);
         }));
-        std::fprintf(stderr, "round %d: tree %.1f ms (cpu %.1f), command %.1f ms (cpu %.1f)\n",
-                     i + 1, tree.back().firstRows, tree.back().firstRowsCpu,
-                     command.back().firstRows, command.back().firstRowsCpu);
+        std::fprintf(stderr,
+                     "round %d, first page: tree %.1f ms (cpu %.1f), command %.1f ms (cpu %.1f)\n",
+                     i + 1, tree.back().firstPage, tree.back().firstPageCpu,
+                     command.back().firstPage, command.back().firstPageCpu);
         // Each table window reached every row: a figure of a window that
         // showed nothing, or stopped early, would mean nothing.
         if (tree.back().rowsShown != rows || command.back().rowsShown != rows) {
@@ -304,24 +318,24 @@ int main(int argc, char **argv) {
         }
     }
 
-    const double treeFirst = bench::median(tree, std::mem_fn(&Figures::firstRows));
-    const double commandFirst = bench::median(command, std::mem_fn(&Figures::firstRows));
-    const double treeCpu = bench::median(tree, std::mem_fn(&Figures::firstRowsCpu));
-    const double commandCpu = bench::median(command, std::mem_fn(&Figures::firstRowsCpu));
-    const double treeGap = bench::median(tree, std::mem_fn(&Figures::longestGap));
-    const double commandGap = bench::median(command, std::mem_fn(&Figures::longestGap));
-    const double treePeak = bench::median(tree, std::mem_fn(&Figures::peakKb)) / 1024;
-    const double commandPeak = bench::median(command, std::mem_fn(&Figures::peakKb)) / 1024;
-
+    auto line = [&](const char *figure, double Figures::*member, const char *unit,
+                    const char *goal) {
+        const double c = bench::median(command, std::mem_fn(member));
+        const double t = bench::median(tree, std::mem_fn(member));
+        std::printf("%-44s %8.2f%s %8.2f%s %8.2f%s\n", figure, c, unit, t, unit, c / t, goal);
+    };
     std::printf("table of %ld rows, medians of %d rounds in one process\n", rows, rounds);
     std::printf("%-44s %10s %10s %8s\n", "figure", "command", "tree", "ratio");
-    std::printf("%-44s %8.2fms %8.2fms %8.2f   (goal: at most 1.5)\n",
-                "request to first painted rows", commandFirst, treeFirst, commandFirst / treeFirst);
-    std::printf("%-44s %8.2fms %8.2fms %8.2f\n", "  thread CPU time of it", commandCpu, treeCpu,
-                commandCpu / treeCpu);
-    std::printf("%-44s %8.2fms %8.2fms %8.2f\n", "longest gap of a 5 ms timer until fetched",
-                commandGap, treeGap, commandGap / treeGap);
-    std::printf("%-44s %8.1fMB %8.1fMB %8.2f\n", "peak RSS until fetched", commandPeak, treePeak,
-                commandPeak / treePeak);
+    line("request to first painted page of records", &Figures::firstPage, "ms",
+         "   (goal: at most 1.5)");
+    line("  thread CPU time of it", &Figures::firstPageCpu, "ms", "");
+    line("request to first painted record", &Figures::firstRecord, "ms", "");
+    line("  thread CPU time of it", &Figures::firstRecordCpu, "ms", "");
+    line("longest gap of a 5 ms timer until fetched", &Figures::longestGap, "ms", "");
+    std::printf("%-44s %8.1fMB %8.1fMB %8.2f\n", "peak RSS until fetched",
+                bench::median(command, std::mem_fn(&Figures::peakKb)) / 1024,
+                bench::median(tree, std::mem_fn(&Figures::peakKb)) / 1024,
+                bench::median(command, std::mem_fn(&Figures::peakKb)) /
+                    bench::median(tree, std::mem_fn(&Figures::peakKb)));
     return 0;
 }
