@@ -42,6 +42,7 @@
 
 namespace {
 
+using bench::median;
 using bench::msSince;
 using bench::statusKb;
 
@@ -65,19 +66,8 @@ struct Figures {
 // time open() took and the longest gap between two ticks.
 Figures measure(const std::function<void()> &open, const std::function<bool()> &done) {
     Figures f;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
+    bench::StallWatch stalls;
+    stalls.start();
     bool started = false;
     QTimer::singleShot(10, [&] {
         QElapsedTimer t;
@@ -88,10 +78,7 @@ Figures measure(const std::function<void()> &open, const std::function<bool()> &
     });
     while (!started || !done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 end = clock.nsecsElapsed();
-    while (last < end)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    f.longestGap = double(longest) / 1e6;
+    f.longestGap = stalls.finish();
     f.peakKb = statusKb("VmHWM");
     return f;
 }
@@ -178,14 +165,6 @@ Figures runChild(const QString &mode, const QString &file) {
         std::exit(1);
     }
     return {parts[0].toDouble(), parts[1].toDouble(), parts[2].toLong()};
-}
-
-template <class F> double median(std::vector<Figures> runs, F figure) {
-    std::vector<double> values;
-    for (const Figures &f : runs)
-        values.push_back(double(figure(f)));
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
-// What the benchmarks share: a table of generated rows in a SQLite file, and
-// elapsed milliseconds.
+// What the benchmarks share: a table of generated rows in a SQLite file,
+// elapsed milliseconds, and medians.
 
 #include <QElapsedTimer>
 
 #include <QString>
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -22,6 +24,15 @@ inline double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The median of one figure of the runs.
+template <class Run, class F> double median(const std::vector<Run> &runs, F figure) {
+    std::vector<double> values;
+    for (const Run &r : runs)
+        values.push_back(double(figure(r)));
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Table t: id, name, city, amount, born, flag; rows 1..rows.

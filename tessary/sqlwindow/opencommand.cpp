@@ -11,6 +11,7 @@
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
@@ -29,8 +30,16 @@ void statusText(const QString &text) {
 
 OpenTblWithRecordset &OpenCommandResult() {
     static OpenTblWithRecordset open = [](const CTable &table, const ado::RecordsetPtr &rec) {
-        if (CTree *tree = gTree())
-            tree->OpenTbl(table, false, rec, QString());
+        CTree *tree = gTree();
+        if (!tree)
+            return;
+        tree->OpenTbl(table, false, rec, QString());
+        // The data table fills its grid when it is first painted. The
+        // command window has just closed, so the paint would otherwise wait
+        // behind the fetch's first turns and the main window's activation;
+        // painted now, the first rows show at once, as from the tree.
+        if (frmTab *window = FindTabForm(table.Node); window && window->frame()->isVisible())
+            window->frame()->repaint();
     };
     return open;
 }
@@ -74,7 +83,11 @@ void OpenCommandSql() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         bool opened = false;
         try {
-            rec->Open(sql, vb::Variant(con));
+            // The table window shows the first rows at once; the rest come
+            // from the event loop, as for a table opened from the tree, so
+            // that a large result neither blocks the program nor is read
+            // twice, and the data table's refresh button can stop it.
+            rec->Open(sql, vb::Variant(con), -1, -1, ado::adAsyncFetch);
             opened = true;
         } catch (const vb::VbError &e) {
             errorText = e.description();
@@ -90,7 +103,8 @@ void OpenCommandSql() {
                             p->Direction() == ado::adParamInputOutput)
                             p->setValue(
                                 forms::InputBox(p->Name(), QStringLiteral("Parameter Input")));
-                    rec->Open();
+                    rec->Open(vb::Variant::missing(), vb::Variant::missing(), -1, -1,
+                              ado::adAsyncFetch);
                     command->setCommandType(ado::adCmdUnknown);
                     opened = true;
                 } catch (const vb::VbError &again) {

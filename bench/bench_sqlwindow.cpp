@@ -1,0 +1,341 @@
+// Running SELECT * FROM a large table from the SQL command window, against
+// opening the same table from its tree node, both in the program's main
+// window in one process.
+//
+//   bench_sqlwindow [rows] [rounds]      (1000000 rows, 5 rounds by default)
+//
+// Each round, as a user does it:
+//  - the baseline: a double click on the table's node in the tree; the table
+//    window opens and fills; it is closed;
+//  - the command: Table > Open Command/SQL, "SELECT * FROM t" typed into the
+//    command window's editor and run with its key (F5); the result's table
+//    window opens and fills; it is closed.
+// Prints, as medians of the rounds, beside each other with their ratios:
+//  - the time and the thread CPU time from the request (the double click,
+//    the key) to the end of the first paint of the grid that shows a page
+//    (ten) of records, and to the first paint that shows a record at all;
+//  - the longest gap of a 5 ms timer from the request until every row is
+//    fetched;
+//  - the peak resident memory until then (reset before each request).
+#include "bench/benchprogram.h"
+#include "bench/benchtable.h"
+
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/nodes.h"
+#include "platform/forms/treeview.h"
+#include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
+#include "tessary/shell/mdiform1.h"
+#include "tessary/shell/start.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using bench::msSince;
+using bench::statusKb;
+using bench::threadCpuMs;
+
+struct Figures {
+    double firstRecord = 0;    // ms from the request to the end of the first paint of a record
+    double firstRecordCpu = 0; // thread CPU ms over the same stretch
+    double firstPage = 0;      // the same to the first paint of a page of records
+    double firstPageCpu = 0;
+    double longestGap = 0; // ms, longest gap of the 5 ms timer until fully fetched
+    long peakKb = 0;
+    long rowsShown = 0; // the rows the table window's recordset holds once fetched
+};
+
+// Resets the process's peak resident size to its current size, so that each
+// request reports its own peak.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+tessary::frmTab *tableWindowOf(QObject *o) {
+    for (; o; o = o->parent())
+        if (auto *tab = qobject_cast<tessary::frmTab *>(o))
+            return tab;
+    return nullptr;
+}
+
+ado::RecordsetPtr recordsetOf(tessary::frmTab *tab) {
+    try {
+        return com::callByName(tab->dvw1(), u"Recordset", com::InvokePropertyGet)
+            .objectAs<ado::Recordset>();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A page of records: what a table window shows at once.
+constexpr int PageRows = 10;
+
+// Watches the paints of the application: after each paint of a table
+// window's grid, tells how many records it showed.
+class GridPaints : public QObject {
+public:
+    using Seen = std::function<void(int records)>;
+    GridPaints() { qApp->installEventFilter(this); }
+    ~GridPaints() override { qApp->removeEventFilter(this); }
+
+    void arm(const Seen &seen) {
+        m_seen = seen;
+        m_tab = nullptr;
+    }
+    void disarm() { m_seen = nullptr; }
+    tessary::frmTab *tab() const { return m_tab; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (m_inside || !m_seen || event->type() != QEvent::Paint)
+            return false;
+        auto *grid = qobject_cast<forms::FlexGrid *>(watched->parent());
+        if (!grid || watched != grid->viewport())
+            return false;
+        tessary::frmTab *tab = tableWindowOf(grid);
+        if (!tab)
+            return false;
+        // The paint itself belongs to the stretch: it is delivered here, and
+        // the clock read once it is done.
+        m_tab = tab;
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        const Seen seen = m_seen;
+        seen(recordsShown(*grid));
+        return true;
+    }
+
+private:
+    static int recordsShown(forms::FlexGrid &grid) {
+        int shown = 0;
+        for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+            if (grid.Cols() > grid.FixedCols() && !grid.TextMatrix(r, grid.FixedCols()).isEmpty())
+                ++shown;
+        return shown;
+    }
+
+    Seen m_seen;
+    QPointer<tessary::frmTab> m_tab;
+    bool m_inside = false;
+};
+
+// The run key works in the active window. A window shown becomes active as
+// its events come round; a pop-up closed before may take the activation back
+// a moment later, so the window counts as active once it stays so.
+bool activate(QWidget &w) {
+    int steady = 0;
+    for (int tries = 0; tries < 100 && steady < 2; ++tries) {
+        if (QApplication::activeWindow() == &w) {
+            ++steady;
+        } else {
+            steady = 0;
+            w.activateWindow();
+        }
+        QTest::qWait(10);
+    }
+    return steady >= 2;
+}
+
+class Program {
+public:
+    bool open(const QString &file) {
+        int exitCode = 0;
+        m_window = tessary::Start::Main(QString(), exitCode);
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window.get()))
+            return false;
+        m_window->resize(1024, 700);
+        m_window->OpenJet(file, 0, false);
+        tessary::CTree *tree = tessary::gTree();
+        const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
+        const QString connection = root->Child()->LastSibling()->Key();
+        const QString tables = connection + tessary::KeySeparator + QStringLiteral("Tables");
+        tree->SelectNode(vb::Variant(tables));
+        m_tableKey = tables + tessary::KeySeparator + QStringLiteral("t");
+        return tree->Nodes().find(m_tableKey) != nullptr;
+    }
+
+    // A double click on the table's node.
+    void openFromTree(const std::function<void()> &startClocks) {
+        forms::TreeView *tv = m_window->treeView();
+        const forms::NodePtr node = tv->Nodes().find(m_tableKey);
+        tv->scrollToItem(node->item());
+        const QPoint at = tv->visualItemRect(node->item()).center();
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, at);
+        startClocks();
+        QTest::mouseDClick(tv->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Table > Open Command/SQL; the statement typed over the window's text
+    // and run with its key.
+    void runFromCommandWindow(const QString &sql, const std::function<void()> &startClocks) {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, sql, startClocks] {
+            tessary::frmSqlCommand *w = tessary::frmSqlCommand::instance();
+            if (!w->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (!activate(*w))
+                std::fprintf(stderr, "the command window did not become active\n");
+            QPlainTextEdit *edit = w->txtSql();
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, sql);
+            startClocks();
+            QTest::keyClick(edit, Qt::Key_F5);
+        });
+        timer->start();
+        m_window->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
+    }
+
+    static void close(tessary::frmTab *tab) {
+        if (tab)
+            tab->Unload();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::unique_ptr<tessary::MDIForm1> m_window;
+    QString m_tableKey;
+};
+
+// A user's request, which starts the clocks given at the user's input.
+using Request = std::function<void(const std::function<void()> &startClocks)>;
+
+// One request under a 5 ms timer, until its rows are painted and fetched;
+// the table window it opened is closed after.
+Figures measure(GridPaints &paints, const Request &request) {
+    Figures f;
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    bench::StallWatch stalls;
+    bool paged = false;
+    paints.arm([&](int records) {
+        if (records > 0 && f.firstRecord == 0) {
+            f.firstRecord = msSince(wall);
+            f.firstRecordCpu = threadCpuMs() - cpuStart;
+        }
+        if (records >= PageRows) {
+            f.firstPage = msSince(wall);
+            f.firstPageCpu = threadCpuMs() - cpuStart;
+            paged = true;
+            paints.disarm();
+        }
+    });
+    resetPeak();
+    stalls.start();
+    request([&] {
+        stalls.restart();
+        wall.start();
+        cpuStart = threadCpuMs();
+    });
+    auto fetched = [&] {
+        if (!paged || !paints.tab())
+            return false;
+        const ado::RecordsetPtr rs = recordsetOf(paints.tab());
+        return rs && !(rs->State() & ado::adStateFetching);
+    };
+    QElapsedTimer limit;
+    limit.start();
+    while (!fetched() && limit.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    f.longestGap = stalls.finish();
+    f.peakKb = statusKb("VmHWM");
+    tessary::frmTab *tab = paints.tab();
+    if (const ado::RecordsetPtr rs = tab ? recordsetOf(tab) : nullptr)
+        f.rowsShown = rs->RecordCount();
+    Program::close(tab);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const long rows = args.size() > 1 ? args.at(1).toLong() : 1000000;
+    const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
+
+    QTemporaryDir dir;
+    bench::useOwnFolders(dir);
+    const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
+    bench::makeTable(file, rows);
+
+    Program program;
+    if (!program.open(file)) {
+        std::fprintf(stderr, "the table's node was not found\n");
+        return 1;
+    }
+    GridPaints paints;
+    std::vector<Figures> tree, command;
+    // The file in the system's cache before the first round.
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        long count = 0;
+        bench::scanKeys(db, "SELECT * FROM t", count);
+        sqlite3_close(db);
+    }
+    for (int i = 0; i < rounds; ++i) {
+        tree.push_back(measure(
+            paints, [&](const std::function<void()> &start) { program.openFromTree(start); }));
+        command.push_back(measure(paints, [&](const std::function<void()> &start) {
+            program.runFromCommandWindow(QStringLiteral("SELECT * FROM t"), start);
+        }));
+        std::fprintf(stderr,
+                     "round %d, first page: tree %.1f ms (cpu %.1f), command %.1f ms (cpu %.1f)\n",
+                     i + 1, tree.back().firstPage, tree.back().firstPageCpu,
+                     command.back().firstPage, command.back().firstPageCpu);
+        // Each table window reached every row: a figure of a window that
+        // showed nothing, or stopped early, would mean nothing.
+        if (tree.back().rowsShown != rows || command.back().rowsShown != rows) {
+            std::fprintf(stderr, "rows fetched: tree %ld, command %ld, of %ld\n",
+                         tree.back().rowsShown, command.back().rowsShown, rows);
+            return 1;
+        }
+    }
+
+    auto line = [&](const char *figure, double Figures::*member, const char *unit,
+                    const char *goal) {
+        const double c = bench::median(command, std::mem_fn(member));
+        const double t = bench::median(tree, std::mem_fn(member));
+        std::printf("%-44s %8.2f%s %8.2f%s %8.2f%s\n", figure, c, unit, t, unit, c / t, goal);
+    };
+    std::printf("table of %ld rows, medians of %d rounds in one process\n", rows, rounds);
+    std::printf("%-44s %10s %10s %8s\n", "figure", "command", "tree", "ratio");
+    line("request to first painted page of records", &Figures::firstPage, "ms",
+         "   (goal: at most 1.5)");
+    line("  thread CPU time of it", &Figures::firstPageCpu, "ms", "");
+    line("request to first painted record", &Figures::firstRecord, "ms", "");
+    line("  thread CPU time of it", &Figures::firstRecordCpu, "ms", "");
+    line("longest gap of a 5 ms timer until fetched", &Figures::longestGap, "ms", "");
+    std::printf("%-44s %8.1fMB %8.1fMB %8.2f\n", "peak RSS until fetched",
+                bench::median(command, std::mem_fn(&Figures::peakKb)) / 1024,
+                bench::median(tree, std::mem_fn(&Figures::peakKb)) / 1024,
+                bench::median(command, std::mem_fn(&Figures::peakKb)) /
+                    bench::median(tree, std::mem_fn(&Figures::peakKb)));
+    return 0;
+}
