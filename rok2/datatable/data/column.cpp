@@ -233,6 +233,16 @@ bool Column::SplitDottedName(const QString &name, QString &head, QString &rest) 
     return true;
 }
 
+FieldPtr Column::fieldNamed(const RecordsetPtr &rs, const QString &name) const {
+    const ado::FieldsPtr fields = rs->Fields();
+    if (mintFieldOrdinal >= 0 && mintFieldOrdinal < fields->Count()) {
+        FieldPtr own = fields->Item(std::int32_t(mintFieldOrdinal));
+        if (own->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return own;
+    }
+    return fields->Item(name);
+}
+
 void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     const vb::ErrInfo before = vb::Err().info();
     bool failed = false;
@@ -247,9 +257,9 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     step([&] {
         if (head.isEmpty())
             vb::raiseError(3265);
-        maFields[0][0] = bound->Fields()->Item(head);
+        maFields[0][0] = fieldNamed(bound, head);
     });
-    step([&] { maFields[0][1] = nav->Fields()->Item(head); });
+    step([&] { maFields[0][1] = fieldNamed(nav, head); });
     QString displayHead, displayRest;
     SplitDottedName(mstrDisplayFieldName, displayHead, displayRest);
     mastrChapterField[1] = displayRest;

@@ -44,6 +44,10 @@ public:
     void setWidth(std::int32_t width);
     QString FieldName() const { return mstrFieldName; }
     void setFieldName(const QString &name);
+    // The place of the column's field in the recordset, for a column made
+    // for a field: a join may give two fields one name, and each column shows
+    // its own. -1: the field is found by its name alone.
+    void setFieldOrdinal(int ordinal) { mintFieldOrdinal = ordinal; }
     QString DisplayFieldName() const { return mstrDisplayFieldName; }
     void setDisplayFieldName(const QString &name) { mstrDisplayFieldName = name; }
     std::int16_t Index() const { return mintIndex; }
@@ -128,6 +132,7 @@ public:
 
 protected:
     static bool SplitDottedName(const QString &name, QString &head, QString &rest);
+    FieldPtr fieldNamed(const RecordsetPtr &rs, const QString &name) const;
     void ApplyForeignToControl();
     void ForeignChanged();
     void ApplyAlignment();
@@ -135,6 +140,7 @@ protected:
 
     QString mstrName;
     QString mstrFieldName;
+    int mintFieldOrdinal = -1;
     QString mstrDisplayFieldName;
     QString mstrCaption;
     std::int32_t mlngWidth = 0;

@@ -382,7 +382,9 @@ void dvw::fitCaption(Column &column) {
 void dvw::columnsFromFields() {
     std::int32_t n = mintDesignedColumns + 1;
     if (mrec) {
+        int ordinal = -1;
         for (const ado::FieldPtr &field : *mrec->Fields()) {
+            ++ordinal;
             const QString name = field->Name();
             if (mColumns->Exists(name) && mColumns->Item(name)->Index() <= mintDesignedColumns)
                 continue;
@@ -402,6 +404,7 @@ void dvw::columnsFromFields() {
             }
             ColumnPtr column = mColumns->Item(n);
             column->setFieldName(name);
+            column->setFieldOrdinal(ordinal);
             column->setCaption(QString());
             column->setDisplayFieldName(QString());
             if (made)

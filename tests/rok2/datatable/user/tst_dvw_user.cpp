@@ -495,3 +495,32 @@ TEST_F(DvwUserTest, ARequeryKeepsTheView) {
                  {"Ctrl+Home", [](DvwUser &u) { key(u, Qt::Key_Home, Qt::ControlModifier); }, 1},
              });
 }
+
+TEST_F(DvwUserTest, ColumnsOfTheSameNameShowTheirOwnFields) {
+    // A join's result often has two fields of one name: each column shows
+    // the field at its own place, not the first one of that name.
+    DvwUser user(dir.path(), 5);
+    user.con->Execute(QStringLiteral("CREATE TABLE C (Id INTEGER PRIMARY KEY, Name TEXT)"));
+    user.con->Execute(
+        QStringLiteral("INSERT INTO C SELECT Id, 'Town ' || (Id * 10) FROM T WHERE Id <= 5"));
+    user.host.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&user.host.window));
+    testsupport::openTable(user.table(), user.con, QStringLiteral("T JOIN C ON C.Id = T.Id"),
+                           QStringLiteral("T.Id"), QStringLiteral("T.Id, T.Name, C.Name"));
+    user.settle();
+    const QList<QStringList> db = testsupport::sqliteRows(
+        user.file, QStringLiteral("SELECT T.Id, T.Name, C.Name FROM T JOIN C ON C.Id = T.Id "
+                                  "ORDER BY T.Id"));
+    ASSERT_EQ(db.size(), 5);
+    auto shown = [&] {
+        QList<QStringList> rows = user.shownRows();
+        while (!rows.isEmpty() && rows.last().join(QString()).isEmpty())
+            rows.removeLast();
+        return rows;
+    };
+    EXPECT_EQ(shown(), db);
+    user.clickCell(3, 3);
+    user.press(Qt::Key_Down);
+    EXPECT_EQ(shown(), db) << "after a click and a move";
+    EXPECT_EQ(user.grid().TextMatrix(user.grid().Row(), 3), db.at(3).at(2));
+}
