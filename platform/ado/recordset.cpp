@@ -400,6 +400,10 @@ std::uint32_t Recordset::currentSlot() const {
 const Row &Recordset::rowAt(std::size_t position) const {
     const std::uint32_t slot = slotAt(position);
     if (m_store->mode() == RowStore::Mode::Keyset) {
+        // A row read already is taken as it is: every field of every row
+        // shown comes here, and the window below is read once per miss.
+        if (const Row *cached = m_store->cachedRow(slot))
+            return *cached;
         // Read a window of rows in the direction of travel.
         const std::size_t window = m_store->windowSize();
         std::vector<std::uint32_t> slotList;
