@@ -7,6 +7,7 @@
 //    with asynchronous fetch on the same table (the data layer alone), the
 //    first on its connection (and, for the first rows, a second one);
 //  - time until the grid shows its first rows (Refresh plus the first paint);
+//    and the same for later tables of the run beside later opens (medians);
 //  - time until the fetch completes, beside a keys-only scan of the data
 //    table's source by the engine alone, and beside the data layer's fetch;
 //  - the longest gap of a 1 ms timer while the data table opens and fills,
@@ -43,8 +44,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -272,6 +275,45 @@ int main(int argc, char **argv) {
     const double rawComplete = msSince(t);
     rs->Close();
 
+    // Later tables of the same run: fresh data tables on fresh forms against
+    // fresh opens, each side's median. What the first figure pays once a
+    // process (glyphs drawn for the first time, the first statements) shows
+    // in the difference.
+    constexpr int Later = 7;
+    std::vector<double> laterTables, laterOpens;
+    for (int i = 0; i < Later; ++i) {
+        cpu = threadCpuMs();
+        auto fresh = ado::Recordset::create();
+        fresh->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
+                    ado::adLockOptimistic, ado::adAsyncFetch);
+        laterOpens.push_back(threadCpuMs() - cpu);
+        fresh->Cancel();
+        fresh->Close();
+
+        QWidget host;
+        host.resize(800, 600);
+        auto hostForm = std::make_shared<forms::Form>(&host);
+        auto later = forms::makeControl<CorvaneVm2::dvw>();
+        hostForm->Controls().Site(later, QStringLiteral("dvw1"));
+        later->resize(780, 560);
+        host.show();
+        QCoreApplication::processEvents();
+        later->setDisplayAll(true);
+        later->setConnection(con);
+        later->setSqlFrom(QStringLiteral("t"));
+        cpu = threadCpuMs();
+        later->Refresh();
+        later->repaint();
+        laterTables.push_back(threadCpuMs() - cpu);
+        if (const auto live = later->Recordset())
+            live->Cancel();
+        QCoreApplication::processEvents();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
     std::printf("rows: %ld (fetched %ld, engine saw %ld)\n", rows, fetched, rawCount);
     std::printf("%-40s %10s %10s %8s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio",
                 "dvw cpu", "base cpu", "cpu ratio");
@@ -290,6 +332,9 @@ int main(int argc, char **argv) {
     std::printf("%-40s %8.2fms Refresh, %.2fms its first paint\n", "  of which, cpu", refreshCpu,
                 firstRowsCpu - refreshCpu);
     line("first painted rows / a second open", firstRows, opens[1], firstRowsCpu, openCpu[1], "");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (cpu, medians of %d)\n",
+                "later tables' first rows / later opens", median(laterTables), median(laterOpens),
+                median(laterTables) / median(laterOpens), Later);
     line("complete keyset / engine keys-only scan", complete, rawKeys, completeCpu, rawKeysCpu,
          "   (goal: at most 1.2)");
     line("complete keyset / data layer fetch", complete, rawComplete, 0, 0, "");
