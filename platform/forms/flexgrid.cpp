@@ -6,7 +6,6 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -1071,14 +1070,9 @@ void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int 
     }
 }
 
-// A text as painting needs it: its glyphs placed, and its extent. The glyph
-// runs are what a text layout draws, without the layout's line-breaking and
-// shaping data, which would stay in memory for every value shown.
+// A text as painting needs it: laid out on one line, and its extent.
 struct FlexGrid::ShapedText {
-    QList<QGlyphRun> runs;
-    // Underlined or struck-out text is drawn by its layout, which draws the
-    // decorations as a text draw does.
-    std::unique_ptr<QTextLayout> decorated;
+    std::unique_ptr<QTextLayout> layout;
     qreal width = 0; // the extent of the inked text
     qreal height = 0;
     qreal advance = 0; // where a following text would start
@@ -1115,10 +1109,7 @@ std::shared_ptr<const FlexGrid::ShapedText> FlexGrid::shapedText(const QString &
     shaped->width = first.naturalTextWidth();
     shaped->height = first.height();
     shaped->advance = first.horizontalAdvance();
-    if (font.underline() || font.strikeOut() || font.overline())
-        shaped->decorated = std::move(layout);
-    else
-        shaped->runs = layout->glyphRuns();
+    shaped->layout = std::move(layout);
     set->byText.insert(text, shaped);
     return shaped;
 }
@@ -1157,11 +1148,7 @@ void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &fo
     else
         x = 0;
     const QPointF at(box.x() + x, box.y() + y);
-    if (text.decorated)
-        text.decorated->lineAt(0).draw(&painter, at);
-    else
-        for (const QGlyphRun &run : text.runs)
-            painter.drawGlyphRun(at, run);
+    text.layout->lineAt(0).draw(&painter, at);
     if (!fits)
         painter.setClipping(false);
 }
