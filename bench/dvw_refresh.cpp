@@ -152,6 +152,27 @@ double longestGap(const std::function<void()> &work, const std::function<bool()>
     return double(longest) / 1e6;
 }
 
+// A data table of 780x560 on a shown form of 800x600, in its grid view,
+// showing all fields of table t.
+struct HostedTable {
+    explicit HostedTable(const ado::ConnectionPtr &con)
+        // The window has its size before the form is made on it.
+        : form((window.resize(800, 600), std::make_shared<forms::Form>(&window))),
+          table(forms::makeControl<CorvaneVm2::dvw>()) {
+        form->Controls().Site(table, QStringLiteral("dvw1"));
+        table->resize(780, 560);
+        window.show();
+        QCoreApplication::processEvents();
+        table->setDisplayAll(true);
+        table->setConnection(con);
+        table->setSqlFrom(QStringLiteral("t"));
+    }
+
+    QWidget window;
+    std::shared_ptr<forms::Form> form;
+    std::shared_ptr<CorvaneVm2::dvw> table;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -205,17 +226,8 @@ int main(int argc, char **argv) {
                                       });
 
     // The data table on a shown form, in its grid view.
-    QWidget window;
-    window.resize(800, 600);
-    auto form = std::make_shared<forms::Form>(&window);
-    auto table = forms::makeControl<CorvaneVm2::dvw>();
-    form->Controls().Site(table, QStringLiteral("dvw1"));
-    table->resize(780, 560);
-    window.show();
-    QCoreApplication::processEvents();
-    table->setDisplayAll(true);
-    table->setConnection(con);
-    table->setSqlFrom(QStringLiteral("t"));
+    HostedTable hosted(con);
+    const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
 
     double afterRequery = 0;
     double firstRows = 0;
@@ -290,17 +302,8 @@ int main(int argc, char **argv) {
         fresh->Cancel();
         fresh->Close();
 
-        QWidget host;
-        host.resize(800, 600);
-        auto hostForm = std::make_shared<forms::Form>(&host);
-        auto later = forms::makeControl<CorvaneVm2::dvw>();
-        hostForm->Controls().Site(later, QStringLiteral("dvw1"));
-        later->resize(780, 560);
-        host.show();
-        QCoreApplication::processEvents();
-        later->setDisplayAll(true);
-        later->setConnection(con);
-        later->setSqlFrom(QStringLiteral("t"));
+        HostedTable hostedLater(con);
+        const std::shared_ptr<CorvaneVm2::dvw> &later = hostedLater.table;
         cpu = threadCpuMs();
         later->Refresh();
         later->repaint();

@@ -322,15 +322,8 @@ TEST(GridPainting, ValuesMovedBetweenCellsPaintAsInAFreshGrid) {
     FlexGrid grid;
     fillVariedGrid(grid);
     (void)shot(grid);
-    // Every row's texts move one column to the right, and rows 2 and 7 go
-    // bold where they were plain.
-    const auto move = [](FlexGrid &g) {
-        for (int r = 1; r < g.Rows(); ++r) {
-            const QString last = g.TextMatrix(r, g.Cols() - 1);
-            for (int c = g.Cols() - 1; c > 1; --c)
-                g.setTextMatrix(r, c, g.TextMatrix(r, c - 1));
-            g.setTextMatrix(r, 1, last);
-        }
+    // Rows 2 and 7 go bold where they were plain, and plain where bold.
+    const auto toggleBold = [](FlexGrid &g) {
         for (const int r : {2, 7}) {
             g.setRow(r);
             g.setCol(3);
@@ -338,6 +331,16 @@ TEST(GridPainting, ValuesMovedBetweenCellsPaintAsInAFreshGrid) {
         }
         g.setRow(1);
         g.setCol(1);
+    };
+    // Every row's texts move one column to the right, and the bold cells turn.
+    const auto move = [&](FlexGrid &g) {
+        for (int r = 1; r < g.Rows(); ++r) {
+            const QString last = g.TextMatrix(r, g.Cols() - 1);
+            for (int c = g.Cols() - 1; c > 1; --c)
+                g.setTextMatrix(r, c, g.TextMatrix(r, c - 1));
+            g.setTextMatrix(r, 1, last);
+        }
+        toggleBold(g);
     };
     move(grid);
     const QImage moved = shot(grid);
@@ -353,13 +356,7 @@ TEST(GridPainting, ValuesMovedBetweenCellsPaintAsInAFreshGrid) {
     FlexGrid start;
     fillVariedGrid(start);
     for (int i = 0; i < grid.Cols() - 1; ++i)
-        for (const int r : {2, 7}) {
-            start.setRow(r);
-            start.setCol(3);
-            start.setCellFontBold(!start.CellFontBold());
-        }
-    start.setRow(1);
-    start.setCol(1);
+        toggleBold(start);
     EXPECT_EQ(shot(grid), shot(start));
     EXPECT_NE(shot(grid), moved);
 }
