@@ -20,8 +20,4 @@ if(ROK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # Qt's plugins and the font cache keep memory until exit by design; leak
-    # reports of them would drown real faults.
-    set(ROK_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
-                             "UBSAN_OPTIONS=print_stacktrace=1")
 endif()

@@ -47,10 +47,13 @@ function(rok_link_tests)
         add_executable(${exe})
         target_link_libraries(${exe} PRIVATE ${parts})
         add_dependencies(${exe} ${parts})
-        set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ROK_TEST_ENVIRONMENT})
+        # One variable only: the discovered tests' properties are written out
+        # as a flat list of names and values, so a second variable would be
+        # taken for a property of its own. The sanitizers' options are
+        # compiled into the test entry instead.
         gtest_discover_tests(${exe}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "${environment}"
+            PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
             DISCOVERY_TIMEOUT 120)
     endforeach()
 endfunction()

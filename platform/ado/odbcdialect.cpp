@@ -12,21 +12,21 @@ const Dialect dialects[] = {
      "WHERE p.prokind IN ('f', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema')",
      "SELECT table_catalog, table_schema, table_name, column_name FROM information_schema.columns "
      "WHERE table_name = ? AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')",
-     true, false},
+     true, false, false},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     true, true},
+     true, true, true},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     false, true},
+     false, true, true},
 };
 
 const Dialect general{"",
@@ -36,6 +36,7 @@ const Dialect general{"",
                       "SELECT ROUTINE_CATALOG, ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_DEFINITION "
                       "FROM INFORMATION_SCHEMA.ROUTINES",
                       nullptr,
+                      false,
                       false,
                       false};
 

@@ -22,6 +22,10 @@ struct Dialect {
     bool insertReturning;
     // Tables live in catalogs that can be switched, not in schemas.
     bool catalogsAreDatabases;
+    // Texts are bound as UTF-8 characters (SQL_C_CHAR): the engine's driver
+    // stores a wide text with a character of its end added to it when the
+    // text holds characters of three UTF-8 bytes.
+    bool textAsUtf8;
 };
 
 // The dialect of an engine; a general one for engines not listed.

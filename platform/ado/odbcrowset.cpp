@@ -74,7 +74,7 @@ QString OdbcRowset::whereKey() const {
 std::int64_t OdbcRowset::run(const QString &sql, const std::vector<vb::Variant> &values,
                              Row *firstRow) {
     Statement statement(m_link);
-    ParameterBinder binder;
+    ParameterBinder binder(*m_link);
     binder.bindAll(statement.handle(), values);
     const SQLRETURN rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
     if (rc == SQL_NO_DATA)

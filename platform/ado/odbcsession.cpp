@@ -177,7 +177,7 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
     if (command.maxRecords > 0)
         SQLSetStmtAttrW(statement->handle(), SQL_ATTR_MAX_ROWS,
                         reinterpret_cast<SQLPOINTER>(SQLULEN(command.maxRecords)), 0);
-    ParameterBinder binder;
+    ParameterBinder binder(*m_link);
     binder.bindAll(statement->handle(), command.parameters);
     const SQLRETURN rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
     if (rc != SQL_NO_DATA)
@@ -306,7 +306,7 @@ std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT
 
 std::vector<Row> OdbcSession::queryRows(const QString &sql,
                                         const std::vector<vb::Variant> &parameters) {
-    ParameterBinder binder;
+    ParameterBinder binder(*m_link);
     return catalogRows([&](SQLHSTMT s) {
         binder.bindAll(s, parameters);
         return SQLExecDirectW(s, wide(sql), SQL_NTS);

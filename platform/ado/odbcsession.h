@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/odbchandle.h"
+#include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 
 #include <optional>
@@ -11,7 +12,7 @@ struct KeyedSource;
 class OdbcRowset;
 
 // A connection to a database through an ODBC driver.
-class OdbcSession : public Session {
+class OdbcSession : public Session, public StatementPreparer {
 public:
     // Connects with an ODBC connection string ("DSN=...;UID=..." or
     // "Driver={...};..."). prompt is a ConnectPromptEnum value kept as the
@@ -26,6 +27,7 @@ public:
     RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
     RowsetPtr openRowset(const CommandRequest &command) override;
     std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
+    std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;

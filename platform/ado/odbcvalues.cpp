@@ -1,5 +1,6 @@
 #include "platform/ado/odbcvalues.h"
 
+#include "platform/ado/odbcdialect.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 
@@ -106,8 +107,15 @@ bool readAll(SQLHSTMT s, SQLUSMALLINT i, SQLSMALLINT cType, QByteArray &out) {
         if (indicator == SQL_NULL_DATA)
             return false;
         SQLLEN got = sizeof buffer - terminator;
-        if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL && indicator < got)
+        if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL && indicator < got) {
             got = indicator;
+            // A wide text ends at its terminator: a driver that counts the
+            // bytes of some characters short still writes them all.
+            if (terminator)
+                while (got + 1 < SQLLEN(sizeof buffer) - terminator &&
+                       (buffer[got] != 0 || buffer[got + 1] != 0))
+                    got += 2;
+        }
         out.append(buffer, qsizetype(got));
         if (rc == SQL_SUCCESS)
             break;
@@ -287,8 +295,18 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
     }
 }
 
+ParameterBinder::ParameterBinder(const Link &link)
+    : m_textAsUtf8(link.dialect && link.dialect->textAsUtf8) {}
+
 void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &value) {
-    Slot &slot = m_slots.emplace_back();
+    ParameterValue &slot = m_slots.emplace_back();
+    convert(value, slot);
+    check(SQLBindParameter(s, index, SQL_PARAM_INPUT, slot.cType, slot.sqlType, slot.columnSize,
+                           slot.digits, slot.buffer.data(), slot.buffer.size(), &slot.indicator),
+          SQL_HANDLE_STMT, s, QStringLiteral("Could not bind a parameter."));
+}
+
+void ParameterBinder::convert(const vb::Variant &value, ParameterValue &slot) const {
     SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
     SQLULEN columnSize = 0;
     auto store = [&](const void *data, std::size_t size) {
@@ -355,9 +373,12 @@ void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &va
         v.hour = SQLUSMALLINT(dt.time().hour());
         v.minute = SQLUSMALLINT(dt.time().minute());
         v.second = SQLUSMALLINT(dt.time().second());
+        // The milliseconds too, as the value read back holds them.
+        v.fraction = SQLUINTEGER(dt.time().msec()) * 1000000u;
         cType = SQL_C_TYPE_TIMESTAMP;
         sqlType = SQL_TYPE_TIMESTAMP;
-        columnSize = 19;
+        columnSize = v.fraction ? 23 : 19;
+        digits = v.fraction ? 3 : 0;
         store(&v, sizeof v);
         break;
     }
@@ -371,15 +392,25 @@ void ParameterBinder::bind(SQLHSTMT s, SQLUSMALLINT index, const vb::Variant &va
     }
     default: {
         const QString text = vb::CStr(value);
+        if (m_textAsUtf8) {
+            const QByteArray utf8 = text.toUtf8();
+            cType = SQL_C_CHAR;
+            sqlType = SQL_VARCHAR;
+            columnSize = SQLULEN(std::max<qsizetype>(utf8.size(), 1));
+            store(utf8.constData(), std::size_t(utf8.size()));
+            slot.buffer.append('\0');
+            break;
+        }
         columnSize = SQLULEN(std::max<qsizetype>(text.size(), 1));
         store(text.utf16(), std::size_t(text.size()) * 2);
         slot.buffer.append(2, '\0');
         break;
     }
     }
-    check(SQLBindParameter(s, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
-                           slot.buffer.data(), slot.buffer.size(), &slot.indicator),
-          SQL_HANDLE_STMT, s, QStringLiteral("Could not bind a parameter."));
+    slot.cType = cType;
+    slot.sqlType = sqlType;
+    slot.digits = digits;
+    slot.columnSize = columnSize;
 }
 
 void ParameterBinder::bindAll(SQLHSTMT s, const std::vector<vb::Variant> &values) {

@@ -399,7 +399,9 @@ std::uint32_t Recordset::currentSlot() const {
 
 const Row &Recordset::rowAt(std::size_t position) const {
     const std::uint32_t slot = slotAt(position);
-    if (m_store->mode() == RowStore::Mode::Keyset) {
+    // Forward through the store's own order the store reads the window
+    // itself, and nothing while the row is there.
+    if (m_store->mode() == RowStore::Mode::Keyset && !(m_identity && m_forward)) {
         // A row read already is taken as it is: every field of every row
         // shown comes here, and the window below is read once per miss.
         if (const Row *cached = m_store->cachedRow(slot))

@@ -1,6 +1,7 @@
 #include "platform/ado/rowstore.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/rowwindow.h"
 
 #include <algorithm>
 
@@ -127,20 +128,35 @@ RowKey RowStore::key(std::uint32_t slot) const {
 }
 
 void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
-    if (m_mode != Mode::Keyset)
+    if (m_mode != Mode::Keyset || slotList.empty())
+        return;
+    // A window whose first row is there was read before, from that row or
+    // earlier: going on through it needs nothing read. Its rows still
+    // missing are read with the next window that starts at one of them.
+    if (slotList.size() <= m_window && m_cache.contains(slotList.front()))
         return;
     if (m_cache.size() > qsizetype(m_window * 8))
         m_cache.clear();
-    Row row;
+    std::vector<std::uint32_t> wanted;
+    std::vector<RowKey> keys;
     for (std::uint32_t slot : slotList) {
         if (slot >= m_size || m_cache.contains(slot) || m_removed.contains(slot))
             continue;
-        if (m_rowset->readRow(m_keys.at(slot), row)) {
-            m_cache.insert(slot, row);
+        wanted.push_back(slot);
+        keys.push_back(m_keys.at(slot));
+    }
+    if (wanted.empty())
+        return;
+    std::vector<Row> rows;
+    std::vector<bool> found;
+    readRows(*m_rowset, keys, rows, found);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (found[i]) {
+            m_cache.insert(wanted[i], std::move(rows[i]));
         } else {
             // Gone from the table since the keys were read.
-            m_cache.insert(slot, Row(columns().size(), vb::Variant(vb::Null)));
-            m_status.insert(slot, adRecDBDeleted);
+            m_cache.insert(wanted[i], Row(columns().size(), vb::Variant(vb::Null)));
+            m_status.insert(wanted[i], adRecDBDeleted);
         }
     }
 }
@@ -166,7 +182,11 @@ const Row &RowStore::row(std::uint32_t slot) {
     }
     auto it = m_cache.constFind(slot);
     if (it == m_cache.constEnd()) {
-        prefetch({slot});
+        // A missing row is read with the rows after it, a window at a time.
+        std::vector<std::uint32_t> window;
+        for (std::uint32_t s = slot; s < m_size && window.size() < m_window; ++s)
+            window.push_back(s);
+        prefetch(window);
         it = m_cache.constFind(slot);
         if (it == m_cache.constEnd()) {
             m_scratch.assign(columns().size(), vb::Variant(vb::Null));

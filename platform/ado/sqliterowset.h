@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/provider.h"
+#include "platform/ado/rowwindow.h"
 #include "platform/ado/sqlitestatement.h"
 #include "platform/ado/sqlitetypes.h"
 
@@ -14,7 +15,7 @@ class SqliteSession;
 // the rows can be told apart by the row id or the primary key, the rowset
 // is keyed: single rows are read, changed and removed by key with bound
 // parameters.
-class SqliteRowset : public Rowset {
+class SqliteRowset : public Rowset, public RowWindowReader {
 public:
     static RowsetPtr createUnkeyed(const SqliteSession &session, DatabasePtr database,
                                    Statement statement);
@@ -33,6 +34,8 @@ public:
     bool nextKeys(std::size_t max, KeyList &keys) override;
     void close() override;
     bool readRow(const RowKey &key, Row &row) override;
+    void readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
+                  std::vector<bool> &found) override;
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
     RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
                           const Row &values) const override;
@@ -69,6 +72,8 @@ private:
     bool m_keysStarted = false;
     bool m_done = false;
     Statement m_read;
+    Statement m_readWindow; // the rows of ReadWindow integer keys at once
+    Statement m_readRange;  // the rows of a range of integer keys
     Statement m_delete;
     std::map<QString, Statement> m_changes; // UPDATE and INSERT statements by column set
     int m_updatability = 0;

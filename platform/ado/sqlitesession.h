@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/sqlitestatement.h"
 
@@ -28,7 +29,7 @@ struct TableInfo {
     int columnIndex(const QString &name) const; // -1 when absent
 };
 
-class SqliteSession : public Session {
+class SqliteSession : public Session, public StatementPreparer {
 public:
     SqliteSession(DatabasePtr database, QString path, bool readOnly, int busyTimeout,
                   QString extendedProperties);
@@ -44,6 +45,7 @@ public:
     RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
     RowsetPtr openRowset(const CommandRequest &command) override;
     std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
+    std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;

@@ -104,9 +104,10 @@ vb::Variant integerValue(sqlite3_int64 v) {
 }
 
 QString textOf(sqlite3_stmt *s, int i) {
-    const auto *p = reinterpret_cast<const char16_t *>(sqlite3_column_text16(s, i));
-    const int bytes = sqlite3_column_bytes16(s, i);
-    return QString::fromUtf16(p, bytes / 2);
+    // As UTF-8, the form the engine keeps texts in: its UTF-16 would be
+    // converted into a buffer of its own first.
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(s, i));
 }
 
 } // namespace
@@ -304,12 +305,12 @@ DateTextForm fullDateTextForm(DataTypeEnum type) {
     return form;
 }
 
-QString dateText(vb::Date date, const DateTextForm &form) {
-    QDate day;
-    qint64 ms = 0;
-    splitDays(date, day, ms);
-    const bool withDate = form.date || std::trunc(date.days) != 0 || date.days < 0;
-    const bool withTime = form.time || ms != 0 || !withDate;
+namespace {
+
+// A date in its form through the calendar's own texts, for years that take
+// other than four digits.
+QString generalDateText(QDate day, qint64 ms, bool withDate, bool withTime,
+                        const DateTextForm &form) {
     QString text;
     if (withDate)
         text = day.toString(QStringLiteral("yyyy-MM-dd"));
@@ -330,6 +331,59 @@ QString dateText(vb::Date date, const DateTextForm &form) {
             text += u'Z';
     }
     return text;
+}
+
+} // namespace
+
+QString dateText(vb::Date date, const DateTextForm &form) {
+    QDate day;
+    qint64 ms = 0;
+    splitDays(date, day, ms);
+    const bool withDate = form.date || std::trunc(date.days) != 0 || date.days < 0;
+    const bool withTime = form.time || ms != 0 || !withDate;
+    // Written digit by digit: a copy of many records writes a date a record.
+    char16_t text[40];
+    qsizetype n = 0;
+    const auto put = [&](int value, int width) {
+        for (int w = width - 1; w >= 0; --w, value /= 10)
+            text[n + w] = char16_t(u'0' + value % 10);
+        n += width;
+    };
+    if (withDate) {
+        const int year = day.year();
+        if (year < 0 || year > 9999)
+            return generalDateText(day, ms, withDate, withTime, form);
+        put(year, 4);
+        text[n++] = u'-';
+        put(day.month(), 2);
+        text[n++] = u'-';
+        put(day.day(), 2);
+    }
+    if (withTime) {
+        const QTime time = QTime(0, 0).addMSecs(int(ms));
+        if (withDate)
+            text[n++] = form.date && form.time ? form.separator.unicode() : u' ';
+        put(time.hour(), 2);
+        text[n++] = u':';
+        put(time.minute(), 2);
+        const int fraction = time.msec() != 0 ? std::max(form.fractionDigits, 3)
+                                              : (form.time ? form.fractionDigits : 0);
+        if (fraction > 20)
+            return generalDateText(day, ms, withDate, withTime, form);
+        if (form.seconds || !form.time || time.second() != 0 || fraction > 0) {
+            text[n++] = u':';
+            put(time.second(), 2);
+        }
+        if (fraction > 0) {
+            text[n++] = u'.';
+            put(time.msec(), 3);
+            for (int f = 3; f < fraction; ++f)
+                text[n++] = u'0';
+        }
+        if (form.zulu)
+            text[n++] = u'Z';
+    }
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
 namespace {
@@ -565,8 +619,10 @@ int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value, const DateTe
         return sqlite3_bind_text(s, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
     case vb::vbString: {
-        const QString &t = value.stringRef();
-        return sqlite3_bind_text16(s, index, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        // As UTF-8, the form the engine keeps texts in.
+        const QByteArray t = value.stringRef().toUtf8();
+        return sqlite3_bind_text64(s, index, t.constData(), sqlite3_uint64(t.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     default:
         if (value.isArray()) {

@@ -5,6 +5,7 @@
 #include "tessary/designer/export/frmexport_p.h"
 
 #include "platform/ado/fields.h"
+#include "platform/ado/recordsetrows.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
@@ -170,19 +171,15 @@ void frmExportPrivate::runStep() {
         return;
     }
     beginSourceRead();
-    for (int n = 0; n < StepRecords; ++n) {
-        if (mrsSource->EOF_()) {
-            endSourceRead();
-            finishRun();
-            return;
-        }
-        if (!ExportRecord()) {
-            restoreCaption();
-            return;
-        }
-        vb::resumeNext([&] { mrsSource->MoveNext(); });
+    if (!ExportRecords()) {
+        restoreCaption();
+        return;
     }
     endSourceRead();
+    if (mrsSource->EOF_()) {
+        finishRun();
+        return;
+    }
     vb::Err().Clear();
     // The records done: the clone stands on the next one.
     const std::int32_t position =
@@ -204,16 +201,54 @@ void frmExportPrivate::runStep() {
     queueStep();
 }
 
-bool frmExportPrivate::ExportRecord() {
-    std::vector<vb::Variant> values(mSourceFields.size());
+bool frmExportPrivate::ExportRecords() {
+    // The step's records, read together, and their values as the
+    // destination's columns take them.
     try {
-        for (std::size_t i = 0; i < mSourceFields.size(); ++i)
-            values[i] = mSourceFields[i]->Value();
-        mrsDest->add(values);
-        return true;
+        ado::readRecords(*mrsSource, StepRecords, m_records, &m_bookmarks);
     } catch (...) {
         vb::takeCurrentException();
+        // The source cannot be read here: the record is a bad one, which
+        // skipping all bad records passes by.
+        if (!ExportRecord({}))
+            return false;
+        vb::resumeNext([&] { mrsSource->MoveNext(); });
+        vb::Err().Clear();
+        return true;
     }
+    // Every field to the column of its place: the records go as they were
+    // read; otherwise each record's values in the order of the columns.
+    bool asRead = mSourceFields.size() == (m_records.empty() ? 0 : m_records.front().size());
+    for (std::size_t i = 0; asRead && i < mSourceFields.size(); ++i)
+        asRead = mSourceFields[i]->index() == int(i);
+    if (!asRead) {
+        m_values.resize(m_records.size());
+        for (std::size_t r = 0; r < m_records.size(); ++r) {
+            ado::Row &values = m_values[r];
+            values.resize(mSourceFields.size());
+            for (std::size_t i = 0; i < mSourceFields.size(); ++i)
+                values[i] = m_records[r][std::size_t(mSourceFields[i]->index())];
+        }
+    }
+    const std::span<const ado::Row> all(asRead ? m_records : m_values);
+    std::size_t first = 0;
+    while (first < all.size()) {
+        std::size_t done = 0;
+        try {
+            mrsDest->add(all.subspan(first), done);
+            return true;
+        } catch (...) {
+            vb::takeCurrentException();
+        }
+        const std::size_t refused = first + done;
+        if (!ExportRecord(m_bookmarks[refused]))
+            return false;
+        first = refused + 1; // all bad records are skipped
+    }
+    return true;
+}
+
+bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     m_lastError = vb::Err().info();
     vb::Err().Clear();
     endSourceRead();
@@ -223,6 +258,11 @@ bool frmExportPrivate::ExportRecord() {
         beginSourceRead();
         return true;
     }
+    // The copy waits on the refused record: a retry reads it again, a skip
+    // goes on after it.
+    if (!refused.isEmpty())
+        vb::resumeNext([&] { mrsSource->setBookmark(refused); });
+    vb::Err().Clear();
     press(optPause);
     setErrorActionVisible(true);
     q->SetState(frmExport::PausedOnBadRecord);

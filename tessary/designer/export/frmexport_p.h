@@ -56,7 +56,12 @@ public:
     // The next step of records, run from the event loop.
     void queueStep();
     void runStep();
-    bool ExportRecord();
+    // Copies the next step's records; false when the copy waits on a bad one.
+    bool ExportRecords();
+    // A record failed (the refused one at that bookmark; Empty when the
+    // source could not be read): counted, and unless all bad records are
+    // skipped (then true) the copy waits on it with the error shown.
+    bool ExportRecord(const vb::Variant &refused);
     // The source window shows the clone's record: now, or when the last
     // time is long enough ago; a bad record also gets its first column active.
     void follow(bool now, bool badRecord = false);
@@ -109,6 +114,10 @@ public:
     QElapsedTimer m_sinceFollow;
     vb::ErrInfo m_lastError;
     ado::ConnectionPtr m_sourceRead;
+    // One step's source records, their bookmarks and the values copied.
+    std::vector<ado::Row> m_records;
+    std::vector<vb::Variant> m_bookmarks;
+    std::vector<ado::Row> m_values;
 };
 
 } // namespace tessary

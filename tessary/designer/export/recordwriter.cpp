@@ -59,22 +59,13 @@ int RecordWriter::columnIndex(const QString &name) const {
 }
 
 void RecordWriter::setTargets(const std::vector<int> &columns) {
-    QStringList names, marks;
-    for (int c : columns) {
+    QStringList names;
+    for (int c : columns)
         names << decorate(m_columns.at(c));
-        marks << QStringLiteral("?");
-    }
-    m_insert =
-        names.isEmpty()
-            ? QStringLiteral("INSERT INTO ") + qualifiedName() + QStringLiteral(" DEFAULT VALUES")
-            : QStringLiteral("INSERT INTO ") + qualifiedName() + QStringLiteral(" (") +
-                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                  marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    m_insert = std::make_unique<ado::BatchInsert>(m_connection, qualifiedName(), names);
 }
 
 bool RecordWriter::begin() {
-    m_pending.clear();
-    m_savepoint = false;
     m_base = 0;
     if (!vb::resumeNext([&] { m_base = m_connection->BeginTrans(); })) {
         vb::Err().Clear();
@@ -84,55 +75,15 @@ bool RecordWriter::begin() {
     return true;
 }
 
-void RecordWriter::insert(const std::vector<vb::Variant> &values) {
-    m_connection->Execute(m_insert, values, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
-}
-
-void RecordWriter::openSavepoint() {
-    m_connection->BeginTrans();
-    m_savepoint = true;
-    m_pending.clear();
-}
-
-void RecordWriter::closeSavepoint() {
-    if (!m_savepoint)
-        return;
-    m_connection->CommitTrans();
-    m_savepoint = false;
-    m_pending.clear();
-}
-
-void RecordWriter::add(const std::vector<vb::Variant> &values) {
-    if (!m_base) {
-        insert(values);
-        return;
-    }
-    if (m_pending.size() >= SavepointRecords)
-        closeSavepoint();
-    if (!m_savepoint)
-        openSavepoint();
-    try {
-        insert(values);
-    } catch (const vb::VbError &refused) {
-        // Back to the savepoint, which some engines need before the next
-        // statement, and the records before this one in again.
-        const vb::ErrInfo error = refused.info();
-        m_connection->RollbackTrans();
-        m_savepoint = false;
-        std::vector<std::vector<vb::Variant>> again = std::move(m_pending);
-        openSavepoint();
-        for (const auto &record : again)
-            insert(record);
-        closeSavepoint();
-        throw vb::VbError(error);
-    }
-    m_pending.push_back(values);
+void RecordWriter::add(std::span<const ado::Row> records, std::size_t &done) {
+    if (!m_insert)
+        setTargets({});
+    m_insert->insert(records, done);
 }
 
 void RecordWriter::commit() {
     if (!m_base)
         return;
-    closeSavepoint();
     while (m_connection->transactionLevel() >= m_base)
         m_connection->CommitTrans();
     m_base = 0;
@@ -148,8 +99,6 @@ bool RecordWriter::rollback() {
             break;
         }
     vb::Err().Clear();
-    m_savepoint = false;
-    m_pending.clear();
     m_base = 0;
     return done;
 }

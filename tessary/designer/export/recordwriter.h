@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/batchinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/vb/variant.h"
 
@@ -9,12 +10,11 @@
 
 namespace tessary {
 
-// Adds records to one table of a connection inside one transaction: an
-// INSERT with the values bound, the table's and the columns' names in the
-// provider's quote characters. The records go in under savepoints of a
-// bounded number of records, so that a record the database refuses leaves
-// nothing of itself behind and the transaction usable, also on engines that
-// give up a transaction at its first failed statement.
+// Adds records to one table of a connection inside one transaction: a
+// prepared INSERT of many records at a time with the values bound
+// (ado::BatchInsert), the table's and the columns' names in the provider's
+// quote characters. A record the database refuses leaves nothing of itself
+// behind and the transaction usable, and the records before it are in.
 class RecordWriter {
 public:
     // schema may be empty; names are taken as they stand, never as SQL.
@@ -40,35 +40,25 @@ public:
 
     // Begins the copy's transaction; false when the provider has none.
     bool begin();
-    // Adds one record. A refusal is raised as the provider's error, and the
-    // destination is as before the call.
-    void add(const std::vector<vb::Variant> &values);
+    // Adds records in order. done gets the records added; when one is
+    // refused, the records before it are in, it and those after it are not,
+    // and the provider's error is raised.
+    void add(std::span<const ado::Row> records, std::size_t &done);
     // Ends the transaction. rollback() is false when the records could not be
     // taken back (the provider has no transactions).
     void commit();
     bool rollback();
     bool inTransaction() const { return m_base > 0; }
 
-    // The records that make one savepoint.
-    static constexpr std::size_t SavepointRecords = 201;
-
 private:
-    void insert(const std::vector<vb::Variant> &values);
-    void closeSavepoint();
-    void openSavepoint();
-
     ado::ConnectionPtr m_connection;
     QString m_schema;
     QString m_table;
     QString m_quote;
     QString m_quoteSuffix;
     QStringList m_columns;
-    QString m_insert;
+    std::unique_ptr<ado::BatchInsert> m_insert;
     int m_base = 0; // the level of the copy's own transaction, 0 when none
-    bool m_savepoint = false;
-    // The records added under the open savepoint, put in again when a
-    // refused record takes the savepoint back.
-    std::vector<std::vector<vb::Variant>> m_pending;
 };
 
 } // namespace tessary

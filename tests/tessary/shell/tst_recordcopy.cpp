@@ -155,6 +155,15 @@ public:
                 }
         ADD_FAILURE() << "no choice " << text.toStdString();
     }
+    // Past the bad record the copy waits on, to the end, and Commit.
+    void skipTheBadRecordAndCommit() {
+        chooseErrorAction(QStringLiteral("Skip this record"));
+        pressButton("optStart");
+        ASSERT_TRUE(waitForState(frmExport::Transferred));
+        EXPECT_EQ(status(), QStringLiteral("1 bad record during export"));
+        user.answerMessage(forms::vbNo);
+        pressButton("optStart");
+    }
     void grab(const char *name) {
         window->repaint();
         QApplication::processEvents();
@@ -308,6 +317,43 @@ INSTANTIATE_TEST_SUITE_P(Choices, RecordCopyRefusals,
                          testing::Values(RefusalCase{"SkipAllAndCommit", true},
                                          RefusalCase{"SkipAllAndRollBack", false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The records of a step go to the destination together; one refused in the
+// middle of a step is still the one the copy stops at and shows, the records
+// before it are kept and those after it follow when the copy goes on.
+TEST(RecordCopy, ARefusedRecordInTheMiddleOfAStepIsTheOneTheCopyStopsAtAndShows) {
+    RecordCopyUser u(teaStatements() +
+                     QStringList{QStringLiteral(
+                         "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Price "
+                         "DOUBLE, Stock INTEGER, Origin VARCHAR(30), Note VARCHAR(60), CHECK (Id "
+                         "<> 300))")});
+    ASSERT_TRUE(u.window);
+    const QList<QStringList> sourceRows = teaRows(u.file);
+    tessary::frmTab *source = u.exportFrom(u.table(QStringLiteral("Tea")));
+    ASSERT_TRUE(source);
+    u.click(u.table(QStringLiteral("Shelf")));
+    u.pressButton("optStart");
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("CHECK"), Qt::CaseInsensitive))
+        << refused.text.toStdString();
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    // The first step of 201 records is done; the source window shows the
+    // refused record.
+    EXPECT_EQ(u.progress()->value(), 201);
+    forms::FlexGrid *grid = tablewindowtest::gridOf(source);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->TextMatrix(grid->Row(), grid->FixedCols()), QStringLiteral("300"));
+    u.grab("recordcopy_badrecord_midstep");
+
+    u.skipTheBadRecordAndCommit();
+    QList<QStringList> expected = sourceRows;
+    expected.removeAt(299);
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), expected);
+    EXPECT_EQ(teaRows(u.file), sourceRows);
+}
 
 TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyEnds) {
     RecordCopyUser u;
@@ -479,12 +525,7 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     u.user.answerMessage(forms::vbOK);
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
-    u.chooseErrorAction(QStringLiteral("Skip this record"));
-    u.pressButton("optStart");
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStart");
+    u.skipTheBadRecordAndCommit();
     const QList<QStringList> copied = serverRows(
         maria.connection, QStringLiteral("SELECT id, name, origin FROM shelf ORDER BY id"));
     QList<QStringList> expected =

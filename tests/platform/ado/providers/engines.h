@@ -136,4 +136,18 @@ private:
                          << " in the environment; run under scripts/servers.sh";                   \
     } while (0)
 
+// A test body run on each engine: the engine's connection open for it (or
+// the test skipped), and tables made for it alone.
+class EngineTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }
+    const Engine &engine() const { return GetParam(); }
+    // A table made for this test alone, dropped first if an earlier run left it.
+    void makeTable(const QString &name, const QString &columns) {
+        db.tryExecute({QStringLiteral("DROP TABLE %1").arg(name)});
+        db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
+    }
+    EngineConnection db{GetParam()};
+};
+
 } // namespace enginetest

@@ -1,5 +1,6 @@
 // The recording provider plays engines that cannot run here: it answers
 // from a script and keeps every call it was sent.
+#include "platform/ado/batchinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordingprovider.h"
 #include "platform/ado/recordset.h"
@@ -55,6 +56,34 @@ TEST(RecordingProvider, ConnectionsRecordStatementsAndAnswerFromTheScript) {
     ASSERT_EQ(script->calls.size(), 5u);
     EXPECT_EQ(script->calls[0].kind, RecordedCall::Connect);
     EXPECT_EQ(script->calls[1].parameters, std::vector<V>{V(std::int32_t(0))});
+}
+
+} // namespace
+
+namespace {
+
+// An engine that prepares nothing gets one INSERT a row with the row's
+// values bound, as it always did.
+TEST(RecordingProvider, BatchInsertsSendOneRowAStatementWhereNothingIsPrepared) {
+    auto script = std::make_shared<RecordingScript>();
+    registerProvider(
+        std::make_shared<RecordingProvider>(QStringLiteral("Recorder.Batches"), script));
+    auto connection = std::make_shared<Connection>();
+    connection->Open(QStringLiteral("Provider=Recorder.Batches;Data Source=far"));
+    BatchInsert insert(connection, QStringLiteral("\"SHELF\""),
+                       {QStringLiteral("\"ID\""), QStringLiteral("\"NAME\"")});
+    EXPECT_EQ(insert.rowsPerStatement(), 1u);
+    const std::vector<Row> rows{{V(std::int32_t(1)), V(QStringLiteral("O'Hara"))},
+                                {V(std::int32_t(2)), V(vb::Null)}};
+    script->clearCalls();
+    std::size_t done = 0;
+    insert.insert(rows, done);
+    EXPECT_EQ(done, 2u);
+    const QString sql = QStringLiteral("INSERT INTO \"SHELF\" (\"ID\", \"NAME\") VALUES (?, ?)");
+    EXPECT_EQ(script->sentSql(), QStringList({sql, sql}));
+    ASSERT_EQ(script->calls.size(), 2u);
+    EXPECT_EQ(script->calls[0].parameters, rows[0]);
+    EXPECT_EQ(script->calls[1].parameters, rows[1]);
 }
 
 } // namespace

@@ -11,17 +11,7 @@ namespace {
 
 using V = vb::Variant;
 
-class Recordsets : public testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override { OPEN_ENGINE_OR_SKIP(db); }
-    const Engine &engine() const { return GetParam(); }
-    // A table made for this test alone, dropped first if an earlier run left it.
-    void makeTable(const QString &name, const QString &columns) {
-        db.tryExecute({QStringLiteral("DROP TABLE %1").arg(name)});
-        db.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns));
-    }
-    EngineConnection db{GetParam()};
-};
+class Recordsets : public EngineTest {};
 
 struct TypeCase {
     const char *column;

@@ -119,8 +119,12 @@ protected:
 
 } // namespace
 
-// First in the file: the broker library has not been created in this process.
-TEST_F(ErrorReporter, MissingBrokerLibraryFailsTheReportAndClearsNothing) {
+// The broker library, once created, stays for the life of the process: this
+// test needs a process where nothing has created it yet. Suites named
+// "...DeathTest" run before every other suite of the executable.
+using ErrorReporterDeathTest = ErrorReporter;
+
+TEST_F(ErrorReporterDeathTest, MissingBrokerLibraryFailsTheReportAndClearsNothing) {
     ado::ConnectionPtr conn = openDatabase();
     failStatement(conn, QStringLiteral("SELECT nothing FROM nowhere"));
     const std::int32_t pending = vb::Err().Number();

@@ -1,0 +1,131 @@
+#include "platform/ado/batchinsert.h"
+
+#include "platform/ado/error.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace ado {
+
+namespace {
+
+// Prepared statements kept at most: batches of many different sizes would
+// otherwise keep one each.
+constexpr std::size_t KeptStatements = 8;
+
+} // namespace
+
+BatchInsert::BatchInsert(ConnectionPtr connection, QString table, QStringList columns)
+    : m_connection(std::move(connection)), m_table(std::move(table)),
+      m_columns(std::move(columns)) {
+    if (!m_columns.isEmpty())
+        m_rowsPerStatement =
+            std::clamp<std::size_t>(MaxParameters / std::size_t(m_columns.size()), 1, MaxRows);
+    // An engine that prepares nothing gets the plain one-row INSERT it
+    // always got: its dialect may not know rows of several values.
+    if (!dynamic_cast<StatementPreparer *>(&m_connection->session()))
+        m_rowsPerStatement = 1;
+}
+
+BatchInsert::~BatchInsert() = default;
+
+PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
+    // Statements belong to the session they were prepared on: a connection
+    // closed and opened again prepares them anew.
+    const Session *session = &m_connection->session();
+    if (session != m_session || m_statements.size() >= KeptStatements) {
+        m_statements.clear();
+        m_session = session;
+    }
+    std::unique_ptr<PreparedStatement> &statement = m_statements[rows];
+    if (!statement) {
+        QString sql = QStringLiteral("INSERT INTO ") + m_table;
+        if (m_columns.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QString marks = QStringLiteral("(?");
+            for (qsizetype c = 1; c < m_columns.size(); ++c)
+                marks += QStringLiteral(", ?");
+            marks += QLatin1Char(')');
+            sql += QStringLiteral(" (") + m_columns.join(QStringLiteral(", ")) +
+                   QStringLiteral(") VALUES ") + marks;
+            for (std::size_t r = 1; r < rows; ++r)
+                sql += QStringLiteral(", ") + marks;
+        }
+        statement =
+            m_connection->call([&] { return prepareStatement(m_connection->session(), sql); });
+        ++m_prepared;
+    }
+    return *statement;
+}
+
+void BatchInsert::send(std::span<const Row> rows, std::size_t first, std::size_t count,
+                       std::size_t &sent) {
+    const auto width = std::size_t(m_columns.size());
+    sent = 0;
+    while (sent < count) {
+        const std::size_t n = std::min(m_rowsPerStatement, count - sent);
+        PreparedStatement &statement = statementFor(n);
+        m_values.clear();
+        for (std::size_t r = first + sent; r < first + sent + n; ++r) {
+            const Row &row = rows[r];
+            if (row.size() < width)
+                raiseAdoError(adErrInvalidArgument);
+            m_values.insert(m_values.end(), row.begin(), row.begin() + std::ptrdiff_t(width));
+        }
+        m_connection->call([&] { statement.execute(m_values); });
+        sent += n;
+    }
+}
+
+void BatchInsert::insert(std::span<const Row> rows, std::size_t &done) {
+    done = 0;
+    if (rows.empty())
+        return;
+    const bool savepoint = m_connection->transactionLevel() > 0;
+    if (savepoint)
+        m_connection->BeginTrans();
+    std::size_t sent = 0;
+    try {
+        send(rows, 0, rows.size(), sent);
+    } catch (const vb::VbError &) {
+        findRefused(rows, savepoint ? 0 : sent, savepoint, done);
+        return;
+    }
+    if (savepoint)
+        m_connection->CommitTrans();
+    done = rows.size();
+}
+
+void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool savepoint,
+                              std::size_t &done) {
+    if (savepoint) {
+        // Nothing of the batch stays: the rows go in again one at a time.
+        m_connection->RollbackTrans();
+        m_connection->BeginTrans();
+    }
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        std::size_t sent = 0;
+        try {
+            send(rows, i, 1, sent);
+        } catch (const vb::VbError &) {
+            const std::exception_ptr refused = std::current_exception();
+            if (savepoint) {
+                // Back to the savepoint, which some engines need before the
+                // next statement, and the rows before the refused one in again.
+                m_connection->RollbackTrans();
+                m_connection->BeginTrans();
+                send(rows, 0, i, sent);
+                m_connection->CommitTrans();
+            }
+            done = i;
+            std::rethrow_exception(refused);
+        }
+    }
+    // The refusal did not come again row by row: every row is in.
+    if (savepoint)
+        m_connection->CommitTrans();
+    done = rows.size();
+}
+
+} // namespace ado

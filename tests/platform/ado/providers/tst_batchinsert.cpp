@@ -1,0 +1,280 @@
+// Many rows into a table over every engine: read with readRecords,
+// added with BatchInsert, and compared with what the engine then holds.
+#include "tests/platform/ado/providers/engines.h"
+
+#include "platform/ado/batchinsert.h"
+#include "platform/ado/recordsetrows.h"
+#include "platform/vb/datetime.h"
+
+using namespace ado;
+using namespace enginetest;
+
+namespace {
+
+using V = vb::Variant;
+
+class BatchInserts : public EngineTest {
+protected:
+    long count(const QString &sql) { return long(vb::CLng(db.scalar(sql))); }
+    RecordsetPtr keyset(const QString &sql) {
+        RecordsetPtr rs = Recordset::create();
+        rs->Open(V(sql), V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
+        return rs;
+    }
+    // Every row of a query, each value with its type, read field by field.
+    std::vector<Row> rowsOf(const QString &sql) {
+        std::vector<Row> rows;
+        for (RecordsetPtr rs = db.connection->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+            Row row;
+            for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i)
+                row.push_back(rs->Fields()->Item(V(i))->Value());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+QString describe(const V &v) {
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.isArray())
+        return QString::fromLatin1(v.bytes().toHex(' '));
+    if (v.varType() == vb::vbDate)
+        return vb::toQDateTime(v.date()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    return QStringLiteral("%1:%2").arg(int(v.varType())).arg(vb::CStr(v));
+}
+
+// The columns of the type round trip, declared per engine.
+struct Column {
+    const char *name;
+    PerEngine<const char *> declared;
+};
+
+const Column typeColumns[] = {
+    {"n_int", {"INTEGER", "INTEGER", "INT"}},
+    {"n_big", {"BIGINT", "BIGINT", "BIGINT"}},
+    {"n_double", {"DOUBLE", "DOUBLE PRECISION", "DOUBLE"}},
+    {"n_numeric", {"NUMERIC(18,4)", "NUMERIC(18,4)", "DECIMAL(18,4)"}},
+    {"t_text", {"VARCHAR(80)", "VARCHAR(80)", "VARCHAR(80)"}},
+    {"t_memo", {"TEXT", "TEXT", "LONGTEXT"}},
+    {"d_day", {"DATE", "DATE", "DATE"}},
+    {"d_stamp", {"DATETIME", "TIMESTAMP(3)", "DATETIME(3)"}},
+    {"b_flag", {"BOOLEAN", "BOOLEAN", "BOOL"}},
+    {"x_bytes", {"BLOB", "BYTEA", "LONGBLOB"}},
+};
+
+// The values of row i: every column empty now and then, texts that need
+// care, binary with zero bytes, dates with milliseconds.
+Row typeRow(int i) {
+    const QString texts[] = {QStringLiteral("O'Hara's \"tea\""), QStringLiteral("tab\there"),
+                             QStringLiteral("line one\nline two\r\nthree"),
+                             QStringLiteral("Jökulsárlón ÆØÅ 茶 €"), QStringLiteral("?, ?); --")};
+    const double stamp = vb::DateSerial(2024, 2, 29).days + (i % 86400) / 86400.0;
+    Row row{V(std::int32_t(i)),
+            V(std::int32_t(i * 1000 - 77)),
+            V(std::int32_t(2000000000 - i)),
+            V(i * 0.1 + 1e-9),
+            V(vb::Decimal{std::int64_t(i) * 12345 - 99999, 4}),
+            V(texts[i % 5] + QString::number(i)),
+            V(QString(3000 + i, QChar(u'a' + i % 26))),
+            V(vb::DateSerial(1900 + i % 200, 1 + i % 12, 1 + i % 28)),
+            V(vb::Date{stamp + (i % 1000) / 86400000.0}),
+            V(i % 2 == 0),
+            V::fromBytes(QByteArray::fromHex("00ff00") + QByteArray::number(i))};
+    // Each column but the key has no value in some rows, in different rows.
+    for (std::size_t c = 1; c < row.size(); ++c)
+        if (i % 11 == int(c))
+            row[c] = V(vb::Null);
+    return row;
+}
+
+TEST_P(BatchInserts, EveryTypeIsCopiedExactlyFromOneTableToAnother) {
+    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")}, names;
+    for (const Column &c : typeColumns) {
+        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name),
+                                               QLatin1String(c.declared.of(engine())));
+        names << QLatin1String(c.name);
+    }
+    makeTable(QStringLiteral("bi_source"), columns.join(QStringLiteral(", ")));
+    makeTable(QStringLiteral("bi_copy"), columns.join(QStringLiteral(", ")));
+    const QString all = QStringLiteral("id, ") + names.join(QStringLiteral(", "));
+
+    // The source is written a row at a time, the usual way.
+    const int rows = 530; // more than one statement's rows
+    db.connection->BeginTrans();
+    for (int i = 1; i <= rows; ++i)
+        db.execute(QStringLiteral("INSERT INTO bi_source (%1) VALUES (?%2)")
+                       .arg(all, QStringLiteral(", ?").repeated(names.size())),
+                   typeRow(i));
+    db.connection->CommitTrans();
+
+    // Read in steps and added in batches, inside one transaction.
+    RecordsetPtr source = keyset(QStringLiteral("SELECT %1 FROM bi_source ORDER BY id").arg(all));
+    QStringList target{QStringLiteral("id")};
+    target << names;
+    BatchInsert insert(db.connection, QStringLiteral("bi_copy"), target);
+    db.connection->BeginTrans();
+    std::vector<Row> step;
+    std::size_t read = 0;
+    while (readRecords(*source, 201, step) > 0) {
+        std::size_t done = 0;
+        insert.insert(step, done);
+        EXPECT_EQ(done, step.size());
+        read += step.size();
+    }
+    db.connection->CommitTrans();
+    EXPECT_EQ(read, std::size_t(rows));
+    EXPECT_TRUE(source->EOF_());
+
+    // The engine finds no row of one table that the other lacks...
+    for (const auto &[a, b] :
+         {std::pair{"bi_source", "bi_copy"}, std::pair{"bi_copy", "bi_source"}})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT %1 FROM %2 EXCEPT SELECT %1 "
+                                       "FROM %3) AS d")
+                            .arg(all, QLatin1String(a), QLatin1String(b))),
+                  0)
+            << a << " has rows " << b << " lacks";
+    // ...and every value reads back as it was written, of the same type.
+    const std::vector<Row> original =
+        rowsOf(QStringLiteral("SELECT %1 FROM bi_source ORDER BY id").arg(all));
+    const std::vector<Row> copied =
+        rowsOf(QStringLiteral("SELECT %1 FROM bi_copy ORDER BY id").arg(all));
+    ASSERT_EQ(copied.size(), std::size_t(rows));
+    for (std::size_t r = 0; r < copied.size(); ++r)
+        for (std::size_t c = 0; c < copied[r].size(); ++c)
+            ASSERT_EQ(describe(copied[r][c]), describe(original[r][c]))
+                << "row " << r + 1 << " column " << c;
+    // The values are the ones written, milliseconds and all.
+    for (int i : {1, 11, 22, 499})
+        for (std::size_t c = 0; c < std::size(typeColumns) + 1; ++c) {
+            const V written = typeRow(i)[c];
+            const V read = original[std::size_t(i - 1)][c];
+            if (written.varType() == vb::vbDate || written.isArray() || written.isNull()) {
+                EXPECT_EQ(describe(read), describe(written)) << "row " << i << " column " << c;
+            }
+        }
+}
+
+struct RefusalCase {
+    const char *name;
+    bool inTransaction;
+};
+
+TEST_P(BatchInserts, ARefusedRowInTheMiddleOfABatchIsFoundAndTheRestCanGoOn) {
+    for (const RefusalCase &c :
+         {RefusalCase{"in a transaction", true}, RefusalCase{"without a transaction", false}}) {
+        SCOPED_TRACE(c.name);
+        makeTable(QStringLiteral("bi_shelf"),
+                  QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL"));
+        std::vector<Row> rows;
+        for (int i = 1; i <= 10; ++i)
+            rows.push_back(
+                {V(std::int32_t(i)), i == 7 ? V(vb::Null) : V(QStringLiteral("n%1").arg(i))});
+        BatchInsert insert(db.connection, QStringLiteral("bi_shelf"),
+                           {QStringLiteral("id"), QStringLiteral("name")});
+        if (c.inTransaction)
+            db.connection->BeginTrans();
+        const int level = db.connection->transactionLevel();
+        std::size_t done = 99;
+        bool refused = false;
+        try {
+            insert.insert(rows, done);
+        } catch (const vb::VbError &) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(done, 6u) << "the rows before the refused one are in";
+        EXPECT_GT(db.connection->Errors()->Count(), 0);
+        EXPECT_EQ(db.connection->transactionLevel(), level);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_shelf")), 6);
+        // The transaction is usable: the rows after the refused one go in.
+        insert.insert(std::span<const Row>(rows).subspan(7), done);
+        EXPECT_EQ(done, 3u);
+        if (c.inTransaction)
+            db.connection->CommitTrans();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_shelf")), 9);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_shelf WHERE id = 7")), 0);
+    }
+}
+
+TEST_P(BatchInserts, ThePreparedStatementsAreReusedForEveryBatch) {
+    makeTable(QStringLiteral("bi_many"),
+              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20)"));
+    BatchInsert insert(db.connection, QStringLiteral("bi_many"),
+                       {QStringLiteral("id"), QStringLiteral("name")});
+    EXPECT_EQ(insert.rowsPerStatement(), BatchInsert::MaxRows);
+    std::vector<Row> batch;
+    int id = 0;
+    for (int b = 0; b < 6; ++b) {
+        batch.clear();
+        for (int i = 0; i < 201; ++i, ++id)
+            batch.push_back({V(std::int32_t(id)), V(QStringLiteral("row %1").arg(id))});
+        std::size_t done = 0;
+        insert.insert(batch, done);
+        EXPECT_EQ(done, batch.size());
+    }
+    std::size_t done = 0;
+    insert.insert(std::span<const Row>(batch).first(0), done);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(insert.statementsPrepared(), 1u) << "one statement of 201 rows, run six times";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_many")), 6 * 201);
+    const PerEngine<const char *> rowName{"'row ' || id", "'row ' || id", "CONCAT('row ', id)"};
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_many WHERE name = %1")
+                        .arg(QLatin1String(rowName.of(engine())))),
+              6 * 201);
+}
+
+TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
+    makeTable(QStringLiteral("bi_read"),
+              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20)"));
+    db.connection->BeginTrans();
+    for (int i = 1; i <= 300; ++i)
+        db.execute(QStringLiteral("INSERT INTO bi_read (id, name) VALUES (?, ?)"),
+                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
+    db.connection->CommitTrans();
+    RecordsetPtr rs = keyset(QStringLiteral("SELECT id, name FROM bi_read ORDER BY id"));
+    rs->Move(9); // on id 10
+    // Deleted through the recordset, and behind its back.
+    rs->Find(QStringLiteral("id = 20"));
+    rs->Delete();
+    db.execute(QStringLiteral("DELETE FROM bi_read WHERE id = 150"));
+    rs->MoveFirst();
+    rs->Move(9);
+    std::vector<Row> rows;
+    std::vector<V> bookmarks;
+    // 200 records: the two deleted ones are passed by.
+    EXPECT_EQ(readRecords(*rs, 200, rows, &bookmarks), 200u);
+    ASSERT_EQ(rows.size(), 200u);
+    ASSERT_EQ(bookmarks.size(), 200u);
+    for (const Row &r : rows)
+        EXPECT_TRUE(vb::CLng(r[0]) != 20 && vb::CLng(r[0]) != 150);
+    EXPECT_EQ(vb::CLng(rows.front()[0]), 10);
+    EXPECT_EQ(vb::CStr(rows.front()[1]), QStringLiteral("n10"));
+    EXPECT_EQ(vb::CLng(rows.back()[0]), 211);
+    // Standing on the record after the last one read.
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), 212);
+    // A bookmark leads back to its record.
+    rs->setBookmark(bookmarks[150]);
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), vb::CLng(rows[150][0]));
+    rs->MoveLast();
+    EXPECT_EQ(readRecords(*rs, 100, rows), 1u);
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(readRecords(*rs, 100, rows), 0u);
+
+    // A forward-only recordset is read the same way, without bookmarks.
+    RecordsetPtr forward =
+        db.connection->Execute(QStringLiteral("SELECT id FROM bi_read ORDER BY id"));
+    std::size_t total = 0;
+    long last = 0;
+    while (readRecords(*forward, 64, rows) > 0) {
+        for (const Row &r : rows)
+            EXPECT_LT(last, vb::CLng(r[0]));
+        last = vb::CLng(rows.back()[0]);
+        total += rows.size();
+    }
+    EXPECT_EQ(total, 298u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchInserts, testing::ValuesIn(engines), engineName);
+
+} // namespace
