@@ -7,6 +7,7 @@
 //    with asynchronous fetch on the same table (the data layer alone), the
 //    first on its connection (and, for the first rows, a second one);
 //  - time until the grid shows its first rows (Refresh plus the first paint);
+//    and the same for later tables of the run beside later opens (medians);
 //  - time until the fetch completes, beside a keys-only scan of the data
 //    table's source by the engine alone, and beside the data layer's fetch;
 //  - the longest gap of a 1 ms timer while the data table opens and fills,
@@ -43,8 +44,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,27 @@ double longestGap(const std::function<void()> &work, const std::function<bool()>
     return double(longest) / 1e6;
 }
 
+// A data table of 780x560 on a shown form of 800x600, in its grid view,
+// showing all fields of table t.
+struct HostedTable {
+    explicit HostedTable(const ado::ConnectionPtr &con)
+        // The window has its size before the form is made on it.
+        : form((window.resize(800, 600), std::make_shared<forms::Form>(&window))),
+          table(forms::makeControl<CorvaneVm2::dvw>()) {
+        form->Controls().Site(table, QStringLiteral("dvw1"));
+        table->resize(780, 560);
+        window.show();
+        QCoreApplication::processEvents();
+        table->setDisplayAll(true);
+        table->setConnection(con);
+        table->setSqlFrom(QStringLiteral("t"));
+    }
+
+    QWidget window;
+    std::shared_ptr<forms::Form> form;
+    std::shared_ptr<CorvaneVm2::dvw> table;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -202,17 +226,8 @@ int main(int argc, char **argv) {
                                       });
 
     // The data table on a shown form, in its grid view.
-    QWidget window;
-    window.resize(800, 600);
-    auto form = std::make_shared<forms::Form>(&window);
-    auto table = forms::makeControl<CorvaneVm2::dvw>();
-    form->Controls().Site(table, QStringLiteral("dvw1"));
-    table->resize(780, 560);
-    window.show();
-    QCoreApplication::processEvents();
-    table->setDisplayAll(true);
-    table->setConnection(con);
-    table->setSqlFrom(QStringLiteral("t"));
+    HostedTable hosted(con);
+    const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
 
     double afterRequery = 0;
     double firstRows = 0;
@@ -272,6 +287,36 @@ int main(int argc, char **argv) {
     const double rawComplete = msSince(t);
     rs->Close();
 
+    // Later tables of the same run: fresh data tables on fresh forms against
+    // fresh opens, each side's median. What the first figure pays once a
+    // process (glyphs drawn for the first time, the first statements) shows
+    // in the difference.
+    constexpr int Later = 7;
+    std::vector<double> laterTables, laterOpens;
+    for (int i = 0; i < Later; ++i) {
+        cpu = threadCpuMs();
+        auto fresh = ado::Recordset::create();
+        fresh->Open(QStringLiteral("SELECT * FROM t"), vb::Variant(con), ado::adOpenKeyset,
+                    ado::adLockOptimistic, ado::adAsyncFetch);
+        laterOpens.push_back(threadCpuMs() - cpu);
+        fresh->Cancel();
+        fresh->Close();
+
+        HostedTable hostedLater(con);
+        const std::shared_ptr<CorvaneVm2::dvw> &later = hostedLater.table;
+        cpu = threadCpuMs();
+        later->Refresh();
+        later->repaint();
+        laterTables.push_back(threadCpuMs() - cpu);
+        if (const auto live = later->Recordset())
+            live->Cancel();
+        QCoreApplication::processEvents();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
     std::printf("rows: %ld (fetched %ld, engine saw %ld)\n", rows, fetched, rawCount);
     std::printf("%-40s %10s %10s %8s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio",
                 "dvw cpu", "base cpu", "cpu ratio");
@@ -290,6 +335,9 @@ int main(int argc, char **argv) {
     std::printf("%-40s %8.2fms Refresh, %.2fms its first paint\n", "  of which, cpu", refreshCpu,
                 firstRowsCpu - refreshCpu);
     line("first painted rows / a second open", firstRows, opens[1], firstRowsCpu, openCpu[1], "");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (cpu, medians of %d)\n",
+                "later tables' first rows / later opens", median(laterTables), median(laterOpens),
+                median(laterTables) / median(laterOpens), Later);
     line("complete keyset / engine keys-only scan", complete, rawKeys, completeCpu, rawKeysCpu,
          "   (goal: at most 1.2)");
     line("complete keyset / data layer fetch", complete, rawComplete, 0, 0, "");

@@ -402,6 +402,10 @@ const Row &Recordset::rowAt(std::size_t position) const {
     // Forward through the store's own order the store reads the window
     // itself, and nothing while the row is there.
     if (m_store->mode() == RowStore::Mode::Keyset && !(m_identity && m_forward)) {
+        // A row read already is taken as it is: every field of every row
+        // shown comes here, and the window below is read once per miss.
+        if (const Row *cached = m_store->cachedRow(slot))
+            return *cached;
         // Read a window of rows in the direction of travel.
         const std::size_t window = m_store->windowSize();
         std::vector<std::uint32_t> slotList;

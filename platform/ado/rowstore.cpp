@@ -161,6 +161,13 @@ void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
     }
 }
 
+const Row *RowStore::cachedRow(std::uint32_t slot) const {
+    if (m_mode != Mode::Keyset)
+        return nullptr;
+    const auto it = m_cache.constFind(slot);
+    return it == m_cache.constEnd() ? nullptr : &*it;
+}
+
 const Row &RowStore::row(std::uint32_t slot) {
     switch (m_mode) {
     case Mode::Static:

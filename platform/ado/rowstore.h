@@ -52,6 +52,9 @@ public:
     const Row &row(std::uint32_t slot);
     // Reads the rows of the given slotList that are not cached (keyset mode).
     void prefetch(const std::vector<std::uint32_t> &slotList);
+    // The row of a slot when it is at hand without a read (keyset mode: in
+    // the cache), else null.
+    const Row *cachedRow(std::uint32_t slot) const;
     RowKey key(std::uint32_t slot) const;
     int status(std::uint32_t slot) const;
     void setStatus(std::uint32_t slot, int status);

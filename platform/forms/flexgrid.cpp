@@ -905,6 +905,9 @@ struct FlexGrid::PaintContext {
     QRect range;
     bool focused = false;
     bool highlight = false;
+    // What the painter holds now, so that a run of cells alike sets it once.
+    bool plainFont = false; // the grid's own font
+    QColor textColour;      // invalid: not known
 };
 
 void FlexGrid::paintEvent(QPaintEvent *event) {
@@ -966,7 +969,7 @@ void FlexGrid::paintEvent(QPaintEvent *event) {
     }
 }
 
-void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row, int col,
+void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int col,
                          const QRect &rect) {
     const bool fixed = row < m_fixedRows || col < m_fixedCols;
     const CellFormat *format = formatAt(row, col);
@@ -1021,13 +1024,20 @@ void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row
             font.setUnderline(format->underline);
             font.setStrikeOut(format->strike);
         }
+        if (format || !context.plainFont) {
+            painter.setFont(font);
+            context.plainFont = !format;
+        }
+        const QColor textColour = fromOleColor(fore, pal);
+        if (textColour != context.textColour) {
+            painter.setPen(textColour);
+            context.textColour = textColour;
+        }
         int alignment = format && format->alignment >= 0 ? format->alignment
                         : fixed                          ? FixedAlignment(col)
                                                          : m_cols[std::size_t(col)].alignment;
         if (fixed && alignment == flexAlignGeneral)
             alignment = flexAlignLeftCenter;
-        painter.setFont(font);
-        painter.setPen(fromOleColor(fore, pal));
         drawCellText(painter, *cell, font, inner.adjusted(TextMarginPx, 0, -TextMarginPx, 0), inner,
                      alignmentFlags(alignment, cell->text));
     }
@@ -1046,6 +1056,7 @@ void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row
     }
 
     if (current && !fixed && context.focused && m_focusRect != flexFocusNone) {
+        context.textColour = QColor();
         QPen pen(fromOleColor(fore, pal));
         if (m_focusRect == flexFocusLight) {
             pen.setStyle(Qt::DotLine);
@@ -1059,26 +1070,61 @@ void FlexGrid::paintCell(QPainter &painter, const PaintContext &context, int row
     }
 }
 
+// A text as painting needs it: laid out on one line, and its extent.
+struct FlexGrid::ShapedText {
+    std::unique_ptr<QTextLayout> layout;
+    qreal width = 0; // the extent of the inked text
+    qreal height = 0;
+    qreal advance = 0; // where a following text would start
+};
+
+std::shared_ptr<const FlexGrid::ShapedText> FlexGrid::shapedText(const QString &text,
+                                                                 const QFont &font) const {
+    // A few fonts (the grid's, and its bold or italic cells'), a bounded
+    // number of texts each.
+    constexpr std::size_t MaxFonts = 4;
+    constexpr qsizetype MaxTexts = 2048;
+    auto set = std::find_if(m_shapedTexts.begin(), m_shapedTexts.end(),
+                            [&](const ShapedTexts &s) { return s.font == font; });
+    if (set == m_shapedTexts.end()) {
+        if (m_shapedTexts.size() >= MaxFonts)
+            m_shapedTexts.erase(m_shapedTexts.begin());
+        m_shapedTexts.push_back({font, {}});
+        set = m_shapedTexts.end() - 1;
+    }
+    if (const auto known = set->byText.constFind(text); known != set->byText.constEnd())
+        return *known;
+    if (set->byText.size() >= MaxTexts)
+        set->byText.clear();
+    // One line: breaks show as spaces, as a single-line text draw shows them.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    auto layout = std::make_unique<QTextLayout>(line, font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine().setLineWidth(0x01000000);
+    layout->endLayout();
+    auto shaped = std::make_shared<ShapedText>();
+    const QTextLine first = layout->lineAt(0);
+    shaped->width = first.naturalTextWidth();
+    shaped->height = first.height();
+    shaped->advance = first.horizontalAdvance();
+    shaped->layout = std::move(layout);
+    set->byText.insert(text, shaped);
+    return shaped;
+}
+
 void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &font,
                             const QRect &box, const QRect &inner, int flags) {
     if (!cell.shaped || cell.shapedFont != font) {
-        // One line: breaks show as spaces, as a single-line text draw shows them.
-        QString line = cell.text;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto layout = std::make_shared<QTextLayout>(line, font);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        layout->createLine().setLineWidth(0x01000000);
-        layout->endLayout();
-        cell.shaped = std::move(layout);
+        cell.shaped = shapedText(cell.text, font);
         cell.shapedFont = font;
     }
-    const QTextLine line = cell.shaped->lineAt(0);
+    const ShapedText &text = *cell.shaped;
     // Placed as a plain text draw places it: the height and the cut by the
     // text's extent, the horizontal place by its advance.
-    const qreal width = line.naturalTextWidth();
-    const qreal height = line.height();
+    const qreal width = text.width;
+    const qreal height = text.height;
     qreal x = 0, y = 0;
     if (flags & Qt::AlignBottom)
         y = box.height() - height;
@@ -1094,14 +1140,15 @@ void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &fo
     // text when a grid paints hundreds of short cells.
     if (!fits)
         painter.setClipRect(box);
-    const qreal advance = line.horizontalAdvance();
+    const qreal advance = text.advance;
     if (flags & Qt::AlignRight)
         x = box.width() - advance;
     else if (flags & Qt::AlignHCenter)
         x = (box.width() - advance) / 2;
     else
         x = 0;
-    line.draw(&painter, QPointF(box.x() + x, box.y() + y));
+    const QPointF at(box.x() + x, box.y() + y);
+    text.layout->lineAt(0).draw(&painter, at);
     if (!fits)
         painter.setClipping(false);
 }

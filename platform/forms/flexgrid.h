@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QPointer>
 
 #include <cstdint>
@@ -279,12 +280,13 @@ protected:
 
 private:
     struct CellFormat;
+    struct ShapedText;
     struct Cell {
         QString text;
         std::unique_ptr<CellFormat> format;
         // The text shaped for the font it was last painted in; shaping is
         // most of a paint, so it is kept until the text or that font changes.
-        mutable std::shared_ptr<QTextLayout> shaped;
+        mutable std::shared_ptr<const ShapedText> shaped;
         mutable QFont shapedFont;
 
         void setText(const QString &value) {
@@ -340,10 +342,10 @@ private:
     QRect selectedRange(bool asShown) const; // x columns, y rows
     bool mergesUp(int row, int col) const;
     struct PaintContext;
-    void paintCell(QPainter &painter, const PaintContext &context, int row, int col,
-                   const QRect &rect);
+    void paintCell(QPainter &painter, PaintContext &context, int row, int col, const QRect &rect);
     void drawCellText(QPainter &painter, const Cell &cell, const QFont &font, const QRect &box,
                       const QRect &inner, int flags);
+    std::shared_ptr<const ShapedText> shapedText(const QString &text, const QFont &font) const;
     void navigate(int keyCode, int shift);
     int pageRows() const;
     int stepCol(int from, int step) const;
@@ -393,6 +395,14 @@ private:
     int m_resizingRow = -1;
     int m_resizeOrigin = 0;
     int m_resizeStart = 0;
+    // Texts shaped for painting, by font and text: values repeat down a
+    // column and come back into view as the rows scroll, and shaping is most
+    // of what a cell's text costs.
+    struct ShapedTexts {
+        QFont font;
+        QHash<QString, std::shared_ptr<const ShapedText>> byText;
+    };
+    mutable std::vector<ShapedTexts> m_shapedTexts;
 };
 
 using FlexGridPtr = std::shared_ptr<FlexGrid>;

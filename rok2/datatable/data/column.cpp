@@ -145,7 +145,7 @@ void Column::ForeignChanged() {
     // The other table may be another one now.
     mForeignDvw.reset();
     CloseForeignRecordset();
-    if (mfSchemaInfoLoaded && maFields[0][0])
+    if (mfAlignmentLoaded && maFields[0][0])
         ApplyAlignment();
 }
 
@@ -251,6 +251,7 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
             failed = true;
     };
     mfSchemaInfoLoaded = false;
+    mfAlignmentLoaded = false;
     QString head, rest;
     SplitDottedName(mstrFieldName, head, rest);
     mastrChapterField[0] = rest;
@@ -346,6 +347,13 @@ void Column::ApplyAlignment() {
     vb::Err().set(before);
 }
 
+void Column::LoadAlignment() {
+    if (mfAlignmentLoaded)
+        return;
+    mfAlignmentLoaded = true;
+    ApplyAlignment();
+}
+
 void Column::LoadSchemaInfo(ColumnDescriptions *known) {
     if (mfSchemaInfoLoaded)
         return;
@@ -353,7 +361,7 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known) {
     const vb::ErrInfo before = vb::Err().info();
     RecordsetPtr rec;
     vb::resumeNext([&] { rec = ownerOf(*this).Recordset(); });
-    ApplyAlignment();
+    LoadAlignment();
     bool connected = false;
     vb::resumeNext([&] { connected = rec && rec->activeConnection() != nullptr; });
     if (connected) {
@@ -371,6 +379,11 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known) {
                 if (!v.isNull())
                     names[i] = vb::CStr(v);
             });
+        // Asked alone (a tool tip wanted before the data table read them
+        // all), the column reads its table's descriptions as the table does.
+        std::optional<ColumnDescriptions> own;
+        if (!known)
+            vb::resumeNext([&] { known = &own.emplace(rec->activeConnection()); });
         std::optional<std::optional<QString>> description;
         if (known)
             description = known->description(names);
@@ -381,7 +394,7 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known) {
                     ado::adSchemaColumns,
                     vb::Variant::array({names[0], names[1], names[2], names[3]}));
             });
-        vb::resumeNext([&] { setToolTipText(Caption()); });
+        vb::resumeNext([&] { showToolTipText(Caption()); });
         if (description) {
             if (*description)
                 mstrToolTipText = **description;
@@ -405,6 +418,13 @@ QString Column::ToolTipText() {
 }
 
 void Column::setToolTipText(const QString &text) {
+    // A text given by the host stands: the description read once the rows
+    // are shown does not replace it.
+    mfSchemaInfoLoaded = true;
+    showToolTipText(text);
+}
+
+void Column::showToolTipText(const QString &text) {
     const vb::ErrInfo before = vb::Err().info();
     mstrToolTipText = text;
     // Only a bound control shows the text; without one there is nothing to

@@ -95,8 +95,11 @@ public:
     void UnbindFields();
     void Release();
     void BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav);
-    // Reads the base column's description for the tool tip, from the
-    // descriptions already read for the recordset when given.
+    // Aligns the grid's column by its field's type, once a binding: what the
+    // grid needs to show the column.
+    void LoadAlignment();
+    // Aligns the column and reads the base column's description for the tool
+    // tip, from the descriptions already read for the recordset when given.
     void LoadSchemaInfo(ColumnDescriptions *known = nullptr);
     RecordsetPtr ChapterRecordset(int kind, int recordsetNumber);
     void SetColumns(const ColumnsPtr &parent) { mParent = parent; }
@@ -136,6 +139,8 @@ protected:
     void ApplyForeignToControl();
     void ForeignChanged();
     void ApplyAlignment();
+    // Sets the tool tip text and hands it to the bound control.
+    void showToolTipText(const QString &text);
     void writeGridCaption();
 
     QString mstrName;
@@ -161,6 +166,7 @@ protected:
     QString mastrChapterField[2];
     RecordsetPtr mrecChapter;
     bool mfSchemaInfoLoaded = false;
+    bool mfAlignmentLoaded = false;
 
     // Value and foreign lookup state.
     vb::Variant mvarDisplayValue;

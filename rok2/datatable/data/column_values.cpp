@@ -419,11 +419,13 @@ void dvw::FormatDisplayValue(const ColumnPtr &column, vb::Variant &v, RecordsetP
     case 0: {
         if (v.varType() == vb::vbCurrency) {
             v = vb::FormatCurrency(v, -1, -2, -2, -2);
-        } else if (v.isNumeric() || (v.isString() && vb::IsNumeric(v))) {
+        } else if (v.isNumeric() || v.isString()) {
+            // The scale first: it is cheaper to learn than whether a text
+            // reads as a number, and most fields have none.
             int scale = 0;
             if (FieldPtr field = column->Field())
                 scale = field->NumericScale();
-            if (scale >= 1 && scale <= 127)
+            if (scale >= 1 && scale <= 127 && (v.isNumeric() || vb::IsNumeric(v)))
                 v = vb::FormatText(v, QStringLiteral("0.") + QString(scale, u'0'), 1, 1);
         }
         break;

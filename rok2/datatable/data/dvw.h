@@ -198,6 +198,9 @@ public:
     void ComputeVisibleLines();
     void PaintGridRow(std::int16_t &row);
     void WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value);
+    // The same for the column at col, when the caller holds it already.
+    void WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
+                       const vb::Variant &value);
     void SetRowMark(std::int16_t row, std::int32_t mark);
     void RemoveGridRow(std::int16_t row);
     void InsertGridRow(std::int16_t position, const vb::Variant &bookmark);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -420,9 +421,22 @@ void dvw::FinishAttach() {
     if (!mrec)
         return;
     vb::resumeNext([&] {
-        ColumnDescriptions descriptions(mrec->activeConnection());
         for (const ColumnPtr &c : mColumns->NewEnum())
-            c->LoadSchemaInfo(&descriptions);
+            c->LoadAlignment();
+    });
+    // The columns' descriptions are only tool tips, and reading them costs
+    // a schema rowset per table: they come once the rows are shown (or when
+    // a tool tip is asked for before that).
+    QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec)] {
+        if (!mrec || attached.lock() != mrec)
+            return;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            ColumnDescriptions descriptions(mrec->activeConnection());
+            for (const ColumnPtr &c : mColumns->NewEnum())
+                c->LoadSchemaInfo(&descriptions);
+        });
+        vb::Err().set(before);
     });
     vb::resumeNext([&] { StartGrid(); });
     vb::resumeNext([&] { ComputeVisibleLines(); });

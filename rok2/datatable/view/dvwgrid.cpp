@@ -199,6 +199,9 @@ void dvw::ComputeVisibleLines() {
         // Both heights in twips of this screen; rounded half to even.
         const double height = forms::pixelsToTwipsY(fgd1->height());
         setVisibleLines(std::int32_t(std::nearbyint(height / rowHeight - 1)));
+        // A paint at this height finds the lines counted already.
+        if (CurrentView() == GridView)
+            m_linesHeight = this->height();
     });
     vb::Err().set(before);
     mfComputingLines = computing;
@@ -410,16 +413,21 @@ void dvw::FillGrid(int mode) {
 }
 
 void dvw::WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value) {
+    ColumnPtr column;
+    for (const ColumnPtr &c : mColumns->NewEnum())
+        if (c->Index() == col)
+            column = c;
+    WriteGridCell(row, column.get(), col, value);
+}
+
+void dvw::WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
+                        const vb::Variant &value) {
     if (row < 0)
         return;
     if (row == 0)
         row = mintCurrentGridRow;
     if (row < 1 || col < 1 || col >= fgd1->Cols())
         return;
-    ColumnPtr column;
-    for (const ColumnPtr &c : mColumns->NewEnum())
-        if (c->Index() == col)
-            column = c;
     if (column && !column->Visible())
         return;
     if (column && column->IsCheckBoxColumn()) {
@@ -606,11 +614,11 @@ void dvw::PaintGridRow(std::int16_t &row) {
             for (const ColumnPtr &c : mColumns->NewEnum()) {
                 vb::Variant value = c->DisplayValue();
                 ArrayToDisplayText(value);
-                vb::resumeNext([&] { WriteGridCell(row, c->Index(), value); });
+                vb::resumeNext([&] { WriteGridCell(row, c.get(), c->Index(), value); });
             }
         } else if (fresh) {
             for (const ColumnPtr &c : mColumns->NewEnum())
-                vb::resumeNext([&] { WriteGridCell(row, c->Index(), vb::Variant()); });
+                vb::resumeNext([&] { WriteGridCell(row, c.get(), c->Index(), vb::Variant()); });
         } else {
             // Any other row shows the navigation recordset's record.
             for (const ColumnPtr &c : mColumns->NewEnum()) {
@@ -620,7 +628,7 @@ void dvw::PaintGridRow(std::int16_t &row) {
                     FormatDisplayValue(c, value, mrecNav);
                 });
                 ArrayToDisplayText(value);
-                vb::resumeNext([&] { WriteGridCell(row, c->Index(), value); });
+                vb::resumeNext([&] { WriteGridCell(row, c.get(), c->Index(), value); });
             }
         }
     });

@@ -314,3 +314,49 @@ TEST(GridPainting, CachedTextLooksLikeAFreshDraw) {
     fresh.setTextMatrix(3, 3, QStringLiteral("changed"));
     EXPECT_EQ(shot(fresh), changed);
 }
+
+// Cells of equal text share their shaping, per font: values moved between
+// cells, a cell turned bold after it was drawn, and texts that come back
+// paint exactly as in a grid that was given them at once.
+TEST(GridPainting, ValuesMovedBetweenCellsPaintAsInAFreshGrid) {
+    FlexGrid grid;
+    fillVariedGrid(grid);
+    (void)shot(grid);
+    // Rows 2 and 7 go bold where they were plain, and plain where bold.
+    const auto toggleBold = [](FlexGrid &g) {
+        for (const int r : {2, 7}) {
+            g.setRow(r);
+            g.setCol(3);
+            g.setCellFontBold(!g.CellFontBold());
+        }
+        g.setRow(1);
+        g.setCol(1);
+    };
+    // Every row's texts move one column to the right, and the bold cells turn.
+    const auto move = [&](FlexGrid &g) {
+        for (int r = 1; r < g.Rows(); ++r) {
+            const QString last = g.TextMatrix(r, g.Cols() - 1);
+            for (int c = g.Cols() - 1; c > 1; --c)
+                g.setTextMatrix(r, c, g.TextMatrix(r, c - 1));
+            g.setTextMatrix(r, 1, last);
+        }
+        toggleBold(g);
+    };
+    move(grid);
+    const QImage moved = shot(grid);
+
+    FlexGrid fresh;
+    fillVariedGrid(fresh);
+    move(fresh);
+    EXPECT_EQ(moved, shot(fresh));
+
+    // Moved all the way round, the grid shows its first texts again.
+    for (int i = 1; i < grid.Cols() - 1; ++i)
+        move(grid);
+    FlexGrid start;
+    fillVariedGrid(start);
+    for (int i = 0; i < grid.Cols() - 1; ++i)
+        toggleBold(start);
+    EXPECT_EQ(shot(grid), shot(start));
+    EXPECT_NE(shot(grid), moved);
+}

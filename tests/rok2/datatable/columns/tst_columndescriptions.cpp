@@ -19,7 +19,10 @@ namespace {
 using enginetest::Engine;
 using enginetest::EngineConnection;
 
-class ColumnDescriptions : public ::testing::TestWithParam<Engine> {};
+class ColumnDescriptions : public ::testing::TestWithParam<Engine> {
+protected:
+    void checkTips(bool settled);
+};
 
 QString tipOver(forms::FlexGrid &grid, int col) {
     const QPoint at = grid.cellRect(1, col).center();
@@ -29,10 +32,14 @@ QString tipOver(forms::FlexGrid &grid, int col) {
     return grid.toolTip();
 }
 
-TEST_P(ColumnDescriptions, TheGridTipsShowEachColumnsOwnDescription) {
-    EngineConnection db(GetParam());
+// Opens a table of three columns with descriptions where the engine keeps
+// them, and checks the tips over its columns: at once, or once the events
+// that follow the first rows shown have run.
+void ColumnDescriptions::checkTips(bool settled) {
+    const Engine &engine = GetParam();
+    EngineConnection db(engine);
     OPEN_ENGINE_OR_SKIP(db);
-    const QString engine = QString::fromLatin1(GetParam().name);
+    const QString name = QString::fromLatin1(engine.name);
     const auto tips =
         enginetest::PerEngine<std::vector<const char *>>{
             // SQLite keeps no descriptions, and the PostgreSQL driver reports
@@ -40,13 +47,13 @@ TEST_P(ColumnDescriptions, TheGridTipsShowEachColumnsOwnDescription) {
             {"id", "Name", "Weight Kg"},
             {"id", "Name", "Weight Kg"},
             {"id", "What it is called", "Kilograms, net"}}
-            .of(GetParam());
-    if (engine == QLatin1String("PostgreSQL")) {
+            .of(engine);
+    if (name == QLatin1String("PostgreSQL")) {
         db.execute(QStringLiteral(
             "CREATE TABLE goods (id INTEGER PRIMARY KEY, \"Name\" TEXT, \"Weight Kg\" REAL)"));
         db.execute(QStringLiteral("COMMENT ON COLUMN goods.\"Name\" IS 'What it is called'"));
         db.execute(QStringLiteral("COMMENT ON COLUMN goods.\"Weight Kg\" IS 'Kilograms, net'"));
-    } else if (engine == QLatin1String("MariaDB")) {
+    } else if (name == QLatin1String("MariaDB")) {
         db.execute(QStringLiteral("CREATE TABLE goods (id INTEGER PRIMARY KEY, Name TEXT COMMENT "
                                   "'What it is called', `Weight Kg` DOUBLE COMMENT "
                                   "'Kilograms, net')"));
@@ -59,6 +66,8 @@ TEST_P(ColumnDescriptions, TheGridTipsShowEachColumnsOwnDescription) {
     testsupport::HostForm host(QStringLiteral("frmGoods"), QSize(600, 240), QSize(580, 220));
     ASSERT_TRUE(testsupport::showAndOpen(host, db.connection, QStringLiteral("goods"),
                                          QStringLiteral("id")));
+    if (settled)
+        QApplication::processEvents();
     forms::FlexGrid &grid = host.table->GridControl();
     const QStringList names = {QStringLiteral("id"), QStringLiteral("Name"),
                                QStringLiteral("Weight Kg")};
@@ -67,6 +76,16 @@ TEST_P(ColumnDescriptions, TheGridTipsShowEachColumnsOwnDescription) {
         EXPECT_EQ(tipOver(grid, col), QString::fromUtf8(tips[std::size_t(i)]))
             << names[i].toStdString();
     }
+}
+
+TEST_P(ColumnDescriptions, TheGridTipsShowEachColumnsOwnDescription) {
+    checkTips(false);
+}
+
+// The descriptions are read after the first rows are shown; the tips are the
+// same as when asked for before.
+TEST_P(ColumnDescriptions, TipsReadAfterTheFirstRowsAreTheSame) {
+    checkTips(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ColumnDescriptions, ::testing::ValuesIn(enginetest::engines),
