@@ -523,26 +523,27 @@ TEST_F(DvwUserTest, ColumnsOfTheSameNameShowTheirOwnFields) {
     user.press(Qt::Key_Down);
     EXPECT_EQ(shown(), db) << "after a click and a move";
     EXPECT_EQ(user.grid().TextMatrix(user.grid().Row(), 3), db.at(3).at(2));
+}
 
-    // The grid keeps what it drew of the values it showed: paging away and back
-    // shows the database's rows each time, and the first window again looks as
-    // it did when the table opened.
-    TEST_F(DvwUserTest, PagingAwayAndBackPaintsTheFirstWindowAgain) {
-        DvwUser user(dir.path(), 100);
-        ASSERT_TRUE(user.open());
-        const auto picture = [&] { return user.grid().viewport()->grab().toImage(); };
-        const QImage first = picture();
-        const QList<QStringList> firstRows = user.shownRows();
-        key(user, Qt::Key_PageDown);
-        ASSERT_TRUE(user.showsDatabase());
-        EXPECT_NE(user.shownRows(), firstRows);
-        EXPECT_NE(picture(), first);
-        key(user, Qt::Key_PageDown);
-        ASSERT_TRUE(user.showsDatabase());
-        key(user, Qt::Key_Home, Qt::ControlModifier);
-        ASSERT_TRUE(user.showsDatabase());
-        EXPECT_EQ(user.shownRows(), firstRows);
-        EXPECT_EQ(user.currentId(), 1);
-        EXPECT_EQ(picture(), first);
-        user.grab(Pictures, QStringLiteral("grid-paged-back"));
-    }
+// The grid keeps what it drew of the values it showed: paging away and back
+// shows the database's rows each time, and the first window again looks as
+// it did when the table opened.
+TEST_F(DvwUserTest, PagingAwayAndBackPaintsTheFirstWindowAgain) {
+    DvwUser user(dir.path(), 100);
+    ASSERT_TRUE(user.open());
+    const auto picture = [&] { return user.grid().viewport()->grab().toImage(); };
+    const QImage first = picture();
+    const QList<QStringList> firstRows = user.shownRows();
+    key(user, Qt::Key_PageDown);
+    ASSERT_TRUE(user.showsDatabase());
+    EXPECT_NE(user.shownRows(), firstRows);
+    EXPECT_NE(picture(), first);
+    key(user, Qt::Key_PageDown);
+    ASSERT_TRUE(user.showsDatabase());
+    key(user, Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_TRUE(user.showsDatabase());
+    EXPECT_EQ(user.shownRows(), firstRows);
+    EXPECT_EQ(user.currentId(), 1);
+    EXPECT_EQ(picture(), first);
+    user.grab(Pictures, QStringLiteral("grid-paged-back"));
+}
