@@ -47,6 +47,25 @@ std::shared_ptr<MemoryRowset> rowsetOf(std::initializer_list<ColumnInfo> columns
     return std::make_shared<MemoryRowset>(std::vector<ColumnInfo>(columns));
 }
 
+// The engine's NOCASE comparison: ASCII capitals as their small letters.
+int nocaseCompare(const QString &a, const QString &b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = pa[i].unicode(), cb = pb[i].unicode();
+        if (ca == cb)
+            continue;
+        if (ca >= u'A' && ca <= u'Z')
+            ca += u'a' - u'A';
+        if (cb >= u'A' && cb <= u'Z')
+            cb += u'a' - u'A';
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 QString textColumn(sqlite3_stmt *s, int i) {
     const V v = columnValue(s, i, adVarWChar);
     return v.isString() ? v.stringRef() : QString();
@@ -186,15 +205,37 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
     // so that every row shares one text for it.
     static const V types[] = {text(QStringLiteral("SYSTEM TABLE")), text(QStringLiteral("TABLE")),
                               text(QStringLiteral("VIEW"))};
-    Statement s = prepare(QStringLiteral(
-        "SELECT name, CASE WHEN type = 'view' THEN 2 WHEN name LIKE 'sqlite\\_%' ESCAPE "
-        "'\\' THEN 0 ELSE 1 END FROM sqlite_master WHERE type IN ('table', "
-        "'view') ORDER BY 2, name COLLATE NOCASE"));
+    // The engine's catalog is read as it lies and ordered here: a schema of
+    // ten thousand tables costs the engine's own scan, not its sorter too.
+    struct Name {
+        QString name;
+        int type;
+    };
+    std::vector<Name> names;
+    Statement s = prepare(
+        QStringLiteral("SELECT name, type = 'view' FROM sqlite_master WHERE type IN ('table', "
+                       "'view')"));
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        const QString name = textColumn(s.get(), 0);
-        const V &type = types[std::clamp(sqlite3_column_int(s.get(), 1), 0, 2)];
-        if (matches(r, 2, name) && matches(r, 3, type.stringRef()))
-            rs->appendRow({Null, Null, text(name), type, Null, Null, Null, Null, Null});
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        QString name = QString::fromUtf8(utf8, sqlite3_column_bytes(s.get(), 0));
+        const int type = sqlite3_column_int(s.get(), 1)                                   ? 2
+                         : name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? 0
+                                                                                          : 1;
+        names.push_back({std::move(name), type});
+    }
+    // By type, then by name as the engine's NOCASE collation orders them:
+    // ASCII letters without regard to case, every other character as it is.
+    const auto less = [](const Name &a, const Name &b) {
+        if (a.type != b.type)
+            return a.type < b.type;
+        return nocaseCompare(a.name, b.name) < 0;
+    };
+    if (!std::is_sorted(names.begin(), names.end(), less))
+        std::stable_sort(names.begin(), names.end(), less);
+    for (Name &n : names) {
+        const V &type = types[n.type];
+        if (matches(r, 2, n.name) && matches(r, 3, type.stringRef()))
+            rs->appendRow({Null, Null, text(n.name), type, Null, Null, Null, Null, Null});
     }
     return rs;
 }
