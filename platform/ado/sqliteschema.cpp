@@ -5,6 +5,7 @@
 #include "platform/ado/schemalayouts.h"
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
+#include "platform/vb/stringhelpers.h"
 
 #include <QRegularExpression>
 
@@ -45,25 +46,6 @@ bool noCatalogOrSchema(const std::vector<V> &r, std::size_t catalog, std::size_t
 
 std::shared_ptr<MemoryRowset> rowsetOf(std::initializer_list<ColumnInfo> columns) {
     return std::make_shared<MemoryRowset>(std::vector<ColumnInfo>(columns));
-}
-
-// The engine's NOCASE comparison: ASCII capitals as their small letters.
-int nocaseCompare(const QString &a, const QString &b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar *pa = a.constData();
-    const QChar *pb = b.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t ca = pa[i].unicode(), cb = pb[i].unicode();
-        if (ca == cb)
-            continue;
-        if (ca >= u'A' && ca <= u'Z')
-            ca += u'a' - u'A';
-        if (cb >= u'A' && cb <= u'Z')
-            cb += u'a' - u'A';
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString textColumn(sqlite3_stmt *s, int i) {
@@ -228,7 +210,7 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
     const auto less = [](const Name &a, const Name &b) {
         if (a.type != b.type)
             return a.type < b.type;
-        return nocaseCompare(a.name, b.name) < 0;
+        return vb::compareAsciiFolded(a.name, b.name, Qt::CaseSensitive) < 0;
     };
     if (!std::is_sorted(names.begin(), names.end(), less))
         std::stable_sort(names.begin(), names.end(), less);

@@ -3,6 +3,7 @@
 #include "platform/forms/node.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
+#include "platform/vb/stringhelpers.h"
 
 #include <QFont>
 
@@ -11,24 +12,10 @@
 namespace forms {
 
 int TreeModel::compareText(QStringView a, QStringView b) {
-    // Names are mostly ASCII: those characters are folded here, and the
-    // rest of the texts from the first other character on go to the full
-    // comparison, which folds the same way.
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t ca = a[i].unicode(), cb = b[i].unicode();
-        if (ca == cb)
-            continue;
-        if (ca >= 0x80 || cb >= 0x80)
-            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive);
-        if (ca >= u'A' && ca <= u'Z')
-            ca += u'a' - u'A';
-        if (cb >= u'A' && cb <= u'Z')
-            cb += u'a' - u'A';
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // Names are mostly ASCII: those characters are folded at once, and the
+    // rest from the first other character on goes to the full comparison,
+    // which folds the same way.
+    return vb::compareAsciiFolded(a, b, Qt::CaseInsensitive);
 }
 
 TreeModel::TreeModel(TreeView *tree) : QAbstractItemModel(tree), m_tree(tree) {}
