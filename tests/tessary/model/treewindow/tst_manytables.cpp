@@ -9,6 +9,7 @@
 
 #include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "tessary/model/objects/cnode.h"
 
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -158,6 +159,13 @@ TEST(ManyTables, KeysFindTablesNeverShownAndTheFolderFoldsWithTheKeys) {
     EXPECT_EQ(t.tv->model()->index(5000, 0, t.node(t.tables)->index()), middle->index());
     EXPECT_FALSE(t.node(t.table(tableName(5000).toUpper()))) << "keys keep their case";
     EXPECT_FALSE(t.node(t.table(QStringLiteral("table 10000"))));
+    // A table looked up by name (as the command window opens one) is found
+    // without making its thousands of neighbours.
+    const std::optional<tessary::CNode> byName =
+        tessary::CNode(t.node(t.connection)).FindObject(tableName(7777), tessary::otTable);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->Node->Key(), t.table(tableName(7777)));
+    EXPECT_LT(t.tv->Nodes().madeNodes().size(), 100u);
 
     t.click(t.tables);
     QTest::keyClick(t.tv, Qt::Key_Left);
