@@ -230,7 +230,8 @@ void serverLine(const ServerEngine &engine, int tables) {
         con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn + QStringLiteral(";Database=") +
                   database);
         con->Execute(engine.makeTables.arg(tables - 1));
-        const QString catalogQuery = QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
+        const QString catalogQuery =
+            QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
         int names = 0;
         const Time baseline = best([&] { names = readNames(con, catalogQuery); });
         int shown = 0;
