@@ -179,20 +179,65 @@ RowsetPtr SqliteSession::schemaColumns(const std::vector<vb::Variant> &r) {
     return rs;
 }
 
-RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
-    auto rs = schemaRowset(adSchemaTables);
-    if (!noCatalogOrSchema(r, 0, 1))
-        return rs;
-    // The type comes as its place in this list, in the order of the names,
-    // so that every row shares one text for it.
-    static const V types[] = {text(QStringLiteral("SYSTEM TABLE")), text(QStringLiteral("TABLE")),
-                              text(QStringLiteral("VIEW"))};
-    // The engine's catalog is read as it lies and ordered here: a schema of
-    // ten thousand tables costs the engine's own scan, not its sorter too.
+namespace {
+
+// The tables rowset of a catalog: the rows are made as they are read from
+// the names alone, every column but the name and the type being Null, so
+// that ten thousand tables are not held twice.
+class TablesRowset : public Rowset {
+public:
     struct Name {
         QString name;
         int type;
     };
+    TablesRowset(std::vector<ColumnInfo> columns, std::vector<Name> names)
+        : m_columns(std::move(columns)), m_names(std::move(names)) {}
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    KeyKind keyKind() const override { return KeyKind::Integer; }
+    bool nextRow(Row &row, RowKey *key) override {
+        if (m_next >= m_names.size())
+            return false;
+        fill(m_next, row);
+        if (key)
+            *key = RowKey{std::int64_t(m_next) + 1, {}};
+        ++m_next;
+        return true;
+    }
+    bool readRow(const RowKey &key, Row &row) override {
+        if (key.id < 1 || std::size_t(key.id) > m_names.size())
+            return false;
+        fill(std::size_t(key.id - 1), row);
+        return true;
+    }
+
+private:
+    void fill(std::size_t at, Row &row) const {
+        // The type comes as its place in this list, so that every row shares
+        // one text for it.
+        static const V types[] = {text(QStringLiteral("SYSTEM TABLE")),
+                                  text(QStringLiteral("TABLE")), text(QStringLiteral("VIEW"))};
+        row.assign(m_columns.size(), Null);
+        row[2] = V(m_names[at].name);
+        row[3] = types[m_names[at].type];
+    }
+
+    std::vector<ColumnInfo> m_columns;
+    std::vector<Name> m_names;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
+    auto layout = schemaRowset(adSchemaTables);
+    if (!noCatalogOrSchema(r, 0, 1))
+        return layout;
+    static const QString typeNames[] = {QStringLiteral("SYSTEM TABLE"), QStringLiteral("TABLE"),
+                                        QStringLiteral("VIEW")};
+    // The engine's catalog is read as it lies and ordered here: a schema of
+    // ten thousand tables costs the engine's own scan, not its sorter too.
+    using Name = TablesRowset::Name;
     std::vector<Name> names;
     Statement s = prepare(
         QStringLiteral("SELECT name, type = 'view' FROM sqlite_master WHERE type IN ('table', "
@@ -203,7 +248,8 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
         const int type = sqlite3_column_int(s.get(), 1)                                   ? 2
                          : name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? 0
                                                                                           : 1;
-        names.push_back({std::move(name), type});
+        if (matches(r, 2, name) && matches(r, 3, typeNames[type]))
+            names.push_back({std::move(name), type});
     }
     // By type, then by name as the engine's NOCASE collation orders them:
     // ASCII letters without regard to case, every other character as it is.
@@ -214,12 +260,7 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
     };
     if (!std::is_sorted(names.begin(), names.end(), less))
         std::stable_sort(names.begin(), names.end(), less);
-    for (Name &n : names) {
-        const V &type = types[n.type];
-        if (matches(r, 2, n.name) && matches(r, 3, type.stringRef()))
-            rs->appendRow({Null, Null, text(n.name), type, Null, Null, Null, Null, Null});
-    }
-    return rs;
+    return std::make_shared<TablesRowset>(layout->columns(), std::move(names));
 }
 
 RowsetPtr SqliteSession::schemaViews(const std::vector<vb::Variant> &r) {
