@@ -5,11 +5,16 @@
 //
 // SQLite: a file with <tables> tables; the baseline reads their names from
 // sqlite_master through the same connection, the measured step registers
-// the connection in a tree view and fills its first level (the folder
-// "Tables" with one node per table). PostgreSQL, when CORVANE_TEST_PG_DSN
-// names a server (scripts/servers.sh): a database with <tables> tables; the
-// baseline reads their names from pg_class, the measured step opens the
-// schema "public" in the tree. Each line prints both times and their ratio.
+// the connection in a shown tree view, fills its first level (the folder
+// "Tables" with one node per table) and paints the view. PostgreSQL, when
+// CORVANE_TEST_PG_DSN names a server (scripts/servers.sh): a database with
+// <tables> tables; the baseline reads their names from pg_class, the
+// measured step opens the schema "public" in the tree. MariaDB likewise
+// with CORVANE_TEST_MARIADB_DSN, against information_schema.tables. Each
+// figure is the best of a few runs, in wall-clock and thread CPU time; each
+// line prints both times and their ratio. A first connection on a small
+// file loads what the program loads once (the event broker's library)
+// before anything is measured, as it is loaded when the user connects.
 #include "platform/ado/recordset.h"
 #include "platform/ado/sqliteprovider.h"
 #include "platform/forms/nodes.h"
@@ -37,17 +42,45 @@
 namespace {
 
 using bench::msSince;
+using bench::threadCpuMs;
 
-double readNames(const ado::ConnectionPtr &con, const QString &sql, int *count) {
-    QElapsedTimer t;
-    t.start();
+constexpr int Runs = 5;
+
+// Milliseconds of a step: the best of some runs, by wall clock and by the
+// thread's CPU time.
+struct Time {
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+template <class Step> Time best1(Step step) {
+    QElapsedTimer wall;
+    const double cpu = threadCpuMs();
+    wall.start();
+    step();
+    return {msSince(wall), threadCpuMs() - cpu};
+}
+
+template <class Step> Time best(Step step) {
+    Time t;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer wall;
+        const double cpu = threadCpuMs();
+        wall.start();
+        step();
+        t.wall = std::min(t.wall, msSince(wall));
+        t.cpu = std::min(t.cpu, threadCpuMs() - cpu);
+    }
+    return t;
+}
+
+int readNames(const ado::ConnectionPtr &con, const QString &sql) {
     int n = 0;
     for (ado::RecordsetPtr rs = con->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
         const QString name = vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
         n += name.isEmpty() ? 0 : 1;
     }
-    *count = n;
-    return msSince(t);
+    return n;
 }
 
 // A fresh tree view with the program's tree object, for one measurement.
@@ -57,8 +90,15 @@ struct Tree {
         tessary::gCOConnections().clear();
         tv = new forms::TreeView;
         tv->resize(400, 600);
+        tv->show();
         tessary::setGTree(std::make_unique<tessary::CTree>(tv));
         tessary::AddRootNode();
+        QApplication::processEvents();
+    }
+    // What the user waits for after the reading: the view laid out and painted.
+    void paint() const {
+        QApplication::processEvents();
+        tv->viewport()->repaint();
     }
     ~Tree() {
         tessary::setGTree(nullptr);
@@ -71,74 +111,113 @@ struct Tree {
     forms::TreeView *tv;
 };
 
-void report(const char *engine, int tables, double baseline, double measured, int shown) {
-    std::printf("%-10s %6d tables: catalog query %8.1f ms, first level in the tree %8.1f ms "
-                "(%d nodes), ratio %.2f (goal <= 2)\n",
-                engine, tables, baseline, measured, shown, measured / baseline);
+void report(const char *engine, int tables, Time baseline, Time measured, int shown) {
+    std::printf("%-10s %6d tables: catalog query %7.1f ms, first level in the tree %7.1f ms "
+                "(%d nodes), ratio %.2f (goal <= 2)\n"
+                "           thread CPU: catalog query %7.1f ms, first level in the tree %7.1f "
+                "ms, ratio %.2f\n",
+                engine, tables, baseline.wall, measured.wall, shown, measured.wall / baseline.wall,
+                baseline.cpu, measured.cpu, measured.cpu / baseline.cpu);
+}
+
+void makeSqliteFile(const QString &path, int tables) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr,
+                 nullptr);
+    for (int i = 0; i < tables; ++i) {
+        const QByteArray sql = QStringLiteral("CREATE TABLE \"table %1\" (id INTEGER)")
+                                   .arg(i, 5, 10, QLatin1Char('0'))
+                                   .toUtf8();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+ado::ConnectionPtr openSqlite(const QString &path) {
+    auto con = std::make_shared<ado::Connection>();
+    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    return con;
+}
+
+// One connection on a small file, not measured: what the process loads on
+// its first connection.
+void warmUp(const QTemporaryDir &dir) {
+    const QString path = dir.filePath(QStringLiteral("small.db"));
+    makeSqliteFile(path, 1);
+    const ado::ConnectionPtr con = openSqlite(path);
+    Tree tree;
+    tessary::MakeTree(QString(), QString(), QStringLiteral("small.db"), con);
+    tree.paint();
+    con->Close();
 }
 
 void sqliteLine(int tables) {
     QTemporaryDir dir;
+    warmUp(dir);
     const QString path = dir.filePath(QStringLiteral("many.db"));
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr,
-                     nullptr, nullptr);
-        for (int i = 0; i < tables; ++i) {
-            const QByteArray sql = QStringLiteral("CREATE TABLE \"table %1\" (id INTEGER)")
-                                       .arg(i, 5, 10, QLatin1Char('0'))
-                                       .toUtf8();
-            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-    auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    makeSqliteFile(path, tables);
+    const ado::ConnectionPtr con = openSqlite(path);
+    const QString catalogQuery =
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
     int names = 0;
-    readNames(con, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), &names);
-    const double baseline = readNames(
-        con, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), &names);
+    const Time baseline = best([&] { names = readNames(con, catalogQuery); });
     // Where the time goes: the provider's tables rowset alone, and as many
     // bare nodes added to a sorted parent of a tree view.
-    double rowset = 0, bareNodes = 0;
-    {
-        QElapsedTimer s;
-        s.start();
-        int n = 0;
+    int n = 0;
+    const Time rowset = best([&] {
+        n = 0;
         for (ado::RecordsetPtr rs = con->OpenSchema(ado::adSchemaTables); !rs->EOF_();
              rs->MoveNext())
             n += vb::CStr(rs->Fields()->Item(std::int32_t(2))->Value()).isEmpty() ? 0 : 1;
-        rowset = msSince(s);
+    });
+    const Time bareNodes = best([&] {
         forms::TreeView tv;
-        s.restart();
         forms::NodePtr root = tv.Nodes().Add(vb::Variant::missing(), forms::tvwLast,
                                              QStringLiteral("r"), QStringLiteral("r"));
         root->setSorted(true);
         for (int i = 0; i < n; ++i)
             tv.Nodes().Add(QStringLiteral("r"), forms::tvwChild, QStringLiteral("k%1").arg(i),
                            QStringLiteral("table %1").arg(i, 5, 10, QLatin1Char('0')));
-        bareNodes = msSince(s);
+    });
+    int shown = 0;
+    Time measured;
+    for (int i = 0; i < Runs; ++i) {
+        Tree tree;
+        const Time one = best1([&] {
+            tessary::MakeTree(QString(), QString(), QStringLiteral("many.db"), con);
+            tree.paint();
+        });
+        measured.wall = std::min(measured.wall, one.wall);
+        measured.cpu = std::min(measured.cpu, one.cpu);
+        shown =
+            tree.children(QStringLiteral("Z1") + tessary::KeySeparator + QStringLiteral("Tables"));
     }
-    Tree tree;
-    QElapsedTimer t;
-    t.start();
-    tessary::MakeTree(QString(), QString(), QStringLiteral("many.db"), con);
-    const double measured = msSince(t);
-    report("SQLite", names, baseline, measured,
-           tree.children(QStringLiteral("Z1") + tessary::KeySeparator + QStringLiteral("Tables")));
-    std::printf(
-        "           of which at least: tables rowset %8.1f ms (ratio %.2f), bare tree nodes "
-        "%8.1f ms (ratio %.2f)\n",
-        rowset, rowset / baseline, bareNodes, bareNodes / baseline);
+    report("SQLite", names, baseline, measured, shown);
+    std::printf("           of which at least: tables rowset %7.1f ms (ratio %.2f), bare tree "
+                "nodes one by one %7.1f ms (ratio %.2f)\n",
+                rowset.wall, rowset.wall / baseline.wall, bareNodes.wall,
+                bareNodes.wall / baseline.wall);
     con->Close();
 }
 
-void postgresLine(int tables) {
-    const QString dsn = qEnvironmentVariable("CORVANE_TEST_PG_DSN");
+// A server engine through ODBC: a fresh database of <tables> tables, its
+// names by the engine's catalog query against a refresh of the node that
+// holds its "Tables" folder.
+struct ServerEngine {
+    const char *name;
+    const char *dsnVariable;
+    QString makeTables;   // %1: the number of tables
+    QString catalogQuery; // %1: the database
+    bool schemas;         // the folder lies in the schema "public", else in the catalog
+};
+
+void serverLine(const ServerEngine &engine, int tables) {
+    const QString dsn = qEnvironmentVariable(engine.dsnVariable);
     if (dsn.isEmpty()) {
-        std::printf("PostgreSQL skipped: no CORVANE_TEST_PG_DSN (run under scripts/servers.sh)\n");
+        std::printf("%s skipped: no %s (run under scripts/servers.sh)\n", engine.name,
+                    engine.dsnVariable);
         return;
     }
     const QString database =
@@ -146,37 +225,31 @@ void postgresLine(int tables) {
     auto admin = std::make_shared<ado::Connection>();
     admin->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
     admin->Execute(QStringLiteral("CREATE DATABASE ") + database);
-    auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn + QStringLiteral(";Database=") +
-              database);
-    con->Execute(QStringLiteral("DO $$ BEGIN FOR i IN 0..%1 LOOP EXECUTE format('CREATE TABLE "
-                                "%I (id integer)', 'table ' || lpad(i::text, 5, '0')); END LOOP; "
-                                "END $$")
-                     .arg(tables - 1));
-    const QString catalogQuery = QStringLiteral(
-        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-        "c.relnamespace WHERE n.nspname = 'public' AND c.relkind = 'r'");
-    int names = 0;
-    readNames(con, catalogQuery, &names);
-    const double baseline = readNames(con, catalogQuery, &names);
-    double measured = 0;
-    int shown = 0;
     {
+        auto con = std::make_shared<ado::Connection>();
+        con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn + QStringLiteral(";Database=") +
+                  database);
+        con->Execute(engine.makeTables.arg(tables - 1));
+        const QString catalogQuery =
+            QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
+        int names = 0;
+        const Time baseline = best([&] { names = readNames(con, catalogQuery); });
+        int shown = 0;
         Tree tree;
         tessary::MakeTree(QString(), QString(), QStringLiteral("bench"), con);
-        const QString schema = QStringLiteral("Z1") + tessary::KeySeparator + database +
-                               tessary::KeySeparator + QStringLiteral("public");
-        tessary::DataBases::RefreshNode(tessary::CNode(
-            tree.tv->Nodes().find(QStringLiteral("Z1") + tessary::KeySeparator + database)));
-        QElapsedTimer t;
-        t.start();
-        tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(schema)));
-        measured = msSince(t);
-        shown = tree.children(schema + tessary::KeySeparator + QStringLiteral("Tables"));
+        const QString catalog = QStringLiteral("Z1") + tessary::KeySeparator + database;
+        const QString holder =
+            engine.schemas ? catalog + tessary::KeySeparator + QStringLiteral("public") : catalog;
+        tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(catalog)));
+        const Time measured = best([&] {
+            tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(holder)));
+            tree.paint();
+        });
+        shown = tree.children(holder + tessary::KeySeparator + QStringLiteral("Tables"));
+        report(engine.name, names, baseline, measured, shown);
+        con->Close();
     }
-    report("PostgreSQL", names, baseline, measured, shown);
-    con->Close();
-    admin->Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database));
+    admin->Execute(QStringLiteral("DROP DATABASE ") + database);
 }
 
 } // namespace
@@ -189,6 +262,22 @@ int main(int argc, char **argv) {
     // The first level only: the dialect's objects come with professional mode.
     tessary::Global::SetProfessionalMode(false);
     sqliteLine(tables);
-    postgresLine(tables);
+    serverLine({"PostgreSQL", "CORVANE_TEST_PG_DSN",
+                QStringLiteral("DO $$ BEGIN FOR i IN 0..%1 LOOP EXECUTE format('CREATE TABLE %I "
+                               "(id integer)', 'table ' || lpad(i::text, 5, '0')); END LOOP; "
+                               "END $$"),
+                QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN "
+                               "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+                               "n.nspname = 'public' AND c.relkind = 'r'"),
+                true},
+               tables);
+    serverLine({"MariaDB", "CORVANE_TEST_MARIADB_DSN",
+                QStringLiteral("BEGIN NOT ATOMIC DECLARE i INT DEFAULT 0; WHILE i <= %1 DO "
+                               "EXECUTE IMMEDIATE CONCAT('CREATE TABLE `table ', LPAD(i, 5, '0'), "
+                               "'` (id INT) ENGINE=MEMORY'); SET i = i + 1; END WHILE; END"),
+                QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                               "table_schema = '%1' AND table_type = 'BASE TABLE'"),
+                false},
+               tables);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/ado/schemalayouts.h"
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
+#include "platform/vb/stringhelpers.h"
 
 #include <QRegularExpression>
 
@@ -178,25 +179,88 @@ RowsetPtr SqliteSession::schemaColumns(const std::vector<vb::Variant> &r) {
     return rs;
 }
 
-RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
-    auto rs = schemaRowset(adSchemaTables);
-    if (!noCatalogOrSchema(r, 0, 1))
-        return rs;
-    // The type comes as its place in this list, in the order of the names,
-    // so that every row shares one text for it.
-    static const V types[] = {text(QStringLiteral("SYSTEM TABLE")), text(QStringLiteral("TABLE")),
-                              text(QStringLiteral("VIEW"))};
-    Statement s = prepare(QStringLiteral(
-        "SELECT name, CASE WHEN type = 'view' THEN 2 WHEN name LIKE 'sqlite\\_%' ESCAPE "
-        "'\\' THEN 0 ELSE 1 END FROM sqlite_master WHERE type IN ('table', "
-        "'view') ORDER BY 2, name COLLATE NOCASE"));
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        const QString name = textColumn(s.get(), 0);
-        const V &type = types[std::clamp(sqlite3_column_int(s.get(), 1), 0, 2)];
-        if (matches(r, 2, name) && matches(r, 3, type.stringRef()))
-            rs->appendRow({Null, Null, text(name), type, Null, Null, Null, Null, Null});
+namespace {
+
+// The tables rowset of a catalog: the rows are made as they are read from
+// the names alone, every column but the name and the type being Null, so
+// that ten thousand tables are not held twice.
+class TablesRowset : public Rowset {
+public:
+    struct Name {
+        QString name;
+        int type;
+    };
+    TablesRowset(std::vector<ColumnInfo> columns, std::vector<Name> names)
+        : m_columns(std::move(columns)), m_names(std::move(names)) {}
+
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    KeyKind keyKind() const override { return KeyKind::Integer; }
+    bool nextRow(Row &row, RowKey *key) override {
+        if (m_next >= m_names.size())
+            return false;
+        fill(m_next, row);
+        if (key)
+            *key = RowKey{std::int64_t(m_next) + 1, {}};
+        ++m_next;
+        return true;
     }
-    return rs;
+    bool readRow(const RowKey &key, Row &row) override {
+        if (key.id < 1 || std::size_t(key.id) > m_names.size())
+            return false;
+        fill(std::size_t(key.id - 1), row);
+        return true;
+    }
+
+private:
+    void fill(std::size_t at, Row &row) const {
+        // The type comes as its place in this list, so that every row shares
+        // one text for it.
+        static const V types[] = {text(QStringLiteral("SYSTEM TABLE")),
+                                  text(QStringLiteral("TABLE")), text(QStringLiteral("VIEW"))};
+        row.assign(m_columns.size(), Null);
+        row[2] = V(m_names[at].name);
+        row[3] = types[m_names[at].type];
+    }
+
+    std::vector<ColumnInfo> m_columns;
+    std::vector<Name> m_names;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
+    auto layout = schemaRowset(adSchemaTables);
+    if (!noCatalogOrSchema(r, 0, 1))
+        return layout;
+    static const QString typeNames[] = {QStringLiteral("SYSTEM TABLE"), QStringLiteral("TABLE"),
+                                        QStringLiteral("VIEW")};
+    // The engine's catalog is read as it lies and ordered here: a schema of
+    // ten thousand tables costs the engine's own scan, not its sorter too.
+    using Name = TablesRowset::Name;
+    std::vector<Name> names;
+    Statement s = prepare(
+        QStringLiteral("SELECT name, type = 'view' FROM sqlite_master WHERE type IN ('table', "
+                       "'view')"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        QString name = QString::fromUtf8(utf8, sqlite3_column_bytes(s.get(), 0));
+        const int type = sqlite3_column_int(s.get(), 1)                                   ? 2
+                         : name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? 0
+                                                                                          : 1;
+        if (matches(r, 2, name) && matches(r, 3, typeNames[type]))
+            names.push_back({std::move(name), type});
+    }
+    // By type, then by name as the engine's NOCASE collation orders them:
+    // ASCII letters without regard to case, every other character as it is.
+    const auto less = [](const Name &a, const Name &b) {
+        if (a.type != b.type)
+            return a.type < b.type;
+        return vb::compareAsciiFolded(a.name, b.name, Qt::CaseSensitive) < 0;
+    };
+    if (!std::is_sorted(names.begin(), names.end(), less))
+        std::stable_sort(names.begin(), names.end(), less);
+    return std::make_shared<TablesRowset>(layout->columns(), std::move(names));
 }
 
 RowsetPtr SqliteSession::schemaViews(const std::vector<vb::Variant> &r) {

@@ -1,60 +1,69 @@
 #include "platform/forms/node.h"
 
+#include "platform/forms/treemodel.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
 
-#include <QTreeWidgetItem>
+#include <QItemSelectionModel>
 
 namespace forms {
 
-Node::Node(TreeView *tree, QTreeWidgetItem *item, const QString &key)
-    : m_tree(tree), m_item(item), m_key(key) {}
+Node::Node(TreeView *tree, TreeEntry *entry) : m_tree(tree), m_entry(entry) {}
 
-QTreeWidgetItem *Node::checked() const {
-    if (!m_item || !m_tree)
+TreeEntry *Node::checked() const {
+    if (!m_entry || !m_tree)
         vb::raiseError(35605, QStringLiteral("Control has been deleted"));
-    return m_item;
+    return m_entry;
 }
 
-QTreeWidgetItem *Node::placed() const {
-    QTreeWidgetItem *item = checked();
+TreeEntry *Node::placed() const {
+    TreeEntry *entry = checked();
     m_tree->Nodes().place();
-    return item;
+    return entry;
 }
 
-QTreeWidgetItem *Node::item() const {
-    return m_tree ? m_item : nullptr;
+TreeView *Node::treeView() const {
+    return m_tree;
 }
 
-NodePtr Node::nodeOf(QTreeWidgetItem *item) const {
-    return item && m_tree ? m_tree->Nodes().nodeOf(item) : nullptr;
+TreeEntry *Node::entry() const {
+    return m_tree ? m_entry : nullptr;
+}
+
+QModelIndex Node::index() const {
+    TreeEntry *entry = this->entry();
+    return entry ? m_tree->treeModel()->indexOf(entry) : QModelIndex();
+}
+
+NodePtr Node::nodeOf(TreeEntry *entry) const {
+    return entry && m_tree ? m_tree->Nodes().nodeOf(entry) : nullptr;
 }
 
 QString Node::Key() const {
-    checked();
-    return m_key;
+    return checked()->key;
 }
 
 void Node::setKey(const QString &key) {
-    checked();
-    if (key == m_key)
+    TreeEntry *entry = checked();
+    if (key == entry->key)
         return;
-    if (!m_tree->Nodes().rekey(this, m_key, key))
+    if (!m_tree->Nodes().rekey(this, entry->key, key))
         vb::raiseError(457);
-    m_key = key;
+    entry->key = key;
 }
 
 QString Node::Text() const {
-    return checked()->text(0);
+    return checked()->text;
 }
 
 void Node::setText(const QString &text) {
-    QTreeWidgetItem *item = placed();
-    item->setText(0, text);
-    QTreeWidgetItem *parent = item->parent();
-    const bool sorted = parent ? m_tree->Nodes().nodeOf(parent)->Sorted() : m_tree->Sorted();
-    if (sorted)
-        m_tree->sortChildren(parent);
+    TreeEntry *entry = placed();
+    entry->text = text;
+    if (entry->parent->rows)
+        entry->parent->rows->indexed = false;
+    m_tree->treeModel()->changed(entry);
+    if (entry->parent->sorted)
+        m_tree->treeModel()->sortChildren(entry->parent);
 }
 
 vb::Variant Node::Tag() const {
@@ -100,86 +109,80 @@ void Node::setExpandedImage(const vb::Variant &image) {
     updateIcon();
 }
 
-namespace {
-
-// Sets the item's icon unless it shows that one already: a node gets its
-// images one by one as it is made, and each change tells the view.
-void setItemIcon(QTreeWidgetItem *item, const QIcon &icon) {
-    if (item->icon(0).cacheKey() != icon.cacheKey())
-        item->setIcon(0, icon);
+QIcon Node::icon() const {
+    const QModelIndex at = index();
+    if (!at.isValid())
+        return {};
+    const ImageListPtr list = m_tree->ImageList();
+    if (!list)
+        return {};
+    vb::Variant image = m_image;
+    if (m_tree->selectionModel()->isSelected(at) && !ImageList::isNoImage(m_selectedImage))
+        image = m_selectedImage;
+    else if (m_tree->isExpanded(at) && !ImageList::isNoImage(m_expandedImage))
+        image = m_expandedImage;
+    if (image.isNumeric() && !image.isString())
+        return m_tree->treeModel()->imageIcon(int(image.numericValue()));
+    try {
+        return list->icon(image);
+    } catch (const vb::VbError &) {
+        return {}; // an image the list does not have shows none
+    }
 }
 
-} // namespace
-
 void Node::updateIcon() {
-    QTreeWidgetItem *item = this->item();
-    if (!item)
-        return;
-    const ImageListPtr list = m_tree->ImageList();
-    if (!list) {
-        setItemIcon(item, QIcon());
-        return;
-    }
-    vb::Variant image = m_image;
-    if (item->isSelected() && !ImageList::isNoImage(m_selectedImage))
-        image = m_selectedImage;
-    else if (item->isExpanded() && !ImageList::isNoImage(m_expandedImage))
-        image = m_expandedImage;
-    QIcon icon;
-    try {
-        icon = list->icon(image);
-    } catch (const vb::VbError &) {
-        // An image the list does not have shows none.
-    }
-    setItemIcon(item, icon);
+    if (TreeEntry *entry = this->entry())
+        m_tree->treeModel()->changed(entry);
 }
 
 bool Node::Expanded() const {
-    return placed()->isExpanded();
+    placed();
+    return m_tree->isExpanded(index());
 }
 
 void Node::setExpanded(bool expanded) {
-    placed()->setExpanded(expanded);
+    placed();
+    m_tree->setExpanded(index(), expanded);
 }
 
 bool Node::Sorted() const {
-    checked();
-    return m_sorted;
+    return checked()->sorted;
 }
 
 void Node::setSorted(bool sorted) {
-    QTreeWidgetItem *item = placed();
-    m_sorted = sorted;
+    TreeEntry *entry = placed();
+    entry->sorted = sorted;
     if (sorted)
-        m_tree->sortChildren(item);
+        m_tree->treeModel()->sortChildren(entry);
 }
 
 bool Node::Selected() const {
-    return placed()->isSelected();
+    placed();
+    return m_tree->selectionModel()->isSelected(index());
 }
 
 void Node::setSelected(bool selected) {
-    QTreeWidgetItem *item = placed();
+    placed();
     if (selected)
         m_tree->setSelectedItem(std::static_pointer_cast<Node>(shared_from_this()));
     else
-        item->setSelected(false);
+        m_tree->selectionModel()->select(index(), QItemSelectionModel::Deselect);
 }
 
 bool Node::Bold() const {
-    return checked()->font(0).bold();
+    return checked()->bold;
 }
 
 void Node::setBold(bool bold) {
-    QTreeWidgetItem *item = checked();
-    QFont font = item->font(0);
-    font.setBold(bold);
-    item->setFont(0, font);
+    TreeEntry *entry = checked();
+    entry->bold = bold;
+    m_tree->treeModel()->changed(entry);
 }
 
 bool Node::Visible() const {
-    for (QTreeWidgetItem *p = placed()->parent(); p; p = p->parent())
-        if (!p->isExpanded())
+    TreeEntry *root = m_tree ? m_tree->treeModel()->root() : nullptr;
+    for (TreeEntry *p = placed()->parent; p && p != root; p = p->parent)
+        if (!m_tree->isExpanded(m_tree->treeModel()->indexOf(p)))
             return false;
     return true;
 }
@@ -190,29 +193,28 @@ int Node::Index() const {
 }
 
 int Node::Children() const {
-    return placed()->childCount();
+    return int(placed()->children.size());
 }
 
 NodePtr Node::Child() const {
-    QTreeWidgetItem *item = placed();
-    return item->childCount() ? nodeOf(item->child(0)) : nullptr;
+    TreeEntry *entry = placed();
+    return entry->children.empty() ? nullptr : nodeOf(entry->children.front().get());
 }
 
 NodePtr Node::Parent() const {
-    return nodeOf(placed()->parent());
+    TreeEntry *parent = placed()->parent;
+    return parent == m_tree->treeModel()->root() ? nullptr : nodeOf(parent);
 }
 
 namespace {
 
-QTreeWidgetItem *sibling(QTreeWidgetItem *item, int offset) {
-    QTreeWidgetItem *parent = item->parent();
-    QTreeWidget *tree = item->treeWidget();
-    const int index = parent ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    const int at = offset == INT_MIN ? 0 : offset == INT_MAX ? count - 1 : index + offset;
+TreeEntry *sibling(TreeEntry *entry, int offset) {
+    const auto &children = entry->parent->children;
+    const int count = int(children.size());
+    const int at = offset == INT_MIN ? 0 : offset == INT_MAX ? count - 1 : entry->row + offset;
     if (at < 0 || at >= count)
         return nullptr;
-    return parent ? parent->child(at) : tree->topLevelItem(at);
+    return children[std::size_t(at)].get();
 }
 
 } // namespace
@@ -231,30 +233,36 @@ NodePtr Node::LastSibling() const {
 }
 
 NodePtr Node::Root() const {
-    QTreeWidgetItem *item = placed();
-    while (item->parent())
-        item = item->parent();
-    return nodeOf(item);
+    TreeEntry *entry = placed();
+    const TreeEntry *root = m_tree->treeModel()->root();
+    while (entry->parent != root)
+        entry = entry->parent;
+    return nodeOf(entry);
 }
 
 QString Node::FullPath() const {
     QStringList texts;
-    for (QTreeWidgetItem *item = placed(); item; item = item->parent())
-        texts.prepend(item->text(0));
+    const TreeEntry *root = m_tree ? m_tree->treeModel()->root() : nullptr;
+    for (TreeEntry *entry = placed(); entry && entry != root; entry = entry->parent)
+        texts.prepend(entry->text);
     return texts.join(m_tree->PathSeparator());
 }
 
 bool Node::EnsureVisible() {
-    QTreeWidgetItem *item = placed();
+    TreeEntry *entry = placed();
+    TreeModel *model = m_tree->treeModel();
     bool changed = false;
-    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        if (!p->isExpanded()) {
-            p->setExpanded(true);
+    for (TreeEntry *p = entry->parent; p && p != model->root(); p = p->parent) {
+        const QModelIndex at = model->indexOf(p);
+        if (!m_tree->isExpanded(at)) {
+            m_tree->setExpanded(at, true);
             changed = true;
         }
-    const QRect before = m_tree->visualItemRect(item);
-    m_tree->scrollToItem(item);
-    return changed || m_tree->visualItemRect(item) != before;
+    }
+    const QModelIndex at = model->indexOf(entry);
+    const QRect before = m_tree->visualRect(at);
+    m_tree->scrollTo(at);
+    return changed || m_tree->visualRect(at) != before;
 }
 
 } // namespace forms

@@ -3,14 +3,15 @@
 #include "platform/com/object.h"
 #include "platform/vb/variant.h"
 
+#include <QIcon>
+#include <QModelIndex>
 #include <QPointer>
-
-class QTreeWidgetItem;
 
 namespace forms {
 
 class TreeView;
 class Node;
+struct TreeEntry;
 using NodePtr = std::shared_ptr<Node>;
 
 // One node of a tree view. Once the node is removed from its tree every
@@ -18,7 +19,7 @@ using NodePtr = std::shared_ptr<Node>;
 // node up again by its key.
 class Node : public com::Object {
 public:
-    Node(TreeView *tree, QTreeWidgetItem *item, const QString &key);
+    Node(TreeView *tree, TreeEntry *entry);
 
     QString Key() const;
     void setKey(const QString &key); // 457 when another node has it
@@ -61,27 +62,29 @@ public:
     QString typeName() const override { return QStringLiteral("Node"); }
 
     // Tree side.
-    QTreeWidgetItem *item() const;
-    bool isRemoved() const { return !m_item; }
-    void markRemoved() { m_item = nullptr; }
+    TreeView *treeView() const;
+    TreeEntry *entry() const;
+    // The node's place in the view's model; invalid once it is removed.
+    QModelIndex index() const;
+    bool isRemoved() const { return !m_entry; }
+    void markRemoved() { m_entry = nullptr; }
+    // The icon the node shows now: selected, expanded or plain.
+    QIcon icon() const;
     void updateIcon();
-    void setKeyValue(const QString &key) { m_key = key; }
 
 private:
-    QTreeWidgetItem *checked() const; // raises 35605 for a removed node
+    TreeEntry *checked() const; // raises 35605 for a removed node
     // As checked, for members that read the node's place: children held
     // back by a batch are put into the view first.
-    QTreeWidgetItem *placed() const;
-    NodePtr nodeOf(QTreeWidgetItem *item) const;
+    TreeEntry *placed() const;
+    NodePtr nodeOf(TreeEntry *entry) const;
 
     QPointer<TreeView> m_tree;
-    QTreeWidgetItem *m_item;
-    QString m_key;
+    TreeEntry *m_entry;
     vb::Variant m_tag = QString();
     vb::Variant m_image;
     vb::Variant m_selectedImage;
     vb::Variant m_expandedImage;
-    bool m_sorted = false;
 };
 
 } // namespace forms

@@ -1,6 +1,7 @@
 #include "platform/forms/treeview.h"
 
 #include "platform/forms/scale.h"
+#include "platform/forms/treemodel.h"
 #include "platform/vb/err.h"
 
 #include <QHeaderView>
@@ -27,8 +28,10 @@ public:
         if (!edit)
             return QStyledItemDelegate::setModelData(editor, model, index);
         QString text = edit->text();
-        if (m_tree->finishLabelEdit(m_tree->itemFromIndex(index), text))
-            model->setData(index, text, Qt::EditRole);
+        // The event may reorder the folder or reload it.
+        const QPersistentModelIndex at(index);
+        if (m_tree->finishLabelEdit(at, text) && at.isValid())
+            model->setData(at, text, Qt::EditRole);
     }
 
 private:
@@ -38,37 +41,35 @@ private:
 } // namespace
 
 TreeView::TreeView(QWidget *parent)
-    : QTreeWidget(parent), m_nodes(std::make_shared<forms::Nodes>(this)) {
+    : QTreeView(parent), m_model(new TreeModel(this)),
+      m_nodes(std::make_shared<forms::Nodes>(this)) {
+    setModel(m_model);
     setHeaderHidden(true);
-    setColumnCount(1);
+    // Every node is one line of text beside an icon of the list's size: the
+    // view need not ask each of ten thousand rows for its height.
+    setUniformRowHeights(true);
     setItemDelegate(new LabelDelegate(this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        NodePtr node = m_nodes->nodeOf(item);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        NodePtr node = nodeOf(index);
         if (!node)
             return;
         node->updateIcon();
         Expand.raise(node);
     });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        NodePtr node = m_nodes->nodeOf(item);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        NodePtr node = nodeOf(index);
         if (!node)
             return;
         node->updateIcon();
         Collapse.raise(node);
     });
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
-                for (QTreeWidgetItem *item : {before, now})
-                    if (NodePtr node = item ? m_nodes->nodeOf(item) : nullptr)
-                        node->updateIcon();
-            });
 }
 
 TreeView::~TreeView() {
     m_nodes->place();
     // Nodes held elsewhere become removed nodes.
-    for (const NodePtr &node : *m_nodes)
+    for (const NodePtr &node : m_nodes->madeNodes())
         node->markRemoved();
 }
 
@@ -76,31 +77,43 @@ void TreeView::setImageList(const ImageListPtr &list) {
     m_imageList = list;
     if (list && list->ImageWidth() > 0)
         setIconSize(QSize(list->ImageWidth(), list->ImageHeight()));
-    for (const NodePtr &node : *m_nodes)
-        node->updateIcon();
+    m_model->imagesChanged();
+}
+
+NodePtr TreeView::nodeOf(const QModelIndex &index) const {
+    return m_nodes->nodeOf(m_model->entryOf(index));
+}
+
+NodePtr TreeView::nodeAt(const QPoint &point) const {
+    return nodeOf(indexAt(point));
 }
 
 NodePtr TreeView::SelectedItem() const {
-    return m_nodes->nodeOf(currentItem());
+    return nodeOf(currentIndex());
 }
 
 void TreeView::setSelectedItem(const NodePtr &node) {
     if (!node) {
-        setCurrentItem(nullptr);
+        setCurrentIndex(QModelIndex());
         return;
     }
     m_nodes->place();
-    QTreeWidgetItem *item = node->item();
-    if (!item || item->treeWidget() != this)
+    const QModelIndex index = node->index();
+    if (!index.isValid() || node->entry()->removed)
         vb::raiseError(35605, QStringLiteral("Control has been deleted"));
-    setCurrentItem(item);
-    item->setSelected(true);
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::Select);
+}
+
+bool TreeView::Sorted() const {
+    return m_model->root()->sorted;
 }
 
 void TreeView::setSorted(bool sorted) {
-    m_sorted = sorted;
+    m_nodes->place();
+    m_model->root()->sorted = sorted;
     if (sorted)
-        sortChildren(nullptr);
+        m_model->sortChildren(m_model->root());
 }
 
 void TreeView::setLabelEdit(int mode) {
@@ -115,131 +128,74 @@ void TreeView::setLabelEdit(int mode) {
 NodePtr TreeView::HitTest(double x, double y) const {
     const QPoint p(int(std::lround(convertScaleX(x, vbTwips, vbPixels))),
                    int(std::lround(convertScaleY(y, vbTwips, vbPixels))));
-    return m_nodes->nodeOf(itemAt(p));
+    return nodeAt(p);
 }
 
 void TreeView::StartLabelEdit() {
-    QTreeWidgetItem *item = currentItem();
-    if (!item)
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
         return;
     m_startingEdit = true;
-    editItem(item, 0);
+    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     m_startingEdit = false;
 }
 
 bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     if (trigger == QAbstractItemView::NoEditTriggers || state() == EditingState || !index.isValid())
-        return QTreeWidget::edit(index, trigger, event);
+        return QTreeView::edit(index, trigger, event);
     if (m_labelEdit == tvwManual && !m_startingEdit)
         return false;
     if (!(editTriggers() & trigger) && !m_startingEdit)
-        return QTreeWidget::edit(index, trigger, event);
+        return QTreeView::edit(index, trigger, event);
+    // The node being edited exists before the program hears of the edit.
+    nodeOf(index);
     int cancel = 0;
     BeforeLabelEdit.raise(cancel);
     if (cancel)
         return false;
-    return QTreeWidget::edit(index, trigger, event);
+    return QTreeView::edit(index, trigger, event);
 }
 
-bool TreeView::finishLabelEdit(QTreeWidgetItem *item, QString &text) {
+bool TreeView::finishLabelEdit(const QPersistentModelIndex &index, QString &text) {
     int cancel = 0;
     AfterLabelEdit.raise(cancel, text);
     if (cancel)
         return false;
-    QTreeWidgetItem *parent = item ? item->parent() : nullptr;
-    if (item && (parent ? m_nodes->nodeOf(parent)->Sorted() : m_sorted)) {
-        item->setText(0, text);
-        sortChildren(parent);
+    TreeEntry *entry = m_model->entryOf(index);
+    if (entry && entry->parent->sorted) {
+        entry->text = text;
+        m_model->sortChildren(entry->parent);
     }
     return true;
 }
 
-void TreeView::raiseNodeClick(QTreeWidgetItem *item) {
-    NodePtr node = m_nodes->nodeOf(item);
+void TreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTreeView::currentChanged(current, previous);
+    // The selected image shows on the new current node, the plain one on
+    // the node before: both are painted again.
+    viewport()->update(visualRect(previous));
+    viewport()->update(visualRect(current));
+}
+
+void TreeView::raiseNodeClick(const QModelIndex &index) {
+    NodePtr node = nodeOf(index);
     if (node)
         NodeClick.raise(node);
 }
 
 void TreeView::mousePressEvent(QMouseEvent *event) {
-    QTreeWidget::mousePressEvent(event);
-    QTreeWidgetItem *item = itemAt(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
     // A click on the expand sign does not select and is no node click.
-    if (item && item == currentItem())
-        raiseNodeClick(item);
+    if (index.isValid() && index == currentIndex())
+        raiseNodeClick(index);
 }
 
 void TreeView::keyPressEvent(QKeyEvent *event) {
-    QTreeWidgetItem *before = currentItem();
-    QTreeWidget::keyPressEvent(event);
-    if (currentItem() != before && currentItem())
-        raiseNodeClick(currentItem());
-}
-
-void TreeView::placeItem(QTreeWidgetItem *parent, int index, QTreeWidgetItem *item) {
-    const int count = parent ? parent->childCount() : topLevelItemCount();
-    if (index < 0 || index > count)
-        index = count;
-    if (parent)
-        parent->insertChild(index, item);
-    else
-        insertTopLevelItem(index, item);
-}
-
-int TreeView::sortedIndex(QTreeWidgetItem *parent, QTreeWidget *tree, const QString &text) {
-    // The children of a sorted parent are in order (setting Sorted sorts
-    // them), so the place after the last equal text is found by halving:
-    // a folder of ten thousand tables is filled without a quadratic walk.
-    int low = 0;
-    int high = parent ? parent->childCount() : tree->topLevelItemCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const QTreeWidgetItem *other = parent ? parent->child(middle) : tree->topLevelItem(middle);
-        if (text.compare(other->text(0), Qt::CaseInsensitive) < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
-}
-
-void TreeView::sortChildren(QTreeWidgetItem *parent) {
-    m_nodes->place();
-    QList<QTreeWidgetItem *> items;
-    QTreeWidgetItem *current = currentItem();
-    const int count = parent ? parent->childCount() : topLevelItemCount();
-    for (int i = 0; i < count; ++i)
-        items.append(parent ? parent->child(i) : topLevelItem(i));
-    std::stable_sort(items.begin(), items.end(), [](QTreeWidgetItem *a, QTreeWidgetItem *b) {
-        return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
-    });
-    bool ordered = true;
-    for (int i = 0; i < count && ordered; ++i)
-        ordered = items[i] == (parent ? parent->child(i) : topLevelItem(i));
-    if (ordered)
-        return;
-    // Taking items out loses their expanded state; keep it.
-    QHash<QTreeWidgetItem *, bool> expanded;
-    std::function<void(QTreeWidgetItem *)> note = [&](QTreeWidgetItem *item) {
-        expanded.insert(item, item->isExpanded());
-        for (int i = 0; i < item->childCount(); ++i)
-            note(item->child(i));
-    };
-    for (QTreeWidgetItem *item : items)
-        note(item);
-    const QSignalBlocker blocker(this);
-    if (parent)
-        parent->takeChildren();
-    else
-        while (topLevelItemCount())
-            takeTopLevelItem(0);
-    if (parent)
-        parent->addChildren(items);
-    else
-        addTopLevelItems(items);
-    for (auto it = expanded.cbegin(); it != expanded.cend(); ++it)
-        it.key()->setExpanded(it.value());
-    if (current)
-        setCurrentItem(current);
+    const QPersistentModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    if (currentIndex() != before && currentIndex().isValid())
+        raiseNodeClick(currentIndex());
 }
 
 } // namespace forms

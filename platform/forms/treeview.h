@@ -4,17 +4,20 @@
 #include "platform/forms/imagelist.h"
 #include "platform/forms/nodes.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace forms {
+
+class TreeModel;
 
 enum LabelEditConstants : int { tvwAutomatic = 0, tvwManual = 1 };
 
 // A tree view with the members of the common control: Nodes with keys and
 // relatives, node images from an image list, label editing with its events.
 // NodeClick runs when the user clicks a node or moves to one with the keys,
-// not when a program selects one.
-class TreeView : public QTreeWidget {
+// not when a program selects one. The view shows a model of its own; nodes
+// are made as code reaches them (see Nodes::addRows).
+class TreeView : public QTreeView {
 public:
     explicit TreeView(QWidget *parent = nullptr);
     ~TreeView() override;
@@ -27,7 +30,7 @@ public:
     NodePtr SelectedItem() const;
     void setSelectedItem(const NodePtr &node);
     // Orders the top-level nodes by text.
-    bool Sorted() const { return m_sorted; }
+    bool Sorted() const;
     void setSorted(bool sorted);
     int LabelEdit() const { return m_labelEdit; }
     void setLabelEdit(int mode);
@@ -43,25 +46,26 @@ public:
     com::Event<int &> BeforeLabelEdit;           // Cancel
     com::Event<int &, QString &> AfterLabelEdit; // Cancel, NewString
 
-    // Places a new item under parent (nullptr: the top level) at index.
-    void placeItem(QTreeWidgetItem *parent, int index, QTreeWidgetItem *item);
-    static int sortedIndex(QTreeWidgetItem *parent, QTreeWidget *tree, const QString &text);
-    void sortChildren(QTreeWidgetItem *parent);
+    TreeModel *treeModel() const { return m_model; }
+    // The node at a point of the viewport (pixels), or nullptr.
+    NodePtr nodeAt(const QPoint &point) const;
+    NodePtr nodeOf(const QModelIndex &index) const;
     // Runs the after-edit event for an edit that ends with text; false when
     // it is cancelled.
-    bool finishLabelEdit(QTreeWidgetItem *item, QString &text);
+    bool finishLabelEdit(const QPersistentModelIndex &index, QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    void raiseNodeClick(QTreeWidgetItem *item);
+    void raiseNodeClick(const QModelIndex &index);
 
+    TreeModel *m_model;
     std::shared_ptr<forms::Nodes> m_nodes;
     ImageListPtr m_imageList;
-    bool m_sorted = false;
     int m_labelEdit = tvwAutomatic;
     bool m_startingEdit = false;
     QString m_pathSeparator = QStringLiteral("\\");

@@ -308,4 +308,24 @@ QString Join(const Variant &sourceArray, const QString &delimiter) {
     return out;
 }
 
+int compareAsciiFolded(QStringView a, QStringView b, Qt::CaseSensitivity beyondAscii) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a[i].unicode(), cb = b[i].unicode();
+        if (ca == cb)
+            continue;
+        if ((ca >= 0x80 || cb >= 0x80) && beyondAscii == Qt::CaseInsensitive) {
+            const int c = a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        if (ca >= u'A' && ca <= u'Z')
+            ca += u'a' - u'A';
+        if (cb >= u'A' && cb <= u'Z')
+            cb += u'a' - u'A';
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 } // namespace vb

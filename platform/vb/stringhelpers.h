@@ -38,6 +38,10 @@ QString Replace(const QString &expression, const QString &find, const QString &r
                 int start = 1, int count = -1, int compare = vbBinaryCompare);
 // -1, 0 or 1.
 int StrComp(const QString &string1, const QString &string2, int compare = vbBinaryCompare);
+// Names ordered quickly: -1, 0 or 1, ASCII capitals compared as small
+// letters; from the first differing character outside ASCII on, the rest
+// compares as beyondAscii says (binary, or Qt's comparison without case).
+int compareAsciiFolded(QStringView a, QStringView b, Qt::CaseSensitivity beyondAscii);
 
 // Character codes: Chr and Asc use the Western code page (code page 1252, so
 // 128 is the euro sign) for 0..255; ChrW and AscW the UTF-16 code unit

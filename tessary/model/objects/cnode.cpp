@@ -184,6 +184,20 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
     });
     // Pre-order walk of the subtree, loading levels that are still placeholders.
     std::function<bool(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
+        // A table of a folder is found by its key first: the folder's other
+        // tables need not be made into nodes to be passed over.
+        if (eType == otTable && Global::NodeTypeOf(parent) == ntFolder && gTree()) {
+            const forms::NodePtr n =
+                gTree()->Nodes().find(parent->Key() + KeySeparator + strObject);
+            QString dbName;
+            if (n)
+                vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
+            if (n && Global::ObjectTypeOf(n) == otTable && !Global::IsNodeCopy(n) &&
+                dbName == strObject) {
+                result = CNode(n);
+                return true;
+            }
+        }
         for (forms::NodePtr n = parent->Child(); n; n = n->Next()) {
             if (forms::ImageList::isNoImage(n->Image()))
                 continue; // a placeholder

@@ -97,16 +97,16 @@ struct KeptCopy {
 };
 
 std::vector<KeptCopy> takeCopies(const forms::NodePtr &node) {
+    // Copies are placed one by one, so they are among the nodes made
+    // already; the tables of the branch need not be made to find them.
     std::vector<KeptCopy> copies;
-    std::function<void(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
-        for (forms::NodePtr c = parent->Child(); c; c = c->Next()) {
-            if (Global::IsNodeCopy(c))
+    vb::resumeNext([&] {
+        const QString below = node->Key() + KeySeparator;
+        for (const forms::NodePtr &c : nodes().madeNodes())
+            if (c->Key().startsWith(below) && Global::IsNodeCopy(c))
                 copies.push_back(
                     {c->Key(), c->Text(), c->Tag(), vb::CStr(Global::GetNodeTag(c, tsLink))});
-            walk(c);
-        }
-    };
-    vb::resumeNext([&] { walk(node); });
+    });
     return copies;
 }
 
@@ -145,7 +145,51 @@ struct ReadFailure {
         }
         vb::Err().Clear();
     }
+    void takeFrom(const vb::VbError &e) {
+        if (!failed) {
+            failed = true;
+            info = e.info();
+        }
+    }
 };
+
+// The table rows of one folder, gathered during a reading and handed to the
+// tree at its end in one piece.
+struct FolderRows {
+    QString key;
+    std::vector<forms::TreeRow> rows;
+};
+
+QString fieldText(const ado::FieldPtr &field, bool *isNull = nullptr) {
+    const vb::Variant v = field->Value();
+    const bool none = v.isNull() || v.isEmpty();
+    if (isNull)
+        *isNull = none;
+    if (none)
+        return QString();
+    return v.isString() ? v.stringRef() : vb::CStr(v);
+}
+
+// An object other than a table gets its node at once: its image depends on
+// its script file, and a package holds members to read.
+void addObjectNode(const QString &folderKey, const QString &name, const QString &type,
+                   const QString &kind, QString &lastObjectKey) {
+    const QString objectKey = childKey(folderKey, name);
+    if (find(objectKey))
+        return;
+    vb::resumeNext([&] {
+        forms::NodePtr object = nodes().Add(folderKey, forms::tvwChild, objectKey, name);
+        object->setExpandedImage(std::int16_t(imgTableOpen));
+        const int objectType = ObjectTypeOfRow(type);
+        Global::InitNodeTag(object, ntObject, name, QString(), kind, objectType);
+        if (objectType == otPackageContainer) {
+            object->setExpandedImage(std::int16_t(imgFolderOpen));
+            addPlaceholder(object);
+        }
+        lastObjectKey = objectKey;
+    });
+    vb::Err().Clear();
+}
 
 } // namespace
 
@@ -350,6 +394,8 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     int count = 0;
     ReadFailure failure;
     QString lastObjectKey;
+    // The folder of the last object row read, while it waits there.
+    const FolderRows *lastObject = nullptr;
     if (con) {
         const QString connectionKey = connection.Node->Key();
         const QString providerKey = connection.DBDriver();
@@ -379,7 +425,18 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
             bool valid = false;
             QString cat, sch, type, key;
             bool inTables = false;
+            FolderRows *rows = nullptr; // the folder's table rows, placed at the end
         } last;
+        std::vector<std::unique_ptr<FolderRows>> folders;
+        // Tables become compact rows of their folder; their nodes and tags
+        // are made when code reaches them. The maker knows the kinds by number.
+        auto kinds = std::make_shared<std::vector<QString>>(1);
+        const auto maker = std::make_shared<const forms::RowMaker>(
+            [kinds](const forms::NodePtr &object, std::int32_t kind) {
+                object->setExpandedImage(std::int16_t(imgTableOpen));
+                Global::InitNodeTag(object, ntObject, object->Text(), QString(),
+                                    kinds->at(std::size_t(kind)), otTable);
+            });
         // The objects of a folder reach the view together, not one by one.
         const forms::Nodes::Batch batch(nodes());
         for (const Source &source : sources) {
@@ -388,26 +445,38 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                 failure.take();
                 continue;
             }
-            while (vb::resumeNext([&] {
-                if (rs->EOF_())
-                    vb::raiseError(3021);
-            })) {
-                QString key = connectionKey;
+            // The row's fields, taken once: they stay the same from row to row.
+            std::vector<ado::FieldPtr> fields;
+            if (!vb::resumeNext([&] {
+                    for (int i = 0; i < (source.dialect ? 5 : 4); ++i)
+                        fields.push_back(rs->Fields()->Item(std::int32_t(i)));
+                })) {
+                failure.take();
+                vb::resumeNext([&] { rs->Close(); });
+                continue;
+            }
+            while (true) {
                 QString cat, sch, name, type, kind;
                 bool nameNull = true;
-                vb::resumeNext([&] { cat = textOf(rs, 0); });
-                vb::resumeNext([&] { sch = textOf(rs, 1); });
-                vb::resumeNext([&] { name = textOf(rs, 2, &nameNull); });
-                vb::resumeNext([&] { type = textOf(rs, 3); });
-                if (source.dialect)
-                    vb::resumeNext([&] { kind = textOf(rs, 4); });
+                try {
+                    if (rs->EOF_())
+                        break;
+                    cat = fieldText(fields[0]);
+                    sch = fieldText(fields[1]);
+                    name = fieldText(fields[2], &nameNull);
+                    type = fieldText(fields[3]);
+                    if (source.dialect)
+                        kind = fieldText(fields[4]);
+                } catch (const vb::VbError &e) {
+                    failure.takeFrom(e);
+                    break;
+                }
                 if (kind == QLatin1String("PACKAGE"))
                     kind = QStringLiteral("*PACKAGE");
                 // Rows come grouped by place: the containers of the row before
                 // serve this one without looking them up again.
-                if (last.valid && cat == last.cat && sch == last.sch && type == last.type) {
-                    key = last.key;
-                } else {
+                if (!(last.valid && cat == last.cat && sch == last.sch && type == last.type)) {
+                    QString key = connectionKey;
                     bool inTables = false;
                     if (!cat.isEmpty()) {
                         forms::NodePtr c;
@@ -458,7 +527,16 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                             inTables = true;
                         key = childKey(key, caption);
                     }
-                    last = {true, cat, sch, type, key, inTables};
+                    FolderRows *rows = nullptr;
+                    if (ObjectTypeOfRow(type) == otTable) {
+                        auto known = std::find_if(folders.begin(), folders.end(),
+                                                  [&](const auto &f) { return f->key == key; });
+                        if (known == folders.end())
+                            known = folders.insert(
+                                folders.end(), std::make_unique<FolderRows>(FolderRows{key, {}}));
+                        rows = known->get();
+                    }
+                    last = {true, cat, sch, type, key, inTables, rows};
                 }
                 if (last.inTables)
                     ++count;
@@ -466,28 +544,26 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                     if (providerKey == QLatin1String("SQLOLEDB.1") && source.procedures &&
                         (name.endsWith(QLatin1String(";1")) || name.endsWith(QLatin1String(";0"))))
                         name.chop(2);
-                    const QString objectKey = childKey(key, name);
-                    if (!find(objectKey)) {
-                        vb::resumeNext([&] {
-                            forms::NodePtr object =
-                                nodes().Add(key, forms::tvwChild, objectKey, name);
-                            if (name == nameToSelect) {
-                                keyToSelect = objectKey;
-                                nameToSelect.clear();
-                            }
-                            object->setExpandedImage(std::int16_t(imgTableOpen));
-                            const int objectType = ObjectTypeOfRow(type);
-                            Global::InitNodeTag(object, ntObject, name, QString(), kind,
-                                                objectType);
-                            if (objectType == otPackageContainer) {
-                                object->setExpandedImage(std::int16_t(imgFolderOpen));
-                                addPlaceholder(object);
-                            }
-                            lastObjectKey = objectKey;
-                        });
+                    if (name == nameToSelect) {
+                        keyToSelect = childKey(last.key, name);
+                        nameToSelect.clear();
+                    }
+                    if (last.rows) {
+                        std::int32_t kindNumber = 0; // the empty kind
+                        if (!kind.isEmpty()) {
+                            auto at = std::find(kinds->begin(), kinds->end(), kind);
+                            if (at == kinds->end())
+                                at = kinds->insert(kinds->end(), kind);
+                            kindNumber = std::int32_t(at - kinds->begin());
+                        }
+                        last.rows->rows.push_back(
+                            {std::move(name), std::int16_t(imgTableClosed), kindNumber});
+                        lastObject = last.rows;
+                    } else {
+                        addObjectNode(last.key, name, type, kind, lastObjectKey);
+                        lastObject = nullptr;
                     }
                 }
-                vb::Err().Clear();
                 if (!vb::resumeNext([&] { rs->MoveNext(); })) {
                     failure.take();
                     break;
@@ -496,6 +572,12 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
             vb::Err().Clear();
             vb::resumeNext([&] { rs->Close(); });
         }
+        if (lastObject)
+            lastObjectKey = childKey(lastObject->key, lastObject->rows.back().text);
+        for (const auto &folder : folders)
+            if (const forms::NodePtr node = find(folder->key))
+                vb::resumeNext(
+                    [&] { nodes().addRows(node, KeySeparator, std::move(folder->rows), maker); });
     }
     // The connection remembers the object this reading added last.
     if (!lastObjectKey.isEmpty())
@@ -638,7 +720,7 @@ void DeleteActiveObject() {
             DropObject(catalog, sqlName, table.ObjectType());
         }
         std::vector<forms::NodePtr> copies;
-        for (const forms::NodePtr &n : tree->Nodes())
+        for (const forms::NodePtr &n : tree->Nodes().madeNodes())
             if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
                 copies.push_back(n);
         for (const forms::NodePtr &n : copies)

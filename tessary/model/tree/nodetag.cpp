@@ -101,14 +101,17 @@ int ObjectTypeOf(const forms::NodePtr &node) {
 }
 
 bool IsSelectedInSubtree(const forms::NodePtr &node) {
+    // The tree selects one node at most: the node holds it when it lies on
+    // the way up from the selected node. Walking down instead would reach
+    // every table of a large folder.
     bool selected = false;
     vb::resumeNext([&] {
-        if (node->Selected()) {
-            selected = true;
+        forms::TreeView *tree = node->treeView();
+        const forms::NodePtr current = tree ? tree->SelectedItem() : nullptr;
+        if (!current || !current->Selected())
             return;
-        }
-        for (forms::NodePtr c = node->Child(); c && !selected; c = c->Next())
-            selected = IsSelectedInSubtree(c);
+        for (forms::NodePtr n = current; n && !selected; n = n->Parent())
+            selected = n == node;
     });
     return selected;
 }
@@ -123,21 +126,28 @@ forms::NodePtr FindNodeOfType(const forms::NodePtr &node, int type) {
                 return n;
         return nullptr;
     }
-    for (forms::NodePtr c = node->Child(); c; c = c->Next())
-        if (NodeTypeOf(c) == type && IsSelectedInSubtree(c))
-            return c;
-    return nullptr;
+    // The child on the way up from the selected node, when it is of the type.
+    forms::NodePtr found;
+    vb::resumeNext([&] {
+        forms::TreeView *tree = node->treeView();
+        const forms::NodePtr current = tree ? tree->SelectedItem() : nullptr;
+        if (!current || !current->Selected())
+            return;
+        for (forms::NodePtr n = current; n; n = n->Parent())
+            if (n->Parent() == node) {
+                if (NodeTypeOf(n) == type)
+                    found = n;
+                return;
+            }
+    });
+    return found;
 }
 
 forms::NodePtr FindConnectionNode(int connectionNumber) {
     CTree *tree = gTree();
     if (!tree)
         return nullptr;
-    const QString key = QLatin1Char('Z') + QString::number(connectionNumber);
-    for (const forms::NodePtr &n : tree->Nodes())
-        if (n->Key() == key)
-            return n;
-    return nullptr;
+    return tree->Nodes().find(QLatin1Char('Z') + QString::number(connectionNumber));
 }
 
 int OpenImage(int image) {

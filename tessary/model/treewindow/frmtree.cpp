@@ -101,7 +101,7 @@ bool frmTree::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
-        d->nodHit = d->tv1->Nodes().nodeOf(d->tv1->itemAt(at));
+        d->nodHit = d->tv1->nodeAt(at);
         if (event->type() == QEvent::MouseButtonDblClick) {
             d->mayDrag = false;
             tv1_DblClick();
@@ -246,11 +246,11 @@ void frmTree::tv1_KeyDown(QKeyEvent *event, bool &handled) {
         return;
     case Qt::Key_Menu: {
         handled = true;
-        QTreeWidgetItem *caret = d->tv1->currentItem();
-        if (!caret)
+        const QModelIndex caret = d->tv1->currentIndex();
+        if (!caret.isValid())
             return;
         // Just below the node's text, a line's height in from its left.
-        const QRect text = d->tv1->visualItemRect(caret);
+        const QRect text = d->tv1->visualRect(caret);
         tv1_MouseDown(Qt::RightButton, ContextMenuKey,
                       QPoint(text.left() + text.height(), text.bottom()));
         return;

@@ -53,7 +53,7 @@ void frmTree::tv1_OLEStartDrag() {
         vb::resumeNext([&] { d->tv1->setSelectedItem(node); });
     else
         node = d->tv1->SelectedItem();
-    if (!node || Global::NodeTypeOf(node) != ntObject || node->item()->childCount() > 0)
+    if (!node || Global::NodeTypeOf(node) != ntObject || node->Children() > 0)
         return;
     CTree *tree = gTree();
     const CConnection connection = tree ? tree->ActiveConnection() : CConnection();

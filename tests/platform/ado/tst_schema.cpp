@@ -272,3 +272,34 @@ TEST(AdoSchema, RowsAndRestrictions) {
     EXPECT_EQ(literals->Fields()->Item(1)->Value(), Variant("\""));
     EXPECT_GT(c->OpenSchema(adSchemaDBInfoKeywords)->RecordCount(), 100);
 }
+
+TEST(AdoSchema, TablesComeBySystemTablesTablesAndViewsEachInNocaseOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.db"));
+    // Made out of order, with names that differ in case only, a character
+    // beyond ASCII and the engine's own sequence table.
+    exec(path, QStringLiteral("CREATE TABLE \"zeta\" (id INTEGER PRIMARY KEY AUTOINCREMENT);"
+                              "CREATE VIEW \"Beta view\" AS SELECT 1;"
+                              "CREATE TABLE \"Alpha\" (id INTEGER);"
+                              "CREATE TABLE \"\u00c4rger\" (id INTEGER);"
+                              "CREATE TABLE \"alpha2\" (id INTEGER);"
+                              "CREATE VIEW \"a view\" AS SELECT 2;"
+                              "CREATE TABLE \"ALPHA1\" (id INTEGER);"
+                              "INSERT INTO zeta DEFAULT VALUES;"));
+    const ConnectionPtr con = open(path);
+    EXPECT_EQ(rows(con->OpenSchema(adSchemaTables), {"TABLE_NAME", "TABLE_TYPE"}),
+              QStringList({"sqlite_sequence|SYSTEM TABLE", "Alpha|TABLE", "ALPHA1|TABLE",
+                           "alpha2|TABLE", "zeta|TABLE", QStringLiteral("\u00c4rger|TABLE"),
+                           "a view|VIEW", "Beta view|VIEW"}));
+    // The order is the engine's own.
+    QStringList engine;
+    for (RecordsetPtr rs = con->Execute(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY CASE WHEN "
+             "type = 'view' THEN 2 WHEN name LIKE 'sqlite\\_%' ESCAPE '\\' THEN 0 ELSE 1 END, "
+             "name COLLATE NOCASE"));
+         !rs->EOF_(); rs->MoveNext())
+        engine << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
+    QStringList ours = rows(con->OpenSchema(adSchemaTables), {"TABLE_NAME"});
+    EXPECT_EQ(ours, engine);
+    con->Close();
+}

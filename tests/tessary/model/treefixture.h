@@ -54,7 +54,7 @@ public:
         forms::NodePtr n = node(key);
         ASSERT_TRUE(n) << "no node " << key.toStdString();
         n->EnsureVisible();
-        const QRect r = tv->visualItemRect(n->item());
+        const QRect r = tv->visualRect(n->index());
         QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, r.center());
     }
     // Selects the node with a click and opens it with the right arrow key.
@@ -66,8 +66,8 @@ public:
     QStringList childTexts(const QString &key) const {
         QStringList texts;
         if (forms::NodePtr n = node(key))
-            for (int i = 0; i < n->item()->childCount(); ++i)
-                texts << n->item()->child(i)->text(0);
+            for (int i = 0; i < tv->model()->rowCount(n->index()); ++i)
+                texts << tv->model()->index(i, 0, n->index()).data().toString();
         return texts;
     }
     // True when the node shows the picture of that image, as the user sees it.
@@ -75,7 +75,8 @@ public:
         forms::NodePtr n = node(key);
         if (!n)
             return false;
-        const QImage seen = n->item()->icon(0).pixmap(16, 16).toImage();
+        const QImage seen =
+            qvariant_cast<QIcon>(n->index().data(Qt::DecorationRole)).pixmap(16, 16).toImage();
         const QImage expected = tv->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
         return !seen.isNull() && seen == expected;
     }

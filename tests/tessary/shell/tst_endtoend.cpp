@@ -51,7 +51,7 @@ TEST(EndToEnd, OpenEditSaveCloseChangesExactlyThatCell) {
         ASSERT_TRUE(n) << QString(key).replace(QChar(0), u'/').toStdString();
         n->EnsureVisible();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(n->item()).center());
+                          tree->visualRect(n->index()).center());
     };
     const QString folder = keyOf({connection, QStringLiteral("Tables")});
     clickNode(connection);
@@ -61,11 +61,11 @@ TEST(EndToEnd, OpenEditSaveCloseChangesExactlyThatCell) {
     const QString table = keyOf({folder, QStringLiteral("Category")});
     const forms::NodePtr node = tree->Nodes().find(table);
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->item()->text(0), QStringLiteral("Category"));
+    EXPECT_EQ(node->index().data().toString(), QStringLiteral("Category"));
 
     // A double click on the node opens the table in a window of its own.
     node->EnsureVisible();
-    const QPoint at = tree->visualItemRect(node->item()).center();
+    const QPoint at = tree->visualRect(node->index()).center();
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);

@@ -8,6 +8,7 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
+#include "tests/support/shownitem.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
@@ -25,25 +26,25 @@ namespace {
 
 using testsupport::TessaryFixture;
 
-QStringList childTexts(QTreeWidgetItem *item) {
+QStringList childTexts(testsupport::ShownItem item) {
     QStringList texts;
-    for (int i = 0; i < item->childCount(); ++i)
-        texts << item->child(i)->text(0);
+    for (int i = 0; i < item.childCount(); ++i)
+        texts << item.child(i).text(0);
     return texts;
 }
 
-QTreeWidgetItem *childNamed(QTreeWidgetItem *item, const QString &text) {
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (item->child(i)->text(0) == text)
-            return item->child(i);
+testsupport::ShownItem childNamed(testsupport::ShownItem item, const QString &text) {
+    for (int i = 0; i < item.childCount(); ++i) {
+        if (item.child(i).text(0) == text)
+            return item.child(i);
     }
-    return nullptr;
+    return {};
 }
 
 // Selects a node with a click on its text and opens it with the Right key.
-void expandByKeys(forms::TreeView *tree, QTreeWidgetItem *item) {
-    tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+void expandByKeys(forms::TreeView *tree, testsupport::ShownItem item) {
+    tree->scrollTo(item.index());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.rect().center());
     QTest::keyClick(tree, Qt::Key_Right);
 }
 
@@ -55,10 +56,10 @@ struct SeenNode {
     bool iconShown = false;
 };
 
-SeenNode seen(forms::TreeView *tree, QTreeWidgetItem *item) {
-    const forms::NodePtr node = tree->Nodes().nodeOf(item);
-    SeenNode s{item->text(0), node ? vb::CInt(node->Image()) : 0, false};
-    const QImage shown = item->icon(0).pixmap(16, 16).toImage();
+SeenNode seen(forms::TreeView *tree, testsupport::ShownItem item) {
+    const forms::NodePtr node = tree->nodeOf(item.index());
+    SeenNode s{item.text(0), node ? vb::CInt(node->Image()) : 0, false};
+    const QImage shown = item.icon(0).pixmap(16, 16).toImage();
     const QImage listed = tree->ImageList()->icon(node->Image()).pixmap(16, 16).toImage();
     s.iconShown = !shown.isNull() && shown == listed;
     return s;
@@ -89,10 +90,10 @@ protected:
         window = testsupport::startOn(program, file);
         ASSERT_NE(window, nullptr);
         tree = window->treeView();
-        ASSERT_EQ(tree->topLevelItemCount(), 1);
-        root = tree->topLevelItem(0);
-        ASSERT_EQ(root->childCount(), 1);
-        connection = root->child(0);
+        ASSERT_EQ(tree->model()->rowCount(), 1);
+        root = testsupport::ShownItem::topLevel(tree, 0);
+        ASSERT_EQ(root.childCount(), 1);
+        connection = root.child(0);
     }
 
     TessaryFixture program;
@@ -100,15 +101,15 @@ protected:
     QString file;
     tessary::MDIForm1 *window = nullptr;
     forms::TreeView *tree = nullptr;
-    QTreeWidgetItem *root = nullptr;
-    QTreeWidgetItem *connection = nullptr;
+    testsupport::ShownItem root;
+    testsupport::ShownItem connection;
 };
 
 TEST_F(MainWindow, StartedOnAFileShowsItsBranchUnderConnections) {
     EXPECT_TRUE(tree->isVisible());
-    EXPECT_EQ(root->text(0), QStringLiteral("Connections"));
-    EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(connection->text(0), QStringLiteral("SQLite  ") + file);
+    EXPECT_EQ(root.text(0), QStringLiteral("Connections"));
+    EXPECT_TRUE(root.isExpanded());
+    EXPECT_EQ(connection.text(0), QStringLiteral("SQLite  ") + file);
     EXPECT_EQ(seen(tree, root).image, tessary::imgRoot);
     EXPECT_TRUE(seen(tree, root).iconShown);
     EXPECT_EQ(seen(tree, connection).image, tessary::imgConnection);
@@ -124,7 +125,7 @@ TEST_F(MainWindow, ExpandingTheBranchShowsTheCatalogsObjectsWithTheirImages) {
     const QByteArray before = checksum(file);
     testsupport::switchProfessionalMode(window); // triggers are listed from here on
     expandByKeys(tree, connection);
-    ASSERT_TRUE(connection->isExpanded());
+    ASSERT_TRUE(connection.isExpanded());
     const std::map<QString, QStringList> catalog = catalogOf(file);
 
     struct Folder {
@@ -139,27 +140,27 @@ TEST_F(MainWindow, ExpandingTheBranchShowsTheCatalogsObjectsWithTheirImages) {
     };
     for (const Folder &f : folders) {
         SCOPED_TRACE(f.caption.toStdString());
-        QTreeWidgetItem *folder = childNamed(connection, f.caption);
-        ASSERT_NE(folder, nullptr) << childTexts(connection).join(u", ").toStdString();
+        testsupport::ShownItem folder = childNamed(connection, f.caption);
+        ASSERT_TRUE(folder.isValid()) << childTexts(connection).join(u", ").toStdString();
         EXPECT_EQ(seen(tree, folder).image, tessary::imgFolderClosed);
         expandByKeys(tree, folder);
-        ASSERT_TRUE(folder->isExpanded());
+        ASSERT_TRUE(folder.isExpanded());
         QStringList texts = childTexts(folder);
         texts.sort(Qt::CaseInsensitive);
         EXPECT_EQ(texts, catalog.at(QString::fromLatin1(f.type)));
-        for (int i = 0; i < folder->childCount(); ++i) {
-            const SeenNode node = seen(tree, folder->child(i));
+        for (int i = 0; i < folder.childCount(); ++i) {
+            const SeenNode node = seen(tree, folder.child(i));
             SCOPED_TRACE(node.text.toStdString());
             EXPECT_EQ(node.image, f.image);
             EXPECT_TRUE(node.iconShown);
-            EXPECT_TRUE(tree->visualItemRect(folder->child(i)).isValid()) << "shown, not clipped";
+            EXPECT_TRUE(folder.child(i).rect().isValid()) << "shown, not clipped";
         }
     }
     EXPECT_EQ(checksum(file), before) << "browsing writes nothing to the database";
 
     // A long node text is reached by scrolling the tree, never cut off.
-    EXPECT_GE(tree->columnWidth(0), tree->visualItemRect(connection).left() + 16 +
-                                        tree->fontMetrics().horizontalAdvance(connection->text(0)));
+    EXPECT_GE(tree->columnWidth(0), connection.rect().left() + 16 +
+                                        tree->fontMetrics().horizontalAdvance(connection.text(0)));
     EXPECT_TRUE(tree->horizontalScrollBar()->isVisible());
     const QString png = QStringLiteral(TESSARY_GRAB_FOLDER "/mainwindow.png");
     EXPECT_TRUE(window->grab().save(png));
@@ -171,7 +172,7 @@ TEST(MainWindowFiles, ANameHoldingTheConnectionStringsSeparatorsNamesOneFile) {
     const QString file = program.makeDatabase(QStringLiteral("shop;Mode=Read'x.sqlite"));
     tessary::MDIForm1 *window = program.start(u'"' + file + u'"');
     ASSERT_NE(window, nullptr);
-    QTreeWidgetItem *root = window->treeView()->topLevelItem(0);
+    testsupport::ShownItem root = testsupport::ShownItem::topLevel(window->treeView(), 0);
     EXPECT_EQ(childTexts(root), QStringList{QStringLiteral("SQLite  ") + file});
 }
 
@@ -182,7 +183,7 @@ TEST(MainWindowFiles, AReadOnlySwitchOpensTheNextFileReadOnly) {
     const QString b = program.makeDatabase(QStringLiteral("b.sqlite"));
     tessary::MDIForm1 *window = program.start(QStringLiteral("-r ") + a + u' ' + b);
     ASSERT_NE(window, nullptr);
-    QTreeWidgetItem *root = window->treeView()->topLevelItem(0);
+    testsupport::ShownItem root = testsupport::ShownItem::topLevel(window->treeView(), 0);
     EXPECT_EQ(childTexts(root),
               (QStringList{QStringLiteral("SQLite  ") + a + QStringLiteral(" - ReadOnly"),
                            QStringLiteral("SQLite  ") + b}));
@@ -197,7 +198,7 @@ TEST(MainWindowFiles, AFileThatCannotBeOpenedIsReportedAndTheNextIsOpened) {
     tessary::MDIForm1 *window = program.start(QStringLiteral("/nonexistent/x.sqlite ") + good);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(message, QStringLiteral("File not found: /nonexistent/x.sqlite"));
-    EXPECT_EQ(childTexts(window->treeView()->topLevelItem(0)),
+    EXPECT_EQ(childTexts(testsupport::ShownItem::topLevel(window->treeView(), 0)),
               QStringList{QStringLiteral("SQLite  ") + good});
 }
 

@@ -14,6 +14,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tests/support/messageboxseen.h"
+#include "tests/support/shownitem.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QCheckBox>
@@ -72,27 +73,26 @@ protected:
         ASSERT_NE(window, nullptr);
         window->resize(1024, 700);
         tree = window->treeView();
-        root = tree->topLevelItem(0);
-        ASSERT_NE(root, nullptr);
+        root = testsupport::ShownItem::topLevel(tree, 0);
+        ASSERT_TRUE(root.isValid());
     }
 
     QStringList branches() const {
         QStringList texts;
-        for (int i = 0; i < root->childCount(); ++i)
-            texts << root->child(i)->text(0);
+        for (int i = 0; i < root.childCount(); ++i)
+            texts << root.child(i).text(0);
         return texts;
     }
-    void select(QTreeWidgetItem *item) {
-        tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(item).center());
+    void select(testsupport::ShownItem item) {
+        tree->scrollTo(item.index());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.rect().center());
     }
 
     TessaryFixture program;
     forms::ScriptedAnswerer user;
     tessary::MDIForm1 *window = nullptr;
     forms::TreeView *tree = nullptr;
-    QTreeWidgetItem *root = nullptr;
+    testsupport::ShownItem root;
 };
 
 TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
@@ -126,11 +126,11 @@ TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
               QStringList{QStringLiteral("SQLite  ") + file + QStringLiteral(" - ReadOnly")});
     // The new branch is selected and its first level read; the status text
     // of the opening is gone.
-    QTreeWidgetItem *selected = tree->currentItem();
-    while (selected && selected->parent() != root)
-        selected = selected->parent();
-    EXPECT_EQ(selected, root->child(0));
-    EXPECT_GT(root->child(0)->childCount(), 0);
+    testsupport::ShownItem selected = testsupport::ShownItem::current(tree);
+    while (selected && !(selected.parent() == root))
+        selected = selected.parent();
+    EXPECT_EQ(selected, root.child(0));
+    EXPECT_GT(root.child(0).childCount(), 0);
     EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
     EXPECT_EQ(checksum(file), before);
 }
@@ -144,7 +144,7 @@ TEST_F(FileMenu, TheSameFileReadOnlyTwiceGivesTwoBranchesAndWritesNothing) {
     const QString title = QStringLiteral("SQLite  ") + file + QStringLiteral(" - ReadOnly");
     EXPECT_EQ(branches(), (QStringList{title, title}));
     for (int i = 0; i < 2; ++i) {
-        select(root->child(i));
+        select(root.child(i));
         QTest::keyClick(tree, Qt::Key_Right);
     }
     EXPECT_EQ(tessary::gConnections().size(), 3u);
@@ -219,7 +219,7 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
         }
         return shown;
     };
-    select(root->child(0));
+    select(root.child(0));
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
     EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + b});
     EXPECT_EQ(recentShown(), QStringList{a + QStringLiteral("|1")});
@@ -228,7 +228,7 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
     // Changed connection parameters: Cancel keeps the branch, No closes it.
     tessary::Global::SetNodeTag(window->treeView()->Nodes().Item(vb::Variant(QStringLiteral("Z2"))),
                                 tessary::tsChanged, true);
-    select(root->child(0));
+    select(root.child(0));
     MessageBoxSeen seen;
     user.answerMessage(forms::vbCancel, readMessageBox(seen));
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
@@ -247,7 +247,7 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
 TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
     const QString file = program.makeDatabase();
     window->OpenJet(file, 0);
-    select(root->child(0));
+    select(root.child(0));
     QTest::keyClick(tree, Qt::Key_Right);
     {
         auto other = std::make_shared<ado::Connection>();
@@ -259,16 +259,16 @@ TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
         other->Close();
     }
     tessary::gConnections()[1]->Close();
-    select(root->child(0));
+    select(root.child(0));
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
     EXPECT_EQ(tessary::gConnections()[1]->State(), ado::adStateOpen);
     QStringList all;
-    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
-        all << item->text(0);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
+    std::function<void(testsupport::ShownItem)> walk = [&](testsupport::ShownItem item) {
+        all << item.text(0);
+        for (int i = 0; i < item.childCount(); ++i)
+            walk(item.child(i));
     };
-    walk(root->child(0));
+    walk(root.child(0));
     EXPECT_TRUE(all.contains(QStringLiteral("Added"))) << all.join(u',').toStdString();
 }
 
@@ -282,13 +282,13 @@ TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
     const QString title = QStringLiteral("SQLite Text ") + folder + QStringLiteral("/ - ReadOnly");
     ASSERT_EQ(branches(), QStringList{title});
-    ASSERT_NE(tree->currentItem(), nullptr);
-    EXPECT_TRUE(tree->currentItem()->text(0).startsWith(QStringLiteral("people")));
+    ASSERT_TRUE(testsupport::ShownItem::current(tree).isValid());
+    EXPECT_TRUE(testsupport::ShownItem::current(tree).text(0).startsWith(QStringLiteral("people")));
 
     // The other file of the folder, read-only too: the same branch.
     EXPECT_EQ(window->OpenJet(folder + QStringLiteral("/pets.csv"), 1), 0);
     EXPECT_EQ(branches(), QStringList{title});
-    EXPECT_TRUE(tree->currentItem()->text(0).startsWith(QStringLiteral("pets")));
+    EXPECT_TRUE(testsupport::ShownItem::current(tree).text(0).startsWith(QStringLiteral("pets")));
     // Writable, it is another connection.
     window->OpenJet(folder + QStringLiteral("/pets.csv"), 0);
     EXPECT_EQ(branches().size(), 2);
@@ -392,9 +392,9 @@ TEST_F(FileMenu, BadFilesAreReportedAndLeaveTheProgramWorking) {
         }
     }
     // The file that was open still reads.
-    select(root->child(0));
+    select(root.child(0));
     QTest::keyClick(tree, Qt::Key_Right);
-    EXPECT_GT(root->child(0)->childCount(), 0);
+    EXPECT_GT(root.child(0).childCount(), 0);
     EXPECT_EQ(tablesOf(good).size(), 3);
     EXPECT_EQ(user.remaining(), 0u);
 }
@@ -405,7 +405,7 @@ TEST_F(FileMenu, AReadOnlyFileOpensWithoutBeingWritten) {
     const QByteArray before = checksum(file);
     window->OpenJet(file, 0);
     ASSERT_EQ(branches().size(), 1);
-    select(root->child(0));
+    select(root.child(0));
     QTest::keyClick(tree, Qt::Key_Right);
     // A change is refused by the database, not written.
     EXPECT_FALSE(vb::resumeNext(

@@ -46,27 +46,28 @@ TEST(MainWindowTree, OpensTheFilesFoldersAndObjectsWithTheirPictures) {
     const QChar nul = tessary::KeySeparator;
     auto item = [&](const QString &key) {
         forms::NodePtr n = tree->Nodes().find(key);
-        return n ? n->item() : nullptr;
+        return n ? n->index() : QModelIndex();
     };
     auto texts = [&](const QString &key) {
         QStringList list;
-        if (QTreeWidgetItem *i = item(key))
-            for (int c = 0; c < i->childCount(); ++c)
-                list << i->child(c)->text(0);
+        if (const QModelIndex i = item(key); i.isValid())
+            for (int c = 0; c < tree->model()->rowCount(i); ++c)
+                list << tree->model()->index(c, 0, i).data().toString();
         return list;
     };
     auto shows = [&](const QString &key, int image) {
-        if (!item(key))
+        if (!item(key).isValid())
             return false;
-        const QImage seen = item(key)->icon(0).pixmap(16, 16).toImage();
+        const QImage seen =
+            qvariant_cast<QIcon>(item(key).data(Qt::DecorationRole)).pixmap(16, 16).toImage();
         return !seen.isNull() &&
                seen == tree->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
     };
     auto open = [&](const QString &key) {
-        QTreeWidgetItem *i = item(key);
-        ASSERT_NE(i, nullptr);
-        tree->scrollToItem(i);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(i).center());
+        const QModelIndex i = item(key);
+        ASSERT_TRUE(i.isValid());
+        tree->scrollTo(i);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(i).center());
         QTest::keyClick(tree, Qt::Key_Right);
     };
 
@@ -89,7 +90,7 @@ TEST(MainWindowTree, OpensTheFilesFoldersAndObjectsWithTheirPictures) {
         SCOPED_TRACE(f.folder);
         const QString key = connection + nul + QLatin1String(f.folder);
         open(key);
-        EXPECT_TRUE(item(key)->isExpanded());
+        EXPECT_TRUE(tree->isExpanded(item(key)));
         EXPECT_TRUE(shows(key, tessary::imgFolderOpen));
         EXPECT_EQ(texts(key), catalogOf(file, f.type));
         for (const QString &name : texts(key))

@@ -2,6 +2,7 @@
 // them: buttons that follow and run the menu items, parts of the window
 // shown and hidden, the tips panel, the launcher entry, the modes the tree
 // reads, the arrangement of table windows, help and the about box.
+#include "tests/support/shownitem.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include "tessary/model/general/viewmodes.h"
@@ -269,18 +270,18 @@ TEST_F(MainWindowView, ProfessionalModeShowsNewObjectNamesTheMenuObjectAndKeepsT
     EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVProfessional"))->isChecked());
     EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Object"));
     EXPECT_TRUE(window->menu(QStringLiteral("mnuTCreateObject"))->menuAction()->isVisible());
-    QTreeWidgetItem *connection = window->treeView()->topLevelItem(0)->child(0);
-    ASSERT_NE(connection, nullptr);
+    testsupport::ShownItem connection =
+        testsupport::ShownItem::topLevel(window->treeView(), 0).child(0);
+    ASSERT_TRUE(connection.isValid());
     forms::TreeView *tree = window->treeView();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(connection).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, connection.rect().center());
     QTest::keyClick(tree, Qt::Key_Right);
-    ASSERT_TRUE(connection->isExpanded());
-    const QString selected = tree->currentItem()->text(0);
+    ASSERT_TRUE(connection.isExpanded());
+    const QString selected = testsupport::ShownItem::current(tree).text(0);
     auto folders = [&] {
         QStringList texts;
-        for (int i = 0; i < connection->childCount(); ++i)
-            texts << connection->child(i)->text(0);
+        for (int i = 0; i < connection.childCount(); ++i)
+            texts << connection.child(i).text(0);
         return texts;
     };
     EXPECT_TRUE(folders().contains(QStringLiteral("Triggers")));
@@ -297,17 +298,17 @@ TEST_F(MainWindowView, ProfessionalModeShowsNewObjectNamesTheMenuObjectAndKeepsT
     EXPECT_FALSE(window->menu(QStringLiteral("mnuTCreateObject"))->menuAction()->isVisible());
     // The branch was read again without the dialect's objects; the
     // selection stays where it was, expanded.
-    connection = tree->topLevelItem(0)->child(0);
+    connection = testsupport::ShownItem::topLevel(tree, 0).child(0);
     EXPECT_FALSE(folders().contains(QStringLiteral("Triggers")));
-    EXPECT_EQ(tree->currentItem()->text(0), selected);
-    EXPECT_TRUE(tree->currentItem()->isExpanded());
+    EXPECT_EQ(testsupport::ShownItem::current(tree).text(0), selected);
+    EXPECT_TRUE(testsupport::ShownItem::current(tree).isExpanded());
 
     chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional")});
     EXPECT_TRUE(tessary::Global::IsProfessionalMode());
     EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Object"));
     EXPECT_TRUE(window->menu(QStringLiteral("mnuTCreateObject"))->menuAction()->isVisible());
     EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVCompareScriptFiles"))->isEnabled());
-    connection = tree->topLevelItem(0)->child(0);
+    connection = testsupport::ShownItem::topLevel(tree, 0).child(0);
     EXPECT_TRUE(folders().contains(QStringLiteral("Triggers")));
 }
 
@@ -472,9 +473,8 @@ TEST(MainWindowPictures, TheSampleWithItsMenusOpen) {
     ASSERT_NE(window, nullptr);
     window->resize(1024, 700);
     forms::TreeView *tree = window->treeView();
-    QTreeWidgetItem *connection = tree->topLevelItem(0)->child(0);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(connection).center());
+    testsupport::ShownItem connection = testsupport::ShownItem::topLevel(tree, 0).child(0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, connection.rect().center());
     QTest::keyClick(tree, Qt::Key_Right);
     QTest::qWait(20);
     const QString folder = QStringLiteral(TESSARY_GRAB_FOLDER);

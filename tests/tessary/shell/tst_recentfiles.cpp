@@ -209,9 +209,9 @@ TEST_F(ToolsMenu, TheMenuRunsAToolWithTheObjectsFilesAsArguments) {
     const forms::NodePtr object =
         tree->Nodes().find(folderKey + tessary::KeySeparator + objectName);
     ASSERT_TRUE(object);
-    tree->scrollToItem(object->item());
+    tree->scrollTo(object->index());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(object->item()).center());
+                      tree->visualRect(object->index()).center());
     ASSERT_EQ(tree->SelectedItem(), object);
 
     clickMenu(window, QStringLiteral("mnuTable"), window->menuItem(QStringLiteral("mnuTExt(0)")));

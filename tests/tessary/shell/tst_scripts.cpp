@@ -279,7 +279,7 @@ TEST(ScriptTools, AToolGetsTheDatabaseTextAndTheScriptFileOfAView) {
     const forms::NodePtr view = tree->Nodes().find(keyOf({views, QStringLiteral("ProductNames")}));
     ASSERT_TRUE(view);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(view->item()).center());
+                      tree->visualRect(view->index()).center());
     testsupport::chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExt(0)")});
 
     const QStringList lines = contentOf(tool + QStringLiteral(".out")).split(u'\n');

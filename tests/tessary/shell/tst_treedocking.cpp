@@ -109,8 +109,8 @@ protected:
         const forms::NodePtr n = tv->Nodes().find(key);
         if (!n)
             return {-1, -1};
-        tv->scrollToItem(n->item());
-        return tv->visualItemRect(n->item()).center();
+        tv->scrollTo(n->index());
+        return tv->visualRect(n->index()).center();
     }
 
     // A click on a folder and the right arrow key.
@@ -184,7 +184,7 @@ protected:
         ASSERT_TRUE(tv->SelectedItem());
         EXPECT_EQ(tv->SelectedItem()->Key(), selectedKey);
         EXPECT_EQ(expandedNow(), expandedKeys);
-        EXPECT_TRUE(tv->visualItemRect(tv->SelectedItem()->item()).isValid());
+        EXPECT_TRUE(tv->visualRect(tv->SelectedItem()->index()).isValid());
     }
 
     // Presses the docked or free host's caption and drags it so that the

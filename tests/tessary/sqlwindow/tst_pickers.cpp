@@ -113,8 +113,8 @@ protected:
         forms::NodePtr n = tree->Nodes().find(key);
         if (!n)
             return {};
-        tree->scrollToItem(n->item());
-        return tree->visualItemRect(n->item());
+        tree->scrollTo(n->index());
+        return tree->visualRect(n->index());
     }
     void clickNode(const QString &key) {
         const QRect r = nodeRect(key);

@@ -149,11 +149,14 @@ TEST(TreeView, TagsImagesAndExpansion) {
     EXPECT_TRUE(conn->Expanded());
     EXPECT_TRUE(placeholder->Visible());
     const QImage open = tree.ImageList()->icon("open").pixmap(16, 16).toImage();
-    EXPECT_EQ(conn->item()->icon(0).pixmap(16, 16).toImage(), open) << "the expanded image shows";
+    EXPECT_EQ(qvariant_cast<QIcon>(conn->index().data(Qt::DecorationRole)).pixmap(16, 16).toImage(),
+              open)
+        << "the expanded image shows";
     conn->setExpanded(false);
     EXPECT_EQ(heard, (std::vector<QString>{"expand Z1", "collapse Z1"}));
     EXPECT_EQ(conn->Image(), Variant("conn"));
-    EXPECT_TRUE(placeholder->item()->icon(0).isNull()) << "a node without image has no icon";
+    EXPECT_TRUE(qvariant_cast<QIcon>(placeholder->index().data(Qt::DecorationRole)).isNull())
+        << "a node without image has no icon";
     EXPECT_EQ(errorOf([&] { tree.ImageList()->icon("missing"); }), 5);
 }
 
@@ -172,7 +175,7 @@ TEST(TreeView, ClicksAndKeysRaiseNodeClickButProgramsDoNot) {
     EXPECT_TRUE(a->Selected());
     QTest::keyClick(tree.viewport(), Qt::Key_Down);
     EXPECT_EQ(clicked, QStringList({"b"}));
-    const QPoint pos = tree.visualItemRect(a->item()).center();
+    const QPoint pos = tree.visualRect(a->index()).center();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, pos);
     EXPECT_EQ(clicked, QStringList({"b", "a"}));
     EXPECT_EQ(tree.HitTest(forms::pixelsToTwipsX(pos.x()), forms::pixelsToTwipsY(pos.y())), a);
@@ -292,7 +295,8 @@ TEST(TreeView, ReadingTheShapeInsideABatchSeesTheHeldNodes) {
     tree.show();
     tree.setSelectedItem(b);
     EXPECT_TRUE(b->Selected());
-    EXPECT_FALSE(b->item()->icon(0).isNull()) << "the held node's image shows";
+    EXPECT_FALSE(qvariant_cast<QIcon>(b->index().data(Qt::DecorationRole)).isNull())
+        << "the held node's image shows";
     nodes.Remove("a");
     EXPECT_EQ(folder->Children(), 2);
 }

@@ -174,7 +174,7 @@ public:
         ASSERT_TRUE(n) << "no node " << QString(key).replace(QChar(0), u'/').toStdString();
         n->EnsureVisible();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(n->item()).center());
+                          tree->visualRect(n->index()).center());
     }
     // Selects the node; a click on the node already selected would start
     // editing its name, so it is clicked only when it is not.
@@ -229,7 +229,8 @@ public:
         forms::NodePtr n = node(key);
         if (!n)
             return false;
-        const QImage seen = n->item()->icon(0).pixmap(16, 16).toImage();
+        const QImage seen =
+            qvariant_cast<QIcon>(n->index().data(Qt::DecorationRole)).pixmap(16, 16).toImage();
         return !seen.isNull() &&
                seen == tree->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
     }

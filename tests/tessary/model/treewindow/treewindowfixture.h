@@ -37,9 +37,10 @@ inline void typeLabel(forms::TreeView *tv, const QString &name) {
 
 class TreeWindowFixture {
 public:
-    // Starts the program on a fresh copy of the test database.
-    void start() {
-        file = program.makeDatabase();
+    // Starts the program on a fresh copy of the test database, or on a file
+    // the test made.
+    void start(const QString &path = {}) {
+        file = path.isEmpty() ? program.makeDatabase() : path;
         window = program.start(u'"' + file + u'"');
         ASSERT_NE(window, nullptr);
         window->resize(1024, 700);
@@ -67,8 +68,8 @@ public:
         forms::NodePtr n = node(k);
         if (!n)
             return {-1, -1};
-        tv->scrollToItem(n->item());
-        return tv->visualItemRect(n->item()).center();
+        tv->scrollTo(n->index());
+        return tv->visualRect(n->index()).center();
     }
     void click(const QString &k, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(tv->viewport(), button, {}, centerOf(k));

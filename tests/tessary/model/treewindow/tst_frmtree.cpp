@@ -37,11 +37,11 @@ TEST(TreeWindow, ExpandsWithClicksAndSelectsTheNode) {
     const QString tables = t.key({QStringLiteral("Tables")});
     t.doubleClick(tables);
     ASSERT_TRUE(t.node(tables));
-    EXPECT_TRUE(t.node(tables)->item()->isExpanded());
+    EXPECT_TRUE(t.tv->isExpanded(t.node(tables)->index()));
     EXPECT_EQ(t.tv->SelectedItem(), t.node(tables));
     QStringList texts;
-    for (int i = 0; i < t.node(tables)->item()->childCount(); ++i)
-        texts << t.node(tables)->item()->child(i)->text(0);
+    for (int i = 0; i < t.tv->model()->rowCount(t.node(tables)->index()); ++i)
+        texts << t.tv->model()->index(i, 0, t.node(tables)->index()).data().toString();
     texts.sort(Qt::CaseInsensitive);
     QStringList expected = t.catalogTables();
     expected.sort(Qt::CaseInsensitive);
@@ -102,7 +102,7 @@ TEST(TreeWindow, ContextMenuKeyShowsTheMenuBelowTheSelectedNode) {
     QMenu *menu = TreeWindowFixture::popup();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, t.window->menu(QStringLiteral("mnuTable")));
-    const QRect text = t.tv->visualItemRect(t.node(product)->item());
+    const QRect text = t.tv->visualRect(t.node(product)->index());
     const QPoint below = t.tv->viewport()->mapToGlobal(text.bottomLeft());
     EXPECT_GT(menu->pos().x(), below.x());
     // Where the screen leaves room, the menu hangs from the node's text.
@@ -415,8 +415,8 @@ TEST(TreeWindow, DroppedFilesOpenAsDatabases) {
     delete data;
     const forms::NodePtr root = t.node(tessary::RootKey);
     QStringList connections;
-    for (int i = 0; i < root->item()->childCount(); ++i)
-        connections << root->item()->child(i)->text(0);
+    for (int i = 0; i < t.tv->model()->rowCount(root->index()); ++i)
+        connections << t.tv->model()->index(i, 0, root->index()).data().toString();
     EXPECT_EQ(connections.size(), 2);
     EXPECT_TRUE(connections.last().contains(QStringLiteral("other.sqlite")))
         << connections.join(u',').toStdString();

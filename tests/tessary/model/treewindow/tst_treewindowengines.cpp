@@ -59,9 +59,8 @@ protected:
         forms::TreeView *tv = window->tv1();
         forms::NodePtr n = node(k);
         ASSERT_TRUE(n) << "no node " << k.toStdString();
-        tv->scrollToItem(n->item());
-        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {},
-                          tv->visualItemRect(n->item()).center());
+        tv->scrollTo(n->index());
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, tv->visualRect(n->index()).center());
     }
     void expand(const QString &k) {
         click(k);
