@@ -178,8 +178,8 @@ public:
     void openFromTree(const std::function<void()> &startClocks) {
         forms::TreeView *tv = m_window->treeView();
         const forms::NodePtr node = tv->Nodes().find(m_tableKey);
-        tv->scrollToItem(node->item());
-        const QPoint at = tv->visualItemRect(node->item()).center();
+        tv->scrollTo(node->index());
+        const QPoint at = tv->visualRect(node->index()).center();
         QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, at);
         startClocks();
         QTest::mouseDClick(tv->viewport(), Qt::LeftButton, {}, at);
