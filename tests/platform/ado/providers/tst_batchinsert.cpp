@@ -275,6 +275,42 @@ TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
     EXPECT_EQ(total, 298u);
 }
 
+TEST_P(BatchInserts, ReadRecordsGivesTheValuesTheRecordsetShowsInItsOwnOrder) {
+    makeTable(QStringLiteral("bi_shown"),
+              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(40)"));
+    db.connection->BeginTrans();
+    for (int i = 1; i <= 120; ++i)
+        db.execute(QStringLiteral("INSERT INTO bi_shown (id, name) VALUES (?, ?)"),
+                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
+    db.connection->CommitTrans();
+    RecordsetPtr rs = keyset(QStringLiteral("SELECT id, name FROM bi_shown ORDER BY id"));
+    // Changed through the recordset, and behind its back after its row was read.
+    rs->Find(QStringLiteral("id = 5"));
+    rs->Fields()->Item(V(1))->setValue(V(QStringLiteral("Jökulsárlón 茶 'five'")));
+    rs->Update();
+    rs->Find(QStringLiteral("id = 9"));
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(V(1))->Value()), QStringLiteral("n9"));
+    db.execute(QStringLiteral("UPDATE bi_shown SET name = ? WHERE id = 9"),
+               {V(QStringLiteral("nine, later"))});
+    rs->MoveFirst();
+    std::vector<Row> rows;
+    std::vector<V> bookmarks;
+    ASSERT_EQ(readRecords(*rs, 200, rows, &bookmarks), 120u);
+    EXPECT_EQ(vb::CStr(rows[4][1]), QStringLiteral("Jökulsárlón 茶 'five'"));
+    EXPECT_EQ(vb::CStr(rows[8][1]), QStringLiteral("nine, later"));
+    EXPECT_EQ(vb::CStr(rows[119][1]), QStringLiteral("n120"));
+    EXPECT_TRUE(rs->EOF_());
+
+    // Sorted the other way: the records in the order the recordset shows them.
+    rs->setSort(QStringLiteral("id DESC"));
+    rs->MoveFirst();
+    ASSERT_EQ(readRecords(*rs, 50, rows, &bookmarks), 50u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(vb::CLng(rows[i][0]), 120 - std::int32_t(i));
+    rs->setBookmark(bookmarks[10]);
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), 110);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BatchInserts, testing::ValuesIn(engines), engineName);
 
 } // namespace
