@@ -21,6 +21,16 @@ protected:
         rs->Open(V(sql), V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
         return rs;
     }
+    // A table of n records (id 1 to n, name "n<id>") open in a keyset.
+    RecordsetPtr numbered(const QString &table, int n) {
+        makeTable(table, QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(40)"));
+        db.connection->BeginTrans();
+        for (int i = 1; i <= n; ++i)
+            db.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                       {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
+        db.connection->CommitTrans();
+        return keyset(QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(table));
+    }
     // Every row of a query, each value with its type, read field by field.
     std::vector<Row> rowsOf(const QString &sql) {
         std::vector<Row> rows;
@@ -225,14 +235,7 @@ TEST_P(BatchInserts, ThePreparedStatementsAreReusedForEveryBatch) {
 }
 
 TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
-    makeTable(QStringLiteral("bi_read"),
-              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20)"));
-    db.connection->BeginTrans();
-    for (int i = 1; i <= 300; ++i)
-        db.execute(QStringLiteral("INSERT INTO bi_read (id, name) VALUES (?, ?)"),
-                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
-    db.connection->CommitTrans();
-    RecordsetPtr rs = keyset(QStringLiteral("SELECT id, name FROM bi_read ORDER BY id"));
+    RecordsetPtr rs = numbered(QStringLiteral("bi_read"), 300);
     rs->Move(9); // on id 10
     // Deleted through the recordset, and behind its back.
     rs->Find(QStringLiteral("id = 20"));
@@ -276,14 +279,7 @@ TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
 }
 
 TEST_P(BatchInserts, ReadRecordsGivesTheValuesTheRecordsetShowsInItsOwnOrder) {
-    makeTable(QStringLiteral("bi_shown"),
-              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(40)"));
-    db.connection->BeginTrans();
-    for (int i = 1; i <= 120; ++i)
-        db.execute(QStringLiteral("INSERT INTO bi_shown (id, name) VALUES (?, ?)"),
-                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
-    db.connection->CommitTrans();
-    RecordsetPtr rs = keyset(QStringLiteral("SELECT id, name FROM bi_shown ORDER BY id"));
+    RecordsetPtr rs = numbered(QStringLiteral("bi_shown"), 120);
     // Changed through the recordset, and behind its back after its row was read.
     rs->Find(QStringLiteral("id = 5"));
     rs->Fields()->Item(V(1))->setValue(V(QStringLiteral("Jökulsárlón 茶 'five'")));
