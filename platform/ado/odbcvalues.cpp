@@ -125,6 +125,18 @@ bool readAll(SQLHSTMT s, SQLUSMALLINT i, SQLSMALLINT cType, QByteArray &out) {
     return true;
 }
 
+// Day 0 of dates, as a day of Qt's calendar.
+const qint64 EpochJulian = QDate(1899, 12, 30).toJulianDay();
+
+// The date of the parts as the engine gave them, to the millisecond, with no
+// local time between (see timestampOf).
+vb::Date dateOfTimestamp(const SQL_TIMESTAMP_STRUCT &v) {
+    const QDate day(v.year, v.month, v.day);
+    const QTime time(v.hour, v.minute, v.second, int(v.fraction / 1000000));
+    return vb::dateFromLinear(double(day.toJulianDay() - EpochJulian) +
+                              time.msecsSinceStartOfDay() / 86400000.0);
+}
+
 // The date's parts to the millisecond, as written: no local time between,
 // whose clock changes would move a time that does not exist on it.
 SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
@@ -133,9 +145,8 @@ SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
     const std::int64_t ms = std::llround(vb::linearDays(date) * 86400000.0);
     const std::int64_t dayNo = ms >= 0 ? ms / 86400000 : -((-ms + 86400000 - 1) / 86400000);
     const auto msOfDay = std::int64_t(ms - dayNo * 86400000);
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
     int year = 0, month = 0, day = 0;
-    QDate::fromJulianDay(epoch + dayNo).getDate(&year, &month, &day);
+    QDate::fromJulianDay(EpochJulian + dayNo).getDate(&year, &month, &day);
     SQL_TIMESTAMP_STRUCT v{};
     v.year = SQLSMALLINT(year);
     v.month = SQLUSMALLINT(month);
@@ -298,9 +309,7 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
         SQL_TIMESTAMP_STRUCT v{};
         if (!get(SQL_C_TYPE_TIMESTAMP, &v, 0))
             return null;
-        const QDateTime dt(QDate(v.year, v.month, v.day),
-                           QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000)));
-        return vb::Variant(vb::fromQDateTime(dt));
+        return vb::Variant(dateOfTimestamp(v));
     }
     case adBinary:
     case adVarBinary:

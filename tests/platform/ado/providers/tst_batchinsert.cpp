@@ -6,6 +6,9 @@
 #include "platform/ado/recordsetrows.h"
 #include "platform/vb/datetime.h"
 
+#include <cmath>
+#include <ctime>
+
 using namespace ado;
 using namespace enginetest;
 
@@ -305,6 +308,59 @@ TEST_P(BatchInserts, ReadRecordsGivesTheValuesTheRecordsetShowsInItsOwnOrder) {
         EXPECT_EQ(vb::CLng(rows[i][0]), 120 - std::int32_t(i));
     rs->setBookmark(bookmarks[10]);
     EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), 110);
+}
+
+// The process's local clock for a while.
+struct LocalClock {
+    explicit LocalClock(const char *zone)
+        : kept(qgetenv("TZ")), had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalClock() {
+        if (had)
+            qputenv("TZ", kept);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray kept;
+    bool had;
+};
+
+std::int64_t millisecondsOf(const V &v) {
+    return std::llround(vb::linearDays(v.date()) * 86400000.0);
+}
+
+TEST_P(BatchInserts, DatesKeepEveryPartWhateverTheLocalClockSkipsOrRepeats) {
+    const LocalClock clock("Europe/Berlin");
+    makeTable(
+        QStringLiteral("bi_clock"),
+        QStringLiteral("id INTEGER PRIMARY KEY, d %1")
+            .arg(QLatin1String(
+                PerEngine<const char *>{"DATETIME", "TIMESTAMP(3)", "DATETIME(3)"}.of(engine()))));
+    const auto at = [](int y, int m, int d, int h, int n, int s, int ms) {
+        return V(vb::dateFromLinear(vb::linearDays(vb::DateSerial(y, m, d)) +
+                                    (((h * 60 + n) * 60 + s) * 1000 + ms) / 86400000.0));
+    };
+    const std::vector<Row> rows{
+        {V(std::int32_t(1)), at(2024, 3, 31, 2, 30, 0, 250)},  // skipped by the clock
+        {V(std::int32_t(2)), at(2024, 10, 27, 2, 30, 0, 0)},   // the clock's repeated hour
+        {V(std::int32_t(3)), at(1850, 6, 1, 13, 45, 10, 500)}, // before day 0
+        {V(std::int32_t(4)), at(2099, 12, 31, 23, 59, 59, 999)},
+        {V(std::int32_t(5)), at(1899, 12, 30, 0, 0, 0, 1)},
+    };
+    BatchInsert insert(db.connection, QStringLiteral("bi_clock"),
+                       {QStringLiteral("id"), QStringLiteral("d")});
+    std::size_t done = 0;
+    insert.insert(rows, done);
+    ASSERT_EQ(done, rows.size());
+    const std::vector<Row> read = rowsOf(QStringLiteral("SELECT id, d FROM bi_clock ORDER BY id"));
+    ASSERT_EQ(read.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(read[i][1].varType(), vb::vbDate) << "row " << i + 1;
+        EXPECT_EQ(millisecondsOf(read[i][1]), millisecondsOf(rows[i][1])) << "row " << i + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchInserts, testing::ValuesIn(engines), engineName);
