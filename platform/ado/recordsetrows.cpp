@@ -1,6 +1,7 @@
 #include "platform/ado/recordsetrows.h"
 
 #include "platform/ado/rowwindow.h"
+#include "platform/vb/err.h"
 
 namespace ado {
 
@@ -28,9 +29,11 @@ std::size_t readByFields(Recordset &recordset, std::size_t max, std::vector<Row>
     const auto width = std::size_t(recordset.Fields()->Count());
     std::size_t count = 0;
     walkRecords(recordset, max, count, [&](int) {
-        Row &row = rows.emplace_back(width);
+        // A record that cannot be read leaves nothing of itself in rows.
+        Row row(width);
         for (std::size_t i = 0; i < width; ++i)
             row[i] = recordset.fieldValue(int(i));
+        rows.push_back(std::move(row));
         if (bookmarks)
             bookmarks->push_back(recordset.Bookmark());
     });
@@ -46,11 +49,14 @@ std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t 
                        std::vector<Row> &spare) {
     const auto width = std::size_t(recordset.Fields()->Count());
     std::vector<RowKey> keys;
+    vb::Variant first;               // the first record of the pass
     std::vector<std::size_t> places; // the place in rows of each key's row
     const std::size_t before = rows.size();
     std::size_t count = 0;
     walkRecords(recordset, max, count, [&](int status) {
         const vb::Variant bookmark = recordset.Bookmark();
+        if (first.isEmpty())
+            first = bookmark;
         const std::size_t place = before + count;
         // Rows of an earlier step are reused, their values overwritten.
         if (spare.empty()) {
@@ -78,10 +84,20 @@ std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t 
         read[i].swap(rows[places[i]]);
     std::vector<bool> found;
     const auto call = [&] { readRows(store.rowset(), keys, read, found); };
-    if (const ConnectionPtr connection = recordset.activeConnection())
-        connection->call(call);
-    else
-        call();
+    try {
+        if (const ConnectionPtr connection = recordset.activeConnection())
+            connection->call(call);
+        else
+            call();
+    } catch (const vb::VbError &) {
+        // Nothing of the pass is given: back on its first record, for the
+        // caller to read field by field up to the one that cannot be read.
+        rows.resize(before);
+        if (bookmarks)
+            bookmarks->resize(before);
+        recordset.setBookmark(first);
+        throw;
+    }
     // A row gone from the table since its key was read is passed by, as the
     // recordset passes it by.
     std::vector<bool> gone(count, false);
@@ -127,10 +143,17 @@ std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> 
     const RowStore *store = recordset.store();
     if (store && store->mode() == RowStore::Mode::Keyset && store->keyed() &&
         recordset.EditMode() == adEditNone) {
-        // Rows found gone leave room for more records.
-        while (rows.size() < max && !recordset.EOF_())
-            readByKeys(recordset, *store, max - rows.size(), rows, bookmarks, spare);
-        return rows.size();
+        try {
+            // Rows found gone leave room for more records.
+            while (rows.size() < max && !recordset.EOF_())
+                readByKeys(recordset, *store, max - rows.size(), rows, bookmarks, spare);
+            return rows.size();
+        } catch (const vb::VbError &) {
+            // The rows read so far, and the rest one record at a time, which
+            // stops at the one that fails with the recordset standing on it.
+            readByFields(recordset, max - rows.size(), rows, bookmarks);
+            return rows.size();
+        }
     }
     return readByFields(recordset, max, rows, bookmarks);
 }

@@ -310,6 +310,24 @@ TEST_P(BatchInserts, ReadRecordsGivesTheValuesTheRecordsetShowsInItsOwnOrder) {
     EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), 110);
 }
 
+TEST_P(BatchInserts, ReadRecordsStopsOnTheFirstRecordItCannotRead) {
+    if (QLatin1String(engine().name) != QLatin1String("SQLite"))
+        GTEST_SKIP() << "a server holds the table while its rows are being read";
+    RecordsetPtr rs = numbered(QStringLiteral("bi_gone"), 300);
+    rs->Move(5); // on id 6: the records around it are read
+    const long standing = vb::CLng(rs->Fields()->Item(V(0))->Value());
+    db.execute(QStringLiteral("DROP TABLE bi_gone"));
+    std::vector<Row> rows;
+    std::vector<V> bookmarks;
+    EXPECT_THROW(readRecords(*rs, 200, rows, &bookmarks), vb::VbError);
+    // The records read before it were the ones the recordset still held,
+    // from the one it stood on, and it stands on the first it could not read.
+    ASSERT_FALSE(rs->EOF_());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(vb::CLng(rows.front()[0]), standing);
+    EXPECT_EQ(long(rs->AbsolutePosition()), standing + long(rows.size()));
+}
+
 // The process's local clock for a while.
 struct LocalClock {
     explicit LocalClock(const char *zone)
