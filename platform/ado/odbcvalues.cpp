@@ -3,10 +3,12 @@
 #include "platform/ado/odbcdialect.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/err.h"
 
 #include <QDate>
 #include <QTime>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -121,6 +123,40 @@ bool readAll(SQLHSTMT s, SQLUSMALLINT i, SQLSMALLINT cType, QByteArray &out) {
             break;
     }
     return true;
+}
+
+// Day 0 of dates, as a day of Qt's calendar.
+const qint64 EpochJulian = QDate(1899, 12, 30).toJulianDay();
+
+// The date of the parts as the engine gave them, to the millisecond, with no
+// local time between (see timestampOf).
+vb::Date dateOfTimestamp(const SQL_TIMESTAMP_STRUCT &v) {
+    const QDate day(v.year, v.month, v.day);
+    const QTime time(v.hour, v.minute, v.second, int(v.fraction / 1000000));
+    return vb::dateFromLinear(double(day.toJulianDay() - EpochJulian) +
+                              time.msecsSinceStartOfDay() / 86400000.0);
+}
+
+// The date's parts to the millisecond, as written: no local time between,
+// whose clock changes would move a time that does not exist on it.
+SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
+    if (!vb::isValidDate(date))
+        vb::raiseError(6);
+    const std::int64_t ms = std::llround(vb::linearDays(date) * 86400000.0);
+    const std::int64_t dayNo = ms >= 0 ? ms / 86400000 : -((-ms + 86400000 - 1) / 86400000);
+    const auto msOfDay = std::int64_t(ms - dayNo * 86400000);
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(EpochJulian + dayNo).getDate(&year, &month, &day);
+    SQL_TIMESTAMP_STRUCT v{};
+    v.year = SQLSMALLINT(year);
+    v.month = SQLUSMALLINT(month);
+    v.day = SQLUSMALLINT(day);
+    v.hour = SQLUSMALLINT(msOfDay / 3600000);
+    v.minute = SQLUSMALLINT(msOfDay / 60000 % 60);
+    v.second = SQLUSMALLINT(msOfDay / 1000 % 60);
+    // The milliseconds too, as the value read back holds them.
+    v.fraction = SQLUINTEGER(msOfDay % 1000) * 1000000u;
+    return v;
 }
 
 } // namespace
@@ -273,9 +309,7 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
         SQL_TIMESTAMP_STRUCT v{};
         if (!get(SQL_C_TYPE_TIMESTAMP, &v, 0))
             return null;
-        const QDateTime dt(QDate(v.year, v.month, v.day),
-                           QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000)));
-        return vb::Variant(vb::fromQDateTime(dt));
+        return vb::Variant(dateOfTimestamp(v));
     }
     case adBinary:
     case adVarBinary:
@@ -365,16 +399,7 @@ void ParameterBinder::convert(const vb::Variant &value, ParameterValue &slot) co
         break;
     }
     case vb::vbDate: {
-        const QDateTime dt = vb::toQDateTime(value.date());
-        SQL_TIMESTAMP_STRUCT v{};
-        v.year = SQLSMALLINT(dt.date().year());
-        v.month = SQLUSMALLINT(dt.date().month());
-        v.day = SQLUSMALLINT(dt.date().day());
-        v.hour = SQLUSMALLINT(dt.time().hour());
-        v.minute = SQLUSMALLINT(dt.time().minute());
-        v.second = SQLUSMALLINT(dt.time().second());
-        // The milliseconds too, as the value read back holds them.
-        v.fraction = SQLUINTEGER(dt.time().msec()) * 1000000u;
+        SQL_TIMESTAMP_STRUCT v = timestampOf(value.date());
         cType = SQL_C_TYPE_TIMESTAMP;
         sqlType = SQL_TYPE_TIMESTAMP;
         columnSize = v.fraction ? 23 : 19;

@@ -1,27 +1,161 @@
 #include "platform/ado/recordsetrows.h"
 
+#include "platform/ado/rowwindow.h"
+#include "platform/vb/err.h"
+
 namespace ado {
+
+namespace {
+
+// Moves past the records up to max, telling for each (not deleted) its slot
+// and whether its values are the table's own (unchanged since read).
+template <class F>
+void walkRecords(Recordset &recordset, std::size_t max, std::size_t &count, F &&each) {
+    count = 0;
+    while (count < max && !recordset.EOF_()) {
+        const int status = recordset.Status();
+        // A record deleted here or behind the recordset's back is none to read.
+        if (!(status & (adRecDeleted | adRecDBDeleted))) {
+            each(status);
+            ++count;
+        }
+        recordset.MoveNext();
+    }
+}
+
+// The plain way: every value through the recordset, as a field shows it.
+std::size_t readByFields(Recordset &recordset, std::size_t max, std::vector<Row> &rows,
+                         std::vector<vb::Variant> *bookmarks) {
+    const auto width = std::size_t(recordset.Fields()->Count());
+    std::size_t count = 0;
+    walkRecords(recordset, max, count, [&](int) {
+        // A record that cannot be read leaves nothing of itself in rows.
+        Row row(width);
+        for (std::size_t i = 0; i < width; ++i)
+            row[i] = recordset.fieldValue(int(i));
+        rows.push_back(std::move(row));
+        if (bookmarks)
+            bookmarks->push_back(recordset.Bookmark());
+    });
+    return count;
+}
+
+// A keyset: the records' rows read by their keys straight into rows, a
+// window of keys a statement, past the recordset's own cache of rows, which
+// would only copy them once more. A record changed here and not yet sent is
+// read through the recordset, which holds its values.
+std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t max,
+                       std::vector<Row> &rows, std::vector<vb::Variant> *bookmarks,
+                       std::vector<Row> &spare) {
+    const auto width = std::size_t(recordset.Fields()->Count());
+    std::vector<RowKey> keys;
+    vb::Variant first;               // the first record of the pass
+    std::vector<std::size_t> places; // the place in rows of each key's row
+    const std::size_t before = rows.size();
+    std::size_t count = 0;
+    walkRecords(recordset, max, count, [&](int status) {
+        const vb::Variant bookmark = recordset.Bookmark();
+        if (first.isEmpty())
+            first = bookmark;
+        const std::size_t place = before + count;
+        // Rows of an earlier step are reused, their values overwritten.
+        if (spare.empty()) {
+            rows.emplace_back();
+        } else {
+            rows.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+        if (status == adRecUnmodified) {
+            keys.push_back(store.key(std::uint32_t(bookmark.numericValue()) - 1));
+            places.push_back(place);
+        } else {
+            Row &row = rows[place];
+            row.resize(width);
+            for (std::size_t i = 0; i < width; ++i)
+                row[i] = recordset.fieldValue(int(i));
+        }
+        if (bookmarks)
+            bookmarks->push_back(bookmark);
+    });
+    if (keys.empty())
+        return count;
+    std::vector<Row> read(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        read[i].swap(rows[places[i]]);
+    std::vector<bool> found;
+    const auto call = [&] { readRows(store.rowset(), keys, read, found); };
+    try {
+        if (const ConnectionPtr connection = recordset.activeConnection())
+            connection->call(call);
+        else
+            call();
+    } catch (const vb::VbError &) {
+        // Nothing of the pass is given: back on its first record, for the
+        // caller to read field by field up to the one that cannot be read.
+        rows.resize(before);
+        if (bookmarks)
+            bookmarks->resize(before);
+        recordset.setBookmark(first);
+        throw;
+    }
+    // A row gone from the table since its key was read is passed by, as the
+    // recordset passes it by.
+    std::vector<bool> gone(count, false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        read[i].swap(rows[places[i]]);
+        if (!found[i])
+            gone[places[i] - before] = true;
+    }
+    std::size_t kept = before;
+    for (std::size_t i = before; i < rows.size(); ++i) {
+        if (gone[i - before])
+            continue;
+        if (kept != i) {
+            rows[kept].swap(rows[i]);
+            if (bookmarks)
+                (*bookmarks)[kept] = (*bookmarks)[i];
+        }
+        ++kept;
+    }
+    for (std::size_t i = kept; i < rows.size(); ++i)
+        spare.push_back(std::move(rows[i]));
+    rows.resize(kept);
+    if (bookmarks)
+        bookmarks->resize(kept);
+    return kept - before;
+}
+
+} // namespace
 
 std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> &rows,
                         std::vector<vb::Variant> *bookmarks) {
+    // The rows of the last call are kept for their room (their vectors and
+    // strings' blocks come back to the allocator in the same sizes).
+    std::vector<Row> spare;
+    spare.reserve(rows.size());
+    for (Row &row : rows)
+        spare.push_back(std::move(row));
     rows.clear();
     if (bookmarks)
         bookmarks->clear();
     if (recordset.BOF() && !recordset.EOF_())
         recordset.MoveFirst();
-    const auto width = std::size_t(recordset.Fields()->Count());
-    while (rows.size() < max && !recordset.EOF_()) {
-        Row &row = rows.emplace_back(width);
-        for (std::size_t i = 0; i < width; ++i)
-            row[i] = recordset.fieldValue(int(i));
-        // A record deleted here or behind the recordset's back is none to read.
-        if (recordset.Status() & (adRecDeleted | adRecDBDeleted))
-            rows.pop_back();
-        else if (bookmarks)
-            bookmarks->push_back(recordset.Bookmark());
-        recordset.MoveNext();
+    const RowStore *store = recordset.store();
+    if (store && store->mode() == RowStore::Mode::Keyset && store->keyed() &&
+        recordset.EditMode() == adEditNone) {
+        try {
+            // Rows found gone leave room for more records.
+            while (rows.size() < max && !recordset.EOF_())
+                readByKeys(recordset, *store, max - rows.size(), rows, bookmarks, spare);
+            return rows.size();
+        } catch (const vb::VbError &) {
+            // The rows read so far, and the rest one record at a time, which
+            // stops at the one that fails with the recordset standing on it.
+            readByFields(recordset, max - rows.size(), rows, bookmarks);
+            return rows.size();
+        }
     }
-    return rows.size();
+    return readByFields(recordset, max, rows, bookmarks);
 }
 
 } // namespace ado

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <utility>
 #include <vector>
 
 namespace ado::sqlite {
@@ -20,8 +21,11 @@ private:
     DatabasePtr m_database;
     Statement m_statement;
     int m_parameters = 0;
-    bool m_changes = false;          // the statement changes rows: their count is told
-    std::vector<QByteArray> m_texts; // the texts bound for the run
+    bool m_changes = false; // the statement changes rows: their count is told
+    // The texts bound for the run as UTF-8, one after another, and where
+    // each parameter's text starts and ends in it.
+    QByteArray m_texts;
+    std::vector<std::pair<qsizetype, qsizetype>> m_textSpans;
 };
 
 } // namespace ado::sqlite

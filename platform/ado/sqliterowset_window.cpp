@@ -39,7 +39,8 @@ void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &r
         m_readRange = prepare(select + QStringLiteral("%1 BETWEEN ?1 AND ?2").arg(key));
     }
     db();
-    rows.assign(keys.size(), Row());
+    // Rows given are reused: their values are overwritten.
+    rows.resize(keys.size());
     found.assign(keys.size(), false);
     // The keys of one window with their places, sorted for finding a row's.
     std::vector<std::pair<std::int64_t, std::size_t>> places;

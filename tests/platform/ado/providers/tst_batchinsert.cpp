@@ -6,6 +6,9 @@
 #include "platform/ado/recordsetrows.h"
 #include "platform/vb/datetime.h"
 
+#include <cmath>
+#include <ctime>
+
 using namespace ado;
 using namespace enginetest;
 
@@ -20,6 +23,16 @@ protected:
         RecordsetPtr rs = Recordset::create();
         rs->Open(V(sql), V(db.connection), adOpenKeyset, adLockOptimistic, adCmdText);
         return rs;
+    }
+    // A table of n records (id 1 to n, name "n<id>") open in a keyset.
+    RecordsetPtr numbered(const QString &table, int n) {
+        makeTable(table, QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(40)"));
+        db.connection->BeginTrans();
+        for (int i = 1; i <= n; ++i)
+            db.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                       {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
+        db.connection->CommitTrans();
+        return keyset(QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(table));
     }
     // Every row of a query, each value with its type, read field by field.
     std::vector<Row> rowsOf(const QString &sql) {
@@ -225,14 +238,7 @@ TEST_P(BatchInserts, ThePreparedStatementsAreReusedForEveryBatch) {
 }
 
 TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
-    makeTable(QStringLiteral("bi_read"),
-              QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(20)"));
-    db.connection->BeginTrans();
-    for (int i = 1; i <= 300; ++i)
-        db.execute(QStringLiteral("INSERT INTO bi_read (id, name) VALUES (?, ?)"),
-                   {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i))});
-    db.connection->CommitTrans();
-    RecordsetPtr rs = keyset(QStringLiteral("SELECT id, name FROM bi_read ORDER BY id"));
+    RecordsetPtr rs = numbered(QStringLiteral("bi_read"), 300);
     rs->Move(9); // on id 10
     // Deleted through the recordset, and behind its back.
     rs->Find(QStringLiteral("id = 20"));
@@ -273,6 +279,106 @@ TEST_P(BatchInserts, ReadRecordsGoesOnFromTheCurrentRecordAndSkipsDeletedOnes) {
         total += rows.size();
     }
     EXPECT_EQ(total, 298u);
+}
+
+TEST_P(BatchInserts, ReadRecordsGivesTheValuesTheRecordsetShowsInItsOwnOrder) {
+    RecordsetPtr rs = numbered(QStringLiteral("bi_shown"), 120);
+    // Changed through the recordset, and behind its back after its row was read.
+    rs->Find(QStringLiteral("id = 5"));
+    rs->Fields()->Item(V(1))->setValue(V(QStringLiteral("Jökulsárlón 茶 'five'")));
+    rs->Update();
+    rs->Find(QStringLiteral("id = 9"));
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(V(1))->Value()), QStringLiteral("n9"));
+    db.execute(QStringLiteral("UPDATE bi_shown SET name = ? WHERE id = 9"),
+               {V(QStringLiteral("nine, later"))});
+    rs->MoveFirst();
+    std::vector<Row> rows;
+    std::vector<V> bookmarks;
+    ASSERT_EQ(readRecords(*rs, 200, rows, &bookmarks), 120u);
+    EXPECT_EQ(vb::CStr(rows[4][1]), QStringLiteral("Jökulsárlón 茶 'five'"));
+    EXPECT_EQ(vb::CStr(rows[8][1]), QStringLiteral("nine, later"));
+    EXPECT_EQ(vb::CStr(rows[119][1]), QStringLiteral("n120"));
+    EXPECT_TRUE(rs->EOF_());
+
+    // Sorted the other way: the records in the order the recordset shows them.
+    rs->setSort(QStringLiteral("id DESC"));
+    rs->MoveFirst();
+    ASSERT_EQ(readRecords(*rs, 50, rows, &bookmarks), 50u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(vb::CLng(rows[i][0]), 120 - std::int32_t(i));
+    rs->setBookmark(bookmarks[10]);
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(V(0))->Value()), 110);
+}
+
+TEST_P(BatchInserts, ReadRecordsStopsOnTheFirstRecordItCannotRead) {
+    if (QLatin1String(engine().name) != QLatin1String("SQLite"))
+        GTEST_SKIP() << "a server holds the table while its rows are being read";
+    RecordsetPtr rs = numbered(QStringLiteral("bi_gone"), 300);
+    rs->Move(5); // on id 6: the records around it are read
+    const long standing = vb::CLng(rs->Fields()->Item(V(0))->Value());
+    db.execute(QStringLiteral("DROP TABLE bi_gone"));
+    std::vector<Row> rows;
+    std::vector<V> bookmarks;
+    EXPECT_THROW(readRecords(*rs, 200, rows, &bookmarks), vb::VbError);
+    // The records read before it were the ones the recordset still held,
+    // from the one it stood on, and it stands on the first it could not read.
+    ASSERT_FALSE(rs->EOF_());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(vb::CLng(rows.front()[0]), standing);
+    EXPECT_EQ(long(rs->AbsolutePosition()), standing + long(rows.size()));
+}
+
+// The process's local clock for a while.
+struct LocalClock {
+    explicit LocalClock(const char *zone)
+        : kept(qgetenv("TZ")), had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalClock() {
+        if (had)
+            qputenv("TZ", kept);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray kept;
+    bool had;
+};
+
+std::int64_t millisecondsOf(const V &v) {
+    return std::llround(vb::linearDays(v.date()) * 86400000.0);
+}
+
+TEST_P(BatchInserts, DatesKeepEveryPartWhateverTheLocalClockSkipsOrRepeats) {
+    const LocalClock clock("Europe/Berlin");
+    makeTable(
+        QStringLiteral("bi_clock"),
+        QStringLiteral("id INTEGER PRIMARY KEY, d %1")
+            .arg(QLatin1String(
+                PerEngine<const char *>{"DATETIME", "TIMESTAMP(3)", "DATETIME(3)"}.of(engine()))));
+    const auto at = [](int y, int m, int d, int h, int n, int s, int ms) {
+        return V(vb::dateFromLinear(vb::linearDays(vb::DateSerial(y, m, d)) +
+                                    (((h * 60 + n) * 60 + s) * 1000 + ms) / 86400000.0));
+    };
+    const std::vector<Row> rows{
+        {V(std::int32_t(1)), at(2024, 3, 31, 2, 30, 0, 250)},  // skipped by the clock
+        {V(std::int32_t(2)), at(2024, 10, 27, 2, 30, 0, 0)},   // the clock's repeated hour
+        {V(std::int32_t(3)), at(1850, 6, 1, 13, 45, 10, 500)}, // before day 0
+        {V(std::int32_t(4)), at(2099, 12, 31, 23, 59, 59, 999)},
+        {V(std::int32_t(5)), at(1899, 12, 30, 0, 0, 0, 1)},
+    };
+    BatchInsert insert(db.connection, QStringLiteral("bi_clock"),
+                       {QStringLiteral("id"), QStringLiteral("d")});
+    std::size_t done = 0;
+    insert.insert(rows, done);
+    ASSERT_EQ(done, rows.size());
+    const std::vector<Row> read = rowsOf(QStringLiteral("SELECT id, d FROM bi_clock ORDER BY id"));
+    ASSERT_EQ(read.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(read[i][1].varType(), vb::vbDate) << "row " << i + 1;
+        EXPECT_EQ(millisecondsOf(read[i][1]), millisecondsOf(rows[i][1])) << "row " << i + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchInserts, testing::ValuesIn(engines), engineName);
