@@ -8,7 +8,8 @@ namespace ado {
 // first when before it), the value of every field a row, and moves past
 // them (to EOF after the last record); the bookmark of each record too when
 // asked. Records deleted since they were fetched are passed by. Returns the
-// records read: 0 at EOF.
+// records read: 0 at EOF. A record that cannot be read raises, with the
+// records before it in rows and the recordset standing on it.
 std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> &rows,
                         std::vector<vb::Variant> *bookmarks = nullptr);
 

@@ -22,8 +22,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <optional>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace tessary {
@@ -204,18 +206,31 @@ void frmExportPrivate::runStep() {
 bool frmExportPrivate::ExportRecords() {
     // The step's records, read together, and their values as the
     // destination's columns take them.
+    std::optional<vb::ErrInfo> unreadable;
     try {
         ado::readRecords(*mrsSource, StepRecords, m_records, &m_bookmarks);
     } catch (...) {
         vb::takeCurrentException();
+        unreadable = vb::Err().info();
+        vb::Err().Clear();
+    }
+    // The records read before one that cannot be read go first: the copy
+    // goes on from that one, and they would never be sent otherwise.
+    if (!sendRecords())
+        return false;
+    if (unreadable) {
         // The source cannot be read here: the record is a bad one, which
         // skipping all bad records passes by.
+        vb::Err().set(*unreadable);
         if (!ExportRecord({}))
             return false;
         vb::resumeNext([&] { mrsSource->MoveNext(); });
         vb::Err().Clear();
-        return true;
     }
+    return true;
+}
+
+bool frmExportPrivate::sendRecords() {
     // Every field to the column of its place: the records go as they were
     // read; otherwise each record's values in the order of the columns.
     bool asRead = mSourceFields.size() == (m_records.empty() ? 0 : m_records.front().size());

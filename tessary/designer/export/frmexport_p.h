@@ -58,6 +58,7 @@ public:
     void runStep();
     // Copies the next step's records; false when the copy waits on a bad one.
     bool ExportRecords();
+    bool sendRecords(); // the records read, to the destination
     // A record failed (the refused one at that bookmark; Empty when the
     // source could not be read): counted, and unless all bad records are
     // skipped (then true) the copy waits on it with the error shown.
