@@ -285,8 +285,7 @@ void serverPart(Program &program, const QString &source, long rows) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const long rows = args.size() > 1 ? args.at(1).toLong() : 1000000;

@@ -255,8 +255,7 @@ void serverLine(const ServerEngine &engine, int tables) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const int tables = argc > 1 ? std::atoi(argv[1]) : 10000;
     // The first level only: the dialect's objects come with professional mode.

@@ -3,6 +3,7 @@
 // What the benchmarks share: a table of generated rows in a SQLite file,
 // elapsed milliseconds, and medians.
 
+#include <QByteArray>
 #include <QElapsedTimer>
 
 #include <QString>
@@ -13,6 +14,13 @@
 #include <sqlite3.h>
 
 namespace bench {
+
+// Offscreen, unless the caller chose a platform: the figures are the same
+// on a desktop, and the runs need none. Before the application is made.
+inline void offscreenUnlessChosen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 inline double msSince(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
