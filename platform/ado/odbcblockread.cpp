@@ -12,9 +12,11 @@ namespace {
 
 enum class Kind { Text, Short, Long };
 
-// Longest text, in characters, a bound column takes; longer ones are read
-// cell by cell.
+// Characters a bound text takes: its column's size, at most the longest
+// (a longer value sends the whole result to be read cell by cell), or a
+// name's length where the driver tells no size (MariaDB's NULL columns).
 constexpr std::int32_t LongestBoundText = 1024;
+constexpr std::int32_t UnsizedText = 256;
 // Rows a fetch, and the most bytes the arrays of a fetch take.
 constexpr SQLULEN RowsAFetch = 512;
 constexpr std::size_t MostBytes = 4 << 20;
@@ -25,9 +27,9 @@ std::optional<Kind> kindOf(const ColumnInfo &c) {
     case adVarChar:
     case adWChar:
     case adVarWChar:
-        if (c.definedSize > 0 && c.definedSize <= LongestBoundText && !(c.attributes & adFldLong))
-            return Kind::Text;
-        return std::nullopt;
+        if (c.attributes & adFldLong)
+            return std::nullopt;
+        return Kind::Text;
     case adTinyInt:
     case adSmallInt:
         return Kind::Short;
@@ -60,8 +62,10 @@ SQLLEN widthOf(const ColumnInfo &c, Kind kind) {
     case Kind::Text:
         break;
     }
+    const std::int32_t characters =
+        c.definedSize > 0 ? std::min(c.definedSize, LongestBoundText) : UnsizedText;
     // Room for every character as a surrogate pair, and the terminator.
-    return SQLLEN(c.definedSize * 2 + 1) * SQLLEN(sizeof(SQLWCHAR));
+    return SQLLEN(characters * 2 + 1) * SQLLEN(sizeof(SQLWCHAR));
 }
 
 // The text of a bound wide value, or nothing if it did not fit.
