@@ -19,7 +19,7 @@ constexpr std::int32_t LongestBoundText = 1024;
 constexpr std::int32_t UnsizedText = 256;
 // Rows a fetch, and the most bytes the arrays of a fetch take.
 constexpr SQLULEN RowsAFetch = 512;
-constexpr std::size_t MostBytes = 4 << 20;
+constexpr std::size_t MostBytes = 1 << 20;
 
 std::optional<Kind> kindOf(const ColumnInfo &c) {
     switch (c.type) {
