@@ -234,6 +234,19 @@ void serverLine(const ServerEngine &engine, int tables) {
             QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
         int names = 0;
         const Time baseline = best([&] { names = readNames(con, catalogQuery); });
+        // Where the time goes: the provider's tables rowset of the schema alone.
+        const vb::Variant schemaName =
+            engine.schemas ? vb::Variant(QStringLiteral("public")) : vb::Variant();
+        int n = 0;
+        const Time rowset = best([&] {
+            n = 0;
+            for (ado::RecordsetPtr rs = con->OpenSchema(
+                     ado::adSchemaTables,
+                     vb::Variant::array({vb::Variant(database), schemaName, vb::Variant(),
+                                         vb::Variant(QStringLiteral("TABLE"))}));
+                 !rs->EOF_(); rs->MoveNext())
+                n += vb::CStr(rs->Fields()->Item(std::int32_t(2))->Value()).isEmpty() ? 0 : 1;
+        });
         int shown = 0;
         Tree tree;
         tessary::MakeTree(QString(), QString(), QStringLiteral("bench"), con);
@@ -247,6 +260,10 @@ void serverLine(const ServerEngine &engine, int tables) {
         });
         shown = tree.children(holder + tessary::KeySeparator + QStringLiteral("Tables"));
         report(engine.name, names, baseline, measured, shown);
+        std::printf("           of which at least: tables rowset (%d rows) %7.1f ms (ratio %.2f), "
+                    "thread CPU %7.1f ms (ratio %.2f)\n",
+                    n, rowset.wall, rowset.wall / baseline.wall, rowset.cpu,
+                    rowset.cpu / baseline.cpu);
         con->Close();
     }
     admin->Execute(QStringLiteral("DROP DATABASE ") + database);

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace ado::odbc {
@@ -134,8 +135,14 @@ std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, c
     });
     for (Row &row : rows)
         row[0] = catalogOf(row[0]);
+    // The restrictions as texts once, not once a row.
+    std::vector<std::pair<std::size_t, QString>> wanted;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (restricts(r, i))
+            wanted.emplace_back(i, vb::CStr(r[i]));
     std::erase_if(rows, [&](const Row &row) {
-        return !matches(r, 0, row[0]) || !matches(r, 1, row[1]) || !matches(r, 2, row[2]);
+        return std::any_of(wanted.begin(), wanted.end(),
+                           [&](const auto &w) { return textOf(row[w.first]) != w.second; });
     });
     return rows;
 }

@@ -1,4 +1,5 @@
 #include "platform/ado/odbcsession.h"
+#include "platform/ado/odbcblockread.h"
 
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/odbcdialect.h"
@@ -287,21 +288,28 @@ std::optional<KeyedSource> OdbcSession::keyedSource(const std::vector<ColumnInfo
 
 std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call) {
     alive();
-    Statement statement(m_link);
-    statement.check(call(statement.handle()), QStringLiteral("Could not read the catalog."));
-    const std::vector<ColumnInfo> columns = describeResult(statement);
-    std::vector<Row> rows;
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(statement.handle());
-        if (rc == SQL_NO_DATA)
-            break;
-        statement.check(rc, QStringLiteral("Could not read the catalog."));
-        Row row(columns.size());
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            row[i] = readValue(statement.handle(), SQLUSMALLINT(i + 1), columns[i]);
-        rows.push_back(std::move(row));
+    for (bool byCell = false;; byCell = true) {
+        Statement statement(m_link);
+        statement.check(call(statement.handle()), QStringLiteral("Could not read the catalog."));
+        const std::vector<ColumnInfo> columns = describeResult(statement);
+        if (!byCell && blockReadable(columns)) {
+            if (std::optional<std::vector<Row>> rows = readBlocks(statement, columns))
+                return std::move(*rows);
+            continue; // a value longer than its column told: read again cell by cell
+        }
+        std::vector<Row> rows;
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(statement.handle());
+            if (rc == SQL_NO_DATA)
+                break;
+            statement.check(rc, QStringLiteral("Could not read the catalog."));
+            Row row(columns.size());
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                row[i] = readValue(statement.handle(), SQLUSMALLINT(i + 1), columns[i]);
+            rows.push_back(std::move(row));
+        }
+        return rows;
     }
-    return rows;
 }
 
 std::vector<Row> OdbcSession::queryRows(const QString &sql,
