@@ -1,5 +1,6 @@
 #include "platform/sys/profile.h"
 #include "platform/vb/err.h"
+#include "tests/support/filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,10 +11,7 @@ using sys::ProfileFile;
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::fileBytes;
 
 void writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -129,7 +127,7 @@ TEST(Profile, WritingChangesOnlyItsLineAndKeepsTheFilesLineEnds) {
         const std::optional<QString> value =
             c.value ? std::optional(QString::fromUtf8(c.value)) : std::nullopt;
         sys::WritePrivateProfileString(QString::fromUtf8(c.section), key, value, path);
-        EXPECT_EQ(readAll(path), c.after) << c.what;
+        EXPECT_EQ(fileBytes(path), c.after) << c.what;
     }
 }
 
@@ -161,7 +159,7 @@ TEST(Profile, NamesAndValuesThatWouldBreakTheFileAreRefused) {
             EXPECT_EQ(e.number(), 5);
         }
     }
-    EXPECT_EQ(readAll(path), QByteArray("[a]\nk=1\n"));
+    EXPECT_EQ(fileBytes(path), QByteArray("[a]\nk=1\n"));
 }
 
 TEST(Profile, AnUnchangedFileIsWrittenBackByteForByte) {
@@ -176,6 +174,6 @@ TEST(Profile, AnUnchangedFileIsWrittenBackByteForByte) {
         writeAll(path, bytes);
         sys::ProfileFile profile(path);
         profile.save();
-        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_EQ(fileBytes(path), bytes);
     }
 }

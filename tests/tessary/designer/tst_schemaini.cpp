@@ -17,6 +17,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
+#include "tests/support/filebytes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -57,14 +58,9 @@ protected:
 
     QString file(const QString &name) const { return folder + u'/' + name; }
     void write(const QString &name, const QByteArray &bytes) {
-        QFile f(file(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        ASSERT_TRUE(testsupport::writeFileBytes(file(name), bytes));
     }
-    QByteArray read(const QString &name) const {
-        QFile f(file(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray read(const QString &name) const { return testsupport::fileBytes(file(name)); }
 
     // File > Open on a file of the folder (writable), which selects its
     // table in the tree; then Table > Schema.ini.

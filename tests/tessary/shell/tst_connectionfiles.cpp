@@ -10,6 +10,7 @@
 #include "platform/forms/treeview.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
@@ -31,10 +32,7 @@ using testsupport::connectionTexts;
 
 using testsupport::TessaryFixture;
 
-QByteArray bytesOf(const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::fileBytes;
 
 void writeBytes(const QString &file, const QByteArray &bytes) {
     QFile f(file);
@@ -104,7 +102,7 @@ TEST(ConnectionFile, AFileReadAndWrittenUnchangedStaysByteForByte) {
     EXPECT_EQ(vb::CStr(props.at(tessary::cpConnectionString)),
               QStringLiteral("Provider=SQLite;Data Source=shop.sqlite"));
     tessary::ConnectionFile::write(props);
-    EXPECT_EQ(bytesOf(file), handWritten);
+    EXPECT_EQ(fileBytes(file), handWritten);
 }
 
 TEST(ConnectionFile, MissingKeysTakeTheirDefaultsAndPasswordsNeverReachTheFile) {
@@ -136,7 +134,7 @@ TEST(ConnectionFile, MissingKeysTakeTheirDefaultsAndPasswordsNeverReachTheFile) 
         EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("1"), QStringLiteral("Connection"),
                                                QString(), file),
                   QString::fromLatin1(c.written));
-        EXPECT_FALSE(bytesOf(file).contains("s3cr"));
+        EXPECT_FALSE(fileBytes(file).contains("s3cr"));
     }
 }
 
@@ -166,7 +164,7 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
         // branch, and nothing tries to read one.
         window->OpenJet(file, 0);
         EXPECT_TRUE(askedConnection);
-        EXPECT_EQ(bytesOf(file), bytes);
+        EXPECT_EQ(fileBytes(file), bytes);
         EXPECT_EQ(user.remaining(), 0u);
     }
 }
@@ -270,7 +268,7 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
     chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
     ASSERT_EQ(user.remaining(), 0u);
 
-    const QByteArray written = bytesOf(file);
+    const QByteArray written = fileBytes(file);
     ASSERT_FALSE(written.isEmpty());
     EXPECT_FALSE(written.contains("Pa55")) << written.constData();
     EXPECT_FALSE(written.toLower().contains("pwd")) << written.constData();
@@ -286,7 +284,7 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
     window->OpenJet(file, 0);
     EXPECT_EQ(connectionTexts(tree),
               (QStringList{QStringLiteral("Shop server"), QStringLiteral("Shop server")}));
-    EXPECT_EQ(bytesOf(file), written);
+    EXPECT_EQ(fileBytes(file), written);
     EXPECT_EQ(user.remaining(), 0u);
     saveGrab(window, "connfile-reopened");
 }
@@ -307,7 +305,7 @@ TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     props.at(tessary::cpTitle) = QStringLiteral("Maria");
     props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
     tessary::ConnectionFile::write(props);
-    const QByteArray written = bytesOf(file);
+    const QByteArray written = fileBytes(file);
     ASSERT_FALSE(written.toLower().contains("pwd")) << written.constData();
 
     auto typePassword = [&](const QString &text) {
@@ -336,7 +334,7 @@ TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_EQ(connectionTexts(window->treeView()),
               (QStringList{QStringLiteral("Maria"), QStringLiteral("Maria")}));
-    EXPECT_EQ(bytesOf(file), written);
+    EXPECT_EQ(fileBytes(file), written);
 }
 
 } // namespace

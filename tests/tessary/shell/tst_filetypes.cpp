@@ -6,6 +6,7 @@
 #include "platform/forms/promptservice.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "tests/support/errorof.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QDateTime>
@@ -134,10 +135,7 @@ class DesktopIntegration : public ::testing::Test {
 protected:
     QString entryFile() const { return tessary::DesktopIntegration::desktopEntryPath(); }
     QString packageFile() const { return tessary::DesktopIntegration::mimePackagePath(); }
-    QByteArray contents(const QString &file) const {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray contents(const QString &file) const { return testsupport::fileBytes(file); }
     testsupport::TessaryFixture program;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "tests/support/filebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,9 @@ protected:
 
     QString path(const QString &name) const { return dir.filePath(name); }
     void write(const QString &name, const QByteArray &bytes) {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
     }
-    QByteArray read(const QString &name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
     ConnectionPtr connect(const QString &mode = {}) {
         auto c = std::make_shared<Connection>();
         c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text%2")
