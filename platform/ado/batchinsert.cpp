@@ -59,10 +59,31 @@ PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
     return *statement;
 }
 
+BulkInsert *BatchInsert::bulkPath() {
+    const Session *session = &m_connection->session();
+    if (session != m_bulkSession) {
+        m_bulk.reset();
+        m_bulkSession = session;
+        m_bulk = m_connection->call(
+            [&] { return prepareBulkInsert(*m_connection, m_table, m_columns); });
+    }
+    return m_bulk.get();
+}
+
 void BatchInsert::send(std::span<const Row> rows, std::size_t first, std::size_t count,
                        std::size_t &sent) {
     const auto width = std::size_t(m_columns.size());
     sent = 0;
+    // A single row goes as a plain INSERT, whose refusal names it alone.
+    if (BulkInsert *bulk = count > 1 ? bulkPath() : nullptr) {
+        while (sent < count) {
+            const std::size_t n = std::min(bulk->maxRows(), count - sent);
+            m_connection->call([&] { bulk->insert(rows.subspan(first + sent, n)); });
+            ++m_bulkRuns;
+            sent += n;
+        }
+        return;
+    }
     while (sent < count) {
         const std::size_t n = std::min(m_rowsPerStatement, count - sent);
         PreparedStatement &statement = statementFor(n);
@@ -122,7 +143,9 @@ void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool
             std::rethrow_exception(refused);
         }
     }
-    // The refusal did not come again row by row: every row is in.
+    // The refusal did not come again row by row: every row is in. The bulk
+    // path refused what plain rows take, and is not tried again.
+    m_bulk.reset();
     if (savepoint)
         m_connection->CommitTrans();
     done = rows.size();

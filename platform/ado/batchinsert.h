@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/bulkinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/preparedstatement.h"
 
@@ -16,6 +17,9 @@ namespace ado {
 // every value bound, prepared once for each number of rows it is run with
 // and reused, so that a batch of rows costs the engine one statement and a
 // server one round trip.
+//
+// Where the engine has a bulk path of its own (see BulkInsert), several
+// rows go in one statement of it instead.
 //
 // A refused row is still found: when the engine refuses a statement, its
 // rows go in one at a time up to the refused one. Inside a transaction a
@@ -44,6 +48,8 @@ public:
     std::size_t rowsPerStatement() const { return m_rowsPerStatement; }
     // The statements prepared so far: one for each number of rows in use.
     std::size_t statementsPrepared() const { return m_prepared; }
+    // The statements of the engine's bulk path run so far.
+    std::size_t bulkStatements() const { return m_bulkRuns; }
 
     // The values one statement binds at most.
     static constexpr std::size_t MaxParameters = 2000;
@@ -55,6 +61,9 @@ private:
     // Sends rows [first, first + count) in statements of rowsPerStatement();
     // sent gets the rows of the statements that went through.
     void send(std::span<const Row> rows, std::size_t first, std::size_t count, std::size_t &sent);
+    // The engine's bulk path for the current session, prepared the first
+    // time; null where there is none.
+    BulkInsert *bulkPath();
     // After a refused statement: the rows one at a time from first; done
     // gets the rows in before the refused one, whose error is raised.
     void findRefused(std::span<const Row> rows, std::size_t first, bool savepoint,
@@ -69,6 +78,9 @@ private:
     const Session *m_session = nullptr;
     std::size_t m_prepared = 0;
     std::vector<vb::Variant> m_values; // the values of one statement
+    std::unique_ptr<BulkInsert> m_bulk;
+    const Session *m_bulkSession = nullptr; // the session m_bulk was looked for on
+    std::size_t m_bulkRuns = 0;
 };
 
 } // namespace ado

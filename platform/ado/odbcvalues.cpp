@@ -137,8 +137,8 @@ vb::Date dateOfTimestamp(const SQL_TIMESTAMP_STRUCT &v) {
                               time.msecsSinceStartOfDay() / 86400000.0);
 }
 
-// The date's parts to the millisecond, as written: no local time between,
-// whose clock changes would move a time that does not exist on it.
+} // namespace
+
 SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
     if (!vb::isValidDate(date))
         vb::raiseError(6);
@@ -158,8 +158,6 @@ SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
     v.fraction = SQLUINTEGER(msOfDay % 1000) * 1000000u;
     return v;
 }
-
-} // namespace
 
 DataTypeEnum dataTypeOf(SQLSMALLINT sqlType, bool isUnsigned) {
     for (const TypeRow &r : typeRows)

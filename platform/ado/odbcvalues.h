@@ -19,6 +19,11 @@ ColumnInfo describeColumn(SQLHSTMT statement, SQLUSMALLINT i);
 // Reads column i (from 1) of the current row, as the column's type presents it.
 vb::Variant readValue(SQLHSTMT statement, SQLUSMALLINT i, const ColumnInfo &column);
 
+// The date's parts to the millisecond, as written: no local time between,
+// whose clock changes would move a time that does not exist on it. Raises 6
+// for a date out of range.
+SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date);
+
 // A parameter value as the driver takes it.
 struct ParameterValue {
     SQLSMALLINT cType = SQL_C_WCHAR;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 using namespace ado;
 using namespace enginetest;
@@ -229,7 +230,14 @@ TEST_P(BatchInserts, ThePreparedStatementsAreReusedForEveryBatch) {
     std::size_t done = 0;
     insert.insert(std::span<const Row>(batch).first(0), done);
     EXPECT_EQ(done, 0u);
-    EXPECT_EQ(insert.statementsPrepared(), 1u) << "one statement of 201 rows, run six times";
+    // PostgreSQL takes each batch in one statement of its own bulk path.
+    if (PerEngine<bool>{false, true, false}.of(engine())) {
+        EXPECT_EQ(insert.bulkStatements(), 6u);
+        EXPECT_EQ(insert.statementsPrepared(), 0u);
+    } else {
+        EXPECT_EQ(insert.bulkStatements(), 0u);
+        EXPECT_EQ(insert.statementsPrepared(), 1u) << "one statement of 201 rows, run six times";
+    }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_many")), 6 * 201);
     const PerEngine<const char *> rowName{"'row ' || id", "'row ' || id", "CONCAT('row ', id)"};
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_many WHERE name = %1")
@@ -326,6 +334,281 @@ TEST_P(BatchInserts, ReadRecordsStopsOnTheFirstRecordItCannotRead) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(vb::CLng(rows.front()[0]), standing);
     EXPECT_EQ(long(rs->AbsolutePosition()), standing + long(rows.size()));
+}
+
+// A value as it was read, to the last bit of a number.
+QString exactly(const V &v) {
+    if (v.varType() == vb::vbDouble || v.varType() == vb::vbSingle)
+        return QStringLiteral("%1:%2").arg(int(v.varType())).arg(v.numericValue(), 0, 'g', 17);
+    return describe(v);
+}
+
+// Texts an array or a list of values could take for their own marks.
+const QString nastyTexts[] = {
+    QStringLiteral("NULL"),
+    QStringLiteral("null"),
+    QString(),
+    QStringLiteral(" "),
+    QStringLiteral("  two blanks  "),
+    QStringLiteral("a,b"),
+    QStringLiteral("{x}"),
+    QStringLiteral("}{"),
+    QStringLiteral("\""),
+    QStringLiteral("\"quoted\""),
+    QStringLiteral("\\"),
+    QStringLiteral("back\\slash"),
+    QStringLiteral("\\x41"),
+    QStringLiteral("ends\\"),
+    QStringLiteral("tab\there"),
+    QStringLiteral("line\nbreak\r\n"),
+    QStringLiteral("Jökulsárlón ÆØÅ 茶 €"),
+    QStringLiteral("😀 beyond the first plane"),
+    QStringLiteral("O'Hara"),
+    QStringLiteral("?, ?); --"),
+    QStringLiteral("$1::text"),
+    QStringLiteral("{\"a\":[1,2]}"),
+    QStringLiteral("NaN"),
+};
+
+const Column nastyColumns[] = {
+    {"t_text", {"TEXT", "TEXT", "LONGTEXT"}},
+    {"t_short", {"VARCHAR(200)", "VARCHAR(200)", "VARCHAR(200)"}},
+    {"n_double", {"DOUBLE", "DOUBLE PRECISION", "DOUBLE"}},
+    {"n_real", {"REAL", "REAL", "FLOAT"}},
+    {"n_big", {"BIGINT", "BIGINT", "BIGINT"}},
+    {"n_numeric", {"NUMERIC(38,10)", "NUMERIC(38,10)", "DECIMAL(38,10)"}},
+    {"n_small", {"SMALLINT", "SMALLINT", "SMALLINT"}},
+    {"d_stamp", {"DATETIME", "TIMESTAMP(3)", "DATETIME(3)"}},
+    {"d_day", {"DATE", "DATE", "DATE"}},
+    {"b_flag", {"BOOLEAN", "BOOLEAN", "BOOL"}},
+    {"x_bytes", {"BLOB", "BYTEA", "LONGBLOB"}},
+    {"t_mixed", {"VARCHAR(100)", "VARCHAR(100)", "VARCHAR(100)"}},
+};
+
+vb::Decimal bigInteger(std::int64_t v) {
+    vb::Decimal d;
+    d.mantissa = v;
+    return d;
+}
+
+// Row i of values that need care in every column; specials: the values
+// only some engines store (not-a-number and the infinities).
+Row nastyRow(int i, bool specials) {
+    const std::size_t texts = std::size(nastyTexts);
+    std::vector<double> doubles{0.1,
+                                1.0 / 3,
+                                1e-300,
+                                1.7976931348623157e308,
+                                -123456789.123456789,
+                                2.2250738585072014e-308,
+                                i * 0.1 + 1e-9};
+    if (specials)
+        doubles.insert(doubles.end(), {std::nan(""), HUGE_VAL, -HUGE_VAL});
+    const float reals[] = {0.1f, 3.4028235e38f, -1.17549435e-38f, 16777217.0f, float(i) / 7};
+    const std::int64_t bigs[] = {std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min(), 1, -9007199254740993LL,
+                                 std::int64_t(i) << 40};
+    const vb::Decimal numerics[] = {
+        vb::Decimal{vb::Decimal::Int128(1234567890123456789LL) * 1000000000 + 987654321, 10},
+        vb::Decimal{-1, 10}, vb::Decimal{0, 0}, vb::Decimal{std::int64_t(i) * 7919, 3}};
+    const QByteArray bytes[] = {QByteArray::fromHex("00ff5c227b7d2c20"), QByteArray(),
+                                QByteArray("\\x00"), QByteArray(1000, char(i))};
+    // The text column takes values of every kind, as their text.
+    const V mixed[] = {V(true),
+                       V(false),
+                       V(std::int32_t(-i)),
+                       V(vb::DateSerial(2001, 2, 3)),
+                       V(vb::Date{vb::DateSerial(2024, 2, 29).days + 0.5 + 123 / 86400000.0}),
+                       V(vb::Decimal{std::int64_t(i) * 12345, 4}),
+                       V(0.5),
+                       V(nastyTexts[std::size_t(i) % texts])};
+    Row row{V(std::int32_t(i)),
+            V(nastyTexts[std::size_t(i) % texts]),
+            V(nastyTexts[std::size_t(i * 7) % texts] + nastyTexts[std::size_t(i) % texts]),
+            V(doubles[std::size_t(i) % doubles.size()]),
+            V(reals[i % 5]),
+            V(bigInteger(bigs[i % 5])),
+            V(numerics[i % 4]),
+            V(std::int16_t(i % 2 ? -32768 : 32767)),
+            V(vb::Date{vb::DateSerial(1753 + i % 300, 1 + i % 12, 1 + i % 28).days +
+                       (i * 997 % 86400000) / 86400000.0}),
+            V(vb::DateSerial(1900 + i % 200, 12, 31)),
+            V(i % 3 == 0),
+            V::fromBytes(bytes[i % 4]),
+            mixed[i % std::size(mixed)]};
+    for (std::size_t c = 1; c < row.size(); ++c)
+        if (i % 13 == int(c))
+            row[c] = V(vb::Null);
+    return row;
+}
+
+TEST_P(BatchInserts, NastyValuesGoInExactlyAsSingleRowsWouldPutThem) {
+    const bool postgres = PerEngine<bool>{false, true, false}.of(engine());
+    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")}, names{QStringLiteral("id")};
+    for (const Column &c : nastyColumns) {
+        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name),
+                                               QLatin1String(c.declared.of(engine())));
+        names << QLatin1String(c.name);
+    }
+    makeTable(QStringLiteral("bi_single"), columns.join(QStringLiteral(", ")));
+    makeTable(QStringLiteral("bi_bulk"), columns.join(QStringLiteral(", ")));
+    const QString all = names.join(QStringLiteral(", "));
+    std::vector<Row> rows;
+    for (int i = 1; i <= 460; ++i)
+        rows.push_back(nastyRow(i, postgres));
+
+    // One row at a time, each value bound, as rows always went in.
+    db.connection->BeginTrans();
+    for (const Row &row : rows)
+        db.execute(QStringLiteral("INSERT INTO bi_single (%1) VALUES (?%2)")
+                       .arg(all, QStringLiteral(", ?").repeated(names.size() - 1)),
+                   row);
+    db.connection->CommitTrans();
+
+    // In the steps of a record copy.
+    BatchInsert insert(db.connection, QStringLiteral("bi_bulk"), names);
+    db.connection->BeginTrans();
+    for (std::size_t first = 0; first < rows.size(); first += 201) {
+        const auto step = std::span<const Row>(rows).subspan(
+            first, std::min<std::size_t>(201, rows.size() - first));
+        std::size_t done = 0;
+        insert.insert(step, done);
+        EXPECT_EQ(done, step.size());
+    }
+    db.connection->CommitTrans();
+    EXPECT_EQ(insert.bulkStatements() > 0, postgres);
+
+    const std::vector<Row> single =
+        rowsOf(QStringLiteral("SELECT %1 FROM bi_single ORDER BY id").arg(all));
+    const std::vector<Row> bulk =
+        rowsOf(QStringLiteral("SELECT %1 FROM bi_bulk ORDER BY id").arg(all));
+    ASSERT_EQ(bulk.size(), rows.size());
+    ASSERT_EQ(single.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < std::size_t(names.size()); ++c)
+            ASSERT_EQ(exactly(bulk[r][c]), exactly(single[r][c]))
+                << "row " << r + 1 << " column " << qPrintable(names[qsizetype(c)]);
+    // And what was written is what is read: texts to the character, Null
+    // apart from the text "NULL", binary to the byte, numbers to the bit.
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c : {1u, 2u, 3u, 5u, 11u}) {
+            const V &written = rows[r][c];
+            const V &read = bulk[r][c];
+            if (written.isString() && written.stringRef().isEmpty() && !postgres)
+                continue; // some engines keep no empty texts apart from Null
+            if (c == 3 && (written.isNull() || std::isnan(written.numericValue())))
+                EXPECT_EQ(read.isNull(), written.isNull()) << "row " << r + 1;
+            else if (c == 3)
+                EXPECT_EQ(read.numericValue(), written.numericValue()) << "row " << r + 1;
+            else if (c == 5 && !written.isNull())
+                EXPECT_EQ(vb::CStr(read), written.decimal().toString()) << "row " << r + 1;
+            else
+                EXPECT_EQ(exactly(read), exactly(written)) << "row " << r + 1 << " column " << c;
+        }
+}
+
+struct BulkRefusal {
+    const char *name;
+    PerEngine<bool> refusedBy; // the engines that refuse the value
+    V value;                   // put in the refused row's column
+    const char *column;
+};
+
+TEST_P(BatchInserts, ARefusedRowInTheMiddleOfALargeBatchIsTheOneReported) {
+    const BulkRefusal refusals[] = {
+        {"a key taken", {true, true, true}, V(std::int32_t(5)), "id"},
+        {"no value where one is needed", {true, true, true}, V(vb::Null), "name"},
+        {"a value its check refuses", {true, true, true}, V(std::int32_t(-1)), "amount"},
+        {"a text that is no number", {false, true, false}, V(QStringLiteral("12abc")), "amount"},
+        {"a text too long", {false, true, false}, V(QStringLiteral("far too long a text")), "name"},
+    };
+    for (const BulkRefusal &refusal : refusals) {
+        if (!refusal.refusedBy.of(engine()))
+            continue;
+        for (const bool inTransaction : {true, false}) {
+            SCOPED_TRACE(std::string(refusal.name) + (inTransaction ? ", in a transaction" : ""));
+            makeTable(QStringLiteral("bi_refuse"),
+                      QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(12) NOT NULL, amount "
+                                     "INTEGER CHECK (amount >= 0)"));
+            std::vector<Row> rows;
+            for (int i = 1; i <= 201; ++i)
+                rows.push_back(
+                    {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i)), V(std::int32_t(i * 3))});
+            const std::size_t refused = 137;
+            Row &bad = rows[refused];
+            bad[refusal.column == QLatin1String("id")     ? 0
+                : refusal.column == QLatin1String("name") ? 1
+                                                          : 2] = refusal.value;
+            const QStringList names{QStringLiteral("id"), QStringLiteral("name"),
+                                    QStringLiteral("amount")};
+
+            // The error the refused row gets on its own, after the ones before it.
+            QString expected;
+            if (refusal.column == QLatin1String("id"))
+                db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (5, 'n5', 15)"));
+            try {
+                db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (?, ?, ?)"), bad);
+                ADD_FAILURE() << "the row went in";
+            } catch (const vb::VbError &) {
+                expected = db.connection->Errors()->Item(0)->Description();
+            }
+            db.execute(QStringLiteral("DELETE FROM bi_refuse"));
+
+            BatchInsert insert(db.connection, QStringLiteral("bi_refuse"), names);
+            if (inTransaction)
+                db.connection->BeginTrans();
+            std::size_t done = 0;
+            EXPECT_THROW(insert.insert(rows, done), vb::VbError);
+            EXPECT_EQ(done, refused);
+            ASSERT_GT(db.connection->Errors()->Count(), 0);
+            EXPECT_EQ(db.connection->Errors()->Item(0)->Description(), expected);
+            // The rows after it still go in, the bulk way where there is one.
+            insert.insert(std::span<const Row>(rows).subspan(refused + 1), done);
+            EXPECT_EQ(done, rows.size() - refused - 1);
+            if (inTransaction)
+                db.connection->CommitTrans();
+            const bool bulk = insert.bulkStatements() > 0;
+            EXPECT_EQ(bulk, (PerEngine<bool>{false, true, false}.of(engine())));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse")), 200);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse WHERE id = %1")
+                                .arg(refused + 1)),
+                      0);
+            EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM bi_refuse")),
+                      3 * (201 * 202 / 2) - 3 * long(refused + 1));
+        }
+    }
+}
+
+TEST_P(BatchInserts, NamesThatNeedQuotesAndTypesTheBulkPathLeavesAloneStillWork) {
+    const bool postgres = PerEngine<bool>{false, true, false}.of(engine());
+    const PerEngine<const char *> quote{"\"", "\"", "`"};
+    const QString q = QLatin1String(quote.of(engine()));
+    const auto decorate = [&](const QString &name) {
+        return q + QString(name).replace(q, q + q) + q;
+    };
+    const QString table = decorate(QStringLiteral("bi odd \"table\" `x`"));
+    const QStringList names{decorate(QStringLiteral("select")),
+                            decorate(QStringLiteral("a \"quoted\", name"))};
+    // An interval column is no type the bulk path writes: plain rows take it.
+    const QString other = postgres ? QStringLiteral("INTERVAL") : QStringLiteral("VARCHAR(20)");
+    for (const bool bulkable : {true, false}) {
+        SCOPED_TRACE(bulkable ? "every type carried" : "one type left alone");
+        makeTable(table,
+                  QStringLiteral("%1 INTEGER PRIMARY KEY, %2 %3")
+                      .arg(names[0], names[1], bulkable ? QStringLiteral("VARCHAR(20)") : other));
+        std::vector<Row> rows;
+        for (int i = 1; i <= 50; ++i)
+            rows.push_back({V(std::int32_t(i)), V(QStringLiteral("1 day"))});
+        BatchInsert insert(db.connection, table, names);
+        std::size_t done = 0;
+        insert.insert(rows, done);
+        EXPECT_EQ(done, rows.size());
+        EXPECT_EQ(insert.bulkStatements() > 0, postgres && bulkable);
+        EXPECT_EQ(
+            count(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '1 day'").arg(table, names[1])),
+            50);
+    }
 }
 
 // The process's local clock for a while.
