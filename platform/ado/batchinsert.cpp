@@ -61,12 +61,25 @@ PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
 
 BulkInsert *BatchInsert::bulkPath() {
     const Session *session = &m_connection->session();
-    if (session != m_bulkSession) {
+    if (session == m_bulkSession)
+        return m_bulk.get();
+    m_bulk.reset();
+    m_bulkSession = session;
+    // Looking the columns up is no part of adding rows: when it fails the
+    // plain INSERT goes on, and reports whatever is wrong with the table.
+    // Under a savepoint, as a failure may end a transaction.
+    const bool savepoint = m_connection->transactionLevel() > 0;
+    if (savepoint)
+        m_connection->BeginTrans();
+    try {
+        m_bulk = prepareBulkInsert(*m_connection, m_table, m_columns);
+    } catch (const vb::VbError &) {
         m_bulk.reset();
-        m_bulkSession = session;
-        m_bulk = m_connection->call(
-            [&] { return prepareBulkInsert(*m_connection, m_table, m_columns); });
     }
+    if (savepoint && m_bulk)
+        m_connection->CommitTrans();
+    else if (savepoint)
+        m_connection->RollbackTrans();
     return m_bulk.get();
 }
 
@@ -103,7 +116,11 @@ void BatchInsert::insert(std::span<const Row> rows, std::size_t &done) {
     done = 0;
     if (rows.empty())
         return;
-    const bool savepoint = m_connection->transactionLevel() > 0;
+    // A batch in one statement that undoes its own failure needs no
+    // savepoint: a refusal leaves no part of it behind anyway.
+    const BulkInsert *bulk = rows.size() > 1 ? bulkPath() : nullptr;
+    const bool savepoint = m_connection->transactionLevel() > 0 &&
+                           !(bulk && bulk->failsAlone() && rows.size() <= bulk->maxRows());
     if (savepoint)
         m_connection->BeginTrans();
     std::size_t sent = 0;

@@ -25,7 +25,8 @@ namespace ado {
 // rows go in one at a time up to the refused one. Inside a transaction a
 // batch runs under a savepoint of its own, so that the refusal leaves no
 // part of the batch behind and the transaction usable, also on engines that
-// give up a transaction at its first failed statement.
+// give up a transaction at its first failed statement; a batch that goes in
+// one statement of a bulk path that undoes its own failure needs none.
 class BatchInsert {
 public:
     // The connection is open. table: the table's name as SQL; columns: the

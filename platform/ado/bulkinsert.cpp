@@ -11,7 +11,8 @@ BulkInsert::~BulkInsert() = default;
 std::unique_ptr<BulkInsert> prepareBulkInsert(Connection &connection, const QString &table,
                                               const QStringList &columns) {
     if (auto *odbc = dynamic_cast<odbc::OdbcSession *>(&connection.session()))
-        return odbc::prepareArrayInsert(odbc->link(), table, columns);
+        return odbc::prepareArrayInsert(odbc->link(), odbc->completedConnectionString(), table,
+                                        columns);
     return nullptr;
 }
 

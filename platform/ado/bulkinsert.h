@@ -24,6 +24,10 @@ public:
     virtual void insert(std::span<const Row> rows) = 0;
     // The rows one statement takes at most.
     virtual std::size_t maxRows() const = 0;
+    // A failed statement is undone alone, the transaction around it going
+    // on as before (the driver keeps a savepoint around each statement), so
+    // that a batch of one statement needs no savepoint of its own.
+    virtual bool failsAlone() const = 0;
 };
 
 // The bulk path of the connection's engine for the table and columns (both

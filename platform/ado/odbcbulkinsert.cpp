@@ -1,5 +1,6 @@
 #include "platform/ado/odbcbulkinsert.h"
 
+#include "platform/ado/connectionstring.h"
 #include "platform/ado/odbcvalues.h"
 #include "platform/vb/conversions.h"
 
@@ -73,9 +74,22 @@ std::vector<std::int64_t> columnTypes(const LinkPtr &link, const QString &table,
     return oids;
 }
 
+// The driver's protocol setting ends in the level of what it rolls back
+// when a statement fails: -0 nothing, -1 the transaction, -2 the statement
+// alone; without one, the statement alone (its default with the servers of
+// these years, a savepoint before each statement in a transaction).
+bool undoesFailedStatements(const QString &completed) {
+    const QString protocol = ConnectionString(completed).value(QStringLiteral("Protocol"));
+    const qsizetype dash = protocol.indexOf(u'-');
+    return dash < 0 || QStringView(protocol).mid(dash + 1).trimmed() == u"2";
+}
+
 void appendLatin1(std::u16string &out, const char *text, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    char16_t *to = out.data() + at;
     for (std::size_t i = 0; i < size; ++i)
-        out.push_back(char16_t(static_cast<unsigned char>(text[i])));
+        to[i] = char16_t(static_cast<unsigned char>(text[i]));
 }
 
 // A text as a quoted element: a quote or backslash in it escaped with a
@@ -210,9 +224,9 @@ void appendArrayElement(std::u16string &out, const vb::Variant &value) {
 }
 
 PgArrayInsert::PgArrayInsert(const LinkPtr &link, const QString &table, const QStringList &columns,
-                             const QStringList &castTypes)
+                             const QStringList &castTypes, bool failsAlone)
     : m_statement(link), m_arrays(std::size_t(columns.size())),
-      m_lengths(std::size_t(columns.size())) {
+      m_lengths(std::size_t(columns.size())), m_failsAlone(failsAlone) {
     QStringList arrays;
     for (const QString &type : castTypes)
         arrays << QStringLiteral("?::%1[]").arg(type);
@@ -259,8 +273,8 @@ void PgArrayInsert::insert(std::span<const Row> rows) {
                                  QStringLiteral("Could not run '%1'.").arg(m_sql));
 }
 
-std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QString &table,
-                                               const QStringList &columns) {
+std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QString &completed,
+                                               const QString &table, const QStringList &columns) {
     if (columns.isEmpty() || !link->dbmsName.startsWith(u"PostgreSQL", Qt::CaseInsensitive) ||
         !driverName(link->dbc).startsWith(u"psqlodbc", Qt::CaseInsensitive))
         return nullptr;
@@ -271,7 +285,8 @@ std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QStrin
             return nullptr;
         casts << QLatin1String(name);
     }
-    return std::make_unique<PgArrayInsert>(link, table, columns, casts);
+    return std::make_unique<PgArrayInsert>(link, table, columns, casts,
+                                           undoesFailedStatements(completed));
 }
 
 } // namespace ado::odbc

@@ -20,9 +20,10 @@ public:
     // castTypes: for each column, the name of the type its elements are
     // cast to (one of a few known names, never text from outside).
     PgArrayInsert(const LinkPtr &link, const QString &table, const QStringList &columns,
-                  const QStringList &castTypes);
+                  const QStringList &castTypes, bool failsAlone);
     void insert(std::span<const Row> rows) override;
     std::size_t maxRows() const override { return MaxRows; }
+    bool failsAlone() const override { return m_failsAlone; }
 
     static constexpr std::size_t MaxRows = 5000;
 
@@ -31,13 +32,16 @@ private:
     QString m_sql;
     std::vector<std::u16string> m_arrays; // the array text of each column
     std::vector<SQLLEN> m_lengths;
+    bool m_failsAlone;
 };
 
 // For a PostgreSQL connection through its own ODBC driver, the path for the
 // table and columns; null for other engines and drivers, or when a column's
-// type is not one whose text form the path writes exactly.
-std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QString &table,
-                                               const QStringList &columns);
+// type is not one whose text form the path writes exactly. completed: the
+// connection string as the driver completed it, which tells how it undoes
+// a failed statement.
+std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QString &completed,
+                                               const QString &table, const QStringList &columns);
 
 // Appends one value as an element of a PostgreSQL array's text: NULL for
 // Null and Empty, else a quoted text that the element type's input reads as

@@ -522,60 +522,71 @@ TEST_P(BatchInserts, ARefusedRowInTheMiddleOfALargeBatchIsTheOneReported) {
         {"a text that is no number", {false, true, false}, V(QStringLiteral("12abc")), "amount"},
         {"a text too long", {false, true, false}, V(QStringLiteral("far too long a text")), "name"},
     };
+    // PostgreSQL's driver undoes a failed statement in a transaction by
+    // itself, unless told to undo nothing: then the batch needs a savepoint.
+    std::vector<std::pair<std::string, ConnectionPtr>> connections{{"", db.connection}};
+    if (PerEngine<bool>{false, true, false}.of(engine())) {
+        auto undoesNothing = std::make_shared<Connection>();
+        undoesNothing->Open(db.connectionString() + QStringLiteral(";Protocol=7.4-0"));
+        connections.emplace_back(", a driver that undoes nothing", undoesNothing);
+    }
     for (const BulkRefusal &refusal : refusals) {
         if (!refusal.refusedBy.of(engine()))
             continue;
-        for (const bool inTransaction : {true, false}) {
-            SCOPED_TRACE(std::string(refusal.name) + (inTransaction ? ", in a transaction" : ""));
-            makeTable(QStringLiteral("bi_refuse"),
-                      QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(12) NOT NULL, amount "
-                                     "INTEGER CHECK (amount >= 0)"));
-            std::vector<Row> rows;
-            for (int i = 1; i <= 201; ++i)
-                rows.push_back(
-                    {V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i)), V(std::int32_t(i * 3))});
-            const std::size_t refused = 137;
-            Row &bad = rows[refused];
-            bad[refusal.column == QLatin1String("id")     ? 0
-                : refusal.column == QLatin1String("name") ? 1
-                                                          : 2] = refusal.value;
-            const QStringList names{QStringLiteral("id"), QStringLiteral("name"),
-                                    QStringLiteral("amount")};
+        for (const auto &[driver, connection] : connections)
+            for (const bool inTransaction : {true, false}) {
+                SCOPED_TRACE(std::string(refusal.name) +
+                             (inTransaction ? ", in a transaction" : "") + driver);
+                makeTable(
+                    QStringLiteral("bi_refuse"),
+                    QStringLiteral("id INTEGER PRIMARY KEY, name VARCHAR(12) NOT NULL, amount "
+                                   "INTEGER CHECK (amount >= 0)"));
+                std::vector<Row> rows;
+                for (int i = 1; i <= 201; ++i)
+                    rows.push_back({V(std::int32_t(i)), V(QStringLiteral("n%1").arg(i)),
+                                    V(std::int32_t(i * 3))});
+                const std::size_t refused = 137;
+                Row &bad = rows[refused];
+                bad[refusal.column == QLatin1String("id")     ? 0
+                    : refusal.column == QLatin1String("name") ? 1
+                                                              : 2] = refusal.value;
+                const QStringList names{QStringLiteral("id"), QStringLiteral("name"),
+                                        QStringLiteral("amount")};
 
-            // The error the refused row gets on its own, after the ones before it.
-            QString expected;
-            if (refusal.column == QLatin1String("id"))
-                db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (5, 'n5', 15)"));
-            try {
-                db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (?, ?, ?)"), bad);
-                ADD_FAILURE() << "the row went in";
-            } catch (const vb::VbError &) {
-                expected = db.connection->Errors()->Item(0)->Description();
+                // The error the refused row gets on its own, after the ones before it.
+                QString expected;
+                if (refusal.column == QLatin1String("id"))
+                    db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (5, 'n5', 15)"));
+                try {
+                    db.execute(QStringLiteral("INSERT INTO bi_refuse VALUES (?, ?, ?)"), bad);
+                    ADD_FAILURE() << "the row went in";
+                } catch (const vb::VbError &) {
+                    expected = db.connection->Errors()->Item(0)->Description();
+                }
+                db.execute(QStringLiteral("DELETE FROM bi_refuse"));
+
+                BatchInsert insert(connection, QStringLiteral("bi_refuse"), names);
+                if (inTransaction)
+                    connection->BeginTrans();
+                std::size_t done = 0;
+                EXPECT_THROW(insert.insert(rows, done), vb::VbError);
+                EXPECT_EQ(done, refused);
+                ASSERT_GT(connection->Errors()->Count(), 0);
+                EXPECT_EQ(connection->Errors()->Item(0)->Description(), expected);
+                // The rows after it still go in, the bulk way where there is one.
+                insert.insert(std::span<const Row>(rows).subspan(refused + 1), done);
+                EXPECT_EQ(done, rows.size() - refused - 1);
+                if (inTransaction)
+                    connection->CommitTrans();
+                const bool bulk = insert.bulkStatements() > 0;
+                EXPECT_EQ(bulk, (PerEngine<bool>{false, true, false}.of(engine())));
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse")), 200);
+                EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse WHERE id = %1")
+                                    .arg(refused + 1)),
+                          0);
+                EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM bi_refuse")),
+                          3 * (201 * 202 / 2) - 3 * long(refused + 1));
             }
-            db.execute(QStringLiteral("DELETE FROM bi_refuse"));
-
-            BatchInsert insert(db.connection, QStringLiteral("bi_refuse"), names);
-            if (inTransaction)
-                db.connection->BeginTrans();
-            std::size_t done = 0;
-            EXPECT_THROW(insert.insert(rows, done), vb::VbError);
-            EXPECT_EQ(done, refused);
-            ASSERT_GT(db.connection->Errors()->Count(), 0);
-            EXPECT_EQ(db.connection->Errors()->Item(0)->Description(), expected);
-            // The rows after it still go in, the bulk way where there is one.
-            insert.insert(std::span<const Row>(rows).subspan(refused + 1), done);
-            EXPECT_EQ(done, rows.size() - refused - 1);
-            if (inTransaction)
-                db.connection->CommitTrans();
-            const bool bulk = insert.bulkStatements() > 0;
-            EXPECT_EQ(bulk, (PerEngine<bool>{false, true, false}.of(engine())));
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse")), 200);
-            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bi_refuse WHERE id = %1")
-                                .arg(refused + 1)),
-                      0);
-            EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM bi_refuse")),
-                      3 * (201 * 202 / 2) - 3 * long(refused + 1));
-        }
     }
 }
 
