@@ -179,15 +179,11 @@ void appendBytes(std::u16string &out, const QByteArray &bytes) {
 } // namespace
 
 void appendArrayElement(std::u16string &out, const vb::Variant &value) {
-    if (value.isMissing() || value.isEmpty() || value.isNull()) {
-        out += u"NULL";
-        return;
-    }
-    if (value.isArray()) {
-        appendBytes(out, value.bytes());
-        return;
-    }
     switch (value.varType()) {
+    case vb::vbEmpty:
+    case vb::vbNull:
+        out += u"NULL";
+        break;
     case vb::vbBoolean:
         // As a bound bit: read by booleans and numbers alike.
         out.push_back(value.boolean() ? u'1' : u'0');
@@ -218,7 +214,13 @@ void appendArrayElement(std::u16string &out, const vb::Variant &value) {
         appendQuoted(out, value.stringRef());
         break;
     default:
-        appendQuoted(out, vb::CStr(value));
+        // A value left out is Null, as a bound one would be.
+        if (value.isMissing())
+            out += u"NULL";
+        else if (value.isArray())
+            appendBytes(out, value.bytes());
+        else
+            appendQuoted(out, vb::CStr(value));
         break;
     }
 }
