@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <span>
 
 using namespace ado;
 using namespace enginetest;
@@ -102,15 +103,23 @@ Row typeRow(int i) {
     return row;
 }
 
-TEST_P(BatchInserts, EveryTypeIsCopiedExactlyFromOneTableToAnother) {
-    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")}, names;
-    for (const Column &c : typeColumns) {
-        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name),
-                                               QLatin1String(c.declared.of(engine())));
+// The declarations of an integer key "id" and the columns on the engine;
+// names gets the columns' names.
+QString declarations(std::span<const Column> columns, const Engine &engine, QStringList &names) {
+    QStringList declared{QStringLiteral("id INTEGER PRIMARY KEY")};
+    for (const Column &c : columns) {
+        declared << QStringLiteral("%1 %2").arg(QLatin1String(c.name),
+                                                QLatin1String(c.declared.of(engine)));
         names << QLatin1String(c.name);
     }
-    makeTable(QStringLiteral("bi_source"), columns.join(QStringLiteral(", ")));
-    makeTable(QStringLiteral("bi_copy"), columns.join(QStringLiteral(", ")));
+    return declared.join(QStringLiteral(", "));
+}
+
+TEST_P(BatchInserts, EveryTypeIsCopiedExactlyFromOneTableToAnother) {
+    QStringList names;
+    const QString columns = declarations(typeColumns, engine(), names);
+    makeTable(QStringLiteral("bi_source"), columns);
+    makeTable(QStringLiteral("bi_copy"), columns);
     const QString all = QStringLiteral("id, ") + names.join(QStringLiteral(", "));
 
     // The source is written a row at a time, the usual way.
@@ -444,14 +453,10 @@ Row nastyRow(int i, bool specials) {
 
 TEST_P(BatchInserts, NastyValuesGoInExactlyAsSingleRowsWouldPutThem) {
     const bool postgres = PerEngine<bool>{false, true, false}.of(engine());
-    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")}, names{QStringLiteral("id")};
-    for (const Column &c : nastyColumns) {
-        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name),
-                                               QLatin1String(c.declared.of(engine())));
-        names << QLatin1String(c.name);
-    }
-    makeTable(QStringLiteral("bi_single"), columns.join(QStringLiteral(", ")));
-    makeTable(QStringLiteral("bi_bulk"), columns.join(QStringLiteral(", ")));
+    QStringList names{QStringLiteral("id")};
+    const QString columns = declarations(nastyColumns, engine(), names);
+    makeTable(QStringLiteral("bi_single"), columns);
+    makeTable(QStringLiteral("bi_bulk"), columns);
     const QString all = names.join(QStringLiteral(", "));
     std::vector<Row> rows;
     for (int i = 1; i <= 460; ++i)
