@@ -392,6 +392,11 @@ const Column nastyColumns[] = {
     {"b_flag", {"BOOLEAN", "BOOLEAN", "BOOL"}},
     {"x_bytes", {"BLOB", "BYTEA", "LONGBLOB"}},
     {"t_mixed", {"VARCHAR(100)", "VARCHAR(100)", "VARCHAR(100)"}},
+    {"t_fixed", {"CHAR(12)", "CHAR(12)", "CHAR(12)"}},
+    {"d_time", {"TIME", "TIME(3)", "TIME(3)"}},
+    {"d_zoned", {"DATETIME", "TIMESTAMPTZ(3)", "DATETIME(3)"}},
+    {"u_key", {"VARCHAR(36)", "UUID", "CHAR(36)"}},
+    {"j_doc", {"TEXT", "JSONB", "LONGTEXT"}},
 };
 
 vb::Decimal bigInteger(std::int64_t v) {
@@ -431,22 +436,30 @@ Row nastyRow(int i, bool specials) {
                        V(vb::Decimal{std::int64_t(i) * 12345, 4}),
                        V(0.5),
                        V(nastyTexts[std::size_t(i) % texts])};
-    Row row{V(std::int32_t(i)),
-            V(nastyTexts[std::size_t(i) % texts]),
-            V(nastyTexts[std::size_t(i * 7) % texts] + nastyTexts[std::size_t(i) % texts]),
-            V(doubles[std::size_t(i) % doubles.size()]),
-            V(reals[i % 5]),
-            V(bigInteger(bigs[i % 5])),
-            V(numerics[i % 4]),
-            V(std::int16_t(i % 2 ? -32768 : 32767)),
-            V(vb::Date{vb::DateSerial(1753 + i % 300, 1 + i % 12, 1 + i % 28).days +
-                       (i * 997 % 86400000) / 86400000.0}),
-            V(vb::DateSerial(1900 + i % 200, 12, 31)),
-            V(i % 3 == 0),
-            V::fromBytes(bytes[i % 4]),
-            mixed[i % std::size(mixed)]};
+    Row row{
+        V(std::int32_t(i)),
+        V(nastyTexts[std::size_t(i) % texts]),
+        V(nastyTexts[std::size_t(i * 7) % texts] + nastyTexts[std::size_t(i) % texts]),
+        V(doubles[std::size_t(i) % doubles.size()]),
+        V(reals[i % 5]),
+        V(bigInteger(bigs[i % 5])),
+        V(numerics[i % 4]),
+        V(std::int16_t(i % 2 ? -32768 : 32767)),
+        V(vb::Date{vb::DateSerial(1753 + i % 300, 1 + i % 12, 1 + i % 28).days +
+                   (i * 997 % 86400000) / 86400000.0}),
+        V(vb::DateSerial(1900 + i % 200, 12, 31)),
+        V(i % 3 == 0),
+        V::fromBytes(bytes[i % 4]),
+        mixed[i % std::size(mixed)],
+        V(QStringLiteral("a, \"b\"").left(i % 7)),
+        V(vb::Date{(i * 7919 % 86400000) / 86400000.0}),
+        V(vb::Date{vb::DateSerial(2024, 3, 31).days + (i % 24) / 24.0 + 0.25 / 86400}),
+        V(QStringLiteral("6f1c%1-0e2a-4b7d-9c3e-5a8b7c6d5e4f").arg(i % 10000, 4, 10, QChar(u'0'))),
+        V(QStringLiteral("{\"name\": \"%1\", \"n\": [%2, null]}")
+              .arg(QStringLiteral("Jökulsárlón \\\\ 茶"))
+              .arg(i))};
     for (std::size_t c = 1; c < row.size(); ++c)
-        if (i % 13 == int(c))
+        if (i % 13 == int(c) || i % 17 == int(c))
             row[c] = V(vb::Null);
     return row;
 }
