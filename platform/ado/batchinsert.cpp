@@ -1,6 +1,7 @@
 #include "platform/ado/batchinsert.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/rowbuffer.h"
 
 #include <algorithm>
 #include <exception>
@@ -59,55 +60,78 @@ PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
     return *statement;
 }
 
-void BatchInsert::send(std::span<const Row> rows, std::size_t first, std::size_t count,
-                       std::size_t &sent) {
-    const auto width = std::size_t(m_columns.size());
+void BatchInsert::send(const Run &run, std::size_t first, std::size_t count, std::size_t &sent) {
     sent = 0;
     while (sent < count) {
         const std::size_t n = std::min(m_rowsPerStatement, count - sent);
         PreparedStatement &statement = statementFor(n);
-        m_values.clear();
-        for (std::size_t r = first + sent; r < first + sent + n; ++r) {
-            const Row &row = rows[r];
-            if (row.size() < width)
-                raiseAdoError(adErrInvalidArgument);
-            m_values.insert(m_values.end(), row.begin(), row.begin() + std::ptrdiff_t(width));
-        }
-        m_connection->call([&] { statement.execute(m_values); });
+        m_connection->call([&] { run(statement, first + sent, n); });
         sent += n;
     }
 }
 
 void BatchInsert::insert(std::span<const Row> rows, std::size_t &done) {
+    const auto width = std::size_t(m_columns.size());
+    insertRows(
+        rows.size(),
+        [&](PreparedStatement &statement, std::size_t first, std::size_t n) {
+            m_values.clear();
+            for (std::size_t r = first; r < first + n; ++r) {
+                const Row &row = rows[r];
+                if (row.size() < width)
+                    raiseAdoError(adErrInvalidArgument);
+                m_values.insert(m_values.end(), row.begin(), row.begin() + std::ptrdiff_t(width));
+            }
+            statement.execute(m_values);
+        },
+        done);
+}
+
+void BatchInsert::insert(const RowBuffer &rows, std::size_t first, std::size_t &done) {
+    if (rows.width() < std::size_t(m_columns.size()))
+        raiseAdoError(adErrInvalidArgument);
+    insertRows(
+        rows.rows() - std::min(first, rows.rows()),
+        [&](PreparedStatement &statement, std::size_t from, std::size_t n) {
+            statement.executeRows(rows, first + from, n);
+        },
+        done);
+}
+
+bool BatchInsert::takesStoredValues() {
+    return m_connection->call([&] { return statementFor(m_rowsPerStatement).bindsStoredValues(); });
+}
+
+void BatchInsert::insertRows(std::size_t count, const Run &run, std::size_t &done) {
     done = 0;
-    if (rows.empty())
+    if (count == 0)
         return;
     const bool savepoint = m_connection->transactionLevel() > 0;
     if (savepoint)
         m_connection->BeginTrans();
     std::size_t sent = 0;
     try {
-        send(rows, 0, rows.size(), sent);
+        send(run, 0, count, sent);
     } catch (const vb::VbError &) {
-        findRefused(rows, savepoint ? 0 : sent, savepoint, done);
+        findRefused(run, count, savepoint ? 0 : sent, savepoint, done);
         return;
     }
     if (savepoint)
         m_connection->CommitTrans();
-    done = rows.size();
+    done = count;
 }
 
-void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool savepoint,
+void BatchInsert::findRefused(const Run &run, std::size_t count, std::size_t first, bool savepoint,
                               std::size_t &done) {
     if (savepoint) {
         // Nothing of the batch stays: the rows go in again one at a time.
         m_connection->RollbackTrans();
         m_connection->BeginTrans();
     }
-    for (std::size_t i = first; i < rows.size(); ++i) {
+    for (std::size_t i = first; i < count; ++i) {
         std::size_t sent = 0;
         try {
-            send(rows, i, 1, sent);
+            send(run, i, 1, sent);
         } catch (const vb::VbError &) {
             const std::exception_ptr refused = std::current_exception();
             if (savepoint) {
@@ -115,7 +139,7 @@ void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool
                 // next statement, and the rows before the refused one in again.
                 m_connection->RollbackTrans();
                 m_connection->BeginTrans();
-                send(rows, 0, i, sent);
+                send(run, 0, i, sent);
                 m_connection->CommitTrans();
             }
             done = i;
@@ -125,7 +149,7 @@ void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool
     // The refusal did not come again row by row: every row is in.
     if (savepoint)
         m_connection->CommitTrans();
-    done = rows.size();
+    done = count;
 }
 
 } // namespace ado

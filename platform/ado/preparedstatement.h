@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace ado {
 
+class RowBuffer;
 class Session;
 
 // A statement made ready once and run many times with new values for its
@@ -23,6 +25,14 @@ public:
     // Runs once with one value for each mark, in order; the rows changed
     // (-1 when the engine does not tell).
     virtual std::int64_t execute(std::span<const vb::Variant> values) = 0;
+    // Runs once with the values of rows [first, first + count) of a buffer,
+    // row after row. Stored values are bound as they stand where the engine
+    // binds them so (bindsStoredValues), else as the Variants they read as.
+    virtual std::int64_t executeRows(const RowBuffer &rows, std::size_t first, std::size_t count);
+    virtual bool bindsStoredValues() const { return false; }
+
+private:
+    std::vector<vb::Variant> m_rowValues; // executeRows' values as Variants
 };
 
 // A session whose engine prepares statements.

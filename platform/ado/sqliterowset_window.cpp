@@ -3,6 +3,7 @@
 // a row.
 #include "platform/ado/sqliterowset.h"
 
+#include "platform/ado/rowbuffer.h"
 #include "platform/ado/sqlitesession.h"
 
 #include <QStringList>
@@ -24,6 +25,57 @@ void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &r
         readRowsOneByOne(*this, keys, rows, found);
         return;
     }
+    // Rows given are reused: their values are overwritten.
+    rows.resize(keys.size());
+    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
+        Row &row = rows[place];
+        row.resize(m_columns.size());
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            row[c] = columnValue(s, int(c) + 1, m_columns[c].type);
+    });
+}
+
+void SqliteRowset::readStoredRows(const std::vector<RowKey> &keys, RowBuffer &rows,
+                                  std::vector<bool> &found) {
+    rows.clear(m_columns.size());
+    rows.resize(keys.size());
+    if (m_keyKind != KeyKind::Integer) {
+        std::vector<Row> read;
+        readRowsOneByOne(*this, keys, read, found);
+        for (std::size_t r = 0; r < read.size(); ++r)
+            if (found[r])
+                rows.setRow(r, read[r]);
+        return;
+    }
+    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            const int i = int(c) + 1;
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_NULL:
+                rows.setNull(place, c);
+                break;
+            case SQLITE_INTEGER:
+                rows.setInteger(place, c, sqlite3_column_int64(s, i));
+                break;
+            case SQLITE_FLOAT:
+                rows.setReal(place, c, sqlite3_column_double(s, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+                rows.setText(place, c, text, std::size_t(sqlite3_column_bytes(s, i)));
+                break;
+            }
+            default:
+                rows.setBytes(place, c, sqlite3_column_blob(s, i),
+                              std::size_t(sqlite3_column_bytes(s, i)));
+                break;
+            }
+        }
+    });
+}
+
+void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found,
+                               const std::function<void(sqlite3_stmt *, std::size_t)> &each) {
     if (!m_readWindow) {
         QStringList cols{SqliteSession::quote(m_integerKey)};
         for (const ColumnInfo &c : m_columns)
@@ -39,8 +91,6 @@ void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &r
         m_readRange = prepare(select + QStringLiteral("%1 BETWEEN ?1 AND ?2").arg(key));
     }
     db();
-    // Rows given are reused: their values are overwritten.
-    rows.resize(keys.size());
     found.assign(keys.size(), false);
     // The keys of one window with their places, sorted for finding a row's.
     std::vector<std::pair<std::int64_t, std::size_t>> places;
@@ -71,10 +121,7 @@ void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &r
                                        std::pair<std::int64_t, std::size_t>(id, 0));
             // A key asked for twice gets the row at each place.
             for (; it != places.end() && it->first == id; ++it) {
-                Row &row = rows[it->second];
-                row.resize(m_columns.size());
-                for (std::size_t c = 0; c < m_columns.size(); ++c)
-                    row[c] = columnValue(s, int(c) + 1, m_columns[c].type);
+                each(s, it->second);
                 found[it->second] = true;
             }
         }
