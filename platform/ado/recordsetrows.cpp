@@ -128,6 +128,41 @@ std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t 
     return kept - before;
 }
 
+bool unfiltered(const vb::Variant &filter) {
+    return filter.isEmpty() || (filter.isString() && filter.stringRef().isEmpty()) ||
+           (filter.isNumeric() && filter.numericValue() == double(adFilterNone));
+}
+
+// Passes the records from the current one on straight from the row store,
+// while the recordset's order is the store's own (every slot, no filter, no
+// sort): each unchanged record given by its slot, deleted ones passed by,
+// and the recordset moved past them at once rather than record by record.
+// Stops before a changed record, which is read through the recordset.
+template <class F>
+void walkUnchanged(Recordset &recordset, const RowStore &store, std::size_t max, std::size_t &count,
+                   F &&each) {
+    count = 0;
+    if (recordset.BOF() || recordset.EOF_() ||
+        (recordset.Status() & (adRecDeleted | adRecDBDeleted)) || !recordset.Sort().isEmpty() ||
+        !unfiltered(recordset.Filter()) || std::size_t(recordset.RecordCount()) != store.size())
+        return;
+    const auto from = std::uint32_t(recordset.Bookmark().numericValue() - 1);
+    if (std::size_t(recordset.AbsolutePosition()) != std::size_t(from) + 1)
+        return;
+    std::uint32_t slot = from;
+    for (; count < max && slot < store.size(); ++slot) {
+        const int status = store.status(slot);
+        if (status & (adRecDeleted | adRecDBDeleted))
+            continue;
+        if (status != adRecUnmodified)
+            break;
+        each(slot);
+        ++count;
+    }
+    if (slot != from)
+        recordset.Move(std::int32_t(slot - from));
+}
+
 // A keyset whose rowset reads stored values: as readByKeys, the unchanged
 // records' rows read together by key straight into the buffer.
 std::size_t readStoredByKeys(Recordset &recordset, const RowStore &store, StoredRowReader &reader,
@@ -139,24 +174,36 @@ std::size_t readStoredByKeys(Recordset &recordset, const RowStore &store, Stored
     std::vector<std::pair<std::size_t, Row>> changed; // places and values
     vb::Variant first;
     const std::size_t before = rows.rows();
-    std::size_t count = 0;
-    walkRecords(recordset, max, count, [&](int status) {
-        const vb::Variant bookmark = recordset.Bookmark();
+    std::size_t fast = 0;
+    walkUnchanged(recordset, store, max, fast, [&](std::uint32_t slot) {
+        const vb::Variant bookmark(double(slot) + 1);
         if (first.isEmpty())
             first = bookmark;
-        const std::size_t place = before + count;
-        if (status == adRecUnmodified) {
-            keys.push_back(store.key(std::uint32_t(bookmark.numericValue()) - 1));
-            places.push_back(place);
-        } else {
-            Row row(width);
-            for (std::size_t i = 0; i < width; ++i)
-                row[i] = recordset.fieldValue(int(i));
-            changed.emplace_back(place, std::move(row));
-        }
+        keys.push_back(store.key(slot));
+        places.push_back(before + fast);
         if (bookmarks)
             bookmarks->push_back(bookmark);
     });
+    std::size_t slow = 0;
+    if (fast < max)
+        walkRecords(recordset, max - fast, slow, [&](int status) {
+            const vb::Variant bookmark = recordset.Bookmark();
+            if (first.isEmpty())
+                first = bookmark;
+            const std::size_t place = before + fast + slow;
+            if (status == adRecUnmodified) {
+                keys.push_back(store.key(std::uint32_t(bookmark.numericValue()) - 1));
+                places.push_back(place);
+            } else {
+                Row row(width);
+                for (std::size_t i = 0; i < width; ++i)
+                    row[i] = recordset.fieldValue(int(i));
+                changed.emplace_back(place, std::move(row));
+            }
+            if (bookmarks)
+                bookmarks->push_back(bookmark);
+        });
+    const std::size_t count = fast + slow;
     RowBuffer read;
     std::vector<bool> found;
     if (!keys.empty()) {

@@ -1,5 +1,6 @@
 #include "platform/ado/rowbuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -10,7 +11,7 @@ void RowBuffer::clear(std::size_t width) {
     m_width = width;
     m_rows = 0;
     m_cells.clear();
-    m_bytes.resize(0);
+    m_used = 0;
     m_variants.clear();
 }
 
@@ -52,9 +53,18 @@ vb::Variant RowBuffer::value(std::size_t row, std::size_t column) const {
 }
 
 std::size_t RowBuffer::append(const void *data, std::size_t size) {
-    const auto offset = std::size_t(m_bytes.size());
+    const std::size_t offset = m_used;
+    if (size > m_room - m_used) {
+        const std::size_t room = std::max({m_room * 2, m_used + size, std::size_t(4096)});
+        auto bytes = std::make_unique_for_overwrite<char[]>(room);
+        if (m_used)
+            std::memcpy(bytes.get(), m_bytes.get(), m_used);
+        m_bytes = std::move(bytes);
+        m_room = room;
+    }
     if (size)
-        m_bytes.append(static_cast<const char *>(data), qsizetype(size));
+        std::memcpy(m_bytes.get() + m_used, data, size);
+    m_used += size;
     return offset;
 }
 
@@ -131,7 +141,8 @@ void RowBuffer::project(const RowBuffer &source, const std::vector<int> &columns
     // The texts and bytes come along whole: their offsets stay as they are.
     m_width = columns.size();
     m_rows = m_width ? 0 : source.rows();
-    m_bytes = source.m_bytes;
+    m_used = 0;
+    append(source.m_bytes.get(), source.m_used);
     m_variants = source.m_variants;
     m_cells.resize(source.rows() * m_width);
     for (std::size_t r = 0; r < source.rows(); ++r)
@@ -144,6 +155,8 @@ void RowBuffer::swap(RowBuffer &other) noexcept {
     std::swap(m_rows, other.m_rows);
     m_cells.swap(other.m_cells);
     m_bytes.swap(other.m_bytes);
+    std::swap(m_used, other.m_used);
+    std::swap(m_room, other.m_room);
     m_variants.swap(other.m_variants);
 }
 

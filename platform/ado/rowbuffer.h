@@ -2,9 +2,8 @@
 
 #include "platform/ado/provider.h"
 
-#include <QByteArray>
-
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +48,7 @@ public:
     }
     // The bytes of a text or bytes cell.
     std::string_view bytes(const Cell &cell) const {
-        return {cell.size ? m_bytes.constData() + cell.offset : "", cell.size};
+        return {cell.size ? m_bytes.get() + cell.offset : "", cell.size};
     }
     const vb::Variant &variant(const Cell &cell) const { return m_variants[cell.variant]; }
     // A cell's value as a Variant: a stored text as a text, bytes as a byte
@@ -82,7 +81,11 @@ private:
     std::size_t m_width = 0;
     std::size_t m_rows = 0; // rows of no values
     std::vector<Cell> m_cells;
-    QByteArray m_bytes;
+    // The texts and bytes one after another; grown by doubling, never
+    // cleared byte by byte.
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_used = 0;
+    std::size_t m_room = 0;
     std::vector<vb::Variant> m_variants;
 };
 
