@@ -52,48 +52,13 @@ vb::Variant RowBuffer::value(std::size_t row, std::size_t column) const {
     return {};
 }
 
-std::size_t RowBuffer::append(const void *data, std::size_t size) {
-    const std::size_t offset = m_used;
-    if (size > m_room - m_used) {
-        const std::size_t room = std::max({m_room * 2, m_used + size, std::size_t(4096)});
-        auto bytes = std::make_unique_for_overwrite<char[]>(room);
-        if (m_used)
-            std::memcpy(bytes.get(), m_bytes.get(), m_used);
-        m_bytes = std::move(bytes);
-        m_room = room;
-    }
-    if (size)
-        std::memcpy(m_bytes.get() + m_used, data, size);
-    m_used += size;
-    return offset;
-}
-
-void RowBuffer::setInteger(std::size_t row, std::size_t column, std::int64_t value) {
-    Cell &c = at(row, column);
-    c.kind = Kind::Integer;
-    c.size = 0;
-    c.integer = value;
-}
-
-void RowBuffer::setReal(std::size_t row, std::size_t column, double value) {
-    Cell &c = at(row, column);
-    c.kind = Kind::Real;
-    c.size = 0;
-    c.real = value;
-}
-
-void RowBuffer::setText(std::size_t row, std::size_t column, const char *utf8, std::size_t size) {
-    Cell &c = at(row, column);
-    c.kind = Kind::Text;
-    c.size = std::uint32_t(size);
-    c.offset = append(utf8, size);
-}
-
-void RowBuffer::setBytes(std::size_t row, std::size_t column, const void *data, std::size_t size) {
-    Cell &c = at(row, column);
-    c.kind = Kind::Blob;
-    c.size = std::uint32_t(size);
-    c.offset = append(data, size);
+void RowBuffer::grow(std::size_t size) {
+    const std::size_t room = std::max({m_room * 2, m_used + size, std::size_t(4096)});
+    auto bytes = std::make_unique_for_overwrite<char[]>(room);
+    if (m_used)
+        std::memcpy(bytes.get(), m_bytes.get(), m_used);
+    m_bytes = std::move(bytes);
+    m_room = room;
 }
 
 void RowBuffer::setVariant(std::size_t row, std::size_t column, vb::Variant value) {
@@ -121,7 +86,7 @@ void RowBuffer::copyRow(const RowBuffer &source, std::size_t from, std::size_t t
                 const std::string_view b = source.bytes(cell);
                 Cell &copy = at(to, c);
                 copy = cell;
-                copy.offset = append(b.data(), b.size());
+                copy.offset = b.empty() ? 0 : append(b.data(), b.size());
             }
             break;
         case Kind::Variant:
@@ -142,7 +107,8 @@ void RowBuffer::project(const RowBuffer &source, const std::vector<int> &columns
     m_width = columns.size();
     m_rows = m_width ? 0 : source.rows();
     m_used = 0;
-    append(source.m_bytes.get(), source.m_used);
+    if (source.m_used)
+        append(source.m_bytes.get(), source.m_used);
     m_variants = source.m_variants;
     m_cells.resize(source.rows() * m_width);
     for (std::size_t r = 0; r < source.rows(); ++r)

@@ -3,6 +3,7 @@
 #include "platform/ado/provider.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,22 @@ public:
     vb::Variant value(std::size_t row, std::size_t column) const;
 
     void setNull(std::size_t row, std::size_t column) { at(row, column) = Cell{}; }
-    void setInteger(std::size_t row, std::size_t column, std::int64_t value);
-    void setReal(std::size_t row, std::size_t column, double value);
-    void setText(std::size_t row, std::size_t column, const char *utf8, std::size_t size);
-    void setBytes(std::size_t row, std::size_t column, const void *data, std::size_t size);
+    void setInteger(std::size_t row, std::size_t column, std::int64_t value) {
+        Cell &c = at(row, column);
+        c.kind = Kind::Integer;
+        c.integer = value;
+    }
+    void setReal(std::size_t row, std::size_t column, double value) {
+        Cell &c = at(row, column);
+        c.kind = Kind::Real;
+        c.real = value;
+    }
+    void setText(std::size_t row, std::size_t column, const char *utf8, std::size_t size) {
+        setStored(Kind::Text, row, column, utf8, size);
+    }
+    void setBytes(std::size_t row, std::size_t column, const void *data, std::size_t size) {
+        setStored(Kind::Blob, row, column, data, size);
+    }
     void setVariant(std::size_t row, std::size_t column, vb::Variant value);
     // A whole row of Variants (at least width of them).
     void setRow(std::size_t row, const Row &values);
@@ -76,7 +89,21 @@ public:
 
 private:
     Cell &at(std::size_t row, std::size_t column) { return m_cells[row * m_width + column]; }
-    std::size_t append(const void *data, std::size_t size);
+    void setStored(Kind kind, std::size_t row, std::size_t column, const void *data,
+                   std::size_t size) {
+        Cell &c = at(row, column);
+        c.kind = kind;
+        c.size = std::uint32_t(size);
+        c.offset = size ? append(data, size) : 0;
+    }
+    std::size_t append(const void *data, std::size_t size) {
+        if (size > m_room - m_used)
+            grow(size);
+        std::memcpy(m_bytes.get() + m_used, data, size);
+        m_used += size;
+        return m_used - size;
+    }
+    void grow(std::size_t size);
 
     std::size_t m_width = 0;
     std::size_t m_rows = 0; // rows of no values

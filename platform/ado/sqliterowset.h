@@ -6,7 +6,6 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/storedrowreader.h"
 
-#include <functional>
 #include <map>
 
 namespace ado::sqlite {
@@ -57,8 +56,8 @@ private:
     // Reads the rows of integer keys a window at a time; each row read is
     // given, the statement standing on it, with the place of its key (twice
     // for a key asked for twice).
-    void readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found,
-                     const std::function<void(sqlite3_stmt *, std::size_t)> &each);
+    template <class F>
+    void readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found, F &&each);
     // The date text form each changed column is written in: the form of the
     // stored text for dates, the column type's full form otherwise.
     std::vector<DateTextForm> storedDateForms(const RowKey &key, const std::vector<int> &columns,

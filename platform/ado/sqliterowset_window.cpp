@@ -19,63 +19,9 @@ constexpr std::size_t ReadWindow = 64;
 
 } // namespace
 
-void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
-                            std::vector<bool> &found) {
-    if (m_keyKind != KeyKind::Integer || keys.size() < 2) {
-        readRowsOneByOne(*this, keys, rows, found);
-        return;
-    }
-    // Rows given are reused: their values are overwritten.
-    rows.resize(keys.size());
-    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
-        Row &row = rows[place];
-        row.resize(m_columns.size());
-        for (std::size_t c = 0; c < m_columns.size(); ++c)
-            row[c] = columnValue(s, int(c) + 1, m_columns[c].type);
-    });
-}
-
-void SqliteRowset::readStoredRows(const std::vector<RowKey> &keys, RowBuffer &rows,
-                                  std::vector<bool> &found) {
-    rows.clear(m_columns.size());
-    rows.resize(keys.size());
-    if (m_keyKind != KeyKind::Integer) {
-        std::vector<Row> read;
-        readRowsOneByOne(*this, keys, read, found);
-        for (std::size_t r = 0; r < read.size(); ++r)
-            if (found[r])
-                rows.setRow(r, read[r]);
-        return;
-    }
-    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
-        for (std::size_t c = 0; c < m_columns.size(); ++c) {
-            const int i = int(c) + 1;
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_NULL:
-                rows.setNull(place, c);
-                break;
-            case SQLITE_INTEGER:
-                rows.setInteger(place, c, sqlite3_column_int64(s, i));
-                break;
-            case SQLITE_FLOAT:
-                rows.setReal(place, c, sqlite3_column_double(s, i));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-                rows.setText(place, c, text, std::size_t(sqlite3_column_bytes(s, i)));
-                break;
-            }
-            default:
-                rows.setBytes(place, c, sqlite3_column_blob(s, i),
-                              std::size_t(sqlite3_column_bytes(s, i)));
-                break;
-            }
-        }
-    });
-}
-
+template <class F>
 void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found,
-                               const std::function<void(sqlite3_stmt *, std::size_t)> &each) {
+                               F &&each) {
     if (!m_readWindow) {
         QStringList cols{SqliteSession::quote(m_integerKey)};
         for (const ColumnInfo &c : m_columns)
@@ -129,6 +75,63 @@ void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool
         if (rc != SQLITE_DONE)
             fail(rc);
     }
+}
+
+void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
+                            std::vector<bool> &found) {
+    if (m_keyKind != KeyKind::Integer || keys.size() < 2) {
+        readRowsOneByOne(*this, keys, rows, found);
+        return;
+    }
+    // Rows given are reused: their values are overwritten.
+    rows.resize(keys.size());
+    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
+        Row &row = rows[place];
+        row.resize(m_columns.size());
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            row[c] = columnValue(s, int(c) + 1, m_columns[c].type);
+    });
+}
+
+void SqliteRowset::readStoredRows(const std::vector<RowKey> &keys, RowBuffer &rows,
+                                  std::vector<bool> &found) {
+    rows.clear(m_columns.size());
+    rows.resize(keys.size());
+    if (m_keyKind != KeyKind::Integer) {
+        std::vector<Row> read;
+        readRowsOneByOne(*this, keys, read, found);
+        for (std::size_t r = 0; r < read.size(); ++r)
+            if (found[r])
+                rows.setRow(r, read[r]);
+        return;
+    }
+    readWindows(keys, found, [&](sqlite3_stmt *s, std::size_t place) {
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            // The column's value itself: connections are opened without
+            // the engine's mutex, so that reading it is as safe as through
+            // the column functions, each of which would look it up again.
+            sqlite3_value *v = sqlite3_column_value(s, int(c) + 1);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_NULL:
+                rows.setNull(place, c);
+                break;
+            case SQLITE_INTEGER:
+                rows.setInteger(place, c, sqlite3_value_int64(v));
+                break;
+            case SQLITE_FLOAT:
+                rows.setReal(place, c, sqlite3_value_double(v));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                rows.setText(place, c, text, std::size_t(sqlite3_value_bytes(v)));
+                break;
+            }
+            default:
+                rows.setBytes(place, c, sqlite3_value_blob(v), std::size_t(sqlite3_value_bytes(v)));
+                break;
+            }
+        }
+    });
 }
 
 } // namespace ado::sqlite
