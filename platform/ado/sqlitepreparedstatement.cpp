@@ -45,7 +45,7 @@ sqlite3 *SqlitePreparedStatement::begin(std::size_t values) {
     // binds anew, so that the engine need not copy them and a run allocates
     // nothing for them once the buffer has grown to its size.
     m_texts.resize(0);
-    m_textSpans.assign(std::size_t(m_parameters), {-1, 0});
+    m_textSpans.clear();
     return m_database->db;
 }
 
@@ -60,17 +60,15 @@ void SqlitePreparedStatement::keepText(int p, const vb::Variant &value) {
             SqliteSession::fail(m_database->db, rc);
         return;
     }
-    m_textSpans[std::size_t(p)] = {from, m_texts.size() - from};
+    m_textSpans.push_back({p, from, m_texts.size() - from});
 }
 
 void SqlitePreparedStatement::bindKeptTexts() {
     // Bound once every text is in: the buffer may move while it grows.
-    for (int p = 0; p < m_parameters; ++p) {
-        const auto [from, size] = m_textSpans[std::size_t(p)];
-        if (from < 0)
-            continue;
-        const int rc = sqlite3_bind_text64(m_statement.get(), p + 1, m_texts.constData() + from,
-                                           sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+    for (const TextSpan &text : m_textSpans) {
+        const int rc = sqlite3_bind_text64(m_statement.get(), text.parameter + 1,
+                                           m_texts.constData() + text.from,
+                                           sqlite3_uint64(text.size), SQLITE_STATIC, SQLITE_UTF8);
         if (rc != SQLITE_OK)
             SqliteSession::fail(m_database->db, rc);
     }

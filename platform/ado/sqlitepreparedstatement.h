@@ -33,9 +33,14 @@ private:
     int m_parameters = 0;
     bool m_changes = false; // the statement changes rows: their count is told
     // The texts bound for the run as UTF-8, one after another, and where
-    // each parameter's text starts and ends in it.
+    // each parameter's text is in it.
     QByteArray m_texts;
-    std::vector<std::pair<qsizetype, qsizetype>> m_textSpans;
+    struct TextSpan {
+        int parameter;
+        qsizetype from;
+        qsizetype size;
+    };
+    std::vector<TextSpan> m_textSpans;
 };
 
 } // namespace ado::sqlite

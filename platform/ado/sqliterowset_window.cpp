@@ -61,15 +61,21 @@ void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool
                 sqlite3_bind_int64(s, int(i + 1), keys[first + std::min(i, n - 1)].id);
         }
         int rc;
+        // The rows come in the order of their keys, as a rule: the place
+        // after the last one found is tried first.
+        auto next = places.begin();
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const std::int64_t id = sqlite3_column_int64(s, 0);
-            auto it = std::lower_bound(places.begin(), places.end(),
-                                       std::pair<std::int64_t, std::size_t>(id, 0));
+            auto it = next != places.end() && next->first == id
+                          ? next
+                          : std::lower_bound(places.begin(), places.end(),
+                                             std::pair<std::int64_t, std::size_t>(id, 0));
             // A key asked for twice gets the row at each place.
             for (; it != places.end() && it->first == id; ++it) {
                 each(s, it->second);
                 found[it->second] = true;
             }
+            next = it;
         }
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
