@@ -98,8 +98,9 @@ void BatchInsert::insert(const RowBuffer &rows, std::size_t first, std::size_t &
         done);
 }
 
-bool BatchInsert::takesStoredValues() {
-    return m_connection->call([&] { return statementFor(m_rowsPerStatement).bindsStoredValues(); });
+bool BatchInsert::takesStoredValues() const {
+    const auto *preparer = dynamic_cast<const StatementPreparer *>(&m_connection->session());
+    return preparer && preparer->bindsStoredValues();
 }
 
 void BatchInsert::insertRows(std::size_t count, const Run &run, std::size_t &done) {

@@ -46,7 +46,7 @@ public:
     void insert(const RowBuffer &rows, std::size_t first, std::size_t &done);
     // Whether the engine takes a buffer's values as their engine stored them
     // (RowBuffer), so that they need no conversion on the way.
-    bool takesStoredValues();
+    bool takesStoredValues() const;
 
     // The rows one statement takes (by the engine's limit on parameters; one
     // on engines that prepare no statements).

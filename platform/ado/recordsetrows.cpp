@@ -26,6 +26,15 @@ void walkRecords(Recordset &recordset, std::size_t max, std::size_t &count, F &&
     }
 }
 
+// Runs a read of the recordset's rowset, its errors kept in the
+// connection's Errors.
+template <class F> void onConnection(Recordset &recordset, F &&read) {
+    if (const ConnectionPtr connection = recordset.activeConnection())
+        connection->call(read);
+    else
+        read();
+}
+
 // The plain way: every value through the recordset, as a field shows it.
 std::size_t readByFields(Recordset &recordset, std::size_t max, std::vector<Row> &rows,
                          std::vector<vb::Variant> *bookmarks) {
@@ -86,12 +95,8 @@ std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t 
     for (std::size_t i = 0; i < keys.size(); ++i)
         read[i].swap(rows[places[i]]);
     std::vector<bool> found;
-    const auto call = [&] { readRows(store.rowset(), keys, read, found); };
     try {
-        if (const ConnectionPtr connection = recordset.activeConnection())
-            connection->call(call);
-        else
-            call();
+        onConnection(recordset, [&] { readRows(store.rowset(), keys, read, found); });
     } catch (const vb::VbError &) {
         // Nothing of the pass is given: back on its first record, for the
         // caller to read field by field up to the one that cannot be read.
@@ -207,12 +212,8 @@ std::size_t readStoredByKeys(Recordset &recordset, const RowStore &store, Stored
     RowBuffer read;
     std::vector<bool> found;
     if (!keys.empty()) {
-        const auto call = [&] { reader.readStoredRows(keys, read, found); };
         try {
-            if (const ConnectionPtr connection = recordset.activeConnection())
-                connection->call(call);
-            else
-                call();
+            onConnection(recordset, [&] { reader.readStoredRows(keys, read, found); });
         } catch (const vb::VbError &) {
             if (bookmarks)
                 bookmarks->resize(before);

@@ -19,7 +19,6 @@ public:
     // Stored numbers, texts and bytes go to the engine as they stand, with
     // no copy of their own: the buffer outlives the run.
     std::int64_t executeRows(const RowBuffer &rows, std::size_t first, std::size_t count) override;
-    bool bindsStoredValues() const override { return true; }
 
 private:
     sqlite3 *begin(std::size_t values);
