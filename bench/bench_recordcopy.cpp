@@ -111,6 +111,29 @@ long sqliteCount(const QString &file) {
     return n;
 }
 
+// Rows of the destination that differ from the source's, either way, each
+// value compared with its storage kind (sqlite3 over ATTACH).
+long sqliteDifferences(const QString &source, const QString &destination) {
+    sqlite3 *db = nullptr;
+    sqlite3_open(destination.toUtf8().constData(), &db);
+    exec(db, ("ATTACH '" + source.toUtf8() + "' AS s").constData());
+    const char *columns = "id, typeof(name), name, typeof(city), city, typeof(amount), amount, "
+                          "typeof(born), born, typeof(flag), flag";
+    const QByteArray sql = QByteArray("SELECT count(*) FROM (SELECT ") + columns +
+                           " FROM t EXCEPT SELECT " + columns +
+                           " FROM s.t) UNION ALL SELECT "
+                           "count(*) FROM (SELECT " +
+                           columns + " FROM s.t EXCEPT SELECT " + columns + " FROM t)";
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    long n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        n += long(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
 // The program's main window on the source file, its table window open.
 class Program {
 public:
@@ -307,7 +330,8 @@ int main(int argc, char **argv) {
     program.tree->SelectNode(vb::Variant(tables));
     const Figure ours = program.copyInto(tables + tessary::KeySeparator + QStringLiteral("t"));
     std::printf("table of %ld rows, 6 columns\n", rows);
-    std::printf("rows in the destination: %ld\n", sqliteCount(destination));
+    std::printf("rows in the destination: %ld, differing from the source: %ld\n",
+                sqliteCount(destination), sqliteDifferences(source, destination));
     std::printf("%-34s %12s %12s %7s\n", "figure", "record copy", "baseline", "ratio");
     print("SQLite to SQLite", ours, theirs, "sqlite3 INSERT ... SELECT over ATTACH");
 

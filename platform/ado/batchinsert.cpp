@@ -1,6 +1,7 @@
 #include "platform/ado/batchinsert.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/rowbuffer.h"
 
 #include <algorithm>
 #include <exception>
@@ -83,15 +84,18 @@ BulkInsert *BatchInsert::bulkPath() {
     return m_bulk.get();
 }
 
-void BatchInsert::send(std::span<const Row> rows, std::size_t first, std::size_t count,
-                       std::size_t &sent) {
-    const auto width = std::size_t(m_columns.size());
-    sent = 0;
+BulkInsert *BatchInsert::bulkPathFor(const Batch &batch, std::size_t count) {
     // A single row goes as a plain INSERT, whose refusal names it alone.
-    if (BulkInsert *bulk = count > 1 ? bulkPath() : nullptr) {
+    return count > 1 && !batch.rows.empty() ? bulkPath() : nullptr;
+}
+
+void BatchInsert::send(const Batch &batch, std::size_t first, std::size_t count,
+                       std::size_t &sent) {
+    sent = 0;
+    if (BulkInsert *bulk = bulkPathFor(batch, count)) {
         while (sent < count) {
             const std::size_t n = std::min(bulk->maxRows(), count - sent);
-            m_connection->call([&] { bulk->insert(rows.subspan(first + sent, n)); });
+            m_connection->call([&] { bulk->insert(batch.rows.subspan(first + sent, n)); });
             ++m_bulkRuns;
             sent += n;
         }
@@ -100,52 +104,74 @@ void BatchInsert::send(std::span<const Row> rows, std::size_t first, std::size_t
     while (sent < count) {
         const std::size_t n = std::min(m_rowsPerStatement, count - sent);
         PreparedStatement &statement = statementFor(n);
-        m_values.clear();
-        for (std::size_t r = first + sent; r < first + sent + n; ++r) {
-            const Row &row = rows[r];
-            if (row.size() < width)
-                raiseAdoError(adErrInvalidArgument);
-            m_values.insert(m_values.end(), row.begin(), row.begin() + std::ptrdiff_t(width));
-        }
-        m_connection->call([&] { statement.execute(m_values); });
+        m_connection->call([&] { batch.run(statement, first + sent, n); });
         sent += n;
     }
 }
 
 void BatchInsert::insert(std::span<const Row> rows, std::size_t &done) {
+    const auto width = std::size_t(m_columns.size());
+    const Run run = [&](PreparedStatement &statement, std::size_t first, std::size_t n) {
+        m_values.clear();
+        for (std::size_t r = first; r < first + n; ++r) {
+            const Row &row = rows[r];
+            if (row.size() < width)
+                raiseAdoError(adErrInvalidArgument);
+            m_values.insert(m_values.end(), row.begin(), row.begin() + std::ptrdiff_t(width));
+        }
+        statement.execute(m_values);
+    };
+    insertRows({rows.size(), run, rows}, done);
+}
+
+void BatchInsert::insert(const RowBuffer &rows, std::size_t first, std::size_t &done) {
+    if (rows.width() < std::size_t(m_columns.size()))
+        raiseAdoError(adErrInvalidArgument);
+    const Run run = [&](PreparedStatement &statement, std::size_t from, std::size_t n) {
+        statement.executeRows(rows, first + from, n);
+    };
+    insertRows({rows.rows() - std::min(first, rows.rows()), run, {}}, done);
+}
+
+bool BatchInsert::takesStoredValues() const {
+    const auto *preparer = dynamic_cast<const StatementPreparer *>(&m_connection->session());
+    return preparer && preparer->bindsStoredValues();
+}
+
+void BatchInsert::insertRows(const Batch &batch, std::size_t &done) {
     done = 0;
-    if (rows.empty())
+    if (batch.count == 0)
         return;
     // A batch in one statement that undoes its own failure needs no
     // savepoint: a refusal leaves no part of it behind anyway.
-    const BulkInsert *bulk = rows.size() > 1 ? bulkPath() : nullptr;
+    const BulkInsert *bulk = bulkPathFor(batch, batch.count);
     const bool savepoint = m_connection->transactionLevel() > 0 &&
-                           !(bulk && bulk->failsAlone() && rows.size() <= bulk->maxRows());
+                           !(bulk && bulk->failsAlone() && batch.count <= bulk->maxRows());
     if (savepoint)
         m_connection->BeginTrans();
     std::size_t sent = 0;
     try {
-        send(rows, 0, rows.size(), sent);
+        send(batch, 0, batch.count, sent);
     } catch (const vb::VbError &) {
-        findRefused(rows, savepoint ? 0 : sent, savepoint, done);
+        findRefused(batch, savepoint ? 0 : sent, savepoint, done);
         return;
     }
     if (savepoint)
         m_connection->CommitTrans();
-    done = rows.size();
+    done = batch.count;
 }
 
-void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool savepoint,
+void BatchInsert::findRefused(const Batch &batch, std::size_t first, bool savepoint,
                               std::size_t &done) {
     if (savepoint) {
         // Nothing of the batch stays: the rows go in again one at a time.
         m_connection->RollbackTrans();
         m_connection->BeginTrans();
     }
-    for (std::size_t i = first; i < rows.size(); ++i) {
+    for (std::size_t i = first; i < batch.count; ++i) {
         std::size_t sent = 0;
         try {
-            send(rows, i, 1, sent);
+            send(batch, i, 1, sent);
         } catch (const vb::VbError &) {
             const std::exception_ptr refused = std::current_exception();
             if (savepoint) {
@@ -153,7 +179,7 @@ void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool
                 // next statement, and the rows before the refused one in again.
                 m_connection->RollbackTrans();
                 m_connection->BeginTrans();
-                send(rows, 0, i, sent);
+                send(batch, 0, i, sent);
                 m_connection->CommitTrans();
             }
             done = i;
@@ -165,7 +191,7 @@ void BatchInsert::findRefused(std::span<const Row> rows, std::size_t first, bool
     m_bulk.reset();
     if (savepoint)
         m_connection->CommitTrans();
-    done = rows.size();
+    done = batch.count;
 }
 
 } // namespace ado

@@ -6,12 +6,15 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace ado {
+
+class RowBuffer;
 
 // Adds many rows to one table: an INSERT of several rows at a time with
 // every value bound, prepared once for each number of rows it is run with
@@ -43,6 +46,12 @@ public:
     // in, it and those after it are not, and the engine's error is raised
     // (and kept in the connection's Errors).
     void insert(std::span<const Row> rows, std::size_t &done);
+    // The same with the rows of a buffer from first on; done counts from
+    // first.
+    void insert(const RowBuffer &rows, std::size_t first, std::size_t &done);
+    // Whether the engine takes a buffer's values as their engine stored them
+    // (RowBuffer), so that they need no conversion on the way.
+    bool takesStoredValues() const;
 
     // The rows one statement takes (by the engine's limit on parameters; one
     // on engines that prepare no statements).
@@ -58,17 +67,28 @@ public:
     static constexpr std::size_t MaxRows = 256;
 
 private:
+    // Runs a statement with rows [first, first + n) of what is inserted.
+    using Run = std::function<void(PreparedStatement &, std::size_t first, std::size_t n)>;
     PreparedStatement &statementFor(std::size_t rows);
+    // What is inserted: count rows, sent by run; rows holds them too where
+    // the engine's bulk path may take them (empty otherwise).
+    struct Batch {
+        std::size_t count;
+        const Run &run;
+        std::span<const Row> rows;
+    };
+    void insertRows(const Batch &batch, std::size_t &done);
     // Sends rows [first, first + count) in statements of rowsPerStatement();
     // sent gets the rows of the statements that went through.
-    void send(std::span<const Row> rows, std::size_t first, std::size_t count, std::size_t &sent);
+    void send(const Batch &batch, std::size_t first, std::size_t count, std::size_t &sent);
     // The engine's bulk path for the current session, prepared the first
     // time; null where there is none.
     BulkInsert *bulkPath();
+    // The bulk path for count rows of the batch, or null.
+    BulkInsert *bulkPathFor(const Batch &batch, std::size_t count);
     // After a refused statement: the rows one at a time from first; done
     // gets the rows in before the refused one, whose error is raised.
-    void findRefused(std::span<const Row> rows, std::size_t first, bool savepoint,
-                     std::size_t &done);
+    void findRefused(const Batch &batch, std::size_t first, bool savepoint, std::size_t &done);
 
     ConnectionPtr m_connection;
     QString m_table;

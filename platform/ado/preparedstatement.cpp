@@ -1,10 +1,20 @@
 #include "platform/ado/preparedstatement.h"
 
 #include "platform/ado/provider.h"
+#include "platform/ado/rowbuffer.h"
 
 namespace ado {
 
 PreparedStatement::~PreparedStatement() = default;
+
+std::int64_t PreparedStatement::executeRows(const RowBuffer &rows, std::size_t first,
+                                            std::size_t count) {
+    m_rowValues.clear();
+    for (std::size_t r = first; r < first + count; ++r)
+        for (std::size_t c = 0; c < rows.width(); ++c)
+            m_rowValues.push_back(rows.value(r, c));
+    return execute(m_rowValues);
+}
 
 UnpreparedStatement::UnpreparedStatement(Session &session, QString sql)
     : m_session(session), m_sql(std::move(sql)) {}

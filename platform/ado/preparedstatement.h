@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace ado {
 
+class RowBuffer;
 class Session;
 
 // A statement made ready once and run many times with new values for its
@@ -23,6 +25,14 @@ public:
     // Runs once with one value for each mark, in order; the rows changed
     // (-1 when the engine does not tell).
     virtual std::int64_t execute(std::span<const vb::Variant> values) = 0;
+    // Runs once with the values of rows [first, first + count) of a buffer,
+    // row after row. Stored values are bound as they stand where the engine
+    // binds them so (StatementPreparer::bindsStoredValues), else as the
+    // Variants they read as.
+    virtual std::int64_t executeRows(const RowBuffer &rows, std::size_t first, std::size_t count);
+
+private:
+    std::vector<vb::Variant> m_rowValues; // executeRows' values as Variants
 };
 
 // A session whose engine prepares statements.
@@ -31,6 +41,9 @@ public:
     virtual ~StatementPreparer();
     // Raises the engine's error when the text is not a valid statement.
     virtual std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) = 0;
+    // Whether its statements take a RowBuffer's stored values (numbers,
+    // UTF-8 texts, bytes) as they stand: values its own engine stored.
+    virtual bool bindsStoredValues() const { return false; }
 };
 
 // A text command of the session made ready for many runs: prepared by the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/recordset.h"
+#include "platform/ado/rowbuffer.h"
 
 namespace ado {
 
@@ -12,5 +13,13 @@ namespace ado {
 // records before it in rows and the recordset standing on it.
 std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> &rows,
                         std::vector<vb::Variant> *bookmarks = nullptr);
+
+// The same into a buffer of rows. With stored, the records unchanged since
+// read come with their values as their engine stores them where the source
+// reads them so (StoredRowReader), for a destination that binds them as
+// they stand (BatchInsert::takesStoredValues); the others as the recordset
+// shows them.
+std::size_t readRecords(Recordset &recordset, std::size_t max, RowBuffer &rows,
+                        std::vector<vb::Variant> *bookmarks, bool stored);
 
 } // namespace ado

@@ -4,6 +4,7 @@
 #include "platform/ado/rowwindow.h"
 #include "platform/ado/sqlitestatement.h"
 #include "platform/ado/sqlitetypes.h"
+#include "platform/ado/storedrowreader.h"
 
 #include <map>
 
@@ -15,7 +16,7 @@ class SqliteSession;
 // the rows can be told apart by the row id or the primary key, the rowset
 // is keyed: single rows are read, changed and removed by key with bound
 // parameters.
-class SqliteRowset : public Rowset, public RowWindowReader {
+class SqliteRowset : public Rowset, public RowWindowReader, public StoredRowReader {
 public:
     static RowsetPtr createUnkeyed(const SqliteSession &session, DatabasePtr database,
                                    Statement statement);
@@ -36,6 +37,8 @@ public:
     bool readRow(const RowKey &key, Row &row) override;
     void readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
                   std::vector<bool> &found) override;
+    void readStoredRows(const std::vector<RowKey> &keys, RowBuffer &rows,
+                        std::vector<bool> &found) override;
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
     RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
                           const Row &values) const override;
@@ -50,6 +53,11 @@ private:
     QString keyCondition(int firstParameter) const;
     int bindKey(sqlite3_stmt *statement, int firstParameter, const RowKey &key) const;
     RowKey keyOfMain() const;
+    // Reads the rows of integer keys a window at a time; each row read is
+    // given, the statement standing on it, with the place of its key (twice
+    // for a key asked for twice).
+    template <class F>
+    void readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found, F &&each);
     // The date text form each changed column is written in: the form of the
     // stored text for dates, the column type's full form otherwise.
     std::vector<DateTextForm> storedDateForms(const RowKey &key, const std::vector<int> &columns,

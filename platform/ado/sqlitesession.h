@@ -46,6 +46,7 @@ public:
     RowsetPtr openRowset(const CommandRequest &command) override;
     std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
     std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
+    bool bindsStoredValues() const override { return true; }
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;

@@ -118,6 +118,7 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
     }
     mLastIndex = std::int32_t(mSourceFields.size()) - 1;
     mrsDest->setTargets(mDestFields);
+    m_takesStored = mrsDest->takesStoredValues();
 
     if (mrsSource->BOF() && mrsSource->EOF_()) {
         mrsSource.reset();
@@ -208,7 +209,10 @@ bool frmExportPrivate::ExportRecords() {
     // destination's columns take them.
     std::optional<vb::ErrInfo> unreadable;
     try {
-        ado::readRecords(*mrsSource, StepRecords, m_records, &m_bookmarks);
+        if (m_takesStored)
+            ado::readRecords(*mrsSource, StepRecords, m_stored, &m_bookmarks, true);
+        else
+            ado::readRecords(*mrsSource, StepRecords, m_records, &m_bookmarks);
     } catch (...) {
         vb::takeCurrentException();
         unreadable = vb::Err().info();
@@ -233,9 +237,23 @@ bool frmExportPrivate::ExportRecords() {
 bool frmExportPrivate::sendRecords() {
     // Every field to the column of its place: the records go as they were
     // read; otherwise each record's values in the order of the columns.
-    bool asRead = mSourceFields.size() == (m_records.empty() ? 0 : m_records.front().size());
+    const std::size_t width = m_takesStored ? (m_stored.empty() ? 0 : m_stored.width())
+                                            : (m_records.empty() ? 0 : m_records.front().size());
+    bool asRead = mSourceFields.size() == width;
     for (std::size_t i = 0; asRead && i < mSourceFields.size(); ++i)
         asRead = mSourceFields[i]->index() == int(i);
+    if (m_takesStored) {
+        if (!asRead) {
+            std::vector<int> columns;
+            for (const ado::FieldPtr &field : mSourceFields)
+                columns.push_back(field->index());
+            m_storedValues.project(m_stored, columns);
+        }
+        const ado::RowBuffer &all = asRead ? m_stored : m_storedValues;
+        return sendAll(all.rows(), [&](std::size_t first, std::size_t &done) {
+            mrsDest->add(all, first, done);
+        });
+    }
     if (!asRead) {
         m_values.resize(m_records.size());
         for (std::size_t r = 0; r < m_records.size(); ++r) {
@@ -246,11 +264,18 @@ bool frmExportPrivate::sendRecords() {
         }
     }
     const std::span<const ado::Row> all(asRead ? m_records : m_values);
+    return sendAll(all.size(), [&](std::size_t first, std::size_t &done) {
+        mrsDest->add(all.subspan(first), done);
+    });
+}
+
+bool frmExportPrivate::sendAll(
+    std::size_t count, const std::function<void(std::size_t first, std::size_t &done)> &add) {
     std::size_t first = 0;
-    while (first < all.size()) {
+    while (first < count) {
         std::size_t done = 0;
         try {
-            mrsDest->add(all.subspan(first), done);
+            add(first, done);
             return true;
         } catch (...) {
             vb::takeCurrentException();

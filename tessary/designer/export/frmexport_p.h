@@ -7,12 +7,15 @@
 
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/rowbuffer.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/objects/ctable.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+
+#include <functional>
 
 class QMdiSubWindow;
 class QPlainTextEdit;
@@ -59,6 +62,11 @@ public:
     // Copies the next step's records; false when the copy waits on a bad one.
     bool ExportRecords();
     bool sendRecords(); // the records read, to the destination
+    // Adds count records by add(first, done) (done: the records added from
+    // first), each refused one counted and passed or waited on; false when
+    // the copy waits.
+    bool sendAll(std::size_t count,
+                 const std::function<void(std::size_t first, std::size_t &done)> &add);
     // A record failed (the refused one at that bookmark; Empty when the
     // source could not be read): counted, and unless all bad records are
     // skipped (then true) the copy waits on it with the error shown.
@@ -119,6 +127,11 @@ public:
     std::vector<ado::Row> m_records;
     std::vector<vb::Variant> m_bookmarks;
     std::vector<ado::Row> m_values;
+    // The same as their engine stores them, for a destination that takes
+    // them so.
+    bool m_takesStored = false;
+    ado::RowBuffer m_stored;
+    ado::RowBuffer m_storedValues;
 };
 
 } // namespace tessary

@@ -3,6 +3,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/rowbuffer.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
@@ -79,6 +80,21 @@ void RecordWriter::add(std::span<const ado::Row> records, std::size_t &done) {
     if (!m_insert)
         setTargets({});
     m_insert->insert(records, done);
+}
+
+void RecordWriter::add(const ado::RowBuffer &records, std::size_t first, std::size_t &done) {
+    if (!m_insert)
+        setTargets({});
+    m_insert->insert(records, first, done);
+}
+
+bool RecordWriter::takesStoredValues() {
+    if (!m_insert)
+        setTargets({});
+    bool stored = false;
+    vb::resumeNext([&] { stored = m_insert->takesStoredValues(); });
+    vb::Err().Clear();
+    return stored;
 }
 
 void RecordWriter::commit() {

@@ -44,6 +44,11 @@ public:
     // refused, the records before it are in, it and those after it are not,
     // and the provider's error is raised.
     void add(std::span<const ado::Row> records, std::size_t &done);
+    // The same with the records of a buffer from first on.
+    void add(const ado::RowBuffer &records, std::size_t first, std::size_t &done);
+    // Whether the destination takes a buffer's values as their engine stored
+    // them (ado::BatchInsert::takesStoredValues); false when it cannot tell.
+    bool takesStoredValues();
     // Ends the transaction. rollback() is false when the records could not be
     // taken back (the provider has no transactions).
     void commit();

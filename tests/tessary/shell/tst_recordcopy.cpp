@@ -433,6 +433,47 @@ TEST(RecordCopy, TheDesignerGoingAwayNeverLeavesTheWindowBlocked) {
     EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
 }
 
+// Values the table window shows converted (dates in several forms, Boolean
+// words, digits beyond a currency's four, bytes, texts where numbers are
+// declared) reach an existing table of the same columns as the engine
+// stored them: the same kind and the same bytes, as sqlite3 tells them.
+TEST(RecordCopy, EveryValueArrivesWithTheKindAndBytesItWasStoredWith) {
+    const QString columns = QStringLiteral(
+        "Id INTEGER PRIMARY KEY, Born DATE, Stamp DATETIME, Flag BOOLEAN, Price CURRENCY, Data "
+        "BLOB, Memo TEXT, Big BIGINT");
+    RecordCopyUser u(
+        {QStringLiteral("CREATE TABLE Odd (%1)").arg(columns),
+         QStringLiteral("CREATE TABLE Twin (%1)").arg(columns),
+         QStringLiteral(
+             "INSERT INTO Odd VALUES (1, '2020-01-02', '2020-01-02T03:04:05.678Z', 'yes', "
+             "1.23456789, x'00ff00', '', 9223372036854775807), (2, 'not a date', '2020-01-02 "
+             "03:04', 1, NULL, x'', NULL, -9223372036854775808), (3, NULL, 0.5, 'no', -0.0001, "
+             "'text in bytes', 'Grüße 𝄞 ' || char(10) || 'a' || char(0) || 'b', 12.5)"),
+         // Enough records for several steps.
+         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                        "450) INSERT INTO Odd SELECT i, '2021-03-' || (10 + i % 19), "
+                        "'2021-03-04 05:06:' || (10 + i % 50), i % 2, i / 7.0, randomblob(i % "
+                        "5), 'memo ' || i, i * 1000003 FROM n")});
+    ASSERT_TRUE(u.window);
+    const QString kinds = QStringLiteral(
+        "SELECT Id, typeof(Born), hex(Born), typeof(Stamp), hex(Stamp), typeof(Flag), hex(Flag), "
+        "typeof(Price), hex(Price), typeof(Data), hex(Data), typeof(Memo), hex(Memo), "
+        "typeof(Big), hex(Big) FROM %1 ORDER BY Id");
+    const QList<QStringList> source = sqliteRows(u.file, kinds.arg(QStringLiteral("Odd")));
+    ASSERT_EQ(source.size(), 450);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Odd"))));
+    u.click(u.table(QStringLiteral("Twin")));
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    EXPECT_EQ(u.progress()->value(), 450);
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    EXPECT_EQ(u.status(), QStringLiteral("Export completed. Ready to start new export."));
+    EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Twin"))), source);
+    EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Odd"))), source);
+}
+
 TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     RecordCopyUser u({QStringLiteral("CREATE TABLE Tea (Id INTEGER PRIMARY KEY, Name TEXT)")});
     ASSERT_TRUE(u.window);
