@@ -15,6 +15,13 @@
 // line prints both times and their ratio. A first connection on a small
 // file loads what the program loads once (the event broker's library)
 // before anything is measured, as it is loaded when the user connects.
+//
+// Environment (SQLite line):
+//  - BENCH_PERF_CTL=<fifo> (and BENCH_PERF_ACK): "enable" before each
+//    measured fill of the tree and "disable" after its paint, for
+//    `perf record --control=fifo:<fifo> -D -1` (see bench::perfControl).
+//  - BENCH_TREE_RUNS=<n>: run every step n times (5 by default), for steadier
+//    figures on a loaded machine or a profile with more samples.
 #include "platform/ado/recordset.h"
 #include "platform/ado/sqliteprovider.h"
 #include "platform/forms/nodes.h"
@@ -42,18 +49,28 @@
 namespace {
 
 using bench::msSince;
+using bench::perfControl;
 using bench::threadCpuMs;
 
-constexpr int Runs = 5;
+// The runs of each step: 5, or BENCH_TREE_RUNS.
+int runs() {
+    static const int n = std::max(5, qEnvironmentVariableIntValue("BENCH_TREE_RUNS"));
+    return n;
+}
 
 // Milliseconds of a step: the best of some runs, by wall clock and by the
 // thread's CPU time.
 struct Time {
     double wall = 1e300;
     double cpu = 1e300;
+    void keep(Time run) {
+        wall = std::min(wall, run.wall);
+        cpu = std::min(cpu, run.cpu);
+    }
 };
 
-template <class Step> Time best1(Step step) {
+// One run of a step.
+template <class Step> Time once(Step step) {
     QElapsedTimer wall;
     const double cpu = threadCpuMs();
     wall.start();
@@ -63,14 +80,8 @@ template <class Step> Time best1(Step step) {
 
 template <class Step> Time best(Step step) {
     Time t;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer wall;
-        const double cpu = threadCpuMs();
-        wall.start();
-        step();
-        t.wall = std::min(t.wall, msSince(wall));
-        t.cpu = std::min(t.cpu, threadCpuMs() - cpu);
-    }
+    for (int i = 0; i < runs(); ++i)
+        t.keep(once(step));
     return t;
 }
 
@@ -162,15 +173,15 @@ void sqliteLine(int tables) {
     const QString catalogQuery =
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
     int names = 0;
-    const Time baseline = best([&] { names = readNames(con, catalogQuery); });
     // Where the time goes: the provider's tables rowset alone, and as many
     // bare nodes added to a sorted parent of a tree view.
     int n = 0;
     const Time rowset = best([&] {
         n = 0;
-        for (ado::RecordsetPtr rs = con->OpenSchema(ado::adSchemaTables); !rs->EOF_();
-             rs->MoveNext())
-            n += vb::CStr(rs->Fields()->Item(std::int32_t(2))->Value()).isEmpty() ? 0 : 1;
+        ado::RecordsetPtr rs = con->OpenSchema(ado::adSchemaTables);
+        const ado::FieldPtr name = rs->Fields()->Item(std::int32_t(2));
+        for (; !rs->EOF_(); rs->MoveNext())
+            n += vb::CStr(name->Value()).isEmpty() ? 0 : 1;
     });
     const Time bareNodes = best([&] {
         forms::TreeView tv;
@@ -181,16 +192,20 @@ void sqliteLine(int tables) {
             tv.Nodes().Add(QStringLiteral("r"), forms::tvwChild, QStringLiteral("k%1").arg(i),
                            QStringLiteral("table %1").arg(i, 5, 10, QLatin1Char('0')));
     });
+    // The baseline and the measured step take turns, so that a spell of
+    // load on the machine falls on both alike.
     int shown = 0;
+    Time baseline;
     Time measured;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < runs(); ++i) {
+        baseline.keep(once([&] { names = readNames(con, catalogQuery); }));
         Tree tree;
-        const Time one = best1([&] {
+        perfControl("enable");
+        measured.keep(once([&] {
             tessary::MakeTree(QString(), QString(), QStringLiteral("many.db"), con);
             tree.paint();
-        });
-        measured.wall = std::min(measured.wall, one.wall);
-        measured.cpu = std::min(measured.cpu, one.cpu);
+        }));
+        perfControl("disable");
         shown =
             tree.children(QStringLiteral("Z1") + tessary::KeySeparator + QStringLiteral("Tables"));
     }

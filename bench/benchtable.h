@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -81,6 +82,28 @@ inline double scanKeys(sqlite3 *db, const char *sql, long &count) {
     }
     sqlite3_finalize(s);
     return msSince(t);
+}
+
+// Tells a waiting `perf record --control=fifo:<BENCH_PERF_CTL>` to start
+// ("enable") or stop ("disable") sampling, so that a profile holds the
+// measured step alone; with BENCH_PERF_ACK=<fifo>
+// (`--control=fifo:<ctl>,<ack>`) it waits for perf's answer. Nothing
+// without BENCH_PERF_CTL.
+inline void perfControl(const char *command) {
+    const QByteArray fifo = qgetenv("BENCH_PERF_CTL");
+    if (fifo.isEmpty())
+        return;
+    if (FILE *f = std::fopen(fifo.constData(), "w")) {
+        std::fprintf(f, "%s\n", command);
+        std::fclose(f);
+    }
+    const QByteArray ack = qgetenv("BENCH_PERF_ACK");
+    if (!ack.isEmpty())
+        if (FILE *f = std::fopen(ack.constData(), "r")) {
+            char answer[16];
+            (void)std::fgets(answer, sizeof answer, f);
+            std::fclose(f);
+        }
 }
 
 } // namespace bench

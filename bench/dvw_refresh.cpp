@@ -53,6 +53,7 @@ namespace {
 
 using bench::makeTable;
 using bench::msSince;
+using bench::perfControl;
 using bench::statusKb;
 using bench::threadCpuMs;
 
@@ -74,24 +75,6 @@ long rowsIn(const QString &path) {
     }
     sqlite3_close(db);
     return rows;
-}
-
-// Tells a waiting `perf record --control` to start or stop sampling.
-void perfControl(const char *command) {
-    const QByteArray fifo = qgetenv("BENCH_PERF_CTL");
-    if (fifo.isEmpty())
-        return;
-    if (FILE *f = std::fopen(fifo.constData(), "w")) {
-        std::fprintf(f, "%s\n", command);
-        std::fclose(f);
-    }
-    const QByteArray ack = qgetenv("BENCH_PERF_ACK");
-    if (!ack.isEmpty())
-        if (FILE *f = std::fopen(ack.constData(), "r")) {
-            char answer[16];
-            (void)std::fgets(answer, sizeof answer, f);
-            std::fclose(f);
-        }
 }
 
 void waitForFetch(const ado::RecordsetPtr &rs) {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ado::sqlite {
 
@@ -239,15 +240,21 @@ RowsetPtr SqliteSession::schemaTables(const std::vector<vb::Variant> &r) {
     // ten thousand tables costs the engine's own scan, not its sorter too.
     using Name = TablesRowset::Name;
     std::vector<Name> names;
-    Statement s = prepare(
-        QStringLiteral("SELECT name, type = 'view' FROM sqlite_master WHERE type IN ('table', "
-                       "'view')"));
+    // The engine hands out every entry as it is; the type is told from its
+    // text here, which costs less a row than a condition the engine evaluates.
+    Statement s = prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
-        QString name = QString::fromUtf8(utf8, sqlite3_column_bytes(s.get(), 0));
-        const int type = sqlite3_column_int(s.get(), 1)                                   ? 2
-                         : name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ? 0
-                                                                                          : 1;
+        const auto *kind = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        const bool view = kind && std::strcmp(kind, "view") == 0;
+        if (!view && !(kind && std::strcmp(kind, "table") == 0))
+            continue;
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1));
+        const int bytes = sqlite3_column_bytes(s.get(), 1);
+        // The engine keeps the names that begin so, in any case of the ASCII
+        // letters, for its own tables.
+        const bool system = bytes >= 7 && sqlite3_strnicmp(utf8, "sqlite_", 7) == 0;
+        const int type = view ? 2 : system ? 0 : 1;
+        QString name = QString::fromUtf8(utf8, bytes);
         if (matches(r, 2, name) && matches(r, 3, typeNames[type]))
             names.push_back({std::move(name), type});
     }

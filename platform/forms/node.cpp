@@ -201,6 +201,16 @@ NodePtr Node::Child() const {
     return entry->children.empty() ? nullptr : nodeOf(entry->children.front().get());
 }
 
+std::vector<NodePtr>
+Node::childrenWhere(const std::function<bool(const QString &)> &keepRow) const {
+    std::vector<NodePtr> kept;
+    for (const auto &child : placed()->children)
+        if (!child->compact || keepRow(child->text))
+            if (NodePtr node = nodeOf(child.get()))
+                kept.push_back(std::move(node));
+    return kept;
+}
+
 NodePtr Node::Parent() const {
     TreeEntry *parent = placed()->parent;
     return parent == m_tree->treeModel()->root() ? nullptr : nodeOf(parent);

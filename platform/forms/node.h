@@ -7,6 +7,9 @@
 #include <QModelIndex>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 namespace forms {
 
 class TreeView;
@@ -48,6 +51,13 @@ public:
     int Index() const; // position in the tree's Nodes, from 1
     int Children() const;
     NodePtr Child() const; // first child
+    // The children in order, made into nodes as the walk reaches them, but
+    // for compact rows (children not made into nodes yet, see
+    // Nodes::addRows) whose text keepRow refuses: those are passed over and
+    // stay compact. A search of a folder of ten thousand tables makes only
+    // the rows that may be what it looks for.
+    std::vector<NodePtr>
+    childrenWhere(const std::function<bool(const QString &text)> &keepRow) const;
     NodePtr Parent() const;
     NodePtr Next() const;
     NodePtr Previous() const;

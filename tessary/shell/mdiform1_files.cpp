@@ -137,9 +137,10 @@ forms::NodePtr findObjectNamed(const forms::NodePtr &connection, const QString &
         if (node != connection && Global::NodeTypeOf(node) == ntObject &&
             node->Text().startsWith(name, Qt::CaseInsensitive))
             return node;
-        std::vector<forms::NodePtr> children;
-        for (forms::NodePtr child = node->Child(); child; child = child->Next())
-            children.push_back(child);
+        // Rows of a folder whose names do not begin so are passed over
+        // without being made into nodes.
+        const std::vector<forms::NodePtr> children = node->childrenWhere(
+            [&](const QString &text) { return text.startsWith(name, Qt::CaseInsensitive); });
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return {};

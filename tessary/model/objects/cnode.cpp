@@ -198,7 +198,10 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
                 return true;
             }
         }
-        for (forms::NodePtr n = parent->Child(); n; n = n->Next()) {
+        // A table row not made into a node yet is what is looked for only
+        // by its name: its database name is its text.
+        const auto mayMatch = [&](const QString &text) { return text == strObject; };
+        for (const forms::NodePtr &n : parent->childrenWhere(mayMatch)) {
             if (forms::ImageList::isNoImage(n->Image()))
                 continue; // a placeholder
             if (Global::ObjectTypeOf(n) == eType) {
@@ -285,43 +288,14 @@ int CNode::Icon() const {
     default:
         return imgNone;
     }
-    // Views, routines, triggers and sequences have four more images for their
-    // script file: plain, read-only, differing, both.
-    int closed = imgTableClosed;
-    int scriptImages = -1;
-    switch (Global::ObjectTypeOf(Node)) {
-    case otView:
-        scriptImages = imgViewScript;
-        break;
-    case otSequence:
-    case otSequenceScript:
-        closed = imgSequenceClosed;
-        scriptImages = imgSequenceScript;
-        break;
-    case otProcedure:
-        closed = imgProcedureClosed;
-        scriptImages = imgViewScript;
-        break;
-    case otFunction:
-        closed = imgFunctionClosed;
-        scriptImages = imgFunctionScript;
-        break;
-    case otTrigger:
-        closed = imgTrigger;
-        scriptImages = imgTriggerScript;
-        break;
-    case otPackage:
-    case otPackageBody:
-    case otPackageContainer:
-        return imgFolderClosed;
-    default:
-        return imgTableClosed;
-    }
+    const int objectType = Global::ObjectTypeOf(Node);
+    if (!Global::HasScriptImages(objectType))
+        return Global::ObjectImage(objectType);
     const CTable table(Node);
     if (!table.HasScriptFile())
-        return closed;
-    return scriptImages + (table.IsScriptFileLocked() ? 1 : 0) +
-           (table.IsScriptFileUnsynced() ? 2 : 0);
+        return Global::ObjectImage(objectType);
+    return Global::ObjectImage(objectType, (table.IsScriptFileLocked() ? 1 : 0) +
+                                               (table.IsScriptFileUnsynced() ? 2 : 0));
 }
 
 void CNode::OpenNode() const {

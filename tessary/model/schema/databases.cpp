@@ -14,6 +14,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/folderimages.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -160,8 +161,10 @@ struct FolderRows {
     std::vector<forms::TreeRow> rows;
 };
 
-QString fieldText(const ado::FieldPtr &field, bool *isNull = nullptr) {
-    const vb::Variant v = field->Value();
+// The text of a column of the current row, read from the recordset at once:
+// a folder of ten thousand tables reads four of them a row.
+QString fieldText(const ado::Recordset &rs, int column, bool *isNull = nullptr) {
+    const vb::Variant v = rs.fieldValue(column);
     const bool none = v.isNull() || v.isEmpty();
     if (isNull)
         *isNull = none;
@@ -170,8 +173,9 @@ QString fieldText(const ado::FieldPtr &field, bool *isNull = nullptr) {
     return v.isString() ? v.stringRef() : vb::CStr(v);
 }
 
-// An object other than a table gets its node at once: its image depends on
-// its script file, and a package holds members to read.
+// An object that cannot wait as a row gets its node at once: a package holds
+// members to read, and an object whose script file is compared with the
+// database shows the outcome in its image.
 void addObjectNode(const QString &folderKey, const QString &name, const QString &type,
                    const QString &kind, QString &lastObjectKey) {
     const QString objectKey = childKey(folderKey, name);
@@ -425,18 +429,28 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
             bool valid = false;
             QString cat, sch, type, key;
             bool inTables = false;
-            FolderRows *rows = nullptr; // the folder's table rows, placed at the end
+            int objectType = otNone;
+            FolderRows *rows = nullptr; // the folder's object rows, placed at the end
         } last;
         std::vector<std::unique_ptr<FolderRows>> folders;
-        // Tables become compact rows of their folder; their nodes and tags
-        // are made when code reaches them. The maker knows the kinds by number.
-        auto kinds = std::make_shared<std::vector<QString>>(1);
+        // Objects become compact rows of their folder; their nodes and tags
+        // are made when code reaches them. The maker knows the kinds and
+        // object types by number.
+        struct Kind {
+            QString kind;
+            int objectType;
+            bool operator==(const Kind &) const = default;
+        };
+        auto kinds = std::make_shared<std::vector<Kind>>();
         const auto maker = std::make_shared<const forms::RowMaker>(
-            [kinds](const forms::NodePtr &object, std::int32_t kind) {
+            [kinds](const forms::NodePtr &object, std::int32_t number) {
+                const Kind &kind = kinds->at(std::size_t(number));
                 object->setExpandedImage(std::int16_t(imgTableOpen));
-                Global::InitNodeTag(object, ntObject, object->Text(), QString(),
-                                    kinds->at(std::size_t(kind)), otTable);
+                Global::InitNodeTag(object, ntObject, object->Text(), QString(), kind.kind,
+                                    kind.objectType);
             });
+        std::int32_t kindNumber = -1; // of the last row
+        FolderImages images(connection);
         // The objects of a folder reach the view together, not one by one.
         const forms::Nodes::Batch batch(nodes());
         for (const Source &source : sources) {
@@ -445,28 +459,29 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                 failure.take();
                 continue;
             }
-            // The row's fields, taken once: they stay the same from row to row.
-            std::vector<ado::FieldPtr> fields;
-            if (!vb::resumeNext([&] {
-                    for (int i = 0; i < (source.dialect ? 5 : 4); ++i)
-                        fields.push_back(rs->Fields()->Item(std::int32_t(i)));
-                })) {
+            // The row must have the columns read below.
+            const int columns = source.dialect ? 5 : 4;
+            if (!vb::resumeNext([&] { rs->Fields()->Item(std::int32_t(columns - 1)); })) {
                 failure.take();
                 vb::resumeNext([&] { rs->Close(); });
                 continue;
             }
+            // The number of rows where the recordset knows it (-1 where not).
+            std::int32_t records = -1;
+            vb::resumeNext([&] { records = rs->RecordCount(); });
+            vb::Err().Clear();
             while (true) {
                 QString cat, sch, name, type, kind;
                 bool nameNull = true;
                 try {
                     if (rs->EOF_())
                         break;
-                    cat = fieldText(fields[0]);
-                    sch = fieldText(fields[1]);
-                    name = fieldText(fields[2], &nameNull);
-                    type = fieldText(fields[3]);
+                    cat = fieldText(*rs, 0);
+                    sch = fieldText(*rs, 1);
+                    name = fieldText(*rs, 2, &nameNull);
+                    type = fieldText(*rs, 3);
                     if (source.dialect)
-                        kind = fieldText(fields[4]);
+                        kind = fieldText(*rs, 4);
                 } catch (const vb::VbError &e) {
                     failure.takeFrom(e);
                     break;
@@ -527,16 +542,23 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                             inTables = true;
                         key = childKey(key, caption);
                     }
+                    // Every object but a package (which holds members to
+                    // read) can wait in its folder's rows.
+                    const int objectType = ObjectTypeOfRow(type);
                     FolderRows *rows = nullptr;
-                    if (ObjectTypeOfRow(type) == otTable) {
+                    if (objectType != otPackageContainer) {
                         auto known = std::find_if(folders.begin(), folders.end(),
                                                   [&](const auto &f) { return f->key == key; });
-                        if (known == folders.end())
+                        if (known == folders.end()) {
                             known = folders.insert(
                                 folders.end(), std::make_unique<FolderRows>(FolderRows{key, {}}));
+                            // Mostly every row of the reading is a table.
+                            if (records > 0 && objectType == otTable)
+                                (*known)->rows.reserve(std::size_t(records));
+                        }
                         rows = known->get();
                     }
-                    last = {true, cat, sch, type, key, inTables, rows};
+                    last = {true, cat, sch, type, key, inTables, objectType, rows};
                 }
                 if (last.inTables)
                     ++count;
@@ -548,16 +570,20 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                         keyToSelect = childKey(last.key, name);
                         nameToSelect.clear();
                     }
-                    if (last.rows) {
-                        std::int32_t kindNumber = 0; // the empty kind
-                        if (!kind.isEmpty()) {
-                            auto at = std::find(kinds->begin(), kinds->end(), kind);
+                    std::optional<int> image;
+                    if (last.rows)
+                        image = images.image(last.objectType, last.sch, name);
+                    if (image) {
+                        // Mostly the kind of the row before.
+                        const Kind wanted{kind, last.objectType};
+                        if (kindNumber < 0 || !(kinds->at(std::size_t(kindNumber)) == wanted)) {
+                            auto at = std::find(kinds->begin(), kinds->end(), wanted);
                             if (at == kinds->end())
-                                at = kinds->insert(kinds->end(), kind);
+                                at = kinds->insert(kinds->end(), wanted);
                             kindNumber = std::int32_t(at - kinds->begin());
                         }
                         last.rows->rows.push_back(
-                            {std::move(name), std::int16_t(imgTableClosed), kindNumber});
+                            {std::move(name), std::int16_t(*image), kindNumber});
                         lastObject = last.rows;
                     } else {
                         addObjectNode(last.key, name, type, kind, lastObjectKey);

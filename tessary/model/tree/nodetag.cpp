@@ -176,6 +176,41 @@ int ClosedImage(int image) {
     }
 }
 
+namespace {
+// The closed image of an object type, and the first of its four script
+// images (plain, read-only, differing, both), or -1.
+std::pair<int, int> objectImages(int objectType) {
+    switch (objectType) {
+    case otView:
+        return {imgTableClosed, imgViewScript};
+    case otSequence:
+    case otSequenceScript:
+        return {imgSequenceClosed, imgSequenceScript};
+    case otProcedure:
+        return {imgProcedureClosed, imgViewScript};
+    case otFunction:
+        return {imgFunctionClosed, imgFunctionScript};
+    case otTrigger:
+        return {imgTrigger, imgTriggerScript};
+    case otPackage:
+    case otPackageBody:
+    case otPackageContainer:
+        return {imgFolderClosed, -1};
+    default:
+        return {imgTableClosed, -1};
+    }
+}
+} // namespace
+
+int ObjectImage(int objectType, int scriptState) {
+    const auto [closed, script] = objectImages(objectType);
+    return script < 0 || scriptState < 0 ? closed : script + scriptState;
+}
+
+bool HasScriptImages(int objectType) {
+    return objectImages(objectType).second >= 0;
+}
+
 QString PluralCaption(const QString &typeText) {
     QStringList words = typeText.split(QLatin1Char(' '));
     for (QString &w : words)

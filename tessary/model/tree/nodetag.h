@@ -130,6 +130,12 @@ forms::NodePtr FindConnectionNode(int connectionNumber);
 
 int OpenImage(int image);
 int ClosedImage(int image);
+// The image of an object of the type. Views, routines, triggers and
+// sequences show their script file: scriptState is -1 without one, else 1
+// when the file is read-only plus 2 when it differs from the database.
+int ObjectImage(int objectType, int scriptState = -1);
+// Whether the image of an object of the type tells of its script file.
+bool HasScriptImages(int objectType);
 QString PluralCaption(const QString &typeText);
 int NextTempCommandNumber();
 QString ObjectTypeName(int objectType);

@@ -120,6 +120,42 @@ TEST(TreeRows, TakenKeysAreLeftOutAndNewRowsMergeIntoTheSortedFolder) {
     EXPECT_EQ(t.tree.Nodes().find(t.key(QStringLiteral("q")))->Text(), QStringLiteral("q"));
 }
 
+TEST(TreeRows, ASearchOfTheChildrenMakesOnlyTheRowsItKeeps) {
+    RowTree t;
+    t.add({"orders", "Order lines", "people", "pets", "places"});
+    // A child placed one by one is always given: it may hold more below.
+    const NodePtr placed =
+        t.tree.Nodes().Add(QStringLiteral("F"), forms::tvwChild, t.key(QStringLiteral("p folder")),
+                           QStringLiteral("p folder"));
+    QStringList asked;
+    const std::vector<NodePtr> kept = t.folder->childrenWhere([&](const QString &text) {
+        asked << text;
+        return text.startsWith(QStringLiteral("pe"));
+    });
+    QStringList keptTexts;
+    for (const NodePtr &n : kept)
+        keptTexts << n->Text();
+    EXPECT_EQ(keptTexts, QStringList({"p folder", "people", "pets"}));
+    EXPECT_EQ(asked, QStringList({"Order lines", "orders", "people", "pets", "places"}))
+        << "rows only are asked about, in the order shown";
+    EXPECT_EQ(t.made, QStringList({"people", "pets"}));
+    EXPECT_EQ(kept[1]->Key(), t.key(QStringLiteral("people")));
+    EXPECT_EQ(kept[1]->Tag(), Variant(std::int32_t(2))) << "made as any row is made";
+    EXPECT_EQ(shownChildren(t.tree, t.folder),
+              QStringList({"Order lines", "orders", "p folder", "people", "pets", "places"}));
+    // A row kept once is a node now, given without asking.
+    asked.clear();
+    EXPECT_EQ(t.folder
+                  ->childrenWhere([&](const QString &text) {
+                      asked << text;
+                      return false;
+                  })
+                  .size(),
+              3u);
+    EXPECT_EQ(asked, QStringList({"Order lines", "orders", "places"}));
+    EXPECT_EQ(placed->childrenWhere([](const QString &) { return true; }).size(), 0u);
+}
+
 TEST(TreeRows, RemovedRowsAndFoldersLeaveStaleNodesThatRaise) {
     RowTree t;
     t.add({"a", "b", "c"});

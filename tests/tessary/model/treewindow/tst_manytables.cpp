@@ -1,8 +1,10 @@
 // The tree window over a database of ten thousand tables, as the user meets
 // it: the folder's names shown to its end, a table far down opened,
 // renamed, deleted, found by key before it was ever shown, and kept tied to
-// its open window over a refresh.
+// its open window over a refresh; searches by name make only the rows of
+// that name into nodes.
 #include "tests/support/messageboxseen.h"
+#include "tests/support/shownitem.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/model/treewindow/treewindowfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
@@ -11,8 +13,12 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "tessary/model/objects/cnode.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -26,23 +32,28 @@ QString tableName(int i) {
     return QStringLiteral("table %1").arg(i, 5, 10, QLatin1Char('0'));
 }
 
-// A SQLite file with TableCount tables of one column and one row each.
-QString makeManyTables(const testsupport::TessaryFixture &program) {
-    const QString path = program.path(QStringLiteral("many.db"));
+// A SQLite file made by the statements of the numbers up to count, in one
+// transaction.
+QString makeFile(const testsupport::TessaryFixture &program, const QString &name, int count,
+                 const std::function<QString(int)> &statementOf) {
+    const QString path = program.path(name);
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int i = 0; i < TableCount; ++i) {
-        const QByteArray sql = QStringLiteral("CREATE TABLE \"%1\" (id INTEGER); INSERT INTO "
-                                              "\"%1\" VALUES (%2);")
-                                   .arg(tableName(i))
-                                   .arg(i)
-                                   .toUtf8();
-        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    }
+    for (int i = 0; i < count; ++i)
+        sqlite3_exec(db, statementOf(i).toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
+}
+
+// A SQLite file with TableCount tables of one column and one row each.
+QString makeManyTables(const testsupport::TessaryFixture &program) {
+    return makeFile(program, QStringLiteral("many.db"), TableCount, [](int i) {
+        return QStringLiteral("CREATE TABLE \"%1\" (id INTEGER); INSERT INTO \"%1\" VALUES (%2);")
+            .arg(tableName(i))
+            .arg(i);
+    });
 }
 
 // Drags the scroll bar's handle to the end of its groove, as the user does.
@@ -239,4 +250,116 @@ TEST(ManyTables, DeleteDropsTheTableAndRemovesItsNode) {
     expected.removeOne(name);
     EXPECT_EQ(t.shownTables(), expected);
     EXPECT_EQ(t.shownTables(), t.catalogTables());
+}
+
+TEST(ManyTables, ASearchForAnotherKindOfObjectPassesTheTablesWithoutMakingThem) {
+    ManyTables t;
+    t.open();
+    const std::size_t before = t.tv->Nodes().madeNodes().size();
+    const tessary::CNode connection(t.node(t.connection));
+    EXPECT_FALSE(connection.FindObject(tableName(4321), tessary::otView))
+        << "a table of that name is no view";
+    EXPECT_FALSE(connection.FindObject(QStringLiteral("no such object"), tessary::otNone));
+    // Only the table of the name was looked at closely.
+    EXPECT_LE(t.tv->Nodes().madeNodes().size(), before + 1);
+    EXPECT_EQ(t.shownTables(), expectedNames());
+    const std::optional<tessary::CNode> table =
+        connection.FindObject(tableName(4321), tessary::otTable);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->Node->Key(), t.table(tableName(4321)));
+}
+
+// A folder of many text files: opening one of them opens the folder and
+// that file's table, found by its name among the others.
+TEST(ManyTextFiles, OpeningOneOpensItsTableWithoutMakingTheOthersNodes) {
+    testsupport::TessaryFixture program;
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int Files = 600;
+    for (int i = 0; i < Files; ++i) {
+        QFile file(folder + QStringLiteral("/part %1.csv").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Id,Name\n") + QByteArray::number(i) + ",n\n");
+    }
+    const QString wanted = QStringLiteral("part 0456");
+    tessary::MDIForm1 *window =
+        testsupport::startOn(program, folder + u'/' + wanted + QStringLiteral(".csv"));
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    auto *tree = dynamic_cast<tessary::frmTree *>(window->frmTree());
+    ASSERT_NE(tree, nullptr);
+    forms::TreeView *tv = tree->tv1();
+    const testsupport::ShownItem current = testsupport::ShownItem::current(tv);
+    ASSERT_TRUE(current.isValid());
+    EXPECT_TRUE(current.text().startsWith(wanted)) << current.text().toStdString();
+    EXPECT_EQ(current.parent().childCount(), Files);
+    const QStringList opened = TreeWindowFixture::opened();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), tv->SelectedItem()->Key());
+    EXPECT_LT(tv->Nodes().madeNodes().size(), 50u);
+}
+
+// A database of many views, some with a script file beside it: the folder
+// shows every view with the picture of its file, and makes a node of a view
+// only when it is reached.
+TEST(ManyViews, TheFolderShowsEachViewsScriptFileWithoutMakingNodes) {
+    constexpr int ViewCount = 3000;
+    TreeWindowFixture t;
+    const QString path = makeFile(t.program, QStringLiteral("views.db"), ViewCount, [](int i) {
+        return QStringLiteral("%1CREATE VIEW \"view %2\" AS SELECT id FROM t")
+            .arg(i == 0 ? QStringLiteral("CREATE TABLE t (id INTEGER); ") : QString())
+            .arg(i, 5, 10, QLatin1Char('0'));
+    });
+    const QString scripts = t.program.path(QStringLiteral("views Scripts"));
+    ASSERT_TRUE(QDir().mkpath(scripts));
+    const auto writeScript = [&](const QString &view, bool readOnly) {
+        QFile file(scripts + u'/' + view + QStringLiteral(".vw.sql"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("CREATE VIEW x AS SELECT id FROM t");
+        file.close();
+        if (readOnly)
+            file.setPermissions(QFile::ReadOwner | QFile::ReadGroup);
+    };
+    writeScript(QStringLiteral("view 01000"), false);
+    writeScript(QStringLiteral("view 02999"), true);
+    // A folder of that name is no script file.
+    ASSERT_TRUE(QDir().mkpath(scripts + QStringLiteral("/view 00007.vw.sql")));
+
+    t.start(path);
+    const QString views = t.key({QStringLiteral("Views")});
+    ASSERT_TRUE(t.node(views));
+    t.click(views);
+    if (!t.tv->isExpanded(t.node(views)->index()))
+        QTest::keyClick(t.tv, Qt::Key_Right);
+    ASSERT_TRUE(t.tv->isExpanded(t.node(views)->index()));
+    const QModelIndex folder = t.node(views)->index();
+    ASSERT_EQ(t.tv->model()->rowCount(folder), ViewCount);
+    const auto shows = [&](int row, int image) {
+        const QImage seen =
+            qvariant_cast<QIcon>(t.tv->model()->index(row, 0, folder).data(Qt::DecorationRole))
+                .pixmap(16, 16)
+                .toImage();
+        return !seen.isNull() &&
+               seen == t.tv->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
+    };
+    EXPECT_EQ(t.tv->model()->index(2999, 0, folder).data().toString(),
+              QStringLiteral("view 02999"));
+    EXPECT_TRUE(shows(0, tessary::imgTableClosed));
+    EXPECT_TRUE(shows(7, tessary::imgTableClosed));
+    EXPECT_TRUE(shows(1000, tessary::imgViewScript));
+    EXPECT_TRUE(shows(2999, tessary::imgViewScript + 1));
+    EXPECT_LT(t.tv->Nodes().madeNodes().size(), 100u);
+
+    // Reached, a view is a node of a view with the same picture.
+    const QString key = t.key({QStringLiteral("Views"), QStringLiteral("view 02999")});
+    t.click(key);
+    const forms::NodePtr view = t.tv->SelectedItem();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Key(), key);
+    EXPECT_EQ(tessary::Global::ObjectTypeOf(view), tessary::otView);
+    EXPECT_EQ(vb::CStr(tessary::Global::GetNodeTag(view, tessary::tsDbName)),
+              QStringLiteral("view 02999"));
+    EXPECT_EQ(vb::CInt(view->Image()), tessary::imgViewScript + 1);
+    EXPECT_TRUE(
+        t.window->grab().save(QStringLiteral(TREEWINDOW_GRAB_FOLDER "/tree_manyviews.png")));
 }
