@@ -923,7 +923,8 @@ struct FlexGrid::PaintContext {
         QRgb colour;
     };
     std::vector<Fill> backgrounds;
-    std::vector<Fill> lines;
+    std::vector<Fill> columnLines; // the vertical ones
+    std::vector<Fill> rowLines;    // the horizontal ones
     // The current cell's inner rectangle and its text colour, when it shows
     // a focus rectangle.
     std::optional<std::pair<QRect, QColor>> focus;
@@ -947,26 +948,24 @@ namespace {
 
 // Joins horizontal lines that continue each other on one row: the cells
 // were visited column by column, so a row's pieces are apart in the list.
-template <class Fill> void joinRows(std::vector<Fill> &fills) {
-    std::vector<Fill> rows, others;
-    for (const Fill &f : fills)
-        (f.rect.height() == 1 && f.rect.width() > 1 ? rows : others).push_back(f);
-    std::stable_sort(rows.begin(), rows.end(), [](const Fill &a, const Fill &b) {
+template <class Fill> void joinRows(std::vector<Fill> &lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const Fill &a, const Fill &b) {
         return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top()
                                             : a.rect.left() < b.rect.left();
     });
-    fills = std::move(others);
-    for (const Fill &f : rows) {
-        if (!fills.empty()) {
-            Fill &last = fills.back();
-            if (last.rect.height() == 1 && last.colour == f.colour &&
-                last.rect.top() == f.rect.top() && last.rect.right() + 1 == f.rect.left()) {
+    std::vector<Fill> joined;
+    for (const Fill &f : lines) {
+        if (!joined.empty()) {
+            Fill &last = joined.back();
+            if (last.colour == f.colour && last.rect.top() == f.rect.top() &&
+                last.rect.right() + 1 == f.rect.left()) {
                 last.rect.setRight(f.rect.right());
                 continue;
             }
         }
-        fills.push_back(f);
+        joined.push_back(f);
     }
+    lines = std::move(joined);
 }
 
 } // namespace
@@ -1046,9 +1045,10 @@ void FlexGrid::paintEvent(QPaintEvent *event) {
         painter.fillRect(fill.rect, QColor::fromRgba(fill.colour));
     for (const Shown &cell : shown)
         paintCell(painter, context, cell.row, cell.col, cell.rect);
-    joinRows(context.lines);
-    for (const PaintContext::Fill &line : context.lines)
-        painter.fillRect(line.rect, QColor::fromRgba(line.colour));
+    joinRows(context.rowLines);
+    for (const auto *lines : {&context.columnLines, &context.rowLines})
+        for (const PaintContext::Fill &line : *lines)
+            painter.fillRect(line.rect, QColor::fromRgba(line.colour));
     if (context.focus)
         paintFocus(painter, context.focus->first, context.focus->second);
 }
@@ -1134,8 +1134,10 @@ void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int 
         // One-pixel lines as filled rectangles: the same pixels, at a fraction
         // of what the line rasterizer costs for each cell.
         const QColor line = fromOleColor(fixed ? m_gridColorFixed : m_gridColor, pal);
-        PaintContext::add(context.lines, QRect(rect.right(), rect.top(), 1, rect.height()), line);
-        context.lines.push_back({QRect(rect.left(), rect.bottom(), rect.width(), 1), line.rgba()});
+        PaintContext::add(context.columnLines, QRect(rect.right(), rect.top(), 1, rect.height()),
+                          line);
+        context.rowLines.push_back(
+            {QRect(rect.left(), rect.bottom(), rect.width(), 1), line.rgba()});
         if (fixed && m_gridLines != flexGridFlat) {
             const QColor light = pal.color(QPalette::Light);
             painter.fillRect(QRect(rect.left(), rect.top(), rect.width() - 1, 1), light);
