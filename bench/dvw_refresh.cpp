@@ -26,6 +26,8 @@
 //    (`--control=fifo:<fifo>,<ack fifo>`) it waits for perf's answer.
 //  - BENCH_PERF_UNTIL_MS=<ms>: "disable" that long after the refresh began
 //    instead, to profile its first turns alone.
+//  - BENCH_DVW_PNG=<path>: the window as shown once the fetch completed, as
+//    a PNG, to compare the drawing of two builds pixel by pixel.
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
@@ -255,6 +257,8 @@ int main(int argc, char **argv) {
         &stallEnd);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
+    if (const QString png = qEnvironmentVariable("BENCH_DVW_PNG"); !png.isEmpty())
+        hosted.window.grab().save(png);
     const long settledKb = statusKb("VmRSS");
     const long peakKb = statusKb("VmHWM");
     const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;

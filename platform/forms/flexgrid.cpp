@@ -258,7 +258,10 @@ void FlexGrid::structureChanged() {
     const bool moved = top != m_topRow || left != m_leftCol;
     m_topRow = top;
     m_leftCol = left;
-    updateScrollBars();
+    // While the grid does not draw, the scroll bars wait for Redraw too:
+    // a fill changes the rows many times, and the bars need the last count.
+    if (m_redraw)
+        updateScrollBars();
     repaintGrid();
     if (moved)
         Scroll.raise();
@@ -267,7 +270,11 @@ void FlexGrid::structureChanged() {
 // ---- sizes -----------------------------------------------------------------
 
 int FlexGrid::defaultRowHeightPx() const {
-    return fontMetrics().height() + 3;
+    // Asked for every row of every layout pass: the font's metrics are read
+    // once per font.
+    if (m_defaultRowHeightPx < 0)
+        m_defaultRowHeightPx = fontMetrics().height() + 3;
+    return m_defaultRowHeightPx;
 }
 
 int FlexGrid::colWidthPx(int col) const {
@@ -873,9 +880,10 @@ void FlexGrid::setBorderStyle(int style) {
 
 void FlexGrid::changeEvent(QEvent *event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_defaultRowHeightPx = -1;
         structureChanged();
-    else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+    } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
         repaintGrid();
 }
 
@@ -908,7 +916,59 @@ struct FlexGrid::PaintContext {
     // What the painter holds now, so that a run of cells alike sets it once.
     bool plainFont = false; // the grid's own font
     QColor textColour;      // invalid: not known
+    // Fills and grid lines gathered over the paint: a run of cells alike is
+    // one fill, and a grid line one rectangle, instead of three per cell.
+    struct Fill {
+        QRect rect;
+        QRgb colour;
+    };
+    std::vector<Fill> backgrounds;
+    std::vector<Fill> columnLines; // the vertical ones
+    std::vector<Fill> rowLines;    // the horizontal ones
+    // The current cell's inner rectangle and its text colour, when it shows
+    // a focus rectangle.
+    std::optional<std::pair<QRect, QColor>> focus;
+
+    // Adds a rectangle, joined to the last one when it continues it.
+    static void add(std::vector<Fill> &fills, const QRect &rect, const QColor &colour) {
+        const QRgb rgb = colour.rgba();
+        if (!fills.empty()) {
+            Fill &last = fills.back();
+            if (last.colour == rgb && last.rect.left() == rect.left() &&
+                last.rect.right() == rect.right() && last.rect.bottom() + 1 == rect.top()) {
+                last.rect.setBottom(rect.bottom());
+                return;
+            }
+        }
+        fills.push_back({rect, rgb});
+    }
 };
+
+namespace {
+
+// Joins horizontal lines that continue each other on one row: the cells
+// were visited column by column, so a row's pieces are apart in the list.
+template <class Fill> void joinRows(std::vector<Fill> &lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const Fill &a, const Fill &b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top()
+                                            : a.rect.left() < b.rect.left();
+    });
+    std::vector<Fill> joined;
+    for (const Fill &f : lines) {
+        if (!joined.empty()) {
+            Fill &last = joined.back();
+            if (last.colour == f.colour && last.rect.top() == f.rect.top() &&
+                last.rect.right() + 1 == f.rect.left()) {
+                last.rect.setRight(f.rect.right());
+                continue;
+            }
+        }
+        joined.push_back(f);
+    }
+    lines = std::move(joined);
+}
+
+} // namespace
 
 void FlexGrid::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
@@ -948,6 +1008,13 @@ void FlexGrid::paintEvent(QPaintEvent *event) {
         y += rowHeightPx(r);
     }
 
+    // The cells to paint, merged neighbours as one.
+    struct Shown {
+        int row, col;
+        QRect rect;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(cols.size() * rows.size());
     for (const Span &col : cols) {
         if (col.size <= 0 || col.start > exposed.right() || col.start + col.size <= exposed.left())
             continue;
@@ -963,10 +1030,45 @@ void FlexGrid::paintEvent(QPaintEvent *event) {
             const QRect rect(col.start, rows[i].start, col.size,
                              rows[last].start + rows[last].size - rows[i].start);
             if (rect.intersects(exposed))
-                paintCell(painter, context, rows[i].index, col.index, rect);
+                shown.push_back({rows[i].index, col.index, rect});
             i = last;
         }
     }
+    // Cells do not overlap, and what a cell draws stays inside its lines:
+    // the backgrounds first, then the contents, then the lines over them
+    // paint what cell after cell would.
+    for (const Shown &cell : shown)
+        PaintContext::add(
+            context.backgrounds, cell.rect,
+            fromOleColor(cellColours(context, cell.row, cell.col).first, context.palette));
+    for (const PaintContext::Fill &fill : context.backgrounds)
+        painter.fillRect(fill.rect, QColor::fromRgba(fill.colour));
+    for (const Shown &cell : shown)
+        paintCell(painter, context, cell.row, cell.col, cell.rect);
+    joinRows(context.rowLines);
+    for (const auto *lines : {&context.columnLines, &context.rowLines})
+        for (const PaintContext::Fill &line : *lines)
+            painter.fillRect(line.rect, QColor::fromRgba(line.colour));
+    if (context.focus)
+        paintFocus(painter, context.focus->first, context.focus->second);
+}
+
+std::pair<std::int32_t, std::int32_t> FlexGrid::cellColours(const PaintContext &context, int row,
+                                                            int col) const {
+    const bool fixed = row < m_fixedRows || col < m_fixedCols;
+    const CellFormat *format = formatAt(row, col);
+    const bool current = row == m_row && col == m_col;
+    const bool selected = !fixed && context.highlight && context.range.contains(col, row) &&
+                          (!current || m_selectionMode != flexSelectionFree);
+    if (selected)
+        return {m_backColorSel, m_foreColorSel};
+    std::int32_t back = fixed ? m_backColorFixed : m_backColor;
+    std::int32_t fore = fixed ? m_foreColorFixed : m_foreColor;
+    if (format && format->back)
+        back = format->back;
+    if (format && format->fore)
+        fore = format->fore;
+    return {back, fore};
 }
 
 void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int col,
@@ -975,23 +1077,9 @@ void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int 
     const CellFormat *format = formatAt(row, col);
     const bool lines = fixed || m_gridLines != flexGridNone;
     const QRect inner = lines ? rect.adjusted(0, 0, -1, -1) : rect;
-
     const bool current = row == m_row && col == m_col;
-    const bool selected = !fixed && context.highlight && context.range.contains(col, row) &&
-                          (!current || m_selectionMode != flexSelectionFree);
-
-    std::int32_t back = fixed ? m_backColorFixed : m_backColor;
-    std::int32_t fore = fixed ? m_foreColorFixed : m_foreColor;
-    if (format && format->back)
-        back = format->back;
-    if (format && format->fore)
-        fore = format->fore;
-    if (selected) {
-        back = m_backColorSel;
-        fore = m_foreColorSel;
-    }
+    const std::int32_t fore = cellColours(context, row, col).second;
     const QPalette &pal = context.palette;
-    painter.fillRect(inner, fromOleColor(back, pal));
 
     if (format && format->picture && !format->picture->isNull()) {
         const QPixmap pixmap = format->picture->pixmap();
@@ -1046,8 +1134,10 @@ void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int 
         // One-pixel lines as filled rectangles: the same pixels, at a fraction
         // of what the line rasterizer costs for each cell.
         const QColor line = fromOleColor(fixed ? m_gridColorFixed : m_gridColor, pal);
-        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), line);
-        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), line);
+        PaintContext::add(context.columnLines, QRect(rect.right(), rect.top(), 1, rect.height()),
+                          line);
+        context.rowLines.push_back(
+            {QRect(rect.left(), rect.bottom(), rect.width(), 1), line.rgba()});
         if (fixed && m_gridLines != flexGridFlat) {
             const QColor light = pal.color(QPalette::Light);
             painter.fillRect(QRect(rect.left(), rect.top(), rect.width() - 1, 1), light);
@@ -1055,18 +1145,21 @@ void FlexGrid::paintCell(QPainter &painter, PaintContext &context, int row, int 
         }
     }
 
-    if (current && !fixed && context.focused && m_focusRect != flexFocusNone) {
-        context.textColour = QColor();
-        QPen pen(fromOleColor(fore, pal));
-        if (m_focusRect == flexFocusLight) {
-            pen.setStyle(Qt::DotLine);
-            painter.setPen(pen);
-            painter.drawRect(inner.adjusted(0, 0, -1, -1));
-        } else {
-            pen.setWidth(2);
-            painter.setPen(pen);
-            painter.drawRect(inner.adjusted(1, 1, -1, -1));
-        }
+    // The focus rectangle goes over the lines, once they are drawn.
+    if (current && !fixed && context.focused && m_focusRect != flexFocusNone)
+        context.focus = {inner, fromOleColor(fore, pal)};
+}
+
+void FlexGrid::paintFocus(QPainter &painter, const QRect &inner, const QColor &colour) const {
+    QPen pen(colour);
+    if (m_focusRect == flexFocusLight) {
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(inner.adjusted(0, 0, -1, -1));
+    } else {
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawRect(inner.adjusted(1, 1, -1, -1));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -343,6 +344,10 @@ private:
     bool mergesUp(int row, int col) const;
     struct PaintContext;
     void paintCell(QPainter &painter, PaintContext &context, int row, int col, const QRect &rect);
+    void paintFocus(QPainter &painter, const QRect &inner, const QColor &colour) const;
+    // The back and fore colours a cell shows in, as OLE colours.
+    std::pair<std::int32_t, std::int32_t> cellColours(const PaintContext &context, int row,
+                                                      int col) const;
     void drawCellText(QPainter &painter, const Cell &cell, const QFont &font, const QRect &box,
                       const QRect &inner, int flags);
     std::shared_ptr<const ShapedText> shapedText(const QString &text, const QFont &font) const;
@@ -395,6 +400,7 @@ private:
     int m_resizingRow = -1;
     int m_resizeOrigin = 0;
     int m_resizeStart = 0;
+    mutable int m_defaultRowHeightPx = -1; // -1: not read from the font yet
     // Texts shaped for painting, by font and text: values repeat down a
     // column and come back into view as the rows scroll, and shaping is most
     // of what a cell's text costs.

@@ -6,7 +6,10 @@
 #include "platform/vb/numberdigits.h"
 #include "platform/vb/regional.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -904,7 +907,22 @@ QString numberWithOptions(const NumberDigits &n, int digits, int includeLeadingD
 } // namespace
 
 QString generalDateText(Date date) {
-    return generalDate(date, *regionalSettings());
+    // A column of dates shows the same few values row after row: the last
+    // text is kept with the settings it was made for.
+    struct Last {
+        std::shared_ptr<const RegionalSettings> settings;
+        std::uint64_t bits = 0; // the date's double, bit for bit
+        QString text;
+    };
+    thread_local Last last;
+    std::shared_ptr<const RegionalSettings> settings = regionalSettings();
+    const auto bits = std::bit_cast<std::uint64_t>(date.days);
+    if (settings != last.settings || bits != last.bits || last.text.isNull()) {
+        last.text = generalDate(date, *settings);
+        last.settings = std::move(settings);
+        last.bits = bits;
+    }
+    return last.text;
 }
 
 Variant Format(const Variant &value, const QString &pattern, int firstDayOfWeek,

@@ -68,14 +68,17 @@ void dvw::buildDecorations() {
         const int w = pic1->width();
         const int h = pic1->height();
         const QPalette &colours = palette();
-        p.setPen(colours.color(QPalette::Button));
-        p.drawLine(0, 0, w - 1, 0);
-        p.setPen(colours.color(QPalette::Light));
-        p.drawRect(-2, -1, w + 1, 2);
-        p.setPen(colours.color(QPalette::Dark));
-        p.drawLine(0, h - 2, w, h - 2);
-        p.setPen(colours.color(QPalette::Light));
-        p.drawLine(0, h - 1, w, h - 1);
+        // The lines as filled rectangles, pixel for pixel what one-pixel
+        // pens draw, for less than the line rasterizer costs: a line on top
+        // in the button colour, under it a light line, the light right edge
+        // of the strip above that, and a dark line over a light one at the
+        // bottom.
+        const QColor light = colours.color(QPalette::Light);
+        p.fillRect(QRect(0, 0, w, 1), colours.color(QPalette::Button));
+        p.fillRect(QRect(0, 1, w, 1), light);
+        p.fillRect(QRect(w - 1, 0, 1, 2), light);
+        p.fillRect(QRect(0, h - 2, w, 1), colours.color(QPalette::Dark));
+        p.fillRect(QRect(0, h - 1, w, 1), light);
     });
     new PaintHook(picMain, [this](QPainter &p) {
         if (!UserMode() || !m_deletePending || ToolButtonValue(QStringLiteral("Form")) != 1)

@@ -77,6 +77,33 @@ TEST(Conversions, CStrFollowsTheLocale) {
     EXPECT_EQ(errorOf([] { CStr(Variant(Null)); }), 94);
 }
 
+TEST(Conversions, CStrOfDatesInARowGivesEachItsOwnText) {
+    // A column of dates, as a grid fills it: the same date again and again,
+    // then others, and the same date again once the locale changed.
+    const Date first = at(2020, 1, 1);
+    const Date second = at(2020, 1, 1, 0, 0, 1);
+    const Date negativeZero{-0.0};
+    const struct {
+        Date date;
+        const QLocale &locale;
+        const char *text;
+    } column[] = {
+        {first, english, "1/1/2020"},
+        {first, english, "1/1/2020"},
+        {second, english, "1/1/2020 12:00:01 AM"},
+        {first, english, "1/1/2020"},
+        {first, german, "01.01.2020"},
+        {first, german, "01.01.2020"},
+        {Date{0}, german, "00:00:00"},
+        {negativeZero, german, "00:00:00"},
+        {first, english, "1/1/2020"},
+    };
+    for (const auto &cell : column) {
+        ScopedLocale scope(cell.locale);
+        EXPECT_EQ(CStr(Variant(cell.date)), QString::fromUtf8(cell.text)) << cell.text;
+    }
+}
+
 TEST(Conversions, NumbersFromTextsByLocale) {
     struct Case {
         const char *text;

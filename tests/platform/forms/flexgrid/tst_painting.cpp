@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,119 @@ TEST(GridPainting, ValuesMovedBetweenCellsPaintAsInAFreshGrid) {
         toggleBold(start);
     EXPECT_EQ(shot(grid), shot(start));
     EXPECT_NE(shot(grid), moved);
+}
+
+// Cells of alike colours next to each other and cells that differ: each
+// shows its own background inside its own lines, headings their own lines,
+// and the focus frame stays over the lines round it.
+TEST(GridPainting, EveryCellShowsItsColourInsideItsLines) {
+    FlexGrid grid;
+    gridtesting::setUp(grid, 12, 5);
+    grid.setGridColor(0x00FF00);      // green
+    grid.setGridColorFixed(0xFF0000); // blue
+    grid.setHighLight(flexHighlightNever);
+    // A chequer in column 2, a run of red in column 3, plain elsewhere.
+    auto colourOf = [](int row, int col) -> std::int32_t {
+        if (col == 2 && row % 2 == 0)
+            return 0x00FFFF; // yellow
+        if (col == 3 && row >= 3 && row <= 6)
+            return 0x0000FF; // red
+        return 0;
+    };
+    for (int r = 1; r < grid.Rows(); ++r)
+        for (int c = 1; c < grid.Cols(); ++c)
+            if (const std::int32_t colour = colourOf(r, c)) {
+                grid.setRow(r);
+                grid.setCol(c);
+                grid.setCellBackColor(colour);
+            }
+    grid.setFocusRect(flexFocusHeavy);
+    grid.activateWindow();
+    // The user clicks a red cell: the frame goes round it.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(4, 3).center());
+    ASSERT_TRUE(grid.hasFocus());
+    ASSERT_EQ(grid.Row(), 4);
+    const QImage image = shot(grid);
+    const QPalette &pal = grid.palette();
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c) {
+            const QRect cell = grid.cellRect(r, c);
+            if (cell.isNull() || cell.bottom() >= image.height() || cell.right() >= image.width())
+                continue;
+            const bool fixed = r == 0 || c == 0;
+            const std::int32_t own = colourOf(r, c);
+            const QColor back = fromOleColor(fixed ? grid.BackColorFixed()
+                                             : own ? own
+                                                   : grid.BackColor(),
+                                             pal);
+            const QColor line = fixed ? QColor(Qt::blue) : QColor(Qt::green);
+            // Away from the text, which sits in the middle of the cell, and
+            // from the focus frame.
+            if (r != 4 || c != 3) {
+                EXPECT_EQ(at(image, QPoint(cell.left() + 1, cell.bottom() - 1)), back)
+                    << r << "," << c;
+            }
+            EXPECT_EQ(at(image, QPoint(cell.right(), cell.center().y())), line) << r << "," << c;
+            EXPECT_EQ(at(image, QPoint(cell.center().x(), cell.bottom())), line) << r << "," << c;
+            EXPECT_EQ(at(image, cell.bottomRight()), line) << r << "," << c;
+        }
+    const QRect current = grid.cellRect(4, 3);
+    const QColor frame = fromOleColor(grid.ForeColor(), pal);
+    EXPECT_EQ(at(image, current.topLeft() + QPoint(1, 1)), frame);
+    EXPECT_EQ(at(image, current.bottomRight() - QPoint(2, 2)), frame);
+    EXPECT_EQ(at(image, QPoint(current.center().x(), current.top() + 4)), QColor(Qt::red));
+}
+
+// Rows are as high as the grid's font makes them, when the font is set
+// before the grid is shown or changed while it shows.
+TEST(GridPainting, RowsFollowTheFontAsItChanges) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    const int before = grid.cellRect(1, 1).height();
+    int shown = 0;
+    for (int r = 1; r < grid.Rows(); ++r)
+        shown += grid.RowIsVisible(r) ? 1 : 0;
+    QFont bigger = grid.font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+
+    FlexGrid bigFromTheStart;
+    bigFromTheStart.setFont(bigger);
+    gridtesting::setUp(bigFromTheStart);
+    grid.setFont(bigger);
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.cellRect(1, 1).height(), before);
+    EXPECT_EQ(grid.cellRect(1, 1), bigFromTheStart.cellRect(1, 1));
+    EXPECT_EQ(grid.RowHeight(3), bigFromTheStart.RowHeight(3));
+    int shownNow = 0;
+    for (int r = 1; r < grid.Rows(); ++r)
+        shownNow += grid.RowIsVisible(r) ? 1 : 0;
+    EXPECT_LT(shownNow, shown) << "fewer rows fit";
+    EXPECT_EQ(shot(grid), shot(bigFromTheStart));
+}
+
+// Rows added while the grid does not draw reach its scroll bar once it
+// draws again: the user can go to the last of them.
+TEST(GridPainting, TheScrollBarFollowsRowsAddedWhileRedrawIsOff) {
+    FlexGrid grid;
+    gridtesting::setUp(grid);
+    grid.setRedraw(false);
+    grid.setRows(200);
+    grid.setRows(150);
+    grid.setTextMatrix(149, 1, QStringLiteral("last"));
+    grid.setRedraw(true);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = grid.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    grid.activateWindow();
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.Row(), 149);
+    EXPECT_TRUE(grid.RowIsVisible(149));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the thumb at the end";
+    EXPECT_EQ(grid.TopRow(), grid.FixedRows() + bar->maximum());
+    // The bar's arrow takes the user back up one row.
+    const QPoint upArrow(bar->width() / 2, 3);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, upArrow);
+    EXPECT_EQ(bar->value(), bar->maximum() - 1);
+    EXPECT_EQ(grid.TopRow(), grid.FixedRows() + bar->maximum() - 1);
 }

@@ -8,6 +8,7 @@
 #include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "platform/vb/regional.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -15,13 +16,16 @@
 #include "rok2/foundation/basweakreference.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/dvwuserfixture.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +335,52 @@ TEST_F(Refresh, TheFormViewsControlsAreMadeWhenItIsFirstShown) {
         EXPECT_TRUE(control->GridControl().isVisible());
         EXPECT_EQ(madeControls().size(), 5u) << "made once";
     }
+}
+
+// A column of dates that repeat shows each record's own date, in the first
+// rows and in the rows the user pages to with the record scroll bar; the
+// grid's window stays a run of the database's records.
+TEST_F(Refresh, RepeatedDatesShowAsTheDatabaseHasThemWhileTheUserPages) {
+    vb::ScopedLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
+    con->Execute(QStringLiteral("CREATE TABLE Visit (VisitId INTEGER PRIMARY KEY, Day DATE)"));
+    // Runs of one day, a day that comes back, and days of their own.
+    con->Execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO Visit SELECT i, CASE WHEN i % 10 < 6 THEN '2024-01-02' "
+        "WHEN i % 10 = 9 THEN date('2024-03-01', '+' || i || ' days') "
+        "ELSE '2023-12-31' END FROM n"));
+    showAndPaint();
+    testsupport::openTable(*control, con, QStringLiteral("Visit"), QStringLiteral("VisitId"));
+    forms::FlexGrid &grid = control->GridControl();
+    const int id = column("VisitId")->Index();
+    const int day = column("Day")->Index();
+    const auto database = [&] {
+        QMap<int, QString> days;
+        for (const QStringList &row :
+             testsupport::sqliteRows(file, QStringLiteral("SELECT VisitId, Day FROM Visit")))
+            days.insert(
+                row[0].toInt(),
+                QDate::fromString(row[1], Qt::ISODate).toString(QStringLiteral("M/d/yyyy")));
+        return days;
+    }();
+    const auto showsDatabase = [&](int firstId) {
+        ASSERT_GT(grid.Rows(), 10);
+        for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+            const int shownId = grid.TextMatrix(r, id).toInt();
+            EXPECT_EQ(shownId, firstId + r - grid.FixedRows()) << "row " << r;
+            EXPECT_EQ(grid.TextMatrix(r, day), database.value(shownId)) << "record " << shownId;
+        }
+    };
+    showsDatabase(1);
+    EXPECT_EQ(grid.TextMatrix(1, day), QStringLiteral("1/2/2024"));
+    EXPECT_EQ(grid.TextMatrix(9, day), QStringLiteral("3/10/2024"));
+
+    // The user clicks the record scroll bar below its thumb: a page on.
+    QScrollBar &bar = control->RecordScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    const int before = bar.value();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, bar.height() - 30));
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar.value(), before);
+    showsDatabase(bar.value());
 }
