@@ -159,10 +159,12 @@ std::optional<PastedTable> readTextTable(QString text) {
             }
         }
         qsizetype end = i;
-        while (end < n && text.at(end) != QLatin1Char('\t') && text.at(end) != QLatin1Char('\n'))
-            ++end;
+        bool carriageReturn = false;
+        for (; end < n && text.at(end) != u'\t' && text.at(end) != u'\n'; ++end)
+            carriageReturn = carriageReturn || text.at(end) == u'\r';
         QString plain = text.mid(i, end - i);
-        plain.remove(QLatin1Char('\r'));
+        if (carriageReturn)
+            plain.remove(QLatin1Char('\r'));
         cells << cell + plain;
         cell.clear();
         if (end >= n || text.at(end) == QLatin1Char('\n')) {
