@@ -3,6 +3,8 @@
 // reader must match cell for cell on any input.
 #include "tests/fuzz/htmlreference.h"
 
+#include "tessary/model/scribble/html.h"
+
 #include <QList>
 
 #include <vector>
@@ -40,21 +42,6 @@ qsizetype findTag(QStringView text, QStringView open, qsizetype from) {
             return at;
     }
     return -1;
-}
-
-// The named references that markup in the wild carries in table cells.
-QChar namedEntity(QStringView name) {
-    static const std::pair<const char *, char16_t> names[] = {
-        {"nbsp", u' '},        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},
-        {"quot", u'"'},        {"apos", u'\''},      {"copy", u'\u00a9'},  {"reg", u'\u00ae'},
-        {"deg", u'\u00b0'},    {"euro", u'\u20ac'},  {"ndash", u'\u2013'}, {"mdash", u'\u2014'},
-        {"hellip", u'\u2026'}, {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'}, {"times", u'\u00d7'},
-        {"shy", u'\u00ad'},    {"para", u'\u00b6'},  {"sect", u'\u00a7'},  {"middot", u'\u00b7'},
-    };
-    for (const auto &[n, c] : names)
-        if (name == QLatin1String(n))
-            return QChar(c);
-    return QChar();
 }
 
 // The characters of a numeric reference; code points that no text may hold
@@ -165,7 +152,7 @@ QString cellText(QStringView html) {
                 const QString chars = codePoint(name.sliced(hex ? 2 : 1), hex);
                 for (const QChar ch : chars)
                     put(ch);
-            } else if (const QChar named = namedEntity(name); !named.isNull()) {
+            } else if (const QChar named = tessary::HTML::namedReference(name); !named.isNull()) {
                 put(named);
             } else {
                 // An unknown name keeps its characters.

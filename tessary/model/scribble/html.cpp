@@ -55,21 +55,6 @@ bool nameRestIs(QStringView text, qsizetype at, const char16_t *rest) {
     return at >= text.size() || !isNameChar(text.at(at));
 }
 
-// The named references that markup in the wild carries in table cells.
-QChar namedEntity(QStringView name) {
-    static const std::pair<const char *, char16_t> names[] = {
-        {"nbsp", u' '},        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},
-        {"quot", u'"'},        {"apos", u'\''},      {"copy", u'\u00a9'},  {"reg", u'\u00ae'},
-        {"deg", u'\u00b0'},    {"euro", u'\u20ac'},  {"ndash", u'\u2013'}, {"mdash", u'\u2014'},
-        {"hellip", u'\u2026'}, {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'}, {"times", u'\u00d7'},
-        {"shy", u'\u00ad'},    {"para", u'\u00b6'},  {"sect", u'\u00a7'},  {"middot", u'\u00b7'},
-    };
-    for (const auto &[n, c] : names)
-        if (name == QLatin1String(n))
-            return QChar(c);
-    return QChar();
-}
-
 // The code point of a numeric reference; code points that no text may hold
 // read as the replacement character, as browsers read them. &#0; is the
 // character 0 that the program writes so for a value that holds it.
@@ -185,6 +170,21 @@ TagMark tableTagAt(QStringView text, qsizetype at) {
     return {tag, end && tag != TableTag::None};
 }
 
+// The named references that markup in the wild carries in table cells.
+QChar namedReference(QStringView name) {
+    static const std::pair<const char *, char16_t> names[] = {
+        {"nbsp", u' '},        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},
+        {"quot", u'"'},        {"apos", u'\''},      {"copy", u'\u00a9'},  {"reg", u'\u00ae'},
+        {"deg", u'\u00b0'},    {"euro", u'\u20ac'},  {"ndash", u'\u2013'}, {"mdash", u'\u2014'},
+        {"hellip", u'\u2026'}, {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'}, {"times", u'\u00d7'},
+        {"shy", u'\u00ad'},    {"para", u'\u00b6'},  {"sect", u'\u00a7'},  {"middot", u'\u00b7'},
+    };
+    for (const auto &[n, c] : names)
+        if (name == QLatin1String(n))
+            return QChar(c);
+    return QChar();
+}
+
 QString cellText(QStringView html) {
     const qsizetype n = html.size();
     const char16_t *in = html.utf16();
@@ -237,7 +237,7 @@ QString cellText(QStringView html) {
                 } else {
                     put(char16_t(code));
                 }
-            } else if (const QChar named = namedEntity(name); !named.isNull()) {
+            } else if (const QChar named = namedReference(name); !named.isNull()) {
                 put(named.unicode());
             } else {
                 // An unknown name keeps its characters.

@@ -31,6 +31,10 @@ struct TagMark {
 };
 TagMark tableTagAt(QStringView text, qsizetype at);
 
+// The character of a named reference that cells carry ("nbsp", "amp", "lt",
+// "euro", ...); a null character for any other name.
+QChar namedReference(QStringView name);
+
 // The text of a cell's HTML as a browser shows it: references (&nbsp;, &#n;,
 // &#xh; and the common names) read, <br> tags as line feeds, other tags
 // dropped, runs of white space as one blank. An "&" that starts no

@@ -60,6 +60,13 @@ QList<QStringList> recordsOf(tessary::frmTab *window) {
     return rows;
 }
 
+// A clipboard of HTML alone.
+void setClipboardHtml(const QString &html) {
+    auto *data = new QMimeData;
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
 void paste(MainWindowUser &user) {
     chooseMenu(user.window, {PasteMenu[0], PasteMenu[1]});
 }
@@ -74,9 +81,7 @@ TEST(PasteHtml, ALargeCopiedTableComesBackCellForCell) {
     ASSERT_TRUE(data && data->hasHtml());
     // Only the HTML is pasted: the text and rich text would make the same
     // table another way.
-    auto *html = new QMimeData;
-    html->setHtml(data->html());
-    QGuiApplication::clipboard()->setMimeData(html);
+    setClipboardHtml(data->html());
 
     paste(user);
     EXPECT_EQ(user.tree->SelectedItem()->Text(), QStringLiteral("Big"));
@@ -100,8 +105,7 @@ TEST(PasteHtml, ALargeCopiedTableComesBackCellForCell) {
 TEST(PasteHtml, AWebPagesTableReadsAsABrowserShowsIt) {
     MainWindowUser user;
     ASSERT_TRUE(user.window);
-    auto *data = new QMimeData;
-    data->setHtml(QString::fromUtf8(
+    setClipboardHtml(QString::fromUtf8(
         "<html><body><h1>Prices</h1>\n<TABLE class=\"list\" border=1>\n"
         "<CAPTION>Tea &amp; more</CAPTION>\n"
         "<THEAD><TR><TH colspan=\"1\">Item<TH>Price&nbsp;(&euro;)<TH>Note</THEAD>\n"
@@ -112,7 +116,6 @@ TEST(PasteHtml, AWebPagesTableReadsAsABrowserShowsIt) {
         "<tr><td>Java &amp</td><td></td><td>R&D</td></tr>\n"
         "</TBODY></TABLE>\n<table><tr><td>other</td></tr></table>"
         "<tr><td>outside</td></tr></body></html>"));
-    QGuiApplication::clipboard()->setMimeData(data);
     paste(user);
     EXPECT_EQ(user.user.remaining(), 0u) << "header cells answer the names question";
     EXPECT_EQ(user.tree->SelectedItem()->Text(), QStringLiteral("Tea & more"));
