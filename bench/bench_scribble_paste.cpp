@@ -9,7 +9,9 @@
 // .mode tabs .import <tsv> t" as a process; the measured steps read the same
 // text, and the HTML the program copies of that table, into a new scribble
 // table (the names question answered Yes). Each line prints the medians of
-// the runs, the thread CPU time of the paste, and the ratio (goal <= 3).
+// the runs, the thread CPU time of the paste, and the ratio (goal <= 3); the
+// CPU ratio beside it divides by the CPU time of the shell's process, which
+// a loaded machine disturbs less.
 #include "bench/benchtable.h"
 
 #include "platform/forms/promptservice.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -68,9 +71,25 @@ QString makeText(long rows) {
     return text;
 }
 
-// One import by the SQLite shell into a fresh file: wall milliseconds.
-double sqliteImport(const QString &tsv, const QString &db) {
+// The CPU milliseconds of the child processes waited for so far.
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &tv) {
+        return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Import {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// One import by the SQLite shell into a fresh file.
+Import sqliteImport(const QString &tsv, const QString &db) {
     QFile::remove(db);
+    const double cpu = childrenCpuMs();
     QElapsedTimer t;
     t.start();
     QProcess shell;
@@ -78,10 +97,10 @@ double sqliteImport(const QString &tsv, const QString &db) {
                 {db, QStringLiteral(".mode tabs"),
                  QStringLiteral(".import ") + tsv + QStringLiteral(" t")});
     shell.waitForFinished(-1);
-    const double ms = msSince(t);
+    const Import imported{msSince(t), childrenCpuMs() - cpu};
     if (shell.exitCode() != 0)
         std::fprintf(stderr, "sqlite3: %s\n", shell.readAllStandardError().constData());
-    return ms;
+    return imported;
 }
 
 struct Paste {
@@ -141,10 +160,12 @@ int main(int argc, char **argv) {
                    .html;
     });
 
-    std::vector<double> base, textMs, textCpu, htmlMs, htmlCpu;
+    std::vector<double> base, baseCpu, textMs, textCpu, htmlMs, htmlCpu;
     long textRows = 0, htmlRows = 0;
     for (int run = 0; run < runs; ++run) {
-        base.push_back(sqliteImport(tsv, dir.filePath(QStringLiteral("import.sqlite"))));
+        const Import imported = sqliteImport(tsv, dir.filePath(QStringLiteral("import.sqlite")));
+        base.push_back(imported.ms);
+        baseCpu.push_back(imported.cpuMs);
         const Paste fromText = paste([&](tessary::CScribbleBlock &block) {
             QString copy = text;
             block.pasteText(copy);
@@ -159,13 +180,18 @@ int main(int argc, char **argv) {
         htmlRows = fromHtml.rows;
     }
     const double b = median(base);
+    const double bCpu = median(baseCpu);
     std::printf("rows %ld, 8 columns, %d runs (medians); TSV %.1f MB, HTML %.1f MB\n", rows, runs,
                 double(text.size()) / 1e6, double(html.size()) / 1e6);
-    std::printf("sqlite3 .import          %9.1f ms\n", b);
-    std::printf("paste TSV  (%6ld rows) %9.1f ms  cpu %9.1f ms  ratio %.2f (goal <= 3)\n", textRows,
-                median(textMs), median(textCpu), median(textMs) / b);
-    std::printf("paste HTML (%6ld rows) %9.1f ms  cpu %9.1f ms  ratio %.2f (goal <= 3)\n", htmlRows,
-                median(htmlMs), median(htmlCpu), median(htmlMs) / b);
+    std::printf("sqlite3 .import          %9.1f ms  cpu %9.1f ms\n", b, bCpu);
+    std::printf("paste TSV  (%6ld rows) %9.1f ms  cpu %9.1f ms  ratio %.2f (goal <= 3)  cpu ratio "
+                "%.2f\n",
+                textRows, median(textMs), median(textCpu), median(textMs) / b,
+                median(textCpu) / bCpu);
+    std::printf("paste HTML (%6ld rows) %9.1f ms  cpu %9.1f ms  ratio %.2f (goal <= 3)  cpu ratio "
+                "%.2f\n",
+                htmlRows, median(htmlMs), median(htmlCpu), median(htmlMs) / b,
+                median(htmlCpu) / bCpu);
     forms::PromptService::instance().setRunner(nullptr);
     return 0;
 }

@@ -4,6 +4,8 @@
 // fail, whatever the user answers.
 #include "tests/fuzz/parsers.h"
 
+#include "tests/fuzz/htmlreference.h"
+
 #include "platform/ado/fields.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
@@ -113,11 +115,29 @@ template <class Paste> void paste(Paste pasteInto) {
     }
 }
 
+// The same table as the first, simpler reader reads: caption, header cells
+// and every cell.
+void sameAsReference(const QString &html, const std::optional<tessary::PastedTable> &table) {
+    const std::optional<tessary::PastedTable> reference = referenceHtmlTable(html);
+    if (bool(table) != bool(reference))
+        fail("clipboard html", QStringLiteral("a table read by one reader alone"));
+    if (!table)
+        return;
+    if (table->caption != reference->caption)
+        fail("clipboard html", QStringLiteral("caption differs: ") + table->caption);
+    if (table->headerCells != reference->headerCells)
+        fail("clipboard html", QStringLiteral("header cells differ"));
+    if (table->rows != reference->rows)
+        fail("clipboard html", QStringLiteral("cells differ"));
+}
+
 } // namespace
 
 void clipboardHtml(const QByteArray &input) {
     const QString html = QString::fromUtf8(input);
-    if (const auto table = tessary::readHtmlTable(html))
+    const std::optional<tessary::PastedTable> table = tessary::readHtmlTable(html);
+    sameAsReference(html, table);
+    if (table)
         roundTrip(*table, tessary::ClipboardTable::Html, "clipboard html");
     paste([&](tessary::CScribbleBlock &block) { block.pasteHtml(html); });
 }

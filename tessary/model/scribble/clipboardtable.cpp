@@ -119,40 +119,6 @@ ClipboardTable copyTable(const ado::RecordsetPtr &recordset, const QString &capt
     return out;
 }
 
-std::optional<PastedTable> readHtmlTable(const QString &html) {
-    if (html.isEmpty())
-        return std::nullopt;
-    // Views into the text: a large table is read without copies of its rows.
-    const QList<QStringView> tables = HTML::tagViews(html, {QStringLiteral("table")});
-    const QStringView table =
-        tables.isEmpty() || tables.first().isEmpty() ? QStringView(html) : tables.first();
-    PastedTable result;
-    // The caption reads as the cells do, so that a copied caption comes back
-    // as it was written.
-    const QList<QStringView> captions = HTML::tagViews(table, {QStringLiteral("caption")});
-    if (!captions.isEmpty())
-        result.caption = HTML::cellText(captions.first());
-    const QList<QStringView> rows = HTML::tagViews(table, {QStringLiteral("tr")});
-    if (rows.isEmpty())
-        return std::nullopt;
-    result.rows.reserve(std::size_t(rows.size()));
-    const QStringList cellTags{QStringLiteral("th"), QStringLiteral("td")};
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        // Header cells count as cells in every row: a row may start with one.
-        QStringList tags;
-        const QList<QStringView> contents =
-            HTML::tagViews(rows[r], cellTags, r == 0 ? &tags : nullptr);
-        if (r == 0)
-            result.headerCells = tags.contains(QStringLiteral("th"));
-        QStringList cells;
-        cells.reserve(contents.size());
-        for (const QStringView cell : contents)
-            cells << HTML::cellText(cell);
-        result.rows.push_back(std::move(cells));
-    }
-    return result;
-}
-
 std::optional<PastedTable> readTextTable(QString text) {
     if (text.isEmpty())
         return std::nullopt;
@@ -193,10 +159,12 @@ std::optional<PastedTable> readTextTable(QString text) {
             }
         }
         qsizetype end = i;
-        while (end < n && text.at(end) != QLatin1Char('\t') && text.at(end) != QLatin1Char('\n'))
-            ++end;
+        bool carriageReturn = false;
+        for (; end < n && text.at(end) != u'\t' && text.at(end) != u'\n'; ++end)
+            carriageReturn = carriageReturn || text.at(end) == u'\r';
         QString plain = text.mid(i, end - i);
-        plain.remove(QLatin1Char('\r'));
+        if (carriageReturn)
+            plain.remove(QLatin1Char('\r'));
         cells << cell + plain;
         cell.clear();
         if (end >= n || text.at(end) == QLatin1Char('\n')) {

@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessary {
 
 namespace {
@@ -129,14 +132,18 @@ CScribbleBlock::Pasted CScribbleBlock::makeTable(const QString &caption, const P
     for (qsizetype i = 0; i < width; ++i)
         appendField(rs, names.value(i), taken);
     rs->Open();
-    const int count = rs->Fields()->Count();
+    std::vector<ado::FieldPtr> fields;
+    for (int i = 0; i < rs->Fields()->Count(); ++i)
+        fields.push_back(rs->Fields()->Item(i));
     for (std::size_t r = firstDataRow; r < table.rows.size(); ++r) {
         const QStringList &cells = table.rows[r];
+        const std::size_t count = std::min(fields.size(), std::size_t(cells.size()));
         vb::resumeNext([&] {
+            // A new record's fields are Null: an empty cell leaves its own so.
             rs->AddNew();
-            for (int i = 0; i < count && i < cells.size(); ++i)
-                rs->Fields()->Item(i)->setValue(cells[i].isEmpty() ? vb::Variant(vb::Null)
-                                                                   : vb::Variant(cells[i]));
+            for (std::size_t i = 0; i < count; ++i)
+                if (!cells[qsizetype(i)].isEmpty())
+                    fields[i]->setValue(vb::Variant(cells[qsizetype(i)]));
             rs->Update();
         });
     }

@@ -1,9 +1,10 @@
 #include "tessary/model/scribble/html.h"
 
 #include <QStringView>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace tessary::HTML {
 
@@ -38,54 +39,55 @@ bool isNameChar(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// Where a tag that starts at "<" + name ends its name: the tag is that one
-// only when its name is not the start of a longer one ("<th" is not "<thead").
-bool tagNameEnds(QStringView text, qsizetype at) {
+// The character of a tag's name in the text at a place is a name's
+// (lower-case ASCII) letter in any case. No character beyond ASCII folds to
+// a letter of the table's tag names.
+bool nameCharIs(QStringView text, qsizetype at, char16_t lower) {
+    return at < text.size() && (text.at(at).unicode() | 0x20) == lower;
+}
+
+// The rest of a tag's name from a place: its characters in any case, and no
+// other name character after them.
+bool nameRestIs(QStringView text, qsizetype at, const char16_t *rest) {
+    for (; *rest; ++rest, ++at)
+        if (!nameCharIs(text, at, *rest))
+            return false;
     return at >= text.size() || !isNameChar(text.at(at));
 }
 
-// The first "<tag" (any case) at or after from whose name ends there.
-// The markup before the name ("<" or "</") is found as it stands and the
-// name then compared in any case: far quicker than a search in any case.
-qsizetype findTag(QStringView text, QStringView open, qsizetype from) {
-    const qsizetype markup = open.startsWith(u"</") ? 2 : 1;
-    const QStringView lead = open.first(markup);
-    const QStringView name = open.sliced(markup);
-    for (qsizetype at = text.indexOf(lead, from); at >= 0; at = text.indexOf(lead, at + 1)) {
-        const qsizetype nameAt = at + markup;
-        if (text.size() - nameAt >= name.size() &&
-            text.sliced(nameAt, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
-            tagNameEnds(text, nameAt + name.size()))
-            return at;
-    }
-    return -1;
-}
-
-// The named references that markup in the wild carries in table cells.
-QChar namedEntity(QStringView name) {
-    static const std::pair<const char *, char16_t> names[] = {
-        {"nbsp", u' '},        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},
-        {"quot", u'"'},        {"apos", u'\''},      {"copy", u'\u00a9'},  {"reg", u'\u00ae'},
-        {"deg", u'\u00b0'},    {"euro", u'\u20ac'},  {"ndash", u'\u2013'}, {"mdash", u'\u2014'},
-        {"hellip", u'\u2026'}, {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'}, {"times", u'\u00d7'},
-        {"shy", u'\u00ad'},    {"para", u'\u00b6'},  {"sect", u'\u00a7'},  {"middot", u'\u00b7'},
-    };
-    for (const auto &[n, c] : names)
-        if (name == QLatin1String(n))
-            return QChar(c);
-    return QChar();
-}
-
-// The characters of a numeric reference; code points that no text may hold
+// The code point of a numeric reference; code points that no text may hold
 // read as the replacement character, as browsers read them. &#0; is the
 // character 0 that the program writes so for a value that holds it.
-QString codePoint(QStringView digits, bool hex) {
-    bool ok = false;
-    const qulonglong code = digits.size() > 8 ? 0 : digits.toULongLong(&ok, hex ? 16 : 10);
-    if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return QString(QChar(QChar::ReplacementCharacter));
-    const char32_t c = char32_t(code);
-    return QString::fromUcs4(&c, 1);
+char32_t codePoint(QStringView digits, bool hex) {
+    constexpr char32_t Replacement = QChar::ReplacementCharacter;
+    if (digits.isEmpty() || digits.size() > 8)
+        return Replacement;
+    // Plain digits, as the program writes them, are read here; anything
+    // else as Qt reads numbers.
+    char32_t code = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int digit = -1;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (hex && (u | 0x20) >= u'a' && (u | 0x20) <= u'f')
+            digit = (u | 0x20) - u'a' + 10;
+        if (digit < 0) {
+            bool ok = false;
+            const qulonglong read = digits.toULongLong(&ok, hex ? 16 : 10);
+            code = ok && read <= 0x10FFFF ? char32_t(read) : Replacement;
+            break;
+        }
+        code = code * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return Replacement;
+    return code;
+}
+
+// What ends a run of characters that a cell shows as they are.
+bool isMarkup(char16_t c) {
+    return c <= u' ' ? isSpace(c) : c == u'&' || c == u'<';
 }
 
 } // namespace
@@ -147,89 +149,71 @@ QString strTHtml(const QString &text) {
     return out;
 }
 
-QList<QStringView> tagViews(QStringView all, const QStringList &tags, QStringList *found) {
-    QList<QStringView> result;
-    // The next start tag of any of the names: its place and which name. The
-    // places found are kept, so that the text is searched once per name.
-    std::vector<qsizetype> places(std::size_t(tags.size()), -2);
-    QStringList opens, closes;
-    for (const QString &tag : tags) {
-        opens << QLatin1Char('<') + tag;
-        closes << QStringLiteral("</") + tag;
+TagMark tableTagAt(QStringView text, qsizetype at) {
+    qsizetype name = at + 1;
+    const bool end = name < text.size() && text.at(name) == u'/';
+    if (end)
+        ++name;
+    TableTag tag = TableTag::None;
+    if (nameCharIs(text, name, u't')) {
+        if (nameRestIs(text, name + 1, u"r"))
+            tag = TableTag::Tr;
+        else if (nameRestIs(text, name + 1, u"d"))
+            tag = TableTag::Td;
+        else if (nameRestIs(text, name + 1, u"h"))
+            tag = TableTag::Th;
+        else if (nameRestIs(text, name + 1, u"able"))
+            tag = TableTag::Table;
+    } else if (nameCharIs(text, name, u'c') && nameRestIs(text, name + 1, u"aption")) {
+        tag = TableTag::Caption;
     }
-    const auto next = [&](qsizetype from, qsizetype *which) {
-        qsizetype best = -1;
-        for (qsizetype t = 0; t < tags.size(); ++t) {
-            qsizetype &at = places[std::size_t(t)];
-            if (at == -1)
-                continue; // none left
-            if (at < from)
-                at = findTag(all, opens[t], from);
-            if (at >= 0 && (best < 0 || at < best)) {
-                best = at;
-                *which = t;
-            }
-        }
-        return best;
-    };
-    qsizetype tag = 0;
-    qsizetype at = next(0, &tag);
-    while (at >= 0) {
-        const QString &close = closes[tag];
-        qsizetype nextTag = 0;
-        const qsizetype following = next(at + 1 + tags[tag].size(), &nextTag);
-        const qsizetype pieceEnd = following < 0 ? all.size() : following;
-        // Searches stay inside the piece, so that a text of many open tags
-        // without end tags is read in one pass.
-        const QStringView piece = all.first(pieceEnd);
-        const qsizetype gt = piece.indexOf(u'>', at + 1 + tags[tag].size());
-        // An element whose end tag is missing ends where the next begins,
-        // as browsers read it: its text is kept.
-        QStringView content;
-        if (gt >= 0) {
-            const qsizetype end = findTag(piece, close, gt + 1);
-            content = piece.sliced(gt + 1, (end >= 0 ? end : piece.size()) - gt - 1);
-        }
-        result << content;
-        if (found)
-            *found << tags[tag];
-        at = following;
-        tag = nextTag;
-    }
-    return result;
+    return {tag, end && tag != TableTag::None};
 }
 
-QStringList tagContents(const QString &text, const QStringList &tags, QStringList *found) {
-    QStringList result;
-    for (const QStringView content : tagViews(text, tags, found))
-        result << content.toString();
-    return result;
+// The named references that markup in the wild carries in table cells.
+QChar namedReference(QStringView name) {
+    static const std::pair<const char *, char16_t> names[] = {
+        {"nbsp", u' '},        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},
+        {"quot", u'"'},        {"apos", u'\''},      {"copy", u'\u00a9'},  {"reg", u'\u00ae'},
+        {"deg", u'\u00b0'},    {"euro", u'\u20ac'},  {"ndash", u'\u2013'}, {"mdash", u'\u2014'},
+        {"hellip", u'\u2026'}, {"laquo", u'\u00ab'}, {"raquo", u'\u00bb'}, {"times", u'\u00d7'},
+        {"shy", u'\u00ad'},    {"para", u'\u00b6'},  {"sect", u'\u00a7'},  {"middot", u'\u00b7'},
+    };
+    for (const auto &[n, c] : names)
+        if (name == QLatin1String(n))
+            return QChar(c);
+    return QChar();
 }
 
 QString cellText(QStringView html) {
-    // Most cells are plain text: nothing to read.
-    bool plain = true;
-    for (const QChar c : html)
-        plain = plain && c != u'&' && c != u'<' && !isSpace(c);
-    if (plain)
-        return html.toString();
-    QString out;
-    out.reserve(html.size());
     const qsizetype n = html.size();
-    const qsizetype lastGt = html.lastIndexOf(u'>');
+    const char16_t *in = html.utf16();
+    // Most cells are plain text: nothing to read.
+    qsizetype i = 0;
+    while (i < n && !isMarkup(in[i]))
+        ++i;
+    if (i == n)
+        return html.toString();
+    // What a cell shows is never longer than its markup: a run of blanks
+    // shows one at most, a reference or tag fewer characters than its own.
+    QVarLengthArray<char16_t, 256> buffer(n + 1);
+    char16_t *out = buffer.data();
+    std::copy(in, in + i, out);
+    qsizetype length = i;
+    qsizetype lastGt = -2; // found at the first "<"
     // Runs of white space in markup read as one blank, none at the ends of
     // the cell or of its lines; references and <br> give their characters
     // as they are.
     bool blank = false;
-    const auto put = [&](QChar c) {
-        if (blank && !out.isEmpty() && !out.endsWith(u'\n'))
-            out += u' ';
+    const auto put = [&](char16_t c) {
+        if (blank && length > 0 && out[length - 1] != u'\n')
+            out[length++] = u' ';
         blank = false;
-        out += c;
+        out[length++] = c;
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = html.at(i);
-        if (isSpace(c)) {
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c <= u' ' && isSpace(c)) {
             blank = true;
             continue;
         }
@@ -237,24 +221,28 @@ QString cellText(QStringView html) {
             // A reference is a name or number and ";" close by; anything else
             // is a plain "&", as browsers read it.
             qsizetype end = i + 1;
-            while (end < n && end - i <= 32 && (isNameChar(html.at(end)) || html.at(end) == u'#'))
+            while (end < n && end - i <= 32 && (isNameChar(in[end]) || in[end] == u'#'))
                 ++end;
-            if (end >= n || html.at(end) != u';' || end == i + 1) {
+            if (end >= n || in[end] != u';' || end == i + 1) {
                 put(c);
                 continue;
             }
             const QStringView name = html.sliced(i + 1, end - i - 1);
             if (name.startsWith(u'#')) {
                 const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
-                const QString chars = codePoint(name.sliced(hex ? 2 : 1), hex);
-                for (const QChar ch : chars)
-                    put(ch);
-            } else if (const QChar named = namedEntity(name); !named.isNull()) {
-                put(named);
+                const char32_t code = codePoint(name.sliced(hex ? 2 : 1), hex);
+                if (QChar::requiresSurrogates(code)) {
+                    put(QChar::highSurrogate(code));
+                    put(QChar::lowSurrogate(code));
+                } else {
+                    put(char16_t(code));
+                }
+            } else if (const QChar named = namedReference(name); !named.isNull()) {
+                put(named.unicode());
             } else {
                 // An unknown name keeps its characters.
                 for (qsizetype k = i; k <= end; ++k)
-                    put(html.at(k));
+                    put(in[k]);
             }
             i = end;
             continue;
@@ -262,32 +250,35 @@ QString cellText(QStringView html) {
         if (c == u'<') {
             // A tag starts with a name, "/" or "!"; "<" before anything else,
             // or with no ">" after it, is a plain character.
-            const QChar next = i + 1 < n ? html.at(i + 1) : QChar();
+            if (lastGt == -2)
+                lastGt = html.lastIndexOf(u'>');
+            const char16_t next = i + 1 < n ? in[i + 1] : u'\0';
             if (i > lastGt || !(isNameChar(next) || next == u'/' || next == u'!' || next == u'?')) {
                 put(c);
                 continue;
             }
             const qsizetype gt = html.indexOf(u'>', i + 1);
             qsizetype nameEnd = i + 1;
-            while (nameEnd < gt && isNameChar(html.at(nameEnd)))
+            while (nameEnd < gt && isNameChar(in[nameEnd]))
                 ++nameEnd;
             // <br>, <br/> and <br style=...> all break the line.
-            if (html.sliced(i + 1, nameEnd - i - 1).compare(u"br", Qt::CaseInsensitive) == 0) {
+            if (nameEnd - i - 1 == 2 && (in[i + 1] | 0x20) == u'b' && (in[i + 2] | 0x20) == u'r') {
                 blank = false;
-                out += u'\n';
+                out[length++] = u'\n';
             }
             i = gt;
             continue;
         }
         // A run of plain characters goes in at once.
         qsizetype end = i + 1;
-        while (end < n && html.at(end) != u'&' && html.at(end) != u'<' && !isSpace(html.at(end)))
+        while (end < n && !isMarkup(in[end]))
             ++end;
         put(c);
-        out += html.sliced(i + 1, end - i - 1);
+        std::copy(in + i + 1, in + end, out + length);
+        length += end - i - 1;
         i = end - 1;
     }
-    return out;
+    return QString(reinterpret_cast<const QChar *>(out), length);
 }
 
 } // namespace tessary::HTML

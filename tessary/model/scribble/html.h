@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
-
-#include <optional>
 
 namespace tessary::HTML {
 
@@ -23,15 +19,22 @@ QString GetHtmlFragment(const QString &text);
 // carriage returns included, so that they read back as they were).
 QString strTHtml(const QString &text);
 
-// The contents of every element of the tags in a text, in order: one per
-// start tag ("<" and one of the names, any case, the tag's whole name), from
-// after its ">" up to the next "</name" before the next start tag, or up to
-// that start tag when the end tag is missing; an element without ">" is
-// empty. found, when given, gets each element's tag name.
-QStringList tagContents(const QString &text, const QStringList &tags, QStringList *found = nullptr);
-// The same as views into the text, which must outlive them.
-QList<QStringView> tagViews(QStringView text, const QStringList &tags,
-                            QStringList *found = nullptr);
+// The tags a table is read by.
+enum class TableTag : unsigned char { None, Table, Caption, Tr, Th, Td };
+
+// What the "<" at a place in a text starts: a start tag ("<" and the name)
+// or an end tag ("</" and the name) of one of the table's tags, named in any
+// case and with nothing of a longer name after it ("<th" is no "<thead").
+struct TagMark {
+    TableTag tag = TableTag::None;
+    bool end = false;
+};
+TagMark tableTagAt(QStringView text, qsizetype at);
+
+// The character of a named reference that cells carry ("nbsp", "amp", "lt",
+// "euro", ...); a null character for any other name.
+QChar namedReference(QStringView name);
+
 // The text of a cell's HTML as a browser shows it: references (&nbsp;, &#n;,
 // &#xh; and the common names) read, <br> tags as line feeds, other tags
 // dropped, runs of white space as one blank. An "&" that starts no

@@ -143,6 +143,65 @@ TEST(ClipboardHtml, CellTextReadsMarkupAndKeepsStrayCharacters) {
         EXPECT_EQ(HTML::cellText(QString::fromUtf8(html)), QString::fromUtf8(text)) << html;
 }
 
+// How markup of other programs reads: end tags left out, tags in any case
+// and with attributes, spans, a table inside a cell, rows outside a table.
+TEST(ClipboardHtml, ReadsTheFirstTableAsBrowsersCloseItsElements) {
+    struct Case {
+        const char *html;
+        std::optional<std::vector<QStringList>> rows;
+        const char *caption = "";
+        bool headerCells = false;
+    };
+    const Case cases[] = {
+        {"<table><tr><td>a<td>b<tr><td>c</table>", {{{"a", "b"}, {"c"}}}},
+        {"<TaBlE><Tr><Th>q</tH></tR><TR><TD>1</TD></TR></TABLE>", {{{"q"}, {"1"}}}, "", true},
+        {"<table border=1><tr><th colspan=\"2\">wide</th></tr>"
+         "<tr><td rowspan=2>x</td><td>y</td></tr><tr><td>z</td></tr></table>",
+         {{{"wide"}, {"x", "y"}, {"z"}}},
+         "",
+         true},
+        {"<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody>"
+         "<tfoot><tr><td>f</td></tr></tfoot></table>",
+         {{{"h"}, {"1"}, {"f"}}},
+         "",
+         true},
+        // A table inside a cell ends the first one where it starts.
+        {"<table><caption>Outer</caption><tr><td>1<table><tr><td>in</td></tr></table>2</td>"
+         "</tr><tr><td>3</td></tr></table>",
+         {{{"1"}}},
+         "Outer"},
+        // The end tag of the other kind of cell is markup inside the cell.
+        {"<table><tr><td>a</th>b</td><th>c</td>d</th></tr></table>", {{{"ab", "cd"}}}, "", true},
+        {"<table><tr><td title=\"x>y\">z</td></tr></table>", {{{"y\">z"}}}},
+        {"<table><tr<tr><td>x</td></tr></table>", {{{}, {"x"}}}},
+        {"<table><tr><td>in</td></tr></table><tr><td>out</td></tr>", {{{"in"}}}},
+        {"<table><tr><td>1</td></tr></table><table><tr><td>2</td></tr></table>", {{{"1"}}}},
+        {"<tr><td>x</td></tr>", {{{"x"}}}},
+        {"<table></table><tr><td>x</td></tr>", {{{"x"}}}},
+        {"<table <tr><td>x", std::nullopt},
+        {"<table><tr><td>1</td></tr><caption> My <b>list</b>\n</caption></table>",
+         {{{"1"}}},
+         "My list"},
+        {"<table><caption>a<caption>b</caption><tr><td>1</td></tr></table>", {{{"1"}}}, "a"},
+        {"<table><tr><td>a</td></tr><tr><th>b</th><thead></tr></table>", {{{"a"}, {"b"}}}},
+        {"<table><tr><td>a&amp;b<br>c&#x41;&nbsp;&#128512;</td><td>&lt;&#0;&#x110000;&bogus;"
+         "</td></tr></table>",
+         {{{QString::fromUtf8("a&b\ncA \xF0\x9F\x98\x80"),
+            QStringLiteral("<") + QChar(0) + QString::fromUtf8("\xEF\xBF\xBD&bogus;")}}}},
+        {"<p>no table</p>", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.html);
+        const std::optional<PastedTable> table = readHtmlTable(QString::fromUtf8(c.html));
+        ASSERT_EQ(bool(table), bool(c.rows));
+        if (!table)
+            continue;
+        EXPECT_EQ(table->rows, *c.rows);
+        EXPECT_EQ(table->caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(table->headerCells, c.headerCells);
+    }
+}
+
 TEST(ClipboardCopy, WritesTheThreeFormats) {
     auto rs = table({"a", "b"}, {{std::int32_t(1), QStringLiteral("x y")}});
     const ClipboardTable copy = copyTable(rs, QStringLiteral("T"));
