@@ -123,7 +123,7 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
     // match: forward from the record shown, then from the first record for a
     // match above it. No match leaves the window where it was.
     const ado::RecordsetPtr search = rs->Clone();
-    const vb::Variant fromFirst(std::int32_t(ado::adBookmarkFirst));
+    const vb::Variant fromFirst{std::int32_t(ado::adBookmarkFirst)};
     const bool onRow = !rs->EOF_() && !rs->BOF();
     if (onRow)
         search->setBookmark(rs->Bookmark());
