@@ -4,6 +4,33 @@
 
 namespace ado::odbc {
 
+// The tables rowset read by a query of the engine's own catalog instead of
+// the driver's SQLTables: the same rows, values and order, where the driver
+// is the one named and runs with the settings named (others list other
+// rows). The query is rows, then " AND " and each condition that applies,
+// then orderBy; every "?" takes a restriction, bound as a parameter.
+struct TablesQuery {
+    const char *driverName; // matched against the start of SQL_DRIVER_NAME
+    // "key=value;..." that the driver's completed connection string holds.
+    const char *settings;
+    // (catalog, schema, name, type) of every table the driver lists; ends in
+    // a condition.
+    const char *rows;
+    const char *orderBy;
+    const char *catalogIs;
+    const char *schemaIs;
+    const char *nameIs;
+    // Where a name is restricted but its schema is not.
+    const char *nameWithoutSchema;
+    // The condition of each table type restriction the query answers ("" for
+    // none); for any other the driver is asked.
+    struct Kind {
+        const char *type;
+        const char *condition;
+    };
+    Kind kinds[6];
+};
+
 // What the ODBC provider asks of a database engine beyond the catalog
 // functions, chosen by the engine's DBMS name. Queries return their rows in
 // the column order stated.
@@ -26,6 +53,7 @@ struct Dialect {
     // stores a wide text with a character of its end added to it when the
     // text holds characters of three UTF-8 bytes.
     bool textAsUtf8;
+    const TablesQuery *tables;
 };
 
 // The dialect of an engine; a general one for engines not listed.
