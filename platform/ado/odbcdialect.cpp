@@ -5,7 +5,7 @@ namespace ado::odbc {
 namespace {
 
 // psqlodbc lists relations of the kinds r, v, m, f and p ordered by schema
-// and name. Without ShowSystemTables it leaves out pg_catalog,
+// and name (names sort bytewise). Without ShowSystemTables it leaves out pg_catalog,
 // information_schema, pg_toast and pg_temp_1 unless system tables are asked
 // for. It types every relation of a system schema (information_schema or one
 // starting "pg_", as temporary tables' schemas do) "SYSTEM TABLE", and lists
@@ -15,14 +15,13 @@ namespace {
 const TablesQuery postgresTables{
     "psqlodbc",
     "ShowSystemTables=0;ExtraSysTablePrefixes=;LowerCaseIdentifier=0",
-    "SELECT current_database(), t.nspname, t.relname, CAST(CASE WHEN t.system THEN 'SYSTEM TABLE' "
-    "WHEN t.relkind = 'v' THEN 'VIEW' WHEN t.relkind = 'm' THEN 'MATVIEW' WHEN t.relkind = 'f' "
-    "THEN 'FOREIGN TABLE' ELSE 'TABLE' END AS varchar(13)) FROM (SELECT n.nspname, c.relname, "
-    "c.relkind, n.nspname = 'information_schema' OR substr(n.nspname, 1, 3) = 'pg_' AS system "
-    "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
-    "c.relkind IN ('r', 'v', 'm', 'f', 'p')) t WHERE TRUE",
+    "SELECT current_database(), CAST(CASE getdatabaseencoding() WHEN 'UTF8' THEN 1 ELSE 0 END AS "
+    "smallint)",
+    "SELECT t.nspname, t.relname, CASE WHEN t.system THEN 's' ELSE t.relkind END FROM (SELECT "
+    "n.nspname, c.relname, c.relkind, n.nspname = 'information_schema' OR substr(n.nspname, 1, 3) "
+    "= 'pg_' AS system FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+    "c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p')) t WHERE TRUE",
     " ORDER BY t.nspname, t.relname",
-    "current_database() = ?",
     "t.nspname = ?",
     "t.relname = ?",
     "(t.nspname = current_schema() OR current_schema() IS NULL)",
@@ -38,6 +37,14 @@ const TablesQuery postgresTables{
                     "'pg_temp_1') AND t.relkind = 'm' AND NOT t.system"},
         {"FOREIGN TABLE", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', "
                           "'pg_temp_1') AND t.relkind = 'f' AND NOT t.system"},
+    },
+    {
+        {"s", "SYSTEM TABLE"},
+        {"r", "TABLE"},
+        {"p", "TABLE"},
+        {"v", "VIEW"},
+        {"m", "MATVIEW"},
+        {"f", "FOREIGN TABLE"},
     },
 };
 

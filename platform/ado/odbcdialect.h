@@ -8,25 +8,36 @@ namespace ado::odbc {
 // the driver's SQLTables: the same rows, values and order, where the driver
 // is the one named and runs with the settings named (others list other
 // rows). The query is rows, then " AND " and each condition that applies,
-// then orderBy; every "?" takes a restriction, bound as a parameter.
+// then orderBy where the engine sorts; every "?" takes a restriction, bound
+// as a parameter.
 struct TablesQuery {
     const char *driverName; // matched against the start of SQL_DRIVER_NAME
     // "key=value;..." that the driver's completed connection string holds.
     const char *settings;
-    // (catalog, schema, name, type) of every table the driver lists; ends in
-    // a condition.
+    // One row: the catalog of every row, and 1 where the driver's order of
+    // schema and name is the order of their characters' code points (then
+    // the rows are sorted here: sorting holds back an engine's first row
+    // until its last is read), else 0.
+    const char *catalog;
+    // (schema, name, kind) of every table the driver lists; ends in a
+    // condition.
     const char *rows;
     const char *orderBy;
-    const char *catalogIs;
     const char *schemaIs;
     const char *nameIs;
     // Where a name is restricted but its schema is not.
     const char *nameWithoutSchema;
     // The condition of each table type restriction the query answers ("" for
     // none); for any other the driver is asked.
-    struct Kind {
+    struct Restriction {
         const char *type;
         const char *condition;
+    };
+    Restriction types[6];
+    // The table type of each kind.
+    struct Kind {
+        const char *kind;
+        const char *type;
     };
     Kind kinds[6];
 };

@@ -349,7 +349,7 @@ RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
             continue;
         rs->appendRow({part(row[0]), part(row[1]), row[2],
                        definitions.find(part(row[0]), part(row[1]), row[2]), V(false), V(false),
-                       part(row[4]), Null, Null});
+                       row[5], Null, Null});
     }
     return rs;
 }

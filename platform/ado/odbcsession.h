@@ -50,8 +50,8 @@ public:
     // the catalog query is asked for where it cannot give the driver's rows.
     RowsetPtr tablesRowset(const std::vector<vb::Variant> &restrictions,
                            TablesSource source = TablesSource::Best);
-    // (catalog, schema, name, type, remarks) of the tables the driver lists
-    // for the restrictions, matched exactly, and a list of table types.
+    // The tables rowset's rows of the tables the driver lists for the
+    // restrictions, matched exactly, and a list of table types.
     std::vector<Row> tableRows(const vb::Variant &catalog, const vb::Variant &schema,
                                const vb::Variant &name, const QString &types,
                                TablesSource source = TablesSource::Best);
@@ -65,8 +65,12 @@ private:
     std::optional<KeyedSource> keyedSource(const std::vector<ColumnInfo> &columns,
                                            const QString &table);
     void runText(const QString &sql);
-    std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call);
-    std::vector<Row> queryRows(const QString &sql, const std::vector<vb::Variant> &parameters = {});
+    // The rows of a catalog function or query; with a width, each row has
+    // that many values, Null past the result's columns.
+    std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call,
+                                 std::size_t width = 0);
+    std::vector<Row> queryRows(const QString &sql, const std::vector<vb::Variant> &parameters = {},
+                               std::size_t width = 0);
 
     // Schema rowsets.
     RowsetPtr schemaCatalogs(const std::vector<vb::Variant> &r);
@@ -83,7 +87,7 @@ private:
     void beginSchema();
     // The query that gives the driver's tables rows, or null.
     const TablesQuery *tablesQuery();
-    std::vector<Row> tableRowsByQuery(const TablesQuery &query, const QString &condition,
+    std::vector<Row> tableRowsByQuery(const TablesQuery &query, const char *condition,
                                       const std::vector<vb::Variant> &restrictions);
 
     LinkPtr m_link;
@@ -98,6 +102,10 @@ private:
     // Whether the dialect's tables query fits this driver and its settings,
     // once known.
     std::optional<bool> m_tablesQueryFits;
+    // The catalog of the tables query's rows and whether they are sorted
+    // here, once read.
+    vb::Variant m_tablesCatalog;
+    bool m_tablesSortedHere = false;
 };
 
 } // namespace ado::odbc

@@ -140,6 +140,9 @@ protected:
         QStringLiteral("Ærøskøbing"),
         QStringLiteral("日本語の表"),
         QStringLiteral("emoji \U0001F600"),
+        // Sorted by code point: the wide letter before the emoji, as bytes.
+        QStringLiteral("x\uFF21"),
+        QStringLiteral("x\U0001F600"),
         QStringLiteral("pg_looks_system"),
         QStringLiteral("x'; DROP TABLE plain; --"),
     };
