@@ -82,25 +82,28 @@ protected:
     void makeRelations() {
         for (const QString &name : tableNames)
             db.execute(QStringLiteral("CREATE TABLE %1 (id integer)").arg(quote(name)));
-        db.execute(QStringLiteral("CREATE VIEW \"a view\" AS SELECT 1 AS x"));
-        db.execute(QStringLiteral("CREATE MATERIALIZED VIEW \"a matview\" AS SELECT 1 AS x"));
-        db.execute(QStringLiteral("CREATE TABLE parted (id integer) PARTITION BY RANGE (id)"));
-        db.execute(QStringLiteral(
-            "CREATE TABLE \"parted 1\" PARTITION OF parted FOR VALUES FROM (0) TO (10)"));
-        db.execute(QStringLiteral("CREATE SEQUENCE a_sequence"));
-        db.execute(QStringLiteral("CREATE INDEX an_index ON plain (id)"));
-        db.execute(QStringLiteral("CREATE TYPE a_type AS (a integer)"));
-        db.execute(QStringLiteral("CREATE SCHEMA other"));
-        db.execute(QStringLiteral("CREATE TABLE other.plain (id integer)"));
-        db.execute(QStringLiteral("CREATE TABLE other.\"only there\" (id integer)"));
-        db.execute(QStringLiteral("CREATE VIEW other.\"view there\" AS SELECT 1 AS x"));
-        db.execute(QStringLiteral("CREATE SCHEMA \"Odd_%\\ 'sch\"\"ema\""));
-        db.execute(QStringLiteral("CREATE TABLE \"Odd_%\\ 'sch\"\"ema\".x (id integer)"));
-        db.execute(QStringLiteral("CREATE SCHEMA \"OddX%\\ 'sch\"\"ema\""));
-        db.execute(QStringLiteral("CREATE TABLE \"OddX%\\ 'sch\"\"ema\".x (id integer)"));
-        // Temporary relations of this session, and of another one.
-        db.execute(QStringLiteral("CREATE TEMPORARY TABLE temp_table (id integer)"));
-        db.execute(QStringLiteral("CREATE TEMPORARY VIEW temp_view AS SELECT 1 AS x"));
+        const char *const relations[] = {
+            "CREATE VIEW \"a view\" AS SELECT 1 AS x",
+            "CREATE MATERIALIZED VIEW \"a matview\" AS SELECT 1 AS x",
+            "CREATE TABLE parted (id integer) PARTITION BY RANGE (id)",
+            "CREATE TABLE \"parted 1\" PARTITION OF parted FOR VALUES FROM (0) TO (10)",
+            "CREATE SEQUENCE a_sequence",
+            "CREATE INDEX an_index ON plain (id)",
+            "CREATE TYPE a_type AS (a integer)",
+            "CREATE SCHEMA other",
+            "CREATE TABLE other.plain (id integer)",
+            "CREATE TABLE other.\"only there\" (id integer)",
+            "CREATE VIEW other.\"view there\" AS SELECT 1 AS x",
+            "CREATE SCHEMA \"Odd_%\\ 'sch\"\"ema\"",
+            "CREATE TABLE \"Odd_%\\ 'sch\"\"ema\".x (id integer)",
+            "CREATE SCHEMA \"OddX%\\ 'sch\"\"ema\"",
+            "CREATE TABLE \"OddX%\\ 'sch\"\"ema\".x (id integer)",
+            // Temporary relations of this session, and below of another one.
+            "CREATE TEMPORARY TABLE temp_table (id integer)",
+            "CREATE TEMPORARY VIEW temp_view AS SELECT 1 AS x",
+        };
+        for (const char *sql : relations)
+            db.execute(QString::fromUtf8(sql));
         other = std::make_shared<Connection>();
         other->Open(db.connectionString());
         other->Execute(QStringLiteral("CREATE TEMPORARY TABLE their_temp (id integer)"));
