@@ -60,6 +60,29 @@ int codePointCompare(const QString &a, const QString &b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The tables rowset's rows, each handed over as it is read: a recordset
+// keeps the rows it reads, so they are neither copied nor held twice.
+class TablesRowset : public Rowset {
+public:
+    TablesRowset(std::vector<ColumnInfo> columns, std::vector<Row> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
+    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    bool nextRow(Row &row, RowKey *) override {
+        if (m_next == m_rows.size()) {
+            m_rows = {};
+            m_next = 0;
+            return false;
+        }
+        row = std::move(m_rows[m_next++]);
+        return true;
+    }
+
+private:
+    std::vector<ColumnInfo> m_columns;
+    std::vector<Row> m_rows;
+    std::size_t m_next = 0;
+};
+
 } // namespace
 
 void OdbcSession::beginSchema() {
@@ -183,13 +206,12 @@ std::vector<Row> OdbcSession::tableRowsByQuery(const TablesQuery &query, const c
 
 RowsetPtr OdbcSession::tablesRowset(const std::vector<V> &r, TablesSource source) {
     beginSchema();
-    auto rs = schemaRowset(adSchemaTables);
     const QString type = restriction(r, 3);
-    for (Row &row : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
-                              restricts(r, 2) ? r[2] : V(), type, source))
-        if (type.isEmpty() || textOf(row[3]) == type)
-            rs->appendRow(std::move(row));
-    return rs;
+    std::vector<Row> rows = tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
+                                      restricts(r, 2) ? r[2] : V(), type, source);
+    if (!type.isEmpty())
+        std::erase_if(rows, [&](const Row &row) { return textOf(row[3]) != type; });
+    return std::make_shared<TablesRowset>(schemaRowset(adSchemaTables)->columns(), std::move(rows));
 }
 
 } // namespace ado::odbc
