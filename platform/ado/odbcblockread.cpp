@@ -98,8 +98,8 @@ bool blockReadable(const std::vector<ColumnInfo> &columns) {
                                            [](const auto &c) { return kindOf(c).has_value(); });
 }
 
-std::optional<std::vector<Row>> readBlocks(const Statement &statement,
-                                           const std::vector<ColumnInfo> &columns) {
+std::optional<std::vector<Row>>
+readBlocks(const Statement &statement, const std::vector<ColumnInfo> &columns, std::size_t width) {
     const SQLHSTMT h = statement.handle();
     const QString failed = QStringLiteral("Could not read the catalog.");
     std::vector<BoundColumn> bound(columns.size());
@@ -156,7 +156,7 @@ std::optional<std::vector<Row>> readBlocks(const Statement &statement,
                 break;
             if (status[r] == SQL_ROW_ERROR)
                 statement.check(SQL_ERROR, failed);
-            Row row(bound.size());
+            Row row(std::max(width, bound.size()), null);
             for (std::size_t i = 0; i < bound.size(); ++i) {
                 BoundColumn &b = bound[i];
                 if (b.indicators[r] == SQL_NULL_DATA) {

@@ -4,6 +4,50 @@ namespace ado::odbc {
 
 namespace {
 
+// psqlodbc lists relations of the kinds r, v, m, f and p ordered by schema
+// and name (names sort bytewise). Without ShowSystemTables it leaves out pg_catalog,
+// information_schema, pg_toast and pg_temp_1 unless system tables are asked
+// for. It types every relation of a system schema (information_schema or one
+// starting "pg_", as temporary tables' schemas do) "SYSTEM TABLE", and lists
+// such rows only where system tables are asked for or, for views, where
+// views are. A name restricted without its schema is looked for in the
+// current schema only, if there is one. It gives no remarks.
+const TablesQuery postgresTables{
+    "psqlodbc",
+    "ShowSystemTables=0;ExtraSysTablePrefixes=;LowerCaseIdentifier=0",
+    "SELECT current_database(), CAST(CASE getdatabaseencoding() WHEN 'UTF8' THEN 1 ELSE 0 END AS "
+    "smallint)",
+    "SELECT t.nspname, t.relname, CASE WHEN t.system THEN 's' ELSE t.relkind END FROM (SELECT "
+    "n.nspname, c.relname, c.relkind, n.nspname = 'information_schema' OR substr(n.nspname, 1, 3) "
+    "= 'pg_' AS system FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+    "c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p')) t WHERE TRUE",
+    " ORDER BY t.nspname, t.relname",
+    "t.nspname = ?",
+    "t.relname = ?",
+    "(t.nspname = current_schema() OR current_schema() IS NULL)",
+    {
+        {"", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', 'pg_temp_1') "
+             "AND (t.relkind = 'v' OR NOT t.system)"},
+        {"TABLE", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', "
+                  "'pg_temp_1') AND t.relkind <> 'v' AND NOT t.system"},
+        {"VIEW", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', 'pg_temp_1') "
+                 "AND t.relkind = 'v'"},
+        {"SYSTEM TABLE", "t.system"},
+        {"MATVIEW", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', "
+                    "'pg_temp_1') AND t.relkind = 'm' AND NOT t.system"},
+        {"FOREIGN TABLE", "t.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast', "
+                          "'pg_temp_1') AND t.relkind = 'f' AND NOT t.system"},
+    },
+    {
+        {"s", "SYSTEM TABLE"},
+        {"r", "TABLE"},
+        {"p", "TABLE"},
+        {"v", "VIEW"},
+        {"m", "MATVIEW"},
+        {"f", "FOREIGN TABLE"},
+    },
+};
+
 const Dialect dialects[] = {
     {"PostgreSQL", "SELECT datname FROM pg_catalog.pg_database WHERE NOT datistemplate ORDER BY 1",
      "SELECT current_database(), schemaname, viewname, definition FROM pg_catalog.pg_views",
@@ -12,21 +56,21 @@ const Dialect dialects[] = {
      "WHERE p.prokind IN ('f', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema')",
      "SELECT table_catalog, table_schema, table_name, column_name FROM information_schema.columns "
      "WHERE table_name = ? AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')",
-     true, false, false},
+     true, false, false, &postgresTables},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     true, true, true},
+     true, true, true, nullptr},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     false, true, true},
+     false, true, true, nullptr},
 };
 
 const Dialect general{"",
@@ -38,7 +82,8 @@ const Dialect general{"",
                       nullptr,
                       false,
                       false,
-                      false};
+                      false,
+                      nullptr};
 
 } // namespace
 

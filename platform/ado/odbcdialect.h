@@ -4,6 +4,44 @@
 
 namespace ado::odbc {
 
+// The tables rowset read by a query of the engine's own catalog instead of
+// the driver's SQLTables: the same rows, values and order, where the driver
+// is the one named and runs with the settings named (others list other
+// rows). The query is rows, then " AND " and each condition that applies,
+// then orderBy where the engine sorts; every "?" takes a restriction, bound
+// as a parameter.
+struct TablesQuery {
+    const char *driverName; // matched against the start of SQL_DRIVER_NAME
+    // "key=value;..." that the driver's completed connection string holds.
+    const char *settings;
+    // One row: the catalog of every row, and 1 where the driver's order of
+    // schema and name is the order of their characters' code points (then
+    // the rows are sorted here: sorting holds back an engine's first row
+    // until its last is read), else 0.
+    const char *catalog;
+    // (schema, name, kind) of every table the driver lists; ends in a
+    // condition.
+    const char *rows;
+    const char *orderBy;
+    const char *schemaIs;
+    const char *nameIs;
+    // Where a name is restricted but its schema is not.
+    const char *nameWithoutSchema;
+    // The condition of each table type restriction the query answers ("" for
+    // none); for any other the driver is asked.
+    struct Restriction {
+        const char *type;
+        const char *condition;
+    };
+    Restriction types[6];
+    // The table type of each kind.
+    struct Kind {
+        const char *kind;
+        const char *type;
+    };
+    Kind kinds[6];
+};
+
 // What the ODBC provider asks of a database engine beyond the catalog
 // functions, chosen by the engine's DBMS name. Queries return their rows in
 // the column order stated.
@@ -26,6 +64,7 @@ struct Dialect {
     // stores a wide text with a character of its end added to it when the
     // text holds characters of three UTF-8 bytes.
     bool textAsUtf8;
+    const TablesQuery *tables;
 };
 
 // The dialect of an engine; a general one for engines not listed.

@@ -3,6 +3,7 @@
 // them by position).
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/odbcdialect.h"
+#include "platform/ado/odbcschemaargs.h"
 #include "platform/ado/odbcsession.h"
 #include "platform/ado/odbcvalues.h"
 #include "platform/ado/schemalayouts.h"
@@ -21,60 +22,12 @@ namespace {
 using V = vb::Variant;
 const V Null{vb::Null};
 
-bool restricts(const std::vector<V> &r, std::size_t i) {
-    return i < r.size() && !r[i].isEmpty() && !r[i].isMissing() && !r[i].isNull();
-}
-
-QString restriction(const std::vector<V> &r, std::size_t i) {
-    return restricts(r, i) ? vb::CStr(r[i]) : QString();
-}
-
-// A catalog or schema value of a catalog function row: engines without one
-// give NULL or an empty text; both read as Null.
-V part(const V &v) {
-    return v.isNull() || (v.isString() && v.stringRef().isEmpty()) ? Null : v;
-}
-
-QString textOf(const V &v) {
-    return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
-}
-
-bool matches(const std::vector<V> &r, std::size_t i, const V &value) {
-    if (!restricts(r, i))
-        return true;
-    return vb::CStr(r[i]) == textOf(value);
-}
-
 V number(std::int64_t n) {
     return V(std::int32_t(n));
 }
 
 V optionalNumber(const V &v) {
     return v.isNull() ? Null : number(std::int64_t(vb::CDbl(v)));
-}
-
-// Catalog function arguments: an absent restriction is NULL (all), a present
-// one is passed with the pattern characters escaped, and the rows are
-// matched exactly afterwards.
-struct Argument {
-    QString text;
-    bool present = false;
-    SQLWCHAR *pointer() { return present ? wide(text) : nullptr; }
-    SQLSMALLINT length() const { return present ? SQL_NTS : 0; }
-};
-
-Argument argument(const std::vector<V> &r, std::size_t i, const QString &escape, bool pattern) {
-    Argument a;
-    if (!restricts(r, i))
-        return a;
-    a.present = true;
-    a.text = vb::CStr(r[i]);
-    if (pattern && !escape.isEmpty()) {
-        a.text.replace(escape, escape + escape);
-        a.text.replace(QLatin1String("_"), escape + QLatin1String("_"));
-        a.text.replace(QLatin1String("%"), escape + QLatin1String("%"));
-    }
-    return a;
 }
 
 QString ruleName(const V &v) {
@@ -121,44 +74,15 @@ V OdbcSession::catalogOf(const V &value) const {
     return given.isNull() ? m_rowCatalog : given;
 }
 
-std::vector<Row> OdbcSession::tableRows(const V &catalog, const V &schemaName, const V &name,
-                                        const QString &types) {
-    const QString escape = info(SQL_SEARCH_PATTERN_ESCAPE);
-    const std::vector<V> r{catalog, schemaName, name};
-    Argument c = argument(r, 0, escape, false), s = argument(r, 1, escape, true),
-             t = argument(r, 2, escape, true);
-    QString typeList = types;
-    std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
-        return SQLTablesW(h, c.pointer(), c.length(), s.pointer(), s.length(), t.pointer(),
-                          t.length(), typeList.isEmpty() ? nullptr : wide(typeList),
-                          typeList.isEmpty() ? 0 : SQL_NTS);
-    });
-    for (Row &row : rows)
-        row[0] = catalogOf(row[0]);
-    // The restrictions as texts once, not once a row.
-    std::vector<std::pair<std::size_t, QString>> wanted;
-    for (std::size_t i = 0; i < r.size(); ++i)
-        if (restricts(r, i))
-            wanted.emplace_back(i, vb::CStr(r[i]));
-    std::erase_if(rows, [&](const Row &row) {
-        return std::any_of(wanted.begin(), wanted.end(),
-                           [&](const auto &w) { return textOf(row[w.first]) != w.second; });
-    });
-    return rows;
-}
-
 RowsetPtr OdbcSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
-    alive();
-    m_rowCatalog = info(SQL_CATALOG_NAME) == QLatin1String("Y") && !defaultDatabase().isEmpty()
-                       ? V(defaultDatabase())
-                       : Null;
+    if (schema == adSchemaTables)
+        return tablesRowset(restrictions);
+    beginSchema();
     switch (schema) {
     case adSchemaCatalogs:
         return schemaCatalogs(restrictions);
     case adSchemaSchemata:
         return schemaSchemata(restrictions);
-    case adSchemaTables:
-        return schemaTables(restrictions);
     case adSchemaColumns:
         return schemaColumns(restrictions);
     case adSchemaIndexes:
@@ -217,17 +141,6 @@ RowsetPtr OdbcSession::schemaSchemata(const std::vector<V> &r) {
         if (matches(r, 0, catalog) && matches(r, 1, row[1]))
             rs->appendRow({catalog, row[1], Null, Null, Null, Null});
     }
-    return rs;
-}
-
-RowsetPtr OdbcSession::schemaTables(const std::vector<V> &r) {
-    auto rs = schemaRowset(adSchemaTables);
-    const QString type = restriction(r, 3);
-    for (const Row &row : tableRows(restricts(r, 0) ? r[0] : V(), restricts(r, 1) ? r[1] : V(),
-                                    restricts(r, 2) ? r[2] : V(), type))
-        if (type.isEmpty() || textOf(row[3]) == type)
-            rs->appendRow(
-                {part(row[0]), part(row[1]), row[2], row[3], Null, part(row[4]), Null, Null, Null});
     return rs;
 }
 
@@ -436,7 +349,7 @@ RowsetPtr OdbcSession::schemaViews(const std::vector<V> &r) {
             continue;
         rs->appendRow({part(row[0]), part(row[1]), row[2],
                        definitions.find(part(row[0]), part(row[1]), row[2]), V(false), V(false),
-                       part(row[4]), Null, Null});
+                       row[5], Null, Null});
     }
     return rs;
 }

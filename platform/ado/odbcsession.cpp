@@ -286,14 +286,15 @@ std::optional<KeyedSource> OdbcSession::keyedSource(const std::vector<ColumnInfo
     return source;
 }
 
-std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call) {
+std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call,
+                                          std::size_t width) {
     alive();
     for (bool byCell = false;; byCell = true) {
         Statement statement(m_link);
         statement.check(call(statement.handle()), QStringLiteral("Could not read the catalog."));
         const std::vector<ColumnInfo> columns = describeResult(statement);
         if (!byCell && blockReadable(columns)) {
-            if (std::optional<std::vector<Row>> rows = readBlocks(statement, columns))
+            if (std::optional<std::vector<Row>> rows = readBlocks(statement, columns, width))
                 return std::move(*rows);
             continue; // a value longer than its column told: read again cell by cell
         }
@@ -303,7 +304,7 @@ std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT
             if (rc == SQL_NO_DATA)
                 break;
             statement.check(rc, QStringLiteral("Could not read the catalog."));
-            Row row(columns.size());
+            Row row(std::max(width, columns.size()), vb::Variant(vb::Null));
             for (std::size_t i = 0; i < columns.size(); ++i)
                 row[i] = readValue(statement.handle(), SQLUSMALLINT(i + 1), columns[i]);
             rows.push_back(std::move(row));
@@ -313,12 +314,15 @@ std::vector<Row> OdbcSession::catalogRows(const std::function<SQLRETURN(SQLHSTMT
 }
 
 std::vector<Row> OdbcSession::queryRows(const QString &sql,
-                                        const std::vector<vb::Variant> &parameters) {
+                                        const std::vector<vb::Variant> &parameters,
+                                        std::size_t width) {
     ParameterBinder binder(*m_link);
-    return catalogRows([&](SQLHSTMT s) {
-        binder.bindAll(s, parameters);
-        return SQLExecDirectW(s, wide(sql), SQL_NTS);
-    });
+    return catalogRows(
+        [&](SQLHSTMT s) {
+            binder.bindAll(s, parameters);
+            return SQLExecDirectW(s, wide(sql), SQL_NTS);
+        },
+        width);
 }
 
 void OdbcSession::runText(const QString &sql) {

@@ -9,7 +9,13 @@
 namespace ado::odbc {
 
 struct KeyedSource;
+struct TablesQuery;
 class OdbcRowset;
+
+// Where the tables rowset comes from: the engine's catalog query where the
+// dialect has one that gives the driver's rows, else the driver's SQLTables;
+// or forced to either (for comparing them).
+enum class TablesSource { Best, CatalogFunction, CatalogQuery };
 
 // A connection to a database through an ODBC driver.
 class OdbcSession : public Session, public StatementPreparer {
@@ -40,6 +46,15 @@ public:
     const QString &completedConnectionString() const { return m_completed; }
     // A name of the form schema.table or table, each part quoted.
     QString quoteTableName(const QString &name) const;
+    // The tables rowset (adSchemaTables) from the source given. Raises when
+    // the catalog query is asked for where it cannot give the driver's rows.
+    RowsetPtr tablesRowset(const std::vector<vb::Variant> &restrictions,
+                           TablesSource source = TablesSource::Best);
+    // The tables rowset's rows of the tables the driver lists for the
+    // restrictions, matched exactly, and a list of table types.
+    std::vector<Row> tableRows(const vb::Variant &catalog, const vb::Variant &schema,
+                               const vb::Variant &name, const QString &types,
+                               TablesSource source = TablesSource::Best);
 
 private:
     // Raises unless the connection is open and its server still there.
@@ -50,13 +65,16 @@ private:
     std::optional<KeyedSource> keyedSource(const std::vector<ColumnInfo> &columns,
                                            const QString &table);
     void runText(const QString &sql);
-    std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call);
-    std::vector<Row> queryRows(const QString &sql, const std::vector<vb::Variant> &parameters = {});
+    // The rows of a catalog function or query; with a width, each row has
+    // that many values, Null past the result's columns.
+    std::vector<Row> catalogRows(const std::function<SQLRETURN(SQLHSTMT)> &call,
+                                 std::size_t width = 0);
+    std::vector<Row> queryRows(const QString &sql, const std::vector<vb::Variant> &parameters = {},
+                               std::size_t width = 0);
 
     // Schema rowsets.
     RowsetPtr schemaCatalogs(const std::vector<vb::Variant> &r);
     RowsetPtr schemaSchemata(const std::vector<vb::Variant> &r);
-    RowsetPtr schemaTables(const std::vector<vb::Variant> &r);
     RowsetPtr schemaColumns(const std::vector<vb::Variant> &r);
     RowsetPtr schemaIndexes(const std::vector<vb::Variant> &r);
     RowsetPtr schemaProcedures(const std::vector<vb::Variant> &r);
@@ -65,8 +83,12 @@ private:
     RowsetPtr schemaPrimaryKeys(const std::vector<vb::Variant> &r);
     RowsetPtr schemaProviderTypes(const std::vector<vb::Variant> &r);
     RowsetPtr schemaLiterals();
-    std::vector<Row> tableRows(const vb::Variant &catalog, const vb::Variant &schema,
-                               const vb::Variant &name, const QString &types);
+    // Sets what a schema rowset's rows need, before one is made.
+    void beginSchema();
+    // The query that gives the driver's tables rows, or null.
+    const TablesQuery *tablesQuery();
+    std::vector<Row> tableRowsByQuery(const TablesQuery &query, const char *condition,
+                                      const std::vector<vb::Variant> &restrictions);
 
     LinkPtr m_link;
     QString m_completed;
@@ -77,6 +99,13 @@ private:
     // made (drivers differ in whether their catalog rows name it).
     vb::Variant m_rowCatalog;
     vb::Variant catalogOf(const vb::Variant &value) const;
+    // Whether the dialect's tables query fits this driver and its settings,
+    // once known.
+    std::optional<bool> m_tablesQueryFits;
+    // The catalog of the tables query's rows and whether they are sorted
+    // here, once read.
+    vb::Variant m_tablesCatalog;
+    bool m_tablesSortedHere = false;
 };
 
 } // namespace ado::odbc

@@ -78,7 +78,7 @@ TEST_P(TablesRowset, RowsAreTheEnginesOwnCatalog) {
     QStringList names = {
         QStringLiteral("plain"),      QStringLiteral("with blank"),   QStringLiteral("quote\"d"),
         QStringLiteral("it's"),       QStringLiteral("Ærøskøbing"),   QStringLiteral("über straße"),
-        QStringLiteral("日本語の表"), QStringLiteral("under_score%"),
+        QStringLiteral("日本語の表"), QStringLiteral("under_score%"), QStringLiteral("back\\slash"),
     };
     // A letter outside the basic plane (MariaDB's names take three bytes a
     // letter at most).
@@ -114,7 +114,7 @@ TEST_P(TablesRowset, RowsAreTheEnginesOwnCatalog) {
     EXPECT_EQ(got, expected);
 
     // A name as a restriction is matched exactly, pattern characters too.
-    for (const QString &name : {names[7], names[6], names.back()})
+    for (const QString &name : {names[7], names[6], names[8], names.back()})
         EXPECT_EQ(rowsetLines(V(name)), QStringList{name + QStringLiteral("|TABLE|")});
 }
 
