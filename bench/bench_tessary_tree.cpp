@@ -248,7 +248,6 @@ void serverLine(const ServerEngine &engine, int tables) {
         const QString catalogQuery =
             QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
         int names = 0;
-        const Time baseline = best([&] { names = readNames(con, catalogQuery); });
         // Where the time goes: the provider's tables rowset of the schema alone.
         const vb::Variant schemaName =
             engine.schemas ? vb::Variant(QStringLiteral("public")) : vb::Variant();
@@ -269,10 +268,16 @@ void serverLine(const ServerEngine &engine, int tables) {
         const QString holder =
             engine.schemas ? catalog + tessary::KeySeparator + QStringLiteral("public") : catalog;
         tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(catalog)));
-        const Time measured = best([&] {
-            tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(holder)));
-            tree.paint();
-        });
+        // The baseline and the measured step take turns, as on the SQLite line.
+        Time baseline;
+        Time measured;
+        for (int i = 0; i < runs(); ++i) {
+            baseline.keep(once([&] { names = readNames(con, catalogQuery); }));
+            measured.keep(once([&] {
+                tessary::DataBases::RefreshNode(tessary::CNode(tree.tv->Nodes().find(holder)));
+                tree.paint();
+            }));
+        }
         shown = tree.children(holder + tessary::KeySeparator + QStringLiteral("Tables"));
         report(engine.name, names, baseline, measured, shown);
         std::printf("           of which at least: tables rowset (%d rows) %7.1f ms (ratio %.2f), "
