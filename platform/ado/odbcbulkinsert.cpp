@@ -36,14 +36,6 @@ const char *castTypeOf(std::int64_t oid) {
     return nullptr;
 }
 
-QString driverName(SQLHDBC dbc) {
-    SQLWCHAR name[128] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
-        return {};
-    return fromWide(name);
-}
-
 // The type of each column as the server knows it, by number, from a query of
 // no rows (a row of Nulls joined to it, whose types are the columns' types).
 std::vector<std::int64_t> columnTypes(const LinkPtr &link, const QString &table,
@@ -278,7 +270,7 @@ void PgArrayInsert::insert(std::span<const Row> rows) {
 std::unique_ptr<BulkInsert> prepareArrayInsert(const LinkPtr &link, const QString &completed,
                                                const QString &table, const QStringList &columns) {
     if (columns.isEmpty() || !link->dbmsName.startsWith(u"PostgreSQL", Qt::CaseInsensitive) ||
-        !driverName(link->dbc).startsWith(u"psqlodbc", Qt::CaseInsensitive))
+        !link->driverName.startsWith(u"psqlodbc", Qt::CaseInsensitive))
         return nullptr;
     QStringList casts;
     for (const std::int64_t oid : columnTypes(link, table, columns)) {

@@ -56,6 +56,7 @@ struct Link {
     QString quotePrefix = QStringLiteral("\"");
     QString quoteSuffix = QStringLiteral("\"");
     QString dbmsName;
+    QString driverName; // the driver's file name, as SQL_DRIVER_NAME gives it
     const Dialect *dialect = nullptr;
     ~Link();
     QString quote(const QString &name) const;

@@ -55,6 +55,7 @@ OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prom
         fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1))));
 
     m_link->dbmsName = info(SQL_DBMS_NAME);
+    m_link->driverName = info(SQL_DRIVER_NAME);
     m_link->dialect = &dialectFor(m_link->dbmsName);
     const QString quote = info(SQL_IDENTIFIER_QUOTE_CHAR);
     m_link->quotePrefix = m_link->quoteSuffix = quote.trimmed().isEmpty() ? QString() : quote;

@@ -98,8 +98,7 @@ const TablesQuery *OdbcSession::tablesQuery() {
         return nullptr;
     if (!m_tablesQueryFits)
         m_tablesQueryFits =
-            info(SQL_DRIVER_NAME)
-                .startsWith(QLatin1String(query->driverName), Qt::CaseInsensitive) &&
+            m_link->driverName.startsWith(QLatin1String(query->driverName), Qt::CaseInsensitive) &&
             holdsSettings(m_completed, query->settings);
     return *m_tablesQueryFits ? query : nullptr;
 }
