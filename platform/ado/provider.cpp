@@ -22,7 +22,7 @@ void KeyList::append(const RowKey &key) {
 
 void KeyList::set(std::size_t i, const RowKey &key) {
     if (m_kind == KeyKind::Integer)
-        m_ids[i] = key.id;
+        m_ids.set(i, key.id);
     else
         m_tuples[i] = key.values;
 }

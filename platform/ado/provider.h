@@ -2,6 +2,7 @@
 
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/chunkedvector.h"
+#include "platform/ado/idlist.h"
 #include "platform/vb/variant.h"
 
 #include <QString>
@@ -72,7 +73,7 @@ public:
 private:
     // In blocks, so that a long fetch grows them without ever copying them.
     KeyKind m_kind;
-    ChunkedVector<std::int64_t> m_ids;
+    IdList m_ids;
     ChunkedVector<std::vector<vb::Variant>> m_tuples;
 };
 

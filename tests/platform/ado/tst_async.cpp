@@ -1,6 +1,7 @@
 #include "adotestdb.h"
 
 #include "platform/ado/chunkedvector.h"
+#include "platform/ado/idlist.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 
@@ -8,6 +9,9 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -370,5 +374,79 @@ TEST(ChunkedVector, KeepsValuesAcrossBlocks) {
         }
         tuples.clear();
         EXPECT_TRUE(tuples.empty());
+    }
+}
+
+// The keys of a fetch as IdList holds them read back as they were given,
+// whether they run on (the usual table in key order), break their run, run
+// backwards, repeat, wrap past the largest key or come in no order at all;
+// and a run costs next to no memory.
+TEST(IdList, ReadsBackTheKeysGiven) {
+    constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+    std::mt19937_64 random(7);
+    const struct {
+        const char *name;
+        std::size_t n;
+        std::function<std::int64_t(std::size_t)> key;
+        bool runs; // mostly runs: a few kilobytes whatever n
+    } cases[] = {
+        {"empty", 0, [](std::size_t i) { return std::int64_t(i); }, true},
+        {"one", 1, [](std::size_t) { return std::int64_t(42); }, true},
+        {"a run of one block", 4096, [](std::size_t i) { return std::int64_t(i) + 1; }, true},
+        {"a run into a second block", 4097, [](std::size_t i) { return std::int64_t(i) + 1; },
+         true},
+        {"a long run", 300000, [](std::size_t i) { return std::int64_t(i) - 5; }, true},
+        {"a run broken once", 10000,
+         [](std::size_t i) { return std::int64_t(i) + (i >= 5000 ? 10 : 0); }, true},
+        {"backwards", 9000, [](std::size_t i) { return 9000 - std::int64_t(i); }, false},
+        {"the same key", 5000, [](std::size_t) { return std::int64_t(3); }, false},
+        {"past the largest key", 5000, [](std::size_t i) { return Max - 2 + std::int64_t(i); },
+         false},
+        {"no order", 20000, [&](std::size_t) { return std::int64_t(random()); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> given;
+        IdList ids;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            // Past the largest key the values wrap, as the engine's never do;
+            // what is read back must still be what was given.
+            const std::int64_t k = c.key(i);
+            given.push_back(k);
+            ids.push_back(k);
+        }
+        ASSERT_EQ(ids.size(), c.n);
+        for (std::size_t i = 0; i < c.n; ++i)
+            ASSERT_EQ(ids[i], given[i]) << i;
+        if (c.runs)
+            EXPECT_LE(ids.bytesUsed(), std::size_t(64 * 1024));
+        else
+            EXPECT_LE(ids.bytesUsed(), c.n * 8 + 64 * 1024);
+
+        // A key changed in place, in a run or not; the same key changes nothing.
+        if (c.n > 0) {
+            for (const std::size_t i : {std::size_t(0), c.n / 2, c.n - 1}) {
+                ids.set(i, given[i]);
+                given[i] = -std::int64_t(i) - 1000;
+                ids.set(i, given[i]);
+            }
+            for (std::size_t i = 0; i < c.n; ++i)
+                ASSERT_EQ(ids[i], given[i]) << i;
+        }
+
+        // Kept in part, then grown by other keys.
+        const std::size_t kept = c.n / 3 + (c.n > 10 ? 1 : 0);
+        ids.truncate(kept);
+        given.resize(std::min(kept, given.size()));
+        for (std::size_t i = given.size(); i < c.n + 100; ++i) {
+            const std::int64_t k = i % 7 == 0 ? std::int64_t(i) * 11 : std::int64_t(i) + 1;
+            given.push_back(k);
+            ids.push_back(k);
+        }
+        ASSERT_EQ(ids.size(), given.size());
+        for (std::size_t i = 0; i < given.size(); ++i)
+            ASSERT_EQ(ids[i], given[i]) << i;
+        ids.clear();
+        EXPECT_TRUE(ids.empty());
     }
 }
