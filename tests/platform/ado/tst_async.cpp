@@ -400,8 +400,8 @@ TEST(IdList, ReadsBackTheKeysGiven) {
          [](std::size_t i) { return std::int64_t(i) + (i >= 5000 ? 10 : 0); }, true},
         {"backwards", 9000, [](std::size_t i) { return 9000 - std::int64_t(i); }, false},
         {"the same key", 5000, [](std::size_t) { return std::int64_t(3); }, false},
-        {"past the largest key", 5000, [](std::size_t i) { return Max - 2 + std::int64_t(i); },
-         false},
+        {"past the largest key", 5000,
+         [](std::size_t i) { return std::int64_t(std::uint64_t(Max - 2) + i); }, false},
         {"no order", 20000, [&](std::size_t) { return std::int64_t(random()); }, false},
     };
     for (const auto &c : cases) {
@@ -409,8 +409,8 @@ TEST(IdList, ReadsBackTheKeysGiven) {
         std::vector<std::int64_t> given;
         IdList ids;
         for (std::size_t i = 0; i < c.n; ++i) {
-            // Past the largest key the values wrap, as the engine's never do;
-            // what is read back must still be what was given.
+            // Past the largest key the values wrap around, as the engine's
+            // keys never do; what is read back must still be what was given.
             const std::int64_t k = c.key(i);
             given.push_back(k);
             ids.push_back(k);
