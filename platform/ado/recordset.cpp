@@ -435,7 +435,7 @@ std::int64_t Recordset::recordId() const {
 
 // ---- field values -------------------------------------------------------------
 
-vb::Variant Recordset::fieldValue(int index) const {
+const vb::Variant &Recordset::fieldValue(int index) const {
     requireRecord();
     if (m_editMode != adEditNone && m_changed[std::size_t(index)])
         return m_buffer[std::size_t(index)];

@@ -123,8 +123,9 @@ public:
     com::Event<std::int32_t, std::int32_t, EventStatusEnum, RecordsetPtr> FetchProgress;
     com::Event<ErrorPtr, EventStatusEnum, RecordsetPtr> FetchComplete;
 
-    // For the layer (fields, connection, command).
-    vb::Variant fieldValue(int index) const;
+    // For the layer (fields, connection, command). The value stays valid
+    // until the recordset moves, reads or changes a value again.
+    const vb::Variant &fieldValue(int index) const;
     void setFieldValue(int index, const vb::Variant &value);
     vb::Variant originalValue(int index) const;
     vb::Variant underlyingValue(int index) const;

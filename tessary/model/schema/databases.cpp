@@ -164,7 +164,7 @@ struct FolderRows {
 // The text of a column of the current row, read from the recordset at once:
 // a folder of ten thousand tables reads four of them a row.
 QString fieldText(const ado::Recordset &rs, int column, bool *isNull = nullptr) {
-    const vb::Variant v = rs.fieldValue(column);
+    const vb::Variant &v = rs.fieldValue(column);
     const bool none = v.isNull() || v.isEmpty();
     if (isNull)
         *isNull = none;
