@@ -133,9 +133,9 @@ std::size_t readByKeys(Recordset &recordset, const RowStore &store, std::size_t 
     return kept - before;
 }
 
+// The recordset keeps "no filter" as adFilterNone, however it was cleared.
 bool unfiltered(const vb::Variant &filter) {
-    return filter.isEmpty() || (filter.isString() && filter.stringRef().isEmpty()) ||
-           (filter.isNumeric() && filter.numericValue() == double(adFilterNone));
+    return filter.isNumeric() && int(filter.numericValue()) == adFilterNone;
 }
 
 // Passes the records from the current one on straight from the row store,

@@ -15,7 +15,7 @@ namespace ado {
 // no conversion on the way) or as a Variant (a value changed in a window,
 // or from an engine whose values are not taken as stored). Stored values
 // are only made for a destination that binds them as they stand
-// (PreparedStatement::bindsStoredValues), so that a value read and written
+// (StatementPreparer::bindsStoredValues), so that a value read and written
 // again is the same value of the same storage kind.
 //
 // The rows are width values each; the buffer keeps its room when cleared,

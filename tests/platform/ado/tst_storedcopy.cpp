@@ -10,6 +10,8 @@
 #include "platform/ado/recordsetrows.h"
 #include "platform/ado/rowbuffer.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ado;
@@ -233,3 +235,45 @@ TEST_F(StoredCopy, ARefusedRowIsFoundAndTheRowsAfterItCanGoOn) {
 }
 
 } // namespace
+
+// The records come in the recordset's order and only those it shows: sorted,
+// filtered, and once a filter is cleared again (in any of its forms) all of
+// them in key order.
+TEST_F(StoredCopy, TheRecordsAreThoseTheRecordsetShowsInItsOrder) {
+    const struct {
+        const char *name;
+        std::function<void(Recordset &)> view;
+        QList<std::int64_t> ids;
+    } cases[] = {
+        {"as read", [](Recordset &) {}, {1, 2, 3, 4, 5}},
+        {"sorted", [](Recordset &rs) { rs.setSort(QStringLiteral("Id DESC")); }, {5, 4, 3, 2, 1}},
+        {"filtered", [](Recordset &rs) { rs.setFilter(V(QStringLiteral("Id >= 3"))); }, {3, 4, 5}},
+        {"filter cleared by an empty text",
+         [](Recordset &rs) {
+             rs.setFilter(V(QStringLiteral("Id >= 3")));
+             rs.setFilter(V(QString()));
+         },
+         {1, 2, 3, 4, 5}},
+        {"filter cleared by adFilterNone",
+         [](Recordset &rs) {
+             rs.setFilter(V(QStringLiteral("Id = 2")));
+             rs.setFilter(V(std::int32_t(adFilterNone)));
+         },
+         {1, 2, 3, 4, 5}},
+    };
+    adotest::exec(source, QStringLiteral("CREATE TABLE Plain (Id INTEGER PRIMARY KEY, Name TEXT); "
+                                         "INSERT INTO Plain VALUES (1, 'a'), (2, 'b'), (3, 'c'), "
+                                         "(4, 'd'), (5, 'e')"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordsetPtr rs = keyset(QStringLiteral("SELECT * FROM Plain"));
+        c.view(*rs);
+        rs->MoveFirst();
+        RowBuffer rows;
+        QList<std::int64_t> ids;
+        while (readRecords(*rs, 2, rows, nullptr, true) > 0)
+            for (std::size_t r = 0; r < rows.rows(); ++r)
+                ids << std::int64_t(rows.value(r, 0).numericValue());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
