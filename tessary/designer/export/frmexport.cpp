@@ -39,6 +39,19 @@ constexpr std::int32_t LabelWidth = 2000;
 
 const QChar Nbsp(0x00A0);
 
+// Moves a child window that has grown past the right or bottom edge of its
+// area back inside it as far as it fits, so that its buttons stay reachable.
+void keepInsideArea(QWidget *frame) {
+    const QWidget *area = frame->parentWidget();
+    if (!area)
+        return;
+    const QRect room = area->rect();
+    QPoint at = frame->pos();
+    at.setX(std::max(0, std::min(at.x(), room.right() + 1 - frame->width())));
+    at.setY(std::max(0, std::min(at.y(), room.bottom() + 1 - frame->height())));
+    frame->move(at);
+}
+
 QPointer<frmExport> &theWindow() {
     static QPointer<frmExport> window;
     return window;
@@ -506,9 +519,11 @@ void frmExportPrivate::popDesigner() {
         return;
     }
     // High enough to show the mapping's rows.
-    if (QWidget *frame = designer->parentWidget())
+    if (QWidget *frame = designer->parentWidget()) {
         frame->resize(std::max(frame->width(), designer->width()),
                       std::max(frame->height(), 4755 / twipsPerPixel));
+        keepInsideArea(frame);
+    }
 }
 
 void frmExportPrivate::designerGone() {

@@ -116,6 +116,9 @@ namespace basDDL {
 vb::Variant InfoLiteral(const ado::ConnectionPtr &connection, int schema,
                         const QString &literalName, const QString &fieldName) {
     vb::Variant value;
+    // The scribbling block has no connection of its own: nothing to read.
+    if (!connection)
+        return value;
     vb::resumeNext([&] {
         const ado::RecordsetPtr rs = connection->OpenSchema(schema);
         for (; !rs->EOF_(); rs->MoveNext()) {
