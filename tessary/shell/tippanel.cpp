@@ -47,6 +47,10 @@ TipPanel::TipPanel(QWidget *parent) : QWidget(parent) {
     // The two buttons stand one above the other.
     m_tools->setOrientation(Qt::Vertical);
     m_tools->setIconSize(QSize(12, 12));
+    // Tight, so that both buttons fit the panel at its default height: a
+    // button the bar has no room for would go behind its overflow arrow.
+    m_tools->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                          "QToolButton { padding: 1px; border: 0px; }"));
     QAction *close =
         m_tools->addAction(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString());
     close->setObjectName(QStringLiteral("tbrTipClose"));
