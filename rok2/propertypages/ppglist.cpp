@@ -307,9 +307,12 @@ void ppgList::comboChange(int index) {
     const QString text = box->currentText();
     const int match = text.isEmpty() ? 0 : box->findText(text, Qt::MatchFixedString);
     m_unknown[std::size_t(index)] = match < 0;
-    if (match >= 0 && box->currentIndex() != match) {
+    // The box's own completion may have chosen the entry already while
+    // leaving the typed letters: the entry's own text is the name.
+    if (match >= 0 && (box->currentIndex() != match || text != box->itemText(match))) {
         m_filling = true;
         box->setCurrentIndex(match);
+        box->setEditText(box->itemText(match));
         m_filling = false;
     }
     if (index == 1)
