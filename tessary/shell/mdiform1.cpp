@@ -66,6 +66,9 @@ MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     clientLayout->setSpacing(0);
     d->mdiArea = new QMdiArea(client);
     d->mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // A window that closes hands the front to the one used before it (a
+    // designer back to the record copy that called it), not to the oldest.
+    d->mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // The window never gets so small that no table window fits.
     d->mdiArea->setMinimumSize(forms::twipsToPixelsX(minimumInner),
                                forms::twipsToPixelsY(minimumInner));
