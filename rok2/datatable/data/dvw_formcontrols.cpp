@@ -168,7 +168,10 @@ void dvw::BindFormControls() {
         }
     }
     vb::resumeNext([&] {
+        // The toolbar sits on its frame: it comes up with it, or the frame
+        // would take the clicks meant for the buttons.
         pic1->raise();
+        tbr1->raise();
         cmdRsMark->raise();
         tbtGrip->raise();
         vsc->raise();
