@@ -3,6 +3,9 @@ include(GoogleTest)
 add_library(rok_testmain STATIC ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
 target_link_libraries(rok_testmain PUBLIC platform Qt6::Widgets GTest::gtest)
 target_include_directories(rok_testmain PUBLIC ${CMAKE_SOURCE_DIR})
+# A test's clicks reach the widget the window finds under the pointer, as a
+# user's do: a widget covered by another one cannot be clicked through.
+target_compile_definitions(rok_testmain PUBLIC QTEST_QPA_MOUSE_HANDLING)
 if(ROK_PCH)
     # Every test source shares this one precompiled header; their flags are
     # the same apart from definitions the header does not use. (QTest stays

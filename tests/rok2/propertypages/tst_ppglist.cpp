@@ -38,6 +38,9 @@ protected:
         }
         page = static_cast<ppgList *>(sheet.AddPage(std::make_unique<ppgList>()));
         sheet.show();
+        // The user's clicks and keys go to the sheet they work in.
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     }
     QStringList items(int i) const {
         QStringList out;

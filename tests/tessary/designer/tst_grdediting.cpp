@@ -70,6 +70,10 @@ TEST_F(GrdEditing, KeysMoveTheEditorWithinTheDataCells) {
         {2, 2, Qt::Key_Down, {}, 3, 2},
     };
     for (const Case &c : cases) {
+        // Entered afresh, with its whole text selected: a click on the
+        // editor already open there would only place the caret.
+        if (editorVisible() && control->Row() == c.row && control->col() == c.col)
+            clickCell(c.row == 3 ? 2 : 3, c.col);
         clickCell(c.row, c.col);
         ASSERT_TRUE(editorVisible());
         key(c.key, c.modifiers);

@@ -115,6 +115,11 @@ TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
         QPushButton *open = buttons->button(QDialogButtonBox::Open);
         ASSERT_NE(open, nullptr);
         ASSERT_TRUE(open->isEnabled());
+        // The name's completions, listed below the box, go away with the
+        // Escape key before the click.
+        if (QWidget *completions = QApplication::activePopupWidget())
+            QTest::keyClick(completions, Qt::Key_Escape);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
         QTest::mouseClick(open, Qt::LeftButton);
     });
     chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});

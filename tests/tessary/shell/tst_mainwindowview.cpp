@@ -236,13 +236,13 @@ TEST_F(MainWindowView, DraggingTheTipsPanelsTopEdgeResizesItWithinItsLimits) {
     tessary::TipPanel *panel = window->picTip();
     const int bottom = panel->mapTo(window, QPoint(0, panel->height())).y();
     const QPoint edge(panel->width() / 2, 1);
+    // Pressed on the edge, moved with the button held, let go where it
+    // went (in the window's coordinates, as the panel moves meanwhile).
     auto drag = [&](int dy) {
+        const QPoint to = panel->mapTo(window, edge + QPoint(0, dy));
         QTest::mousePress(panel, Qt::LeftButton, {}, edge);
-        QMouseEvent move(QEvent::MouseMove, QPointF(edge.x(), edge.y() + dy),
-                         panel->mapToGlobal(QPointF(edge.x(), edge.y() + dy)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QApplication::sendEvent(panel, &move);
-        QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(edge.x(), edge.y() + dy));
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
         QTest::qWait(1);
     };
     // The panel's top follows the pointer.

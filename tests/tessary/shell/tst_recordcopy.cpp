@@ -360,11 +360,13 @@ TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyE
     ASSERT_TRUE(u.window);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
     u.copyIntoNewTable(QStringLiteral("Paused"));
-    // Pause pressed right after the start.
+    // Pause pressed right after the start: the step under way ends, and
+    // no other begins.
     ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+    const int pressedAt = u.progress()->value();
     u.pressButton("optPause");
     ASSERT_TRUE(u.waitForState(frmExport::Paused));
-    EXPECT_EQ(u.progress()->value(), 201);
+    EXPECT_EQ(u.progress()->value(), pressedAt + 201);
     EXPECT_EQ(u.button("optStart")->text(), QStringLiteral("> Re&sume"));
 
     // Closing is refused while the copy waits.
@@ -472,6 +474,36 @@ TEST(RecordCopy, EveryValueArrivesWithTheKindAndBytesItWasStoredWith) {
     EXPECT_EQ(u.status(), QStringLiteral("Export completed. Ready to start new export."));
     EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Twin"))), source);
     EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Odd"))), source);
+}
+
+// Start with the scribbling block left selected, as Table > Export leaves
+// it: the designer opens on the source's fields and its OK asks for a
+// connection; nothing is written anywhere.
+TEST(RecordCopy, TheScribblingBlockAsDestinationAsksForAConnection) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    const QString everything = QStringLiteral("SELECT * FROM Tea");
+    const QString tables = QStringLiteral("SELECT name FROM sqlite_master ORDER BY name");
+    const QList<QStringList> rowsBefore = sqliteRows(u.file, everything);
+    const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    ASSERT_EQ(u.boxText("txtCon"), QStringLiteral("Scribbling-block"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Export to new table Tea"));
+    // The designer's buttons are inside the main window, where the user
+    // can reach them.
+    auto *ok = u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
+    ASSERT_TRUE(ok);
+    const QRect okInArea(ok->mapTo(u.window->mdiArea(), QPoint()), ok->size());
+    EXPECT_TRUE(u.window->mdiArea()->rect().contains(okInArea));
+    MessageBoxSeen noConnection;
+    u.user.answerMessage(forms::vbOK, readMessageBox(noConnection));
+    u.acceptDesigner();
+    EXPECT_EQ(noConnection.text,
+              QStringLiteral("Please select a connection in the tree for the new table."));
+    EXPECT_EQ(sqliteRows(u.file, everything), rowsBefore);
+    EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
 }
 
 TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {

@@ -64,7 +64,7 @@ void typeIntoCell(frmPicker &picker, int row, int col, const QString &text) {
     // A click gives the focus only in the active window, and a window shown
     // becomes active as its events come round: on a busy machine, later.
     QWidget *window = picker.window();
-    QApplication::setActiveWindow(window);
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     clickCell(picker, row, col);
     // The editor opens over the cell and takes the focus as the events of

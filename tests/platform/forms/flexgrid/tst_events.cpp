@@ -257,8 +257,11 @@ TEST(GridEvents, MousePositionAndDoubleClick) {
     Recorder recorder(grid);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(recorder.events.count(QStringLiteral("DblClick")), 1);
-    EXPECT_EQ(recorder.events.count(QStringLiteral("Click")), 0)
-        << "the release that ends a double click is no click";
+    // The first press and release of a double click are a click; the
+    // release that ends it is none.
+    EXPECT_EQ(recorder.events.count(QStringLiteral("Click")), 1);
+    EXPECT_LT(recorder.events.indexOf(QStringLiteral("Click")),
+              recorder.events.indexOf(QStringLiteral("DblClick")));
     const QPoint inGrid = grid.viewport()->mapTo(&grid, at);
     EXPECT_FLOAT_EQ(float(down.x()), float(inGrid.x() * 15)) << "X in twips from the grid's edge";
     EXPECT_FLOAT_EQ(float(down.y()), float(inGrid.y() * 15));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,12 @@ void fillAndPressOk(Prompt &prompt, const QString &name) {
     auto *edit = prompt.dialog->findChild<QLineEdit *>(QStringLiteral("txtName"));
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, name);
+    // The click lands once the window stands where the form says it does.
+    QWidget *form = prompt.dialog;
+    ASSERT_TRUE(QTest::qWaitFor([form] {
+        return form->windowHandle() &&
+               form->windowHandle()->position() == form->mapToGlobal(QPoint());
+    }));
     QTest::mouseClick(prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")),
                       Qt::LeftButton);
 }
@@ -81,6 +88,8 @@ TEST(ModalForm, CancelRejectsAndAFormLeftOpenIsAFailure) {
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_EQ(showModal(&form), QDialog::Rejected)
         << "No keeps the form open, the script closes it";
+    ASSERT_FALSE(script.asked().empty());
+    EXPECT_EQ(script.asked().back().text, QStringLiteral("Create Orders?"));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains(QLatin1String("left the dialog open")));
     EXPECT_FALSE(form.isVisible());

@@ -533,7 +533,8 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
             QTest::keyClick(menu, Qt::Key_Down); // Name
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::mouseClick(fields, Qt::LeftButton, {}, QPoint(fields->width() - 3, 4));
+        // On its arrow, where the arrow shows.
+        QTest::mouseClick(fields, Qt::LeftButton, {}, QPoint(fields->width() - 6, 4));
         // Offscreen, the dialog is no longer active after a popup; the
         // focused box of the dialog is what counts.
         EXPECT_EQ(dialog.focusWidget(), dialog.txtOrder().editBox()->editor());

@@ -408,10 +408,15 @@ TEST_F(ViewSwitch, TheListOfALookupCellIsWideEnoughForItsTexts) {
     const QStringList names = artistNames();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        albums.window.move(c.nearRightEdge ? room.right() - 250 : room.left(), room.top());
-        QApplication::setActiveWindow(&albums.window);
         const QRect cell = grid.cellRect(3, col);
         ASSERT_FALSE(cell.isEmpty());
+        // Near the edge, the cell's right end is a few pixels inside the
+        // screen, where the user can still click it.
+        const int cellRight = grid.viewport()->mapTo(&albums.window, cell.topRight()).x();
+        albums.window.move(c.nearRightEdge ? room.right() - cellRight - 4 : room.left(),
+                           room.top());
+        albums.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&albums.window));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
         auto *list = static_cast<frmLstPopup *>(table().ListPopup());

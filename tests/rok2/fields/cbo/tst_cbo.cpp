@@ -493,6 +493,9 @@ TEST_F(Lookup, TheEllipsisOpensTheForeignFormAndTheNextKeyReadsTheListAgain) {
     // The user adds a category on the foreign form.
     con->Execute(QStringLiteral("INSERT INTO Category VALUES (6, 'Spices')"));
     parent.table->Refresh(1);
+    // Back in the control's window, where the foreign form took the focus.
+    boxOf(*control)->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(boxOf(*control)->window()));
     boxOf(*control)->setFocus();
     QTest::keyClick(boxOf(*control), Qt::Key_Shift);
     EXPECT_FALSE(control->ListStale());

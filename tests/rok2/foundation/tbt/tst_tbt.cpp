@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,10 @@ struct ButtonOnForm {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
-    // Two moves to distinct points: at least one of them is a move.
+    // From the form onto the button, as the mouse comes; two moves to
+    // distinct points on it, so that at least one of them is a move.
     void hover() {
+        QTest::mouseMove(&form, QPoint(2, 2));
         QTest::mouseMove(button.get(), QPoint(2, 3));
         QTest::mouseMove(button.get(), QPoint(6, 5));
     }
@@ -125,6 +128,13 @@ TEST(tbt, StateFollowsTheMouseAndTheEnabledState) {
             EXPECT_EQ(f.button->state(), s.state);
             EXPECT_EQ(f.clicks, s.clicks);
         }
+        // A case that ends with the button held lets it go away from the
+        // button, so that the next case starts with the mouse up.
+        const auto lastPressOrRelease =
+            std::find_if(c.steps.rbegin(), c.steps.rend(),
+                         [](const Step &s) { return s.action == Press || s.action == Release; });
+        if (lastPressOrRelease != c.steps.rend() && lastPressOrRelease->action == Press)
+            QTest::mouseRelease(&f.form, Qt::LeftButton, {}, QPoint(110, 70));
     }
 }
 

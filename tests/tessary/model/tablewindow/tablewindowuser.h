@@ -235,10 +235,17 @@ public:
                seen == tree->ImageList()->icon(std::int16_t(image)).pixmap(16, 16).toImage();
     }
 
-    // A click on a data cell of the window's grid (row 1 the first record).
+    // A click on a data cell of the window's grid (row 1 the first record),
+    // the window brought to the front first, as the Windows menu does, so
+    // that no other table window covers the cell.
     void clickCell(QWidget *w, int row, int col) {
         w->activateWindow();
         (void)QTest::qWaitForWindowActive(w->window());
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(p); frame && frame->mdiArea()) {
+                frame->mdiArea()->setActiveSubWindow(frame);
+                break;
+            }
         forms::FlexGrid *grid = gridOf(w);
         ASSERT_TRUE(grid);
         const QRect r = grid->cellRect(row, col);

@@ -35,8 +35,13 @@ TEST(TreeWindow, ExpandsWithClicksAndSelectsTheNode) {
     TreeWindowFixture t;
     t.start();
     const QString tables = t.key({QStringLiteral("Tables")});
-    t.doubleClick(tables);
     ASSERT_TRUE(t.node(tables));
+    // The program starts with the tables shown: a double click folds them
+    // away, a second one opens them again.
+    ASSERT_TRUE(t.tv->isExpanded(t.node(tables)->index()));
+    t.doubleClick(tables);
+    EXPECT_FALSE(t.tv->isExpanded(t.node(tables)->index()));
+    t.doubleClick(tables);
     EXPECT_TRUE(t.tv->isExpanded(t.node(tables)->index()));
     EXPECT_EQ(t.tv->SelectedItem(), t.node(tables));
     QStringList texts;
@@ -280,7 +285,9 @@ TEST(TreeWindow, DockedBesideTwoTableWindowsRenamesThroughTheBox) {
     forms::ScriptedAnswerer user;
     user.answerText(QStringLiteral("Sorts"));
     const QString category = t.table(QStringLiteral("Category"));
-    t.click(category);
+    // The arrow key that opened the tables went on to the first of them; a
+    // click on a node already selected would begin a rename of its own.
+    ASSERT_EQ(t.tv->SelectedItem(), t.node(category));
     QTest::keyClick(t.tv, Qt::Key_F2);
     EXPECT_EQ(t.labelEditor(), nullptr);
     EXPECT_EQ(user.remaining(), 0u);
