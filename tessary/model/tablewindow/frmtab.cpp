@@ -23,6 +23,10 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -117,7 +121,36 @@ void frmTab::setIcon(const QIcon &icon) {
         m_sub->setWindowIcon(icon);
 }
 
+void frmTab::placeFirstTime() {
+    if (m_placed || !m_sub || !m_sub->mdiArea())
+        return;
+    m_placed = true;
+    // At the designed place, or a title bar's height lower and to the right
+    // of another window already standing there, as the system places new
+    // child windows: a new window never hides an open one entirely.
+    const QMdiArea *area = m_sub->mdiArea();
+    const QPoint designed(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
+    QStyleOptionTitleBar option;
+    option.initFrom(m_sub);
+    const int step =
+        std::max(8, m_sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, m_sub));
+    const auto taken = [&](QPoint at) {
+        const QList<QMdiSubWindow *> windows = area->subWindowList();
+        return std::any_of(windows.begin(), windows.end(), [&](const QMdiSubWindow *w) {
+            return w != m_sub && w->isVisible() && !w->isMinimized() && w->pos() == at;
+        });
+    };
+    QPoint at = designed;
+    while (taken(at))
+        at += QPoint(step, step);
+    // Past the area's bottom or right edge, the cascade starts again.
+    if (at.y() + step > area->viewport()->height() || at.x() + step > area->viewport()->width())
+        at = designed;
+    m_sub->move(at);
+}
+
 void frmTab::showInFront() {
+    placeFirstTime();
     QWidget *f = frame();
     f->show();
     f->raise();

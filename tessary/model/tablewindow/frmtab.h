@@ -74,6 +74,7 @@ private:
     void deactivated();
     void unloading();
     void afterRequery(bool &ok);
+    void placeFirstTime();
 
     QString m_nodeKey;
     forms::FormPtr m_form;
@@ -83,6 +84,7 @@ private:
     bool m_active = false;
     bool m_unloaded = false;
     bool m_unloadingByCode = false;
+    bool m_placed = false; // given its first place in the MDI area
 };
 
 // The loaded table window tied to that node, or null.

@@ -157,6 +157,33 @@ TEST(TableWindow, AClosedConnectionLeavesNoWindowTiedToTheNode) {
     EXPECT_TRUE(u.nodeShows(product, tessary::imgTableClosed));
 }
 
+// A second table window stands lower and to the right of the first, whose
+// title bar stays in sight, and a click on it brings the first back.
+TEST(TableWindow, ASecondWindowLeavesTheFirstInSight) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    frmTab *product = u.open(u.table(QStringLiteral("Product")));
+    frmTab *category = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(product && category);
+    QWidget *first = product->frame();
+    QWidget *second = category->frame();
+    EXPECT_GT(second->x(), first->x());
+    EXPECT_GT(second->y(), first->y());
+    const QPoint title = first->mapTo(u.window, QPoint(first->width() / 2, 4));
+    QWidget *under = u.window->childAt(title);
+    ASSERT_TRUE(under);
+    EXPECT_TRUE(under == first || first->isAncestorOf(under));
+    QTest::mouseClick(u.window, Qt::LeftButton, {}, title);
+    EXPECT_EQ(u.window->mdiArea()->activeSubWindow(), first);
+    // Closed and opened again, a window takes the free place again.
+    const QPoint secondPlace = second->pos();
+    second->close();
+    QApplication::processEvents();
+    frmTab *again = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->frame()->pos(), secondPlace);
+}
+
 TEST(TableWindow, ShowsTheGridAndTheFormViewInsideTheMainWindow) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
