@@ -212,15 +212,17 @@ void MDIForm1::arrangeIcons() {
     }
 }
 
-// The Windows menu lists the open table windows below its own items; the
-// active one is checked, choosing one activates it.
+// The Windows menu lists the shown table windows below its own items; the
+// active one is checked, choosing one activates it. A window kept hidden
+// (a lookup's foreign table) is not listed: it could not come forward.
 void MDIForm1::updateWindowList() {
     QMenu *windows = menu(QStringLiteral("mnuWindows"));
     for (QAction *old : windows->actions()) {
         if (old->objectName() == windowListName)
             delete old;
     }
-    const QList<QMdiSubWindow *> open = d->mdiArea->subWindowList();
+    QList<QMdiSubWindow *> open = d->mdiArea->subWindowList();
+    open.removeIf([](const QMdiSubWindow *w) { return w->isHidden(); });
     if (open.isEmpty())
         return;
     windows->addSeparator()->setObjectName(windowListName);

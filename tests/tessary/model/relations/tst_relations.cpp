@@ -62,6 +62,15 @@ TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
     ASSERT_TRUE(category);
     EXPECT_FALSE(category->frame()->isVisible());
     EXPECT_TRUE(u.nodeShows(u.table(QStringLiteral("Category")), tessary::imgTableClosed));
+    // The Windows menu lists the shown window only.
+    QMenu *windows = testsupport::chooseMenu(u.window, {QStringLiteral("mnuWindows")}, true);
+    ASSERT_TRUE(windows);
+    QStringList listed;
+    for (QAction *a : windows->actions())
+        if (a->objectName() == u"mnuWindowList" && !a->isSeparator())
+            listed << a->text();
+    testsupport::closeMenus(u.window);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("&1 Product")});
     // The name column is no lookup.
     EXPECT_TRUE(listOfCell(u, w, 1, 2).isEmpty());
 }
