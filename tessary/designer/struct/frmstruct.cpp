@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -292,8 +293,15 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
     d->mstrName = name;
     d->mrsSource = source;
     d->mTable = table;
-    if (MainWindowHost *main = gMainWindow(); main && main->mdiArea() && !parentWidget())
-        main->mdiArea()->addSubWindow(this);
+    if (MainWindowHost *main = gMainWindow(); main && main->mdiArea() && !parentWidget()) {
+        // The child window around the designer takes the designer's size,
+        // its title bar and frame added: the grid and buttons all show.
+        const QSize designed = size();
+        QMdiSubWindow *frame = main->mdiArea()->addSubWindow(this);
+        if (QLayout *layout = frame->layout())
+            layout->activate();
+        frame->resize(designed + (frame->size() - size()));
+    }
     if (parentWidget())
         parentWidget()->show();
     show();

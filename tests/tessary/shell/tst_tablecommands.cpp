@@ -288,8 +288,23 @@ TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
     u.select(u.table(QStringLiteral("Product")));
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
     QApplication::processEvents();
-    EXPECT_TRUE(shownWindow(QStringLiteral("frmStruct")));
+    QWidget *designer = shownWindow(QStringLiteral("frmStruct"));
+    ASSERT_TRUE(designer);
     EXPECT_FALSE(shownWindow(QStringLiteral("frmSqlCommand")));
+    // Its window is as large as the designer: the grid shows the table's
+    // columns and no button is cut by the frame.
+    QWidget *frame = designer->parentWidget();
+    ASSERT_TRUE(frame);
+    const auto *grid = designer->findChild<forms::FlexGrid *>();
+    ASSERT_TRUE(grid && grid->isVisible());
+    EXPECT_GE(grid->viewport()->height(), 5 * grid->fontMetrics().height());
+    for (const QPushButton *b : designer->findChildren<QPushButton *>()) {
+        if (!b->isVisible())
+            continue;
+        const QRect inFrame(b->mapTo(frame, QPoint()), b->size());
+        EXPECT_TRUE(frame->rect().contains(inFrame)) << b->text().toStdString();
+    }
+    grabInto(u.window, QStringLiteral("designer-in-main-window.png"));
 
     u.select(u.view(QStringLiteral("ProductNames")));
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
