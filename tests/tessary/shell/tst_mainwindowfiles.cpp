@@ -109,6 +109,8 @@ TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
         // The user has gone to the file's folder and types its name.
         dialog->setDirectory(QFileInfo(file).absolutePath());
         name->clear();
+        QTest::mouseClick(name, Qt::LeftButton);
+        ASSERT_TRUE(name->hasFocus());
         QTest::keyClicks(name, QFileInfo(file).fileName());
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         ASSERT_NE(buttons, nullptr);
