@@ -11,6 +11,7 @@
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/mdiplacement.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/tablewindow/frmtab.h"
@@ -38,19 +39,6 @@ constexpr int FormHeight = 4900;
 constexpr std::int32_t LabelWidth = 2000;
 
 const QChar Nbsp(0x00A0);
-
-// Moves a child window that has grown past the right or bottom edge of its
-// area back inside it as far as it fits, so that its buttons stay reachable.
-void keepInsideArea(QWidget *frame) {
-    const QWidget *area = frame->parentWidget();
-    if (!area)
-        return;
-    const QRect room = area->rect();
-    QPoint at = frame->pos();
-    at.setX(std::max(0, std::min(at.x(), room.right() + 1 - frame->width())));
-    at.setY(std::max(0, std::min(at.y(), room.bottom() + 1 - frame->height())));
-    frame->move(at);
-}
 
 QPointer<frmExport> &theWindow() {
     static QPointer<frmExport> window;

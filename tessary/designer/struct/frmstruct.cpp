@@ -12,6 +12,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/mdiplacement.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/providerkey.h"
 #include "tessary/model/scribble/cscribbleblock.h"
@@ -305,6 +306,10 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
     if (parentWidget())
         parentWidget()->show();
     show();
+    // Placed by the area beside the windows already open, it may stand
+    // partly below the area's edge.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        keepInsideArea(frame);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "platform/sys/profile.h"
+#include "tessary/designer/export/frmexport.h"
 #include "tessary/model/objects/cnode.h"
 #include "tests/platform/ado/providers/engines.h"
 
@@ -314,6 +315,31 @@ TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
     EXPECT_TRUE(command->windowTitle().startsWith(QStringLiteral("Design View")))
         << command->windowTitle().toStdString();
     command->close();
+}
+
+// With a large table window and the record copy window open, the designer
+// still opens wholly inside the main window's area.
+TEST(TableCommands, TheDesignerOpensInsideTheAreaBesideOtherWindows) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *product = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(product);
+    product->frame()->resize(600, 450);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExport")});
+    QApplication::processEvents();
+    u.select(u.table(QStringLiteral("Product")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    QWidget *designer = shownWindow(QStringLiteral("frmStruct"));
+    ASSERT_TRUE(designer);
+    const QWidget *frame = designer->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(u.window->mdiArea()->rect().contains(frame->geometry()))
+        << frame->geometry().y() << " + " << frame->height() << " in "
+        << u.window->mdiArea()->height();
+    grabInto(u.window, QStringLiteral("designer-beside-windows.png"));
+    if (tessary::frmExport *copy = tessary::frmExport::instance(false))
+        delete copy;
 }
 
 // On the servers the value is written as each engine reads its literals:
