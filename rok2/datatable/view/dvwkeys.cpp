@@ -125,6 +125,17 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     TextMove textMove = TextMove::None;
 
     switch (code) {
+    case 9:
+    case ShiftKey + 9:
+        // In the grid Tab goes on to the next cell and Shift+Tab back, over
+        // the ends of the row as Enter does, keeping what was typed; the
+        // focus never leaves for the table itself, where typing would be
+        // lost. In the form view the keys move between the controls.
+        if (CurrentView() != GridView)
+            return;
+        colStep = code == 9 ? 1 : -1;
+        wrap = true;
+        break;
     case 38:
         rowStep = -1;
         break;

@@ -203,6 +203,31 @@ TEST_F(DvwUserTest, EditAndSave) {
     user.grab(Pictures, QStringLiteral("grid-edited"));
 }
 
+// A new record typed cell by cell: each Tab keeps what was typed and goes
+// on to the next cell, and leaving the line saves every value.
+TEST_F(DvwUserTest, ANewRecordTypedAcrossItsCells) {
+    DvwUser user(dir.path(), 3);
+    ASSERT_TRUE(user.open());
+    const int newLine = user.grid().Rows() - 1;
+    user.clickCell(newLine, 2);
+    user.type(QStringLiteral("Ann"));
+    key(user, Qt::Key_Tab);
+    EXPECT_EQ(user.grid().Col(), 3);
+    EXPECT_EQ(user.grid().TextMatrix(newLine, 2), QStringLiteral("Ann"));
+    user.type(QStringLiteral("Oslo"));
+    // Shift+Tab goes back with both values kept.
+    key(user, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(user.grid().Col(), 2);
+    EXPECT_EQ(user.grid().TextMatrix(newLine, 3), QStringLiteral("Oslo"));
+    ASSERT_TRUE(user.table().CellEditor() && user.table().CellEditor()->isVisible());
+    EXPECT_EQ(user.table().CellEditor()->Text(), QStringLiteral("Ann"));
+    key(user, Qt::Key_Up);
+    EXPECT_EQ(testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name, City FROM T WHERE "
+                                                                "Id = 4")),
+              (QList<QStringList>{{QStringLiteral("Ann"), QStringLiteral("Oslo")}}));
+    EXPECT_TRUE(user.showsDatabase());
+}
+
 TEST_F(DvwUserTest, FilterShowsTheMatchingRows) {
     DvwUser user(dir.path(), 100);
     ASSERT_TRUE(user.open());
