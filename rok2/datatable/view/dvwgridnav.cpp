@@ -206,10 +206,14 @@ void dvw::MoveNavBy(std::int32_t n) {
     const std::int32_t from = position();
     const std::int32_t to = from + n;
     if (!seek(to)) {
+        // A walk that goes past either end of the records stops at that end:
+        // the look-ahead of the record count meets the end that way.
+        std::int32_t count = -1;
+        vb::resumeNext([&] { count = nav.RecordCount(); });
         vb::resumeNext([&] {
-            if (nav.BOF())
+            if (nav.BOF() || to < 1)
                 nav.MoveFirst();
-            else if (nav.EOF_())
+            else if (nav.EOF_() || (count >= 0 && to > count))
                 nav.MoveLast();
             else
                 basZebGrid::ShowError(mConnection, 0, QString());

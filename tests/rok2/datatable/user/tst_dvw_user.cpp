@@ -210,6 +210,8 @@ TEST_F(DvwUserTest, ANewRecordTypedAcrossItsCells) {
     ASSERT_TRUE(user.open());
     const int newLine = user.grid().Rows() - 1;
     user.clickCell(newLine, 2);
+    // The click opens the cell's editor, as on any other line.
+    ASSERT_TRUE(user.table().CellEditor() && user.table().CellEditor()->isVisible());
     user.type(QStringLiteral("Ann"));
     key(user, Qt::Key_Tab);
     EXPECT_EQ(user.grid().Col(), 3);
@@ -225,6 +227,45 @@ TEST_F(DvwUserTest, ANewRecordTypedAcrossItsCells) {
     EXPECT_EQ(testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name, City FROM T WHERE "
                                                                 "Id = 4")),
               (QList<QStringList>{{QStringLiteral("Ann"), QStringLiteral("Oslo")}}));
+    EXPECT_TRUE(user.showsDatabase());
+}
+
+// The toolbar's New Record, then a click on a cell of the new record: what
+// is typed there is the new record's, with no error on the way.
+TEST_F(DvwUserTest, ANewRecordStartedFromTheToolbar) {
+    DvwUser user(dir.path(), 30);
+    ASSERT_TRUE(user.open());
+    forms::ScriptedAnswerer answers;
+    answers.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    user.clickToolButton(QStringLiteral("New"));
+    const int newLine = user.grid().Row();
+    EXPECT_EQ(newLine, user.grid().Rows() - 1);
+    EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditAdd);
+    user.clickCell(user.grid().Rows() - 1, 3);
+    ASSERT_TRUE(user.table().CellEditor() && user.table().CellEditor()->isVisible());
+    user.type(QStringLiteral("Rome"));
+    key(user, Qt::Key_Backtab, Qt::ShiftModifier);
+    user.type(QStringLiteral("Bo"));
+    key(user, Qt::Key_Up);
+    EXPECT_EQ(testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name, City FROM T WHERE "
+                                                                "Id = 31")),
+              (QList<QStringList>{{QStringLiteral("Bo"), QStringLiteral("Rome")}}));
+    EXPECT_TRUE(user.showsDatabase());
+    EXPECT_TRUE(answers.asked().empty());
+}
+
+// The walk that grows the record-count estimate reads ahead two pages; near
+// the end of the records it stops at the last one, with no error shown.
+TEST_F(DvwUserTest, AWalkPastTheLastRecordStopsThere) {
+    DvwUser user(dir.path(), 30);
+    ASSERT_TRUE(user.open());
+    forms::ScriptedAnswerer answers;
+    answers.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    user.table().MoveNavBy(100);
+    user.table().MoveNavBy(-100);
+    EXPECT_TRUE(answers.asked().empty());
+    // The grid still follows the user's moves.
+    key(user, Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(user.showsDatabase());
 }
 

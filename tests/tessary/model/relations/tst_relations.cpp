@@ -4,6 +4,7 @@
 // relation entries of a connection file.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include "platform/forms/toolbar.h"
 #include "platform/sys/profile.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tests/platform/ado/providers/engines.h"
@@ -49,6 +50,30 @@ void writeEntries(MainWindowUser &u, const QString &section, const QStringList &
     tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
 }
 
+// The toolbar's New Record; then "2" typed into the lookup cell, Shift+Tab
+// and the name typed into the cell before it, and the line left upwards.
+// False when the lookup cell did not open for typing.
+bool addWithLookup(MainWindowUser &u, tessary::frmTab *w, int lookupCol, const QString &name) {
+    forms::FlexGrid *grid = gridOf(w);
+    auto *bar = w->findChild<forms::Toolbar *>();
+    if (!grid || !bar)
+        return false;
+    QWidget *add =
+        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("New")))->action());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    const int newLine = grid->Row();
+    u.clickCell(w, newLine, lookupCol);
+    const auto *editor = QApplication::focusWidget();
+    if (!editor || editor == grid)
+        return false;
+    u.press(Qt::Key_2);
+    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), name);
+    u.press(Qt::Key_Up);
+    return true;
+}
+
 TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
@@ -73,6 +98,20 @@ TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
     EXPECT_EQ(listed, QStringList{QStringLiteral("&1 Product")});
     // The name column is no lookup.
     EXPECT_TRUE(listOfCell(u, w, 1, 2).isEmpty());
+}
+
+// A new record started with the toolbar: a click on its lookup cell opens
+// the cell for a value, and the record is saved with it when left.
+TEST(Relations, ANewRecordTakesAValueInItsLookupCell) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(addWithLookup(u, w, 3, QStringLiteral("Puer")));
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT Name, CategoryId FROM Product WHERE "
+                                                "ProductId = (SELECT max(ProductId) FROM "
+                                                "Product)")),
+              (QList<QStringList>{{QStringLiteral("Puer"), QStringLiteral("2")}}));
 }
 
 TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
@@ -171,6 +210,47 @@ TEST_P(ServerRelations, ALookupFromAForeignKeyListsTheForeignValues) {
     ASSERT_TRUE(w);
     EXPECT_EQ(shownBy(w).rows.size(), 2);
     EXPECT_EQ(listOfCell(u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST_P(ServerRelations, ANewRecordTakesAValueInItsLookupCell) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    db.execute(QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
+    db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(20), "
+                              "category_id integer REFERENCES category (id))"));
+    db.execute(QStringLiteral("INSERT INTO category VALUES (1, 'Tea'), (2, 'Coffee')"));
+    for (int i = 1; i <= 40; ++i)
+        db.execute(
+            QStringLiteral("INSERT INTO product VALUES (%1, 'P%1', %2)").arg(i).arg(1 + i % 2));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("product")));
+    ASSERT_TRUE(w);
+    // The key is typed first, in the key's own cell, as the table has no default.
+    forms::FlexGrid *grid = gridOf(w);
+    auto *bar = w->findChild<forms::Toolbar *>();
+    ASSERT_TRUE(grid && bar);
+    QWidget *add =
+        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("New")))->action());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    const int newLine = grid->Row();
+    u.clickCell(w, newLine, 3);
+    ASSERT_NE(QApplication::focusWidget(), grid) << "the lookup cell opens for typing";
+    u.press(Qt::Key_2);
+    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mocha"));
+    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("41"));
+    u.press(Qt::Key_Up);
+    const ado::RecordsetPtr rs = db.connection->Execute(
+        QStringLiteral("SELECT name, category_id FROM product WHERE id = 41"));
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()), QStringLiteral("Mocha"));
+    EXPECT_EQ(vb::CLng(rs->Fields()->Item(std::int32_t(1))->Value()), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerRelations,
