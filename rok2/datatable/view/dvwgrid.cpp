@@ -402,7 +402,12 @@ void dvw::FillGrid(int mode) {
         GotoCurrentRow();
     } else if (filled > fixed) {
         GotoBookmark(mrecNav, mavarRowBookmarks[std::size_t(fixed)]);
-        setScroll(RecordPosition(mrecNav));
+        // A window filled upwards at the end starts above the top asked for:
+        // the scroll bar and the top it last applied both follow the window,
+        // so that the next move of the bar is taken as a move.
+        const vb::Variant top = RecordPosition(mrecNav);
+        setScroll(top);
+        vb::resumeNext([&] { mlngTopPosition = vb::CLng(top); });
         GotoCurrentRow();
         if (sync && mintCurrentGridRow >= fixed) {
             mlngTopPosition = vb::CLng(RecordPosition(mrec)) - mintCurrentGridRow + 1;

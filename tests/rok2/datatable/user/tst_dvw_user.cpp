@@ -269,6 +269,31 @@ TEST_F(DvwUserTest, AWalkPastTheLastRecordStopsThere) {
     EXPECT_TRUE(user.showsDatabase());
 }
 
+// A click on the scroll bar's arrow while a new record waits at the end
+// leaves the window where it is; entering the new record's cell afterwards
+// keeps the scroll bar on the window's top record.
+TEST_F(DvwUserTest, TheScrollBarFollowsTheWindowFilledFromTheEnd) {
+    DvwUser user(dir.path(), 30);
+    ASSERT_TRUE(user.open());
+    user.clickToolButton(QStringLiteral("New"));
+    ASSERT_TRUE(user.showsDatabase());
+    user.clickScrollBar(QStyle::SC_ScrollBarAddLine);
+    EXPECT_TRUE(user.showsDatabase());
+    user.clickCell(user.grid().Rows() - 1, 3);
+    EXPECT_TRUE(user.showsDatabase());
+    user.type(QStringLiteral("Rome"));
+    key(user, Qt::Key_Up);
+    EXPECT_EQ(
+        testsupport::sqliteRows(user.file, QStringLiteral("SELECT City FROM T WHERE Id = 31")),
+        (QList<QStringList>{{QStringLiteral("Rome")}}));
+    EXPECT_TRUE(user.showsDatabase());
+    // The next arrow moves the window by one record.
+    const int top = user.scrollBar().value();
+    user.clickScrollBar(QStyle::SC_ScrollBarSubLine);
+    EXPECT_EQ(user.scrollBar().value(), top - 1);
+    EXPECT_TRUE(user.showsDatabase());
+}
+
 TEST_F(DvwUserTest, FilterShowsTheMatchingRows) {
     DvwUser user(dir.path(), 100);
     ASSERT_TRUE(user.open());
