@@ -12,11 +12,13 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/frmerror.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "tests/support/dvwuserfixture.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace CorvaneVm2;
@@ -292,6 +294,27 @@ TEST_F(DvwUserTest, TheScrollBarFollowsTheWindowFilledFromTheEnd) {
     user.clickScrollBar(QStyle::SC_ScrollBarSubLine);
     EXPECT_EQ(user.scrollBar().value(), top - 1);
     EXPECT_TRUE(user.showsDatabase());
+}
+
+// In the form view Tab goes from one field's box to the next one's.
+TEST_F(DvwUserTest, TabInTheFormViewGoesToTheNextBox) {
+    DvwUser user(dir.path(), 3);
+    ASSERT_TRUE(user.open());
+    user.clickToolButton(QStringLiteral("Form"));
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *e : user.table().findChildren<QLineEdit *>())
+        if (e->isVisible())
+            boxes << e;
+    ASSERT_GE(boxes.size(), 3);
+    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
+        return a->mapTo(&user.table(), QPoint()).y() < b->mapTo(&user.table(), QPoint()).y();
+    });
+    QTest::mouseClick(boxes[1], Qt::LeftButton);
+    ASSERT_TRUE(boxes[1]->hasFocus());
+    EXPECT_EQ(boxes[1]->text(), QStringLiteral("Name 1"));
+    key(user, Qt::Key_Tab);
+    EXPECT_TRUE(boxes[2]->hasFocus());
+    EXPECT_EQ(boxes[2]->text(), QStringLiteral("City 1"));
 }
 
 TEST_F(DvwUserTest, FilterShowsTheMatchingRows) {
