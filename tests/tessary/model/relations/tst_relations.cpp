@@ -50,10 +50,11 @@ void writeEntries(MainWindowUser &u, const QString &section, const QStringList &
     tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
 }
 
-// The toolbar's New Record; then "2" typed into the lookup cell, Shift+Tab
-// and the name typed into the cell before it, and the line left upwards.
-// False when the lookup cell did not open for typing.
-bool addWithLookup(MainWindowUser &u, tessary::frmTab *w, int lookupCol, const QString &name) {
+// The toolbar's New Record; then the texts typed from the lookup cell
+// leftwards, one cell after the other with Shift+Tab, and the line left
+// upwards. False when the lookup cell did not open for typing.
+bool addWithLookup(MainWindowUser &u, tessary::frmTab *w, int lookupCol,
+                   const QStringList &leftwards) {
     forms::FlexGrid *grid = gridOf(w);
     auto *bar = w->findChild<forms::Toolbar *>();
     if (!grid || !bar)
@@ -62,14 +63,14 @@ bool addWithLookup(MainWindowUser &u, tessary::frmTab *w, int lookupCol, const Q
         bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("New")))->action());
     QTest::mouseClick(add, Qt::LeftButton);
     QApplication::processEvents();
-    const int newLine = grid->Row();
-    u.clickCell(w, newLine, lookupCol);
-    const auto *editor = QApplication::focusWidget();
-    if (!editor || editor == grid)
+    u.clickCell(w, grid->Row(), lookupCol);
+    if (!QApplication::focusWidget() || QApplication::focusWidget() == grid)
         return false;
-    u.press(Qt::Key_2);
-    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QTest::keyClicks(QApplication::focusWidget(), name);
+    for (int i = 0; i < leftwards.size(); ++i) {
+        if (i > 0)
+            u.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), leftwards[i]);
+    }
     u.press(Qt::Key_Up);
     return true;
 }
@@ -107,7 +108,7 @@ TEST(Relations, ANewRecordTakesAValueInItsLookupCell) {
     ASSERT_TRUE(u.window);
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
     ASSERT_TRUE(w);
-    EXPECT_TRUE(addWithLookup(u, w, 3, QStringLiteral("Puer")));
+    EXPECT_TRUE(addWithLookup(u, w, 3, {QStringLiteral("2"), QStringLiteral("Puer")}));
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT Name, CategoryId FROM Product WHERE "
                                                 "ProductId = (SELECT max(ProductId) FROM "
                                                 "Product)")),
@@ -191,61 +192,51 @@ TEST(Relations, ACopyWindowHasNoLookups) {
     EXPECT_TRUE(listOfCell(u, copy, 1, 3).isEmpty());
 }
 
-class ServerRelations : public testing::TestWithParam<enginetest::Engine> {};
+// Tables category and product (id, name, category_id) on a server, the
+// product rows given, and the product table's window.
+class ServerRelations : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    tessary::frmTab *openProducts(const QStringList &rows) {
+        db.execute(
+            QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
+        db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name "
+                                  "varchar(20), category_id integer REFERENCES category (id))"));
+        db.execute(QStringLiteral("INSERT INTO category VALUES (1, 'Tea'), (2, 'Coffee')"));
+        for (const QString &row : rows)
+            db.execute(QStringLiteral("INSERT INTO product VALUES (%1)").arg(row));
+        u = std::make_unique<MainWindowUser>(db.connection);
+        if (!u->window)
+            return nullptr;
+        const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+        u->branch = postgres ? keyOf({u->connection, db.database(), QStringLiteral("public")})
+                             : keyOf({u->connection, db.database()});
+        return u->open(u->table(QStringLiteral("product")));
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    std::unique_ptr<MainWindowUser> u;
+};
 
 TEST_P(ServerRelations, ALookupFromAForeignKeyListsTheForeignValues) {
-    enginetest::EngineConnection db{GetParam()};
     OPEN_ENGINE_OR_SKIP(db);
-    db.execute(QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
-    db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(20), "
-                              "category_id integer REFERENCES category (id))"));
-    db.execute(QStringLiteral("INSERT INTO category VALUES (1, 'Tea'), (2, 'Coffee')"));
-    db.execute(QStringLiteral("INSERT INTO product VALUES (10, 'Assam', 1), (11, 'Java', 2)"));
-    MainWindowUser u(db.connection);
-    ASSERT_TRUE(u.window);
-    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
-    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                        : keyOf({u.connection, db.database()});
-    tessary::frmTab *w = u.open(u.table(QStringLiteral("product")));
+    tessary::frmTab *w =
+        openProducts({QStringLiteral("10, 'Assam', 1"), QStringLiteral("11, 'Java', 2")});
     ASSERT_TRUE(w);
     EXPECT_EQ(shownBy(w).rows.size(), 2);
-    EXPECT_EQ(listOfCell(u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
+// Enough rows that the new record's line stands at the window's foot. The
+// key is typed too, as the table gives none by default.
 TEST_P(ServerRelations, ANewRecordTakesAValueInItsLookupCell) {
-    enginetest::EngineConnection db{GetParam()};
     OPEN_ENGINE_OR_SKIP(db);
-    db.execute(QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
-    db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(20), "
-                              "category_id integer REFERENCES category (id))"));
-    db.execute(QStringLiteral("INSERT INTO category VALUES (1, 'Tea'), (2, 'Coffee')"));
+    QStringList rows;
     for (int i = 1; i <= 40; ++i)
-        db.execute(
-            QStringLiteral("INSERT INTO product VALUES (%1, 'P%1', %2)").arg(i).arg(1 + i % 2));
-    MainWindowUser u(db.connection);
-    ASSERT_TRUE(u.window);
-    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
-    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                        : keyOf({u.connection, db.database()});
-    tessary::frmTab *w = u.open(u.table(QStringLiteral("product")));
+        rows << QStringLiteral("%1, 'P%1', %2").arg(i).arg(1 + i % 2);
+    tessary::frmTab *w = openProducts(rows);
     ASSERT_TRUE(w);
-    // The key is typed first, in the key's own cell, as the table has no default.
-    forms::FlexGrid *grid = gridOf(w);
-    auto *bar = w->findChild<forms::Toolbar *>();
-    ASSERT_TRUE(grid && bar);
-    QWidget *add =
-        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("New")))->action());
-    QTest::mouseClick(add, Qt::LeftButton);
-    QApplication::processEvents();
-    const int newLine = grid->Row();
-    u.clickCell(w, newLine, 3);
-    ASSERT_NE(QApplication::focusWidget(), grid) << "the lookup cell opens for typing";
-    u.press(Qt::Key_2);
-    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mocha"));
-    u.press(Qt::Key_Backtab, Qt::ShiftModifier);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("41"));
-    u.press(Qt::Key_Up);
+    EXPECT_TRUE(addWithLookup(
+        *u, w, 3, {QStringLiteral("2"), QStringLiteral("Mocha"), QStringLiteral("41")}));
     const ado::RecordsetPtr rs = db.connection->Execute(
         QStringLiteral("SELECT name, category_id FROM product WHERE id = 41"));
     ASSERT_FALSE(rs->EOF_());
