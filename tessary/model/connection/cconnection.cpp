@@ -314,11 +314,19 @@ std::optional<CTable> CConnection::Table(const QString &strName) const {
                 schema = s;
         }
         if (!schema || schema->isNothing()) {
-            // Engines without schemas hold their tables right below the
-            // connection (in folders).
-            if (dot < 0)
-                if (auto found = cnode().FindObject(object, otTable))
+            // Engines without schemas hold their tables in a catalog (a
+            // database), or right below the connection (in folders). The
+            // catalog of the selection is searched: another database of the
+            // server may hold a table of the same name.
+            if (dot < 0) {
+                CNode holder = cnode();
+                const CNode catalog = tree->ActiveCNode().Catalog();
+                if (!catalog.isNothing() && !holder.isNothing() &&
+                    Global::FindNodeOfType(catalog.Node, ntConnection) == holder.Node)
+                    holder = catalog;
+                if (auto found = holder.FindObject(object, otTable))
                     result = CTable(found->Node);
+            }
             return;
         }
         if (auto found = schema->FindObject(object, otTable))

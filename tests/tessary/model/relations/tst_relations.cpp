@@ -226,6 +226,21 @@ TEST_P(ServerRelations, ALookupFromAForeignKeyListsTheForeignValues) {
     EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
+// Another database of the server holds a table of the foreign table's name,
+// and (made first) comes first in the tree: the lookup still reads the table of the
+// window's own database.
+TEST_P(ServerRelations, ALookupReadsTheForeignTableOfItsOwnDatabase) {
+    enginetest::EngineConnection other{GetParam()};
+    OPEN_ENGINE_OR_SKIP(other);
+    other.execute(
+        QStringLiteral("CREATE TABLE category (id integer PRIMARY KEY, name varchar(20))"));
+    other.execute(QStringLiteral("INSERT INTO category VALUES (7, 'Elsewhere'), (8, 'Nowhere')"));
+    OPEN_ENGINE_OR_SKIP(db);
+    tessary::frmTab *w = openProducts({QStringLiteral("10, 'Assam', 1")});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
 // Enough rows that the new record's line stands at the window's foot. The
 // key is typed too, as the table gives none by default.
 TEST_P(ServerRelations, ANewRecordTakesAValueInItsLookupCell) {
