@@ -58,7 +58,13 @@ frmTab::frmTab() {
         m_sub->resize(m_sub->sizeHint());
         m_sub->move(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
         m_sub->hide();
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+        connect(area, &QMdiArea::subWindowActivated, this, [this, area](QMdiSubWindow *w) {
+            // The program losing the focus to another program or to one of
+            // its dialogs changes no table window: getting the focus back
+            // must not select the window's node again over a node the user
+            // has just clicked in the tree.
+            if (!w && area->currentSubWindow() == m_sub && !area->window()->isActiveWindow())
+                return;
             if (w && w == m_sub)
                 activated();
             else

@@ -184,6 +184,36 @@ TEST(TableWindow, ASecondWindowLeavesTheFirstInSight) {
     EXPECT_EQ(again->frame()->pos(), secondPlace);
 }
 
+// The program loses the focus to another window and gets it back into its
+// table window, as when a dialog of the table closes, after the user has
+// clicked a node of the tree: the clicked node stays selected. Only a change
+// of the active table window selects that window's node.
+TEST(TableWindow, TheFocusComingBackLeavesTheClickedNodeSelected) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString product = u.table(QStringLiteral("Product"));
+    const QString category = u.table(QStringLiteral("Category"));
+    frmTab *w = u.open(product);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(u.tree->SelectedItem()->Key(), product);
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    u.click(category);
+    gridOf(w)->setFocus();
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    QApplication::processEvents();
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), category);
+    // Another table window made active selects its node.
+    frmTab *other = u.open(category);
+    ASSERT_TRUE(other);
+    u.clickCell(w, 1, 2);
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), product);
+}
+
 TEST(TableWindow, ShowsTheGridAndTheFormViewInsideTheMainWindow) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
