@@ -241,14 +241,18 @@ void dvw::EnterCellEditor() {
     m_editorShows = value;
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
-    editor.resize(std::max(0, cell.width() - gap), cell.height());
+    // A lookup's list button stands over the cell's right end: the editor
+    // leaves it room before it shows, so that its box takes that width too.
+    const bool lookup = !column->ForeignFormName().isEmpty();
+    const int listRoom = lookup ? MakeCellButton(cmdButton, "cmdButton").width() : 0;
+    editor.resize(std::max(0, cell.width() - gap - listRoom), cell.height());
     editor.setSelStart(0);
     editor.setSelLength(32767);
     editor.show();
     editor.raise();
     mstrTypeAhead.clear();
 
-    if (column->ForeignFormName().isEmpty()) {
+    if (!lookup) {
         bool tooLong = false;
         vb::resumeNext([&] { tooLong = vb::CBool(editor.Aux(vb::Variant(std::int16_t(3)))); });
         if (tooLong) {
@@ -261,7 +265,6 @@ void dvw::EnterCellEditor() {
         rok2::tbt &list = MakeCellButton(cmdButton, "cmdButton");
         list.setGeometry(cell.right() + 1 - list.width() + gap, cell.top() + gap, list.width(),
                          cell.height());
-        editor.resize(std::max(0, editor.width() - list.width()), editor.height());
         list.show();
         list.raise();
     }

@@ -9,6 +9,7 @@
 #include "tessary/model/general/mainwindowhost.h"
 #include "tests/platform/ado/providers/engines.h"
 
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
@@ -113,6 +114,29 @@ TEST(Relations, ANewRecordTakesAValueInItsLookupCell) {
                                                 "ProductId = (SELECT max(ProductId) FROM "
                                                 "Product)")),
               (QList<QStringList>{{QStringLiteral("Puer"), QStringLiteral("2")}}));
+}
+
+// The editor of a lookup cell leaves room for the list's button: the value,
+// a number kept at the right, shows beside the button, not under it.
+TEST(Relations, ALookupCellShowsItsValueBesideTheListButton) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 3);
+    auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("1"));
+    EXPECT_TRUE(box->alignment() & Qt::AlignRight);
+    QWidget *button = nullptr;
+    for (QWidget *c : w->findChildren<QWidget *>(QStringLiteral("cmdButton")))
+        if (c->isVisible())
+            button = c;
+    ASSERT_TRUE(button);
+    const QRect boxArea(box->mapTo(w, QPoint()), box->size());
+    const QRect buttonArea(button->mapTo(w, QPoint()), button->size());
+    EXPECT_FALSE(boxArea.intersects(buttonArea))
+        << boxArea.right() << " reaches under the button at " << buttonArea.left();
 }
 
 TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
