@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -890,7 +891,13 @@ void opt::setSelLength(std::int32_t length) {
             vb::raiseError(380);
         QLineEdit *edit = m_combo->lineEdit();
         const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-        edit->setSelection(start, length);
+        // Selected backwards, the caret stays at the start: a text wider
+        // than the box shows its beginning, not its end.
+        const int reach = std::min<int>(length, int(edit->text().size()) - start);
+        if (reach > 0)
+            edit->setSelection(start + reach, -reach);
+        else
+            edit->setCursorPosition(start);
         m_selLength = std::int32_t(edit->selectedText().size());
     } else {
         m_selLength = length;

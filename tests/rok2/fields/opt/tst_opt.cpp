@@ -375,6 +375,28 @@ TEST_F(OptTest, FreeEditingKeepsTypedText) {
     EXPECT_EQ(f.choice->Text(), QStringLiteral("Banana"));
 }
 
+// The whole text selected, as a cell editor selects it: a text wider than
+// the narrow box shows its beginning, with the caret at the start.
+TEST_F(OptTest, ASelectedLongEntryShowsItsBeginning) {
+    ChoiceOnForm f;
+    f.entries({QStringLiteral("AutoNumber of the table"), QStringLiteral("Text")});
+    f.show(60, 21);
+    ASSERT_EQ(f.choice->displayMode(), opt::ComboBox);
+    f.choice->setValue(Variant(1));
+    f.choice->setSelStart(0);
+    f.choice->setSelLength(32767);
+    QLineEdit *edit = f.combo()->lineEdit();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(f.choice->SelLength(), std::int32_t(edit->text().size()));
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    // Part of it selected from a place inside.
+    f.choice->setSelStart(4);
+    f.choice->setSelLength(6);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Number"));
+    EXPECT_EQ(f.choice->SelStart(), 4);
+}
+
 TEST_F(OptTest, LeavingWithoutAnEntryIsRefusedTwice) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("apple"), QStringLiteral("Banana")});
