@@ -15,6 +15,7 @@
 #include "rok2/foundation/variantcompare.h"
 #include "rok2/server.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -450,10 +452,26 @@ void opt::setText(const QString &text) {
 
 // --- combo box -------------------------------------------------------------
 
+namespace {
+// A drop-down box whose list opens wide enough for its longest entry, also
+// when the box itself is as narrow as a grid's cell.
+class WideListComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QAbstractItemView *list = view();
+        const int scrollBar = list->verticalScrollBar()->sizeHint().width();
+        const int frame = 2 * list->frameWidth() + 4;
+        list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + scrollBar + frame));
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
 void opt::ensureCombo() {
     if (m_combo)
         return;
-    auto *combo = new QComboBox(this);
+    auto *combo = new WideListComboBox(this);
     combo->setObjectName(QStringLiteral("cbo1"));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);

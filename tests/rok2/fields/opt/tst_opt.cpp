@@ -397,6 +397,26 @@ TEST_F(OptTest, ASelectedLongEntryShowsItsBeginning) {
     EXPECT_EQ(f.choice->SelStart(), 4);
 }
 
+// The list of a narrow drop-down box opens wide enough to read its longest
+// entry whole.
+TEST_F(OptTest, TheListOfANarrowBoxShowsItsLongestEntryWhole) {
+    ChoiceOnForm f;
+    const QString longest = QStringLiteral("AutoNumber of the table");
+    f.entries({QStringLiteral("Text"), longest});
+    f.show(60, 21);
+    ASSERT_EQ(f.choice->displayMode(), opt::ComboBox);
+    f.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    QComboBox *box = f.combo();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    const QRect entry = box->view()->visualRect(box->model()->index(1, 0));
+    EXPECT_GE(entry.width(), box->view()->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(popup->width(), box->width());
+    QTest::keyClick(popup, Qt::Key_Escape);
+}
+
 TEST_F(OptTest, LeavingWithoutAnEntryIsRefusedTwice) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("apple"), QStringLiteral("Banana")});
