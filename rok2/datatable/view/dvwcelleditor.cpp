@@ -243,16 +243,16 @@ void dvw::EnterCellEditor() {
     const int gap = 2;
     // A lookup's list button stands over the cell's right end: the editor
     // leaves it room before it shows, so that its box takes that width too.
-    const bool lookup = !column->ForeignFormName().isEmpty();
-    const int listRoom = lookup ? MakeCellButton(cmdButton, "cmdButton").width() : 0;
-    editor.resize(std::max(0, cell.width() - gap - listRoom), cell.height());
+    rok2::tbt *list =
+        column->ForeignFormName().isEmpty() ? nullptr : &MakeCellButton(cmdButton, "cmdButton");
+    editor.resize(std::max(0, cell.width() - gap - (list ? list->width() : 0)), cell.height());
     editor.setSelStart(0);
     editor.setSelLength(32767);
     editor.show();
     editor.raise();
     mstrTypeAhead.clear();
 
-    if (!lookup) {
+    if (!list) {
         bool tooLong = false;
         vb::resumeNext([&] { tooLong = vb::CBool(editor.Aux(vb::Variant(std::int16_t(3)))); });
         if (tooLong) {
@@ -262,11 +262,10 @@ void dvw::EnterCellEditor() {
             zoom.raise();
         }
     } else {
-        rok2::tbt &list = MakeCellButton(cmdButton, "cmdButton");
-        list.setGeometry(cell.right() + 1 - list.width() + gap, cell.top() + gap, list.width(),
-                         cell.height());
-        list.show();
-        list.raise();
+        list->setGeometry(cell.right() + 1 - list->width() + gap, cell.top() + gap, list->width(),
+                          cell.height());
+        list->show();
+        list->raise();
     }
     mfCellEditorActive = true;
 }

@@ -320,9 +320,8 @@ std::optional<CTable> CConnection::Table(const QString &strName) const {
             // server may hold a table of the same name.
             if (dot < 0) {
                 CNode holder = cnode();
-                const CNode catalog = tree->ActiveCNode().Catalog();
-                if (!catalog.isNothing() && !holder.isNothing() &&
-                    Global::FindNodeOfType(catalog.Node, ntConnection) == holder.Node)
+                if (const CNode catalog = tree->ActiveCNode().Catalog();
+                    catalog.Node && Global::FindNodeOfType(catalog.Node, ntConnection) == Node)
                     holder = catalog;
                 if (auto found = holder.FindObject(object, otTable))
                     result = CTable(found->Node);

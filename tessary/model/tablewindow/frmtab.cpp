@@ -56,7 +56,7 @@ frmTab::frmTab() {
         m_sub = area->addSubWindow(this);
         m_sub->setAttribute(Qt::WA_DeleteOnClose);
         m_sub->resize(m_sub->sizeHint());
-        m_sub->move(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
+        m_sub->move(designedPlace());
         m_sub->hide();
         connect(area, &QMdiArea::subWindowActivated, this, [this, area](QMdiSubWindow *w) {
             // The program losing the focus to another program or to one of
@@ -127,6 +127,10 @@ void frmTab::setIcon(const QIcon &icon) {
         m_sub->setWindowIcon(icon);
 }
 
+QPoint frmTab::designedPlace() {
+    return {forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop)};
+}
+
 void frmTab::placeFirstTime() {
     if (m_placed || !m_sub || !m_sub->mdiArea())
         return;
@@ -135,7 +139,7 @@ void frmTab::placeFirstTime() {
     // of another window already standing there, as the system places new
     // child windows: a new window never hides an open one entirely.
     const QMdiArea *area = m_sub->mdiArea();
-    const QPoint designed(forms::twipsToPixelsX(DesignLeft), forms::twipsToPixelsY(DesignTop));
+    const QPoint designed = designedPlace();
     QStyleOptionTitleBar option;
     option.initFrom(m_sub);
     const int step =

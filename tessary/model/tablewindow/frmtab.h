@@ -74,6 +74,7 @@ private:
     void deactivated();
     void unloading();
     void afterRequery(bool &ok);
+    static QPoint designedPlace();
     void placeFirstTime();
 
     QString m_nodeKey;

@@ -7,7 +7,6 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
-#include "platform/forms/toolbar.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QMdiSubWindow>
@@ -173,10 +172,7 @@ TEST_F(LargeCommandResult, TheRefreshButtonStopsTheFetch) {
     frmTab *w = run(QStringLiteral("SELECT * FROM T"));
     ASSERT_TRUE(w);
     ASSERT_TRUE(fetching(w));
-    auto *bar = w->findChild<forms::Toolbar *>();
-    ASSERT_TRUE(bar);
-    QWidget *refresh =
-        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("Refresh")))->action());
+    QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
     ASSERT_TRUE(refresh && refresh->isVisible());
     QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
     QApplication::processEvents();

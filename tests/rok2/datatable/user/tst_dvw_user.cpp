@@ -243,7 +243,7 @@ TEST_F(DvwUserTest, ANewRecordStartedFromTheToolbar) {
     const int newLine = user.grid().Row();
     EXPECT_EQ(newLine, user.grid().Rows() - 1);
     EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditAdd);
-    user.clickCell(user.grid().Rows() - 1, 3);
+    user.clickCell(newLine, 3);
     ASSERT_TRUE(user.table().CellEditor() && user.table().CellEditor()->isVisible());
     user.type(QStringLiteral("Rome"));
     key(user, Qt::Key_Backtab, Qt::ShiftModifier);

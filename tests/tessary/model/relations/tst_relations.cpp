@@ -4,7 +4,6 @@
 // relation entries of a connection file.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
-#include "platform/forms/toolbar.h"
 #include "platform/sys/profile.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tests/platform/ado/providers/engines.h"
@@ -57,11 +56,9 @@ void writeEntries(MainWindowUser &u, const QString &section, const QStringList &
 bool addWithLookup(MainWindowUser &u, tessary::frmTab *w, int lookupCol,
                    const QStringList &leftwards) {
     forms::FlexGrid *grid = gridOf(w);
-    auto *bar = w->findChild<forms::Toolbar *>();
-    if (!grid || !bar)
+    QWidget *add = toolButtonOf(w, QStringLiteral("New"));
+    if (!grid || !add)
         return false;
-    QWidget *add =
-        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("New")))->action());
     QTest::mouseClick(add, Qt::LeftButton);
     QApplication::processEvents();
     u.clickCell(w, grid->Row(), lookupCol);

@@ -9,6 +9,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/toolbar.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/maketree.h"
@@ -71,6 +72,13 @@ struct Shown {
 
 inline forms::FlexGrid *gridOf(QWidget *window) {
     return window ? window->findChild<forms::FlexGrid *>() : nullptr;
+}
+
+// The button of the window's table toolbar with that key ("New", "Form",
+// "Refresh"...), as the user clicks it; null when there is none.
+inline QWidget *toolButtonOf(QWidget *window, const QString &key) {
+    auto *bar = window ? window->findChild<forms::Toolbar *>() : nullptr;
+    return bar ? bar->widgetForAction(bar->Buttons().Item(vb::Variant(key))->action()) : nullptr;
 }
 
 inline Shown shownBy(QWidget *window) {

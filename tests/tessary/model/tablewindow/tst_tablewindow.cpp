@@ -3,7 +3,6 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "platform/forms/nodes.h"
-#include "platform/forms/toolbar.h"
 
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -221,10 +220,7 @@ TEST(TableWindow, ShowsTheGridAndTheFormViewInsideTheMainWindow) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(u.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/tablewindow_grid.png")));
     // The table's toolbar switches to the form view.
-    auto *bar = w->findChild<forms::Toolbar *>();
-    ASSERT_TRUE(bar);
-    QWidget *formButton =
-        bar->widgetForAction(bar->Buttons().Item(vb::Variant(QStringLiteral("Form")))->action());
+    QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
     ASSERT_TRUE(formButton && formButton->isVisible());
     QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
     QApplication::processEvents();
