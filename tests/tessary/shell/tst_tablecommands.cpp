@@ -10,11 +10,15 @@
 #include "tessary/model/objects/cnode.h"
 #include "tests/platform/ado/providers/engines.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 
 namespace {
@@ -315,6 +319,53 @@ TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
     EXPECT_TRUE(command->windowTitle().startsWith(QStringLiteral("Design View")))
         << command->windowTitle().toStdString();
     command->close();
+}
+
+// The designer's Type cell of a key column holds "AutoNumber", wider than
+// its narrow box: the editor shows the entry from its beginning, and its
+// list opens wide enough to read every type whole.
+TEST(TableCommands, TheDesignersTypeCellShowsItsEntriesWhole) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    u.select(u.table(QStringLiteral("Product")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    QWidget *designer = shownWindow(QStringLiteral("frmStruct"));
+    ASSERT_TRUE(designer);
+    auto *grid = designer->findChild<forms::FlexGrid *>();
+    ASSERT_TRUE(grid);
+    // Row 1 is ProductId, the grid's column 1 the type.
+    const QRect cell = grid->cellRect(1, 1);
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    QComboBox *types = nullptr;
+    for (QComboBox *c : designer->findChildren<QComboBox *>())
+        if (c->isVisible())
+            types = c;
+    ASSERT_TRUE(types);
+    QLineEdit *edit = types->lineEdit();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("AutoNumber"));
+    ASSERT_LT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8)
+        << "the box is meant to be narrower than its text";
+    EXPECT_EQ(edit->cursorPosition(), 0) << "the text shows from its beginning";
+    // The list by its arrow, as the user opens it.
+    QStyleOptionComboBox option;
+    option.initFrom(types);
+    option.editable = true;
+    const QRect arrow = types->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, types);
+    QTest::mouseClick(types, Qt::LeftButton, {}, arrow.center());
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QAbstractItemView *list = types->view();
+    for (int i = 0; i < types->count(); ++i)
+        EXPECT_GE(list->visualRect(types->model()->index(i, 0)).width(),
+                  list->fontMetrics().horizontalAdvance(types->itemText(i)))
+            << types->itemText(i).toStdString() << " is cut";
+    grabInto(u.window, QStringLiteral("designer-type-list.png"));
+    QTest::keyClick(popup, Qt::Key_Escape);
 }
 
 // With a large table window and the record copy window open, the designer
