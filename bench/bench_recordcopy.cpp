@@ -40,6 +40,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,7 +198,9 @@ public:
             while (copy->state() != tessary::frmExport::Transferred) {
                 if (copy->state() == tessary::frmExport::DefiningDestination ||
                     copy->state() == tessary::frmExport::PausedOnBadRecord) {
-                    std::fprintf(stderr, "the copy stopped\n");
+                    const auto *bar = copy->findChild<QStatusBar *>();
+                    std::fprintf(stderr, "the copy stopped (%d): %s\n", copy->state(),
+                                 bar ? qPrintable(bar->currentMessage()) : "");
                     std::exit(1);
                 }
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -311,7 +314,16 @@ int main(int argc, char **argv) {
     bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const long rows = args.size() > 1 ? args.at(1).toLong() : 1000000;
+    // The first argument that is a number; --no-server alone keeps the default.
+    long rows = 1000000;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        bool number = false;
+        const long given = args.at(i).toLong(&number);
+        if (number) {
+            rows = given;
+            break;
+        }
+    }
     QTemporaryDir dir;
     bench::useOwnFolders(dir);
     const QString source = dir.filePath(QStringLiteral("source.sqlite"));
