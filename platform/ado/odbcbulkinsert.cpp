@@ -221,10 +221,13 @@ PgArrayInsert::PgArrayInsert(const LinkPtr &link, const QString &table, const QS
                              const QStringList &castTypes, bool failsAlone)
     : m_statement(link), m_arrays(std::size_t(columns.size())),
       m_lengths(std::size_t(columns.size())), m_failsAlone(failsAlone) {
+    // The arrays unnested side by side in the select list, each row made as
+    // it is inserted, rather than all of them first gathered by a table
+    // function.
     QStringList arrays;
     for (const QString &type : castTypes)
-        arrays << QStringLiteral("?::%1[]").arg(type);
-    m_sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+        arrays << QStringLiteral("unnest(?::%1[])").arg(type);
+    m_sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3")
                 .arg(table, columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
     m_statement.check(SQLPrepareW(m_statement.handle(), wide(m_sql), SQL_NTS),
                       QStringLiteral("Could not prepare '%1'.").arg(m_sql));
