@@ -34,6 +34,9 @@ namespace {
 
 // The records between two looks at the buttons, the progress and the caption.
 constexpr int StepRecords = 201;
+// The records read, and sent in one statement, at a time where a server
+// takes them while the next ones are read.
+constexpr int BatchRecords = 10 * StepRecords;
 // The source window shows the record being copied at most this often.
 constexpr qint64 FollowMilliseconds = 100;
 // The designer's columns: a destination column's name and the source field
@@ -127,6 +130,10 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
         q->SetState(frmExport::DefiningDestination);
         return;
     }
+    for (CopyStep &step : m_steps)
+        step.clear();
+    m_current = 0;
+    m_reached = 0;
     mrsSource->MoveFirst();
     mRecordCount = std::max(0, mrsSource->RecordCount());
     pbr1->setRange(0, std::max(1, mRecordCount));
@@ -179,14 +186,17 @@ void frmExportPrivate::runStep() {
         return;
     }
     endSourceRead();
-    if (mrsSource->EOF_()) {
+    // The records read beyond the step are not done yet.
+    const CopyStep &ahead = m_steps[m_current];
+    const auto aheadRows = std::int32_t(ahead.pending ? ahead.rows - m_reached : 0);
+    if (mrsSource->EOF_() && !ahead.pending) {
         finishRun();
         return;
     }
     vb::Err().Clear();
-    // The records done: the clone stands on the next one.
+    // The records done: the clone stands on the next one to read.
     const std::int32_t position =
-        mrsSource->EOF_() ? mRecordCount : mrsSource->AbsolutePosition() - 1;
+        (mrsSource->EOF_() ? mRecordCount : mrsSource->AbsolutePosition() - 1) - aheadRows;
     if (position > pbr1->maximum())
         pbr1->setMaximum(position);
     pbr1->setValue(std::max(0, position));
@@ -205,85 +215,174 @@ void frmExportPrivate::runStep() {
 }
 
 bool frmExportPrivate::ExportRecords() {
+    // Where a server takes the records while the next ones are read, they
+    // are read and sent several steps at a time, one statement for many
+    // records. The steps themselves stay as they are: the records of a
+    // step are only held until later, never sent before the step is
+    // reached, so that a pause or a stop finds the same records copied.
+    const bool batching =
+        (m_state == frmExport::Running || m_state == frmExport::Resumed) && readsBeside();
+    CopyStep *held = &m_steps[m_current];
+    if (!held->pending || m_reached == held->rows) {
+        if (!sendHeld(batching))
+            return false;
+        held = &m_steps[m_current];
+        if (!held->pending)
+            return true; // nothing left to read
+    }
+    // The step: the next records read.
+    m_reached = std::min(held->rows, m_reached + std::size_t(StepRecords));
+    if (batching && (m_reached < held->rows || (!mrsSource->EOF_() && !held->unreadable)))
+        return true;
+    // Paused, at the end, or at a record that cannot be read: the records of
+    // the steps reached go now; those read beyond them are read again when
+    // the copy goes on.
+    if (m_reached < held->rows) {
+        vb::resumeNext([&] { mrsSource->setBookmark(held->bookmarks[m_reached]); });
+        vb::Err().Clear();
+        held->unreadable.reset();
+    }
+    held->pending = false;
+    const std::size_t count = std::exchange(m_reached, 0);
+    const bool sent = sendStep(*held, count);
+    held->clear();
+    return sent;
+}
+
+bool frmExportPrivate::sendHeld(bool batching) {
+    CopyStep &held = m_steps[m_current];
+    CopyStep &next = m_steps[1 - m_current];
+    next.clear();
+    // The records held go to the destination while the next ones are read;
+    // not past a record that could not be read, where the source stands.
+    const bool beside =
+        batching && held.pending && held.rows > 0 && !held.unreadable && !mrsSource->EOF_();
+    if (held.pending) {
+        held.pending = false; // being sent: the source window follows the source
+        std::optional<Attempt> attempt;
+        if (beside) {
+            Attempt tried;
+            m_sender.start([this, &held, &tried] { addStep(held, 0, held.rows, tried.done); });
+            readStep(next, BatchRecords);
+            tried.error = m_sender.wait();
+            attempt = tried;
+        }
+        const bool sent = sendStep(held, held.rows, attempt);
+        held.clear();
+        if (!sent) {
+            // The copy waits on a bad record, the source standing on it:
+            // what was read beyond it is read again when the copy goes on.
+            next.clear();
+            return false;
+        }
+    }
+    m_current = 1 - m_current;
+    m_reached = 0;
+    if (!beside)
+        readStep(m_steps[m_current], batching ? BatchRecords : StepRecords);
+    return true;
+}
+
+bool frmExportPrivate::readsBeside() const {
+    // A server takes records while this process reads the next ones; a file
+    // database's engine runs in this process, where both would only take
+    // turns on the same caches.
+    return mrsSource->activeConnection() != mcnDest &&
+           mcnDest->Provider().startsWith(QLatin1String("MSDASQL"));
+}
+
+void frmExportPrivate::readStep(CopyStep &step, int records) {
     // The step's records, read together, and their values as the
     // destination's columns take them.
-    std::optional<vb::ErrInfo> unreadable;
+    step.clear();
     try {
         if (m_takesStored)
-            ado::readRecords(*mrsSource, StepRecords, m_stored, &m_bookmarks, true);
+            ado::readRecords(*mrsSource, std::size_t(records), step.stored, &step.bookmarks, true);
         else
-            ado::readRecords(*mrsSource, StepRecords, m_records, &m_bookmarks);
+            ado::readRecords(*mrsSource, std::size_t(records), step.records, &step.bookmarks);
     } catch (...) {
+        // The records read before one that cannot be read go first: the
+        // copy goes on from that one, and they would never be sent otherwise.
         vb::takeCurrentException();
-        unreadable = vb::Err().info();
+        step.unreadable = vb::Err().info();
         vb::Err().Clear();
     }
-    // The records read before one that cannot be read go first: the copy
-    // goes on from that one, and they would never be sent otherwise.
-    if (!sendRecords())
-        return false;
-    if (unreadable) {
+    step.rows = m_takesStored ? step.stored.rows() : step.records.size();
+    step.pending = true;
+    // Every field to the column of its place: the records go as they were
+    // read; otherwise each record's values in the order of the columns.
+    const std::size_t width = m_takesStored
+                                  ? (step.stored.empty() ? 0 : step.stored.width())
+                                  : (step.records.empty() ? 0 : step.records.front().size());
+    step.asRead = mSourceFields.size() == width;
+    for (std::size_t i = 0; step.asRead && i < mSourceFields.size(); ++i)
+        step.asRead = mSourceFields[i]->index() == int(i);
+    if (step.asRead)
+        return;
+    if (m_takesStored) {
+        std::vector<int> columns;
+        for (const ado::FieldPtr &field : mSourceFields)
+            columns.push_back(field->index());
+        step.storedValues.project(step.stored, columns);
+        return;
+    }
+    step.values.resize(step.records.size());
+    for (std::size_t r = 0; r < step.records.size(); ++r) {
+        ado::Row &values = step.values[r];
+        values.resize(mSourceFields.size());
+        for (std::size_t i = 0; i < mSourceFields.size(); ++i)
+            values[i] = step.records[r][std::size_t(mSourceFields[i]->index())];
+    }
+}
+
+void frmExportPrivate::addStep(const CopyStep &step, std::size_t first, std::size_t count,
+                               std::size_t &done) {
+    if (m_takesStored) {
+        // Whole steps only: records are held, and so cut short, only where
+        // they are sent as Variants (to a server).
+        mrsDest->add(step.asRead ? step.stored : step.storedValues, first, done);
+        return;
+    }
+    const std::span<const ado::Row> all(step.asRead ? step.records : step.values);
+    mrsDest->add(all.subspan(first, count - first), done);
+}
+
+bool frmExportPrivate::sendStep(CopyStep &step, std::size_t count, std::optional<Attempt> attempt) {
+    std::size_t first = 0;
+    while (first < count) {
+        std::size_t done = 0;
+        if (attempt) {
+            done = attempt->done;
+            const std::exception_ptr error = attempt->error;
+            attempt.reset();
+            if (!error)
+                break;
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                vb::takeCurrentException();
+            }
+        } else {
+            try {
+                addStep(step, first, count, done);
+                break;
+            } catch (...) {
+                vb::takeCurrentException();
+            }
+        }
+        const std::size_t refused = first + done;
+        if (!ExportRecord(step.bookmarks[refused]))
+            return false;
+        first = refused + 1; // all bad records are skipped
+    }
+    if (step.unreadable && count == step.rows) {
         // The source cannot be read here: the record is a bad one, which
         // skipping all bad records passes by.
-        vb::Err().set(*unreadable);
+        vb::Err().set(*step.unreadable);
         if (!ExportRecord({}))
             return false;
         vb::resumeNext([&] { mrsSource->MoveNext(); });
         vb::Err().Clear();
-    }
-    return true;
-}
-
-bool frmExportPrivate::sendRecords() {
-    // Every field to the column of its place: the records go as they were
-    // read; otherwise each record's values in the order of the columns.
-    const std::size_t width = m_takesStored ? (m_stored.empty() ? 0 : m_stored.width())
-                                            : (m_records.empty() ? 0 : m_records.front().size());
-    bool asRead = mSourceFields.size() == width;
-    for (std::size_t i = 0; asRead && i < mSourceFields.size(); ++i)
-        asRead = mSourceFields[i]->index() == int(i);
-    if (m_takesStored) {
-        if (!asRead) {
-            std::vector<int> columns;
-            for (const ado::FieldPtr &field : mSourceFields)
-                columns.push_back(field->index());
-            m_storedValues.project(m_stored, columns);
-        }
-        const ado::RowBuffer &all = asRead ? m_stored : m_storedValues;
-        return sendAll(all.rows(), [&](std::size_t first, std::size_t &done) {
-            mrsDest->add(all, first, done);
-        });
-    }
-    if (!asRead) {
-        m_values.resize(m_records.size());
-        for (std::size_t r = 0; r < m_records.size(); ++r) {
-            ado::Row &values = m_values[r];
-            values.resize(mSourceFields.size());
-            for (std::size_t i = 0; i < mSourceFields.size(); ++i)
-                values[i] = m_records[r][std::size_t(mSourceFields[i]->index())];
-        }
-    }
-    const std::span<const ado::Row> all(asRead ? m_records : m_values);
-    return sendAll(all.size(), [&](std::size_t first, std::size_t &done) {
-        mrsDest->add(all.subspan(first), done);
-    });
-}
-
-bool frmExportPrivate::sendAll(
-    std::size_t count, const std::function<void(std::size_t first, std::size_t &done)> &add) {
-    std::size_t first = 0;
-    while (first < count) {
-        std::size_t done = 0;
-        try {
-            add(first, done);
-            return true;
-        } catch (...) {
-            vb::takeCurrentException();
-        }
-        const std::size_t refused = first + done;
-        if (!ExportRecord(m_bookmarks[refused]))
-            return false;
-        first = refused + 1; // all bad records are skipped
     }
     return true;
 }
@@ -302,6 +401,11 @@ bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     // goes on after it.
     if (!refused.isEmpty())
         vb::resumeNext([&] { mrsSource->setBookmark(refused); });
+    // Found behind the steps shown, where records were sent several steps
+    // at a time: the bar goes back to the records before it.
+    vb::resumeNext([&] {
+        pbr1->setValue(std::min(pbr1->value(), std::max(0, mrsSource->AbsolutePosition() - 1)));
+    });
     vb::Err().Clear();
     press(optPause);
     setErrorActionVisible(true);
@@ -355,13 +459,16 @@ void frmExportPrivate::follow(bool now, bool badRecord) {
     }
     m_sinceFollow.start();
     vb::resumeNext([&] {
-        if (mrsSource->EOF_() || mrsSource->BOF())
+        // The first record not sent yet, where records were read ahead.
+        const CopyStep &ahead = m_steps[m_current];
+        const bool readAhead = ahead.pending && m_reached < ahead.rows;
+        if (!readAhead && (mrsSource->EOF_() || mrsSource->BOF()))
             return;
         const com::ObjectPtr dvw = mfrmSource->dvw1();
         const ado::RecordsetPtr shown = mfrmSource->Recordset();
         if (!dvw || !shown)
             return;
-        shown->setBookmark(mrsSource->Bookmark());
+        shown->setBookmark(readAhead ? ahead.bookmarks[m_reached] : mrsSource->Bookmark());
         if (badRecord) {
             const com::ObjectPtr columns =
                 com::callByName(dvw, u"Columns", com::InvokePropertyGet).object();

@@ -2,6 +2,7 @@
 
 // The record copy's state and its concerns: the window, its states and
 // buttons (frmexport.cpp), and the copy itself (frmexport_copy.cpp).
+#include "tessary/designer/export/backgroundjob.h"
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/export/recordwriter.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QMdiSubWindow;
 class QPlainTextEdit;
@@ -27,6 +29,29 @@ namespace tessary {
 
 class frmStruct;
 class frmTab;
+
+// One step's records as read from the source, with the values the
+// destination's columns take from them, until they are sent.
+struct CopyStep {
+    std::vector<ado::Row> records;
+    std::vector<vb::Variant> bookmarks;
+    std::vector<ado::Row> values; // records, each in the order of the columns
+    // The same as their engine stores them, for a destination that takes
+    // them so.
+    ado::RowBuffer stored;
+    ado::RowBuffer storedValues;
+    bool asRead = true; // every field goes to the column of its place
+    // The error of a record that could not be read after these.
+    std::optional<vb::ErrInfo> unreadable;
+    std::size_t rows = 0; // the records read
+    bool pending = false; // read and not yet sent
+
+    void clear() {
+        pending = false;
+        rows = 0;
+        unreadable.reset();
+    }
+};
 
 class frmExportPrivate {
 public:
@@ -61,12 +86,26 @@ public:
     void runStep();
     // Copies the next step's records; false when the copy waits on a bad one.
     bool ExportRecords();
-    bool sendRecords(); // the records read, to the destination
-    // Adds count records by add(first, done) (done: the records added from
-    // first), each refused one counted and passed or waited on; false when
-    // the copy waits.
-    bool sendAll(std::size_t count,
-                 const std::function<void(std::size_t first, std::size_t &done)> &add);
+    // Sends the records held, reading the next ones beside them when
+    // batching; false when the copy waits on a bad record.
+    bool sendHeld(bool batching);
+    // Reads up to records records from the source into step.
+    void readStep(CopyStep &step, int records);
+    // Adds the step's records [first, count); done: the records added.
+    void addStep(const CopyStep &step, std::size_t first, std::size_t count, std::size_t &done);
+    // What adding a step's first records gave, when that ran beside reading.
+    struct Attempt {
+        std::size_t done = 0;
+        std::exception_ptr error;
+    };
+    // Sends the step's first count records (attempt: how the first try
+    // went, when it has been made), each refused one counted and passed or
+    // waited on, then handles a record that could not be read after all of
+    // them; false when the copy waits.
+    bool sendStep(CopyStep &step, std::size_t count, std::optional<Attempt> attempt = std::nullopt);
+    // Whether the source is read on a connection of its own, so that the
+    // destination can take records while the source is read.
+    bool readsBeside() const;
     // A record failed (the refused one at that bookmark; Empty when the
     // source could not be read): counted, and unless all bad records are
     // skipped (then true) the copy waits on it with the error shown.
@@ -123,15 +162,16 @@ public:
     QElapsedTimer m_sinceFollow;
     vb::ErrInfo m_lastError;
     ado::ConnectionPtr m_sourceRead;
-    // One step's source records, their bookmarks and the values copied.
-    std::vector<ado::Row> m_records;
-    std::vector<vb::Variant> m_bookmarks;
-    std::vector<ado::Row> m_values;
-    // The same as their engine stores them, for a destination that takes
-    // them so.
+    // Whether the destination takes values as their engine stores them.
     bool m_takesStored = false;
-    ado::RowBuffer m_stored;
-    ado::RowBuffer m_storedValues;
+    // The records held and those read beside them as they are sent;
+    // m_steps[m_current] holds the records to send next, of which the first
+    // m_reached are those of the steps passed.
+    CopyStep m_steps[2];
+    int m_current = 0;
+    std::size_t m_reached = 0;
+    // Where the destination takes a step's records while the next are read.
+    BackgroundJob m_sender;
 };
 
 } // namespace tessary

@@ -565,6 +565,106 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
     EXPECT_EQ(copied, expected);
 }
 
+// To a server, the records are read and sent many steps at a time; the
+// steps the user sees stay as they are. The copy waits on a record refused
+// in a later step with exactly the records before it in the destination,
+// and a pause finds exactly the records of the steps passed copied.
+class RecordCopyToPostgres : public RecordCopyServers {
+protected:
+    void SetUp() override {
+        RecordCopyServers::SetUp();
+        if (IsSkipped())
+            return;
+        pg.connection->Execute(QStringLiteral(
+            "CREATE TABLE shelf (\"Id\" INTEGER PRIMARY KEY CHECK (\"Id\" <> 700), \"Name\" "
+            "VARCHAR(40), \"Price\" DOUBLE PRECISION, \"Stock\" INTEGER, \"Origin\" "
+            "VARCHAR(30), \"Note\" VARCHAR(60))"));
+    }
+    // Table > Export of the SQLite table Tea, into the existing shelf.
+    tessary::frmTab *startCopy(RecordCopyUser &u) {
+        tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+        const QString tables =
+            tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(), QStringLiteral("public"),
+                                    QStringLiteral("Tables")});
+        tessary::frmTab *source = u.exportFrom(u.table(QStringLiteral("Tea")));
+        tessary::gTree()->SelectNode(vb::Variant(tables));
+        u.click(tablewindowtest::keyOf({tables, QStringLiteral("shelf")}));
+        EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("shelf"));
+        u.pressButton("optStart");
+        return source;
+    }
+    // The ids in the destination, as the copy's own transaction sees them.
+    QList<QStringList> shelfIds() {
+        return serverRows(pg.connection,
+                          QStringLiteral("SELECT \"Id\" FROM shelf ORDER BY \"Id\""));
+    }
+    static QList<QStringList> ids(int from, int to, int without = 0) {
+        QList<QStringList> rows;
+        for (int i = from; i <= to; ++i)
+            if (i != without)
+                rows << QStringList{QString::number(i)};
+        return rows;
+    }
+    QList<QStringList> shelfRows() {
+        return serverRows(pg.connection,
+                          QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", "
+                                         "\"Note\" FROM shelf ORDER BY \"Id\""));
+    }
+    static QList<QStringList> teaSource(const QString &file, int without = 0) {
+        return sqliteRows(file, QStringLiteral("SELECT Id, Name, Stock, Origin, Note FROM Tea "
+                                               "WHERE Id <> %1 ORDER BY Id")
+                                    .arg(without));
+    }
+};
+
+TEST_F(RecordCopyToPostgres, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
+    RecordCopyUser u(teaStatements(3000));
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *source = startCopy(u);
+    ASSERT_TRUE(source);
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("check"), Qt::CaseInsensitive))
+        << refused.text.toStdString();
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    // The records before the refused one are in, none after it, and the
+    // bar stands on them.
+    EXPECT_EQ(shelfIds(), ids(1, 699));
+    EXPECT_EQ(u.progress()->value(), 699);
+    // The source window shows the refused record.
+    forms::FlexGrid *grid = tablewindowtest::gridOf(source);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->TextMatrix(grid->Row(), grid->FixedCols()), QStringLiteral("700"));
+    u.grab("recordcopy_postgres_badrecord");
+
+    u.skipTheBadRecordAndCommit();
+    EXPECT_EQ(shelfRows(), teaSource(u.file, 700));
+}
+
+TEST_F(RecordCopyToPostgres, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore) {
+    RecordCopyUser u(teaStatements(3000));
+    ASSERT_TRUE(u.window);
+    startCopy(u);
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+    const int pressedAt = u.progress()->value();
+    u.pressButton("optPause");
+    ASSERT_TRUE(u.waitForState(frmExport::Paused));
+    const int passed = u.progress()->value();
+    EXPECT_EQ(passed, pressedAt + 201);
+    ASSERT_LT(passed, 699) << "paused after the refused record";
+    EXPECT_EQ(shelfIds(), ids(1, passed));
+
+    u.user.answerMessage(forms::vbOK);
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_EQ(shelfIds(), ids(1, 699));
+    u.skipTheBadRecordAndCommit();
+    EXPECT_EQ(shelfRows(), teaSource(u.file, 700));
+}
+
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     enginetest::EngineConnection maria{enginetest::engines[2]};
     if (!maria.open())
