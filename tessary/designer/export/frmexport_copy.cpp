@@ -263,8 +263,16 @@ bool frmExportPrivate::sendHeld(bool batching) {
         if (beside) {
             Attempt tried;
             m_sender.start([this, &held, &tried] { addStep(held, 0, held.rows, tried.done); });
-            readStep(next, BatchRecords);
-            tried.error = m_sender.wait();
+            {
+                // Whatever happens while reading, the job is over before
+                // what it uses goes.
+                struct WaitAfter {
+                    BackgroundJob &job;
+                    ~WaitAfter() { job.wait(); }
+                } waitAfter{m_sender};
+                readStep(next, BatchRecords);
+                tried.error = m_sender.wait();
+            }
             attempt = tried;
         }
         const bool sent = sendStep(held, held.rows, attempt);
