@@ -50,7 +50,7 @@
 namespace {
 
 using bench::msSince;
-using bench::threadCpuMs;
+using bench::processCpuMs;
 
 struct Figure {
     double wallMs = 0;
@@ -60,9 +60,10 @@ struct Figure {
 template <class F> Figure measure(F &&work) {
     QElapsedTimer t;
     t.start();
-    const double cpu = threadCpuMs();
+    // Every thread's: the copy to a server reads and sends on two.
+    const double cpu = processCpuMs();
     work();
-    return {msSince(t), threadCpuMs() - cpu};
+    return {msSince(t), processCpuMs() - cpu};
 }
 
 const char *tableSql = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, amount "
@@ -221,10 +222,15 @@ public:
 };
 
 void print(const char *what, const Figure &ours, const Figure &theirs, const char *baseline) {
-    std::printf("%-34s %10.0fms %10.0fms %7.2f   cpu %8.0fms / %8.0fms %7.2f   (%s; goal: at "
+    // A baseline run by another process (psql) has no CPU time of its own
+    // here: its ratio would mean nothing.
+    const QByteArray cpuRatio = theirs.cpuMs >= 1
+                                    ? QByteArray::number(ours.cpuMs / theirs.cpuMs, 'f', 2)
+                                    : QByteArrayLiteral("-");
+    std::printf("%-34s %10.0fms %10.0fms %7.2f   cpu %8.0fms / %8.0fms %7s   (%s; goal: at "
                 "most 3)\n",
                 what, ours.wallMs, theirs.wallMs, ours.wallMs / theirs.wallMs, ours.cpuMs,
-                theirs.cpuMs, ours.cpuMs / std::max(1.0, theirs.cpuMs), baseline);
+                theirs.cpuMs, cpuRatio.constData(), baseline);
 }
 
 // psql's connection to the server of the tests: the parts of the driver

@@ -35,6 +35,13 @@ inline double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The same for every thread of the process.
+inline double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // The median of one figure of the runs.
 template <class Run, class F> double median(const std::vector<Run> &runs, F figure) {
     std::vector<double> values;
