@@ -2,8 +2,9 @@
 // the engines' own bulk copies of the same rows in the same run.
 //
 //   bench_recordcopy [rows] [--no-server]   (1000000 rows by default)
+//   BENCH_PERF_CTL=<fifo> (and BENCH_PERF_ACK): perf samples the copies alone
 //
-// Prints, each with the thread CPU time of this process beside the wall time:
+// Prints, each with the CPU time of this process beside the wall time:
 //  - SQLite to SQLite: Table > Export from the source's table window into an
 //    existing table of a second file (Start, the designer's OK, Commit),
 //    beside sqlite3's INSERT INTO ... SELECT over ATTACH of the same files;
@@ -187,6 +188,7 @@ public:
             std::exit(1);
         tree->SelectNode(vb::Variant(destinationKey));
         auto *start = copy->findChild<QPushButton *>(QStringLiteral("optStart"));
+        bench::perfControl("enable");
         const Figure f = measure([&] {
             start->click();
             tessary::frmStruct *designer = nullptr;
@@ -209,6 +211,7 @@ public:
             answers.answerMessage(forms::vbYes);
             start->click(); // Commit
         });
+        bench::perfControl("disable");
         QCoreApplication::processEvents();
         return f;
     }

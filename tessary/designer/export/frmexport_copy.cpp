@@ -34,8 +34,8 @@ namespace {
 
 // The records between two looks at the buttons, the progress and the caption.
 constexpr int StepRecords = 201;
-// The records read, and sent in one statement, at a time where a server
-// takes them while the next ones are read.
+// The records read, and sent in one statement, at a time where the
+// destination takes them while the next ones are read.
 constexpr int BatchRecords = 10 * StepRecords;
 // The source window shows the record being copied at most this often.
 constexpr qint64 FollowMilliseconds = 100;
@@ -50,6 +50,21 @@ QWidget *mainWindow() {
 }
 
 } // namespace
+
+void CopyStep::truncate(std::size_t count) {
+    if (count >= rows)
+        return;
+    rows = count;
+    bookmarks.resize(count);
+    records.resize(std::min(records.size(), count));
+    values.resize(std::min(values.size(), count));
+    if (stored.rows() > count)
+        stored.resize(count);
+    if (storedValues.rows() > count)
+        storedValues.resize(count);
+    // The record that could not be read lies beyond those kept.
+    unreadable.reset();
+}
 
 void frmExport::StartExport(const QString &tableName) {
     const QPointer<frmStruct> designer = d->mDesigner;
@@ -215,11 +230,11 @@ void frmExportPrivate::runStep() {
 }
 
 bool frmExportPrivate::ExportRecords() {
-    // Where a server takes the records while the next ones are read, they
-    // are read and sent several steps at a time, one statement for many
-    // records. The steps themselves stay as they are: the records of a
-    // step are only held until later, never sent before the step is
-    // reached, so that a pause or a stop finds the same records copied.
+    // Where the destination takes the records while the next ones are read
+    // (another connection than the source's), they are read and sent
+    // several steps at a time, one statement for many records. The steps themselves stay as they
+    // are: the records of a step are only held until later, never sent before the step is reached,
+    // so that a pause or a stop finds the same records copied.
     const bool batching =
         (m_state == frmExport::Running || m_state == frmExport::Resumed) && readsBeside();
     CopyStep *held = &m_steps[m_current];
@@ -240,11 +255,11 @@ bool frmExportPrivate::ExportRecords() {
     if (m_reached < held->rows) {
         vb::resumeNext([&] { mrsSource->setBookmark(held->bookmarks[m_reached]); });
         vb::Err().Clear();
-        held->unreadable.reset();
+        held->truncate(m_reached);
     }
     held->pending = false;
-    const std::size_t count = std::exchange(m_reached, 0);
-    const bool sent = sendStep(*held, count);
+    m_reached = 0;
+    const bool sent = sendStep(*held);
     held->clear();
     return sent;
 }
@@ -262,7 +277,7 @@ bool frmExportPrivate::sendHeld(bool batching) {
         std::optional<Attempt> attempt;
         if (beside) {
             Attempt tried;
-            m_sender.start([this, &held, &tried] { addStep(held, 0, held.rows, tried.done); });
+            m_sender.start([this, &held, &tried] { addStep(held, 0, tried.done); });
             {
                 // Whatever happens while reading, the job is over before
                 // what it uses goes.
@@ -275,7 +290,7 @@ bool frmExportPrivate::sendHeld(bool batching) {
             }
             attempt = tried;
         }
-        const bool sent = sendStep(held, held.rows, attempt);
+        const bool sent = sendStep(held, attempt);
         held.clear();
         if (!sent) {
             // The copy waits on a bad record, the source standing on it:
@@ -292,11 +307,8 @@ bool frmExportPrivate::sendHeld(bool batching) {
 }
 
 bool frmExportPrivate::readsBeside() const {
-    // A server takes records while this process reads the next ones; a file
-    // database's engine runs in this process, where both would only take
-    // turns on the same caches.
-    return mrsSource->activeConnection() != mcnDest &&
-           mcnDest->Provider().startsWith(QLatin1String("MSDASQL"));
+    // One connection serves one thread at a time.
+    return mrsSource->activeConnection() != mcnDest;
 }
 
 void frmExportPrivate::readStep(CopyStep &step, int records) {
@@ -343,21 +355,18 @@ void frmExportPrivate::readStep(CopyStep &step, int records) {
     }
 }
 
-void frmExportPrivate::addStep(const CopyStep &step, std::size_t first, std::size_t count,
-                               std::size_t &done) {
+void frmExportPrivate::addStep(const CopyStep &step, std::size_t first, std::size_t &done) {
     if (m_takesStored) {
-        // Whole steps only: records are held, and so cut short, only where
-        // they are sent as Variants (to a server).
         mrsDest->add(step.asRead ? step.stored : step.storedValues, first, done);
         return;
     }
     const std::span<const ado::Row> all(step.asRead ? step.records : step.values);
-    mrsDest->add(all.subspan(first, count - first), done);
+    mrsDest->add(all.subspan(first), done);
 }
 
-bool frmExportPrivate::sendStep(CopyStep &step, std::size_t count, std::optional<Attempt> attempt) {
+bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) {
     std::size_t first = 0;
-    while (first < count) {
+    while (first < step.rows) {
         std::size_t done = 0;
         if (attempt) {
             done = attempt->done;
@@ -372,7 +381,7 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::size_t count, std::optional
             }
         } else {
             try {
-                addStep(step, first, count, done);
+                addStep(step, first, done);
                 break;
             } catch (...) {
                 vb::takeCurrentException();
@@ -383,7 +392,7 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::size_t count, std::optional
             return false;
         first = refused + 1; // all bad records are skipped
     }
-    if (step.unreadable && count == step.rows) {
+    if (step.unreadable) {
         // The source cannot be read here: the record is a bad one, which
         // skipping all bad records passes by.
         vb::Err().set(*step.unreadable);

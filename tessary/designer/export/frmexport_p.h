@@ -51,6 +51,8 @@ struct CopyStep {
         rows = 0;
         unreadable.reset();
     }
+    // Keeps the first count records only.
+    void truncate(std::size_t count);
 };
 
 class frmExportPrivate {
@@ -91,18 +93,18 @@ public:
     bool sendHeld(bool batching);
     // Reads up to records records from the source into step.
     void readStep(CopyStep &step, int records);
-    // Adds the step's records [first, count); done: the records added.
-    void addStep(const CopyStep &step, std::size_t first, std::size_t count, std::size_t &done);
+    // Adds the step's records from first on; done: the records added.
+    void addStep(const CopyStep &step, std::size_t first, std::size_t &done);
     // What adding a step's first records gave, when that ran beside reading.
     struct Attempt {
         std::size_t done = 0;
         std::exception_ptr error;
     };
-    // Sends the step's first count records (attempt: how the first try
-    // went, when it has been made), each refused one counted and passed or
-    // waited on, then handles a record that could not be read after all of
-    // them; false when the copy waits.
-    bool sendStep(CopyStep &step, std::size_t count, std::optional<Attempt> attempt = std::nullopt);
+    // Sends the step's records (attempt: how the first try went, when it
+    // has been made), each refused one counted and passed or waited on, then
+    // handles a record that could not be read after them; false when the
+    // copy waits.
+    bool sendStep(CopyStep &step, std::optional<Attempt> attempt = std::nullopt);
     // Whether the source is read on a connection of its own, so that the
     // destination can take records while the source is read.
     bool readsBeside() const;

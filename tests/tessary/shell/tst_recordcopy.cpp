@@ -4,11 +4,14 @@
 // rows then read with the engine's own tools and compared with the source.
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/struct/frmstruct.h"
+#include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/exportstate.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -516,6 +519,21 @@ TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
 }
 
+// The rows of a query on a connection of the program, each field as text
+// (NULL as empty).
+QList<QStringList> connectionRows(const ado::ConnectionPtr &c, const QString &sql) {
+    QList<QStringList> rows;
+    for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+        QStringList row;
+        for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i) {
+            const vb::Variant v = rs->Fields()->Item(i)->Value();
+            row << (v.isNull() ? QString() : vb::CStr(v));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 // Between engines: a SQLite table into a new PostgreSQL table, and a
 // PostgreSQL table into an existing MariaDB table.
 class RecordCopyServers : public testing::Test {
@@ -523,18 +541,6 @@ protected:
     void SetUp() override {
         if (!pg.open())
             GTEST_SKIP() << "no PostgreSQL; run under scripts/servers.sh";
-    }
-    static QList<QStringList> serverRows(const ado::ConnectionPtr &c, const QString &sql) {
-        QList<QStringList> rows;
-        for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-            QStringList row;
-            for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i) {
-                const vb::Variant v = rs->Fields()->Item(i)->Value();
-                row << (v.isNull() ? QString() : vb::CStr(v));
-            }
-            rows << row;
-        }
-        return rows;
     }
     enginetest::EngineConnection pg{enginetest::engines[1]};
 };
@@ -556,7 +562,7 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
     ASSERT_TRUE(u.waitForState(frmExport::Transferred));
     u.user.answerMessage(forms::vbNo);
     u.pressButton("optStart");
-    const QList<QStringList> copied = serverRows(
+    const QList<QStringList> copied = connectionRows(
         pg.connection, QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", \"Note\" "
                                       "FROM public.\"Tea \"\"pg\"\".Öl\" ORDER BY \"Id\""));
     const QList<QStringList> expected = sqliteRows(
@@ -565,27 +571,46 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
     EXPECT_EQ(copied, expected);
 }
 
-// To a server, the records are read and sent many steps at a time; the
-// steps the user sees stay as they are. The copy waits on a record refused
-// in a later step with exactly the records before it in the destination,
-// and a pause finds exactly the records of the steps passed copied.
-class RecordCopyToPostgres : public RecordCopyServers {
+// Into another connection than the source's, the records are read and
+// sent many steps at a time, the destination taking them while the next
+// are read; the steps the user sees stay as they are. The copy waits on a
+// record refused in a later step with exactly the records before it in the
+// destination, and a pause finds exactly the records of the steps passed
+// copied: as Variants to a server, as stored values to another SQLite file.
+struct BatchDestination {
+    const char *name;
+    bool server;
+};
+
+class RecordCopyInBatches : public testing::TestWithParam<BatchDestination> {
 protected:
+    const QString shelfColumns = QStringLiteral(
+        "(\"Id\" INTEGER PRIMARY KEY CHECK (\"Id\" <> 700), \"Name\" VARCHAR(40), \"Price\" "
+        "DOUBLE PRECISION, \"Stock\" INTEGER, \"Origin\" VARCHAR(30), \"Note\" VARCHAR(60))");
+
     void SetUp() override {
-        RecordCopyServers::SetUp();
-        if (IsSkipped())
-            return;
-        pg.connection->Execute(QStringLiteral(
-            "CREATE TABLE shelf (\"Id\" INTEGER PRIMARY KEY CHECK (\"Id\" <> 700), \"Name\" "
-            "VARCHAR(40), \"Price\" DOUBLE PRECISION, \"Stock\" INTEGER, \"Origin\" "
-            "VARCHAR(30), \"Note\" VARCHAR(60))"));
+        if (GetParam().server && !pg.open())
+            GTEST_SKIP() << "no PostgreSQL; run under scripts/servers.sh";
     }
-    // Table > Export of the SQLite table Tea, into the existing shelf.
+    // Table > Export of the SQLite table Tea, into the existing shelf of the
+    // second connection.
     tessary::frmTab *startCopy(RecordCopyUser &u) {
-        tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
-        const QString tables =
-            tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(), QStringLiteral("public"),
-                                    QStringLiteral("Tables")});
+        QString tables;
+        if (GetParam().server) {
+            pg.connection->Execute(QStringLiteral("CREATE TABLE shelf ") + shelfColumns);
+            tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+            tables = tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(),
+                                             QStringLiteral("public"), QStringLiteral("Tables")});
+        } else {
+            const QString file = QFileInfo(u.file).dir().filePath(QStringLiteral("shelf.sqlite"));
+            sqlite3 *db = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &db);
+            sqlite3_exec(db, (QStringLiteral("CREATE TABLE shelf ") + shelfColumns).toUtf8(),
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            u.window->OpenJet(file, 0);
+            tables = tablewindowtest::keyOf({QStringLiteral("Z2"), QStringLiteral("Tables")});
+        }
         tessary::frmTab *source = u.exportFrom(u.table(QStringLiteral("Tea")));
         tessary::gTree()->SelectNode(vb::Variant(tables));
         u.click(tablewindowtest::keyOf({tables, QStringLiteral("shelf")}));
@@ -595,8 +620,8 @@ protected:
     }
     // The ids in the destination, as the copy's own transaction sees them.
     QList<QStringList> shelfIds() {
-        return serverRows(pg.connection,
-                          QStringLiteral("SELECT \"Id\" FROM shelf ORDER BY \"Id\""));
+        return connectionRows(tessary::gTree()->Connection(2).AdoConnection(),
+                              QStringLiteral("SELECT \"Id\" FROM shelf ORDER BY \"Id\""));
     }
     static QList<QStringList> ids(int from, int to, int without = 0) {
         QList<QStringList> rows;
@@ -606,18 +631,20 @@ protected:
         return rows;
     }
     QList<QStringList> shelfRows() {
-        return serverRows(pg.connection,
-                          QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", "
-                                         "\"Note\" FROM shelf ORDER BY \"Id\""));
+        return connectionRows(
+            tessary::gTree()->Connection(2).AdoConnection(),
+            QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", \"Note\" FROM "
+                           "shelf ORDER BY \"Id\""));
     }
     static QList<QStringList> teaSource(const QString &file, int without = 0) {
         return sqliteRows(file, QStringLiteral("SELECT Id, Name, Stock, Origin, Note FROM Tea "
                                                "WHERE Id <> %1 ORDER BY Id")
                                     .arg(without));
     }
+    enginetest::EngineConnection pg{enginetest::engines[1]};
 };
 
-TEST_F(RecordCopyToPostgres, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
+TEST_P(RecordCopyInBatches, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
     RecordCopyUser u(teaStatements(3000));
     ASSERT_TRUE(u.window);
     tessary::frmTab *source = startCopy(u);
@@ -637,13 +664,15 @@ TEST_F(RecordCopyToPostgres, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
     forms::FlexGrid *grid = tablewindowtest::gridOf(source);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->TextMatrix(grid->Row(), grid->FixedCols()), QStringLiteral("700"));
-    u.grab("recordcopy_postgres_badrecord");
+    u.grab((QStringLiteral("recordcopy_batches_badrecord_") + QLatin1String(GetParam().name))
+               .toUtf8()
+               .constData());
 
     u.skipTheBadRecordAndCommit();
     EXPECT_EQ(shelfRows(), teaSource(u.file, 700));
 }
 
-TEST_F(RecordCopyToPostgres, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore) {
+TEST_P(RecordCopyInBatches, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore) {
     RecordCopyUser u(teaStatements(3000));
     ASSERT_TRUE(u.window);
     startCopy(u);
@@ -664,6 +693,11 @@ TEST_F(RecordCopyToPostgres, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMor
     u.skipTheBadRecordAndCommit();
     EXPECT_EQ(shelfRows(), teaSource(u.file, 700));
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, RecordCopyInBatches,
+                         testing::Values(BatchDestination{"AnotherSqliteFile", false},
+                                         BatchDestination{"PostgreSQL", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     enginetest::EngineConnection maria{enginetest::engines[2]};
@@ -699,11 +733,11 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
     u.skipTheBadRecordAndCommit();
-    const QList<QStringList> copied = serverRows(
+    const QList<QStringList> copied = connectionRows(
         maria.connection, QStringLiteral("SELECT id, name, origin FROM shelf ORDER BY id"));
-    QList<QStringList> expected =
-        serverRows(pg.connection,
-                   QStringLiteral("SELECT id, name, origin FROM tea WHERE id <> 5 ORDER BY id"));
+    QList<QStringList> expected = connectionRows(
+        pg.connection,
+        QStringLiteral("SELECT id, name, origin FROM tea WHERE id <> 5 ORDER BY id"));
     EXPECT_EQ(copied.size(), 39);
     EXPECT_EQ(copied, expected);
 }
