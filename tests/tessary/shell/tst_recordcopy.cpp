@@ -132,6 +132,17 @@ public:
         pressButton("optStart");
         acceptDesigner();
     }
+    // The designer's OK; the copy then waits on a record that a CHECK
+    // constraint of the destination refuses.
+    void acceptAndWaitOnACheckRefusal() {
+        MessageBoxSeen refused;
+        user.answerMessage(forms::vbOK, readMessageBox(refused));
+        acceptDesigner();
+        ASSERT_TRUE(waitForState(frmExport::PausedOnBadRecord));
+        EXPECT_TRUE(refused.text.contains(QStringLiteral("check"), Qt::CaseInsensitive))
+            << refused.text.toStdString();
+        EXPECT_EQ(status(), QStringLiteral("1 bad record during export"));
+    }
     bool waitForState(int state, int ms = 30000) {
         return QTest::qWaitFor([&] { return copyWindow() && copyWindow()->state() == state; }, ms);
     }
@@ -336,13 +347,7 @@ TEST(RecordCopy, ARefusedRecordInTheMiddleOfAStepIsTheOneTheCopyStopsAtAndShows)
     ASSERT_TRUE(source);
     u.click(u.table(QStringLiteral("Shelf")));
     u.pressButton("optStart");
-    MessageBoxSeen refused;
-    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
-    EXPECT_TRUE(refused.text.contains(QStringLiteral("CHECK"), Qt::CaseInsensitive))
-        << refused.text.toStdString();
-    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    ASSERT_NO_FATAL_FAILURE(u.acceptAndWaitOnACheckRefusal());
     // The first step of 201 records is done; the source window shows the
     // refused record.
     EXPECT_EQ(u.progress()->value(), 201);
@@ -649,13 +654,7 @@ TEST_P(RecordCopyInBatches, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
     ASSERT_TRUE(u.window);
     tessary::frmTab *source = startCopy(u);
     ASSERT_TRUE(source);
-    MessageBoxSeen refused;
-    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
-    EXPECT_TRUE(refused.text.contains(QStringLiteral("check"), Qt::CaseInsensitive))
-        << refused.text.toStdString();
-    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    ASSERT_NO_FATAL_FAILURE(u.acceptAndWaitOnACheckRefusal());
     // The records before the refused one are in, none after it, and the
     // bar stands on them.
     EXPECT_EQ(shelfIds(), ids(1, 699));
