@@ -1,6 +1,9 @@
 // The copy itself: reading the designer's mapping, and the record loop in
 // steps of 201 records between which the program stays responsive, so
-// that Pause and Stop take effect at the next step.
+// that Pause and Stop take effect at the next step. Into another
+// connection than the source's, records are read and sent ten steps at a
+// time, on a thread of their own while the next ones are read; never
+// sent before their step is reached.
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/export/frmexport_p.h"
 
@@ -22,7 +25,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <optional>
 
 #include <cmath>
 #include <optional>

@@ -30,8 +30,9 @@ namespace tessary {
 class frmStruct;
 class frmTab;
 
-// One step's records as read from the source, with the values the
-// destination's columns take from them, until they are sent.
+// Records read together from the source (a step, or a batch of steps),
+// with the values the destination's columns take from them, until they are
+// sent.
 struct CopyStep {
     std::vector<ado::Row> records;
     std::vector<vb::Variant> bookmarks;
