@@ -139,7 +139,7 @@ public:
         user.answerMessage(forms::vbOK, readMessageBox(refused));
         acceptDesigner();
         ASSERT_TRUE(waitForState(frmExport::PausedOnBadRecord));
-        EXPECT_TRUE(refused.text.contains(QStringLiteral("check"), Qt::CaseInsensitive))
+        EXPECT_TRUE(refused.text.contains(QStringLiteral("constraint"), Qt::CaseInsensitive))
             << refused.text.toStdString();
         EXPECT_EQ(status(), QStringLiteral("1 bad record during export"));
     }
@@ -581,37 +581,54 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
 // are read; the steps the user sees stay as they are. The copy waits on a
 // record refused in a later step with exactly the records before it in the
 // destination, and a pause finds exactly the records of the steps passed
-// copied: as Variants to a server, as stored values to another SQLite file.
+// copied: as stored values to another SQLite file, as Variants to a server
+// (PostgreSQL's bulk statement, MariaDB's rows of values under a savepoint).
 struct BatchDestination {
     const char *name;
-    bool server;
+    int engine; // of enginetest::engines; -1: another SQLite file
+    char quote; // of the engine's names
 };
 
 class RecordCopyInBatches : public testing::TestWithParam<BatchDestination> {
 protected:
-    const QString shelfColumns = QStringLiteral(
-        "(\"Id\" INTEGER PRIMARY KEY CHECK (\"Id\" <> 700), \"Name\" VARCHAR(40), \"Price\" "
-        "DOUBLE PRECISION, \"Stock\" INTEGER, \"Origin\" VARCHAR(30), \"Note\" VARCHAR(60))");
+    // A name in the destination engine's quotes.
+    QString q(const char *name) const {
+        const QChar quote = QLatin1Char(GetParam().quote);
+        return quote + QLatin1String(name) + quote;
+    }
+    QString shelfTable() const {
+        return QStringLiteral("CREATE TABLE shelf (%1 INTEGER PRIMARY KEY CHECK (%1 <> 700), %2 "
+                              "VARCHAR(40), %3 DOUBLE PRECISION, %4 INTEGER, %5 VARCHAR(30), %6 "
+                              "VARCHAR(60))")
+            .arg(q("Id"), q("Name"), q("Price"), q("Stock"), q("Origin"), q("Note"));
+    }
 
     void SetUp() override {
-        if (GetParam().server && !pg.open())
-            GTEST_SKIP() << "no PostgreSQL; run under scripts/servers.sh";
+        if (GetParam().engine < 0)
+            return;
+        server =
+            std::make_unique<enginetest::EngineConnection>(enginetest::engines[GetParam().engine]);
+        if (!server->open())
+            GTEST_SKIP() << "no " << GetParam().name << "; run under scripts/servers.sh";
     }
     // Table > Export of the SQLite table Tea, into the existing shelf of the
     // second connection.
     tessary::frmTab *startCopy(RecordCopyUser &u) {
         QString tables;
-        if (GetParam().server) {
-            pg.connection->Execute(QStringLiteral("CREATE TABLE shelf ") + shelfColumns);
-            tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
-            tables = tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(),
-                                             QStringLiteral("public"), QStringLiteral("Tables")});
+        if (server) {
+            server->connection->Execute(shelfTable());
+            tessary::MakeTree(QString(), QString(), QStringLiteral("server"), server->connection);
+            tables =
+                GetParam().quote == '`'
+                    ? tablewindowtest::keyOf(
+                          {QStringLiteral("Z2"), server->database(), QStringLiteral("Tables")})
+                    : tablewindowtest::keyOf({QStringLiteral("Z2"), server->database(),
+                                              QStringLiteral("public"), QStringLiteral("Tables")});
         } else {
             const QString file = QFileInfo(u.file).dir().filePath(QStringLiteral("shelf.sqlite"));
             sqlite3 *db = nullptr;
             sqlite3_open(file.toUtf8().constData(), &db);
-            sqlite3_exec(db, (QStringLiteral("CREATE TABLE shelf ") + shelfColumns).toUtf8(),
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(db, shelfTable().toUtf8(), nullptr, nullptr, nullptr);
             sqlite3_close(db);
             u.window->OpenJet(file, 0);
             tables = tablewindowtest::keyOf({QStringLiteral("Z2"), QStringLiteral("Tables")});
@@ -626,7 +643,7 @@ protected:
     // The ids in the destination, as the copy's own transaction sees them.
     QList<QStringList> shelfIds() {
         return connectionRows(tessary::gTree()->Connection(2).AdoConnection(),
-                              QStringLiteral("SELECT \"Id\" FROM shelf ORDER BY \"Id\""));
+                              QStringLiteral("SELECT %1 FROM shelf ORDER BY %1").arg(q("Id")));
     }
     static QList<QStringList> ids(int from, int to, int without = 0) {
         QList<QStringList> rows;
@@ -636,17 +653,16 @@ protected:
         return rows;
     }
     QList<QStringList> shelfRows() {
-        return connectionRows(
-            tessary::gTree()->Connection(2).AdoConnection(),
-            QStringLiteral("SELECT \"Id\", \"Name\", \"Stock\", \"Origin\", \"Note\" FROM "
-                           "shelf ORDER BY \"Id\""));
+        return connectionRows(tessary::gTree()->Connection(2).AdoConnection(),
+                              QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM shelf ORDER BY %1")
+                                  .arg(q("Id"), q("Name"), q("Stock"), q("Origin"), q("Note")));
     }
     static QList<QStringList> teaSource(const QString &file, int without = 0) {
         return sqliteRows(file, QStringLiteral("SELECT Id, Name, Stock, Origin, Note FROM Tea "
                                                "WHERE Id <> %1 ORDER BY Id")
                                     .arg(without));
     }
-    enginetest::EngineConnection pg{enginetest::engines[1]};
+    std::unique_ptr<enginetest::EngineConnection> server;
 };
 
 TEST_P(RecordCopyInBatches, ARecordRefusedInALaterStepIsTheOneTheCopyWaitsOn) {
@@ -694,8 +710,9 @@ TEST_P(RecordCopyInBatches, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, RecordCopyInBatches,
-                         testing::Values(BatchDestination{"AnotherSqliteFile", false},
-                                         BatchDestination{"PostgreSQL", true}),
+                         testing::Values(BatchDestination{"AnotherSqliteFile", -1, '"'},
+                                         BatchDestination{"PostgreSQL", 1, '"'},
+                                         BatchDestination{"MariaDB", 2, '`'}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
