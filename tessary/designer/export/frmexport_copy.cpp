@@ -232,13 +232,15 @@ void frmExportPrivate::runStep() {
 }
 
 bool frmExportPrivate::ExportRecords() {
-    // Where the destination takes the records while the next ones are read
-    // (another connection than the source's), they are read and sent
-    // several steps at a time, one statement for many records. The steps themselves stay as they
-    // are: the records of a step are only held until later, never sent before the step is reached,
-    // so that a pause or a stop finds the same records copied.
-    const bool batching =
-        (m_state == frmExport::Running || m_state == frmExport::Resumed) && readsBeside();
+    // Into another connection than the source's, the destination takes the
+    // records while the next ones are read: they are read and sent several
+    // steps at a time, one statement for many records. (One connection
+    // serves one thread at a time: within one, they go a step at a time.)
+    // The steps themselves stay as they are: the records of a step are only
+    // held until later, never sent before the step is reached, so that a
+    // pause or a stop finds the same records copied.
+    const bool batching = (m_state == frmExport::Running || m_state == frmExport::Resumed) &&
+                          mrsSource->activeConnection() != mcnDest;
     CopyStep *held = &m_steps[m_current];
     if (!held->pending || m_reached == held->rows) {
         if (!sendHeld(batching))
@@ -306,11 +308,6 @@ bool frmExportPrivate::sendHeld(bool batching) {
     if (!beside)
         readStep(m_steps[m_current], batching ? BatchRecords : StepRecords);
     return true;
-}
-
-bool frmExportPrivate::readsBeside() const {
-    // One connection serves one thread at a time.
-    return mrsSource->activeConnection() != mcnDest;
 }
 
 void frmExportPrivate::readStep(CopyStep &step, int records) {

@@ -106,9 +106,6 @@ public:
     // handles a record that could not be read after them; false when the
     // copy waits.
     bool sendStep(CopyStep &step, std::optional<Attempt> attempt = std::nullopt);
-    // Whether the source is read on a connection of its own, so that the
-    // destination can take records while the source is read.
-    bool readsBeside() const;
     // A record failed (the refused one at that bookmark; Empty when the
     // source could not be read): counted, and unless all bad records are
     // skipped (then true) the copy waits on it with the error shown.

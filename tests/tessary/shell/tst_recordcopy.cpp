@@ -586,14 +586,16 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
 struct BatchDestination {
     const char *name;
     int engine; // of enginetest::engines; -1: another SQLite file
-    char quote; // of the engine's names
 };
 
 class RecordCopyInBatches : public testing::TestWithParam<BatchDestination> {
 protected:
+    // MariaDB: databases hold the tables, with no schemas, and names are
+    // quoted with backticks.
+    bool mariaDb() const { return GetParam().engine == 2; }
     // A name in the destination engine's quotes.
     QString q(const char *name) const {
-        const QChar quote = QLatin1Char(GetParam().quote);
+        const QChar quote = mariaDb() ? u'`' : u'"';
         return quote + QLatin1String(name) + quote;
     }
     QString shelfTable() const {
@@ -619,7 +621,7 @@ protected:
             server->connection->Execute(shelfTable());
             tessary::MakeTree(QString(), QString(), QStringLiteral("server"), server->connection);
             tables =
-                GetParam().quote == '`'
+                mariaDb()
                     ? tablewindowtest::keyOf(
                           {QStringLiteral("Z2"), server->database(), QStringLiteral("Tables")})
                     : tablewindowtest::keyOf({QStringLiteral("Z2"), server->database(),
@@ -710,9 +712,9 @@ TEST_P(RecordCopyInBatches, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, RecordCopyInBatches,
-                         testing::Values(BatchDestination{"AnotherSqliteFile", -1, '"'},
-                                         BatchDestination{"PostgreSQL", 1, '"'},
-                                         BatchDestination{"MariaDB", 2, '`'}),
+                         testing::Values(BatchDestination{"AnotherSqliteFile", -1},
+                                         BatchDestination{"PostgreSQL", 1},
+                                         BatchDestination{"MariaDB", 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {

@@ -285,15 +285,20 @@ QWidget *shownWindow(const QString &name) {
     return nullptr;
 }
 
+// Table > Design on an object's node; the table designer then shown, or null.
+QWidget *designFromMenu(MainWindowUser &u, const QString &key) {
+    u.select(key);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    return shownWindow(QStringLiteral("frmStruct"));
+}
+
 // Table > Design opens what designs the selected object: the table designer
 // for a table, the command window in design mode for a view.
 TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
-    u.select(u.table(QStringLiteral("Product")));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
-    QApplication::processEvents();
-    QWidget *designer = shownWindow(QStringLiteral("frmStruct"));
+    QWidget *designer = designFromMenu(u, u.table(QStringLiteral("Product")));
     ASSERT_TRUE(designer);
     EXPECT_FALSE(shownWindow(QStringLiteral("frmSqlCommand")));
     // Its window is as large as the designer: the grid shows the table's
@@ -327,10 +332,7 @@ TEST(TableCommands, DesignOpensTheDesignerThatFitsTheObject) {
 TEST(TableCommands, TheDesignersTypeCellShowsItsEntriesWhole) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
-    u.select(u.table(QStringLiteral("Product")));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
-    QApplication::processEvents();
-    QWidget *designer = shownWindow(QStringLiteral("frmStruct"));
+    QWidget *designer = designFromMenu(u, u.table(QStringLiteral("Product")));
     ASSERT_TRUE(designer);
     auto *grid = designer->findChild<forms::FlexGrid *>();
     ASSERT_TRUE(grid);
