@@ -6,6 +6,8 @@
 #include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/err.h"
+#include "tessary/designer/struct/designericon.h"
+#include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/outsidehelpers.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -75,6 +78,26 @@ const MenuItem menuItems[] = {
 };
 
 const char *const variantCaptions[] = {"?", "Auto", "Alter", "Create"};
+
+// A click on the variant strip above the text pops up the Variant menu at
+// the mouse, where the user chooses the clause the text runs with.
+class VariantStripClick : public QObject {
+public:
+    VariantStripClick(QMenu *menu, QObject *parent) : QObject(parent), m_menu(menu) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_menu->popup(mouse->globalPosition().toPoint());
+        return false;
+    }
+
+private:
+    QMenu *m_menu;
+};
 
 } // namespace
 
@@ -152,6 +175,10 @@ void frmSqlCommandPrivate::buildMenus() {
                      [this] { editMenuShown(); });
     QObject::connect(actions.value(QStringLiteral("mnuDOpen")), &QAction::triggered, q,
                      [this] { OpenFile(); });
+    QObject::connect(actions.value(QStringLiteral("mnuDOpenStructure")), &QAction::triggered, q,
+                     [this] { vb::resumeNext([&] { openStructure(); }); });
+    QObject::connect(actions.value(QStringLiteral("mnuDOpenBody")), &QAction::triggered, q,
+                     [this] { vb::resumeNext([&] { openBody(); }); });
     QObject::connect(actions.value(QStringLiteral("mnuDSave")), &QAction::triggered, q,
                      [this] { SaveFile(false); });
     QObject::connect(actions.value(QStringLiteral("mnuDSaveAs")), &QAction::triggered, q,
@@ -179,6 +206,8 @@ void frmSqlCommandPrivate::buildControls() {
     txtVariant->setBackgroundRole(QPalette::Button);
     txtVariant->resize(forms::twipsToPixelsX(1815), txtVariant->sizeHint().height());
     txtVariant->hide();
+    txtVariant->installEventFilter(
+        new VariantStripClick(menus.value(QStringLiteral("mnuDVariant")), q));
 
     txtError = new QPlainTextEdit(client);
     txtError->setObjectName(QStringLiteral("txtError"));
@@ -287,6 +316,7 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
         d->mode = 0;
     } else {
         vb::resumeNext([&] { d->SetVariant(d->variantIndex); });
+        setWindowIcon(DesignerIcon());
         d->mode = 1;
     }
     const bool package = eType == otPackage;
@@ -307,6 +337,10 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
     }
     d->defaultText = frmSqlCommandPrivate::withCrLf(strDefault);
     d->txtSql->setPlainText(d->defaultText);
+    // The caller's text is no file's.
+    d->textFromFile = false;
+    d->fileForm = {};
+    d->fileClause.clear();
     d->txtError->setPlainText(strError);
     d->txtError->setVisible(!strError.isEmpty());
     d->acceptedText.clear();
@@ -401,7 +435,8 @@ void frmSqlCommand::changeEvent(QEvent *event) {
 }
 
 void frmSqlCommandPrivate::activated() {
-    if (mode != 1 || node.isNothing())
+    // The tree shows the node the window works on, in every mode.
+    if (node.isNothing())
         return;
     CTree *tree = gTree();
     if (!tree)
@@ -414,6 +449,20 @@ void frmSqlCommandPrivate::activated() {
         node.Node = current;
         tree->SelectNode(vb::Variant(current->Key()));
     });
+}
+
+void frmSqlCommandPrivate::openStructure() {
+    // The designer shows what the tree has selected: the window's object.
+    activated();
+    DesignTable(false);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmSqlCommandPrivate::openBody() {
+    activated();
+    auto *body = new frmSqlCommand(q->parentWidget());
+    body->setAttribute(Qt::WA_DeleteOnClose);
+    body->PopDesign(otPackageBody, QString());
 }
 
 void frmSqlCommandPrivate::waitWhileVisible() {

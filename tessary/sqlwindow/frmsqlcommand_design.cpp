@@ -69,7 +69,12 @@ void frmSqlCommand::PopDesign(std::int32_t eType, const QString &strSource) {
     d->objectKeywords = design.keywords();
     d->prefixes[2] = design.alterPrefix();
     d->prefixes[3] = design.newPrefix();
-    d->txtVariant->setText(d->prefixes[3] + QStringLiteral("/ ") + d->prefixes[2]);
+    d->dropTerm = design.dropTerm();
+    d->keepTerm = design.keepTerm();
+    // Where the engine replaces an object by dropping it, the strip says so.
+    d->txtVariant->setText(
+        d->prefixes[3] + QStringLiteral("/ ") +
+        (d->dropTerm.isEmpty() ? d->prefixes[2] : QStringLiteral("DROP + ") + d->prefixes[3]));
     d->txtVariant->setCursorPosition(0);
     d->actions.value(QStringLiteral("mnuSAppAlterSequenceTerms"))
         ->setVisible(design.offersAlterSequenceTerms());
@@ -115,8 +120,11 @@ void frmSqlCommandPrivate::DetectObjectName(bool insertSchema) {
     }
     objectName = vb::CStr(parts.at(2));
     schemaName.clear();
+    objectSqlName = connection.DecorateName(objectName);
     vb::resumeNext([&] {
         const QString schemaPart = vb::CStr(parts.at(1));
+        if (!schemaPart.isEmpty())
+            objectSqlName = connection.DecorateName(schemaPart) + u'.' + objectSqlName;
         if (!schemaPart.isEmpty()) {
             // The user's own schema goes without saying.
             if (schemaPart != node.DefaultSchemaName())
@@ -128,11 +136,15 @@ void frmSqlCommandPrivate::DetectObjectName(bool insertSchema) {
         // stays as written.
         if (!insertSchema || objectType == otTrigger)
             return;
+        // The schema selected in the tree; on engines without schemas the
+        // database, when it is not the connection's own.
         const CNode schema = node.Schema();
-        const QString sqlName = schema.isNothing() ? QString() : schema.SqlName();
+        const CNode container = schema.isNothing() ? node.Catalog() : schema;
+        const QString sqlName = container.isNothing() ? QString() : container.SqlName();
         if (sqlName.isEmpty())
             return;
-        schemaName = schema.Caption();
+        schemaName = container.Caption();
+        objectSqlName = sqlName + u'.' + objectSqlName;
         QTextCursor cursor(txtSql->document());
         cursor.setPosition(int(place->afterKeyword));
         cursor.setPosition(int(place->name), QTextCursor::KeepAnchor);

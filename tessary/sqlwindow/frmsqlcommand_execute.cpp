@@ -12,10 +12,12 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "tessary/model/dialect/sqlterm.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/schema/providerkey.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 
 #include <QPlainTextEdit>
 
@@ -63,6 +65,51 @@ QString frmSqlCommandPrivate::executionErrors(const ado::ConnectionPtr &connecti
     return lines.join(QLatin1String("\r\n"));
 }
 
+QString frmSqlCommandPrivate::replaceObject(const ado::ConnectionPtr &con, const QString &text) {
+    // The object the text names now: the user may have renamed it, and the
+    // object of that name is the one replaced.
+    const bool named = vb::resumeNext([&] { DetectObjectName(false); });
+    if (!named) {
+        const QString why = vb::Err().Description();
+        vb::Err().Clear();
+        return why;
+    }
+    const TermParameters names{{QStringLiteral("SqlName"), objectSqlName},
+                               {QStringLiteral("ObjectName"), objectName},
+                               {QStringLiteral("Schema"), schemaName}};
+    QString step;
+    int level = 0;
+    try {
+        // What goes with the object when it is dropped, read before.
+        QStringList kept;
+        if (!keepTerm.isEmpty()) {
+            const ado::RecordsetPtr rs =
+                connection.run(connection.SqlTermStatement(keepTerm, names));
+            for (; rs && !rs->EOF_(); rs->MoveNext())
+                kept << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
+        }
+        // One transaction: a create that fails leaves the object as it was.
+        level = con->BeginTrans();
+        const TermStatement drop = connection.SqlTermStatement(dropTerm, names);
+        con->Execute(drop.sql, drop.values);
+        con->Execute(text);
+        for (const QString &statement : kept) {
+            step =
+                QStringLiteral("Nothing was changed: this, which the old object had, could not be "
+                               "made again after it:\r\n%1\r\n")
+                    .arg(statement);
+            con->Execute(statement);
+        }
+        con->CommitTrans();
+        return QString();
+    } catch (const vb::VbError &e) {
+        if (level > 0)
+            vb::resumeNext([&] { con->RollbackTrans(); });
+        vb::Err().Clear();
+        return step + e.description();
+    }
+}
+
 void frmSqlCommandPrivate::executeDesign() {
     ado::ConnectionPtr con;
     vb::resumeNext([&] { con = connection.AdoConnection(); });
@@ -82,14 +129,19 @@ void frmSqlCommandPrivate::executeDesign() {
     }
     vb::Err().Clear();
     vb::resumeNext([&] { con->Errors()->Clear(); });
-    auto command = std::make_shared<ado::Command>();
-    command->setCommandType(ado::adCmdText);
-    command->setCommandText(text);
-    vb::resumeNext([&] {
-        command->setActiveConnection(con);
-        command->Execute(nullptr, vb::Variant::missing(), -1);
-    });
-    QString errors = executionErrors(con, skipped);
+    QString errors;
+    if (variantIndex == 1 && !newObject && !dropTerm.isEmpty()) {
+        errors = replaceObject(con, text);
+    } else {
+        auto command = std::make_shared<ado::Command>();
+        command->setCommandType(ado::adCmdText);
+        command->setCommandText(text);
+        vb::resumeNext([&] {
+            command->setActiveConnection(con);
+            command->Execute(nullptr, vb::Variant::missing(), -1);
+        });
+        errors = executionErrors(con, skipped);
+    }
     // The text may now name another object than the one loaded.
     vb::resumeNext([&] { DetectObjectName(false); });
     vb::Err().Clear();
@@ -137,6 +189,9 @@ void frmSqlCommandPrivate::executeDesign() {
         // without schemas.
         if (!schema && schemaName.isEmpty())
             schema = node.Schema().isNothing() ? node.Catalog(true) : node.Schema();
+        // Engines without schemas name the database where a schema stands.
+        if (!schema && node.Schema().isNothing())
+            schema = CNode(connection.Node).FindObject(schemaName, otNone);
         if (!schema || schema->isNothing())
             return;
         const QString schemaKey = schema->Node->Key();

@@ -10,6 +10,7 @@
 #include "tessary/model/general/outsidehelpers.h"
 #include "tessary/model/general/texts.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/scripts/scriptfiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextCursor>
 
 namespace tessary {
@@ -51,15 +53,20 @@ QString frmSqlCommandPrivate::LeadingComments() const {
 }
 
 std::int32_t frmSqlCommandPrivate::StartsAfterComments(const QString &text, const QString &words) {
-    return Global::MatchWordsAt(Global::StripSqlComments(text), words);
+    // A line comment ends at a line feed too: a file written with bare line
+    // feeds has no carriage return to end it. The copy keeps the positions.
+    QString copy = text;
+    copy.replace(u'\n', u'\r');
+    return Global::MatchWordsAt(Global::StripSqlComments(copy), words);
 }
 
 QString frmSqlCommandPrivate::CommandTextWithVariant() const {
     const QString comments = LeadingComments();
     const QString text = textOf(txtSql);
     QString clause;
+    // An object the engine replaces by dropping it is created again.
     if (variantIndex == 1)
-        clause = newObject ? prefixes[3] : prefixes[2];
+        clause = newObject || !dropTerm.isEmpty() ? prefixes[3] : prefixes[2];
     return comments + clause + text.mid(comments.size());
 }
 
@@ -107,13 +114,28 @@ QString frmSqlCommandPrivate::DefaultExtension() const {
     return extension;
 }
 
+void frmSqlCommandPrivate::startOpenDialog(forms::FileDialogRequest &request) const {
+    // A design starts at its object's script file, any other window in its
+    // connection's script folder, else at the file it holds.
+    vb::resumeNext([&] {
+        if (objectLinked)
+            request.fileName = node.Table().ScriptFileName();
+        else
+            request.initialDir = connection.ScriptPath();
+    });
+    vb::Err().Clear();
+    if (request.fileName.isEmpty() && request.initialDir.isEmpty() &&
+        QFileInfo(fileName).isAbsolute())
+        request.fileName = fileName;
+}
+
 void frmSqlCommandPrivate::OpenFile() {
     if (dirty && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
                                forms::vbQuestion | forms::vbYesNo,
                                mode == 0 ? callerTitle : q->windowTitle()) != forms::vbYes)
         return;
     forms::FileDialogRequest request;
-    request.fileName = QFileInfo(fileName).isAbsolute() ? fileName : QString();
+    startOpenDialog(request);
     request.filter = scriptFilter;
     request.flags = forms::OFN_FILEMUSTEXIST;
     request.owner = q;
@@ -138,19 +160,30 @@ void frmSqlCommandPrivate::OpenFile() {
         return;
     }
     // UTF-8 when the bytes are that; else the single-byte code page of
-    // older scripts.
-    QString text = ado::text::decodeText(bytes, QString());
+    // older scripts. The form is kept to write the file back as it was.
+    ScriptFiles::ReadText read = ScriptFiles::readText(bytes);
+    QString text = read.text;
     fileName = path;
+    fileForm = read.form;
+    textFromFile = true;
 
-    std::int32_t after = prefixes[3].isEmpty() ? 0 : StartsAfterComments(text, prefixes[3]);
+    // A create clause is cut, to be put back by the Auto variant: as it
+    // stood in the file when the file is saved, by the object's state when
+    // the text runs.
+    fileClause.clear();
+    const std::int32_t after = prefixes[3].isEmpty() ? 0 : StartsAfterComments(text, prefixes[3]);
     if (after > 0) {
         const QString comments = Global::FirstRegExpMatch(text, leadingCommentsPattern);
+        fileClause = text.mid(comments.size(), after - 1 - comments.size());
         text = text.left(comments.size()) + text.mid(after - 1);
     }
     txtSql->setPlainText(text);
-    variantIndex = after > 0 ? 0 : variantIndex;
-    SetVariant(after > 0 ? 1 : 0);
+    // The text is already in the form of its variant: nothing to put in or
+    // take out.
+    variantIndex = after > 0 ? 1 : 0;
+    SetVariant(variantIndex);
     objectLinked = false;
+    actions.value(QStringLiteral("mnuDSave"))->setEnabled(true);
     q->setDirty(false);
 }
 
@@ -178,22 +211,36 @@ bool frmSqlCommandPrivate::SaveFile(bool saveAs) {
         if (!path.contains(QLatin1Char('.')))
             path += QLatin1Char('.') + DefaultExtension();
     }
+    // A text read from a file ends as the file ended; any other gets a line
+    // end after it.
+    QString content = textOf(txtSql);
+    if (!textFromFile)
+        content += QStringLiteral("\r\n");
+    if (variantIndex == 1) {
+        if (fileClause.isEmpty()) {
+            content = prefixes[3] + content;
+        } else {
+            // The clause goes back where the file had it, as it was written.
+            const QString comments = LeadingComments();
+            content = comments + fileClause + content.mid(comments.size());
+        }
+    }
+    // A file keeps its own form: the one there, else the one the text was
+    // read in.
+    const ScriptFiles::TextForm form = ScriptFiles::formOfFile(path, fileForm);
+    const QByteArray bytes = ScriptFiles::bytesOf(content, form);
     Global::CreateFolderPath(path);
-    QString content = textOf(txtSql) + QStringLiteral("\r\n");
-    if (variantIndex == 1)
-        content = prefixes[3] + content;
-    QFile file(path);
-    const QByteArray bytes = content.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         vb::resumeNext([&] {
             vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
         });
         Global::ShowErrorMessage(q->windowTitle());
         return false;
     }
-    file.close();
     fileName = path;
+    fileForm = form;
+    actions.value(QStringLiteral("mnuDSave"))->setEnabled(true);
     if (!objectLinked)
         q->setDirty(false);
     return true;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/com/object.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/variant.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/hostedtextbox.h"
 #include "tessary/model/objects/cnode.h"
+#include "tessary/model/scripts/scriptfiles.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/templateterms.h"
 
@@ -79,7 +81,10 @@ public:
     void executeParameters();
     void executeDesign();
     QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped) const;
+    QString replaceObject(const ado::ConnectionPtr &con, const QString &text);
     void activated();
+    void openStructure();
+    void openBody();
     void updateCaption();
 
     // Object design: reads the object's name and schema from the text into
@@ -100,6 +105,7 @@ public:
     bool SaveFile(bool saveAs);
     QString DefaultExtension() const;
     void OpenFile();
+    void startOpenDialog(forms::FileDialogRequest &request) const;
     void editMenuShown();
 
     frmSqlCommand *q;
@@ -128,12 +134,24 @@ public:
     QString defaultText;
     QString callerTitle;
     QString fileName;
+    // The form of the file the text was read from or last saved to, and
+    // the create clause as the opened file wrote it (cut from the text).
+    ScriptFiles::TextForm fileForm;
+    QString fileClause;
+    bool textFromFile = false;
     bool objectLinked = false;
     bool dirty = false;
     CConnection connection;
     CNode node;
     QString objectName;
     QString schemaName;
+    // The object's name as the text writes it, decorated, with its schema
+    // when the text names one: safe to put into a statement.
+    QString objectSqlName;
+    // Engines that replace an object of this kind by dropping it: the
+    // terms that drop it and read what goes with it (see ObjectDesign).
+    QString dropTerm;
+    QString keepTerm;
     QStringList objectKeywords;
     bool newObject = false;
     // The dialect section (emptied by every Pop), the chosen tables and the

@@ -93,6 +93,10 @@ void ObjectDesign::load() {
     const QString alter = m_connection.SqlTerm(QStringLiteral("SV_DesignAlter") + m_kind);
     if (!alter.isEmpty())
         m_alterPrefix = alter;
+    for (auto [name, term] : {std::pair{QStringLiteral("SV_DesignDrop"), &m_dropTerm},
+                              std::pair{QStringLiteral("SV_DesignKeep"), &m_keepTerm}})
+        if (!m_connection.SqlTerm(name + m_kind).isEmpty())
+            *term = name + m_kind;
     if (m_new) {
         m_text = m_template;
         return;

@@ -38,6 +38,13 @@ public:
     const QString &createPrefix() const { return m_createPrefix; }
     const QString &alterPrefix() const { return m_alterPrefix; }
     const QString &newPrefix() const { return m_newPrefix; }
+    // The dialect's term that drops an existing object of this kind, for
+    // engines that change such an object only by dropping and creating it
+    // again; empty where the alter prefix does it.
+    const QString &dropTerm() const { return m_dropTerm; }
+    // The term that reads the statements of what goes with the object when
+    // it is dropped (a view's triggers), to be run again after the create.
+    const QString &keepTerm() const { return m_keepTerm; }
     // The words after one of which the object's name stands.
     const QStringList &keywords() const { return m_keywords; }
     // The query of the object's state for the status bar, or an empty one.
@@ -76,6 +83,8 @@ private:
     QString m_createPrefix = QStringLiteral("CREATE ");
     QString m_alterPrefix = QStringLiteral("ALTER ");
     QString m_newPrefix = QStringLiteral("CREATE ");
+    QString m_dropTerm;
+    QString m_keepTerm;
     QStringList m_keywords;
     TermStatement m_status;
     bool m_alterSequenceTerms = false;

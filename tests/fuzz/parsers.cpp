@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/formattedinput.h"
 #include "rok2/foundation/optionslist.h"
+#include "tessary/model/scripts/scriptfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -169,6 +170,28 @@ void literal(const QByteArray &input) {
     check(CorvaneUtil::fromLiteral(written) == value, "literal", written);
 }
 
+void scriptFile(const QByteArray &input) {
+    using namespace tessary::ScriptFiles;
+    const ReadText read = readText(input);
+    const QByteArray written = bytesOf(read.text, read.form);
+    // Written again, the bytes stay; the text is the one read, but for line
+    // ends of another kind than the file's first.
+    check(bytesOf(readText(written).text, readText(written).form) == written, "script file");
+    auto lines = [](QString text) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return text.replace(u'\r', u'\n');
+    };
+    check(lines(readText(written).text) == lines(read.text), "script text");
+    const QString &text = read.text;
+    const qsizetype crLf = text.count(QLatin1String("\r\n"));
+    const bool oneKindOfLineEnd =
+        read.form.lineEnd == QLatin1String("\r\n")
+            ? text.count(u'\r') == crLf && text.count(u'\n') == crLf
+            : !text.contains(read.form.lineEnd == QLatin1String("\n") ? u'\r' : u'\n');
+    if (oneKindOfLineEnd)
+        check(written == input, "script bytes");
+}
+
 namespace {
 
 const std::pair<const char *, Parser> parsers[] = {
@@ -185,6 +208,7 @@ const std::pair<const char *, Parser> parsers[] = {
     {"clipboardhtml", clipboardHtml},
     {"clipboardrtf", clipboardRichText},
     {"clipboardtext", clipboardText},
+    {"scriptfile", scriptFile},
 };
 
 } // namespace

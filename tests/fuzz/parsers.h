@@ -25,6 +25,7 @@ void literal(const QByteArray &input);
 void clipboardHtml(const QByteArray &input);
 void clipboardRichText(const QByteArray &input);
 void clipboardText(const QByteArray &input);
+void scriptFile(const QByteArray &input);
 
 // The parser of a target by its name ("format", "criteria", ...), or null.
 Parser parserNamed(const QString &name);

@@ -8,6 +8,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/vb/conversions.h"
 #include "tessary/designer/grd/grd.h"
+#include "tessary/designer/struct/designericon.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/hostedtextbox.h"
@@ -54,6 +55,7 @@ frmStruct::frmStruct(QWidget *parent)
     : QWidget(parent), d(std::make_unique<frmStructPrivate>(this)) {
     setObjectName(QStringLiteral("frmStruct"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(DesignerIcon());
     d->setupUi();
     d->Form_Load();
 }

@@ -5,8 +5,12 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace tessary::ScriptFiles {
 
@@ -99,10 +103,59 @@ bool sameScript(const QString &a, const QString &b) {
     return comparable(a) == comparable(b);
 }
 
+ReadText readText(const QByteArray &bytes) {
+    ReadText read;
+    QByteArray body = bytes;
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (body.startsWith(bom)) {
+        read.form.byteOrderMark = true;
+        body.remove(0, bom.size());
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    read.text = utf8.decode(body);
+    if (utf8.hasError()) {
+        // Not UTF-8: a single-byte text, whose every byte reads back as it was.
+        read.text = QString::fromLatin1(body);
+        read.form.latin1 = true;
+    }
+    const qsizetype lf = read.text.indexOf(u'\n');
+    const qsizetype cr = read.text.indexOf(u'\r');
+    if (cr >= 0 && (lf < 0 || cr < lf))
+        read.form.lineEnd = lf == cr + 1 ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    else if (lf >= 0)
+        read.form.lineEnd = QStringLiteral("\n");
+    read.form.lastLineEnded =
+        read.text.isEmpty() || read.text.endsWith(u'\n') || read.text.endsWith(u'\r');
+    return read;
+}
+
+TextForm formOfFile(const QString &file, const TextForm &otherwise) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return otherwise;
+    return readText(f.readAll()).form;
+}
+
+QByteArray bytesOf(const QString &text, const TextForm &form) {
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(u'\r', u'\n');
+    if (form.lastLineEnded && !lines.isEmpty() && !lines.endsWith(u'\n'))
+        lines += u'\n';
+    if (form.lineEnd != QLatin1String("\n"))
+        lines.replace(QLatin1String("\n"), form.lineEnd);
+    const bool latin1 = form.latin1 && std::all_of(lines.cbegin(), lines.cend(),
+                                                   [](QChar c) { return c.unicode() <= 0xFF; });
+    QByteArray bytes = latin1 ? lines.toLatin1() : lines.toUtf8();
+    if (form.byteOrderMark)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
 bool writeFile(const QString &file, const QString &text) {
+    const QByteArray bytes = bytesOf(text + u'\n', formOfFile(file));
     Global::CreateFolderPath(file);
     QSaveFile out(file);
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
     const QString reason = out.errorString();

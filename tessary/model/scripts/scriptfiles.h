@@ -40,8 +40,33 @@ bool sameScript(const QString &a, const QString &b);
 using ScriptWriter = std::function<bool(const CTable &table, const QString &text)>;
 extern ScriptWriter writeScript;
 
-// Writes text and a line end to file, making its folders first; false
-// (with error 75 raised and caught in Err) when that fails.
+// How a script file holds its text, so that a file read and written again
+// keeps its bytes but for what the user changed: its character set (UTF-8,
+// or the single-byte Latin-1 of older files, which any bytes read back as
+// they were), a byte-order mark, its line end and whether its last line
+// ends. A file made new gets UTF-8 and CR LF, its last line ended.
+struct TextForm {
+    bool latin1 = false;
+    bool byteOrderMark = false;
+    QString lineEnd = QStringLiteral("\r\n");
+    bool lastLineEnded = true;
+};
+
+struct ReadText {
+    QString text; // the line ends as the file has them
+    TextForm form;
+};
+ReadText readText(const QByteArray &bytes);
+// The form of the file there, or the one given when there is no such file.
+TextForm formOfFile(const QString &file, const TextForm &otherwise = {});
+// The bytes of a text in a form: every line break (CR LF, CR or LF) the
+// form's line end, one more at the end when the form's last line ends and
+// the text's does not. Characters Latin-1 has not make the file UTF-8.
+QByteArray bytesOf(const QString &text, const TextForm &form);
+
+// Writes text and a line end, in the form of the file that is there, to
+// file, making its folders first; false (with error 75 raised and caught in
+// Err) when that fails.
 bool writeFile(const QString &file, const QString &text);
 
 } // namespace ScriptFiles

@@ -4,7 +4,8 @@
 // the design run again unchanged. The object's name as the window finds it
 // in a text, read from the window's caption; the Oracle dictionary reading
 // on a recording provider, with the statements it would send.
-#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/sqlwindow/designuser.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include "platform/ado/recordingprovider.h"
 #include "tessary/model/dialect/sqlini.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using designtest::closeDesigns;
+using designtest::designFromTree;
+using designtest::text;
 using tablewindowtest::keyOf;
 using tablewindowtest::MainWindowUser;
 
@@ -30,36 +34,6 @@ namespace {
 
 const QString grabFolder = QStringLiteral(OBJECTDESIGN_GRAB_FOLDER);
 using V = vb::Variant;
-
-// The design window the last command opened.
-frmSqlCommand *shownDesign(QWidget *owner) {
-    frmSqlCommand *shown = nullptr;
-    for (frmSqlCommand *w : owner->findChildren<frmSqlCommand *>())
-        if (w->isVisible())
-            shown = w;
-    return shown;
-}
-
-void closeDesigns(QWidget *owner) {
-    for (frmSqlCommand *w : owner->findChildren<frmSqlCommand *>()) {
-        w->setDirty(false);
-        w->close();
-    }
-    QApplication::processEvents();
-}
-
-// Chooses the node in the tree and clicks Table > Design.
-frmSqlCommand *designFromTree(MainWindowUser &u, const QString &key) {
-    closeDesigns(u.window);
-    u.click(key);
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
-    QApplication::processEvents();
-    return shownDesign(u.window);
-}
-
-QString text(const frmSqlCommand *w) {
-    return w->txtSql()->toPlainText();
-}
 
 // --- The engines here.
 
@@ -370,7 +344,8 @@ protected:
                 "SF_UndecoratedNamePattern=[A-Z_][A-Z0-9_$#]*\n"
                 "SV_ObjectsPro=SELECT NULL, OWNER, OBJECT_NAME, OBJECT_TYPE, OBJECT_TYPE FROM "
                 "ALL_OBJECTS WHERE OWNER = '<?Schema>'\n"
-                "KP_PROCEDURE=ODP\nKP_SEQUENCE=ODP\nKP_SYNONYM=ODP\nKP_TRIGGER=DP\n");
+                "KP_PROCEDURE=ODP\nKP_SEQUENCE=ODP\nKP_SYNONYM=ODP\nKP_TRIGGER=DP\n"
+                "KP_*PACKAGE=DP\n");
         f.close();
         SqlIni::instance().setPath(ini);
 
@@ -395,7 +370,8 @@ protected:
                            {{vb::Null, V("SCOTT"), V("PAY'S"), V("PROCEDURE"), V("PROCEDURE")},
                             {vb::Null, V("SCOTT"), V("ORDER_NO"), V("SEQUENCE"), V("SEQUENCE")},
                             {vb::Null, V("SCOTT"), V("EMP_SYN"), V("SYNONYM"), V("SYNONYM")},
-                            {vb::Null, V("SCOTT"), V("EMP_AUDIT"), V("TRIGGER"), V("TRIGGER")}}));
+                            {vb::Null, V("SCOTT"), V("EMP_AUDIT"), V("TRIGGER"), V("TRIGGER")},
+                            {vb::Null, V("SCOTT"), V("PAY_PKG"), V("PACKAGE"), V("PACKAGE")}}));
         ado::registerProvider(
             std::make_shared<ado::RecordingProvider>(QStringLiteral("OraOLEDB.Oracle.1"), script));
         auto con = std::make_shared<ado::Connection>();
@@ -463,6 +439,42 @@ TEST_F(RecordedOracleDesign, AProcedureOpensWithItsSourceLinesAndState) {
                                           "SCOTT,PAY'S,PROCEDURE")}));
     w->resize(640, 420);
     w->grab().save(grabFolder + QStringLiteral("/objectdesign-oracle.png"));
+}
+
+// A package's design offers its body, which opens in a window of its own
+// from the dictionary's lines of the package body; the package's window
+// stays.
+TEST_F(RecordedOracleDesign, APackageOpensItsBodyInAWindowOfItsOwn) {
+    auto source = [&](const char *head) {
+        script->answer(QStringLiteral("FROM ALL_SOURCE"),
+                       ado::ScriptedRows::of({QStringLiteral("TEXT")}, {{V(head)}, {V("END;\n")}}));
+    };
+    source("PACKAGE PAY_PKG IS\n");
+    QPointer<frmSqlCommand> package = designFromTree(*u, object("Packages", "PAY_PKG"));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->windowTitle(), QStringLiteral("Design Package: SCOTT.PAY_PKG"));
+    EXPECT_TRUE(package->menuItem(QStringLiteral("mnuDOpenBody"))->isVisible());
+    EXPECT_FALSE(package->menuItem(QStringLiteral("mnuDOpenStructure"))->isVisible());
+
+    source("PACKAGE BODY PAY_PKG IS\n");
+    script->clearCalls();
+    package->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(package));
+    sqlwindowtest::chooseMenu(*package, QStringLiteral("mnuDesign"),
+                              QStringLiteral("mnuDOpenBody"));
+    frmSqlCommand *body = nullptr;
+    for (frmSqlCommand *w : u->window->findChildren<frmSqlCommand *>())
+        if (w->isVisible() && w != package)
+            body = w;
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(package && package->isVisible());
+    EXPECT_EQ(body->windowTitle(), QStringLiteral("Design Package Body: SCOTT.PAY_PKG"));
+    EXPECT_EQ(text(body), QStringLiteral("PACKAGE BODY SCOTT.PAY_PKG IS\nEND;\n"));
+    ASSERT_FALSE(sent().isEmpty());
+    EXPECT_EQ(sent().first(),
+              QStringLiteral("SELECT TEXT FROM ALL_SOURCE WHERE OWNER = ? AND NAME = "
+                             "? AND TYPE = ? ORDER BY LINE | "
+                             "SCOTT,PAY_PKG,PACKAGE BODY"));
 }
 
 struct SequenceCase {
