@@ -13,11 +13,13 @@
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/model/tree/tablewindows.h"
 #include "tessary/model/treewindow/frmtree.h"
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
 #include "tessary/shell/treehostpane.h"
 
+#include "platform/ado/connection.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
 #include "platform/sys/help.h"
@@ -300,6 +302,11 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool MDIForm1::queryUnload() {
+    // Every edited record is settled before anything closes, so that Cancel
+    // there leaves every window and connection as it was.
+    for (TableWindow *window : TableWindows::loaded())
+        if (!window->QueryUnload())
+            return false;
     std::vector<ado::ConnectionPtr> &connections = gConnections();
     for (std::size_t i = 1; i < connections.size(); ++i) {
         const ado::ConnectionPtr connection = connections[i];
@@ -307,8 +314,18 @@ bool MDIForm1::queryUnload() {
         // want to keep.
         if (!connection && !CloseConScribble())
             return false;
-        if (!connection || connection->State() != 1)
+        if (!connection || connection->State() != ado::adStateOpen)
             continue;
+        // Closed as File > Close closes it: changed parameters are asked
+        // about, and the file goes on the recent list.
+        forms::NodePtr node;
+        vb::resumeNext([&] { node = Global::FindConnectionNode(int(i)); });
+        vb::Err().Clear();
+        if (node) {
+            if (!CloseConNode(node))
+                return false;
+            continue;
+        }
         vb::resumeNext([&] { connection->Close(); });
         connections[i] = nullptr; // a closed connection's entry is empty
     }

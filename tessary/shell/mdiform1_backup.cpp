@@ -66,18 +66,6 @@ SelectedConnection selectedConnection() {
     return selected;
 }
 
-// Every table window of the connection saves or drops its pending edit as
-// the user answers; false when one is to stay.
-bool tableWindowsMayClose(const forms::NodePtr &connectionNode) {
-    const QString key = connectionNode->Key();
-    for (TableWindow *w : TableWindows::loaded()) {
-        const QString k = w->NodeKey();
-        if ((k == key || k.startsWith(key + KeySeparator)) && !w->QueryUnload())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void MDIForm1::mnuFBackup_Click() {
@@ -91,7 +79,7 @@ void MDIForm1::mnuFBackup_Click() {
         return;
     // The windows' recordsets end with the connection: their edits are
     // saved or dropped first, as the user says.
-    if (!tableWindowsMayClose(selected.node))
+    if (!Global::QueryUnloadTableFormsOfConnection(selected.node))
         return;
     Global::CloseTableFormsOfConnection(selected.node);
 
@@ -142,7 +130,7 @@ void MDIForm1::mnuFForward_Click() {
         return;
     // The other program gets the file only once this one has let it go: an
     // edit or a connection the user keeps keeps the database here.
-    if (!tableWindowsMayClose(selected.node) || !CloseConNode(selected.node))
+    if (!CloseConNode(selected.node))
         return;
     if (!sys::ShellExecute(path))
         forms::MsgBox(

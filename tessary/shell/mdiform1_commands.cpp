@@ -59,8 +59,12 @@ void MDIForm1::setTableHandlers() {
     setMenuHandler(QStringLiteral("mnuTClose"), [](int) {
         vb::resumeNext([] {
             const forms::NodePtr node = gTree()->tv1()->SelectedItem();
-            if (TableWindow *window = Global::FindTableForm(node))
+            if (TableWindow *window = Global::FindTableForm(node)) {
+                // As its close box does: an edited record is settled first.
+                if (!window->QueryUnload())
+                    return;
                 window->Unload();
+            }
             if (gTree()->nodeClick)
                 gTree()->nodeClick(node);
         });

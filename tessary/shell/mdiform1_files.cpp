@@ -329,6 +329,10 @@ bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
         if (answer == forms::vbYes && !saveConnection(nodCon))
             return false;
     }
+    // An edited record of its windows is saved or dropped as the user
+    // answers; Cancel keeps the connection and every window.
+    if (!Global::QueryUnloadTableFormsOfConnection(nodCon))
+        return false;
     const QString key = nodCon->Key();
     const int number = key.mid(1).toInt();
     const ado::ConnectionPtr connection = connectionAt(number);

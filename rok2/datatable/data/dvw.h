@@ -139,6 +139,10 @@ public:
     bool DisplayAll() const { return mfDisplayAll; }
     void setDisplayAll(bool value);
     bool Dirty();
+    // False drops the record's changes, text typed and not yet taken among
+    // them. True takes that text into its columns, as leaving the cell or
+    // the record would, so that Dirty answers for everything the user
+    // typed; text that cannot be read raises and stays where it is.
     void setDirty(bool value);
     // The number of data rows of the grid's window; the last may be cut off
     // at the bottom. The let sizes the window and refills it.
@@ -168,6 +172,9 @@ public:
     void GotoGridRow(std::int16_t row);
     void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
     void CancelEdit();
+    // The cell editor's text, or in the form view the bound controls'
+    // values, into their columns.
+    void TakeTypedText();
     void ShowCurrentRecord();
     void RefreshRow();
     void RefreshDisplayValues();

@@ -12,6 +12,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
@@ -307,8 +308,32 @@ bool dvw::Dirty() {
 }
 
 void dvw::setDirty(bool value) {
-    if (!value)
-        RefreshRow();
+    if (value) {
+        TakeTypedText();
+        return;
+    }
+    // Text typed and not yet taken is part of the changes dropped: the
+    // editor goes without being read.
+    vb::resumeNext([&] { ExitCellEditor(true); });
+    vb::Err().Clear();
+    RefreshRow();
+}
+
+void dvw::TakeTypedText() {
+    if (!mrec)
+        return;
+    if (CurrentView() == FormView) {
+        PullControls();
+        return;
+    }
+    if (!CellEditorShown() || mEditor->Locked() || !mActiveColumn)
+        return;
+    const vb::Variant value = TakeEditorValue();
+    if (mfEditorOnLookup)
+        mActiveColumn->setDisplayValue(value);
+    else
+        mActiveColumn->setValue(value);
+    m_editorShows = mActiveColumn->DisplayValue();
 }
 
 void dvw::setDisplayAll(bool value) {

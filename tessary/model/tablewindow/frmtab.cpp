@@ -50,6 +50,12 @@ void setExportEnabled(bool enabled) {
 frmTab::frmTab() {
     setObjectName(QStringLiteral("frmTab"));
     m_form = std::make_shared<forms::Form>(this);
+    // Closed by the user, the window first settles an edited record: the
+    // form asks before its controls end, and Cancel keeps them.
+    m_form->QueryUnload.connect([this](int &cancel, int &) {
+        if (!m_unloadingByCode && !QueryUnload())
+            cancel = 1;
+    });
     resize(sizeHint());
     if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
         QMdiArea *area = host->mdiArea();
@@ -202,9 +208,19 @@ ado::RecordsetPtr frmTab::Recordset() const {
 bool frmTab::QueryUnload() {
     if (!m_dvw || m_unloaded)
         return true;
-    bool dirty = false;
-    vb::resumeNext(
-        [&] { dirty = vb::CBool(com::callByName(m_dvw, u"Dirty", com::InvokePropertyGet)); });
+    const vb::ErrInfo before = vb::Err().info();
+    // Text still in the cell editor or in a box of the form view is a change
+    // too: the table takes it into the record first. Text it cannot read
+    // is kept for the answer.
+    vb::ErrInfo unreadable;
+    if (!vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {true}); }))
+        unreadable = vb::Err().info();
+    vb::Err().set(before);
+    bool dirty = unreadable.number != 0;
+    if (!dirty)
+        vb::resumeNext(
+            [&] { dirty = vb::CBool(com::callByName(m_dvw, u"Dirty", com::InvokePropertyGet)); });
+    vb::Err().set(before);
     const ado::RecordsetPtr rs = Recordset();
     if (!dirty || !rs)
         return true;
@@ -215,7 +231,15 @@ bool frmTab::QueryUnload() {
     if (answer == forms::vbNo) {
         vb::resumeNext([&] { rs->CancelUpdate(); });
         vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
+        vb::Err().set(before);
         return true;
+    }
+    if (unreadable.number != 0) {
+        // The typed text stays in the window, for the user to mend.
+        vb::Err().set(unreadable);
+        Global::ShowErrorBox(QStringLiteral("Save record"));
+        vb::Err().set(before);
+        return false;
     }
     const bool saved = vb::resumeNext([&] { rs->Update(); });
     if (!saved) {
@@ -229,11 +253,7 @@ bool frmTab::QueryUnload() {
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {
-    // Closed by the user, the window first settles an edited record.
-    if (!m_unloadingByCode && !QueryUnload()) {
-        event->ignore();
-        return;
-    }
+    // The form has settled an edited record before the close came here.
     unloading();
     event->accept();
 }

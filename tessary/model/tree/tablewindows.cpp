@@ -92,16 +92,33 @@ void CloseTableFormsBelow(const QString &nodeKey) {
     }
 }
 
-void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {
+namespace {
+// The loaded windows of the connection: only its subtree, as "Z1" must not
+// take the windows of "Z12".
+std::vector<TableWindow *> windowsOfConnection(const forms::NodePtr &connectionNode) {
+    std::vector<TableWindow *> windows;
     QString key;
     if (!connectionNode || !vb::resumeNext([&] { key = connectionNode->Key(); }))
-        return;
-    // Only the subtree: "Z1" must not take the windows of "Z12".
+        return windows;
     for (TableWindow *w : TableWindows::loaded()) {
         const QString k = w->NodeKey();
         if (k == key || k.startsWith(key + KeySeparator))
-            w->Unload();
+            windows.push_back(w);
     }
+    return windows;
+}
+} // namespace
+
+bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode) {
+    for (TableWindow *w : windowsOfConnection(connectionNode))
+        if (!w->QueryUnload())
+            return false;
+    return true;
+}
+
+void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {
+    for (TableWindow *w : windowsOfConnection(connectionNode))
+        w->Unload();
 }
 
 } // namespace Global

@@ -39,6 +39,10 @@ TableWindow *FindTableForm(const forms::NodePtr &node);
 // expanding the deepest part of its key that can be expanded.
 forms::NodePtr FindFormNode(const TableWindow *window);
 bool IsFormCopy(const TableWindow *window);
+// Asks every window of the connection about its edited record (saved,
+// dropped or kept as the user answers); false when one is to stay, and
+// then no window has been unloaded.
+bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode);
 // Unloads every window of the connection: those whose key lies below its
 // node (copies included, as their keys extend their source's).
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode);

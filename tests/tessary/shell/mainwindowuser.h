@@ -15,9 +15,12 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -126,6 +129,23 @@ inline QToolButton *toolButton(tessary::MDIForm1 *window, const QString &key) {
             return qobject_cast<QToolButton *>(bar->widgetForAction(action));
     }
     return nullptr;
+}
+
+// The close button on the title bar a child window draws itself.
+inline QPoint closeButtonOf(QMdiSubWindow *w) {
+    QStyleOptionTitleBar option;
+    option.initFrom(w);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = w->windowFlags();
+    option.titleBarState = int(w->windowState());
+    option.state |= QStyle::State_Active;
+    option.text = w->windowTitle();
+    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, &option, w);
+    const int height = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, w);
+    option.rect = QRect(border, border, w->width() - 2 * border, height - border);
+    return w->style()
+        ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, w)
+        .center();
 }
 
 // The window with the open pop-ups drawn over it where they stand.

@@ -36,6 +36,7 @@
 namespace {
 
 using testsupport::chooseMenu;
+using testsupport::closeButtonOf;
 using testsupport::TessaryFixture;
 using testsupport::toolButton;
 namespace Keys = tessary::ShellSettings;
@@ -206,23 +207,6 @@ protected:
     }
 
     QRect available() const { return host->screen()->availableGeometry(); }
-
-    // The close button on the title bar a child window draws itself.
-    static QPoint closeButtonOf(QMdiSubWindow *w) {
-        QStyleOptionTitleBar option;
-        option.initFrom(w);
-        option.subControls = QStyle::SC_All;
-        option.titleBarFlags = w->windowFlags();
-        option.titleBarState = int(w->windowState());
-        option.state |= QStyle::State_Active;
-        option.text = w->windowTitle();
-        const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, &option, w);
-        const int height = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, w);
-        option.rect = QRect(border, border, w->width() - 2 * border, height - border);
-        return w->style()
-            ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, w)
-            .center();
-    }
 
     // The main window with a floating host drawn where it stands.
     QImage picture() const {
