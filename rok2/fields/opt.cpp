@@ -1009,8 +1009,11 @@ bool opt::handleKey(QObject *watched, QKeyEvent *event) {
             KeyUp.raise(code, shift);
         return false;
     }
+    // A key with no code of its own (é, a dead key) still types its text:
+    // only a handler that takes a key away keeps it from the box.
+    const bool coded = code != 0;
     KeyDown.raise(code, shift);
-    if (code == 0)
+    if (coded && code == 0)
         return true;
     if (m_combo && watched == m_combo.data()) {
         QLineEdit *edit = m_combo->lineEdit();

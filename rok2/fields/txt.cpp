@@ -1219,9 +1219,9 @@ bool txt::ValidateEdit() {
     const qsizetype input = failure.description.indexOf(QLatin1String("Input: "));
     const qsizetype mark = failure.description.indexOf(QChar(0xBB));
     if (input >= 0 && mark >= 0)
-        txt1->setSelection(std::int32_t(mark - input - 7), 32767);
+        txt1->setSelection(std::int32_t(mark - input - 7), ToTheEnd);
     else
-        txt1->setSelection(txt1->selStart(), 32767);
+        txt1->setSelection(txt1->selStart(), ToTheEnd);
     if (mintValidateFailures < 3) {
         vb::Err().set(failure);
         return false;
@@ -1333,6 +1333,10 @@ bool txt::controlKeyPress(std::int16_t keyAscii) {
 // Every key reaches the control before its constituents.
 bool txt::PreviewKeyDown(QKeyEvent *event) {
     std::int16_t keyCode = forms::FlexGrid::keyCodeOf(event);
+    // A key with no code of its own (a letter beyond ASCII, a dead key) is
+    // the text box's to type.
+    if (keyCode == 0)
+        return false;
     const std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
     controlKeyDown(keyCode, shift);
     if (keyCode == 0)
@@ -1359,6 +1363,10 @@ bool txt::editBoxEvent(QEvent *event) {
         auto *key = static_cast<QKeyEvent *>(event);
         std::int16_t code = forms::FlexGrid::keyCodeOf(key);
         std::int16_t shift = forms::FlexGrid::shiftOf(key->modifiers());
+        // A key without a code of its own (é, ñ, ж, a dead key, a letter
+        // of AltGr) still types its text: only a handler that takes a key
+        // away keeps it from the box.
+        const bool coded = code != 0;
         mfKeyHandled = true;
         if (IsOleMode() && code == 46)
             quietly([&] { LetValue(vb::Null); });
@@ -1366,7 +1374,7 @@ bool txt::editBoxEvent(QEvent *event) {
             quietly([&] { openOleEditor(); });
         vb::resumeNext([&] { KeyDown.raise(code, shift); });
         mfKeyHandled = false;
-        if (code == 0)
+        if (coded && code == 0)
             return true; // its key press is swallowed with it
         if (!key->text().isEmpty() && key->text().at(0).unicode() >= 32) {
             std::int16_t ascii = std::int16_t(key->text().at(0).unicode());
@@ -1392,12 +1400,12 @@ bool txt::editBoxEvent(QEvent *event) {
             // Selected after the box's own focus handling, which would move
             // the caret.
             QPointer<txtEditBox> box = txt1;
-            box->setSelection(0, 32767);
+            box->setSelection(0, ToTheEnd);
             QMetaObject::invokeMethod(
                 this,
                 [box] {
                     if (box && box->selLength() > 0)
-                        box->setSelection(0, 32767);
+                        box->setSelection(0, ToTheEnd);
                 },
                 Qt::QueuedConnection);
         }
@@ -1446,7 +1454,7 @@ bool txt::eventFilter(QObject *watched, QEvent *event) {
         // stays where it is.
         CommitEdit();
         if (txt1)
-            txt1->setSelection(0, 32767);
+            txt1->setSelection(0, ToTheEnd);
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class QLabel;
@@ -49,6 +50,8 @@ public:
     enum : std::int32_t { EditTextBox = 1, EditOptions = 2, EditPicker = 3 };
     // Value types that change the field's behaviour.
     enum : std::int32_t { DateType = 7, BytesType = 8209 };
+    // A selection length that reaches the end of any text, however long.
+    static constexpr std::int32_t ToTheEnd = std::numeric_limits<std::int32_t>::max();
 
     explicit txt(QWidget *parent = nullptr);
     ~txt() override;

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <limits>
 
 namespace CorvaneVm2 {
 
@@ -27,6 +28,9 @@ txtEditBox::txtEditBox(bool multiLine, QWidget *parent) : QWidget(parent) {
     } else {
         m_line = new QLineEdit(this);
         m_line->setObjectName(QStringLiteral("Text1"));
+        // The box takes any length its field holds: a text cut to the
+        // line edit's default cap would be saved cut.
+        m_line->setMaxLength(std::numeric_limits<int>::max());
         QObject::connect(m_line, &QLineEdit::textChanged, this, [this](const QString &now) {
             if (now == m_last)
                 return;

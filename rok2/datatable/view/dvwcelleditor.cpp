@@ -90,7 +90,7 @@ void dvw::SwitchCellEditor(bool on) {
             m_editorShows = now;
             mEditor->setValue(now);
             mEditor->setSelStart(0);
-            mEditor->setSelLength(32767);
+            mEditor->setSelLength(txt::ToTheEnd);
         });
     }
     vb::resumeNext([&] {
@@ -247,7 +247,7 @@ void dvw::EnterCellEditor() {
         column->ForeignFormName().isEmpty() ? nullptr : &MakeCellButton(cmdButton, "cmdButton");
     editor.resize(std::max(0, cell.width() - gap - (list ? list->width() : 0)), cell.height());
     editor.setSelStart(0);
-    editor.setSelLength(32767);
+    editor.setSelLength(txt::ToTheEnd);
     editor.show();
     editor.raise();
     mstrTypeAhead.clear();
@@ -367,7 +367,7 @@ void dvw::EditorKeyUp() {
         if (basAdoSupport::FindRecord(foreign, criterion, 0)) {
             mEditor->setValue(foreign->Fields()->Item(vb::Variant(displayName))->Value());
             mEditor->setSelStart(std::int32_t(typed.size()));
-            mEditor->setSelLength(32767);
+            mEditor->setSelLength(txt::ToTheEnd);
         } else {
             QApplication::beep();
         }

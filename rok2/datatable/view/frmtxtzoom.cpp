@@ -16,9 +16,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace CorvaneVm2 {
 
@@ -89,16 +93,20 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     step([&] { top = forms::pixelsToTwipsY(origin.y()) + owner->CellTop() + owner->CellHeight(); });
     step([&] {
         leftEdge = forms::pixelsToTwipsX(origin.x()) + owner->CellLeft();
-        // The size stays: the design size, or the user's while it is open.
         move(forms::twipsToPixelsX(leftEdge), forms::twipsToPixelsY(top));
     });
+    QString text;
     step([&] {
-        const QString text = value.isNull() ? QString() : vb::CStr(value);
+        text = value.isNull() ? QString() : vb::CStr(value);
         m_crlf = text.contains(QLatin1String("\r\n"));
         txt1->setPlainText(text);
         QTextCursor caret = txt1->textCursor();
         caret.setPosition(std::min(CaretPosition, txt1->document()->characterCount() - 1));
         txt1->setTextCursor(caret);
+    });
+    step([&] {
+        const int cellTop = forms::twipsToPixelsY(top - owner->CellHeight());
+        fitTo(text, owner->screen() ? owner->screen()->availableGeometry() : QRect(), cellTop);
     });
     step([&] {
         txt1->show();
@@ -108,6 +116,66 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     if (left)
         return;
     popupPresses::showActive(this, txt1, m_watching);
+}
+
+QSize frmTxtZoom::TextSize(const QString &text) const {
+    const QFontMetrics metrics = txt1->fontMetrics();
+    int width = 0;
+    int lines = 0;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        width = std::max(width, metrics.horizontalAdvance(line.toString()));
+        ++lines;
+    }
+    const int margin = 2 * int(std::ceil(txt1->document()->documentMargin()));
+    const int bar = txt1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txt1);
+    // A little room after the longest line, so that the caret at its end
+    // stays in sight.
+    return {width + margin + bar + metrics.averageCharWidth(),
+            std::max(lines, 1) * metrics.lineSpacing() + margin + bar};
+}
+
+QSize frmTxtZoom::FrameExtra() const {
+    // The window system's border and caption, once it has told them; until
+    // then those the editor was designed with.
+    if (const QWindow *window = windowHandle()) {
+        const QMargins frame = window->frameMargins();
+        if (!frame.isNull())
+            return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+    }
+    return {forms::twipsToPixelsX(110), forms::twipsToPixelsY(355)};
+}
+
+void frmTxtZoom::fitTo(const QString &text, const QRect &screen, int cellTop) {
+    const QSize design = DesignSize();
+    const QSize extra = FrameExtra();
+    QSize size = TextSize(text).expandedTo(design);
+    if (screen.isEmpty()) {
+        resize(size);
+        return;
+    }
+    // The window with its frame, which its place is the place of.
+    QSize outer = (size + extra).boundedTo(screen.size());
+    const int least = design.height() + extra.height();
+    // Under the cell, flush with its left, as long as the screen has the
+    // room; a wider text moves it left, and a taller one goes above the cell
+    // when there is more room there.
+    const int x = std::max(screen.left(), std::min(pos().x(), screen.right() + 1 - outer.width()));
+    int y = pos().y();
+    const int below = screen.bottom() + 1 - y;
+    const int above = cellTop - screen.top();
+    if (outer.height() > below) {
+        if (above > below) {
+            outer.setHeight(std::max(std::min(outer.height(), above), least));
+            y = std::max(screen.top(), cellTop - outer.height());
+        } else {
+            outer.setHeight(std::max(below, least));
+            y = std::max(screen.top(), screen.bottom() + 1 - outer.height());
+        }
+    }
+    resize((outer - extra).expandedTo(QSize(0, 0)));
+    move(x, y);
 }
 
 void frmTxtZoom::Done() {

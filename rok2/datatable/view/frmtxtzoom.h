@@ -15,7 +15,7 @@ class dvw;
 // the cell. Every change typed goes at once into the owner's active column
 // as its display value, so the cell follows while the user types. Escape,
 // F4, a press outside the editor and a loss of focus to another window close
-// it; closing unloads it, so that every opening starts at the design size.
+// it; closing unloads it, so that every opening is sized to its text again.
 class frmTxtZoom : public QWidget {
 public:
     explicit frmTxtZoom(QWidget *parent = nullptr);
@@ -25,8 +25,12 @@ public:
     static QSize DesignSize();
 
     // Shows the cell's text with the caret at its end under the owner's
-    // active cell.
+    // active cell, the editor sized to the text within the screen.
     void Init(dvw *owner, const vb::Variant &value);
+    // The size that shows the whole text with both scroll bars.
+    QSize TextSize(const QString &text) const;
+    // What the window's border and caption add to its size.
+    QSize FrameExtra() const;
     // Hides the editor, removes its focus hook and unloads it.
     void Done();
     dvw *Owner() const { return m_owner; }
@@ -39,6 +43,9 @@ protected:
 
 private:
     void textChanged();
+    // Sizes the editor to the text (at least its design size), within the
+    // screen's available area, and moves it only as far as that needs.
+    void fitTo(const QString &text, const QRect &screen, int cellTop);
     void focusLost();
     void watchPresses(bool on);
     // Back to the state of a freshly loaded editor.

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -447,13 +448,22 @@ TEST_F(Zoom, OpensUnderTheCellWithTheTextAndTheCaretAtItsEnd) {
         EXPECT_EQ(zoom->Owner(), child.table.get());
         EXPECT_EQ(zoom->txt1->toPlainText(), c.text);
         EXPECT_EQ(zoom->txt1->textCursor().position(), c.caret);
-        EXPECT_EQ(zoom->size(), frmTxtZoom::DesignSize());
         EXPECT_EQ(zoom->txt1->geometry(), zoom->rect());
         forms::FlexGrid &grid = child.table->GridControl();
         const QPoint origin = grid.mapToGlobal(QPoint(0, 0));
-        EXPECT_NEAR(zoom->x(), origin.x() + forms::twipsToPixelsX(grid.CellLeft()), 1);
         EXPECT_NEAR(zoom->y(),
                     origin.y() + forms::twipsToPixelsY(grid.CellTop() + grid.CellHeight()), 1);
+        const QRect screen = zoom->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(zoom->frameGeometry()));
+        if (c.text.size() < 100) {
+            // A short text: the design size, flush with the cell's left.
+            EXPECT_EQ(zoom->size(), frmTxtZoom::DesignSize());
+            EXPECT_NEAR(zoom->x(), origin.x() + forms::twipsToPixelsX(grid.CellLeft()), 1);
+        } else {
+            // A line wider than the screen: as wide as the screen allows.
+            EXPECT_EQ(zoom->height(), frmTxtZoom::DesignSize().height());
+            EXPECT_GE(zoom->frameGeometry().width(), screen.width() * 9 / 10);
+        }
         EXPECT_EQ(rok2::basSubclassing::PopupHandle(), rok2::hwndOf(zoom->txt1));
         EXPECT_EQ(QApplication::focusWidget(), zoom->txt1);
         child.table->CloseTextZoom();

@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "tests/support/dvwuserfixture.h"
@@ -563,18 +564,30 @@ TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
             EXPECT_LE(shown.right(), cell.right() - line);
             EXPECT_GE(shown.right(), cell.right() - line - 2);
         }
-        // The zoom of a long text opens under the cell, flush with its left.
-        user.clickCell(4, 2);
-        user.type(QString(120, QLatin1Char('x')));
-        key(user, Qt::Key_F4);
-        auto *zoom = user.table().TextZoom();
-        ASSERT_TRUE(zoom && zoom->isVisible());
-        const QRect cell = user.grid().cellRect(4, 2);
-        EXPECT_EQ(zoom->pos(), grid.viewport()->mapToGlobal(cell.bottomLeft()));
-        if (forms::twipsPerPixelX() == 12.0)
-            user.grab(Pictures, QStringLiteral("grid-zoom-120dpi"));
-        key(user, Qt::Key_Escape);
-        key(user, Qt::Key_Escape);
+        // The zoom of a long text opens under the cell, flush with its left;
+        // a text wider than the room there moves it left, on the screen.
+        for (const int length : {40, 120}) {
+            SCOPED_TRACE(length);
+            user.clickCell(4, 2);
+            user.type(QString(length, QLatin1Char('x')));
+            key(user, Qt::Key_F4);
+            auto *zoom = user.table().TextZoom();
+            ASSERT_TRUE(zoom && zoom->isVisible());
+            const QRect cell = user.grid().cellRect(4, 2);
+            const QPoint under = grid.viewport()->mapToGlobal(cell.bottomLeft());
+            const QRect screen = zoom->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(zoom->frameGeometry()));
+            if (length == 40) {
+                EXPECT_EQ(zoom->pos(), under);
+            } else {
+                EXPECT_EQ(zoom->y(), under.y());
+                EXPECT_LT(zoom->x(), under.x());
+            }
+            if (forms::twipsPerPixelX() == 12.0 && length == 40)
+                user.grab(Pictures, QStringLiteral("grid-zoom-120dpi"));
+            key(user, Qt::Key_Escape);
+            key(user, Qt::Key_Escape);
+        }
     });
 }
 
