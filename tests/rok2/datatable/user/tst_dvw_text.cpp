@@ -150,6 +150,12 @@ void saveRecord(DvwUser &user, View view) {
         clickRecordMark(user);
 }
 
+// Record 2 named as given (a text without quotes), then the table opened.
+bool openWithName(DvwUser &user, const QString &name) {
+    user.con->Execute(QStringLiteral("UPDATE T SET Name = '%1' WHERE Id = 2").arg(name));
+    return user.open();
+}
+
 class DvwTextTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
@@ -221,8 +227,7 @@ TEST_F(DvwTextTest, ALongTextEditedByOneCharacterKeepsEveryOther) {
                          << (view == View::Grid ? "grid, " : "form, ") << edit.what);
             QTemporaryDir folder;
             DvwUser user(folder.path(), 3);
-            user.con->Execute(QStringLiteral("UPDATE T SET Name = '%1' WHERE Id = 2").arg(stored));
-            ASSERT_TRUE(user.open());
+            ASSERT_TRUE(openWithName(user, stored));
             forms::ScriptedAnswerer answers;
             QList<QStringList> expected = user.databaseRows();
             ASSERT_EQ(expected[1][1].size(), 100000);
@@ -253,8 +258,7 @@ TEST_F(DvwTextTest, TheZoomOfALongTextFitsTheScreen) {
         lines += QStringLiteral("Line %1 of a long note that runs on and on\n").arg(i);
     QTemporaryDir folder;
     DvwUser user(folder.path(), 3);
-    user.con->Execute(QStringLiteral("UPDATE T SET Name = '%1' WHERE Id = 2").arg(lines));
-    ASSERT_TRUE(user.open());
+    ASSERT_TRUE(openWithName(user, lines));
     forms::ScriptedAnswerer answers;
     QList<QStringList> expected = user.databaseRows();
 
