@@ -32,7 +32,9 @@ int px(int twips) {
 
 frmPicker::frmPicker(QWidget *owner, const QString &tip, bool captionColumn,
                      const QString &nameCaption)
-    : QWidget(owner, Qt::Window) {
+    // A dialog of its owner stays in front of it, as the window manager keeps
+    // it: the user clicks the tree of the main window while the picker asks.
+    : QWidget(owner, Qt::Dialog) {
     resize(px(6030), forms::twipsToPixelsY(4725));
     if (!tip.isEmpty()) {
         m_lblTip = new QLabel(tip, this);

@@ -136,14 +136,13 @@ void frmSqlCommandPrivate::DetectObjectName(bool insertSchema) {
         // stays as written.
         if (!insertSchema || objectType == otTrigger)
             return;
-        // The schema selected in the tree; on engines without schemas the
-        // database, when it is not the connection's own.
+        // Engines without schemas work in the database selected in the
+        // tree, which the connection takes as its own.
         const CNode schema = node.Schema();
-        const CNode container = schema.isNothing() ? node.Catalog() : schema;
-        const QString sqlName = container.isNothing() ? QString() : container.SqlName();
+        const QString sqlName = schema.isNothing() ? QString() : schema.SqlName();
         if (sqlName.isEmpty())
             return;
-        schemaName = container.Caption();
+        schemaName = schema.Caption();
         objectSqlName = sqlName + u'.' + objectSqlName;
         QTextCursor cursor(txtSql->document());
         cursor.setPosition(int(place->afterKeyword));

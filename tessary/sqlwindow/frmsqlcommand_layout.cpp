@@ -80,8 +80,9 @@ void frmSqlCommandPrivate::layout() {
     const QSize button = cmdCancel->sizeHint().expandedTo(QSize(forms::twipsToPixelsX(1215), 0));
     cmdCancel->setGeometry(W - 20 - button.width(), buttonTop, button.width(), button.height());
     const int gap = forms::twipsToPixelsX(120);
-    cmdOk->setGeometry(cmdCancel->x() - gap - button.width(), buttonTop, button.width(),
-                       button.height());
+    // OK reads "Execute Create" in a design: it grows to show its caption.
+    const int okWidth = std::max(button.width(), cmdOk->sizeHint().width());
+    cmdOk->setGeometry(cmdCancel->x() - gap - okWidth, buttonTop, okWidth, button.height());
     cmdBack->setGeometry(gap, buttonTop, button.width(), button.height());
     cmdNext->setGeometry(cmdBack->x() + button.width() + 4, buttonTop, button.width(),
                          button.height());

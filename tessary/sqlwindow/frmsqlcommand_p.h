@@ -161,6 +161,7 @@ public:
     int stepCount = 0;
     int tableStep = 0; // the step at which the chosen tables were picked
     QObject *wizardEvents = nullptr;
+    bool wizardBusy = false; // a step is being shown
     bool inDataTypeChange = false;
     std::int32_t variantIndex = 0;
     QString prefixes[4];

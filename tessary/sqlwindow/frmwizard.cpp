@@ -77,7 +77,8 @@ WizardRewrite applyAnswers(const QString &input, const std::vector<CheckAnswer> 
                 out.undecided = true;
             continue;
         }
-        out.changed = true;
+        if (check.touched)
+            out.changed = true;
         qsizetype pos = text.indexOf(search);
         if (pos < 0)
             continue;
@@ -122,6 +123,44 @@ QString termInsertion(const QString &name, QChar before, QChar after) {
     if (!after.isNull() && !separates(after))
         text += CrLf;
     return text;
+}
+
+QString readableCaption(const QString &templateText) {
+    QString out;
+    for (qsizetype i = 0; i < templateText.size(); ++i) {
+        const QChar c = templateText.at(i);
+        if (c == TermOpen) {
+            const qsizetype close = templateText.indexOf(TermClose, i + 1);
+            if (close < 0) {
+                out += templateText.mid(i + 1);
+                break;
+            }
+            QString term = templateText.mid(i + 1, close - i - 1);
+            // How the term asks, and the section it is read from, are no
+            // part of what it asks.
+            if (term.startsWith(QLatin1String("#=")))
+                term.remove(0, 2);
+            else if (term.startsWith(u'@') || term.startsWith(u'?') || term.startsWith(u'#'))
+                term.remove(0, 1);
+            if (term.startsWith(u'$')) {
+                const qsizetype end = term.indexOf(u'$', 1);
+                if (end > 0)
+                    term.remove(0, end + 1);
+            }
+            QString label, name;
+            splitLabel(term, &label, &name);
+            out += label.isEmpty() ? name : label.mid(1, label.size() - 2);
+            i = close;
+        } else if (c == u'|') {
+            out += QLatin1String(" / ");
+        } else if (c == u']' && templateText.mid(i + 1, 3) == Dots) {
+            i += 3;
+        } else if (c != u'[' && c != u']' && c != u'{' && c != u'}') {
+            out += c;
+        }
+    }
+    // Line breaks and indents read as one blank.
+    return out.simplified();
 }
 
 int choiceInputHeight(int alternatives) {

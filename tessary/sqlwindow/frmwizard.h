@@ -18,6 +18,9 @@ enum class CheckState { Dropped = 0, Kept = 1, Undecided = 2 };
 struct CheckAnswer {
     CheckState state = CheckState::Undecided;
     QString tag; // the inner text of the optional part
+    // A box the user never clicked still decides its part as it shows, but
+    // is no input of the step by itself.
+    bool touched = true;
     bool operator==(const CheckAnswer &) const = default;
 };
 
@@ -54,6 +57,12 @@ WizardRewrite applyAnswers(const QString &text, const std::vector<CheckAnswer> &
 // break in front when the caret follows other text on its line, and one
 // after when other text follows the selection.
 QString termInsertion(const QString &name, QChar before, QChar after);
+
+// A caption for an input made from template text, as a user reads it: a
+// term shows its label or its name, a choice its alternatives joined by
+// " / ", the brackets of optional parts go, and white space reads as one
+// blank between words.
+QString readableCaption(const QString &templateText);
 
 // The height in pixels of a choice input of that many alternatives: room
 // for each as an option button, or one line (a drop-down) for twelve or more.

@@ -23,16 +23,6 @@ namespace {
 constexpr int inputHeight = 35;
 constexpr int inputGap = 2;
 
-// The caption of a check box: without line breaks, and without the term
-// brackets when it is one term.
-QString checkCaption(QString caption) {
-    caption.remove(QLatin1String("\r\n"));
-    if (caption.size() >= 2 && caption.front() == TermOpen && caption.back() == TermClose &&
-        caption.indexOf(TermOpen, 1) < 0)
-        caption = caption.mid(1, caption.size() - 2);
-    return caption;
-}
-
 std::shared_ptr<com::StdDataFormat> customFormat(const QString &text) {
     if (text.isEmpty())
         return nullptr;
@@ -48,8 +38,10 @@ QCheckBox *frmSqlCommandPrivate::checkBox(int index) {
     while (int(chk1.size()) <= index) {
         auto *box = new QCheckBox(QStringLiteral("Check1"), picClient);
         box->setObjectName(QStringLiteral("chk1(%1)").arg(chk1.size()));
-        box->setTristate(true);
         box->resize(forms::twipsToPixelsX(4815), forms::twipsToPixelsY(375));
+        // Clicked once, the box is an answer of its step.
+        QObject::connect(box, &QCheckBox::clicked, box,
+                         [box] { box->setProperty("Touched", true); });
         box->hide();
         if (wizardEvents)
             box->installEventFilter(wizardEvents);
@@ -135,7 +127,9 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         numericKind = vb::CLng(how);
         const auto inputKind = TemplateInputKind(numericKind);
         how = terms.valueList(termName, inputKind);
-        if (inputKind == TemplateInputKind::NewName || inputKind == TemplateInputKind::UsedName)
+        // A name input says so, unless its caption does already.
+        if ((inputKind == TemplateInputKind::NewName || inputKind == TemplateInputKind::UsedName) &&
+            !caption.endsWith(QLatin1String("name"), Qt::CaseInsensitive))
             caption += QStringLiteral(" name");
         if (inputKind == TemplateInputKind::AskedOnce) {
             if (terms.askedOnce(termName))
@@ -149,12 +143,18 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         QCheckBox *box = checkBox(checkCount);
         box->move(8, int(nextTop));
         nextTop += float(box->height() + inputGap);
-        const QString text = checkCaption(caption);
+        // A command's parameter is named as it stands; an optional part of
+        // a template reads without its template signs.
+        const bool parameter = adoType != 0;
+        const QString text = parameter ? caption : readableCaption(caption);
         if (box->text() != text) {
-            // A new question starts undecided; the same one at the same
-            // place keeps its answer.
+            // A new question of the wizard starts unchecked, as its part
+            // would go; a Boolean parameter starts grey, which leaves it
+            // alone. The same question at the same place keeps its answer.
             box->setText(text);
-            box->setCheckState(Qt::PartiallyChecked);
+            box->setTristate(parameter);
+            box->setCheckState(parameter ? Qt::PartiallyChecked : Qt::Unchecked);
+            box->setProperty("Touched", false);
         }
         box->setProperty("Tag", groupText);
         box->setProperty("TabIndex", nextTabIndex++);
@@ -212,8 +212,8 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         QStringList alternatives;
         for (std::int32_t i = how.lBound(); i <= how.uBound(); ++i)
             alternatives << vb::CStr(how.at(i));
-        placeTextBox(input, caption, termOptions(alternatives, terms), vb::vbString,
-                     choiceInputHeight(int(alternatives.size())));
+        placeTextBox(input, readableCaption(caption), termOptions(alternatives, terms),
+                     vb::vbString, choiceInputHeight(int(alternatives.size())));
         input->tag = groupText;
         input->kind = -1;
         input->termName = termName;

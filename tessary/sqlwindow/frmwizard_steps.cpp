@@ -94,6 +94,16 @@ protected:
             if (watched == d->pic1)
                 later([this] { d->focusPanel(); });
             return false;
+        case QEvent::Wheel:
+            // The wheel anywhere on the panel scrolls its inputs, rather
+            // than turning the value of the input under the pointer.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && d->pic1->isAncestorOf(widget) && !d->VScroll1->isHidden() &&
+                widget != d->VScroll1) {
+                QCoreApplication::sendEvent(d->VScroll1, event);
+                return true;
+            }
+            return false;
         default:
             return false;
         }
@@ -157,6 +167,7 @@ void frmSqlCommandPrivate::buildWizard() {
     wizardEvents = new WizardEvents(this, q);
     txtSql->installEventFilter(wizardEvents);
     pic1->installEventFilter(wizardEvents);
+    picClient->installEventFilter(wizardEvents);
     QObject::connect(cmdNext, &QPushButton::clicked, q,
                      [this] { vb::resumeNext([&] { wizardNext(); }); });
     QObject::connect(cmdBack, &QPushButton::clicked, q,
@@ -186,6 +197,11 @@ void frmSqlCommandPrivate::buildWizard() {
 
 ChosenTables frmSqlCommandPrivate::pickTables() {
     const frmPicker::Picked picked = frmSelectTables::instance()->Pop();
+    // The user went to the tree meanwhile: the command comes back to the front.
+    if (q->isVisible()) {
+        q->raise();
+        q->activateWindow();
+    }
     if (picked.empty())
         return std::nullopt;
     std::vector<ChosenTable> tables;
@@ -199,6 +215,11 @@ TemplateTerms::PickedFields frmSqlCommandPrivate::pickFields(const QStringList &
 }
 
 void frmSqlCommandPrivate::RefreshWizard() {
+    // A step asks the pickers and lets the program run meanwhile: a second
+    // step begun then would show its inputs beside those of the first.
+    if (wizardBusy)
+        return;
+    QScopedValueRollback<bool> busy(wizardBusy, true);
     resetInputs();
     const QString text = frmSqlCommandPrivate::withCrLf(txtSql->toPlainText());
     const TemplateExpansion expansion = expandTemplate(text, terms);
@@ -266,6 +287,8 @@ void frmSqlCommandPrivate::focusPanel() {
 }
 
 void frmSqlCommandPrivate::wizardNext() {
+    if (wizardBusy)
+        return;
     WizardStep step;
     step.text = frmSqlCommandPrivate::withCrLf(txtSql->toPlainText());
     std::vector<CheckAnswer> checks;
@@ -277,7 +300,7 @@ void frmSqlCommandPrivate::wizardNext() {
         const CheckState state = box->checkState() == Qt::Checked     ? CheckState::Kept
                                  : box->checkState() == Qt::Unchecked ? CheckState::Dropped
                                                                       : CheckState::Undecided;
-        checks.push_back({state, tag});
+        checks.push_back({state, tag, box->property("Touched").toBool()});
     }
     std::vector<TextAnswer> answers;
     for (const auto &t : txt1) {
@@ -325,12 +348,20 @@ void frmSqlCommandPrivate::wizardNext() {
     history[std::size_t(stepCount)] = std::move(step);
     ++stepCount;
     setCommandText(txtSql, rewrite.text);
+    // A design's name may have been given in this step: the caption follows
+    // it, and the schema selected in the tree goes in front of it.
+    if (mode == 1) {
+        vb::resumeNext([&] { DetectObjectName(true); });
+        vb::Err().Clear();
+    }
     RefreshWizard();
     RestoreInputs(stepCount + 1);
     cmdBack->setEnabled(true);
 }
 
 void frmSqlCommandPrivate::wizardBack() {
+    if (wizardBusy)
+        return;
     if (stepCount <= 0)
         return;
     setCommandText(txtSql, history[std::size_t(stepCount - 1)].text);
@@ -350,8 +381,10 @@ void frmSqlCommandPrivate::RestoreInputs(int k) {
         QCheckBox *box = chk1[i];
         if (box->isHidden())
             break;
-        if (step.checks[i].second == box->property("Tag").toString())
+        if (step.checks[i].second == box->property("Tag").toString()) {
             box->setCheckState(step.checks[i].first);
+            box->setProperty("Touched", true);
+        }
     }
     for (std::size_t i = 0; i < txt1.size() && i < step.inputs.size(); ++i) {
         WizardTextBox *input = txt1[i].get();
@@ -365,6 +398,8 @@ void frmSqlCommandPrivate::RestoreInputs(int k) {
 }
 
 void frmSqlCommandPrivate::InsertTerm(const QString &name) {
+    if (wizardBusy)
+        return;
     txtError->hide();
     QTextCursor cursor = txtSql->textCursor();
     const QString plain = txtSql->toPlainText();
@@ -383,6 +418,8 @@ void frmSqlCommandPrivate::InsertTerm(const QString &name) {
 }
 
 void frmSqlCommandPrivate::selectTables() {
+    if (wizardBusy)
+        return;
     terms.setChosenTables(pickTables());
     RefreshWizard();
 }

@@ -232,6 +232,69 @@ TEST_P(ObjectDesignOnEngine, TableDesignShowsTheEnginesDefinition) {
     }
 }
 
+// A new view made with the wizard where the tree has a schema selected (on
+// MariaDB: a database other than the connection's own, which the connection
+// then works in): the name the user gives takes that schema in front of it,
+// the caption follows at once, and Execute makes the view there, where the
+// tree shows it.
+TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
+    if (is("SQLite"))
+        GTEST_SKIP() << "SQLite has no schemas";
+    std::unique_ptr<enginetest::EngineConnection> other;
+    QString place, placeKey;
+    if (is("PostgreSQL")) {
+        db.execute(QStringLiteral("CREATE SCHEMA sales"));
+        db.execute(QStringLiteral("CREATE TABLE sales.orders (id integer)"));
+        place = QStringLiteral("sales");
+        placeKey = keyOf({u->connection, db.database(), place});
+    } else {
+        other = std::make_unique<enginetest::EngineConnection>(GetParam());
+        ASSERT_TRUE(other->open());
+        other->execute(QStringLiteral("CREATE TABLE orders (id INT)"));
+        place = other->database();
+        placeKey = keyOf({u->connection, place});
+    }
+    // The tree reads the connection again and shows the new place.
+    u->click(u->connection);
+    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    u->click(placeKey);
+    testsupport::chooseMenu(u->window,
+                            {QStringLiteral("mnuTable"), QStringLiteral("mnuTCreateObject"),
+                             QStringLiteral("mnuTCreateObjectX(1)")});
+    QApplication::processEvents();
+    QPointer<frmSqlCommand> w = designtest::shownDesign(u->window);
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    sqlwindowtest::click(w->cmdNext());
+    QStringList inputs = sqlwindowtest::shownInputs(*w);
+    EXPECT_EQ(inputs, (QStringList{QStringLiteral("View name"), QStringLiteral("Table name")}));
+    sqlwindowtest::typeInto(sqlwindowtest::visibleInput(*w, QStringLiteral("View name")),
+                            QStringLiteral("recent"));
+    sqlwindowtest::typeInto(sqlwindowtest::visibleInput(*w, QStringLiteral("Table name")),
+                            place + QStringLiteral(".orders"));
+    sqlwindowtest::click(w->cmdNext());
+    // MariaDB works in the database selected in the tree: the name stays bare.
+    const QString name =
+        is("PostgreSQL") ? place + QStringLiteral(".recent") : QStringLiteral("recent");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Design View: ") + name + QStringLiteral(" *"));
+    EXPECT_EQ(text(w), QStringLiteral("VIEW ") + name + QStringLiteral(" AS\nSELECT *\nFROM ") +
+                           place + QStringLiteral(".orders"));
+
+    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
+    const QString views = QStringLiteral("SELECT COUNT(*) FROM information_schema.views WHERE "
+                                         "table_schema = ? AND table_name = 'recent'");
+    EXPECT_EQ(scalar(views, place), QStringLiteral("1"));
+    EXPECT_EQ(scalar(views, is("PostgreSQL") ? QStringLiteral("public") : db.database()),
+              QStringLiteral("0"));
+    const forms::NodePtr selected = u->tree->SelectedItem();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->Key(),
+              keyOf({placeKey, QStringLiteral("Views"), QStringLiteral("recent")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ObjectDesignOnEngine, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 

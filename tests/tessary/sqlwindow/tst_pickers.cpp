@@ -14,6 +14,7 @@
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QLabel>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,40 @@ TEST_F(Pickers, TheFieldPickerMakesTheFieldList) {
                                       {QString(), false, QStringLiteral("Name"), {}},
                                       {QString(), false, QStringLiteral("CategoryId"), {}}}));
     EXPECT_EQ(listText, QStringLiteral("SELECT ProductId AS id, Name FROM Product"));
+}
+
+// The table picker is a dialog of the main window, which keeps it in front
+// while the user double clicks in the tree; a Next clicked in the command
+// window meanwhile begins no second step, so its input shows once; the
+// command window comes back to the front when the picker is done.
+TEST_F(Pickers, ThePickerStaysInFrontAndItsStepAsksOnce) {
+    bool dialogOfMainWindow = false;
+    QStringList inputs;
+    QWidget *activeAfter = nullptr;
+    frmSqlCommand *command = nullptr;
+    openCommand([&](frmSqlCommand &w) {
+        command = &w;
+        whenPicking([] { return frmSelectTables::instance(); },
+                    [&](frmPicker &picker) {
+                        dialogOfMainWindow =
+                            picker.windowType() == Qt::Dialog && picker.windowHandle() &&
+                            picker.windowHandle()->transientParent() == window->windowHandle();
+                        w.activateWindow();
+                        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+                        click(w.cmdNext());
+                        doubleClickNode(tableKey(QStringLiteral("Category")));
+                        click(picker.cmdOK());
+                    });
+        typeCommand(w, QStringLiteral("SELECT * FROM «@table» WHERE «@field» = 1"));
+        click(w.cmdNext());
+        QTest::qWait(50);
+        activeAfter = QApplication::activeWindow();
+        inputs = shownInputs(w);
+        discard(w);
+    });
+    EXPECT_TRUE(dialogOfMainWindow);
+    EXPECT_EQ(inputs, (QStringList{QStringLiteral("table"), QStringLiteral("field")}));
+    EXPECT_EQ(activeAfter, command);
 }
 
 } // namespace

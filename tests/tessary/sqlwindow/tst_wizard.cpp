@@ -12,8 +12,11 @@
 #include "tests/tessary/sqlwindow/dialectfile.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
+#include <QLabel>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -101,8 +104,8 @@ void startSelect(frmSqlCommand &w) {
 
 // The answers of the SELECT step: DISTINCT and WHERE kept, a column and the table.
 void answerSelect(frmSqlCommand &w) {
-    setCheck(w, QStringLiteral("DISTINCT "), Qt::Checked);
-    setCheck(w, QStringLiteral(" WHERE «@condition»"), Qt::Checked);
+    setCheck(w, QStringLiteral("DISTINCT"), Qt::Checked);
+    setCheck(w, QStringLiteral("WHERE condition"), Qt::Checked);
     typeInto(visibleInput(w, QStringLiteral("columns")), QStringLiteral("Name"));
     QWidget *table = visibleInput(w, QStringLiteral("table name"));
     typeInto(table, QStringLiteral("Customers"));
@@ -134,7 +137,7 @@ TEST_F(WizardWindow, InsertCommandBuildsAStatementStepByStep) {
         click(w.cmdOk());
     });
     EXPECT_EQ(selectInputs,
-              (QStringList{QStringLiteral("[DISTINCT ]"), QStringLiteral("[ WHERE «@condition»]"),
+              (QStringList{QStringLiteral("[DISTINCT]"), QStringLiteral("[WHERE condition]"),
                            QStringLiteral("columns"), QStringLiteral("table name")}));
     EXPECT_EQ(whereText, QStringLiteral("SELECT DISTINCT Name FROM Customers WHERE «@condition»"));
     EXPECT_EQ(finalText, QStringLiteral("SELECT DISTINCT Name FROM Customers WHERE Id > 1"));
@@ -235,6 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("WHERE d = '2024-03-05 14:07:09'")},
                     AnswerCase{"LabelledName", QStringLiteral("CREATE VIEW «#=:View:v» AS x"),
                                QStringLiteral("View name"), QStringLiteral("Totals"),
+                               QStringLiteral("CREATE VIEW Totals AS x")},
+                    AnswerCase{"LabelEndingInName",
+                               QStringLiteral("CREATE VIEW «#=:View name:v» AS x"),
+                               QStringLiteral("View name"), QStringLiteral("Totals"),
                                QStringLiteral("CREATE VIEW Totals AS x")}),
     [](const auto &info) { return std::string(info.param.what); });
 
@@ -245,7 +252,7 @@ TEST_F(WizardWindow, AChoiceWithAQuoteKeepsItWhole) {
     popWith(QStringLiteral("SELECT «@columns» FROM t WHERE s = {'a\"b'|'c'}"),
             [&](frmSqlCommand &w) {
                 click(w.cmdNext());
-                QWidget *input = visibleInput(w, QStringLiteral("'a\"b'|'c'"));
+                QWidget *input = visibleInput(w, QStringLiteral("'a\"b' / 'c'"));
                 ASSERT_NE(input, nullptr) << shownInputs(w).join(u';').toStdString();
                 offered = choicesOf(input);
                 choose(input, QStringLiteral("'a\"b'"));
@@ -264,15 +271,21 @@ TEST_F(WizardWindow, AnAskedOnceTermIsAskedOnceAndOfferedAgainLater) {
         click(w.cmdNext());
         firstInputs = shownInputs(w);
         typeInto(visibleInput(w, QStringLiteral("n")), QStringLiteral("7"));
+        // Left undecided (Delete makes the box grey), the part stays for later.
+        QCheckBox *again = visibleCheck(w, QStringLiteral("again"));
+        ASSERT_NE(again, nullptr);
+        again->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again->hasFocus(); }));
+        QTest::keyClick(again, Qt::Key_Delete);
         click(w.cmdNext());
         afterFirst = commandShown(w);
-        setCheck(w, QStringLiteral(" «again»"), Qt::Checked);
+        setCheck(w, QStringLiteral("again"), Qt::Checked);
         click(w.cmdNext());
         afterSecond = commandShown(w);
         offeredAgain = shownText(visibleInput(w, QStringLiteral("n")));
         discard(w);
     });
-    EXPECT_EQ(firstInputs, (QStringList{QStringLiteral("[ «again»]"), QStringLiteral("n")}));
+    EXPECT_EQ(firstInputs, (QStringList{QStringLiteral("[again]"), QStringLiteral("n")}));
     EXPECT_EQ(afterFirst, QStringLiteral("7 + 7[ «again»]"));
     EXPECT_EQ(afterSecond, QStringLiteral("7 + 7 AND «?n»"));
     EXPECT_EQ(offeredAgain, QStringLiteral("7"));
@@ -287,8 +300,8 @@ TEST_F(WizardWindow, DeleteEmptiesAnInputAndMakesACheckBoxUndecided) {
         typeInto(columns, QStringLiteral("Name"));
         QTest::keyClick(editOf(columns), Qt::Key_Delete);
         afterDelete = shownText(columns);
-        setCheck(w, QStringLiteral("DISTINCT "), Qt::Checked);
-        QCheckBox *box = visibleCheck(w, QStringLiteral("DISTINCT "));
+        setCheck(w, QStringLiteral("DISTINCT"), Qt::Checked);
+        QCheckBox *box = visibleCheck(w, QStringLiteral("DISTINCT"));
         box->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
         QTest::keyClick(box, Qt::Key_Delete);
@@ -356,6 +369,66 @@ TEST_F(WizardWindow, SelectAllAndTheCaretReachTheEndOfALongText) {
     EXPECT_EQ(selected, 5000);
     EXPECT_EQ(afterInsert, longText + QStringLiteral("\n«@number»"));
     EXPECT_EQ(afterAppend, longText + QStringLiteral("\n«@AlterSequenceTerms»"));
+}
+
+// The inputs as a user meets them: each check box starts unchecked and
+// turns between checked and unchecked only; a choice reads its
+// alternatives, not template signs; the wheel over any input scrolls the
+// panel when it is higher than the window. Next with only the text input
+// answered drops the parts left unchecked and keeps the one checked.
+TEST_F(WizardWindow, ChecksStartUncheckedCaptionsReadPlainAndTheWheelScrolls) {
+    QString parts;
+    for (char c = 'a'; c <= 'n'; ++c)
+        parts += QStringLiteral("[%1 ]").arg(QLatin1Char(c));
+    std::vector<Qt::CheckState> states;
+    bool anyTristate = true;
+    QList<Qt::CheckState> clicks;
+    QStringList choiceCaption;
+    int scrolled = 0, panelTop = 1;
+    QString result;
+    popWith(QStringLiteral("SELECT ") + parts + QStringLiteral("«@columns» {ASC|DESC}"),
+            [&](frmSqlCommand &w) {
+                w.resize(480, 360);
+                click(w.cmdNext());
+                anyTristate = false;
+                for (QCheckBox *box : w.chk1())
+                    if (box->isVisible()) {
+                        states.push_back(box->checkState());
+                        anyTristate = anyTristate || box->isTristate();
+                    }
+                QCheckBox *b = visibleCheck(w, QStringLiteral("b"));
+                ASSERT_NE(b, nullptr);
+                for (int i = 0; i < 3; ++i) {
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+                    clicks << b->checkState();
+                }
+                for (QWidget *t : w.txt1())
+                    if (t && t->isVisible())
+                        if (auto *label = t->findChild<QLabel *>(QStringLiteral("lbl1")))
+                            choiceCaption << label->text();
+                ASSERT_TRUE(w.VScroll1()->isVisible());
+                QCheckBox *c = visibleCheck(w, QStringLiteral("c"));
+                ASSERT_NE(c, nullptr);
+                QWheelEvent wheel(QPointF(6, 6), c->mapToGlobal(QPointF(6, 6)), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QApplication::sendEvent(c, &wheel);
+                scrolled = w.VScroll1()->value();
+                panelTop = w.picClient()->y();
+                w.grab().save(grabFolder + QStringLiteral("/wizard-checks.png"));
+                typeInto(visibleInput(w, QStringLiteral("columns")), QStringLiteral("Name"));
+                click(w.cmdNext());
+                result = commandShown(w);
+                discard(w);
+            });
+    EXPECT_EQ(states, std::vector<Qt::CheckState>(14, Qt::Unchecked));
+    EXPECT_FALSE(anyTristate);
+    EXPECT_EQ(clicks, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
+    EXPECT_EQ(choiceCaption,
+              (QStringList{QStringLiteral("columns"), QStringLiteral("ASC / DESC")}));
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(panelTop, -scrolled);
+    EXPECT_EQ(result, QStringLiteral("SELECT b Name {ASC|DESC}"));
 }
 
 } // namespace

@@ -223,4 +223,22 @@ INSTANTIATE_TEST_SUITE_P(
                       UnclosedCase{"StrayCloserIsText", QStringLiteral("a ] b } c »"), -1}),
     [](const auto &info) { return std::string(info.param.what); });
 
+// Captions made from template text read without the template's signs.
+TEST(WizardCaptions, ReadWithoutTemplateSigns) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"DISTINCT ", "DISTINCT"},
+        {" WHERE \xc2\xab@condition\xc2\xbb", "WHERE condition"},
+        {"\r\nWHERE \xc2\xabsearch condition\xc2\xbb", "WHERE search condition"},
+        {"AFTER|BEFORE", "AFTER / BEFORE"},
+        {", \xc2\xab#=:Alias name:alias\xc2\xbb", ", Alias name"},
+        {"\xc2\xab?n\xc2\xbb AND \xc2\xab$Other$again\xc2\xbb", "n AND again"},
+        {" {AND|OR} \xc2\xabsearch condition\xc2\xbb", "AND / OR search condition"},
+        {", [x]...", ", x"},
+        {"\xc2\xabunclosed", "unclosed"},
+        {"", ""},
+    };
+    for (const auto &[text, caption] : cases)
+        EXPECT_EQ(readableCaption(QString::fromUtf8(text)), QString::fromUtf8(caption)) << text;
+}
+
 } // namespace
