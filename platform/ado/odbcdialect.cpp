@@ -94,4 +94,13 @@ const Dialect &dialectFor(const QString &dbmsName) {
     return general;
 }
 
+SqlLexis lexisOf(const Dialect &dialect) {
+    const QLatin1String name(dialect.dbmsName);
+    SqlLexis lexis;
+    lexis.dollarQuotes = name == QLatin1String("PostgreSQL");
+    lexis.backslashEscapes = lexis.hashComments =
+        name == QLatin1String("MariaDB") || name == QLatin1String("MySQL");
+    return lexis;
+}
+
 } // namespace ado::odbc

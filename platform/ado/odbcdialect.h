@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ado/parametermarkers.h"
+
 #include <QString>
 
 namespace ado::odbc {
@@ -69,5 +71,9 @@ struct Dialect {
 
 // The dialect of an engine; a general one for engines not listed.
 const Dialect &dialectFor(const QString &dbmsName);
+
+// Where the engine's texts hold literals and comments, in which a "?" or a
+// colon is no parameter.
+SqlLexis lexisOf(const Dialect &dialect);
 
 } // namespace ado::odbc

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 namespace ado::odbc {
 
 namespace {
@@ -175,12 +177,35 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
                    : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QStringLiteral(")")) +
               QStringLiteral("}");
     }
+    std::vector<vb::Variant> values = command.parameters;
+    if (type == adCmdText) {
+        // A text with a parameter left without a value never reaches the
+        // driver: some send it unbound and fail with a broken packet instead
+        // of asking for it. Names after a colon become "?", a name used twice taking
+        // one value.
+        const PositionalText positional = positionalParameters(sql, lexisOf(*m_link->dialect));
+        const bool missing =
+            values.size() < positional.names.size() ||
+            std::any_of(values.begin(), values.begin() + qsizetype(positional.names.size()),
+                        [](const vb::Variant &v) { return v.isMissing(); });
+        if (missing)
+            raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
+                               QStringLiteral("No value given for one or more required "
+                                              "parameters."),
+                               QStringLiteral("ODBC"), 0, QStringLiteral("07002"));
+        if (positional.hasNames) {
+            sql = positional.text;
+            values.clear();
+            for (const std::size_t parameter : positional.valueOf)
+                values.push_back(command.parameters[parameter]);
+        }
+    }
     auto statement = std::make_unique<Statement>(m_link);
     if (command.maxRecords > 0)
         SQLSetStmtAttrW(statement->handle(), SQL_ATTR_MAX_ROWS,
                         reinterpret_cast<SQLPOINTER>(SQLULEN(command.maxRecords)), 0);
     ParameterBinder binder(*m_link);
-    binder.bindAll(statement->handle(), command.parameters);
+    binder.bindAll(statement->handle(), values);
     const SQLRETURN rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
     if (rc != SQL_NO_DATA)
         statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
@@ -335,7 +360,7 @@ void OdbcSession::runText(const QString &sql) {
 
 std::vector<ParameterInfo> OdbcSession::describeParameters(const CommandRequest &command) {
     if (command.commandType != adCmdStoredProc)
-        return {};
+        return describeTextParameters(command.text);
     const QStringList parts = command.text.split(QLatin1Char('.'));
     const QString name = trimQuotes(parts.back());
     const QString schemaName = parts.size() > 1 ? trimQuotes(parts[parts.size() - 2]) : QString();
@@ -367,6 +392,35 @@ std::vector<ParameterInfo> OdbcSession::describeParameters(const CommandRequest 
         p.type = dataTypeOf(SQLSMALLINT(vb::CLng(r[5])), false);
         p.size = r[7].isNull() ? 0 : vb::CLng(r[7]);
         result.push_back(p);
+    }
+    return result;
+}
+
+std::vector<ParameterInfo> OdbcSession::describeTextParameters(const QString &text) {
+    alive();
+    const PositionalText positional = positionalParameters(text, lexisOf(*m_link->dialect));
+    std::vector<ParameterInfo> result(positional.names.size());
+    for (std::size_t k = 0; k < result.size(); ++k)
+        result[k].name =
+            positional.names[k].isEmpty() ? QStringLiteral("?%1").arg(k + 1) : positional.names[k];
+    if (result.empty())
+        return result;
+    // An engine that cannot tell, or a text it does not take, leaves the
+    // values untyped: running the text tells what is wrong with it.
+    Statement statement(m_link);
+    if (!SQL_SUCCEEDED(SQLPrepareW(statement.handle(), wide(positional.text), SQL_NTS)))
+        return result;
+    for (std::size_t i = 0; i < positional.valueOf.size(); ++i) {
+        SQLSMALLINT sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ParameterInfo &p = result[positional.valueOf[i]];
+        if (p.type == adVariant &&
+            SQL_SUCCEEDED(SQLDescribeParam(statement.handle(), SQLUSMALLINT(i + 1), &sqlType, &size,
+                                           &digits, &nullable))) {
+            p.type = dataTypeOf(sqlType, false);
+            p.size = std::int32_t(
+                std::min<SQLULEN>(size, SQLULEN(std::numeric_limits<std::int32_t>::max())));
+        }
     }
     return result;
 }

@@ -62,6 +62,9 @@ private:
     QString info(SQLUSMALLINT type) const;
     SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
     std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);
+    // The parameters of an SQL text: one per "?" and one per name after a
+    // colon, typed where the driver can tell.
+    std::vector<ParameterInfo> describeTextParameters(const QString &text);
     std::optional<KeyedSource> keyedSource(const std::vector<ColumnInfo> &columns,
                                            const QString &table);
     void runText(const QString &sql);

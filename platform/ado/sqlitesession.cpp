@@ -364,7 +364,8 @@ std::vector<ParameterInfo> SqliteSession::describeParameters(const CommandReques
     for (int p = 1; p <= count; ++p) {
         ParameterInfo info;
         const char *name = sqlite3_bind_parameter_name(s.get(), p);
-        info.name = name ? QString::fromUtf8(name) : QString();
+        // A bare "?" is named by its number, as "?NNN" names itself.
+        info.name = name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(p);
         info.type = adVariant;
         result.push_back(info);
     }

@@ -4,7 +4,6 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/parameters.h"
-#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
@@ -12,6 +11,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/tablewindow/parameterinput.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
@@ -24,6 +24,48 @@ namespace {
 void statusText(const QString &text) {
     if (MainWindowHost *host = gMainWindow())
         host->setStatusText(text);
+}
+
+// A parameter query: its values are asked in the command window's
+// parameter input, typed as the engine describes them, and bound. False
+// when the user cancelled there (the text comes back without an error) or
+// the command still failed (its error comes back).
+bool openWithParameters(const ado::ConnectionPtr &con, const QString &sql, const QString &caption,
+                        ado::RecordsetPtr &rec, QString &errorText) {
+    auto command = std::make_shared<ado::Command>();
+    command->setActiveConnection(con);
+    command->setCommandText(sql);
+    command->setCommandType(ado::adCmdText);
+    try {
+        command->Parameters()->Refresh();
+    } catch (const vb::VbError &e) {
+        errorText = e.description();
+        return false;
+    }
+    if (command->Parameters()->Count() == 0)
+        return false;
+    QApplication::restoreOverrideCursor();
+    const std::int32_t answer = Global::AskCmdParameters(command->Parameters());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (answer == 0) {
+        errorText.clear();
+        return false;
+    }
+    auto withValues = ado::Recordset::create();
+    withValues->setCursorType(rec->CursorType());
+    withValues->setLockType(rec->LockType());
+    try {
+        withValues->Open(vb::Variant(std::static_pointer_cast<com::Object>(command)),
+                         vb::Variant::missing(), -1, -1, ado::adAsyncFetch);
+    } catch (const vb::VbError &e) {
+        errorText = e.description();
+        return false;
+    }
+    rec = withValues;
+    if (answer == 2)
+        vb::resumeNext([&] { Global::WriteOutParameters(caption, command->Parameters()); });
+    vb::Err().Clear();
+    return true;
 }
 
 } // namespace
@@ -91,26 +133,8 @@ void OpenCommandSql() {
             opened = true;
         } catch (const vb::VbError &e) {
             errorText = e.description();
-            if (e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL) {
-                // A parameter query: each input asked by name, then run as
-                // a stored procedure.
-                try {
-                    ado::CommandPtr command = rec->ActiveCommand();
-                    command->setCommandType(ado::adCmdStoredProc);
-                    command->Parameters()->Refresh();
-                    for (const ado::ParameterPtr &p : *command->Parameters())
-                        if (p->Direction() == ado::adParamInput ||
-                            p->Direction() == ado::adParamInputOutput)
-                            p->setValue(
-                                forms::InputBox(p->Name(), QStringLiteral("Parameter Input")));
-                    rec->Open(vb::Variant::missing(), vb::Variant::missing(), -1, -1,
-                              ado::adAsyncFetch);
-                    command->setCommandType(ado::adCmdUnknown);
-                    opened = true;
-                } catch (const vb::VbError &again) {
-                    errorText = again.description();
-                }
-            }
+            if (e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL)
+                opened = openWithParameters(con, sql, commandCaption, rec, errorText);
         }
         QApplication::restoreOverrideCursor();
         if (opened)

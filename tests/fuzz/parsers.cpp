@@ -3,6 +3,7 @@
 #include "outside/literal.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/criteria.h"
+#include "platform/ado/parametermarkers.h"
 #include "platform/forms/formpropertyfile.h"
 #include "platform/forms/usercontrol.h"
 #include "platform/sys/profile.h"
@@ -192,6 +193,26 @@ void scriptFile(const QByteArray &input) {
         check(written == input, "script bytes");
 }
 
+void sqlParameters(const QByteArray &input) {
+    const QString sql = QString::fromUtf8(input);
+    for (const ado::SqlLexis &lexis :
+         {ado::SqlLexis{}, ado::SqlLexis{true, true, false}, ado::SqlLexis{false, false, true}}) {
+        check(ado::sqlCode(sql, lexis).size() == sql.size(), "sql code", sql);
+        qsizetype after = 0;
+        for (const ado::ParameterMarker &m : ado::parameterMarkers(sql, lexis)) {
+            check(m.at >= after && m.length > 0 && m.at + m.length <= sql.size(),
+                  "parameter marker", sql);
+            after = m.at + m.length;
+        }
+        // The text made positional holds the same parameters, each a "?".
+        const ado::PositionalText positional = ado::positionalParameters(sql, lexis);
+        const ado::PositionalText again = ado::positionalParameters(positional.text, lexis);
+        check(again.text == positional.text && !again.hasNames &&
+                  again.valueOf.size() == positional.valueOf.size(),
+              "positional parameters", sql);
+    }
+}
+
 namespace {
 
 const std::pair<const char *, Parser> parsers[] = {
@@ -209,6 +230,7 @@ const std::pair<const char *, Parser> parsers[] = {
     {"clipboardrtf", clipboardRichText},
     {"clipboardtext", clipboardText},
     {"scriptfile", scriptFile},
+    {"sqlparameters", sqlParameters},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tessary/model/connection/cconnection.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/command.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
@@ -358,7 +359,9 @@ CNode CConnection::NewTblCommand(const ado::RecordsetPtr &rec) const {
             folder->setSorted(true);
             Global::InitNodeTag(folder, ntFolder, QString(), QString(), QString(), otNone);
         }
-        const QString source = vb::CStr(rec->Source());
+        // A command with parameters is kept by its text.
+        const ado::CommandPtr command = rec->ActiveCommand();
+        const QString source = command ? command->CommandText() : vb::CStr(rec->Source());
         QString text = source;
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));

@@ -3,6 +3,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/parameter.h"
+#include "platform/ado/parametermarkers.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/imagelist.h"
@@ -23,6 +24,8 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace tessary {
 
@@ -80,6 +83,45 @@ int directionOf(const vb::Variant &v) {
     return -1;
 }
 
+// Whether a command only reads rows: one statement that starts as a query
+// and names nothing that writes. Anything else counts as an action, which
+// runs again only when the user says so; a word taken for an action by
+// mistake costs a question, never a change.
+bool onlyReadsRows(const QString &sql) {
+    static const QSet<QString> reading{QStringLiteral("SELECT"), QStringLiteral("WITH"),
+                                       QStringLiteral("VALUES"), QStringLiteral("TABLE"),
+                                       QStringLiteral("SHOW"),   QStringLiteral("DESCRIBE"),
+                                       QStringLiteral("EXPLAIN")};
+    static const QSet<QString> writing{
+        QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("MERGE"),   QStringLiteral("UPSERT"),   QStringLiteral("REPLACE"),
+        QStringLiteral("INTO"),    QStringLiteral("CREATE"),   QStringLiteral("DROP"),
+        QStringLiteral("ALTER"),   QStringLiteral("TRUNCATE"), QStringLiteral("RENAME"),
+        QStringLiteral("GRANT"),   QStringLiteral("REVOKE"),   QStringLiteral("CALL"),
+        QStringLiteral("EXEC"),    QStringLiteral("EXECUTE"),  QStringLiteral("DO"),
+        QStringLiteral("LOCK"),    QStringLiteral("COPY"),     QStringLiteral("ANALYZE"),
+        QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"),  QStringLiteral("PRAGMA"),   QStringLiteral("NEXTVAL"),
+        QStringLiteral("SETVAL"),  QStringLiteral("SET"),      QStringLiteral("LOAD"),
+        QStringLiteral("HANDLER"), QStringLiteral("COMMIT"),   QStringLiteral("ROLLBACK")};
+    const QString code = ado::sqlCode(sql, ado::SqlLexis{});
+    // A second statement after a semicolon is never read as a query.
+    const qsizetype semicolon = code.indexOf(u';');
+    if (semicolon >= 0 && !code.mid(semicolon + 1).trimmed().remove(u';').isEmpty())
+        return false;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
+    bool first = true;
+    for (auto it = word.globalMatch(code); it.hasNext();) {
+        const QString w = it.next().captured().toUpper();
+        if (first && !reading.contains(w))
+            return false;
+        first = false;
+        if (writing.contains(w))
+            return false;
+    }
+    return !first;
+}
+
 // A request in progress: the object, its window, and how to leave.
 class Opening {
 public:
@@ -114,6 +156,18 @@ private:
         abandon();
     }
 
+    // A saved command that does more than read rows runs again only when
+    // the user says so: opening its node is no request to change data twice.
+    bool mayRunCommand() const {
+        const QString sql = m_table.DbTableName();
+        if (onlyReadsRows(sql))
+            return true;
+        return forms::MsgBox(QStringLiteral("This command does more than read rows:\n\n%1\n\n"
+                                            "Do you want to run it again?")
+                                 .arg(sql),
+                             forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                             m_table.Caption()) == forms::vbYes;
+    }
     // Steps 3 to 10: loads the window and binds its data table. False when
     // the request ended on the way.
     bool bind();
@@ -121,7 +175,6 @@ private:
     bool bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
     bool askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
                        const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command);
-    void writeOutParameters(const ado::CommandPtr &command) const;
     // Steps 11 to 16; raises on failure.
     bool finish();
     void show();
@@ -151,6 +204,8 @@ void Opening::run() {
             status(QString());
             return;
         }
+        if (!m_rec && m_table.ObjectType() == otCommand && !mayRunCommand())
+            return;
         if (!bind())
             return;
     } catch (...) {
@@ -302,7 +357,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
         m_messageOnError = true;
         try {
             if (writeOut)
-                writeOutParameters(command);
+                Global::WriteOutParameters(m_table.Caption(), command->Parameters());
             handOver(dvw, rs);
         } catch (...) {
             vb::takeCurrentException();
@@ -365,27 +420,6 @@ bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, 
         return false;
     }
     return true;
-}
-
-void Opening::writeOutParameters(const ado::CommandPtr &command) const {
-    QString rows;
-    auto add = [&](const QString &direction, const ado::ParameterPtr &p) {
-        rows = Global::FormatText(QStringLiteral("{0}<tr><td>") + direction +
-                                      QStringLiteral("</td><td>{1}</td><td>{2}</td></tr>"),
-                                  {rows, p->Name(), Global::ValueUtility().SqlLiteral(p->Value())});
-    };
-    for (const ado::ParameterPtr &p : *command->Parameters())
-        if (p->Direction() == ado::adParamInput || p->Direction() == ado::adParamInputOutput)
-            add(QStringLiteral("Input"), p);
-    for (const ado::ParameterPtr &p : *command->Parameters())
-        if (p->Direction() >= ado::adParamOutput && p->Direction() <= ado::adParamReturnValue)
-            add(QStringLiteral("Output"), p);
-    if (rows.isEmpty())
-        return;
-    ScribbleBlock().PasteTableFromHtml(Global::FormatText(
-        QStringLiteral("<table><caption>{0}: Parameters</caption><tr><th>Direction</th>"
-                       "<th>Name</th><th>Value</th></tr>{1}</table>"),
-        {m_table.Caption(), rows}));
 }
 
 bool Opening::finish() {

@@ -17,4 +17,8 @@ extern ParameterInput InputCmdParameters;
 // Runs InputCmdParameters; 0 while none is set.
 std::int32_t AskCmdParameters(const ado::ParametersPtr &parameters);
 
+// Pastes the values of a command's parameters into the scribbling block as
+// a table "<caption>: Parameters": the inputs first, then the outputs.
+void WriteOutParameters(const QString &caption, const ado::ParametersPtr &parameters);
+
 } // namespace tessary::Global

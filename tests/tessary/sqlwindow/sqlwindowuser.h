@@ -68,6 +68,22 @@ inline QStringList firstColumn(const ado::ConnectionPtr &db, const QString &sql)
     return values;
 }
 
+// The run key works in the active window. A window shown becomes active as
+// its events come round, and here a pop-up menu closed before may take the
+// activation back a moment later: the window is active once it stays so.
+inline bool makeActive(QWidget &w) {
+    for (int i = 0; i < 20; ++i) {
+        if (QApplication::activeWindow() != &w) {
+            w.activateWindow();
+            (void)QTest::qWaitForWindowActive(&w);
+        }
+        QTest::qWait(20);
+        if (QApplication::activeWindow() == &w)
+            return true;
+    }
+    return false;
+}
+
 inline void click(QAbstractButton *button) {
     ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());

@@ -33,22 +33,6 @@ QStringList largeTable(int rows) {
             .arg(rows)};
 }
 
-// The run key works in the active window. A window shown becomes active as
-// its events come round, and here a pop-up menu closed before may take the
-// activation back a moment later: the window is active once it stays so.
-bool makeActive(QWidget &w) {
-    for (int i = 0; i < 20; ++i) {
-        if (QApplication::activeWindow() != &w) {
-            w.activateWindow();
-            (void)QTest::qWaitForWindowActive(&w);
-        }
-        QTest::qWait(20);
-        if (QApplication::activeWindow() == &w)
-            return true;
-    }
-    return false;
-}
-
 ado::RecordsetPtr recordsetOf(frmTab *w) {
     ado::RecordsetPtr rs;
     vb::resumeNext([&] {
