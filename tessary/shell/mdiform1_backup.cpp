@@ -30,6 +30,7 @@ namespace {
 struct SelectedConnection {
     forms::NodePtr node;
     ado::ConnectionPtr connection;
+    int number = 0;
     QString path;
 };
 
@@ -58,8 +59,10 @@ SelectedConnection selectedConnection() {
         ++end;
     const int number = key.mid(1, end - 1).toInt();
     const std::vector<ado::ConnectionPtr> &connections = gConnections();
-    if (number > 0 && std::size_t(number) < connections.size())
+    if (number > 0 && std::size_t(number) < connections.size()) {
         selected.connection = connections[std::size_t(number)];
+        selected.number = number;
+    }
     if (selected.connection)
         selected.path = dataSource(selected.connection);
     vb::Err().Clear();
@@ -73,6 +76,16 @@ void MDIForm1::mnuFBackup_Click() {
     const QString &path = selected.path;
     if (path.isEmpty())
         return;
+    // Another connection on the file would be left on the backup, its
+    // edits going there while the tree shows the database.
+    if (const int other = ConnectionUsingFile(path, selected.number)) {
+        const forms::NodePtr node = Global::FindConnectionNode(other);
+        forms::MsgBox(QStringLiteral("\"%1\" is open in the tree a second time, as \"%2\". "
+                                     "Close that connection before you compact the file.")
+                          .arg(path, node ? node->Text() : QString()),
+                      forms::vbExclamation);
+        return;
+    }
     if (forms::MsgBox(
             QStringLiteral("The database \"%1\" will be backed up and compacted.").arg(path),
             forms::vbOKCancel | forms::vbInformation) != forms::vbOK)

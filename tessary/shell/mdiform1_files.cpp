@@ -247,6 +247,21 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         tableFile = source.mid(slash + 1);
         source.truncate(slash + 1);
     }
+    // A file that an open connection reads stays as it is: replaced under
+    // it, the connection would go on showing the old rows while the file
+    // holds none.
+    if (create && !type.OneTablePerFile && !type.CreateDBOnExport) {
+        if (const int user = ConnectionUsingFile(path)) {
+            opening.end();
+            const forms::NodePtr node = Global::FindConnectionNode(user);
+            forms::MsgBox(QStringLiteral("\"%1\" is open in the tree as \"%2\". Close that "
+                                         "connection before you replace the file with a new "
+                                         "database.")
+                              .arg(path, node ? node->Text() : QString()),
+                          forms::vbExclamation, QStringLiteral("Create new database file"));
+            return 0;
+        }
+    }
     const QString connectionString = fileConnectionString(source, type.Isam);
     auto connection = std::make_shared<ado::Connection>();
     QString title = QStringLiteral("SQLite ") + type.Isam + u' ' + source;

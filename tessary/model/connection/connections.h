@@ -19,6 +19,11 @@ std::vector<std::shared_ptr<COConnection>> &gCOConnections();
 ado::ConnectionPtr connectionAt(int index);
 std::shared_ptr<COConnection> companionAt(int index);
 
+// The number of an open connection whose database is the file at path (the
+// same file by any name), or whose folder of table files holds it; 0 when no
+// open connection uses it. The connection numbered `except` is passed over.
+int ConnectionUsingFile(const QString &path, int except = 0);
+
 // Stores at a number from 1, growing the array and keeping the other entries.
 template <class T> void setConnectionArrayItem(std::vector<T> &array, T value, int index) {
     if (index < 1)

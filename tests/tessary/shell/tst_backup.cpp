@@ -109,6 +109,31 @@ TEST_F(BackupCompact, KeepsTheOldFileAsAReadOnlyBackupAndCompactsTheDatabase) {
     EXPECT_EQ(u.user.remaining(), 0u);
 }
 
+// The same file open a second time in the tree would be left on the backup
+// by the compaction, its edits going there: the compaction is refused and
+// the file, its rows and the folder stay as they were.
+TEST_F(BackupCompact, AFileOpenTwiceIsNotCompactedUnderTheOtherConnection) {
+    u.window->OpenJet(u.file, 1);
+    const QStringList branches = testsupport::connectionTexts(u.tree);
+    ASSERT_EQ(branches.size(), 2);
+    const QByteArray before = testsupport::checksum(u.file);
+    const auto rowsBefore = sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler"));
+    const QStringList filesBefore = filesIn(folder);
+    testsupport::MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    chooseBackup();
+    EXPECT_EQ(refused.text, QStringLiteral("\"%1\" is open in the tree a second time, as "
+                                           "\"%2\". Close that connection before you compact the "
+                                           "file.")
+                                .arg(u.file, branches.at(1)));
+    EXPECT_EQ(refused.icon, QMessageBox::Warning);
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler")), rowsBefore);
+    EXPECT_EQ(filesIn(folder), filesBefore);
+    tableStillOpens();
+    EXPECT_EQ(u.user.remaining(), 0u);
+}
+
 TEST_F(BackupCompact, TheNextBackupFollowsTheHighestNumber) {
     for (int n : {1, 3}) {
         QFile f(backupOf(n));

@@ -207,6 +207,64 @@ TEST_F(FileMenu, NewFileDatabaseOverAFileReplacesItOnlyWhenTheNewOneIsMade) {
     EXPECT_EQ(branches().size(), 1);
 }
 
+// A file that a connection of the tree reads is never replaced under it:
+// New File Database on it, by its own name or by a link to it, is refused
+// and leaves the file, its rows and the branch as they were. Closed, the
+// connection no longer holds it and the file is replaced.
+TEST_F(FileMenu, NewFileDatabaseRefusesAFileThatAnOpenConnectionReads) {
+    const QString file = program.makeDatabase(QStringLiteral("open.sqlite"));
+    const QString link = program.path(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(file, link));
+    user.answerFile(file);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    ASSERT_EQ(branches().size(), 1);
+    const QString branch = branches().first();
+    const QByteArray before = checksum(file);
+    const QString rowsQuery = QStringLiteral("SELECT CategoryId, Name FROM Category");
+    auto rowsOf = [&](const ado::ConnectionPtr &connection) {
+        QStringList rows;
+        for (ado::RecordsetPtr rs = connection->Execute(rowsQuery); !rs->EOF_(); rs->MoveNext())
+            rows << vb::CStr(rs->Fields()->Item(0)->Value()) + u'|' +
+                        vb::CStr(rs->Fields()->Item(1)->Value());
+        return rows;
+    };
+    const QStringList rowsBefore = rowsOf(testsupport::openReadOnly(file));
+    ASSERT_FALSE(rowsBefore.isEmpty());
+
+    for (const QString &name : {file, link}) {
+        SCOPED_TRACE(name.toStdString());
+        MessageBoxSeen seen;
+        user.answerFile(name)
+            .answerMessage(forms::vbYes) // "... already exists. Replace it?"
+            .answerMessage(forms::vbOK, readMessageBox(seen));
+        chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
+                            QStringLiteral("mnuFNFileDatabase")});
+        EXPECT_EQ(seen.text, QStringLiteral("\"%1\" is open in the tree as \"%2\". Close that "
+                                            "connection before you replace the file with a new "
+                                            "database.")
+                                 .arg(name, branch));
+        EXPECT_EQ(seen.title, QStringLiteral("Create new database file"));
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(checksum(file), before) << "the open file was written";
+        EXPECT_EQ(branches(), QStringList{branch});
+        // The branch and the file agree: the connection reads the file's rows.
+        EXPECT_EQ(rowsOf(tessary::gConnections()[1]), rowsBefore);
+        EXPECT_EQ(rowsOf(testsupport::openReadOnly(file)), rowsBefore);
+    }
+    EXPECT_EQ(QDir(program.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("link.sqlite"), QStringLiteral("open.sqlite")}));
+
+    select(root.child(0));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    ASSERT_TRUE(branches().isEmpty());
+    user.answerFile(file).answerMessage(forms::vbYes);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFNew"),
+                        QStringLiteral("mnuFNFileDatabase")});
+    EXPECT_TRUE(tablesOf(file).isEmpty());
+    EXPECT_EQ(branches(), QStringList{QStringLiteral("SQLite  ") + file});
+    EXPECT_EQ(user.remaining(), 0u);
+}
+
 TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
     const QString a = program.makeDatabase(QStringLiteral("a.sqlite"));
     const QString b = program.makeDatabase(QStringLiteral("b.sqlite"));
