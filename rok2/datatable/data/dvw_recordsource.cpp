@@ -26,9 +26,24 @@ QString dvw::QuoteIdentifiers(const QString &text) const {
         SchemaValue(31, QStringLiteral("QUOTE_SUFFIX"), QStringLiteral("LiteralValue"));
     const QString openQuote = open.isString() ? open.stringRef() : QString();
     const QString closeQuote = close.isString() ? close.stringRef() : QString();
-    QString result = text;
-    result.replace(openPlaceholder, openQuote);
-    result.replace(closePlaceholder, closeQuote);
+    // A closing quote inside a bracketed name is doubled, so that the name
+    // ends where its bracket does and never earlier.
+    QString result;
+    result.reserve(text.size());
+    bool inName = false;
+    for (const QChar c : text) {
+        if (c == openPlaceholder) {
+            result += openQuote;
+            inName = true;
+        } else if (c == closePlaceholder) {
+            result += closeQuote;
+            inName = false;
+        } else if (inName && closeQuote.size() == 1 && c == closeQuote.front()) {
+            result += closeQuote + closeQuote;
+        } else {
+            result += c;
+        }
+    }
     return result;
 }
 

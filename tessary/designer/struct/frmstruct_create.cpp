@@ -2,6 +2,7 @@
 // the catalog objects, else with a CREATE TABLE statement for the provider.
 #include "tessary/designer/struct/frmstruct_p.h"
 
+#include "platform/ado/fields.h"
 #include "platform/adox/column.h"
 #include "platform/adox/columns.h"
 #include "platform/adox/index.h"
@@ -14,6 +15,8 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/schema/providerkey.h"
+#include "tessary/model/scribble/cscribbleblock.h"
+#include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -33,6 +36,11 @@ void unload(QWidget *form) {
         form->close();
 }
 
+QString selectPlaceText() {
+    return QStringLiteral("Please select in the tree where the new table goes: a connection, one "
+                          "of its catalogs or schemas, or the scribbling block.");
+}
+
 } // namespace
 
 void frmStructPrivate::cmdCreateTable_Click() {
@@ -46,13 +54,22 @@ void frmStructPrivate::cmdCreateTable_Click() {
             vb::resumeNext([&] { tree->SelectNode(vb::Variant(mTable.Node)); });
         name = mstrName;
     } else {
+        CConnection connection;
+        vb::resumeNext([&] { connection = tree->ActiveConnection(); });
+        vb::Err().Clear();
+        if (!connection.Node && !mfAppend) {
+            forms::MsgBox(selectPlaceText(), forms::vbInformation, QStringLiteral("Create Table"));
+            return;
+        }
         QString place;
         vb::resumeNext([&] {
-            const CConnection connection = tree->ActiveConnection();
             place = connection.Caption();
-            const QString database = connection.AdoConnection()->DefaultDatabase();
-            if (!database.isEmpty())
-                place += QStringLiteral("\nin Catalog ") + database;
+            // The scribbling block has no database to name.
+            if (const ado::ConnectionPtr ado = connection.AdoConnection()) {
+                const QString database = ado->DefaultDatabase();
+                if (!database.isEmpty())
+                    place += QStringLiteral("\nin Catalog ") + database;
+            }
         });
         if (!mTable.isNothing()) {
             vb::resumeNext([&] {
@@ -77,14 +94,26 @@ void frmStructPrivate::cmdCreateTable_Click() {
         mstrName = name;
     }
     if (!mfAppend) {
-        mConnection = nullptr;
-        vb::resumeNext([&] { mConnection = tree->ActiveConnection().AdoConnection(); });
+        CConnection connection;
+        vb::resumeNext([&] { connection = tree->ActiveConnection(); });
+        mConnection = connection.AdoConnection();
         vb::resumeNext([&] { m_providerKey = ProviderKey(mConnection); });
+        vb::Err().Clear();
         LoadTypeList();
         if (!mConnection) {
-            forms::MsgBox(QStringLiteral("Please select a connection in the tree for the new "
-                                         "table."),
-                          forms::vbInformation, QStringLiteral("Create Table"));
+            const bool scribble = connection.Node && connection.IsScribble();
+            if (!scribble || mrsSource) {
+                forms::MsgBox(scribble ? QStringLiteral("Records are not copied into the "
+                                                        "scribbling block: please select a "
+                                                        "connection in the tree for the new "
+                                                        "table.")
+                                       : selectPlaceText(),
+                              forms::vbInformation, QStringLiteral("Create Table"));
+                return;
+            }
+            if (!BuildScribbleTable(name))
+                return;
+            unload(q);
             return;
         }
         auto table = adox::Table::create();
@@ -105,6 +134,38 @@ void frmStructPrivate::cmdCreateTable_Click() {
             ready(name);
     }
     unload(q);
+}
+
+bool frmStructPrivate::BuildScribbleTable(const QString &name) {
+    const ado::RecordsetPtr rs = ScribbleBlock().NewTable(QString(), nullptr);
+    for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
+        const vb::Variant row = RowSnapshot(i);
+        const QString field = vb::CStr(row.at(colName));
+        std::int32_t size = 0;
+        vb::resumeNext([&] { size = vb::CLng(row.at(colSize)); });
+        vb::Err().Clear();
+        try {
+            const vb::Variant type = row.at(colType).at(0);
+            const std::int32_t number = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
+            // Rows kept in memory are numbered by no one.
+            if (number <= 0)
+                vb::raiseError(5, number == 0 ? QStringLiteral("A scribble table numbers no rows "
+                                                               "itself: choose Long instead of "
+                                                               "AutoNumber.")
+                                              : QStringLiteral("The field has no type."));
+            rs->Fields()->Append(field, number, size,
+                                 vb::CBool(row.at(colNullable)) ? ado::adFldIsNullable
+                                                                : ado::adFldUnspecified);
+        } catch (const vb::VbError &e) {
+            forms::MsgBox(e.description(), forms::vbCritical,
+                          QStringLiteral("Create field ") + field);
+            vb::Err().Clear();
+            return false;
+        }
+    }
+    const QString key = NewTblScribble(name);
+    ScribbleBlock().NewTable(key, rs);
+    return true;
 }
 
 adox::ColumnPtr frmStructPrivate::NewAdoxColumn(const vb::Variant &row) const {

@@ -91,6 +91,9 @@ public:
 
     // Creating (frmstruct_create.cpp).
     void cmdCreateTable_Click();
+    // Makes the rows a new table of the scribbling block; false (after
+    // telling why) when a row cannot be a field.
+    bool BuildScribbleTable(const QString &name);
     adox::ColumnPtr NewAdoxColumn(const vb::Variant &row) const;
     bool BuildAdoxTable(const adox::TablePtr &table);
     void AppendTable(const adox::TablePtr &table);

@@ -15,6 +15,7 @@
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/folderimages.h"
+#include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -725,25 +726,49 @@ void DeleteActiveObject() {
     if (!tree)
         return;
     const CTable table = tree->ActiveTable();
+    if (table.isNothing())
+        return;
+    // What the node stands for is read before any window goes: closing a
+    // copy's window removes the copy's node, and with it every clue that it
+    // was no table of the database.
+    const QString key = table.Node->Key();
+    const bool copy = table.IsCopy();
+    const CConnection connection = tree->ActiveConnection();
+    const bool scribble = connection.Node && connection.IsScribble();
+    const bool dbObject = table.IsDbObject() && !scribble;
+    const int objectType = table.ObjectType();
+    const QString dbName = table.DbTableName();
     const QString sqlName = CNode(table.Node).SqlName(QString(), true);
-    const QString prompt = QStringLiteral("Do you really want to delete %1 %2?")
-                               .arg(table.ObjectTypeName().toLower(), sqlName);
+    // A copy's SQL name is its source's, and a scribble table has none: both
+    // are named as the tree shows them.
+    const QString shownName = copy || scribble ? table.Caption() : sqlName;
+    const QString typeName = table.ObjectTypeName().toLower();
+    const QString prompt = QStringLiteral("Do you really want to delete %1?")
+                               .arg(typeName.isEmpty() ? shownName : typeName + u' ' + shownName);
     if (forms::MsgBox(prompt, forms::vbOKCancel, QStringLiteral("Delete object")) != forms::vbOK)
         return;
     try {
-        if (table.isNothing())
+        if (copy) {
+            // A copy is one more window on its source: the window and its
+            // node go, the source stays.
+            if (TableWindow *window = Global::FindTableForm(key)) {
+                if (!window->QueryUnload())
+                    return;
+                window->Unload();
+            }
+            if (tree->Nodes().find(key))
+                tree->Nodes().Remove(vb::Variant(key));
             return;
-        const QString key = table.Node->Key();
+        }
         // Every window of the object goes, copies included, before the
         // object does.
         Global::CloseTableFormsBelow(key);
-        const CConnection connection = tree->ActiveConnection();
-        if (connection.IsScribble())
-            return; // the scribbling block's tables come with it
-        if (table.IsDbObject()) {
+        if (scribble) {
+            ScribbleBlock().RemoveTable(dbName);
+        } else if (dbObject) {
             auto catalog = adox::Catalog::create();
             catalog->setActiveConnection(connection.AdoConnection());
-            DropObject(catalog, sqlName, table.ObjectType());
+            DropObject(catalog, sqlName, objectType);
         }
         std::vector<forms::NodePtr> copies;
         for (const forms::NodePtr &n : tree->Nodes().madeNodes())
@@ -751,7 +776,7 @@ void DeleteActiveObject() {
                 copies.push_back(n);
         for (const forms::NodePtr &n : copies)
             tree->Nodes().Remove(vb::Variant(n->Key()));
-        tree->Nodes().Remove(vb::Variant(table.Node->Key()));
+        tree->Nodes().Remove(vb::Variant(key));
     } catch (const vb::VbError &e) {
         forms::MsgBox(e.description(), forms::vbInformation, QStringLiteral("Deleting table"));
     }
