@@ -518,12 +518,17 @@ void opt::comboSelected() {
 
 void opt::comboTyped(const QString &text) {
     step([&] {
+        // An entry that is the text typed wins over the first one that
+        // begins with it: "Date" must be reachable beside "DateTime".
         int match = -1;
         for (std::size_t k = 0; k < m_shown.size() && int(k) < m_listCount; ++k) {
-            if (textOf(m_shown[k]).startsWith(text, Qt::CaseInsensitive)) {
+            const QString entry = textOf(m_shown[k]);
+            if (entry.compare(text, Qt::CaseInsensitive) == 0) {
                 match = int(k);
                 break;
             }
+            if (match < 0 && entry.startsWith(text, Qt::CaseInsensitive))
+                match = int(k);
         }
         if (match >= 0) {
             selectComboEntry(match);
@@ -627,6 +632,7 @@ void opt::ArrangeChoices() {
         step([&] {
             if (m_mode != OptionButtons) {
                 m_mode = OptionButtons;
+                setFocusProxy(nullptr);
                 setListCount(m_listCount);
                 for (int i = 0; i < m_listCount && i < int(m_buttons.size()); ++i)
                     m_buttons[std::size_t(i)]->setText(textOf(m_texts[std::size_t(i)]));
@@ -671,6 +677,9 @@ void opt::ArrangeChoices() {
             if (m_mode != ComboBox) {
                 m_mode = ComboBox;
                 ensureCombo();
+                // The focus given to the control goes on to the box, so
+                // that typing chooses from the list.
+                setFocusProxy(m_combo);
                 {
                     const QSignalBlocker quiet(m_combo.data());
                     m_combo->clear();
@@ -717,6 +726,7 @@ void opt::ArrangeChoices() {
         step([&] {
             if (m_mode != ListBox) {
                 m_mode = ListBox;
+                setFocusProxy(m_list);
                 {
                     const QSignalBlocker quiet(m_list);
                     m_list->clear();

@@ -18,11 +18,13 @@
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 namespace tessary {
 
@@ -244,7 +246,15 @@ bool frmSchemaIni::Pop(const CTable &table) {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         sub->adjustSize();
         sub->setFixedSize(sub->size());
-        sub->show();
+        // A window of fixed size is never maximized, also when the table
+        // windows around it are (the area maximizes the window it
+        // activates then): it shows with its frame and caption.
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                         [sub](Qt::WindowStates, Qt::WindowStates now) {
+                             if (now & Qt::WindowMaximized)
+                                 QTimer::singleShot(0, sub, [sub] { sub->showNormal(); });
+                         });
+        sub->showNormal();
     }
     show();
     activateWindow();
@@ -319,13 +329,21 @@ void frmSchemaIniPrivate::unload() {
 }
 
 void frmSchemaIni::keyPressEvent(QKeyEvent *event) {
-    // Esc presses Apply (the window's cancel button), Enter presses OK.
+    // Esc presses Apply (the window's cancel button), Enter presses OK;
+    // but Enter in a cell of the grid ends that cell and goes on to the
+    // next one, as Tab does: a column is entered cell by cell, and only
+    // OK itself writes it.
     switch (event->key()) {
     case Qt::Key_Escape:
         d->cmdApply->click();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (QWidget *focus = QApplication::focusWidget(); focus && d->grd1->isAncestorOf(focus)) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focus, &tab);
+            return;
+        }
         d->cmdOK->click();
         return;
     default:

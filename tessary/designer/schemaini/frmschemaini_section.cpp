@@ -23,10 +23,18 @@ const QString customDelimited = QStringLiteral("Delimited(*)");
 constexpr int valueBuffer = 512;
 
 // A value as the profile file must hold it to give it back: one wholly in
-// double quotes (a quoted name alone) would lose them when read.
+// double quotes (a quoted name alone) would lose them when read. A name
+// alone that needs no quotes is written bare; only one with blanks or
+// quotes keeps them, doubled.
 QString profileValue(const QString &value) {
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"'))) {
+        static const QRegularExpression plain(QStringLiteral("^[^\\s\"';=\\[\\]]+$"));
+        const QString name = value.mid(1, value.size() - 2);
+        if (plain.match(name).hasMatch())
+            return name;
         return QLatin1Char('"') + value + QLatin1Char('"');
+    }
     return value;
 }
 
@@ -142,7 +150,14 @@ SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why) const {
         if (!ok || column.width < 0)
             fault(QStringLiteral("The width of the column %1 is not a number of characters: %2")
                       .arg(column.name, width));
-        values.columns << ado::text::columnValueText(column);
+        const QString value = ado::text::columnValueText(column);
+        // A column the user entered or changed is whole with its type; one
+        // the file held without a type stays as it was.
+        if (column.type.isEmpty() && !column.name.trimmed().isEmpty() &&
+            !m_shown.columns.contains(value))
+            fault(QStringLiteral("The column %1 has no type: please choose one in its Type cell.")
+                      .arg(column.name));
+        values.columns << value;
     }
     return values;
 }

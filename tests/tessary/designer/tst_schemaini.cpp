@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -147,6 +148,15 @@ protected:
     void chooseInCell(int row, int col, const QString &entry) {
         clickCell(row, col);
         testsupport::chooseFromList(testsupport::visibleList(grid().txtEdi()), entry);
+    }
+    // What the open cell editor shows: its list's choice, or its text.
+    QString shownInEditor() const {
+        if (QComboBox *c = testsupport::visibleList(grid().txtEdi()))
+            return c->currentText();
+        for (QLineEdit *e : grid().txtEdi()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return e->text();
+        return {};
     }
     // The grid as the user reads it: one "name|type|width" per row.
     QStringList gridRows() const {
@@ -339,13 +349,123 @@ TEST_F(SchemaIniEditor, AFolderWithoutSchemaIniGetsOneWhenSomethingIsChanged) {
     chooseIn("txt1(0)", "data");
     press("cmdAppend");
     typeIntoCell(1, 1, QStringLiteral("No"));
+    chooseInCell(1, 2, QStringLiteral("Long"));
     press("cmdAppend");
     typeIntoCell(2, 1, QStringLiteral("Kind of pet"));
+    chooseInCell(2, 2, QStringLiteral("Text"));
     press("cmdOK");
     EXPECT_EQ(read("Schema.ini"), "[pets.txt]\nFormat=TabDelimited\nColNameHeader=False\n"
-                                  "Col1=\"\"No\"\"\nCol2=\"\"Kind of pet\"\"\n");
+                                  "Col1=\"No\" Long\nCol2=\"Kind of pet\" Text\n");
     EXPECT_EQ(fieldNames(QStringLiteral("pets#txt")), (QStringList{"No", "Kind of pet"}));
     EXPECT_EQ(records(QStringLiteral("pets#txt")), (QStringList{"1|Cat", "2|Dog"}));
+}
+
+// A column is entered cell by cell from the keyboard: Enter ends a cell
+// and goes on to the next, as Tab does, and never presses OK; the Type
+// cell takes its type by the letters typed.
+TEST_F(SchemaIniEditor, AColumnIsEnteredFromTheKeyboardAlone) {
+    write("orders.csv", orders);
+    const QByteArray ini = "[orders.csv]\nFormat=Delimited(;)\nColNameHeader=False\nCol1=ID Long\n";
+    write("Schema.ini", ini);
+    edit(QStringLiteral("orders.csv"));
+    press("cmdAppend");
+    ASSERT_EQ(grid().Rows(), 2);
+    clickCell(2, 1);
+    const auto typeHere = [](const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (auto *line = qobject_cast<QLineEdit *>(focus))
+            line->selectAll();
+        QTest::keyClicks(focus, text);
+    };
+    const auto enter = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    typeHere(QStringLiteral("Item"));
+    enter();
+    EXPECT_TRUE(editor && editor->isVisible()) << "Enter in a cell closed the window";
+    EXPECT_EQ(read("Schema.ini"), ini) << "Enter in a cell wrote the file";
+    EXPECT_EQ(grid().Row(), 2);
+    EXPECT_EQ(grid().col(), 2) << "Enter goes on to the type";
+    EXPECT_EQ(gridRows().at(1), "Item||");
+
+    // Typed letters choose the type: "T" then "e" is Text; "Lo" is Long,
+    // "LongC" LongChar; "Da" is DateTime, the first type so beginning, and
+    // "Date" the type of that name. Each time the cell is entered again
+    // from the name with Tab, which marks its whole text, so that the
+    // letters replace it.
+    const struct {
+        const char *typed;
+        const char *type;
+    } types[] = {{"Te", "Text"},
+                 {"Lo", "Long"},
+                 {"LongC", "LongChar"},
+                 {"Da", "DateTime"},
+                 {"date", "Date"}};
+    for (const auto &t : types) {
+        SCOPED_TRACE(t.typed);
+        if (grid().col() != 2) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(grid().col(), 2);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && grid().txtEdi()->isAncestorOf(focus))
+            << (focus ? focus->metaObject()->className() : "nothing");
+        QTest::keyClicks(focus, QLatin1String(t.typed));
+        EXPECT_EQ(shownInEditor(), QLatin1String(t.type));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(gridRows().at(1), QStringLiteral("Item|%1|").arg(QLatin1String(t.type)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    enter();
+    EXPECT_EQ(grid().col(), 3);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    enter();
+    EXPECT_EQ(grid().col(), 3) << "the last cell stays";
+    EXPECT_EQ(gridRows(), (QStringList{"ID|Long|", "Item|Date|12"}));
+    EXPECT_EQ(read("Schema.ini"), ini);
+    grab("keyboard");
+
+    // Enter outside the grid presses OK, which writes the column.
+    QTest::mouseClick(lineOf("txt1(1)"), Qt::LeftButton);
+    QTest::keyClick(lineOf("txt1(1)"), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor) << "OK closes the window";
+    EXPECT_EQ(read("Schema.ini"), ini + "Col2=\"Item\" Date Width 12\n");
+    EXPECT_EQ(fieldNames(QStringLiteral("orders#csv")), (QStringList{"ID", "Item", "F3", "F4"}));
+}
+
+// A column with a name but no type is half entered: OK says so and writes
+// nothing; with its type it is written as name and type.
+TEST_F(SchemaIniEditor, AColumnWithoutATypeIsRefusedUntilItHasOne) {
+    write("orders.csv", orders);
+    // A column the file holds without a type stays as it is.
+    const QByteArray ini = "[orders.csv]\nFormat=Delimited(;)\nCol1=ID\n";
+    write("Schema.ini", ini);
+    edit(QStringLiteral("orders.csv"));
+    EXPECT_EQ(gridRows(), (QStringList{"ID||"}));
+    press("cmdApply");
+    EXPECT_EQ(read("Schema.ini"), ini);
+
+    press("cmdAppend");
+    typeIntoCell(2, 1, QStringLiteral("extra"));
+    MessageBoxSeen refused;
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    press("cmdOK");
+    EXPECT_EQ(refused.text, "The column extra has no type: please choose one in its Type cell.");
+    EXPECT_EQ(refused.icon, QMessageBox::Warning);
+    EXPECT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(read("Schema.ini"), ini);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    chooseInCell(2, 2, QStringLiteral("Text"));
+    press("cmdOK");
+    EXPECT_FALSE(editor);
+    EXPECT_EQ(read("Schema.ini"), ini + "Col2=\"extra\" Text\n");
+    EXPECT_FALSE(read("Schema.ini").contains("\"\"")) << "no doubled quotes";
 }
 
 TEST_F(SchemaIniEditor, BadInputIsRefusedAndNothingIsWritten) {
