@@ -230,10 +230,12 @@ void MDIForm1::restoreLayout() {
 
     // Temp lasts only as long as a drag: stored, it docks the tree window.
     const int storedMode = int(readNumber(ShellSettings::TreeMode, TreeDocked));
-    if (!d->commandLine.isEmpty())
+    if (!d->commandLine.isEmpty()) {
         setTreeMode(TreeOff);
-    else
+        d->treeModeOfStart = true;
+    } else {
         setTreeMode(storedMode == TreeTemp ? TreeDocked : storedMode);
+    }
     restoreTreeHost();
 }
 
@@ -264,6 +266,7 @@ void MDIForm1::openCommandLineFiles() {
         d->statusBar->hide();
     } else {
         setTreeMode(TreeDocked);
+        d->treeModeOfStart = true;
         if (QMdiSubWindow *active = d->mdiArea->activeSubWindow())
             active->showNormal();
     }
@@ -341,6 +344,8 @@ void MDIForm1::saveLayout() {
         write(MainMaximized, isMaximized() ? QStringLiteral("True") : QStringLiteral("False"));
     }
     writeNumber(TipHeight, forms::pixelsToTwipsY(d->tipPanel->height()));
+    if (d->treeModeOfStart)
+        return;
     writeNumber(ShellSettings::TreeMode, d->lastTreeMode);
     saveTreeHost();
 }

@@ -14,15 +14,19 @@
 #include "platform/forms/twips.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessary {
 
@@ -52,6 +56,41 @@ QRect clampedTo(const QRect &rect, const QSize &area) {
     return {left, top, width, height};
 }
 
+// A free host belongs to the main window: the desktop keeps it in front of
+// the main window and minimizes it with it.
+void ownFreeHost(QDockWidget *host, QWidget *main) {
+    QWindow *hostWindow = host->windowHandle();
+    if (hostWindow && main->windowHandle() && host->isFloating())
+        hostWindow->setTransientParent(main->windowHandle());
+    host->raise();
+}
+
+// Sees the user size the docked host by the splitter beside it, which the
+// main window moves itself: a press and a release on the main window
+// between which the host's width changed.
+class DockSizingWatch : public QObject {
+public:
+    DockSizingWatch(QMainWindow *main, QDockWidget *host, std::function<void()> sized)
+        : QObject(main), m_host(host), m_sized(std::move(sized)) {
+        main->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_widthAtPress = m_host->width();
+        else if (event->type() == QEvent::MouseButtonRelease && m_widthAtPress >= 0) {
+            if (m_host->width() != m_widthAtPress && !m_host->isFloating())
+                m_sized();
+            m_widthAtPress = -1;
+        }
+        return false;
+    }
+
+private:
+    QDockWidget *m_host;
+    std::function<void()> m_sized;
+    int m_widthAtPress = -1;
+};
+
 } // namespace
 
 void MDIForm1::setDockingHandlers() {
@@ -74,6 +113,8 @@ void MDIForm1::setDockingHandlers() {
             setTreeMode(TreeTemp);
     });
     connect(d->treeHost, &tessary::frmFree::dragEnded, this, [this] { treeHostDragEnded(); });
+    // A docked host the user sizes is placed by the user from then on.
+    new DockSizingWatch(this, d->treeHost, [this] { d->treeModeOfStart = false; });
 }
 
 int MDIForm1::treeMode() const {
@@ -86,6 +127,7 @@ int MDIForm1::lastTreeMode() const {
 void MDIForm1::setTreeMode(int mode) {
     if (d->switchingTreeMode)
         return;
+    d->treeModeOfStart = false;
     // A stored mode that is none of them docks the tree window.
     if (mode < TreeOff || mode > TreeTemp)
         mode = TreeDocked;
@@ -200,6 +242,7 @@ void MDIForm1::floatTreeHost(const QRect &place, bool free) {
     if (place.isValid())
         d->treeHost->setGeometry(place);
     d->treeHost->show();
+    ownFreeHost(d->treeHost, this);
 }
 
 // The fenced host leaves the area (and its window list) while another
@@ -249,25 +292,25 @@ void MDIForm1::treeHostDragEnded() {
 }
 
 // The stored place of a fenced or free host (twips); a docked host takes
-// only its width, applied before. A free host's place counts from the
-// corner of the main window's inside, so that it comes back beside the
-// main window, and on the screen.
+// only its width, applied before. A free host's place is its place on the
+// screen: the desktop puts the main window where it likes at each start,
+// so a place counted from the main window's corner would move with it (and
+// the desktop settles that corner only after the window is shown).
 void MDIForm1::restoreTreeHost() {
     using namespace ShellSettings;
-    // The stored rectangle counted from a corner; what is missing keeps the
-    // host's own value.
-    const auto stored = [](const QRect &now, const QPoint &corner) {
+    // The stored rectangle; what is missing keeps the host's own value.
+    const auto stored = [](const QRect &now) {
         const int left = forms::twipsToPixelsX(readNumber(TreeLeft, 0));
-        const int top = forms::twipsToPixelsY(
-            readNumber(TreeTop, forms::pixelsToTwipsY(now.top() - corner.y())));
+        const int top =
+            forms::twipsToPixelsY(readNumber(TreeTop, forms::pixelsToTwipsY(now.top())));
         const int width =
             forms::twipsToPixelsX(readNumber(TreeWidth, forms::pixelsToTwipsX(now.width())));
         const int height =
             forms::twipsToPixelsY(readNumber(TreeHeight, forms::pixelsToTwipsY(now.height())));
-        return QRect(corner + QPoint(left, top), QSize(std::max(width, 1), std::max(height, 1)));
+        return QRect(left, top, std::max(width, 1), std::max(height, 1));
     };
     if (d->treeMode == TreeFenced) {
-        d->mdiChild->setGeometry(stored(d->mdiChild->geometry(), QPoint()));
+        d->mdiChild->setGeometry(stored(d->mdiChild->geometry()));
         // The area has its size once the main window is shown: a stored
         // place outside it comes back inside then.
         QTimer::singleShot(0, this, [this] {
@@ -275,16 +318,19 @@ void MDIForm1::restoreTreeHost() {
                 d->mdiChild->setGeometry(fencedRect(d->mdiChild->geometry()));
         });
     } else if (d->treeMode == TreeFree) {
-        const QPoint corner = geometry().topLeft();
-        const QRect place = stored(d->treeHost->geometry(), corner);
+        const QRect place = stored(d->treeHost->geometry());
         d->treeHost->setGeometry(place);
         setTreeMode(TreeFree);
-        // The inside of the main window has its place on the screen once
-        // the main window is shown.
-        QTimer::singleShot(0, this, [this, offset = place.topLeft() - corner] {
+        // Shown again once the main window is: the desktop then knows the
+        // host as the main window's own and keeps it in front of it, also
+        // of a maximized one.
+        QTimer::singleShot(0, this, [this, place] {
             if (d->treeMode != TreeFree)
                 return;
-            d->treeHost->move(geometry().topLeft() + offset);
+            d->treeHost->hide();
+            d->treeHost->setGeometry(place);
+            d->treeHost->show();
+            ownFreeHost(d->treeHost, this);
             setTreeMode(TreeFree);
         });
     }
@@ -300,7 +346,7 @@ void MDIForm1::saveTreeHost() {
         place = d->treeHost->geometry();
         break;
     case TreeFree:
-        place = d->treeHost->geometry().translated(-geometry().topLeft());
+        place = d->treeHost->geometry();
         break;
     case TreeFenced:
         place = d->mdiChild->geometry();

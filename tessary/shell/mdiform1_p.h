@@ -34,6 +34,11 @@ struct MDIForm1Private {
     // Where the host stood on the screen when the tree window went off; the
     // next mode places its host there.
     QRect offHostRect;
+    // The tree window stands as the start put it for the files of the
+    // command line (off, or docked beside their windows), not where the
+    // user chose: the stored mode and place are kept at shut-down. The
+    // user's first choice of a mode ends it.
+    bool treeModeOfStart = false;
     // The menus and items by name, and the handlers of the items.
     QHash<QString, QMenu *> menus;
     QHash<QString, QAction *> items;

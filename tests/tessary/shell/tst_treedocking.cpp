@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -508,7 +511,7 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
     struct Case {
         int mode;
         const char *where;
-        QRect place; // of the child window in the area; of a free host from the main window
+        QRect place; // of the child window in the area; of a free host on the screen
     };
     const Case cases[] = {
         {Mode::TreeFenced, "fenced", {120, 30, 300, 260}},
@@ -520,7 +523,7 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
         if (c.mode == Mode::TreeFenced)
             child->setGeometry(c.place);
         else
-            host->setGeometry(c.place.translated(window->geometry().topLeft()));
+            host->setGeometry(c.place);
         ASSERT_TRUE(program.quit());
         EXPECT_EQ(stored(Keys::TreeMode), QString::number(c.mode));
         EXPECT_EQ(stored(Keys::TreeLeft), QString::number(c.place.left() * 15));
@@ -535,7 +538,7 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
         if (c.mode == Mode::TreeFenced)
             EXPECT_EQ(child->geometry(), c.place);
         else
-            EXPECT_EQ(host->geometry(), c.place.translated(window->geometry().topLeft()));
+            EXPECT_EQ(host->geometry(), c.place);
     }
     // Switched off at the end: the mode before is stored, no place.
     chooseMode(Mode::TreeOff);
@@ -543,6 +546,112 @@ TEST_F(TreeDocking, TheModeAndThePlaceOfTheHostComeBackAtTheNextStart) {
     ASSERT_TRUE(program.quit());
     EXPECT_EQ(stored(Keys::TreeMode), QString::number(Mode::TreeFree));
     EXPECT_EQ(stored(Keys::TreeLeft), QStringLiteral("<missing>"));
+}
+
+// A start with files on the command line shows the tree as it suits them
+// (docked beside their windows, or off for the one window of a text file),
+// and leaves the stored mode and place as the user left them: the next
+// plain start brings them back. A mode the user chooses in such a run is
+// the user's, and is stored.
+TEST_F(TreeDocking, AStartWithFilesLeavesTheStoredModeAndPlaceAlone) {
+    const QRect place(150, 90, 240, 330); // on the screen
+    chooseMode(Mode::TreeFree);
+    host->setGeometry(place);
+    ASSERT_TRUE(program.quit());
+    const QStringList keys{Keys::TreeMode, Keys::TreeLeft, Keys::TreeTop, Keys::TreeWidth,
+                           Keys::TreeHeight};
+    const auto storedNow = [&] {
+        QStringList values;
+        for (const QString &key : keys)
+            values << stored(key);
+        return values;
+    };
+    const QStringList saved = storedNow();
+    ASSERT_EQ(saved.first(), QStringLiteral("3"));
+
+    const QString texts = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(texts));
+    {
+        QFile f(texts + QStringLiteral("/people.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Id,Name\n1,Ann\n");
+    }
+    struct Case {
+        const char *what;
+        QString commandLine;
+        const char *where;
+    };
+    const Case cases[] = {
+        {"a database", u'"' + file + u'"', "docked"},
+        {"the one table of a text file", texts + QStringLiteral("/people.csv"), "off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.commandLine);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(whereTreeIs(), QLatin1String(c.where));
+        ASSERT_TRUE(program.quit());
+        EXPECT_EQ(storedNow(), saved);
+    }
+
+    start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(whereTreeIs(), QStringLiteral("free"));
+    EXPECT_EQ(host->geometry(), place);
+
+    // Chosen by the user in a run with files: stored.
+    ASSERT_TRUE(program.quit());
+    start(u'"' + file + u'"');
+    ASSERT_NE(window, nullptr);
+    chooseMode(Mode::TreeFenced);
+    child->setGeometry(QRect(40, 30, 280, 260));
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(stored(Keys::TreeMode), QStringLiteral("2"));
+    EXPECT_EQ(stored(Keys::TreeLeft), QString::number(40 * 15));
+    start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(whereTreeIs(), QStringLiteral("fenced"));
+    EXPECT_EQ(child->geometry(), QRect(40, 30, 280, 260));
+}
+
+// A free host comes back where it was left, run after run: no creeping of
+// its place, and it is on the screen, in front of the main window, and
+// owned by it (so that the desktop keeps it above it), also beside a
+// maximized main window.
+TEST_F(TreeDocking, AFreeHostStaysWhereItWasLeftRunAfterRun) {
+    struct Case {
+        const char *what;
+        bool maximized;
+    };
+    for (const Case &c : {Case{"normal", false}, Case{"maximized", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.maximized) {
+            window->showMaximized();
+            settle();
+        }
+        chooseMode(Mode::TreeFree);
+        const QRect screen = available();
+        const QRect place(screen.left() + 260, screen.top() + 140, 250, 320);
+        host->setGeometry(place);
+        settle();
+        const QRect left = host->geometry();
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_TRUE(program.quit());
+            start(QString());
+            ASSERT_NE(window, nullptr);
+            settle();
+            EXPECT_EQ(window->isMaximized(), c.maximized);
+            EXPECT_EQ(whereTreeIs(), QStringLiteral("free"));
+            EXPECT_EQ(host->geometry(), left);
+            EXPECT_TRUE(screen.contains(host->frameGeometry()));
+            ASSERT_TRUE(host->windowHandle());
+            EXPECT_EQ(host->windowHandle()->transientParent(), window->windowHandle());
+        }
+        chooseMode(Mode::TreeDocked);
+        window->showNormal();
+        settle();
+    }
 }
 
 TEST_F(TreeDocking, AStoredPlaceOutsideTheMainWindowComesBackInside) {
