@@ -1,6 +1,7 @@
 #include "platform/forms/promptservice.h"
 
 #include "platform/forms/promptfiledialog.h"
+#include "platform/sys/help.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,8 +148,24 @@ PromptRunner *PromptService::setRunner(PromptRunner *runner) {
     return std::exchange(m_runner, runner);
 }
 
-void PromptService::setHelpHandler(std::function<void(const QString &, int)> handler) {
+void PromptService::setHelpHandler(std::function<void(const QString &, int)> handler,
+                                   std::function<bool(const QString &, int)> available) {
     m_help = std::move(handler);
+    m_helpAvailable = std::move(available);
+}
+
+// A help button that would open nothing is not offered at all.
+bool PromptService::helpAvailable(const QString &helpFile, int context) const {
+    if (!m_help)
+        return !helpFile.isEmpty() && sys::helpUrl(helpFile, context).isValid();
+    return !m_helpAvailable || m_helpAvailable(helpFile, context);
+}
+
+void PromptService::showHelp(const QString &helpFile, int context) const {
+    if (m_help)
+        m_help(helpFile, context);
+    else
+        sys::ShowHelpContext(helpFile, context);
 }
 
 int PromptService::runOrRefuse(Prompt &prompt) {
@@ -168,9 +185,11 @@ int PromptService::msgBox(const QString &text, int buttons, const QString &title
     prompt.kind = PromptKind::Message;
     prompt.text = text;
     prompt.title = title.isEmpty() ? defaultTitle() : title;
-    prompt.buttons = buttons;
     prompt.helpFile = helpFile;
     prompt.helpContext = context;
+    if ((buttons & vbMsgBoxHelpButton) && !helpAvailable(helpFile, context))
+        buttons &= ~vbMsgBoxHelpButton;
+    prompt.buttons = buttons;
     const std::unique_ptr<QMessageBox> box = buildMessageBox(text, buttons, prompt.title);
     prompt.dialog = box.get();
     for (;;) {
@@ -178,8 +197,7 @@ int PromptService::msgBox(const QString &text, int buttons, const QString &title
         const QAbstractButton *clicked = box->clickedButton();
         if (clicked && clicked->property(ResultProperty).toInt() == HelpResult) {
             // The help button shows help and leaves the question open.
-            if (m_help)
-                m_help(helpFile, context);
+            showHelp(helpFile, context);
             continue;
         }
         return messageBoxAnswer(box.get());

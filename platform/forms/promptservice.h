@@ -111,8 +111,13 @@ public:
     PromptRunner *setRunner(PromptRunner *runner);
     PromptRunner *runner() const { return m_runner; }
     // Shows the help of a message box's help button; the question stays open
-    // meanwhile. Without a handler the button shows nothing.
-    void setHelpHandler(std::function<void(const QString &helpFile, int context)> handler);
+    // meanwhile. A box asked with the button shows it only where available
+    // says there is help to show for the box's help file and context (with
+    // no such test, wherever a handler is set). By default the help's own
+    // pages are shown (sys::ShowHelpContext) and the button appears only for
+    // a help file that has them; an empty handler restores that.
+    void setHelpHandler(std::function<void(const QString &helpFile, int context)> handler,
+                        std::function<bool(const QString &helpFile, int context)> available = {});
 
     int msgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = {},
                const QString &helpFile = {}, int context = 0);
@@ -127,9 +132,12 @@ public:
 private:
     std::optional<FileDialogResult> fileDialog(const FileDialogRequest &request, bool save);
     int runOrRefuse(Prompt &prompt);
+    bool helpAvailable(const QString &helpFile, int context) const;
+    void showHelp(const QString &helpFile, int context) const;
 
     PromptRunner *m_runner = nullptr;
     std::function<void(const QString &, int)> m_help;
+    std::function<bool(const QString &, int)> m_helpAvailable;
 };
 
 // The run-time's functions, through the service.

@@ -13,6 +13,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
 
+#include "platform/forms/app.h"
 #include "platform/forms/datalinks.h"
 #include "platform/forms/mousepointer.h"
 #include "platform/forms/promptservice.h"
@@ -30,6 +31,8 @@ namespace tessary {
 namespace {
 
 const QString openTitle = QStringLiteral("Open Connection");
+// The section of the program's help on connecting to a server.
+constexpr int helpContextConnecting = 104;
 
 vb::Variant providerProperty(const ado::ConnectionPtr &connection, const QString &name) {
     vb::Variant value;
@@ -154,13 +157,21 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
     forms::Screen().setMousePointer(forms::vbDefault);
 
     if (!opened) {
+        // A driver's error names no help of its own: Help then explains
+        // what a failed connection leaves the user to do.
+        const bool ownHelp = !failure.helpFile.isEmpty();
         forms::MsgBox(failure.description, forms::vbInformation | forms::vbMsgBoxHelpButton,
-                      openTitle, failure.helpFile, failure.helpContext);
+                      openTitle, ownHelp ? failure.helpFile : forms::App().HelpFile(),
+                      ownHelp ? failure.helpContext : helpContextConnecting);
         vb::Variant edit = strConnFile.isEmpty() ? T : P;
         if (!edit.isArray())
             edit = Global::NewConnProps();
-        if (connPropsDialog()->Pop(true, edit))
-            return 0;
+        // OK in the dialog opens the connection again from the file it
+        // wrote; Cancel gives the connection up. Either way no closed
+        // connection is left in the tree: it would have no branch to show,
+        // and nothing would tell it from one that works.
+        connPropsDialog()->Pop(true, edit);
+        return 0;
     }
     vb::Variant props = fFromTemplate ? T : P;
     if (!props.isArray()) {
@@ -173,7 +184,7 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         MakeTree(QString(), QString(), QString(), connection, props,
                  strConnFile.isEmpty() ? vb::Variant() : vb::Variant(QStringLiteral("conn")));
     setStatusText(QString()); // the tree's progress texts end with the open
-    if (opened && gTree()) {
+    if (gTree()) {
         vb::resumeNext([&] {
             const forms::NodePtr active = gTree()->tv1()->SelectedItem();
             const QString database = connection->DefaultDatabase();

@@ -2,12 +2,14 @@
 // connection dialog, saved with File > Save as through the properties
 // dialog, read back (no password in it) and opened again; files that are
 // malformed or hand-written.
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
 #include "tessary/shell/frmconnprops.h"
 
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
+#include "platform/sys/help.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/filebytes.h"
@@ -15,14 +17,18 @@
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,27 @@ void click(QWidget *parent, const char *name) {
     auto *button = parent->findChild<QPushButton *>(QLatin1String(name));
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The Data Links dialog filled in as the user does: the ODBC provider, the
+// connection string without its user and password, then those two in
+// their boxes.
+void fillDataLinks(QDialog *links, const QString &connectionString, const QString &userName,
+                   const QString &password) {
+    ASSERT_EQ(links->objectName(), QStringLiteral("frmDataLinks"));
+    auto *provider = links->findChild<QComboBox *>(QStringLiteral("cboProvider"));
+    provider->setFocus();
+    provider->lineEdit()->selectAll();
+    QTest::keyClicks(provider->lineEdit(), QStringLiteral("MSDASQL.1"));
+    QString source = connectionString;
+    for (const char *key : {"Uid", "Pwd"})
+        source.remove(QRegularExpression(QStringLiteral(";?%1=[^;]*").arg(QLatin1String(key)),
+                                         QRegularExpression::CaseInsensitiveOption));
+    QTest::keyClicks(links->findChild<QPlainTextEdit *>(QStringLiteral("txtSource")), source);
+    QTest::keyClicks(links->findChild<QLineEdit *>(QStringLiteral("txtUser")), userName);
+    auto *secret = links->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    QTest::keyClicks(secret, password);
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
 }
 
 // The text box of a control-library box in the properties dialog.
@@ -160,13 +187,60 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
                               prompt.dialog->objectName() == QLatin1String("frmConnProps");
             prompt.dialog->reject();
         });
-        // Cancelled, the closed connection stays in the tree without a
-        // branch, and nothing tries to read one.
+        // Cancelled, nothing is left in the tree: no closed connection
+        // without a branch.
         window->OpenJet(file, 0);
         EXPECT_TRUE(askedConnection);
         EXPECT_EQ(fileBytes(file), bytes);
         EXPECT_EQ(user.remaining(), 0u);
+        EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+        EXPECT_TRUE(tessary::gConnections().size() <= 1 || !tessary::gConnections().back());
     }
+}
+
+// The box of a connection that cannot be opened offers Help, which opens
+// the help's section on connecting and keeps the box; OK goes on to the
+// connection's properties.
+TEST(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    const QString file = program.path(QStringLiteral("nowhere.conn"));
+    writeBytes(file, "[1]\nTitle=Nowhere\nConnection=Provider=MSDASQL.1;DSN=no such source\n");
+    QUrl shown;
+    QStringList buttons;
+    user.act(forms::PromptKind::Message,
+             [&](forms::Prompt &prompt) {
+                 auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
+                 ASSERT_NE(box, nullptr);
+                 for (QAbstractButton *b : box->buttons())
+                     buttons << b->text().remove(u'&');
+                 ASSERT_NE(box->button(QMessageBox::Help), nullptr);
+                 box->button(QMessageBox::Help)->click();
+             })
+        .answerMessage(forms::vbOK,
+                       [&](const forms::Prompt &prompt) {
+                           // Asked again after Help, which shows its page meanwhile.
+                           EXPECT_EQ(prompt.title, QStringLiteral("Open Connection"));
+                           if (QTextBrowser *browser = sys::helpBrowser())
+                               shown = browser->source();
+                       })
+        .cancel();
+    window->OpenJet(file, 0);
+    EXPECT_EQ(user.remaining(), 0u);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+    EXPECT_EQ(shown.fragment(), QStringLiteral("104"));
+    EXPECT_TRUE(shown.toLocalFile().endsWith(QStringLiteral("/Tessary/index.html")))
+        << shown.toString().toStdString();
+    QTextBrowser *browser = sys::helpBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Connecting to a server")));
+    browser->window()->resize(640, 480);
+    saveGrab(browser->window(), "help-connecting");
+    sys::CloseAllHelp();
+    EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
 }
 
 // A file that cannot be read is told as such; nothing is asked or opened.
@@ -211,20 +285,7 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
 
     user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *links = prompt.dialog;
-        ASSERT_EQ(links->objectName(), QStringLiteral("frmDataLinks"));
-        auto *provider = links->findChild<QComboBox *>(QStringLiteral("cboProvider"));
-        provider->setFocus();
-        provider->lineEdit()->selectAll();
-        QTest::keyClicks(provider->lineEdit(), QStringLiteral("MSDASQL.1"));
-        auto *source = links->findChild<QPlainTextEdit *>(QStringLiteral("txtSource"));
-        QTest::keyClicks(
-            source, QString(driver).remove(QRegularExpression(
-                        QStringLiteral(";Uid=[^;]*"), QRegularExpression::CaseInsensitiveOption)));
-        QTest::keyClicks(links->findChild<QLineEdit *>(QStringLiteral("txtUser")),
-                         QStringLiteral("postgres"));
-        auto *secret = links->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
-        QTest::keyClicks(secret, password);
-        EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+        fillDataLinks(links, driver, QStringLiteral("postgres"), password);
         links->resize(520, 320);
         saveGrab(links, "datalinks");
         click(links, "cmdOK");
@@ -289,17 +350,27 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
     saveGrab(window, "connfile-reopened");
 }
 
+// A MariaDB server, which checks passwords, and the program started
+// without files.
+class ConnectionFilesWithPassword : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = qEnvironmentVariable("CORVANE_TEST_MARIADB_DRIVER");
+        if (driver.isEmpty())
+            GTEST_SKIP() << "no MariaDB server (run through scripts/servers.sh)";
+        window = program.start(QString());
+        ASSERT_NE(window, nullptr);
+    }
+    QString driver;
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = nullptr;
+};
+
 // A server that checks the password: the file keeps none, so the open
 // asks it in a box that hides what is typed; a wrong one is told without
 // the password and leaves the file as it was.
-TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
-    const QString driver = qEnvironmentVariable("CORVANE_TEST_MARIADB_DRIVER");
-    if (driver.isEmpty())
-        GTEST_SKIP() << "no MariaDB server (run through scripts/servers.sh)";
-    TessaryFixture program;
-    forms::ScriptedAnswerer user;
-    tessary::MDIForm1 *window = program.start(QString());
-    ASSERT_NE(window, nullptr);
+TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     const QString file = program.path(QStringLiteral("maria.conn"));
     vb::Variant props = tessary::ConnectionFile::read(file);
     props.at(tessary::cpTitle) = QStringLiteral("Maria");
@@ -318,23 +389,69 @@ TEST(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
             QTest::keyClick(edit, Qt::Key_Return);
         });
     };
-    // A wrong password: the failure is told, without the password, and the
-    // properties dialog is offered; cancelled, the closed connection stays.
-    typePassword(QStringLiteral("wrong-pw"));
-    testsupport::MessageBoxSeen failure;
-    user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
-    user.cancel();
-    window->OpenJet(file, 0);
-    EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
-    EXPECT_FALSE(failure.text.contains(QStringLiteral("wrong-pw"))) << failure.text.toStdString();
-    EXPECT_EQ(connectionTexts(window->treeView()), QStringList{QStringLiteral("Maria")});
+    // A wrong password, or none (Cancel in the password box): the failure
+    // is told, without the password, and the properties dialog is offered;
+    // cancelled there, nothing is left in the tree.
+    for (const char *answer : {"wrong-pw", ""}) {
+        SCOPED_TRACE(answer);
+        if (*answer)
+            typePassword(QLatin1String(answer));
+        else
+            user.cancel();
+        testsupport::MessageBoxSeen failure;
+        user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+        user.cancel();
+        window->OpenJet(file, 0);
+        EXPECT_EQ(user.remaining(), 0u);
+        EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
+        EXPECT_FALSE(failure.text.contains(QStringLiteral("wrong-pw")))
+            << failure.text.toStdString();
+        EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+    }
 
     typePassword(QStringLiteral("corvane"));
     window->OpenJet(file, 0);
     EXPECT_EQ(user.remaining(), 0u);
-    EXPECT_EQ(connectionTexts(window->treeView()),
-              (QStringList{QStringLiteral("Maria"), QStringLiteral("Maria")}));
+    EXPECT_EQ(connectionTexts(window->treeView()), QStringList{QStringLiteral("Maria")});
     EXPECT_EQ(fileBytes(file), written);
+
+    // The tree as the user sees it afterwards: the one connection that opened.
+    window->resize(1024, 700);
+    saveGrab(window, "connfile-after-failed-logins");
+}
+
+// Connecting to a server with File > New > OLE DB Connection and a wrong
+// password: the failure is told and the properties offered; cancelled,
+// no dead connection is left in the tree.
+TEST_F(ConnectionFilesWithPassword, AFailedLoginLeavesNoConnectionInTheTree) {
+    const auto login = [&](const QString &password) {
+        user.act(forms::PromptKind::Form, [&, password](forms::Prompt &prompt) {
+            fillDataLinks(prompt.dialog, driver, QStringLiteral("corvane"), password);
+            click(prompt.dialog, "cmdOK");
+        });
+    };
+    login(QStringLiteral("not-the-password"));
+    testsupport::MessageBoxSeen failure;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+        ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmConnProps"));
+        click(prompt.dialog, "cmdCancel");
+    });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(failure.title, QStringLiteral("Open Connection"));
+    EXPECT_FALSE(failure.text.contains(QStringLiteral("not-the-password")))
+        << failure.text.toStdString();
+    EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+    EXPECT_TRUE(tessary::gConnections().size() <= 1 || !tessary::gConnections().back());
+
+    // The right password then opens it, once.
+    login(QStringLiteral("corvane"));
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(connectionTexts(window->treeView()).size(), 1);
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "platform/forms/promptservice.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/sys/help.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +130,54 @@ TEST(MessageBox, HelpButtonShowsHelpAndKeepsTheQuestionOpen) {
     EXPECT_EQ(helpFile, QStringLiteral("rok.chm"));
     EXPECT_EQ(helpContext, 2711);
     EXPECT_EQ(script.asked().size(), 2u) << "the same question is asked again after help";
+}
+
+// Without a handler of its own the service shows the help's own pages: the
+// Help button is there only when the help file has them, and it opens the
+// page at the box's context.
+TEST(MessageBox, HelpButtonOnlyWhereThereIsHelpToShow) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Guide")));
+    {
+        QFile page(dir.filePath(QStringLiteral("Guide/index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><a id=\"12\"></a>Twelve</body></html>");
+    }
+    const struct {
+        const char *what;
+        QString helpFile;
+        bool help;
+    } cases[] = {
+        {"no help file", QString(), false},
+        {"a help file without pages", dir.filePath(QStringLiteral("Missing.chm")), false},
+        {"a help file with pages", dir.filePath(QStringLiteral("Guide.chm")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAnswerer script;
+        bool hasHelp = false;
+        QUrl shown;
+        script.act(PromptKind::Message, [&](Prompt &p) {
+            QAbstractButton *help = boxOf(p)->button(QMessageBox::Help);
+            hasHelp = help;
+            EXPECT_EQ(p.buttons & vbMsgBoxHelpButton, c.help ? int(vbMsgBoxHelpButton) : 0);
+            (help ? help : boxOf(p)->button(QMessageBox::Ok))->click();
+        });
+        if (c.help)
+            script.answerMessage(vbOK, [&](const Prompt &) {
+                if (QTextBrowser *browser = sys::helpBrowser())
+                    shown = browser->source();
+            });
+        EXPECT_EQ(MsgBox(QStringLiteral("Twelve went wrong."), vbOKOnly | vbMsgBoxHelpButton,
+                         QStringLiteral("Guide"), c.helpFile, 12),
+                  vbOK);
+        EXPECT_EQ(hasHelp, c.help);
+        EXPECT_EQ(script.remaining(), 0u);
+        if (c.help)
+            EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("Guide/index.html")))
+                                 .resolved(QUrl(QStringLiteral("#12"))));
+        sys::CloseAllHelp();
+    }
 }
 
 struct FailureCase {

@@ -3,11 +3,19 @@
 #include "tessary/model/general/errorboxes.h"
 
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/sys/help.h"
 #include "platform/vb/err.h"
 #include "tests/support/messageboxseen.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -66,12 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    .error = errorInfo(5, QStringLiteral("Invalid call")),
                                    .expectedText = QStringLiteral("Invalid call"),
                                    .expectedButtons = {QStringLiteral("OK")}},
-                      ErrorBoxCase{
-                          .name = "WithAHelpFile",
-                          .error = errorInfo(5, QStringLiteral("Invalid call"),
-                                             QStringLiteral("help.html"), 7),
-                          .expectedText = QStringLiteral("Invalid call"),
-                          .expectedButtons = {QStringLiteral("Help"), QStringLiteral("OK")}}),
+                      // A help file that is not there: a Help button would open
+                      // nothing, so there is none.
+                      ErrorBoxCase{.name = "WithAMissingHelpFile",
+                                   .error = errorInfo(5, QStringLiteral("Invalid call"),
+                                                      QStringLiteral("/no/such/help.html"), 7),
+                                   .expectedText = QStringLiteral("Invalid call"),
+                                   .expectedButtons = {QStringLiteral("OK")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ErrorMessage, ShowsThePlainBoxAndGivesTheAnswer) {
@@ -84,8 +93,62 @@ TEST(ErrorMessage, ShowsThePlainBoxAndGivesTheAnswer) {
     EXPECT_EQ(seen.text, QStringLiteral("No current record."));
     EXPECT_EQ(seen.title, QStringLiteral("OpenTbl"));
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
-    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+    // The error names no help: no Help button that would do nothing.
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
     vb::Err().Clear();
+}
+
+// An error that names a help file with its pages: both boxes offer Help,
+// which opens the page at the error's context and keeps the box open.
+TEST(ErrorBoxes, HelpOpensTheErrorsHelpPageAndKeepsTheBox) {
+    QTemporaryDir dir;
+    const QString helpFile = dir.filePath(QStringLiteral("Shop.chm"));
+    QDir().mkpath(dir.filePath(QStringLiteral("Shop")));
+    {
+        QFile page(dir.filePath(QStringLiteral("Shop/index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>Shop</h1><p>...</p><h2><a id=\"3021\"></a>No current record"
+                   "</h2><p>Move to a record first.</p></body></html>");
+    }
+    using Show = std::function<std::int32_t()>;
+    const struct {
+        const char *name;
+        Show show;
+        int answer;
+    } boxes[] = {
+        {"error box", [] { return tessary::Global::ShowErrorBox(QStringLiteral("Move")); },
+         forms::vbAbort},
+        {"error message", [] { return tessary::Global::ShowErrorMessage(QStringLiteral("Move")); },
+         forms::vbOK},
+    };
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(box.name);
+        vb::Err().set(errorInfo(3021, QStringLiteral("No current record."), helpFile, 3021));
+        forms::ScriptedAnswerer user;
+        QStringList buttons;
+        QUrl shown;
+        user.act(forms::PromptKind::Message,
+                 [&](forms::Prompt &prompt) {
+                     auto *dialog = qobject_cast<QMessageBox *>(prompt.dialog);
+                     ASSERT_NE(dialog, nullptr);
+                     for (QAbstractButton *b : dialog->buttons())
+                         buttons << b->text().remove(u'&');
+                     ASSERT_NE(dialog->button(QMessageBox::Help), nullptr);
+                     dialog->button(QMessageBox::Help)->click();
+                 })
+            .answerMessage(forms::vbOK, [&](const forms::Prompt &) {
+                if (QTextBrowser *browser = sys::helpBrowser())
+                    shown = browser->source();
+            });
+        EXPECT_EQ(box.show(), box.answer);
+        EXPECT_EQ(user.remaining(), 0u);
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+        EXPECT_EQ(shown, sys::helpUrl(helpFile, 3021));
+        EXPECT_EQ(shown.fragment(), QStringLiteral("3021"));
+        sys::CloseAllHelp();
+        vb::Err().Clear();
+    }
 }
 
 } // namespace
