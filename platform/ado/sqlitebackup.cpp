@@ -9,6 +9,11 @@
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace ado::sqlite {
 
@@ -143,10 +148,15 @@ QString nextBackupPath(const QString &path) {
     return stem + QLatin1Char(';') + QString::number(highest + 1) + extension;
 }
 
-void backupAndCompact(const QString &path, const QString &backupPath) {
+void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup) {
     if (!QFileInfo(path).isFile())
         fail(QStringLiteral("The database \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
-    if (QFileInfo::exists(backupPath))
+    if (QFileInfo(backupPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath() ||
+        QFileInfo(backupPath).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        fail(QStringLiteral("The backup cannot be written over the database \"%1\" itself.")
+                 .arg(path),
+             SQLITE_CANTOPEN);
+    if (QFileInfo::exists(backupPath) && (!replaceBackup || QFileInfo(backupPath).isDir()))
         fail(QStringLiteral("The backup \"%1\" exists already.").arg(backupPath), SQLITE_CANTOPEN);
     // No one may write while the file is copied and moved: what another
     // connection wrote meanwhile would be in neither file.
@@ -176,19 +186,50 @@ void backupAndCompact(const QString &path, const QString &backupPath) {
     }
     QFile::setPermissions(copy.fileName(), QFile::permissions(path));
 
-    if (!QFile::rename(path, backupPath))
-        fail(QStringLiteral("\"%1\" could not be renamed to \"%2\".").arg(path, backupPath),
+    // The old file's bytes go to the backup's folder first, under a name of
+    // their own; only a complete copy takes the backup's name, so that a
+    // backup replaced is never lost to a half-written one, and the backup
+    // may lie on another file system.
+    QTemporaryFile kept(QFileInfo(backupPath).absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    QFile database(path);
+    const auto notWritten = [&](const QString &why) {
+        fail(QStringLiteral("The backup \"%1\" could not be written: %2").arg(backupPath, why),
              SQLITE_CANTOPEN);
-    if (!QFile::rename(copy.fileName(), path)) {
-        // Put the database back under its own name before telling.
-        QFile::rename(backupPath, path);
-        fail(QStringLiteral("The compacted copy could not take the place of \"%1\".").arg(path),
-             SQLITE_CANTOPEN);
+    };
+    if (!kept.open())
+        notWritten(kept.errorString());
+    if (!database.open(QIODevice::ReadOnly))
+        notWritten(database.errorString());
+    for (;;) {
+        const QByteArray block = database.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        if (kept.write(block) != block.size())
+            notWritten(kept.errorString());
     }
+    if (database.error() != QFileDevice::NoError)
+        notWritten(database.errorString());
+    if (!kept.flush() || ::fsync(kept.handle()) != 0)
+        notWritten(kept.errorString());
+    kept.close();
+    database.close();
+    QFile::setPermissions(kept.fileName(),
+                          QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                       QFile::WriteGroup | QFile::WriteOther));
+    if (std::rename(QFile::encodeName(kept.fileName()).constData(),
+                    QFile::encodeName(backupPath).constData()) != 0)
+        notWritten(QString::fromLocal8Bit(std::strerror(errno)));
+    kept.setAutoRemove(false);
+
+    // The compacted copy takes the database's place in one step: the
+    // database is whole under its own name at every moment.
+    if (std::rename(QFile::encodeName(copy.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("The compacted copy could not take the place of \"%1\"; the database "
+                            "is unchanged and the backup \"%2\" was written.")
+                 .arg(path, backupPath),
+             SQLITE_CANTOPEN);
     copy.setAutoRemove(false);
-    QFile::setPermissions(backupPath, QFile::permissions(backupPath) &
-                                          ~(QFile::WriteOwner | QFile::WriteUser |
-                                            QFile::WriteGroup | QFile::WriteOther));
 }
 
 } // namespace ado::sqlite

@@ -12,12 +12,16 @@ namespace ado::sqlite {
 QString nextBackupPath(const QString &path);
 
 // Keeps the database file as the backup and compacts it under its own name.
-// The compacted copy is written beside the file first and only then do the
-// two files change places, so that on any failure the database is still
-// there, unchanged, under its own name; the failure is raised. No other
-// connection can write meanwhile: a file that another connection is writing
-// is refused as in use. The compacted file keeps the database's journal mode
-// and permissions; the backup is marked read-only.
-void backupAndCompact(const QString &path, const QString &backupPath);
+// The compacted copy is written beside the file, and the backup beside its
+// own place, each under a name of its own; only then do they take their
+// names, each in one step, so that on any failure the database is still
+// there, unchanged, under its own name, and a backup being replaced is
+// whole; the failure is raised. The backup may lie in any folder; an
+// existing file there is replaced only with replaceBackup, and never when
+// it is the database itself. No other connection can write meanwhile: a
+// file that another connection is writing is refused as in use. The
+// compacted file keeps the database's journal mode and permissions; the
+// backup is marked read-only.
+void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup = false);
 
 } // namespace ado::sqlite

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDockWidget;
 class QMdiArea;
@@ -130,6 +131,7 @@ private:
     void setScriptHandlers();
     void setTableCommandHandlers();
     void setBackupHandlers();
+    std::optional<QString> askBackupPath(const QString &database);
     void setRecordCopyHandlers();
     void setClipboardHandlers();
     void buildToolbar();

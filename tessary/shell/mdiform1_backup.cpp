@@ -20,6 +20,8 @@
 #include "platform/vb/err.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace tessary {
 
@@ -69,12 +71,70 @@ SelectedConnection selectedConnection() {
     return selected;
 }
 
+// A file that an open connection of the tree reads or writes: a database
+// file with its journals, or a file in the folder of a folder connection.
+bool usedByOpenConnection(const QString &file) {
+    if (ConnectionUsingFile(file))
+        return true;
+    // A journal named after an open database would be taken for its own.
+    for (const QLatin1String suffix :
+         {QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm")})
+        if (file.endsWith(suffix) && ConnectionUsingFile(file.chopped(suffix.size())))
+            return true;
+    return false;
+}
+
+const QString backupTitle = QStringLiteral("Backup/Compact");
+
 } // namespace
+
+// Where the backup of the database goes, asked as every save is: the next
+// numbered name beside the database is offered. A file an open connection
+// uses is refused and the user chooses again; an existing one is replaced
+// only when the user says so. Nothing when the user cancels.
+std::optional<QString> MDIForm1::askBackupPath(const QString &database) {
+    const QFileInfo info(database);
+    const QString suffix = info.suffix();
+    forms::FileDialogRequest request;
+    request.title = QStringLiteral("Back up \"%1\" to").arg(info.fileName());
+    request.filter = suffix.isEmpty()
+                         ? QStringLiteral("All files (*)|*")
+                         : QStringLiteral("Database files (*.%1)|*.%1|All files (*)|*").arg(suffix);
+    request.fileName = ado::sqlite::nextBackupPath(database);
+    request.defaultExt = suffix;
+    request.flags = forms::OFN_HIDEREADONLY | forms::OFN_PATHMUSTEXIST;
+    request.owner = this;
+    for (;;) {
+        const std::optional<forms::FileDialogResult> asked = forms::GetSaveFileName(request);
+        if (!asked)
+            return std::nullopt;
+        const QString chosen = asked->fileName;
+        request.fileName = chosen;
+        if (usedByOpenConnection(chosen)) {
+            forms::MsgBox(QStringLiteral("\"%1\" is in use by an open connection. A backup is "
+                                         "never written over it: please choose another file.")
+                              .arg(chosen),
+                          forms::vbExclamation, backupTitle);
+            continue;
+        }
+        if (QFileInfo(chosen).isDir()) {
+            forms::MsgBox(QStringLiteral("\"%1\" is a folder: please choose a file.").arg(chosen),
+                          forms::vbExclamation, backupTitle);
+            continue;
+        }
+        if (QFileInfo::exists(chosen) &&
+            forms::MsgBox(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                              .arg(QFileInfo(chosen).fileName()),
+                          forms::vbYesNo | forms::vbExclamation, request.title) != forms::vbYes)
+            continue;
+        return chosen;
+    }
+}
 
 void MDIForm1::mnuFBackup_Click() {
     const SelectedConnection selected = selectedConnection();
     const QString &path = selected.path;
-    if (path.isEmpty())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     // Another connection on the file would be left on the backup, its
     // edits going there while the tree shows the database.
@@ -86,36 +146,47 @@ void MDIForm1::mnuFBackup_Click() {
                       forms::vbExclamation);
         return;
     }
-    if (forms::MsgBox(
-            QStringLiteral("The database \"%1\" will be backed up and compacted.").arg(path),
-            forms::vbOKCancel | forms::vbInformation) != forms::vbOK)
+    const std::optional<QString> backupPath = askBackupPath(path);
+    if (!backupPath)
         return;
-    // The windows' recordsets end with the connection: their edits are
-    // saved or dropped first, as the user says.
+    // The windows' recordsets end with the connection: the user is told
+    // which windows will close before anything is done.
+    QString question =
+        QStringLiteral("The database \"%1\" will be backed up to \"%2\" and compacted.")
+            .arg(path, *backupPath);
+    QStringList captions;
+    for (TableWindow *w : Global::TableFormsOfConnection(selected.node))
+        if (auto *widget = dynamic_cast<QWidget *>(w))
+            captions << widget->windowTitle();
+    if (!captions.isEmpty())
+        question += QStringLiteral("\n\nIts open table windows will be closed: %1.")
+                        .arg(captions.join(QStringLiteral(", ")));
+    if (forms::MsgBox(question, forms::vbOKCancel | forms::vbInformation, backupTitle) !=
+        forms::vbOK)
+        return;
+    // Their edits are saved or dropped first, as the user says.
     if (!Global::QueryUnloadTableFormsOfConnection(selected.node))
         return;
     Global::CloseTableFormsOfConnection(selected.node);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setStatusText(QStringLiteral("Compacting \"%1\"...").arg(path));
-    QString backupPath;
     const bool done = vb::resumeNext([&] {
         if (selected.connection->State() != ado::adStateClosed)
             selected.connection->Close();
-        backupPath = ado::sqlite::nextBackupPath(path);
-        ado::sqlite::backupAndCompact(path, backupPath);
+        ado::sqlite::backupAndCompact(path, *backupPath, true);
     });
     const QString failure = done ? QString() : vb::Err().Description();
     vb::Err().Clear();
     setStatusText(QString());
     QApplication::restoreOverrideCursor();
     if (!done)
-        forms::MsgBox(failure, forms::vbCritical);
+        forms::MsgBox(failure, forms::vbCritical, backupTitle);
     else
         forms::MsgBox(QStringLiteral("The database has been compacted. The old file was backed up "
                                      "to \"%1\" and marked as read-only.")
-                          .arg(backupPath),
-                      forms::vbInformation);
+                          .arg(*backupPath),
+                      forms::vbInformation, backupTitle);
     // The node goes on with the database under its own name: the compacted
     // file, or after a failure the file as it was.
     if (selected.connection->State() == ado::adStateClosed && !vb::resumeNext([&] {

@@ -92,10 +92,8 @@ void CloseTableFormsBelow(const QString &nodeKey) {
     }
 }
 
-namespace {
-// The loaded windows of the connection: only its subtree, as "Z1" must not
-// take the windows of "Z12".
-std::vector<TableWindow *> windowsOfConnection(const forms::NodePtr &connectionNode) {
+// Only the connection's subtree, as "Z1" must not take the windows of "Z12".
+std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connectionNode) {
     std::vector<TableWindow *> windows;
     QString key;
     if (!connectionNode || !vb::resumeNext([&] { key = connectionNode->Key(); }))
@@ -107,17 +105,16 @@ std::vector<TableWindow *> windowsOfConnection(const forms::NodePtr &connectionN
     }
     return windows;
 }
-} // namespace
 
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode) {
-    for (TableWindow *w : windowsOfConnection(connectionNode))
+    for (TableWindow *w : TableFormsOfConnection(connectionNode))
         if (!w->QueryUnload())
             return false;
     return true;
 }
 
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {
-    for (TableWindow *w : windowsOfConnection(connectionNode))
+    for (TableWindow *w : TableFormsOfConnection(connectionNode))
         w->Unload();
 }
 

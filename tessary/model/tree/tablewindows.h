@@ -39,6 +39,8 @@ TableWindow *FindTableForm(const forms::NodePtr &node);
 // expanding the deepest part of its key that can be expanded.
 forms::NodePtr FindFormNode(const TableWindow *window);
 bool IsFormCopy(const TableWindow *window);
+// The loaded windows of the connection, copies included.
+std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connectionNode);
 // Asks every window of the connection about its edited record (saved,
 // dropped or kept as the user answers); false when one is to stay, and
 // then no window has been unloaded.

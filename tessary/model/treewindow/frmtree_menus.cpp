@@ -109,18 +109,20 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
     if (QAction *a = item("mnuFQuit"))
         a->setVisible(true);
     enable("mnuFRefresh", !s.root && !s.scribbling);
+    // Backup and Forward work on a database file: with the root, the
+    // scribbling block or a server selected there is none to work on.
+    bool access = false;
     if (!connection.isNothing()) {
-        bool access = false;
         bool text = false;
         if (connection.AdoConnection()) {
             access = connection.IsAccess();
             text = connection.IsText();
         }
-        enable("mnuFBackup", access);
-        enable("mnuFForward", access);
         if (QAction *a = item("mnuTSchemaIni"))
             a->setVisible(text);
     }
+    enable("mnuFBackup", access);
+    enable("mnuFForward", access);
     // The table picker says through its property whether it takes tables of
     // the active connection.
     QWidget *picker = tree ? tree->frmSelectTables() : nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/sys/process.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tests/support/filebytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,9 +68,19 @@ protected:
         EXPECT_EQ(shownBy(w).rows,
                   sqliteRows(u.file, QStringLiteral("SELECT CategoryId, Name FROM Category")));
     }
+    // The save dialog of the backup, answered with a file; the name it
+    // offered first is kept.
+    void saveBackupAs(const QString &file) {
+        u.user.answerFile(file, 0, false, [this](const forms::Prompt &prompt) {
+            offered << prompt.file.fileName;
+            titles << prompt.title;
+        });
+    }
 
     MainWindowUser u{manyDeletedRows()};
     QString folder;
+    QStringList offered;
+    QStringList titles;
 };
 
 TEST_F(BackupCompact, KeepsTheOldFileAsAReadOnlyBackupAndCompactsTheDatabase) {
@@ -77,6 +88,7 @@ TEST_F(BackupCompact, KeepsTheOldFileAsAReadOnlyBackupAndCompactsTheDatabase) {
     const qint64 sizeBefore = QFileInfo(u.file).size();
     const auto rowsBefore = sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler"));
     testsupport::MessageBoxSeen question, done;
+    saveBackupAs(backupOf(1));
     u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(question))
         .answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
             testsupport::readMessageBox(done)(prompt);
@@ -89,8 +101,12 @@ TEST_F(BackupCompact, KeepsTheOldFileAsAReadOnlyBackupAndCompactsTheDatabase) {
         });
     chooseBackup();
 
-    EXPECT_EQ(question.text,
-              QStringLiteral("The database \"%1\" will be backed up and compacted.").arg(u.file));
+    // Asked where, as every save is: the next numbered name is offered.
+    EXPECT_EQ(offered, QStringList{backupOf(1)});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Back up \"shop.sqlite\" to")});
+    EXPECT_EQ(question.text, QStringLiteral("The database \"%1\" will be backed up to \"%2\" and "
+                                            "compacted.")
+                                 .arg(u.file, backupOf(1)));
     EXPECT_EQ(question.icon, QMessageBox::Information);
     EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("OK")}));
     EXPECT_EQ(done.text, QStringLiteral("The database has been compacted. The old file was backed "
@@ -134,29 +150,181 @@ TEST_F(BackupCompact, AFileOpenTwiceIsNotCompactedUnderTheOtherConnection) {
     EXPECT_EQ(u.user.remaining(), 0u);
 }
 
-TEST_F(BackupCompact, TheNextBackupFollowsTheHighestNumber) {
+TEST_F(BackupCompact, TheNextBackupOfferedFollowsTheHighestNumber) {
     for (int n : {1, 3}) {
         QFile f(backupOf(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     testsupport::MessageBoxSeen done;
+    saveBackupAs(backupOf(4));
     u.user.answerMessage(forms::vbOK).answerMessage(forms::vbOK, testsupport::readMessageBox(done));
     chooseBackup();
+    EXPECT_EQ(offered, QStringList{backupOf(4)});
     EXPECT_TRUE(done.text.contains(backupOf(4))) << done.text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(backupOf(4)));
 }
 
-TEST_F(BackupCompact, CancelLeavesTheFileAlone) {
+// The user names the backup: another folder, a name of the user's own; no
+// numbered file appears beside the database.
+TEST_F(BackupCompact, TheBackupGoesWhereTheUserSaysUnderItsName) {
+    const QString elsewhere = u.program.path(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString chosen = elsewhere + QStringLiteral("/shop before compacting.sqlite");
     const QByteArray before = testsupport::checksum(u.file);
-    tessary::frmTab *w = u.open(u.table(QStringLiteral("Category")));
-    ASSERT_TRUE(w);
-    u.user.answerMessage(forms::vbCancel);
+    const auto rowsBefore = sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler"));
+    saveBackupAs(chosen);
+    u.user.answerMessage(forms::vbOK).answerMessage(forms::vbOK);
     chooseBackup();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(testsupport::checksum(chosen), before);
+    EXPECT_FALSE(QFileInfo(chosen).permissions() & QFile::WriteOwner);
+    EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("shop before compacting.sqlite")});
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
+              QStringList{QStringLiteral("shop.sqlite")});
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler")), rowsBefore);
+    tableStillOpens();
+}
+
+// A backup is never written over a file that an open connection uses: the
+// database itself, its journal, another database open in the tree. The
+// user is told and asked again; nothing is touched.
+TEST_F(BackupCompact, AFileAnOpenConnectionUsesIsRefusedAndAskedAgain) {
+    const QString other = u.program.makeDatabase(QStringLiteral("other.sqlite"));
+    u.window->OpenJet(other, 0);
+    const QByteArray before = testsupport::checksum(u.file);
+    const QByteArray otherBefore = testsupport::checksum(other);
+    const QStringList targets{u.file, u.file + QStringLiteral("-journal"), other};
+    QStringList told;
+    for (const QString &target : targets) {
+        saveBackupAs(target);
+        u.user.answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
+            told << prompt.text;
+            EXPECT_EQ(qobject_cast<QMessageBox *>(prompt.dialog)->icon(), QMessageBox::Warning);
+        });
+    }
+    // Asked again after each refusal, starting from the name refused; then
+    // the user gives up.
+    u.user.cancel([&](const forms::Prompt &prompt) { offered << prompt.file.fileName; });
+    chooseBackup();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    ASSERT_EQ(told.size(), targets.size());
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(told.at(i), QStringLiteral("\"%1\" is in use by an open connection. A backup is "
+                                             "never written over it: please choose another file.")
+                                  .arg(targets.at(i)));
+    EXPECT_EQ(offered, (QStringList{backupOf(1), u.file, targets.at(1), other}));
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(testsupport::checksum(other), otherBefore);
+    EXPECT_FALSE(QFileInfo::exists(targets.at(1)));
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral(";")), QStringList());
+    EXPECT_EQ(testsupport::connectionTexts(u.tree).size(), 2);
+    tableStillOpens();
+}
+
+// An existing file is replaced only when the user says so; No asks again.
+TEST_F(BackupCompact, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString old = folder + QStringLiteral("/last week.sqlite");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the backup of last week");
+    }
+    QFile::setPermissions(old, QFile::ReadOwner); // as a backup is left
+    const QByteArray before = testsupport::checksum(u.file);
+    QStringList asked;
+    const auto replace = [&](int answer) {
+        saveBackupAs(old);
+        u.user.answerMessage(answer, [&](const forms::Prompt &prompt) { asked << prompt.text; });
+    };
+    replace(forms::vbNo);
+    replace(forms::vbYes);
+    u.user.answerMessage(forms::vbOK).answerMessage(forms::vbOK);
+    chooseBackup();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(asked, QStringList(2, QStringLiteral("last week.sqlite already exists.\nDo you want "
+                                                   "to replace it?")));
+    EXPECT_EQ(testsupport::checksum(old), before);
+    EXPECT_FALSE(QFileInfo(old).permissions() & QFile::WriteOwner);
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral(";")), QStringList());
+    tableStillOpens();
+}
+
+// The windows of the database close with its connection: the question
+// names them first, and Cancel there, or in the save dialog, leaves
+// everything as it was.
+TEST_F(BackupCompact, TheQuestionNamesTheWindowsThatCloseAndCancelLeavesAllAlone) {
+    const QByteArray before = testsupport::checksum(u.file);
+    tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
+    tessary::frmTab *product = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(category && product);
+    testsupport::MessageBoxSeen question;
+    u.user.cancel();
+    chooseBackup();
+    saveBackupAs(backupOf(1));
+    u.user.answerMessage(forms::vbCancel, testsupport::readMessageBox(question));
+    chooseBackup();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(question.text, QStringLiteral("The database \"%1\" will be backed up to \"%2\" and "
+                                            "compacted.\n\nIts open table windows will be "
+                                            "closed: Category, Product.")
+                                 .arg(u.file, backupOf(1)));
     EXPECT_EQ(testsupport::checksum(u.file), before);
     EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
               QStringList{QStringLiteral("shop.sqlite")});
-    EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))), w)
+    EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))), category)
         << "the open table stays open";
+    EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("Product")))), product);
+
+    // Told, and confirmed: the windows close, the backup is made.
+    saveBackupAs(backupOf(1));
+    u.user.answerMessage(forms::vbOK).answerMessage(forms::vbOK);
+    chooseBackup();
+    EXPECT_FALSE(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))));
+    EXPECT_FALSE(tessary::FindTabForm(u.node(u.table(QStringLiteral("Product")))));
+    EXPECT_EQ(testsupport::checksum(backupOf(1)), before);
+}
+
+// With nothing to work on (the root, the scribbling block), Backup/Compact
+// and Forward are greyed in the File menu; a database file selected enables
+// them.
+TEST_F(BackupCompact, BackupAndForwardNeedADatabaseFileSelected) {
+    struct Case {
+        const char *what;
+        QString key;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"the root", tessary::RootKey, false},
+        {"the database", u.connection, true},
+        {"a table of it", u.table(QStringLiteral("Category")), true},
+        {"the root again", tessary::RootKey, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        u.select(c.key);
+        QMenu *menu = testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile")}, true);
+        ASSERT_TRUE(menu);
+        for (const char *name : {"mnuFBackup", "mnuFForward"}) {
+            QAction *item = u.window->menuItem(QLatin1String(name));
+            EXPECT_EQ(item->isEnabled(), c.enabled) << name;
+            EXPECT_TRUE(item->isVisible()) << name;
+        }
+        if (!c.enabled) {
+            // A click on the greyed item asks nothing and does nothing.
+            QTest::mouseClick(
+                menu, Qt::LeftButton, {},
+                menu->actionGeometry(u.window->menuItem(QStringLiteral("mnuFBackup"))).center());
+            QApplication::processEvents();
+            EXPECT_TRUE(u.user.asked().empty());
+        }
+        if (c.key == tessary::RootKey && !QString(c.what).contains(u"again")) {
+            EXPECT_TRUE(testsupport::pictureWithMenus(u.window).save(
+                QStringLiteral(TESSARY_GRAB_FOLDER "/backup-greyed.png")));
+        }
+        testsupport::closeMenus(u.window);
+    }
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
+              QStringList{QStringLiteral("shop.sqlite")});
 }
 
 // Another connection in the middle of writing: what it writes would be lost
@@ -166,6 +334,7 @@ TEST_F(BackupCompact, AFileBeingWrittenStaysInPlaceAndIntact) {
     ASSERT_TRUE(other.run("BEGIN IMMEDIATE; INSERT INTO Category (Name) VALUES ('Mate')"));
     const QByteArray before = testsupport::checksum(u.file);
     testsupport::MessageBoxSeen failure;
+    saveBackupAs(backupOf(1));
     u.user.answerMessage(forms::vbOK)
         .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
     chooseBackup();
@@ -217,7 +386,8 @@ TEST_F(BackupCompact, AFolderThatTakesNoNewFileLeavesTheDatabaseInPlace) {
     if (!closed.closed())
         GTEST_SKIP() << "the folder cannot be closed to new files here";
     testsupport::MessageBoxSeen failure;
-    u.user.answerMessage(forms::vbOK)
+    u.user.answerFile(backupOf(1))
+        .answerMessage(forms::vbOK)
         .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
     chooseBackup();
     closed.open();
@@ -238,7 +408,7 @@ TEST_F(BackupCompact, AnEditKeptOpenStopsTheBackup) {
     u.clickCell(w, 1, 2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Green"));
     QApplication::processEvents();
-    u.user.answerMessage(forms::vbOK).answerMessage(forms::vbCancel);
+    u.user.answerFile(backupOf(1)).answerMessage(forms::vbOK).answerMessage(forms::vbCancel);
     chooseBackup();
     EXPECT_EQ(testsupport::checksum(u.file), before);
     EXPECT_FALSE(QFileInfo::exists(backupOf(1)));

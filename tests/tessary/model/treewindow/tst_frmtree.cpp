@@ -193,11 +193,10 @@ TEST(TreeWindow, MenuStatesFollowTheClickedNode) {
         EXPECT_EQ(t.item("mnuFRefresh")->isEnabled(), c.refresh);
         EXPECT_FALSE(t.item("mnuFSave")->isEnabled());
         EXPECT_FALSE(t.item("mnuTSelect")->isEnabled());
-        // The file database plays the Jet database: it backs up and compacts.
-        if (c.key != tessary::RootKey) {
-            EXPECT_TRUE(t.item("mnuFBackup")->isEnabled());
-            EXPECT_TRUE(t.item("mnuFForward")->isEnabled());
-        }
+        // The file database plays the Jet database: it backs up and compacts;
+        // with the root selected there is no database to work on.
+        EXPECT_EQ(t.item("mnuFBackup")->isEnabled(), c.key != tessary::RootKey);
+        EXPECT_EQ(t.item("mnuFForward")->isEnabled(), c.key != tessary::RootKey);
         EXPECT_EQ(t.item("mnuTRenameTable")->text(), QLatin1String(c.renameText));
         EXPECT_EQ(t.item("mnuTDeleteTable")->text(), QLatin1String(c.deleteText));
     }
