@@ -24,5 +24,8 @@ struct MDIForm1FilesPrivate {
 // tests point it elsewhere before the main window is made.
 QString toolsFolder();
 void setToolsFolder(const QString &folder); // "" returns to the program's
+// The user's own tools: the folder "Menu" in the program's folder of the
+// user's data ($XDG_DATA_HOME/Corvane/Tessary/Menu).
+QString userToolsFolder();
 
 } // namespace tessary

@@ -13,6 +13,7 @@
 
 #include "platform/forms/app.h"
 #include "platform/forms/mousepointer.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
@@ -23,8 +24,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QMap>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -35,15 +41,43 @@ QString &toolsFolderSetting() {
     return folder;
 }
 
-// The caption of a tool: its file name without the first two and the last
-// four characters ("01Compare.exe" shows "Compare").
+// The caption of a tool: its file name without the first two characters,
+// which order the menu, and without its extension, however long
+// ("01Compare.exe" shows "Compare", "02Count.sh" "Count"). An "&" in it is
+// shown, not taken as a mnemonic.
 QString toolCaption(const QString &fileName) {
-    return fileName.mid(2, fileName.size() - 6);
+    QString caption = fileName.mid(2);
+    if (const qsizetype dot = caption.lastIndexOf(u'.'); dot > 0)
+        caption.truncate(dot);
+    return caption.replace(u'&', QStringLiteral("&&"));
 }
 
-// The plain files of a folder, as the listing returns them.
-QFileInfoList plainFiles(const QString &folder) {
-    return QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+// The plain files of the folders, not hidden, by name: the leading
+// characters of the names order the menu.
+QFileInfoList plainFiles(const QStringList &folders) {
+    QFileInfoList files;
+    for (const QString &folder : folders)
+        for (const QFileInfo &file :
+             QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
+            if (!file.isHidden())
+                files << file;
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.fileName() < b.fileName();
+    });
+    return files;
+}
+
+// The sub-folders of the folders that are sub-menus, by name: no hidden
+// ones, no names beginning with a dot, no links. A name found in both
+// folders is one sub-menu holding the tools of both.
+QMap<QString, QStringList> toolSubFolders(const QStringList &folders) {
+    QMap<QString, QStringList> subFolders;
+    for (const QString &folder : folders)
+        for (const QFileInfo &sub :
+             QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+            if (!sub.isHidden() && !sub.fileName().startsWith(u'.') && !sub.isSymLink())
+                subFolders[sub.fileName()] << sub.absoluteFilePath();
+    return subFolders;
 }
 
 // Runs a step once, when the watched window is first shown, then goes away.
@@ -92,6 +126,11 @@ QString toolsFolder() {
                                           : toolsFolderSetting();
 }
 
+QString userToolsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvane/Tessary/Menu");
+}
+
 void setToolsFolder(const QString &folder) {
     toolsFolderSetting() = folder;
 }
@@ -136,6 +175,18 @@ void MDIForm1::mnuFRecent_Click(int index) {
     if (index < 0 || index >= entries.size())
         return;
     const RecentFiles::Entry entry = entries.at(index);
+    // A file deleted or moved since is told once and leaves the list, so
+    // that it is not offered again.
+    if (!QFileInfo::exists(entry.path)) {
+        forms::MsgBox(QStringLiteral("\"%1\" no longer exists. It is taken off the list of recent "
+                                     "files.")
+                          .arg(entry.path),
+                      forms::vbExclamation);
+        df->recent.remove(entry.path);
+        SaveRecentMenu();
+        showRecentFiles(*this, df->recent.entries());
+        return;
+    }
     const int attr = RecentFiles::attrOf(entry.tag);
     if (attr < 0)
         return;
@@ -150,11 +201,11 @@ void MDIForm1::buildToolsMenu() {
     df->toolItems.clear();
     if (QAction *first = menuItem(QStringLiteral("mnuTExt(0)")))
         first->setVisible(false);
-    const QString folder = toolsFolder();
+    // The tools installed with the program, and the user's own, which an
+    // installed program's folder cannot take.
+    const QStringList folders{toolsFolder(), userToolsFolder()};
     int i = 0;
-    for (const QFileInfo &file : plainFiles(folder)) {
-        if (file.isHidden())
-            continue;
+    for (const QFileInfo &file : plainFiles(folders)) {
         QAction *item = loadMenuItem(QStringLiteral("mnuTExt"), i++);
         if (!item)
             break;
@@ -163,16 +214,10 @@ void MDIForm1::buildToolsMenu() {
         item->setVisible(true);
         df->toolItems << item;
     }
-    // Up to three plain sub-folders (no hidden ones, no names beginning with
-    // a dot) are sub-menus, each with the files it holds.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // Up to three sub-folders are sub-menus, each with the files it holds.
+    const QMap<QString, QStringList> subFolders = toolSubFolders(folders);
     int menuIndex = 0;
-    for (const QFileInfo &sub : entries) {
-        if (menuIndex > 2)
-            break;
-        if (sub.isHidden() || sub.fileName().startsWith(u'.') || sub.isSymLink())
-            continue;
+    for (auto sub = subFolders.cbegin(); sub != subFolders.cend() && menuIndex <= 2; ++sub) {
         const QString name = QStringLiteral("mnuTExt%1").arg(menuIndex);
         QMenu *subMenu = menu(name);
         QAction *subItem = menuItem(name);
@@ -180,13 +225,11 @@ void MDIForm1::buildToolsMenu() {
         if (!subMenu || !subItem)
             continue;
         subMenu->clear();
-        subItem->setText(sub.fileName().mid(2));
-        subItem->setData(sub.absoluteFilePath() + u'/');
+        subItem->setText(QString(sub.key().mid(2)).replace(u'&', QStringLiteral("&&")));
+        subItem->setData(sub.value().first() + u'/');
         subItem->setVisible(true);
         int n = 0;
-        for (const QFileInfo &file : plainFiles(sub.absoluteFilePath())) {
-            if (file.isHidden())
-                continue;
+        for (const QFileInfo &file : plainFiles(sub.value())) {
             auto *item = subMenu->addAction(toolCaption(file.fileName()));
             item->setObjectName(QStringLiteral("%1n(%2)").arg(name).arg(n++));
             item->setData(file.absoluteFilePath());
@@ -222,12 +265,20 @@ void MDIForm1::RunExternalTool(QAction *item) {
                 ScriptFiles::fileIn(folder, QString(), table.DbObjectName(), QStringLiteral("sql"));
             dbText = vb::CStr(table.Sql());
         }
+        // The program is busy until the tool ends: the pointer and the
+        // status bar say so from the start, with one more dot every second
+        // (starting again after 60). The window keeps drawing itself
+        // meanwhile, but takes no input.
+        const QString waiting = QStringLiteral("Waiting for external program");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        setStatusText(waiting);
+        d->statusBar->repaint();
         int dots = 0;
         CTable::ExecuteExternalCommand(tool, scriptFile, true, dbText, [&] {
-            // One more dot every second, starting again after 60.
             dots = dots == 60 ? 0 : dots + 1;
-            setStatusText(QStringLiteral("Waiting for external program") + QString(dots, u'.'));
-            d->statusBar->repaint();
+            setStatusText(waiting + QString(dots, u'.'));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return true;
         });
     });

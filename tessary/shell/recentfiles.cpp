@@ -32,6 +32,12 @@ void RecentFiles::save() const {
         ShellSettings::write(pathKey + QString::number(n), m_entries.at(n).path);
         ShellSettings::write(attrKey + QString::number(n), m_entries.at(n).tag);
     }
+    for (int n = int(m_entries.size()); n < m_capacity; ++n) {
+        if (ShellSettings::read(pathKey + QString::number(n)).isEmpty())
+            break;
+        ShellSettings::remove(pathKey + QString::number(n));
+        ShellSettings::remove(attrKey + QString::number(n));
+    }
 }
 
 void RecentFiles::add(const QString &path, int attr, const QString &fileType) {
@@ -46,6 +52,10 @@ void RecentFiles::add(const QString &path, int attr, const QString &fileType) {
     m_entries.prepend(entry);
     while (m_entries.size() > m_capacity)
         m_entries.removeLast();
+}
+
+void RecentFiles::remove(const QString &path) {
+    m_entries.removeIf([&](const Entry &e) { return e.path == path; });
 }
 
 int RecentFiles::attrOf(const QString &tag) {

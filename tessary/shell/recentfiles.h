@@ -19,12 +19,15 @@ public:
     // Reads "RecentCount" (8 when missing, 0 when no number; written back)
     // and the entries up to the first empty path.
     void load();
-    // Writes every entry.
+    // Writes every entry; the keys of entries no longer on the list go, so
+    // that none comes back at the next start.
     void save() const;
 
     // Puts a file on top (an entry of the same path, case counting, moves
     // there); a full list drops its last entry.
     void add(const QString &path, int attr, const QString &fileType);
+    // Takes the entry of a path off the list; the entries below move up.
+    void remove(const QString &path);
 
     const QList<Entry> &entries() const { return m_entries; }
     int capacity() const { return m_capacity; }

@@ -27,6 +27,12 @@ void write(const QString &key, const QString &value) {
     vb::Err().set(before);
 }
 
+void remove(const QString &key) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { sys::DeleteSetting(AppName, Section, key); });
+    vb::Err().set(before);
+}
+
 void writeNumber(const QString &key, double value) {
     write(key, QString::number(std::lround(value)));
 }

@@ -27,5 +27,7 @@ double readNumber(const QString &key, double fallback);
 // Stores a value; a value that cannot be written is skipped.
 void write(const QString &key, const QString &value);
 void writeNumber(const QString &key, double value);
+// Removes a key; one that is missing or cannot be removed is skipped.
+void remove(const QString &key);
 
 } // namespace tessary::ShellSettings
