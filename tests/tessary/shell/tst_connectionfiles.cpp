@@ -17,7 +17,6 @@
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -208,29 +207,14 @@ TEST(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
     ASSERT_NE(window, nullptr);
     const QString file = program.path(QStringLiteral("nowhere.conn"));
     writeBytes(file, "[1]\nTitle=Nowhere\nConnection=Provider=MSDASQL.1;DSN=no such source\n");
-    QUrl shown;
-    QStringList buttons;
-    user.act(forms::PromptKind::Message,
-             [&](forms::Prompt &prompt) {
-                 auto *box = qobject_cast<QMessageBox *>(prompt.dialog);
-                 ASSERT_NE(box, nullptr);
-                 for (QAbstractButton *b : box->buttons())
-                     buttons << b->text().remove(u'&');
-                 ASSERT_NE(box->button(QMessageBox::Help), nullptr);
-                 box->button(QMessageBox::Help)->click();
-             })
-        .answerMessage(forms::vbOK,
-                       [&](const forms::Prompt &prompt) {
-                           // Asked again after Help, which shows its page meanwhile.
-                           EXPECT_EQ(prompt.title, QStringLiteral("Open Connection"));
-                           if (QTextBrowser *browser = sys::helpBrowser())
-                               shown = browser->source();
-                       })
-        .cancel();
+    testsupport::HelpSeen help;
+    testsupport::answerWithHelpThenOk(user, help);
+    user.cancel();
     window->OpenJet(file, 0);
     EXPECT_EQ(user.remaining(), 0u);
-    buttons.sort();
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+    EXPECT_EQ(help.buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+    EXPECT_EQ(help.titleAfterHelp, QStringLiteral("Open Connection"));
+    const QUrl shown = help.page;
     EXPECT_EQ(shown.fragment(), QStringLiteral("104"));
     EXPECT_TRUE(shown.toLocalFile().endsWith(QStringLiteral("/Tessary/index.html")))
         << shown.toString().toStdString();

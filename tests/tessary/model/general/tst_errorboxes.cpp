@@ -7,12 +7,10 @@
 #include "platform/vb/err.h"
 #include "tests/support/messageboxseen.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include <functional>
@@ -125,27 +123,14 @@ TEST(ErrorBoxes, HelpOpensTheErrorsHelpPageAndKeepsTheBox) {
         SCOPED_TRACE(box.name);
         vb::Err().set(errorInfo(3021, QStringLiteral("No current record."), helpFile, 3021));
         forms::ScriptedAnswerer user;
-        QStringList buttons;
-        QUrl shown;
-        user.act(forms::PromptKind::Message,
-                 [&](forms::Prompt &prompt) {
-                     auto *dialog = qobject_cast<QMessageBox *>(prompt.dialog);
-                     ASSERT_NE(dialog, nullptr);
-                     for (QAbstractButton *b : dialog->buttons())
-                         buttons << b->text().remove(u'&');
-                     ASSERT_NE(dialog->button(QMessageBox::Help), nullptr);
-                     dialog->button(QMessageBox::Help)->click();
-                 })
-            .answerMessage(forms::vbOK, [&](const forms::Prompt &) {
-                if (QTextBrowser *browser = sys::helpBrowser())
-                    shown = browser->source();
-            });
+        testsupport::HelpSeen help;
+        testsupport::answerWithHelpThenOk(user, help);
         EXPECT_EQ(box.show(), box.answer);
         EXPECT_EQ(user.remaining(), 0u);
-        buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
-        EXPECT_EQ(shown, sys::helpUrl(helpFile, 3021));
-        EXPECT_EQ(shown.fragment(), QStringLiteral("3021"));
+        EXPECT_EQ(help.buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
+        EXPECT_EQ(help.titleAfterHelp, QStringLiteral("Move"));
+        EXPECT_EQ(help.page, sys::helpUrl(helpFile, 3021));
+        EXPECT_EQ(help.page.fragment(), QStringLiteral("3021"));
         sys::CloseAllHelp();
         vb::Err().Clear();
     }
