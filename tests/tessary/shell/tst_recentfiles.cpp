@@ -144,7 +144,8 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndADeletedFileLeavesTheList) {
     EXPECT_TRUE(tessary::ShellSettings::read(QStringLiteral("Recent1")).isEmpty());
 
     // A closed file goes on top at once and is there at the next start;
-    // the deleted ones do not come back.
+    // the deleted ones do not come back. Quitting closes the file still
+    // open, which then goes on top.
     window->AddRecentFile(program.path(QStringLiteral("shop2.sqlite")), 0, QString());
     EXPECT_EQ(window->menuItem(QStringLiteral("mnuFRecent(0)"))->text(),
               program.path(QStringLiteral("shop2.sqlite")));
@@ -153,7 +154,7 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndADeletedFileLeavesTheList) {
     ASSERT_NE(next, nullptr);
     QMenu *menu = next->menu(QStringLiteral("mnuFile"));
     EXPECT_EQ(shownItems(menu).filter(program.path(QString())),
-              (QStringList{program.path(QStringLiteral("shop2.sqlite")), file}));
+              (QStringList{file, program.path(QStringLiteral("shop2.sqlite"))}));
     // The File menu as the user opens it, with the list at its end.
     QMenuBar *bar = next->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());

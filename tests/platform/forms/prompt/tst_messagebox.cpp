@@ -173,9 +173,10 @@ TEST(MessageBox, HelpButtonOnlyWhereThereIsHelpToShow) {
                   vbOK);
         EXPECT_EQ(hasHelp, c.help);
         EXPECT_EQ(script.remaining(), 0u);
-        if (c.help)
+        if (c.help) {
             EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("Guide/index.html")))
                                  .resolved(QUrl(QStringLiteral("#12"))));
+        }
         sys::CloseAllHelp();
     }
 }
