@@ -52,6 +52,8 @@ QString adoErrorText(std::int32_t number) {
                               "requested name or ordinal.");
     case adErrObjectClosed:
         return QStringLiteral("Operation is not allowed when the object is closed.");
+    case adErrObjectInCollection:
+        return QStringLiteral("Object is already in collection. Cannot append.");
     case adErrObjectOpen:
         return QStringLiteral("Operation is not allowed when the object is open.");
     case adErrProviderNotFound:

@@ -17,7 +17,11 @@ void Tables::Append(const vb::Variant &item) {
     if (table->Name().isEmpty() || table->Columns()->Count() == 0)
         ado::raiseAdoError(ado::adErrInvalidArgument,
                            QStringLiteral("A table needs a name and at least one column."));
-    if (find(table->Name()) || table->attached())
+    if (const TablePtr existing = find(table->Name()))
+        ado::raiseAdoError(
+            ado::adErrObjectInCollection,
+            QStringLiteral("The table \"%1\" already exists.").arg(existing->Name()));
+    if (table->attached())
         ado::raiseAdoError(ado::adErrObjectInCollection);
     const auto catalog = m_catalog.lock();
     if (!catalog)

@@ -2,10 +2,12 @@
 #include "tessary/shell/mdiform1.h"
 
 #include "tessary/designer/export/frmexport.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
-#include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/tablewindows.h"
 
 #include "platform/vb/err.h"
 
@@ -27,10 +29,23 @@ void MDIForm1::setRecordCopyHandlers() {
             // The destination is chosen in the tree, which must be there.
             if (treeMode() == TreeOff)
                 setTreeMode(lastTreeMode() == TreeOff ? int(TreeDocked) : lastTreeMode());
+            // A new table at the source's own place is proposed: its
+            // schema, catalog or connection is selected, which the copy
+            // window shows as the destination. (The source table itself
+            // left selected would be offered as its own destination.)
+            vb::resumeNext([&] {
+                const CNode node(Global::FindFormNode(source));
+                CNode place = node.Schema();
+                if (place.isNothing())
+                    place = node.Catalog();
+                if (place.isNothing())
+                    place = node.Connection().cnode();
+                if (!place.isNothing())
+                    gTree()->SelectNode(vb::Variant(place.Node));
+            });
+            vb::Err().Clear();
             frmExport::instance()->Pop(source);
         }
-        vb::resumeNext([] { NewConScribble(); });
-        vb::Err().Clear();
     });
 }
 

@@ -415,6 +415,16 @@ void frmExportPrivate::press(QPushButton *button) {
         optStop_Click();
 }
 
+bool frmExportPrivate::destinationTakesRecords() const {
+    // The scribbling block has no connection to write to.
+    CTree *tree = gTree();
+    bool takes = false;
+    if (tree)
+        vb::resumeNext([&] { takes = tree->ActiveConnection().AdoConnection() != nullptr; });
+    vb::Err().Clear();
+    return takes;
+}
+
 void frmExportPrivate::optStart_Click() {
     switch (m_state) {
     case frmExport::None:
@@ -424,6 +434,15 @@ void frmExportPrivate::optStart_Click() {
     case frmExport::DefiningDestination:
         if (boxText(txtTbl).trimmed().isEmpty()) {
             forms::MsgBox(QStringLiteral("Please type in a name for the destination table."),
+                          forms::vbExclamation, caption());
+            optStop->setChecked(true);
+            return;
+        }
+        if (!destinationTakesRecords()) {
+            forms::MsgBox(QStringLiteral("The records can only go to a table of a database "
+                                         "connection. Please select a connection, catalog or "
+                                         "schema in the tree for a new table, or the table to "
+                                         "add them to."),
                           forms::vbExclamation, caption());
             optStop->setChecked(true);
             return;

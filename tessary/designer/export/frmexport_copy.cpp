@@ -217,10 +217,12 @@ void frmExportPrivate::runStep() {
     if (position > pbr1->maximum())
         pbr1->setMaximum(position);
     pbr1->setValue(std::max(0, position));
+    // The caption tells what the bar shows, never a count of its own.
     if (QWidget *main = mainWindow(); main && mRecordCount > 0)
-        main->setWindowTitle(m_keptCaption + QStringLiteral(" - Export ") +
-                             QString::number(std::lround(position * 100.0 / mRecordCount)) +
-                             QLatin1Char('%'));
+        main->setWindowTitle(
+            m_keptCaption + QStringLiteral(" - Export ") +
+            QString::number(std::lround(pbr1->value() * 100.0 / std::max(1, pbr1->maximum()))) +
+            QLatin1Char('%'));
     QWidget *main = mainWindow();
     m_following = !(mfrmSource->frame()->isMinimized() || (main && main->isMinimized()));
     follow(false);

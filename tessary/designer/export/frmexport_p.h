@@ -62,6 +62,8 @@ public:
 
     // Window (frmexport.cpp).
     void setupUi();
+    // Whether the place selected in the tree can take the copied records.
+    bool destinationTakesRecords() const;
     void optStart_Click();
     void optPause_Click();
     void optStop_Click();

@@ -7,6 +7,7 @@
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/exportstate.h"
+#include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
@@ -127,7 +129,7 @@ public:
     }
     // A new table at the source's own place: named, Start, the designer's OK.
     void copyIntoNewTable(const QString &name) {
-        click(connection);
+        select(connection);
         typeTableName(name);
         pressButton("optStart");
         acceptDesigner();
@@ -198,14 +200,15 @@ TEST(RecordCopy, CopiesEveryRecordIntoANewTableWhoseNameNeedsQuoting) {
     ASSERT_TRUE(u.exportFrom(source));
     EXPECT_EQ(u.copyWindow()->windowTitle(), QStringLiteral("Export from Tea"));
     EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
-    // Table > Export leaves the scribbling block selected: another place
-    // than the source's, so the source's caption is proposed.
-    EXPECT_EQ(u.boxText("txtCon"), QStringLiteral("Scribbling-block"));
-    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("Tea"));
-
-    // The source's own connection: the user must name the new table.
-    u.click(u.connection);
+    // Table > Export proposes a new table at the source's own place: its
+    // connection is selected in the tree and the user names the table.
+    ASSERT_TRUE(u.tree->SelectedItem());
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+    EXPECT_EQ(u.boxText("txtCon"), u.node(u.connection)->Text());
+    EXPECT_NE(u.boxText("txtCon"), QStringLiteral("Scribbling-block"));
     EXPECT_EQ(u.boxText("txtTbl"), QString());
+    EXPECT_TRUE(tessary::ScribbleBlockKey().isEmpty());
+    u.grab("recordcopy_proposed");
     MessageBoxSeen noName;
     u.user.answerMessage(forms::vbOK, readMessageBox(noName));
     u.pressButton("optStart");
@@ -484,10 +487,9 @@ TEST(RecordCopy, EveryValueArrivesWithTheKindAndBytesItWasStoredWith) {
     EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Odd"))), source);
 }
 
-// Start with the scribbling block left selected, as Table > Export leaves
-// it: the designer opens on the source's fields and its OK asks for a
-// connection; nothing is written anywhere.
-TEST(RecordCopy, TheScribblingBlockAsDestinationAsksForAConnection) {
+// The scribbling block cannot take a copy: chosen in the tree, Start says
+// where to choose instead; nothing opens and nothing is written anywhere.
+TEST(RecordCopy, TheScribblingBlockIsRefusedAsDestination) {
     RecordCopyUser u;
     ASSERT_TRUE(u.window);
     const QString everything = QStringLiteral("SELECT * FROM Tea");
@@ -495,21 +497,20 @@ TEST(RecordCopy, TheScribblingBlockAsDestinationAsksForAConnection) {
     const QList<QStringList> rowsBefore = sqliteRows(u.file, everything);
     const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    tessary::NewConScribble();
+    u.select(tessary::ScribbleBlockKey());
     ASSERT_EQ(u.boxText("txtCon"), QStringLiteral("Scribbling-block"));
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
     u.pressButton("optStart");
-    ASSERT_TRUE(u.designer());
-    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Export to new table Tea"));
-    // The designer's buttons are inside the main window, where the user
-    // can reach them.
-    auto *ok = u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
-    ASSERT_TRUE(ok);
-    const QRect okInArea(ok->mapTo(u.window->mdiArea(), QPoint()), ok->size());
-    EXPECT_TRUE(u.window->mdiArea()->rect().contains(okInArea));
-    MessageBoxSeen noConnection;
-    u.user.answerMessage(forms::vbOK, readMessageBox(noConnection));
-    u.acceptDesigner();
-    EXPECT_EQ(noConnection.text,
-              QStringLiteral("Please select a connection in the tree for the new table."));
+    EXPECT_EQ(refused.text,
+              QStringLiteral("The records can only go to a table of a database connection. "
+                             "Please select a connection, catalog or schema in the tree for a "
+                             "new table, or the table to add them to."));
+    EXPECT_EQ(refused.title, QStringLiteral("Export from Tea"));
+    EXPECT_FALSE(u.designer());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+    EXPECT_TRUE(u.button("optStop")->isChecked());
     EXPECT_EQ(sqliteRows(u.file, everything), rowsBefore);
     EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
 }
@@ -522,6 +523,40 @@ TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
+}
+
+// A name for the new table that the destination already holds, written in
+// any case: the designer says that the table exists, nothing is created or
+// changed, and closing the designer returns to choosing the destination.
+TEST(RecordCopy, ANewTableNameThatExistsIsToldAsSuch) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    const QString schema = QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name");
+    const QString products = QStringLiteral("SELECT * FROM Product ORDER BY 1");
+    const QList<QStringList> schemaBefore = sqliteRows(u.file, schema);
+    const QList<QStringList> productsBefore = sqliteRows(u.file, products);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    for (const QString &name : {QStringLiteral("Product"), QStringLiteral("PRODUCT")}) {
+        SCOPED_TRACE(name.toStdString());
+        u.select(u.connection);
+        u.typeTableName(name);
+        u.pressButton("optStart");
+        MessageBoxSeen exists;
+        u.user.answerMessage(forms::vbOK, readMessageBox(exists));
+        u.acceptDesigner();
+        EXPECT_EQ(exists.text, QStringLiteral("The table \"Product\" already exists."));
+        EXPECT_TRUE(exists.title.endsWith(name)) << exists.title.toStdString();
+        // The designer stays for the user to close.
+        ASSERT_TRUE(u.designer());
+        if (name == QLatin1String("Product"))
+            u.grab("recordcopy_table_exists");
+        u.designer()->parentWidget()->close();
+        QApplication::processEvents();
+        EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+        EXPECT_TRUE(u.copyWindow()->isEnabled());
+    }
+    EXPECT_EQ(sqliteRows(u.file, schema), schemaBefore);
+    EXPECT_EQ(sqliteRows(u.file, products), productsBefore);
 }
 
 // The rows of a query on a connection of the program, each field as text
@@ -711,6 +746,41 @@ TEST_P(RecordCopyInBatches, APauseFindsTheRecordsOfTheStepsPassedCopiedAndNoMore
     EXPECT_EQ(shelfRows(), teaSource(u.file, 700));
 }
 
+// The main window's caption tells, at every step, the part of the records
+// done that the bar shows, also when the bar goes back to a refused record
+// found in a later step and after the copy goes on.
+TEST_P(RecordCopyInBatches, TheCaptionTellsThePercentageTheBarShows) {
+    RecordCopyUser u(teaStatements(3000));
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(startCopy(u));
+    const QString ownCaption = u.window->windowTitle();
+    const QRegularExpression percent(QStringLiteral(" - Export (\\d+)%$"));
+    struct Seen {
+        int caption;
+        int bar;
+    };
+    std::vector<Seen> seen;
+    auto barPercent = [&] {
+        const QProgressBar *bar = u.progress();
+        return int(std::lround(100.0 * bar->value() / std::max(1, bar->maximum())));
+    };
+    const QMetaObject::Connection watch =
+        QObject::connect(u.window, &QWidget::windowTitleChanged, u.window, [&](const QString &t) {
+            const QRegularExpressionMatch m = percent.match(t);
+            if (m.hasMatch())
+                seen.push_back({m.captured(1).toInt(), barPercent()});
+        });
+    ASSERT_NO_FATAL_FAILURE(u.acceptAndWaitOnACheckRefusal());
+    // Waiting on the refused record, the caption is the window's own.
+    EXPECT_EQ(u.window->windowTitle(), ownCaption);
+    u.skipTheBadRecordAndCommit();
+    QObject::disconnect(watch);
+    ASSERT_GE(seen.size(), 3u);
+    for (const Seen &s : seen)
+        EXPECT_EQ(s.caption, s.bar);
+    EXPECT_EQ(u.window->windowTitle(), ownCaption);
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, RecordCopyInBatches,
                          testing::Values(BatchDestination{"AnotherSqliteFile", -1},
                                          BatchDestination{"PostgreSQL", 1},
@@ -739,6 +809,10 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("tea")});
     tessary::gTree()->SelectNode(vb::Variant(source));
     ASSERT_TRUE(u.exportFrom(source));
+    // The source's schema is proposed for a new table.
+    EXPECT_EQ(u.boxText("txtCon"), QStringLiteral("pg"));
+    EXPECT_EQ(u.boxText("txtSchema"), QStringLiteral("public"));
+    EXPECT_EQ(u.boxText("txtTbl"), QString());
     const QString shelf =
         tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database(), QStringLiteral("Tables"),
                                 QStringLiteral("shelf")});
