@@ -5,6 +5,11 @@
 #include "platform/ado/fields.h"
 #include "platform/vb/conversions.h"
 
+#include <QDateTime>
+
+#include <charconv>
+#include <cmath>
+
 namespace tessary {
 
 namespace {
@@ -45,10 +50,60 @@ QString textCell(const QString &cell) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString valueText(const vb::Variant &value) {
-    if (value.isNull() || value.isEmpty())
+template <class T> QString shortestText(T value) {
+    if (!std::isfinite(value))
+        return QString::number(double(value));
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+// A date as ISO text, as its column holds it: a day of a date column, a
+// time of a time column, else the day and the time (midnight too, so that a
+// date-time column's values read back alike); milliseconds when there are
+// any.
+QString isoDateText(double days, ado::DataTypeEnum columnType) {
+    static const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    const QDateTime at = base.addMSecs(qint64(std::llround(days * 86400000.0)));
+    const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = at.time().toString(at.time().msec() ? QStringLiteral("HH:mm:ss.zzz")
+                                                             : QStringLiteral("HH:mm:ss"));
+    if (columnType == ado::adDBDate && at.time() == QTime(0, 0))
+        return day;
+    if (columnType == ado::adDBTime && at.date() == base.date())
+        return time;
+    return day + QLatin1Char(' ') + time;
+}
+
+// A value as a text that reads back as the same value whatever the user's
+// locale: numbers with the shortest digits that give the same number, dates
+// in ISO form, bytes in hex after "0x".
+QString valueText(const vb::Variant &value, ado::DataTypeEnum columnType) {
+    switch (int(value.varType())) {
+    case vb::vbEmpty:
+    case vb::vbNull:
         return {};
-    return vb::CStr(value);
+    case vb::vbSingle:
+        return shortestText(float(value.numericValue()));
+    case vb::vbDouble:
+        return shortestText(value.numericValue());
+    case vb::vbCurrency: {
+        QString text = vb::Decimal{value.currency().scaled, 4}.toString();
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        return text;
+    }
+    case vb::vbDecimal:
+        return value.decimal().toString();
+    case vb::vbDate:
+        return isoDateText(value.date().days, columnType);
+    case vb::vbArray | vb::vbByte:
+        return QStringLiteral("0x") + QString::fromLatin1(value.bytes().toHex().toUpper());
+    default:
+        return vb::CStr(value);
+    }
 }
 
 } // namespace
@@ -97,15 +152,18 @@ ClipboardTable copyTable(const ado::RecordsetPtr &recordset, const QString &capt
         }
     };
     QStringList names;
-    for (int i = 0; i < count; ++i)
+    std::vector<ado::DataTypeEnum> types;
+    for (int i = 0; i < count; ++i) {
         names << rs->Fields()->Item(i)->Name();
+        types.push_back(ado::DataTypeEnum(rs->Fields()->Item(i)->Type()));
+    }
     addRow(names, true);
     if (!(rs->BOF() && rs->EOF_())) {
         rs->MoveFirst();
         while (!rs->EOF_()) {
             QStringList cells;
             for (int i = 0; i < count; ++i)
-                cells << valueText(rs->Fields()->Item(i)->Value());
+                cells << valueText(rs->Fields()->Item(i)->Value(), types[std::size_t(i)]);
             addRow(cells, false);
             rs->MoveNext();
         }

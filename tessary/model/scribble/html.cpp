@@ -138,7 +138,13 @@ QString strTHtml(const QString &text) {
         if (u == '\n')
             out += QStringLiteral("<BR>");
         else if (u == ' ')
-            out += QStringLiteral("&nbsp;");
+            // An ordinary blank where a browser keeps it, between two other
+            // characters; one that leads, ends or stands beside another
+            // blank would be dropped or merged, and is a fixed one.
+            out += i > 0 && i + 1 < text.size() && !text.at(i - 1).isSpace() &&
+                           !text.at(i + 1).isSpace()
+                       ? QStringLiteral(" ")
+                       : QStringLiteral("&nbsp;");
         else if (u >= '!' && u <= 'z' && u != '&' && u != '<' && u != '>')
             out += c;
         else

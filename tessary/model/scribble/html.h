@@ -14,7 +14,8 @@ QString BuildCfHtml(const QString &fragment, const QString &prefix, const QStrin
 QString GetHtmlFragment(const QString &text);
 
 // A name or value as HTML text made of printable ASCII alone: line feeds as
-// <BR>, blanks as non-breaking spaces, and every other character outside
+// <BR>, a blank between two other characters as it is, other blanks as
+// non-breaking spaces (which read back as blanks), and every other character outside
 // "!".."z", and "&", "<", ">", as a numeric character reference (tabs and
 // carriage returns included, so that they read back as they were).
 QString strTHtml(const QString &text);

@@ -7,6 +7,7 @@
 
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/shell/mdiform1.h"
+#include "tests/support/chinookshaped.h"
 #include "tests/support/messageboxseen.h"
 
 #include <QClipboard>
@@ -14,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,7 +67,7 @@ TEST(Clipboard, ACopiedTableComesBackAsAScribbleTableWithTheSameCells) {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->html().contains(QLatin1String("<caption>Mixed</caption>")));
-    EXPECT_TRUE(data->html().contains(QLatin1String("<td>Z&#252;rich&nbsp;&#35486;")));
+    EXPECT_TRUE(data->html().contains(QLatin1String("<td>Z&#252;rich &#35486;")));
     EXPECT_TRUE(data->text().startsWith(QLatin1String("Id\tName\tNote\tAmount\tBorn\n")));
     EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
     EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).contains("\\{x\\} \\\\y"));
@@ -78,15 +81,25 @@ TEST(Clipboard, ACopiedTableComesBackAsAScribbleTableWithTheSameCells) {
     EXPECT_TRUE(pasted->frame()->isVisible());
     const tablewindowtest::Shown shown = shownBy(pasted);
     EXPECT_EQ(shown.captions, copied.captions);
-    EXPECT_EQ(shown.rows, copied.rows);
+    // The dates come as ISO texts, the same whatever the user's locale;
+    // every other cell as the source window shows it.
+    QList<QStringList> withoutDates = shown.rows;
+    for (QStringList &row : withoutDates)
+        row.removeLast();
+    QList<QStringList> sourceWithoutDates = copied.rows;
+    for (QStringList &row : sourceWithoutDates)
+        row.removeLast();
+    EXPECT_EQ(withoutDates, sourceWithoutDates);
 
-    // The text columns hold what the file holds, character for character.
+    // The text columns and the dates hold what the file holds, character
+    // for character.
     const QList<QStringList> file =
-        sqliteRows(user.file, QStringLiteral("SELECT Name, Note FROM Mixed ORDER BY Id"));
+        sqliteRows(user.file, QStringLiteral("SELECT Name, Note, Born FROM Mixed ORDER BY Id"));
     ASSERT_EQ(file.size(), shown.rows.size());
     for (qsizetype r = 0; r < file.size(); ++r) {
         EXPECT_EQ(shown.rows[r].value(1), file[r][0]) << r;
         EXPECT_EQ(shown.rows[r].value(2), file[r][1]) << r;
+        EXPECT_EQ(shown.rows[r].value(4), file[r][2]) << r;
     }
 
     pasted->frame()->resize(700, 260);
@@ -248,6 +261,92 @@ TEST(Clipboard, ClosingTheScribblingBlockAsksForItsTables) {
     EXPECT_FALSE(user.node(block));
     EXPECT_TRUE(user.shownWindows().isEmpty());
     EXPECT_EQ(testsupport::connectionTexts(user.tree).size(), 1);
+}
+
+// The pasted table's rows, each value as text (Null as "NULL"), sorted.
+QList<QStringList> recordsOf(tessary::frmTab *window) {
+    QList<QStringList> rows;
+    ado::RecordsetPtr rs = window ? window->Recordset() : nullptr;
+    if (!rs)
+        return rows;
+    rs = rs->Clone();
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+        QStringList row;
+        for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i) {
+            const vb::Variant v = rs->Fields()->Item(i)->Value();
+            row << (v.isNull() || v.isEmpty() ? QStringLiteral("NULL") : vb::CStr(v));
+        }
+        rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Every table of a music store with prices, ratios with all their digits,
+// dates and times, bytes and Null: Edit > Copy, then Edit > Paste into the
+// scribbling block gives back every value as the file holds it (bytes in
+// hex, numbers with all their digits), and the clipboard's texts are
+// those the user's locale would not change.
+TEST(Clipboard, EveryTableComesBackFromTheClipboardValueForValue) {
+    QStringList statements = testsupport::chinookShapedStatements();
+    statements << QStringLiteral("UPDATE Track SET Ratio = 0.1 + 0.2 WHERE TrackId = 1");
+    MainWindowUser user(statements);
+    ASSERT_TRUE(user.window);
+    for (const QString &name : testsupport::chinookShapedTables()) {
+        SCOPED_TRACE(name.toStdString());
+        QList<QStringList> expected =
+            testsupport::exactSqliteRows(user.file, QStringLiteral("SELECT * FROM %1").arg(name));
+        for (QStringList &row : expected)
+            for (QString &cell : row)
+                if (cell.startsWith(u'\'') && cell.endsWith(u'\''))
+                    cell = cell.mid(1, cell.size() - 2);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_GE(expected.size(), 40);
+
+        user.select(user.table(name));
+        // The table is not open: the copy opens it first.
+        testsupport::MessageBoxSeen opening;
+        user.user.answerMessage(forms::vbOK, testsupport::readMessageBox(opening));
+        chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
+        EXPECT_EQ(opening.text, QStringLiteral("The table will be opened in order to copy its "
+                                               "contents to the clipboard."));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data &&
+                    data->html().contains(QStringLiteral("<caption>%1</caption>").arg(name)));
+        // Ordinary blanks between words, fixed ones only where HTML would
+        // merge or drop them.
+        if (name == QLatin1String("Artist")) {
+            EXPECT_TRUE(data->html().contains(QStringLiteral("<td>The&nbsp;&nbsp;Band's 3</td>")));
+        }
+        if (name == QLatin1String("Track")) {
+            EXPECT_TRUE(data->html().contains(QStringLiteral("<td>Track 1</td>")));
+            const QString text = data->text();
+            EXPECT_TRUE(text.contains(QStringLiteral("\t0.30000000000000004\t")));
+            EXPECT_TRUE(text.contains(QStringLiteral("\t0x")));
+        }
+        if (name == QLatin1String("Invoice")) {
+            EXPECT_TRUE(data->text().contains(QStringLiteral("\t2021-01-02 13:00:00\t")));
+        }
+
+        chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+        EXPECT_EQ(selectedParentText(user), QStringLiteral("Scribbling-block"));
+        const QList<QStringList> pasted = recordsOf(selectedWindow(user));
+        ASSERT_EQ(pasted.size(), expected.size());
+        for (qsizetype r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(pasted[r].size(), expected[r].size()) << r;
+            for (qsizetype c = 0; c < expected[r].size(); ++c) {
+                bool number = false;
+                const double want = expected[r][c].toDouble(&number);
+                if (number && !expected[r][c].startsWith(QStringLiteral("0x")))
+                    EXPECT_EQ(pasted[r][c].toDouble(), want)
+                        << r << "," << c << " " << pasted[r][c].toStdString();
+                else
+                    EXPECT_EQ(pasted[r][c], expected[r][c]) << r << "," << c;
+            }
+        }
+    }
+    EXPECT_EQ(user.user.remaining(), 0u);
+    user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard_store.png"));
 }
 
 } // namespace

@@ -82,7 +82,13 @@ QString repeated(const QString &piece, int times) {
 
 TEST(ClipboardHtml, EscapesEveryCharacterOutsidePlainAscii) {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("x y"), QStringLiteral("x&nbsp;y")},
+        // A blank between two characters is an ordinary one; a blank that a
+        // browser would drop or merge is a fixed one, read back as a blank.
+        {QStringLiteral("x y"), QStringLiteral("x y")},
+        {QStringLiteral(" x  y "), QStringLiteral("&nbsp;x&nbsp;&nbsp;y&nbsp;")},
+        {QStringLiteral("a\nb c"), QStringLiteral("a<BR>b c")},
+        {QStringLiteral("a \nb"), QStringLiteral("a&nbsp;<BR>b")},
+        {QString::fromUtf8("a\u00a0b"), QStringLiteral("a&#160;b")},
         {QStringLiteral("a\r\nb"), QStringLiteral("a&#13;<BR>b")},
         {QStringLiteral("\t"), QStringLiteral("&#9;")},
         {QStringLiteral("<&>"), QStringLiteral("&#60;&#38;&#62;")},
@@ -207,7 +213,7 @@ TEST(ClipboardCopy, WritesTheThreeFormats) {
     const ClipboardTable copy = copyTable(rs, QStringLiteral("T"));
     EXPECT_EQ(copy.text, QStringLiteral("a\tb\n1\tx y"));
     EXPECT_EQ(copy.html, QStringLiteral("<table><caption>T</caption><tbody><tr>\n<th>a</th>\n"
-                                        "<th>b</th>\n</tr>\n<tr>\n<td>1</td>\n<td>x&nbsp;y</td>\n"
+                                        "<th>b</th>\n</tr>\n<tr>\n<td>1</td>\n<td>x y</td>\n"
                                         "</tr>\n</tbody></table>\n"));
     EXPECT_EQ(copy.richText,
               QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\par "
@@ -222,7 +228,7 @@ TEST(ClipboardCopy, NamesValuesAndCaptionAreEscaped) {
         << copy.richText.toStdString();
     EXPECT_TRUE(copy.richText.contains(QLatin1String("a\\\\b \\u228?\\cell")))
         << copy.richText.toStdString();
-    EXPECT_TRUE(copy.html.contains(QLatin1String("<caption>R&#38;D&nbsp;&#60;1&#62;</caption>")))
+    EXPECT_TRUE(copy.html.contains(QLatin1String("<caption>R&#38;D &#60;1&#62;</caption>")))
         << copy.html.toStdString();
     EXPECT_TRUE(copy.html.contains(QLatin1String("<th>a&#60;b</th>")));
     EXPECT_TRUE(copy.html.contains(QLatin1String("<td>&#38;;&#60;&#62;</td>")));

@@ -444,7 +444,7 @@ TEST(TreeWindow, DroppedTextBecomesAScribbleTableThatDragsBack) {
     EXPECT_EQ(table->Parent()->Text(), QStringLiteral("Scribbling-block"));
     // A scribble table drags without a window.
     EXPECT_EQ(t.tree->dragData(QStringLiteral("text/plain")), QByteArray("a\tb\n1\tx y"));
-    EXPECT_TRUE(t.tree->dragData(QStringLiteral("text/html")).contains("x&nbsp;y"));
+    EXPECT_TRUE(t.tree->dragData(QStringLiteral("text/html")).contains("<td>x y</td>"));
 
     // A drop of nothing the tree knows is refused with a message.
     testsupport::MessageBoxSeen seen;
