@@ -6,7 +6,9 @@
 #include "tessary/model/scribble/html.h"
 
 #include <QList>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace fuzz {
@@ -56,8 +58,8 @@ QString codePoint(QStringView digits, bool hex) {
     return QString::fromUcs4(&c, 1);
 }
 
-QList<QStringView> tagViews(QStringView all, const QStringList &tags,
-                            QStringList *found = nullptr) {
+QList<QStringView> tagViews(QStringView all, const QStringList &tags, QStringList *found = nullptr,
+                            QList<int> *spans = nullptr) {
     QList<QStringView> result;
     // The next start tag of any of the names: its place and which name. The
     // places found are kept, so that the text is searched once per name.
@@ -101,6 +103,24 @@ QList<QStringView> tagViews(QStringView all, const QStringList &tags,
             content = piece.sliced(gt + 1, (end >= 0 ? end : piece.size()) - gt - 1);
         }
         result << content;
+        if (spans) {
+            // The colspan attribute, as a browser reads it.
+            static const QRegularExpression colspan(QStringLiteral(
+                "(?:^|[ \\t\\n\\f\\r])colspan[ \\t\\n\\f\\r]*=[ \\t\\n\\f\\r]*[\"']?([0-9]*)"));
+            const qsizetype from = at + 1 + tags[tag].size();
+            // Attribute names in any case of their ASCII letters.
+            QString attributes = piece.sliced(from, (gt >= 0 ? gt : from) - from).toString();
+            for (QChar &c : attributes)
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() | 0x20);
+            const QRegularExpressionMatch m = colspan.match(attributes);
+            QString digits = m.captured(1);
+            while (digits.startsWith(u'0'))
+                digits.remove(0, 1);
+            digits.truncate(5);
+            *spans << (m.hasMatch() ? std::clamp(digits.isEmpty() ? 0 : digits.toInt(), 1, 1000)
+                                    : 1);
+        }
         if (found)
             *found << tags[tag];
         at = following;
@@ -220,13 +240,16 @@ std::optional<tessary::PastedTable> referenceHtmlTable(const QString &html) {
     for (qsizetype r = 0; r < rows.size(); ++r) {
         // Header cells count as cells in every row: a row may start with one.
         QStringList tags;
-        const QList<QStringView> contents = tagViews(rows[r], cellTags, r == 0 ? &tags : nullptr);
+        QList<int> spans;
+        const QList<QStringView> contents =
+            tagViews(rows[r], cellTags, r == 0 ? &tags : nullptr, &spans);
         if (r == 0)
             result.headerCells = tags.contains(QStringLiteral("th"));
         QStringList cells;
         cells.reserve(contents.size());
-        for (const QStringView cell : contents)
-            cells << cellText(cell);
+        for (qsizetype c = 0; c < contents.size(); ++c)
+            for (int n = 0; n < spans[c]; ++n)
+                cells << cellText(contents[c]);
         result.rows.push_back(std::move(cells));
     }
     return result;

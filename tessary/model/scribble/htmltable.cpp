@@ -12,6 +12,7 @@
 
 #include "tessary/model/scribble/html.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tessary {
@@ -91,6 +92,45 @@ private:
     qsizetype m_at;
     bool m_tableEnds;
 };
+
+// The columns a cell spans: the number of its colspan attribute, 1 without
+// one or with one that is no number above 0, and at most 1000, where
+// browsers stop too.
+int colspanOf(QStringView attributes) {
+    constexpr int MaxSpan = 1000;
+    // Markup's own blanks and digits, which are ASCII.
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    };
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const QStringView name = u"colspan";
+    // The name in any case of its ASCII letters.
+    const auto nameAt = [&](qsizetype at) {
+        for (qsizetype k = 0; k < name.size(); ++k)
+            if ((attributes.at(at + k).unicode() | 0x20) != name.at(k).unicode())
+                return false;
+        return true;
+    };
+    for (qsizetype at = 0; at + name.size() <= attributes.size(); ++at) {
+        if (!nameAt(at) || (at > 0 && !blank(attributes.at(at - 1))))
+            continue; // not the name, or part of another one
+        qsizetype i = at + name.size();
+        while (i < attributes.size() && blank(attributes.at(i)))
+            ++i;
+        if (i >= attributes.size() || attributes.at(i) != u'=')
+            continue;
+        ++i;
+        while (i < attributes.size() && blank(attributes.at(i)))
+            ++i;
+        if (i < attributes.size() && (attributes.at(i) == u'"' || attributes.at(i) == u'\''))
+            ++i;
+        int span = 0;
+        for (; i < attributes.size() && digit(attributes.at(i)) && span <= MaxSpan; ++i)
+            span = span * 10 + (attributes.at(i).unicode() - u'0');
+        return std::clamp(span, 1, MaxSpan);
+    }
+    return 1;
+}
 
 // The ">" of the start tag at a place, before limit; -1 when there is none.
 qsizetype tagClose(QStringView text, const Tag &start, qsizetype limit) {
@@ -193,7 +233,12 @@ void readRow(QStringView html, const Tag &row, qsizetype limit, const std::vecto
                     cellEnd = tags[k].at;
                     break;
                 }
-            cells << HTML::cellText(html.sliced(cellGt + 1, cellEnd - cellGt - 1));
+            const QString text = HTML::cellText(html.sliced(cellGt + 1, cellEnd - cellGt - 1));
+            // A cell that spans columns fills each of them, so that the
+            // cells after it stay in their own columns.
+            const qsizetype attributesAt = cell.at + openingLength(cell.tag);
+            for (int n = colspanOf(html.sliced(attributesAt, cellGt - attributesAt)); n > 0; --n)
+                cells << text;
         }
         i = next;
     }

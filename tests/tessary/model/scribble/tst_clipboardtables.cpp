@@ -163,7 +163,8 @@ TEST(ClipboardHtml, ReadsTheFirstTableAsBrowsersCloseItsElements) {
         {"<TaBlE><Tr><Th>q</tH></tR><TR><TD>1</TD></TR></TABLE>", {{{"q"}, {"1"}}}, "", true},
         {"<table border=1><tr><th colspan=\"2\">wide</th></tr>"
          "<tr><td rowspan=2>x</td><td>y</td></tr><tr><td>z</td></tr></table>",
-         {{{"wide"}, {"x", "y"}, {"z"}}},
+         // A spanned cell fills the columns it spans.
+         {{{"wide", "wide"}, {"x", "y"}, {"z"}}},
          "",
          true},
         {"<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody>"

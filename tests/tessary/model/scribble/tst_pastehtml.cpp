@@ -134,4 +134,35 @@ TEST(PasteHtml, AWebPagesTableReadsAsABrowserShowsIt) {
     EXPECT_TRUE(user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/pastehtml.png")));
 }
 
+// Cells that span columns, as spreadsheets and web pages write them: each
+// fills the columns it spans, so that the cells after it land in their own
+// columns; a span that is no number, or none at all, is one column.
+TEST(PasteHtml, ACellThatSpansColumnsFillsEachOfThem) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    setClipboardHtml(QStringLiteral(
+        "<table><caption>Spans</caption><tr><th>Item</th><th>Q1</th><th>Q2</th><th>Q3</th>"
+        "<th>Note</th></tr>\n"
+        "<tr><td>Assam</td><td COLSPAN=\"3\">closed</td><td>end</td></tr>\n"
+        "<tr><td colspan = '2' class=x>both</td><td>2</td><td>3</td><td>end</td></tr>\n"
+        "<tr><td datacolspan=4>one</td><td colspan=\"x\">1</td><td colspan=0>2</td>"
+        "<td>3</td><td>end</td></tr>\n"
+        "<tr><td>a</td><td>b</td><td>c</td><td>d</td><td colspan=2>end</td></tr></table>"));
+    paste(user);
+    EXPECT_EQ(user.user.remaining(), 0u);
+    tessary::frmTab *pasted = selectedWindow(user);
+    ASSERT_TRUE(pasted);
+    const tablewindowtest::Shown shown = shownBy(pasted);
+    EXPECT_EQ(shown.captions.mid(0, 5), (QStringList{"Item", "Q1", "Q2", "Q3", "Note"}));
+    const QList<QStringList> rows = shown.rows;
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].mid(0, 5), (QStringList{"Assam", "closed", "closed", "closed", "end"}));
+    EXPECT_EQ(rows[1].mid(0, 5), (QStringList{"both", "both", "2", "3", "end"}));
+    EXPECT_EQ(rows[2].mid(0, 5), (QStringList{"one", "1", "2", "3", "end"}));
+    EXPECT_EQ(rows[3].mid(0, 6), (QStringList{"a", "b", "c", "d", "end", "end"}));
+    pasted->frame()->resize(560, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/pastespans.png")));
+}
+
 } // namespace
