@@ -579,6 +579,14 @@ private:
     qint64 m_nextAnimation = 0;
     // When the record count and its scroll bar last followed the fetch.
     QElapsedTimer m_fetchCountShown;
+    // The record Ctrl+End went to while the keys still arrived: the last one
+    // then. When they are complete and the user is still there, Ctrl+End
+    // goes on to the last of all.
+    vb::Variant m_lastRecordSoFar;
+    void goOnToTheLastRecord();
+    // The records there are, as far as the fetch has read them; the scroll
+    // bar's range follows.
+    std::int32_t CountRecordsSoFar();
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;

@@ -69,6 +69,16 @@ void dvw::setRecordCount(const vb::Variant &value) {
     mfScrollByCode = byCode;
 }
 
+std::int32_t dvw::CountRecordsSoFar() {
+    std::int32_t count = vb::CLng(RecordCount());
+    // While the keys arrive the count is an estimate that follows them a few
+    // times a second: the records read are there already.
+    if (mrec && (mrec->State() & ado::adStateFetching))
+        count = std::max(count, mrec->RecordCount());
+    setRecordCount(count);
+    return count;
+}
+
 std::int32_t dvw::CountRecords(const RecordsetPtr &rs) {
     if (!rs)
         vb::raiseError(91);

@@ -7,6 +7,9 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/variantcompare.h"
+
+#include <QTimer>
 
 namespace CorvaneVm2 {
 
@@ -28,6 +31,8 @@ void dvw::connectRecordsetEvents() {
                 vb::resumeNext([&] { AnimateRefreshButton(0); });
                 vb::resumeNext([&] { setRecordCount(RecordCount()); });
                 vb::Err().Clear();
+                if (!m_lastRecordSoFar.isEmpty() && status == ado::adStatusOK)
+                    goOnToTheLastRecord();
             }),
         mrec->FetchProgress.connect([this](std::int32_t &, std::int32_t &maxProgress,
                                            ado::EventStatusEnum &, RecordsetPtr &) {
@@ -64,6 +69,27 @@ void dvw::connectRecordsetEvents() {
                 vb::Err().Clear();
             }),
     };
+}
+
+void dvw::goOnToTheLastRecord() {
+    // From the event loop: the fetch may have completed inside a move of the
+    // recordset (MoveLast, Find), which a key must not cut into.
+    QTimer::singleShot(0, this, [this, was = m_lastRecordSoFar] {
+        if (!basZebGrid::VariantsEqual(m_lastRecordSoFar, was))
+            return;
+        m_lastRecordSoFar = vb::Variant();
+        bool still = false;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            still = mrec && TryEditMode() == ado::adEditNone &&
+                    basZebGrid::VariantsEqual(mrec->Bookmark(), was);
+        });
+        if (still) {
+            std::int16_t keyCode = 35; // End, with Ctrl
+            vb::resumeNext([&] { KeyDownHandler(keyCode, 2); });
+        }
+        vb::Err().set(before);
+    });
 }
 
 void dvw::disconnectRecordsetEvents() {

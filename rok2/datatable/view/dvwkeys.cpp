@@ -2,6 +2,7 @@
 // into cell and record moves and the record commands, whether the key came
 // from the control, its grid, its cell editor or a designer host.
 
+#include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
@@ -122,6 +123,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     std::int32_t colStep = 0;
     bool wrap = false;
     bool used = true;
+    bool toLastRecord = false;
     TextMove textMove = TextMove::None;
 
     switch (code) {
@@ -163,7 +165,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         textMove = TextMove::Home;
         break;
     case CtrlKey + 35:
-        rowStep = std::int64_t(vsc->maximum()) - vsc->value();
+        // The last record itself: the window scrolls to the end, and the
+        // cursor goes down to the last record in it.
+        rowStep = std::numeric_limits<std::int32_t>::max();
+        toLastRecord = true;
         break;
     case 35:
         textMove = TextMove::End;
@@ -323,7 +328,15 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         if (row + step > std::int64_t(m_visibleLines) - 1 || row + step < fgd1->FixedRows())
             scroll = step;
         const std::int64_t value = vsc->value();
-        const std::int64_t wanted = value + scroll;
+        std::int64_t wanted = value + scroll;
+        std::int32_t lastRecord = 0;
+        if (toLastRecord) {
+            // The range first takes in every record read so far; the form
+            // view's bar stands on the last record itself, not on the new
+            // record one place beyond it.
+            vb::resumeNext([&] { lastRecord = CountRecordsSoFar(); });
+            wanted = View() == FormView ? std::max<std::int32_t>(lastRecord, 1) : vsc->maximum();
+        }
         if (wanted != value) {
             std::int64_t next = wanted;
             if (wanted > vsc->maximum())
@@ -345,6 +358,17 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
                 target = fgd1->FixedRows();
             if (target >= fgd1->Rows())
                 target = fgd1->Rows() - 1;
+            if (toLastRecord) {
+                // The window ends with the last record, below it stands at
+                // most the new-record line; while the keys still arrive the
+                // window may go on below its last whole row, which is as far
+                // as the cursor goes.
+                target = std::min<std::int64_t>(fgd1->Rows(), m_visibleLines) - 1;
+                while (target > fgd1->FixedRows() &&
+                       (std::size_t(target) >= mavarRowBookmarks.size() ||
+                        IsRowMark(mavarRowBookmarks[std::size_t(target)])))
+                    --target;
+            }
             vb::resumeNext([&] { GotoGridRow(std::int16_t(target)); });
             if (ErrorPending()) {
                 // Grid and record back together: the cursor follows the record.
@@ -356,6 +380,14 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     // The window follows a record that left it, and the scroll bar the window.
     if (CurrentGridRow() < 0)
         vb::resumeNext([&] { FillGrid(FillSync); });
+    // While the keys still arrive the last record is the last one read so
+    // far: the fetch's end takes the user on from there (dvw_recordsetevents).
+    m_lastRecordSoFar = vb::Variant();
+    if (toLastRecord)
+        vb::resumeNext([&] {
+            if (mrec && (mrec->State() & ado::adStateFetching))
+                m_lastRecordSoFar = mrec->Bookmark();
+        });
     vb::resumeNext([&] { SwitchCellEditor(true); });
     if (used)
         keyCode = 0;

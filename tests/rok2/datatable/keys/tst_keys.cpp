@@ -142,18 +142,16 @@ TEST_F(Keys, RowKeysMoveTheCurrentRecord) {
     EXPECT_EQ(currentId(), id - 1);
     EXPECT_EQ(control->GridControl().Row(), 1);
 
-    // Ctrl+End scrolls to the end of the table, and a second one moves nothing.
+    // Ctrl+End scrolls to the end of the table and goes to the last record,
+    // and a second one moves nothing.
     press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(bar.value(), bar.maximum());
-    const int atEnd = currentId();
-    EXPECT_GT(atEnd, lines + 3);
-    bool lastShown = false;
-    for (int row = 1; row < control->GridControl().Rows(); ++row)
-        lastShown |= control->GridControl().TextMatrix(row, column("Id")->Index()) ==
-                     QString::number(RecordCount);
-    EXPECT_TRUE(lastShown);
+    EXPECT_EQ(currentId(), RecordCount);
+    EXPECT_EQ(
+        control->GridControl().TextMatrix(control->GridControl().Row(), column("Id")->Index()),
+        QString::number(RecordCount));
     press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(currentId(), atEnd);
+    EXPECT_EQ(currentId(), RecordCount);
 
     press(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(currentId(), 1);

@@ -147,6 +147,99 @@ TEST_F(DvwUserTest, EndOfTheTableFillsTheWindowFromAbove) {
     EXPECT_EQ(user.scrollBar().value(), 1);
 }
 
+// The rows the grid shows, without the new-record line.
+QList<QStringList> recordRows(const DvwUser &user) {
+    QList<QStringList> shown = user.shownRows();
+    if (!shown.isEmpty() && shown.last().join(QString()).isEmpty())
+        shown.removeLast();
+    return shown;
+}
+
+// Ctrl+End goes to the last record itself, not to the first record of the
+// last page, whatever the table's size and wherever the window stood: the
+// cursor and the window's last record row show it, and an edited record is
+// saved on the way.
+TEST_F(DvwUserTest, CtrlEndGoesToTheLastRecordItself) {
+    for (const int records : {1, 3, 40, 275, 304}) {
+        SCOPED_TRACE(records);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), records);
+        ASSERT_TRUE(user.open());
+        const QList<QStringList> before = user.databaseRows();
+        const auto atTheLast = [&](const char *what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(user.currentId(), records);
+            EXPECT_EQ(user.cursorId(), records);
+            ASSERT_FALSE(recordRows(user).isEmpty());
+            EXPECT_EQ(recordRows(user).last().first(), QString::number(records))
+                << "the window's last record row";
+            EXPECT_TRUE(user.showsDatabase());
+        };
+        key(user, Qt::Key_End, Qt::ControlModifier);
+        atTheLast("from the first record");
+        key(user, Qt::Key_End, Qt::ControlModifier);
+        atTheLast("again");
+        // The window stands at the end already, the cursor on its first row.
+        user.clickCell(1);
+        key(user, Qt::Key_End, Qt::ControlModifier);
+        atTheLast("from the window's first row");
+        EXPECT_EQ(user.databaseRows(), before) << "moving changed no record";
+        if (records == 1)
+            continue; // the last record is the first: there is no other to go to
+        // A record being edited is saved as the cursor leaves it.
+        key(user, Qt::Key_Home, Qt::ControlModifier);
+        user.clickCell(1, 2);
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QStringLiteral("Edited"));
+        key(user, Qt::Key_End, Qt::ControlModifier);
+        atTheLast("from an edited record");
+        EXPECT_EQ(user.databaseRows().first().at(1), QStringLiteral("Edited"));
+        EXPECT_EQ(user.databaseRows().mid(1), before.mid(1));
+    }
+}
+
+// Ctrl+End while a large table's keys still arrive goes to the last record
+// read so far, and on to the last record of all as soon as every key is
+// there; a user who moved on meanwhile stays where he went.
+TEST_F(DvwUserTest, CtrlEndWhileTheKeysStillArrive) {
+    constexpr int Records = 20000;
+    DvwUser user(dir.path(), Records);
+    ASSERT_TRUE(user.open());
+    // A condition the engine takes its time over for every row: its keys
+    // arrive over a second or so.
+    const QString where = QStringLiteral("length(hex(zeroblob(8000 + Id % 2))) > 0");
+    auto fetching = [&] { return bool(user.table().Recordset()->State() & ado::adStateFetching); };
+    for (const bool movesOn : {false, true}) {
+        SCOPED_TRACE(movesOn ? "the user moves on" : "the user stays");
+        // F5 keeps the view: from the top, the keys needed first are few.
+        key(user, Qt::Key_Home, Qt::ControlModifier);
+        user.table().setFilter(where);
+        user.table().Refresh();
+        ASSERT_TRUE(fetching());
+        key(user, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(fetching()) << "the keys arrived too fast for this test";
+        const int soFar = user.currentId();
+        EXPECT_GT(soFar, 1);
+        EXPECT_LT(soFar, Records);
+        EXPECT_EQ(user.cursorId(), soFar);
+        EXPECT_EQ(user.table().CurrentGridRow(), user.table().VisibleLines() - 1)
+            << "on the window's last whole row";
+        EXPECT_TRUE(user.showsDatabase(where));
+        if (movesOn)
+            key(user, Qt::Key_Home, Qt::ControlModifier);
+        user.settle();
+        const int expected = movesOn ? 1 : Records;
+        EXPECT_EQ(user.currentId(), expected);
+        EXPECT_EQ(user.cursorId(), expected);
+        if (!movesOn) {
+            EXPECT_EQ(recordRows(user).last().first(), QString::number(Records));
+            EXPECT_EQ(user.scrollBar().value(), user.scrollBar().maximum());
+            user.grab(Pictures, QStringLiteral("grid-end-after-fetch"));
+        }
+        EXPECT_TRUE(user.showsDatabase(where));
+    }
+}
+
 TEST_F(DvwUserTest, ShortAndEmptyTables) {
     const struct {
         int records;
