@@ -9,16 +9,28 @@
 namespace ado {
 
 // The integer keys of a fetch, in blocks of 4096. A table read in key order
-// mostly hands out keys that follow one another (each one more than the one
-// before): a block whose keys do so holds only its first key, and a million
-// such keys take a few kilobytes instead of eight megabytes. The first key
-// that breaks the run gives its block room for every key of the block.
-// Appending never moves what is stored, as with ChunkedVector, which holds
-// the stored blocks.
+// mostly hands out keys that rise by one, now and then by more where rows
+// were deleted, and seldom out of order.
+//
+//  - A block whose keys run on from its first key (each one more than the
+//    one before) holds that key alone.
+//  - Any other block is coded in parts of 128 keys: a part holds the least
+//    of its keys' excess over such a run (key - place in the part) and
+//    each key's excess above that least one in as few bits as the part's
+//    largest needs. Keys with gaps cost a bit or a few a key; a key out of
+//    order widens only its own part; keys in no order cost 8 bytes a key
+//    and 16 bytes a part, as plain keys would.
+//  - The block being filled holds its keys plainly until it is full.
+//
+// A key is read in constant time from its block and part. Appending never
+// moves what is stored: the blocks, parts and bits are ChunkedVectors.
 class IdList {
 public:
     static constexpr std::size_t BlockBits = 12;
     static constexpr std::size_t BlockSize = std::size_t(1) << BlockBits;
+    static constexpr std::size_t PartBits = 7;
+    static constexpr std::size_t PartSize = std::size_t(1) << PartBits;
+    static constexpr std::size_t PartsPerBlock = BlockSize / PartSize;
 
     IdList() = default;
     IdList(const IdList &) = delete;
@@ -28,24 +40,25 @@ public:
     bool empty() const { return m_size == 0; }
 
     std::int64_t operator[](std::size_t i) const {
-        const Block &b = m_blocks[i >> BlockBits];
+        const std::size_t b = i >> BlockBits;
         const std::size_t at = i & (BlockSize - 1);
-        return b.stored ? b.stored[at] : inRun(b.first, at);
+        if (b == m_blocks.size())
+            return m_filling[at];
+        const Block &block = m_blocks[b];
+        if (block.parts == Run)
+            return inRun(block.first, at);
+        const Part &part = m_parts[block.parts + (at >> PartBits)];
+        const std::size_t k = at & (PartSize - 1);
+        return inRun(part.least, k) + std::int64_t(bitsOf(block.words + part.word, part.width, k));
     }
 
     void push_back(std::int64_t id) {
-        const std::size_t at = m_size & (BlockSize - 1);
-        if (at == 0) {
-            m_blocks.push_back({id});
-        } else {
-            Block &b = m_blocks.back();
-            if (!b.stored && inRun(b.first, at) != id)
-                store(b, at);
-            if (b.stored)
-                b.stored[at] = id;
-        }
+        m_filling.push_back(id);
         ++m_size;
+        if (m_filling.size() == BlockSize)
+            seal();
     }
+    void append(const std::int64_t *ids, std::size_t n);
 
     void set(std::size_t i, std::int64_t id);
     // Keeps the first n keys.
@@ -54,10 +67,17 @@ public:
     std::size_t bytesUsed() const;
 
 private:
+    static constexpr std::uint64_t Run = ~std::uint64_t(0);
+
     struct Block {
         std::int64_t first;
-        std::int64_t *stored = nullptr; // null while the keys run on from the first
-        std::size_t room = 0;           // where `stored` lies in m_room
+        std::uint64_t parts; // index of its first part in m_parts, Run when it runs on
+        std::uint64_t words; // index of its first word in m_words
+    };
+    struct Part {
+        std::int64_t least;  // the least excess of its keys
+        std::uint32_t word;  // where its bits begin, from its block's first word
+        std::uint32_t width; // bits a key, 0 to 64
     };
 
     // The key `at` places after `first` in a run; past the largest key a run
@@ -65,14 +85,30 @@ private:
     static std::int64_t inRun(std::int64_t first, std::size_t at) {
         return std::int64_t(std::uint64_t(first) + at);
     }
-    // Gives a block room for all its keys, the first `count` of the run.
-    void store(Block &b, std::size_t count);
+    std::uint64_t bitsOf(std::uint64_t word, std::uint32_t width, std::size_t k) const {
+        if (width == 0)
+            return 0;
+        const std::size_t bit = k * width;
+        const std::size_t w = word + (bit >> 6);
+        const unsigned shift = unsigned(bit & 63);
+        std::uint64_t v = m_words[w] >> shift;
+        if (shift + width > 64)
+            v |= m_words[w + 1] << (64 - shift);
+        return width == 64 ? v : v & ((std::uint64_t(1) << width) - 1);
+    }
+    // Codes the full block being filled and starts the next.
+    void seal();
+    // Appends the coded form of a block's keys; Block::first and parts set.
+    Block code(const std::int64_t *keys);
+    // A sealed block's keys, plainly.
+    void decode(std::size_t b, std::int64_t *keys) const;
+    // Frees the room no block kept still uses.
+    void dropUnused();
 
-    std::vector<Block> m_blocks;
-    // The room of the blocks that store their keys, BlockSize keys each. The
-    // chunks of a ChunkedVector begin at multiples of BlockSize, so a block's
-    // keys never straddle two chunks.
-    ChunkedVector<std::int64_t, BlockBits> m_room;
+    ChunkedVector<Block> m_blocks;
+    ChunkedVector<Part, 10> m_parts;
+    ChunkedVector<std::uint64_t, 12> m_words;
+    std::vector<std::int64_t> m_filling; // the keys of the block being filled
     std::size_t m_size = 0;
 };
 

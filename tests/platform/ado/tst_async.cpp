@@ -378,31 +378,53 @@ TEST(ChunkedVector, KeepsValuesAcrossBlocks) {
 }
 
 // The keys of a fetch as IdList holds them read back as they were given,
-// whether they run on (the usual table in key order), break their run, run
-// backwards, repeat, wrap past the largest key or come in no order at all;
-// and a run costs next to no memory.
+// whether they run on (the usual table in key order), skip deleted rows,
+// break their run, run backwards, repeat, wrap past the largest key or come
+// in no order at all; and what they cost: next to nothing for a run, a bit
+// or a few a key for rising keys with gaps, 8 bytes a key and a little for
+// keys in no order.
 TEST(IdList, ReadsBackTheKeysGiven) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+    constexpr double Plain = 8.2; // bytes a key in no order: the key and its part's share
     std::mt19937_64 random(7);
+    // Rising keys with a share of the rows deleted, and every so many keys
+    // one far out of order.
+    const auto withGaps = [](double deleted, std::size_t outOfOrder) {
+        return [deleted, outOfOrder, next = std::int64_t(0), gaps = std::mt19937_64(11),
+                i = std::size_t(0)](std::size_t) mutable {
+            std::bernoulli_distribution gone(deleted);
+            do
+                ++next;
+            while (gone(gaps));
+            ++i;
+            return outOfOrder && i % outOfOrder == 0 ? next * 1000 : next;
+        };
+    };
     const struct {
         const char *name;
         std::size_t n;
         std::function<std::int64_t(std::size_t)> key;
-        bool runs; // mostly runs: a few kilobytes whatever n
+        double bytesPerKey; // at most, beside 64 kB for the block being filled
     } cases[] = {
-        {"empty", 0, [](std::size_t i) { return std::int64_t(i); }, true},
-        {"one", 1, [](std::size_t) { return std::int64_t(42); }, true},
-        {"a run of one block", 4096, [](std::size_t i) { return std::int64_t(i) + 1; }, true},
-        {"a run into a second block", 4097, [](std::size_t i) { return std::int64_t(i) + 1; },
-         true},
-        {"a long run", 300000, [](std::size_t i) { return std::int64_t(i) - 5; }, true},
+        {"empty", 0, [](std::size_t i) { return std::int64_t(i); }, 0},
+        {"one", 1, [](std::size_t) { return std::int64_t(42); }, 0},
+        {"a run of one block", 4096, [](std::size_t i) { return std::int64_t(i) + 1; }, 0},
+        {"a run into a second block", 4097, [](std::size_t i) { return std::int64_t(i) + 1; }, 0},
+        {"a long run", 300000, [](std::size_t i) { return std::int64_t(i) - 5; }, 0.01},
         {"a run broken once", 10000,
-         [](std::size_t i) { return std::int64_t(i) + (i >= 5000 ? 10 : 0); }, true},
-        {"backwards", 9000, [](std::size_t i) { return 9000 - std::int64_t(i); }, false},
-        {"the same key", 5000, [](std::size_t) { return std::int64_t(3); }, false},
+         [](std::size_t i) { return std::int64_t(i) + (i >= 5000 ? 10 : 0); }, 0.5},
+        {"one row in 1000 deleted", 1000000, withGaps(0.001, 0), 0.2},
+        {"one row in 10 deleted", 1000000, withGaps(0.1, 0), 1},
+        {"one row in 10 deleted, one key in 10000 out of order", 1000000, withGaps(0.1, 10000),
+         1.5},
+        {"backwards", 9000, [](std::size_t i) { return 9000 - std::int64_t(i); }, 1.5},
+        {"the same key", 5000, [](std::size_t) { return std::int64_t(3); }, 1.5},
         {"past the largest key", 5000,
-         [](std::size_t i) { return std::int64_t(std::uint64_t(Max - 2) + i); }, false},
-        {"no order", 20000, [&](std::size_t) { return std::int64_t(random()); }, false},
+         [](std::size_t i) { return std::int64_t(std::uint64_t(Max - 2) + i); }, 0},
+        {"no order", 20000, [&](std::size_t) { return std::int64_t(random()); }, Plain},
+        {"the smallest and the largest key", 9000,
+         [](std::size_t i) { return i % 2 ? Max : std::numeric_limits<std::int64_t>::min(); },
+         Plain},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,15 +435,18 @@ TEST(IdList, ReadsBackTheKeysGiven) {
             // keys never do; what is read back must still be what was given.
             const std::int64_t k = c.key(i);
             given.push_back(k);
-            ids.push_back(k);
+            // Keys come one by one and in batches, as a fetch hands them over.
+            if (i % 3 == 0) {
+                ids.push_back(k);
+            } else {
+                ids.append(&k, 1);
+            }
         }
         ASSERT_EQ(ids.size(), c.n);
         for (std::size_t i = 0; i < c.n; ++i)
             ASSERT_EQ(ids[i], given[i]) << i;
-        if (c.runs)
-            EXPECT_LE(ids.bytesUsed(), std::size_t(64 * 1024));
-        else
-            EXPECT_LE(ids.bytesUsed(), c.n * 8 + 64 * 1024);
+        EXPECT_LE(ids.bytesUsed(), std::size_t(c.bytesPerKey * double(c.n)) + 64 * 1024)
+            << double(ids.bytesUsed()) / double(std::max<std::size_t>(c.n, 1)) << " bytes a key";
 
         // A key changed in place, in a run or not; the same key changes nothing.
         if (c.n > 0) {
@@ -438,11 +463,11 @@ TEST(IdList, ReadsBackTheKeysGiven) {
         const std::size_t kept = c.n / 3 + (c.n > 10 ? 1 : 0);
         ids.truncate(kept);
         given.resize(std::min(kept, given.size()));
-        for (std::size_t i = given.size(); i < c.n + 100; ++i) {
-            const std::int64_t k = i % 7 == 0 ? std::int64_t(i) * 11 : std::int64_t(i) + 1;
-            given.push_back(k);
-            ids.push_back(k);
-        }
+        std::vector<std::int64_t> more;
+        for (std::size_t i = given.size(); i < c.n + 100; ++i)
+            more.push_back(i % 7 == 0 ? std::int64_t(i) * 11 : std::int64_t(i) + 1);
+        given.insert(given.end(), more.begin(), more.end());
+        ids.append(more.data(), more.size());
         ASSERT_EQ(ids.size(), given.size());
         for (std::size_t i = 0; i < given.size(); ++i)
             ASSERT_EQ(ids[i], given[i]) << i;
