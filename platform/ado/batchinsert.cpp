@@ -28,14 +28,19 @@ BatchInsert::BatchInsert(ConnectionPtr connection, QString table, QStringList co
         m_rowsPerStatement = 1;
 }
 
-BatchInsert::~BatchInsert() = default;
+BatchInsert::~BatchInsert() {
+    // Statements prepared on the connection use it as they go.
+    ConnectionGate::Use use(m_connection->gate().get());
+    m_statements.clear();
+    m_bulk.reset();
+}
 
 PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
     // Statements belong to the session they were prepared on: a connection
     // closed and opened again prepares them anew.
     const Session *session = &m_connection->session();
     if (session != m_session || m_statements.size() >= KeptStatements) {
-        m_statements.clear();
+        m_connection->call([&] { m_statements.clear(); });
         m_session = session;
     }
     std::unique_ptr<PreparedStatement> &statement = m_statements[rows];
@@ -64,7 +69,7 @@ BulkInsert *BatchInsert::bulkPath() {
     const Session *session = &m_connection->session();
     if (session == m_bulkSession)
         return m_bulk.get();
-    m_bulk.reset();
+    m_connection->call([&] { m_bulk.reset(); });
     m_bulkSession = session;
     // Looking the columns up is no part of adding rows: when it fails the
     // plain INSERT goes on, and reports whatever is wrong with the table.
@@ -73,7 +78,8 @@ BulkInsert *BatchInsert::bulkPath() {
     if (savepoint)
         m_connection->BeginTrans();
     try {
-        m_bulk = prepareBulkInsert(*m_connection, m_table, m_columns);
+        m_bulk = m_connection->call(
+            [&] { return prepareBulkInsert(*m_connection, m_table, m_columns); });
     } catch (const vb::VbError &) {
         m_bulk.reset();
     }
@@ -188,7 +194,7 @@ void BatchInsert::findRefused(const Batch &batch, std::size_t first, bool savepo
     }
     // The refusal did not come again row by row: every row is in. The bulk
     // path refused what plain rows take, and is not tried again.
-    m_bulk.reset();
+    m_connection->call([&] { m_bulk.reset(); });
     if (savepoint)
         m_connection->CommitTrans();
     done = batch.count;

@@ -14,6 +14,7 @@ Connection::Connection()
 }
 
 Connection::~Connection() {
+    m_gate->closeFetchers();
     if (m_session)
         m_session->close();
 }
@@ -113,6 +114,7 @@ void Connection::Open(const QString &connectionString, const QString &userId,
     }
     std::unique_ptr<Session> opened = call([&] { return provider->open(options, m_mode); });
     m_session = std::move(opened);
+    m_gate->open();
     if (!options.contains(ProviderKey)) {
         ado::ConnectionString complete;
         complete.set(ProviderKey, provider->name());
@@ -148,6 +150,8 @@ void Connection::Close() {
         if (RecordsetPtr r = w.lock())
             if (r->State() != adStateClosed)
                 r->Close();
+    // Clones keep their rows after the connection closes, not its use.
+    m_gate->closeFetchers();
     m_session->close();
     m_session.reset();
     m_transactionLevel = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
 #include "platform/ado/property.h"
@@ -79,9 +80,12 @@ public:
 
     // For the layer: the open session (raises 3709 when closed), running a
     // provider call with its failures recorded in Errors, and the
-    // recordsets to close with the connection.
+    // recordsets to close with the connection. The session is used inside
+    // a call (or a ConnectionGate::Use of gate()), so that no fetch thread
+    // uses it at the same time.
     Session &session() const;
     template <class F> decltype(auto) call(F &&f) {
+        ConnectionGate::Use use(m_gate.get());
         try {
             return std::forward<F>(f)();
         } catch (const ProviderError &e) {
@@ -89,6 +93,7 @@ public:
             throw;
         }
     }
+    const std::shared_ptr<ConnectionGate> &gate() const { return m_gate; }
     void recordErrors(const std::vector<ErrorRecord> &records);
     void attach(const RecordsetPtr &recordset);
     int transactionLevel() const { return m_transactionLevel; }
@@ -96,6 +101,7 @@ public:
 private:
     void resetProperties();
 
+    std::shared_ptr<ConnectionGate> m_gate = std::make_shared<ConnectionGate>();
     std::unique_ptr<Session> m_session;
     ado::ConnectionString m_connectionString;
     int m_mode = adModeUnknown;

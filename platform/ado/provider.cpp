@@ -27,6 +27,16 @@ void KeyList::set(std::size_t i, const RowKey &key) {
         m_tuples[i] = key.values;
 }
 
+void KeyList::append(KeyBatch &batch) {
+    if (m_kind == KeyKind::Integer) {
+        m_ids.append(batch.ids.data(), batch.ids.size());
+    } else {
+        for (std::vector<vb::Variant> &values : batch.values)
+            m_tuples.push_back(std::move(values));
+    }
+    batch.clear();
+}
+
 std::size_t KeyList::bytesUsed() const {
     if (m_kind == KeyKind::Integer)
         return m_ids.bytesUsed();
@@ -48,13 +58,16 @@ void KeyList::clear() {
 
 Rowset::~Rowset() = default;
 
-bool Rowset::nextKeys(std::size_t max, KeyList &keys) {
+bool Rowset::nextKeys(std::size_t max, KeyBatch &keys) {
     Row row;
     RowKey key;
     for (std::size_t i = 0; i < max; ++i) {
         if (!nextRow(row, &key))
             return false;
-        keys.append(key);
+        if (keyKind() == KeyKind::Integer)
+            keys.ids.push_back(key.id);
+        else
+            keys.values.push_back(std::move(key.values));
     }
     return true;
 }

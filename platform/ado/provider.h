@@ -54,7 +54,21 @@ enum class KeyKind {
     Values,  // the values of the key columns
 };
 
-// Keys kept compactly: 8 bytes a row for integer keys.
+// Keys read in one go, before they join a KeyList: integer keys plainly,
+// or the values of key columns.
+struct KeyBatch {
+    std::vector<std::int64_t> ids;
+    std::vector<std::vector<vb::Variant>> values;
+    std::size_t size() const { return ids.size() + values.size(); }
+    bool empty() const { return ids.empty() && values.empty(); }
+    void clear() {
+        ids.clear();
+        values.clear();
+    }
+};
+
+// Keys kept compactly: integer keys that mostly rise take a bit or a few a
+// row (IdList), others 8 bytes; value keys their values.
 class KeyList {
 public:
     explicit KeyList(KeyKind kind = KeyKind::Integer) : m_kind(kind) {}
@@ -65,6 +79,8 @@ public:
     void set(std::size_t i, const RowKey &key);
     void appendId(std::int64_t id) { m_ids.push_back(id); }
     void appendValues(std::vector<vb::Variant> values) { m_tuples.push_back(std::move(values)); }
+    // Takes the keys of a batch of this list's kind; the batch is left empty.
+    void append(KeyBatch &batch);
     std::size_t bytesUsed() const;
     // Keeps the first n keys.
     void truncate(std::size_t n);
@@ -91,8 +107,10 @@ public:
     // key when asked and keyed); false at the end. nextKeys appends the keys
     // of up to max following rows without reading their values; false once
     // the end is reached. A rowset is read by one of the two, not both.
+    // Reading may go on in a thread of its own (KeyFetcher), one call at a
+    // time with the connection's other users (ConnectionGate).
     virtual bool nextRow(Row &row, RowKey *key) = 0;
-    virtual bool nextKeys(std::size_t max, KeyList &keys);
+    virtual bool nextKeys(std::size_t max, KeyBatch &keys);
     // Stops a running read and frees the engine's resources.
     virtual void close() {}
 

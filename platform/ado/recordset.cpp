@@ -5,6 +5,7 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/vb/conversions.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -622,7 +623,8 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
             m_cursorType = adOpenStatic;
         }
     }
-    auto store = std::make_shared<RowStore>(std::move(rowset), mode, std::size_t(m_maxRecords));
+    auto store = std::make_shared<RowStore>(std::move(rowset), mode, std::size_t(m_maxRecords),
+                                            m_connection ? m_connection->gate() : nullptr);
     store->setWindowSize(std::max<std::size_t>(std::size_t(m_cacheSize), MinimumWindow));
     m_store = store;
     m_store->addObserver(this);
@@ -670,6 +672,9 @@ void Recordset::Close() {
     requireOpen();
     if (m_fetchTimer)
         m_fetchTimer->stop();
+    // Clones keep the rows so far, and read on where they were when asked.
+    if (m_fetching)
+        m_store->stopFetcher();
     m_fetching = false;
     dropProvisionalRow();
     leaveEdit();
@@ -701,11 +706,8 @@ RecordsetPtr Recordset::Clone(int lockType) {
     clone->m_fields->reset(m_store->columns());
     clone->m_open = true;
     clone->m_identity = true;
-    for (std::uint32_t s = 0; s < m_store->size(); ++s)
-        if (m_store->isRemoved(s)) {
-            clone->materializeView();
-            break;
-        }
+    if (m_store->hasRemoved())
+        clone->materializeView();
     clone->m_at = clone->viewSize() > 0 ? At::Row : At::End;
     clone->updateProperties();
     return clone;
@@ -731,6 +733,8 @@ void Recordset::Requery(int options) {
         raiseAdoError(adErrIllegalOperation);
     if (m_fetchTimer)
         m_fetchTimer->stop();
+    if (m_fetching)
+        m_store->stopFetcher();
     m_fetching = false;
     m_store->removeObserver(this);
     openStore(std::move(rowset), options < 0 ? m_openOptions : options);
@@ -752,6 +756,22 @@ void Recordset::startFetching() {
         });
     }
     m_fetchTimer->start();
+}
+
+bool Recordset::startFetchThread() {
+    if (!QCoreApplication::instance())
+        return false;
+    // The keys join the recordset here, when the event loop takes them.
+    std::weak_ptr<Recordset> weak = self();
+    return m_store->startFetcher([weak] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak] {
+                if (RecordsetPtr r = weak.lock())
+                    r->takeFetched();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Recordset::fetchStep() {
@@ -776,6 +796,44 @@ void Recordset::fetchStep() {
         return;
     }
     if (store != m_store)
+        return;
+    // What one slice does not read of a keyset's keys, a thread of its own
+    // reads: the user interface gives it no more of its time. (A small
+    // table is read whole in the first turn of the event loop, as before.)
+    if (!store->complete() && startFetchThread())
+        m_fetchTimer->stop();
+    std::int32_t progress = std::int32_t(store->size());
+    std::int32_t maxProgress = progress;
+    EventStatusEnum status = adStatusOK;
+    FetchProgress.raise(progress, maxProgress, status, me);
+    if (store->complete())
+        finishFetching(nullptr, adStatusOK);
+}
+
+void Recordset::takeFetched() {
+    if (!m_fetching || !m_store)
+        return;
+    RecordsetPtr me = self();
+    std::shared_ptr<RowStore> store = m_store;
+    bool grew = false;
+    try {
+        // Not through the gate: taking keys from the queue needs no engine,
+        // and must not wait for a fetch thread the system keeps from running.
+        try {
+            grew = store->takeFetched();
+        } catch (const ProviderError &e) {
+            if (m_connection)
+                m_connection->recordErrors(e.records());
+            throw;
+        }
+    } catch (const vb::VbError &e) {
+        finishFetching(std::make_shared<Error>(
+                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
+                       adStatusErrorsOccurred);
+        return;
+    }
+    // The store may also have been completed by a clone that needed its end.
+    if (store != m_store || (!grew && !store->complete()))
         return;
     std::int32_t progress = std::int32_t(store->size());
     std::int32_t maxProgress = progress;

@@ -171,7 +171,13 @@ private:
     void goTo(std::int64_t position); // below 0: BOF, past the end: EOF
     void buildView();
     void startFetching();
+    // Hands the rest of a keyset's keys to a thread of their own; false when
+    // the store cannot read them that way (the slices of fetchStep go on).
+    bool startFetchThread();
     void fetchStep();
+    // Takes the keys the fetch thread read, with FetchProgress and, at the
+    // end, FetchComplete.
+    void takeFetched();
     void finishFetching(const ErrorPtr &error, EventStatusEnum status);
     void completeFetch();
     int positionOfField(const QString &name) const;

@@ -1,31 +1,53 @@
 #include "platform/ado/rowstore.h"
 
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/error.h"
+#include "platform/ado/keyfetcher.h"
 #include "platform/ado/rowwindow.h"
 
 #include <algorithm>
 
 namespace ado {
 
-RowStore::RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords)
-    : m_rowset(std::move(rowset)), m_mode(mode), m_maxRecords(maxRecords),
+RowStore::RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords,
+                   std::shared_ptr<ConnectionGate> gate)
+    : m_rowset(std::move(rowset)), m_gate(std::move(gate)), m_mode(mode), m_maxRecords(maxRecords),
       m_keys(m_rowset->keyKind() == KeyKind::Values ? KeyKind::Values : KeyKind::Integer) {}
 
 RowStore::~RowStore() {
+    m_fetcher.reset();
+    // The rowset's statements go with it: that uses the connection too.
+    ConnectionGate::Use use(m_gate.get());
     m_rowset->close();
+    m_rowset.reset();
 }
 
 bool RowStore::fetch(std::size_t n) {
+    if (m_complete)
+        return false;
+    if (m_fetcher)
+        stopFetcher();
     if (m_complete)
         return false;
     if (m_maxRecords)
         n = std::min(n, m_maxRecords - m_size);
     const std::size_t before = m_size;
     bool more = true;
+    ConnectionGate::Use use(m_gate.get());
     try {
         if (m_mode == Mode::Keyset) {
-            more = m_rowset->nextKeys(n, m_keys);
-            m_size = m_keys.size();
+            m_batch.clear();
+            struct Keep {
+                RowStore &store;
+                ~Keep() {
+                    // Keys read before a failure are rows all the same.
+                    if (!store.m_earlyKeys.empty())
+                        store.dropEarlyKeys(store.m_batch);
+                    store.m_keys.append(store.m_batch);
+                    store.m_size = store.m_keys.size();
+                }
+            } keep{*this};
+            more = m_rowset->nextKeys(n, m_batch);
         } else {
             Row row;
             RowKey key;
@@ -35,6 +57,8 @@ bool RowStore::fetch(std::size_t n) {
                     more = false;
                     break;
                 }
+                if (withKeys && !m_earlyKeys.empty() && isEarly(key))
+                    continue;
                 if (withKeys)
                     m_keys.append(key);
                 if (m_mode == Mode::ForwardOnly) {
@@ -47,23 +71,30 @@ bool RowStore::fetch(std::size_t n) {
                 ++m_size;
             }
         }
-        if (!m_earlyKeys.empty())
-            dropEarlyKeys(before);
     } catch (...) {
         m_complete = true;
         if (m_size > before)
             appended(std::uint32_t(before), std::uint32_t(m_size - 1));
         throw;
     }
-    if (!more || (m_maxRecords && m_size >= m_maxRecords)) {
-        m_complete = true;
-        m_earlyKeys.clear();
-        if (m_mode != Mode::ForwardOnly)
-            m_rowset->close();
-    }
+    if (!more || (m_maxRecords && m_size >= m_maxRecords))
+        completed();
     if (m_size > before)
         appended(std::uint32_t(before), std::uint32_t(m_size - 1));
     return !m_complete;
+}
+
+void RowStore::completed() {
+    m_complete = true;
+    m_earlyKeys.clear();
+    if (m_mode != Mode::ForwardOnly) {
+        ConnectionGate::Use use(m_gate.get());
+        m_rowset->close();
+    }
+    // However it ended (also by a clone that wanted the end), whoever waits
+    // for the fetch thread's keys learns it.
+    if (std::function<void()> ready = std::exchange(m_ready, nullptr))
+        ready();
 }
 
 void RowStore::keyArrivedEarly(const RowKey &key) {
@@ -71,28 +102,59 @@ void RowStore::keyArrivedEarly(const RowKey &key) {
         m_earlyKeys.push_back(key);
 }
 
-// Removes from the keys (and rows) fetched from slot `from` on those that
-// are already there under a key given while fetching.
-void RowStore::dropEarlyKeys(std::size_t from) {
-    const auto early = [&](const RowKey &k) {
-        return std::find(m_earlyKeys.begin(), m_earlyKeys.end(), k) != m_earlyKeys.end();
-    };
-    std::size_t kept = from;
-    for (std::size_t i = from; i < m_keys.size(); ++i) {
-        const RowKey k = m_keys.at(i);
-        if (early(k))
-            continue;
-        if (kept != i) {
-            m_keys.set(kept, k);
-            if (m_mode == Mode::Static)
-                m_rows[kept] = std::move(m_rows[i]);
-        }
-        ++kept;
+bool RowStore::isEarly(const RowKey &key) const {
+    return std::find(m_earlyKeys.begin(), m_earlyKeys.end(), key) != m_earlyKeys.end();
+}
+
+void RowStore::dropEarlyKeys(KeyBatch &batch) const {
+    std::erase_if(batch.ids, [&](std::int64_t id) { return isEarly(RowKey{id, {}}); });
+    std::erase_if(batch.values, [&](const std::vector<vb::Variant> &v) {
+        return isEarly(RowKey{0, v});
+    });
+}
+
+bool RowStore::startFetcher(std::function<void()> ready) {
+    if (!m_gate || m_mode != Mode::Keyset || m_complete || m_fetcher)
+        return false;
+    if (m_maxRecords && m_size >= m_maxRecords)
+        return false;
+    m_ready = std::move(ready);
+    m_fetcher = std::make_unique<KeyFetcher>(m_rowset, m_gate,
+                                             m_maxRecords ? m_maxRecords - m_size : 0, m_ready);
+    return true;
+}
+
+bool RowStore::takeFetched() {
+    if (!m_fetcher)
+        return false;
+    std::exception_ptr error;
+    const bool finished = m_fetcher->take(m_taken, error);
+    const bool ended = finished && m_fetcher->reachedEnd();
+    const std::size_t before = m_size;
+    for (KeyBatch &batch : m_taken) {
+        if (!m_earlyKeys.empty())
+            dropEarlyKeys(batch);
+        m_keys.append(batch);
     }
-    m_keys.truncate(kept);
-    if (m_mode == Mode::Static)
-        m_rows.resize(kept);
-    m_size = kept;
+    m_size = m_keys.size();
+    m_fetcher->giveBack(m_taken);
+    if (finished || error || (m_maxRecords && m_size >= m_maxRecords))
+        m_fetcher.reset();
+    if (ended || error || (m_maxRecords && m_size >= m_maxRecords))
+        completed();
+    if (m_size > before)
+        appended(std::uint32_t(before), std::uint32_t(m_size - 1));
+    if (error)
+        std::rethrow_exception(error);
+    return m_size > before || m_complete;
+}
+
+void RowStore::stopFetcher() {
+    if (!m_fetcher)
+        return;
+    m_fetcher->stop();
+    takeFetched();
+    m_fetcher.reset();
 }
 
 void RowStore::fetchAll() {
@@ -101,16 +163,28 @@ void RowStore::fetchAll() {
 }
 
 void RowStore::ensure(std::size_t count) {
+    if (m_size >= count || m_complete)
+        return;
+    // Keys the fetch thread read may be enough; else the rest up to the row
+    // asked for is read here, and the thread goes on beyond it.
+    if (m_fetcher && (takeFetched(), m_size >= count || m_complete))
+        return;
+    const bool resume = m_fetcher != nullptr;
+    stopFetcher();
     // A forward-only store keeps one row: it reads exactly up to the one asked for.
     while (m_size < count && !m_complete)
         fetch(m_mode == Mode::ForwardOnly ? count - m_size
                                           : std::max<std::size_t>(count - m_size, m_window));
+    if (resume)
+        startFetcher(m_ready);
 }
 
 void RowStore::stopFetching() {
+    m_fetcher.reset();
     if (!m_complete) {
         m_complete = true;
         m_earlyKeys.clear();
+        ConnectionGate::Use use(m_gate.get());
         m_rowset->close();
     }
 }
@@ -149,7 +223,10 @@ void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
         return;
     std::vector<Row> rows;
     std::vector<bool> found;
-    readRows(*m_rowset, keys, rows, found);
+    {
+        ConnectionGate::Use use(m_gate.get());
+        readRows(*m_rowset, keys, rows, found);
+    }
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (found[i]) {
             m_cache.insert(wanted[i], std::move(rows[i]));

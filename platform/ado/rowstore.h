@@ -6,8 +6,12 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace ado {
+
+class ConnectionGate;
+class KeyFetcher;
 
 // Told by the row store when rows come or go, so that every recordset
 // sharing it (a recordset and its clones) keeps its own order in step.
@@ -21,15 +25,21 @@ public:
 // The rows of an open recordset, shared with its clones. Each row has a
 // slot, numbered from 0 in fetch order and never reused; a slot is what a
 // bookmark names.
-//  - Keyset: only the keys are held (8 bytes a row for integer keys); rows
-//    are read by key in windows and kept in a small cache.
+//  - Keyset: only the keys are held (a bit or a few a row for integer keys
+//    that mostly rise, see IdList); rows are read by key in windows and
+//    kept in a small cache.
 //  - Static: the rows are held (with their keys when the rowset is keyed).
 //  - ForwardOnly: only the latest row is held.
+// A keyset's keys may be read on a thread of their own (startFetcher); they
+// join the store only when its owner takes them (takeFetched), so that the
+// store changes on its owner's thread alone. Every use of the rowset goes
+// through the connection's gate, when there is one.
 class RowStore {
 public:
     enum class Mode { Keyset, Static, ForwardOnly };
 
-    RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords);
+    RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords,
+             std::shared_ptr<ConnectionGate> gate = nullptr);
     ~RowStore();
 
     Mode mode() const { return m_mode; }
@@ -47,7 +57,20 @@ public:
     // Stops fetching where it is (the rows so far stay).
     void stopFetching();
 
+    // Reads the rest of a keyset's keys on a thread of its own; `ready` is
+    // called from that thread when keys wait to be taken (KeyFetcher).
+    // False when the keys cannot be read that way (no gate, not a keyset).
+    bool startFetcher(std::function<void()> ready);
+    bool fetcherRunning() const { return m_fetcher != nullptr; }
+    // Adds the keys the fetch thread read so far; true when the store grew
+    // or completed. Raises what the fetch thread met.
+    bool takeFetched();
+    // Stops the fetch thread, keeping what it read; the store stays
+    // incomplete, and goes on reading where it was when asked for more.
+    void stopFetcher();
+
     bool isRemoved(std::uint32_t slot) const { return m_removed.contains(slot); }
+    bool hasRemoved() const { return !m_removed.isEmpty(); }
     // The values of a slot; in keyset mode read by key when not cached.
     const Row &row(std::uint32_t slot);
     // Reads the rows of the given slotList that are not cached (keyset mode).
@@ -76,9 +99,19 @@ public:
 private:
     void appended(std::uint32_t first, std::uint32_t last);
     void keyArrivedEarly(const RowKey &key);
-    void dropEarlyKeys(std::size_t from);
+    // Takes out of a batch, or of rows read with their keys, those already
+    // there under a key given while fetching.
+    bool isEarly(const RowKey &key) const;
+    void dropEarlyKeys(KeyBatch &batch) const;
+    // Ends the fetch at the rowset's end (or at maxRecords).
+    void completed();
 
     RowsetPtr m_rowset;
+    std::shared_ptr<ConnectionGate> m_gate;
+    std::unique_ptr<KeyFetcher> m_fetcher;
+    std::function<void()> m_ready;
+    KeyBatch m_batch;
+    std::vector<KeyBatch> m_taken; // batches of the fetch thread, being added
     Mode m_mode;
     std::size_t m_maxRecords;
     std::size_t m_size = 0;

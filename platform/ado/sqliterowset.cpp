@@ -364,38 +364,46 @@ bool SqliteRowset::nextRow(Row &row, RowKey *key) {
     return true;
 }
 
-bool SqliteRowset::nextKeys(std::size_t max, KeyList &keys) {
+bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
     if (m_done)
         return false;
     db();
     if (m_keyKind == KeyKind::None)
         return Rowset::nextKeys(max, keys);
     sqlite3_stmt *s = m_keys ? m_keys.get() : m_main.get();
+    if (m_keyKind == KeyKind::Integer) {
+        // The loop of a fetch: as little beside the engine's step as can be.
+        const int column = m_keys ? 0 : m_keyPositions[0];
+        for (std::size_t n = 0; n < max; ++n) {
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_ROW)
+                return endOfKeys(s, rc);
+            keys.ids.push_back(sqlite3_column_int64(s, column));
+        }
+        return true;
+    }
     for (std::size_t n = 0; n < max; ++n) {
         const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) {
-            m_done = true;
-            sqlite3_reset(s);
-            return false;
-        }
         if (rc != SQLITE_ROW)
-            fail(rc);
+            return endOfKeys(s, rc);
         if (m_keys) {
-            if (m_keyKind == KeyKind::Integer) {
-                keys.appendId(sqlite3_column_int64(s, 0));
-            } else {
-                std::vector<vb::Variant> values;
-                for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
-                    values.push_back(columnValue(s, int(i), adVariant));
-                keys.appendValues(std::move(values));
-            }
-        } else if (m_keyKind == KeyKind::Integer) {
-            keys.appendId(sqlite3_column_int64(s, m_keyPositions[0]));
+            std::vector<vb::Variant> values;
+            for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+                values.push_back(columnValue(s, int(i), adVariant));
+            keys.values.push_back(std::move(values));
         } else {
-            keys.append(keyOfMain());
+            keys.values.push_back(keyOfMain().values);
         }
     }
     return true;
+}
+
+bool SqliteRowset::endOfKeys(sqlite3_stmt *s, int rc) {
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    m_done = true;
+    sqlite3_reset(s);
+    return false;
 }
 
 void SqliteRowset::close() {

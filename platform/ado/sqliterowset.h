@@ -32,7 +32,7 @@ public:
     QString baseTable() const override { return m_table; }
 
     bool nextRow(Row &row, RowKey *key) override;
-    bool nextKeys(std::size_t max, KeyList &keys) override;
+    bool nextKeys(std::size_t max, KeyBatch &keys) override;
     void close() override;
     bool readRow(const RowKey &key, Row &row) override;
     void readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
@@ -65,6 +65,8 @@ private:
     Statement keysOfQuery(const QString &text, const std::vector<vb::Variant> &parameters) const;
     QString queryPlan(const QString &sql) const;
     [[noreturn]] void fail(int rc) const;
+    // The end of the keys' statement, or its failure (raised).
+    bool endOfKeys(sqlite3_stmt *statement, int rc);
 
     DatabasePtr m_database;
     Statement m_main;

@@ -42,7 +42,7 @@ public:
     }
     QString baseTable() const override { return m_inner->baseTable(); }
     bool nextRow(Row &row, RowKey *key) override { return m_inner->nextRow(row, key); }
-    bool nextKeys(std::size_t max, KeyList &keys) override { return m_inner->nextKeys(max, keys); }
+    bool nextKeys(std::size_t max, KeyBatch &keys) override { return m_inner->nextKeys(max, keys); }
     void close() override { m_inner->close(); }
     bool readRow(const RowKey &key, Row &row) override { return m_inner->readRow(key, row); }
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override {

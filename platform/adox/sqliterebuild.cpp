@@ -132,7 +132,7 @@ void SqliteRebuild::run(const std::vector<NewColumn> &columns, const std::vector
     } catch (...) {
         if (begun) {
             try {
-                m_connection.session().rollbackTransaction(level);
+                m_connection.call([&] { m_connection.session().rollbackTransaction(level); });
             } catch (...) {
             }
         }

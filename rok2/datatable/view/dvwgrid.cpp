@@ -834,6 +834,8 @@ void dvw::RecordScrollBarChanged() {
             if (vsc->value() == vsc->maximum()) {
                 if (mlngUpdatability & InsertUpd)
                     AddNewRecord();
+                else if (mrec->State() & ado::adStateFetching)
+                    mrec->setAbsolutePosition(vsc->value()); // the last read: no wait for the rest
                 else
                     mrec->MoveLast();
             } else {

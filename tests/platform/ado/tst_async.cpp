@@ -1,17 +1,23 @@
 #include "adotestdb.h"
 
 #include "platform/ado/chunkedvector.h"
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/idlist.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/rowwindow.h"
 #include "platform/vb/conversions.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +341,243 @@ TEST(AdoAsyncFetch, EditsDuringTheFetchKeepEveryKeyOnce) {
             QStringLiteral("1"));
         rs->Close();
     }
+}
+
+namespace {
+
+// A rowset that passes every call on and notes, for each, whether the
+// calling thread held the connection's gate, and on which thread the keys
+// were read.
+class WatchedRowset : public Rowset, public RowWindowReader {
+public:
+    WatchedRowset(RowsetPtr inner, std::shared_ptr<ConnectionGate> gate)
+        : m_inner(std::move(inner)), m_gate(std::move(gate)) {}
+    const std::vector<ColumnInfo> &columns() const override { return m_inner->columns(); }
+    KeyKind keyKind() const override { return m_inner->keyKind(); }
+    int updatability() const override { return m_inner->updatability(); }
+    QString baseTable() const override { return m_inner->baseTable(); }
+    bool nextRow(Row &row, RowKey *key) override {
+        check();
+        return m_inner->nextRow(row, key);
+    }
+    bool nextKeys(std::size_t max, KeyBatch &keys) override {
+        check();
+        {
+            std::lock_guard lock(threadsMutex);
+            keyThreads.insert(std::this_thread::get_id());
+        }
+        return m_inner->nextKeys(max, keys);
+    }
+    void close() override {
+        check();
+        m_inner->close();
+    }
+    bool readRow(const RowKey &key, Row &row) override {
+        check();
+        return m_inner->readRow(key, row);
+    }
+    void readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
+                  std::vector<bool> &found) override {
+        check();
+        ado::readRows(*m_inner, keys, rows, found);
+    }
+    void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override {
+        check();
+        m_inner->updateRow(key, columns, values);
+    }
+    RowKey insertRow(const std::vector<int> &columns, const Row &values) override {
+        check();
+        return m_inner->insertRow(columns, values);
+    }
+    void deleteRow(const RowKey &key) override {
+        check();
+        m_inner->deleteRow(key);
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int> unguarded{0};
+    std::set<std::thread::id> keyThreads;
+    std::mutex threadsMutex;
+
+private:
+    void check() {
+        ++calls;
+        if (!m_gate->heldByCaller())
+            ++unguarded;
+    }
+    RowsetPtr m_inner;
+    std::shared_ptr<ConnectionGate> m_gate;
+};
+
+} // namespace
+
+// A keyset's keys are read on a thread of their own while the user works on
+// the same connection: reading rows, changing one, running a statement,
+// cloning, moving to the end. No call reaches the engine without the
+// connection's gate, the keys join the recordset only in its own thread's
+// event loop, and every row arrives once.
+TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
+    BigDb db;
+    exec(db.path, QStringLiteral("CREATE TABLE coded (code TEXT PRIMARY KEY, label TEXT) "
+                                 "WITHOUT ROWID; INSERT INTO coded SELECT printf('k%05d', id),"
+                                 " label FROM big;"));
+    // A condition the engine takes its time over: the keys take a while.
+    const QString slow =
+        QStringLiteral(" WHERE length(hex(zeroblob(3000 + length(label) % 2))) > 0");
+    for (const QString &table : {QStringLiteral("big"), QStringLiteral("coded")}) {
+        SCOPED_TRACE(table.toStdString());
+        auto c = open(db.path);
+        CommandRequest request;
+        request.text = QStringLiteral("SELECT * FROM ") + table + slow;
+        request.wantKeys = true;
+        auto watched = std::make_shared<WatchedRowset>(
+            c->call([&] { return c->session().openRowset(request); }), c->gate());
+        auto rs = Recordset::create();
+        FetchWatch watch;
+        watch.attach(rs);
+        rs->openOnRowset(watched, c, request.text, adOpenKeyset, adLockOptimistic, adUseServer,
+                         adAsyncFetch);
+        ASSERT_EQ(rs->RecordCount(), 50);
+        // The first slice of the fetch runs in the event loop and hands the
+        // rest to the thread.
+        QDeadlineTimer starting(10000);
+        while (!rs->store()->fetcherRunning() && (rs->State() & adStateFetching) &&
+               !starting.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(rs->store()->fetcherRunning()) << "the keys arrived too fast for this test";
+        // The thread reads on while this one does not turn its event loop;
+        // nothing joins meanwhile.
+        const std::int32_t joined = rs->RecordCount();
+        const auto readElsewhere = [&] {
+            std::lock_guard lock(watched->threadsMutex);
+            return watched->keyThreads.size() >
+                   (watched->keyThreads.contains(std::this_thread::get_id()) ? 1u : 0u);
+        };
+        QDeadlineTimer reading(10000);
+        while (!readElsewhere() && !reading.hasExpired())
+            std::this_thread::yield();
+        EXPECT_TRUE(readElsewhere()) << "the keys were read on this thread alone";
+        EXPECT_EQ(rs->RecordCount(), joined);
+        EXPECT_EQ(watch.completes, 0);
+
+        // The user's own work on the connection meanwhile.
+        rs->Move(10);
+        const QString label = vb::CStr(rs->Fields()->Item("label")->Value());
+        rs->Fields()->Item("label")->setValue(label + QStringLiteral(" changed"));
+        rs->Update();
+        c->Execute(QStringLiteral("UPDATE big SET n = n + 1 WHERE id = 3"));
+        RecordsetPtr clone = rs->Clone();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        clone->MoveLast(); // needs every key at once: the clone's thread reads the rest
+        watch.wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+
+        EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
+        EXPECT_EQ(watch.completes, 1);
+        EXPECT_EQ(watch.status, adStatusOK);
+        EXPECT_EQ(rs->RecordCount(), Rows);
+        EXPECT_EQ(clone->RecordCount(), Rows);
+        QSet<QString> seen;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            seen.insert(vb::CStr(rs->Fields()->Item(0)->Value()));
+        EXPECT_EQ(seen.size(), Rows) << "every row once";
+        EXPECT_EQ(scalar(db.path, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE label = '%2'")
+                                      .arg(table, label + QStringLiteral(" changed"))),
+                  QStringLiteral("1"));
+        rs->Close();
+        clone->Close();
+    }
+}
+
+// A fetch thread ends with what holds it: the recordset going away, a
+// Cancel, a Requery, or the connection closing under a clone that still
+// holds the rows read. Nothing arrives afterwards and nothing breaks.
+TEST(AdoAsyncFetch, TheFetchThreadEndsWithWhatHoldsIt) {
+    BigDb db;
+    const QString slow =
+        QStringLiteral("SELECT * FROM big WHERE length(hex(zeroblob(3000 + id % 2))) > 0");
+    const struct {
+        const char *what;
+        std::function<void(ConnectionPtr &, RecordsetPtr &, RecordsetPtr &)> end;
+    } cases[] = {
+        {"the recordsets go",
+         [](ConnectionPtr &, RecordsetPtr &rs, RecordsetPtr &clone) { rs.reset(), clone.reset(); }},
+        {"Cancel", [](ConnectionPtr &, RecordsetPtr &rs, RecordsetPtr &) { rs->Cancel(); }},
+        {"Requery", [](ConnectionPtr &, RecordsetPtr &rs, RecordsetPtr &) { rs->Requery(); }},
+        {"the recordset closes",
+         [](ConnectionPtr &, RecordsetPtr &rs, RecordsetPtr &) { rs->Close(); }},
+        {"the connection closes",
+         [](ConnectionPtr &c, RecordsetPtr &, RecordsetPtr &) { c->Close(); }},
+        {"the connection goes",
+         [](ConnectionPtr &c, RecordsetPtr &rs, RecordsetPtr &) { rs.reset(), c.reset(); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        ConnectionPtr c = open(db.path);
+        RecordsetPtr rs = Recordset::create();
+        rs->Open(slow, c, adOpenKeyset, adLockReadOnly, adAsyncFetch);
+        RecordsetPtr clone = rs->Clone();
+        ASSERT_TRUE(rs->State() & adStateFetching);
+        k.end(c, rs, clone);
+        const std::int32_t kept = clone ? clone->RecordCount() : 0;
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (clone) {
+            EXPECT_EQ(clone->RecordCount(), kept) << "nothing arrives afterwards";
+        }
+        // A requery reads anew, to its end.
+        if (rs && rs->State() != adStateClosed) {
+            FetchWatch().wait(rs);
+            EXPECT_FALSE(rs->State() & adStateFetching);
+        }
+    }
+}
+
+// The connection's gate lets one thread at a time use the engine's handle:
+// a fetch thread in batches, the callers whenever they ask, never both; a
+// fetch thread does not come back while a caller holds it, and ends when
+// the gate closes.
+TEST(ConnectionGate, OneThreadAtATime) {
+    ConnectionGate gate;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<long> batches{0};
+    std::atomic<bool> stop{false};
+    gate.addFetcher();
+    std::thread fetcher([&] {
+        while (gate.enterFetch(stop)) {
+            for (int step = 0; step < 1000 && !gate.callerWaiting(); ++step) {
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                inside.fetch_sub(1);
+            }
+            ++batches;
+            gate.leaveFetch();
+        }
+        gate.removeFetcher();
+    });
+    QDeadlineTimer guard(10000);
+    while (batches < 10 && !guard.hasExpired())
+        std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+        ConnectionGate::Use use(&gate);
+        ConnectionGate::Use nested(&gate);
+        if (inside.fetch_add(1) != 0)
+            ++overlaps;
+        EXPECT_TRUE(gate.heldByCaller());
+        inside.fetch_sub(1);
+    }
+    {
+        ConnectionGate::Use held(&gate);
+        const long before = batches;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(batches, before) << "no batch while a caller holds the gate";
+    }
+    gate.closeFetchers();
+    fetcher.join();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_GE(batches, 10);
 }
 
 // The blocks that hold a fetch's keys: values survive growth across the

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace ado {
+
+// Who may use a connection's engine handle now: one thread at a time. The
+// callers of the data layer (the user-interface thread, or a job thread a
+// window waits for) take it for each call (Use); fetch threads (KeyFetcher)
+// take it for a batch of keys and give way to a caller that waits.
+//
+// The thread that used the handle last keeps it between its calls, so that
+// taking it again costs one atomic exchange; another thread takes it over
+// only between two of its calls, never during one. A caller never waits
+// longer than a fetch thread needs to leave a step of its batch.
+class ConnectionGate {
+public:
+    ConnectionGate() = default;
+    ConnectionGate(const ConnectionGate &) = delete;
+    ConnectionGate &operator=(const ConnectionGate &) = delete;
+
+    // A caller's use of the handle, for the length of a scope; nests.
+    class Use {
+    public:
+        explicit Use(ConnectionGate *gate) : m_gate(gate) {
+            if (m_gate)
+                m_gate->enter(false, nullptr);
+        }
+        ~Use() {
+            if (m_gate)
+                m_gate->leave();
+        }
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        ConnectionGate *m_gate;
+    };
+
+    // For fetch threads. enterFetch waits while a caller uses the handle or
+    // waits for it; false (not entered) once stop is set or the gate closes.
+    void addFetcher();
+    void removeFetcher();
+    bool enterFetch(const std::atomic<bool> &stop);
+    void leaveFetch() { leave(); }
+    // A caller waits for the handle: the fetch thread leaves its batch.
+    bool callerWaiting() const { return m_callersWaiting.load(std::memory_order_relaxed) > 0; }
+    // Wakes fetch threads that wait, so that they see their stop flag.
+    void wake();
+
+    // Ends every fetch thread's use and waits until none is left: before
+    // the engine's connection closes. open() lets fetch threads in again.
+    void closeFetchers();
+    void open() { m_closing = false; }
+    bool closing() const { return m_closing.load(std::memory_order_relaxed); }
+
+    // The calling thread is inside a use of the handle, or no fetch thread
+    // could be using it.
+    bool heldByCaller() const;
+
+private:
+    static std::uint32_t threadId();
+    static std::uint64_t state(std::uint32_t owner, std::uint32_t depth) {
+        return (std::uint64_t(owner) << 32) | depth;
+    }
+    // Takes the handle (a fetch thread gives way to waiting callers);
+    // false only for a fetch thread told to stop.
+    bool enter(bool fetch, const std::atomic<bool> *stop);
+    void leave();
+
+    // The thread holding the handle (0 none) and how deep its uses nest;
+    // at depth 0 the last user keeps it until another takes it.
+    std::atomic<std::uint64_t> m_state{0};
+    std::atomic<int> m_callersWaiting{0};
+    std::atomic<int> m_fetchersWaiting{0};
+    std::atomic<int> m_fetchers{0};
+    std::atomic<bool> m_closing{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+} // namespace ado
