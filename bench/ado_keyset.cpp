@@ -1,43 +1,52 @@
 // Keyset cursor against a raw row id scan of the same table, in one run.
 //
-//   bench_ado_keyset [rows]        (1000000 by default)
+//   bench_ado_keyset [rows] [--gaps <share>] [--load [processes]]
 //
-// Prints, for a table of <rows> rows and 6 columns made in a temporary file:
+// rows: 1000000 by default; --gaps 0.001: one row in 1000 deleted (ids with
+// gaps), --gaps 0.1 one in 10; --load: as many spinning processes as cores
+// (or the number given) beside the whole run, as another program's load.
+//
+// Prints, for a table of <rows> ids and 6 columns:
 //  - time until Open of a keyset cursor with asynchronous fetch returns with
 //    the first 50 rows read, beside reading the first 50 rows raw;
-//  - time until FetchComplete, beside a raw scan of every row id;
-//  - time of MoveLast after a complete fetch, and the bytes held per row.
+//  - time until FetchComplete, beside a raw scan of every row id (wall
+//    clock, and the CPU time of the process beside the scan's thread);
+//  - the longest gap of a 1 ms timer while the cursor opens and fills,
+//    against a frame (16 ms) and an idle loop;
+//  - the bytes of keys held per row, the peak resident memory during the
+//    fetch and its growth per row;
+//  - time of MoveLast after a complete fetch.
+//
+// Environment: BENCH_ADO_FILE=<path>: the table's file, made there when
+// missing or of another shape and used again by later runs (large tables
+// take minutes to make).
 #include "platform/ado/recordset.h"
 
 #include "bench/benchtable.h"
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-using bench::makeTable;
 using bench::msSince;
+using bench::statusKb;
 
-long residentKb() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
+constexpr double FrameMs = 16.0;
+constexpr double GoalRatio = 1.2;
+constexpr double GoalBytesPerRow = 1.5;
+constexpr double GoalPeakMb = 150;
 
 // The baselines: the engine alone, on its own connection.
 struct Raw {
     double first50 = 0;
     double scan = 0;
+    double scanCpu = 0;
     long count = 0;
 };
 
@@ -54,7 +63,9 @@ Raw measureRaw(const QString &path) {
             sqlite3_column_text(s, c);
     sqlite3_finalize(s);
     r.first50 = msSince(t);
+    const double cpu = bench::threadCpuMs();
     r.scan = bench::scanKeys(db, "SELECT rowid FROM t ORDER BY rowid", r.count);
+    r.scanCpu = bench::threadCpuMs() - cpu;
     sqlite3_close(db);
     return r;
 }
@@ -63,40 +74,63 @@ Raw measureRaw(const QString &path) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const bench::TableOptions options = bench::tableOptions(argc, argv, 1000000);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    std::printf("making a table of %ld rows, 6 columns...\n", rows);
-    makeTable(path, rows);
+    const QString kept = qEnvironmentVariable("BENCH_ADO_FILE");
+    const QString path = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : kept;
+    bench::keepTable(path, options.rows, options.gaps);
+
+    const bench::Load load(options.load);
+    std::printf("ids 1..%ld, %g of the rows deleted; %d spinning processes beside the run, "
+                "load average %.1f on %ld cores\n",
+                options.rows, options.gaps, load.processes(), bench::loadAverage(),
+                sysconf(_SC_NPROCESSORS_ONLN));
 
     // Warm the file cache so that both sides read from memory.
     measureRaw(path);
     const Raw raw = measureRaw(path);
 
+    QElapsedTimer idle;
+    const double idleGap = bench::longestGap([] {},
+                                             [&] {
+                                                 if (!idle.isValid())
+                                                     idle.start();
+                                                 return idle.elapsed() >= 200;
+                                             });
+
     auto c = std::make_shared<ado::Connection>();
     c->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
-    const long before = residentKb();
+    const long beforeKb = statusKb("VmRSS");
+    bench::resetPeak();
 
     QElapsedTimer t;
-    t.start();
     auto rs = ado::Recordset::create();
     bool complete = false;
     double completeAt = 0;
+    double cpuAtStart = 0;
+    double completeCpu = 0;
+    double firstRows = 0;
     rs->FetchComplete.connect([&](ado::ErrorPtr &, ado::EventStatusEnum &, ado::RecordsetPtr &) {
         complete = true;
         completeAt = msSince(t);
+        completeCpu = bench::processCpuMs() - cpuAtStart;
     });
-    rs->Open(QStringLiteral("t"), c, ado::adOpenKeyset, ado::adLockOptimistic,
-             ado::adCmdTable | ado::adAsyncFetch);
-    for (int i = 0; i < 50 && !rs->EOF_(); ++i) {
-        for (int f = 0; f < 6; ++f)
-            rs->Fields()->Item(f)->Value();
-        rs->MoveNext();
-    }
-    const double firstRows = msSince(t);
-    while (!complete)
-        QCoreApplication::processEvents();
-    const long keysetKb = residentKb() - before;
+    double stallEnd = 0;
+    const double stall = bench::longestGap(
+        [&] {
+            cpuAtStart = bench::processCpuMs();
+            t.start();
+            rs->Open(QStringLiteral("t"), c, ado::adOpenKeyset, ado::adLockOptimistic,
+                     ado::adCmdTable | ado::adAsyncFetch);
+            for (int i = 0; i < 50 && !rs->EOF_(); ++i) {
+                for (int f = 0; f < 6; ++f)
+                    rs->Fields()->Item(f)->Value();
+                rs->MoveNext();
+            }
+            firstRows = msSince(t);
+        },
+        [&] { return complete; }, &stallEnd);
+    const long peakKb = statusKb("VmHWM");
     const long count = rs->RecordCount();
 
     t.restart();
@@ -105,17 +139,29 @@ int main(int argc, char **argv) {
     const double last = msSince(t);
     const double keyBytes = double(rs->store()->keyBytes()) / double(count);
 
-    std::printf("\n%-38s %10s %10s %8s\n", "figure", "ado", "raw", "ratio");
-    std::printf("%-38s %8.2fms %8.2fms %8.2f   (target: within 20 ms)\n",
+    std::printf("\n%-40s %10s %10s %8s\n", "figure", "ado", "raw", "ratio");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (target: within 20 ms)\n",
                 "open + first 50 rows read", firstRows, raw.first50, firstRows / raw.first50);
-    std::printf("%-38s %8.2fms %8.2fms %8.2f   (target: at most 2)\n",
-                "complete keyset vs row id scan", completeAt, raw.scan, completeAt / raw.scan);
-    std::printf("%-38s %8.2fms %8.2fms %8.2f\n", "MoveLast vs row id scan", last, raw.scan,
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most %.1f) %s\n",
+                "complete keyset / row id scan", completeAt, raw.scan, completeAt / raw.scan,
+                GoalRatio, completeAt / raw.scan <= GoalRatio ? "met" : "NOT MET");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (the process's CPU beside the scan's)\n", "  cpu",
+                completeCpu, raw.scanCpu, completeCpu / raw.scanCpu);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
+                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
+                stall <= FrameMs ? "met" : "NOT MET");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
+                idleGap, stall / idleGap);
+    std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
+                "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
+    std::printf("%-40s %8.1fMB %8.1fMB %8s   (goal at 100M rows: at most %.0f MB) %s\n",
+                "peak RSS during the fetch / before", peakKb / 1024.0, beforeKb / 1024.0, "",
+                GoalPeakMb, peakKb / 1024.0 <= GoalPeakMb ? "met" : "NOT MET");
+    std::printf("%-40s %8.2f B\n", "peak RSS growth per row",
+                double(peakKb - beforeKb) * 1024.0 / double(std::max(1L, count)));
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "MoveLast / row id scan", last, raw.scan,
                 last / raw.scan);
-    std::printf("%-38s %8.2f B %10s %8s   (target: at most 16)\n", "keys held per row", keyBytes,
-                "", "");
-    std::printf("%-38s %8.2f B %10s %8s\n", "resident growth per row",
-                double(keysetKb) * 1024.0 / double(count), "", "");
-    std::printf("rows: %ld (raw scan saw %ld)\n", count, raw.count);
+    std::printf("rows: %ld (raw scan saw %ld); load average at the end %.1f\n", count, raw.count,
+                bench::loadAverage());
     return count == raw.count ? 0 : 1;
 }

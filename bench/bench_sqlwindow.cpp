@@ -49,6 +49,7 @@
 namespace {
 
 using bench::msSince;
+using bench::resetPeak;
 using bench::statusKb;
 using bench::threadCpuMs;
 
@@ -61,14 +62,6 @@ struct Figures {
     long peakKb = 0;
     long rowsShown = 0; // the rows the table window's recordset holds once fetched
 };
-
-// Resets the process's peak resident size to its current size, so that each
-// request reports its own peak.
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 tessary::frmTab *tableWindowOf(QObject *o) {
     for (; o; o = o->parent())

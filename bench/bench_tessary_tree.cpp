@@ -173,8 +173,9 @@ void sqliteLine(int tables) {
     const QString catalogQuery =
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
     int names = 0;
-    // Where the time goes: the provider's tables rowset alone, and as many
-    // bare nodes added to a sorted parent of a tree view.
+    // Where the time may go, each measured apart from the fill: the
+    // provider's tables rowset alone, and as many bare nodes added to a
+    // sorted parent of a tree view.
     int n = 0;
     const Time rowset = best([&] {
         n = 0;
@@ -210,9 +211,10 @@ void sqliteLine(int tables) {
             tree.children(QStringLiteral("Z1") + tessary::KeySeparator + QStringLiteral("Tables"));
     }
     report("SQLite", names, baseline, measured, shown);
-    std::printf("           of which at least: tables rowset %7.1f ms (ratio %.2f), bare tree "
-                "nodes one by one %7.1f ms (ratio %.2f)\n",
-                rowset.wall, rowset.wall / baseline.wall, bareNodes.wall,
+    // Not parts of the fill timed above: each step alone, in runs of its own.
+    std::printf("           measured apart, best of %d runs: the tables rowset alone %7.1f ms "
+                "(ratio %.2f), as many bare nodes added to a sorted tree %7.1f ms (ratio %.2f)\n",
+                runs(), rowset.wall, rowset.wall / baseline.wall, bareNodes.wall,
                 bareNodes.wall / baseline.wall);
     con->Close();
 }
@@ -248,7 +250,8 @@ void serverLine(const ServerEngine &engine, int tables) {
         const QString catalogQuery =
             QString(engine.catalogQuery).replace(QStringLiteral("%1"), database);
         int names = 0;
-        // Where the time goes: the provider's tables rowset of the schema alone.
+        // Where the time may go, measured apart from the refresh: the
+        // provider's tables rowset of the schema alone.
         const vb::Variant schemaName =
             engine.schemas ? vb::Variant(QStringLiteral("public")) : vb::Variant();
         int n = 0;
@@ -280,9 +283,9 @@ void serverLine(const ServerEngine &engine, int tables) {
         }
         shown = tree.children(holder + tessary::KeySeparator + QStringLiteral("Tables"));
         report(engine.name, names, baseline, measured, shown);
-        std::printf("           of which at least: tables rowset (%d rows) %7.1f ms (ratio %.2f), "
-                    "thread CPU %7.1f ms (ratio %.2f)\n",
-                    n, rowset.wall, rowset.wall / baseline.wall, rowset.cpu,
+        std::printf("           measured apart, best of %d runs: the tables rowset alone (%d rows) "
+                    "%7.1f ms (ratio %.2f), thread CPU %7.1f ms (ratio %.2f)\n",
+                    runs(), n, rowset.wall, rowset.wall / baseline.wall, rowset.cpu,
                     rowset.cpu / baseline.cpu);
         con->Close();
     }

@@ -5,6 +5,7 @@
 // processes inherit it), the process's memory figures, and the longest stall
 // of the event loop.
 
+#include "bench/benchtable.h"
 #include "platform/sys/settings.h"
 
 #include <QByteArray>
@@ -23,18 +24,6 @@ inline void useOwnFolders(const QTemporaryDir &dir) {
     qputenv("CORVANE_CLASS_REGISTRY", dir.filePath(QStringLiteral("classes.ini")).toUtf8());
     qputenv("CORVANE_SETTINGS_DIR", dir.filePath(QStringLiteral("settings")).toUtf8());
     sys::setSettingsFolder(dir.filePath(QStringLiteral("settings")));
-}
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-inline long statusKb(const char *name) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 // The longest gap between two ticks of a 5 ms timer: how long the event loop

@@ -1,18 +1,30 @@
 #pragma once
 
-// What the benchmarks share: a table of generated rows in a SQLite file,
-// elapsed milliseconds, and medians.
+// What the benchmarks share: a table of generated rows in a SQLite file
+// (with a share of its rows deleted), elapsed milliseconds, medians, the
+// process's memory, the longest stall of the event loop, and a load of other
+// processes beside the run.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-
+#include <QFile>
 #include <QString>
+#include <QTimer>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -51,8 +63,20 @@ template <class Run, class F> double median(const std::vector<Run> &runs, F figu
     return values[values.size() / 2];
 }
 
-// Table t: id, name, city, amount, born, flag; rows 1..rows.
-inline void makeTable(const QString &path, long rows) {
+// Whether the row of an id is one of the deleted share `gaps` of the rows:
+// spread over the table as deletions are, the same in every run. The same
+// test as SQL, for an id named `id`.
+inline bool deletedRow(long long id, double gaps) {
+    return double((id * 2654435761LL) % 1000003) < gaps * 1000003.0;
+}
+inline QByteArray deletedRowSql(double gaps) {
+    return QByteArray("(id * 2654435761) % 1000003 < ") + QByteArray::number(gaps * 1000003.0, 'f');
+}
+
+// Table t: id, name, city, amount, born, flag; ids 1..rows, less the share
+// `gaps` of them deleted (see deletedRow). A table bench_shape tells what a
+// file holds, so that a file made once is used again (see keepTable).
+inline void makeTable(const QString &path, long rows, double gaps = 0) {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db,
@@ -60,19 +84,168 @@ inline void makeTable(const QString &path, long rows) {
                  "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, amount REAL,"
                  " born DATE, flag BOOLEAN); BEGIN",
                  nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO t VALUES (?1, 'name ' || ?1, 'city ' || (?1 % 100),"
-                       " ?1 * 0.5, '2020-01-01', ?1 % 2)",
-                       -1, &s, nullptr);
-    for (long i = 1; i <= rows; ++i) {
-        sqlite3_bind_int64(s, 1, i);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    const QByteArray insert = "WITH RECURSIVE k(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM k "
+                              "WHERE id < " +
+                              QByteArray::number(qlonglong(rows)) +
+                              ") INSERT INTO t SELECT id, 'name ' || id, 'city ' || (id % 100),"
+                              " id * 0.5, '2020-01-01', id % 2 FROM k" +
+                              (gaps > 0 ? " WHERE NOT (" + deletedRowSql(gaps) + ")" : "");
+    sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr);
+    const QByteArray shape = "CREATE TABLE bench_shape (rows INTEGER, gaps REAL);"
+                             "INSERT INTO bench_shape VALUES (" +
+                             QByteArray::number(qlonglong(rows)) + ", " +
+                             QByteArray::number(gaps, 'g', 17) + ")";
+    sqlite3_exec(db, shape.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+// Makes table t in the file unless the file holds it with that shape
+// already; a file of another shape is made anew.
+inline void keepTable(const QString &path, long rows, double gaps) {
+    bool same = false;
+    if (QFile::exists(path)) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT rows, gaps FROM bench_shape", -1, &s, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                same = sqlite3_column_int64(s, 0) == rows && sqlite3_column_double(s, 1) == gaps;
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+    }
+    if (same)
+        return;
+    QFile::remove(path);
+    std::printf("making a table of %ld rows with %g of them deleted in %s...\n", rows, gaps,
+                qPrintable(path));
+    std::fflush(stdout);
+    makeTable(path, rows, gaps);
+}
+
+// The options of the benchmarks of a table: the rows (the first plain
+// argument), --gaps <share of rows deleted>, --load <processes> (0: none;
+// "--load" alone: one a core).
+struct TableOptions {
+    long rows = 1000000;
+    double gaps = 0;
+    int load = 0;
+};
+
+inline TableOptions tableOptions(int argc, char **argv, long rows) {
+    TableOptions o;
+    o.rows = rows;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--gaps" && i + 1 < argc) {
+            o.gaps = std::atof(argv[++i]);
+        } else if (a == "--load") {
+            o.load = i + 1 < argc && argv[i + 1][0] != '-' ? std::atoi(argv[++i])
+                                                           : int(sysconf(_SC_NPROCESSORS_ONLN));
+        } else if (!a.startsWith("--")) {
+            o.rows = std::atol(argv[i]);
+        }
+    }
+    return o;
+}
+
+// Other processes that keep the cores busy while it lives, as a stress test
+// beside the benchmark does: each spins until it is killed (and dies with
+// the benchmark).
+class Load {
+public:
+    explicit Load(int processes) {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_children.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (pid_t pid : m_children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_children)
+            waitpid(pid, nullptr, 0);
+    }
+    Load(const Load &) = delete;
+    Load &operator=(const Load &) = delete;
+    int processes() const { return int(m_children.size()); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// The machine's load average of the last minute.
+inline double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+inline long statusKb(const char *name) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak of resident memory again from what is resident now.
+inline void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The longest gap between two timeouts of a 1 ms timer while `work` runs
+// from the event loop and until `done` is true: how long the event loop was
+// kept from its events. endedAt: when the longest gap ended, in ms from the
+// start.
+inline double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
+                         double *endedAt = nullptr) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    qint64 longestEnd = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
+        last = now;
+    });
+    ticker.start();
+    bool started = false;
+    QTimer::singleShot(5, [&] {
+        work();
+        started = true;
+    });
+    while (!started || !done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // One more tick sees the gap of the last slice.
+    const qint64 endAt = clock.nsecsElapsed();
+    while (last < endAt)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (endedAt)
+        *endedAt = double(longestEnd) / 1e6;
+    return double(longest) / 1e6;
 }
 
 // Steps a statement that gives one key a row to its end; the milliseconds it

@@ -1,8 +1,14 @@
 // The data table's refresh against the data layer's own open, in one run.
 //
-//   bench_dvw_refresh [rows]        (1000000 by default)
+//   bench_dvw_refresh [rows] [--gaps <share>] [--load [processes]] [--sort-filter]
 //
-// For a table of <rows> rows made in a temporary file, prints:
+// rows: 1000000 by default; --gaps 0.001: one row in 1000 deleted (ids with
+// gaps), --gaps 0.1 one in 10; --load: as many spinning processes as cores
+// (or the number given) beside the whole run, as another program's load;
+// --sort-filter: also the table sorted and filtered by the data table beside
+// the engine's ORDER BY and WHERE on the same table.
+//
+// For a table of <rows> ids made in a temporary file, prints:
 //  - time until AfterRequery of dvw.Refresh, beside Open of a keyset cursor
 //    with asynchronous fetch on the same table (the data layer alone), the
 //    first on its connection (and, for the first rows, a second one);
@@ -13,13 +19,13 @@
 //  - the longest gap of a 1 ms timer while the data table opens and fills,
 //    beside its longest gap while the event loop idles, and against a frame;
 //  - the peak resident memory during the refresh against the resident memory
-//    once the fetch has settled.
+//    once the fetch has settled, against 150 MB, and the keys held per row.
 // Beside each time of the main thread, its CPU time (which the load of other
 // processes disturbs less than the wall clock), and the ratio of those.
 //
 // Environment:
 //  - BENCH_DVW_FILE=<path>: the table's file; made there when missing (or of
-//    another row count), kept and used again by later runs.
+//    another shape), kept and used again by later runs.
 //  - BENCH_PERF_CTL=<fifo>: writes "enable" before the refresh and "disable"
 //    once its fetch completes, for `perf record --control=fifo:<fifo> -D -1`,
 //    so that a profile holds the refresh alone; with BENCH_PERF_ACK=<fifo>
@@ -48,47 +54,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace {
 
-using bench::makeTable;
+using bench::longestGap;
 using bench::msSince;
 using bench::perfControl;
+using bench::processCpuMs;
+using bench::resetPeak;
 using bench::statusKb;
 using bench::threadCpuMs;
 
 constexpr double FrameMs = 16.0;
-
-// The rows of table t in an existing file, or -1.
-long rowsIn(const QString &path) {
-    if (!QFile::exists(path))
-        return -1;
-    sqlite3 *db = nullptr;
-    long rows = -1;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT max(id) FROM t", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            rows = long(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return rows;
-}
+constexpr double GoalPeakMb = 150;
+constexpr double GoalBytesPerRow = 1.5;
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
     while (rs && (rs->State() & ado::adStateFetching))
         QCoreApplication::processEvents();
-}
-
-// Starts the peak of resident memory again from what is resident now.
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // The engine alone reading the keys of the data table's source.
@@ -98,43 +84,6 @@ double keysOnlyScan(const QString &path, long &count) {
     const double ms = bench::scanKeys(db, "SELECT id FROM t ORDER BY id", count);
     sqlite3_close(db);
     return ms;
-}
-
-// The longest gap between two timeouts of a 1 ms timer while `work` runs
-// from the event loop and until `done` is true.
-double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
-                  double *endedAt = nullptr) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    qint64 longestEnd = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last > longest) {
-            longest = now - last;
-            longestEnd = now;
-        }
-        last = now;
-    });
-    ticker.start();
-    bool started = false;
-    QTimer::singleShot(5, [&] {
-        work();
-        started = true;
-    });
-    while (!started || !done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // One more tick sees the gap of the last slice.
-    const qint64 endAt = clock.nsecsElapsed();
-    while (last < endAt)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (endedAt)
-        *endedAt = double(longestEnd) / 1e6;
-    return double(longest) / 1e6;
 }
 
 // A data table of 780x560 on a shown form of 800x600, in its grid view,
@@ -158,20 +107,104 @@ struct HostedTable {
     std::shared_ptr<CorvaneVm2::dvw> table;
 };
 
+// The engine alone on its own connection: the time to the first row of a
+// statement, and to its last, stepping every row.
+struct EngineRun {
+    double first = 0;
+    double all = 0;
+    long count = 0;
+};
+
+EngineRun engineRun(const QString &path, const QByteArray &sql) {
+    EngineRun r;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (r.count++ == 0)
+            r.first = msSince(t);
+        sqlite3_column_int64(s, 0);
+    }
+    r.all = msSince(t);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return r;
+}
+
+// The data table sorted or filtered by the user (OrderBy, Filter and F5)
+// beside the engine's own ORDER BY or WHERE on the same table.
+void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
+    const struct {
+        const char *what;
+        QString orderBy;
+        QString filter;
+        QByteArray engine; // the keys in the order the data table shows them
+    } cases[] = {
+        {"sorted by name", QStringLiteral("name"), QString(), "SELECT id FROM t ORDER BY name"},
+        {"sorted by amount, descending", QStringLiteral("amount DESC"), QString(),
+         "SELECT id FROM t ORDER BY amount DESC"},
+        {"filtered: city = 'city 7' (1%)", QString(), QStringLiteral("city = 'city 7'"),
+         "SELECT id FROM t WHERE city = 'city 7'"},
+        {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
+         "SELECT id FROM t WHERE flag = 1"},
+    };
+    std::printf("\n%-34s %11s %11s %11s %11s %7s %9s\n", "sort / filter", "first rows",
+                "engine 1st", "complete", "engine all", "ratio", "stall");
+    for (const auto &c : cases) {
+        const EngineRun engine = engineRun(file, c.engine);
+        HostedTable hosted(con);
+        const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
+        table->setOrderBy(c.orderBy);
+        table->setFilter(c.filter);
+        QElapsedTimer t;
+        double firstRows = 0;
+        double complete = 0;
+        bool finished = false;
+        const double stall = longestGap(
+            [&] {
+                t.start();
+                table->Refresh();
+                table->repaint();
+                firstRows = msSince(t);
+            },
+            [&] {
+                const auto live = table->Recordset();
+                if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
+                    complete = msSince(t);
+                    finished = true;
+                }
+                return finished;
+            });
+        const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
+        std::printf("%-34s %9.1fms %9.1fms %9.1fms %9.1fms %7.2f %7.1fms%s\n", c.what, firstRows,
+                    engine.first, complete, engine.all, complete / engine.all, stall,
+                    fetched == engine.count ? "" : "  (row counts differ)");
+    }
+    std::printf("(first rows: Refresh to the first painted rows beside the engine's first row; "
+                "complete: the whole keyset beside the engine stepping every key; stall: the "
+                "longest gap of a 1 ms timer)\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const bench::TableOptions options = bench::tableOptions(argc, argv, 1000000);
+    const long rows = options.rows;
     QTemporaryDir dir;
     const QString kept = qEnvironmentVariable("BENCH_DVW_FILE");
     const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.sqlite")) : kept;
-    if (rowsIn(file) != rows) {
-        QFile::remove(file);
-        makeTable(file, rows);
-    }
+    bench::keepTable(file, rows, options.gaps);
     const QString connect = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    const bench::Load load(options.load);
+    std::printf("ids 1..%ld, %g of the rows deleted; %d spinning processes beside the run, "
+                "load average %.1f on %ld cores\n",
+                rows, options.gaps, load.processes(), bench::loadAverage(),
+                sysconf(_SC_NPROCESSORS_ONLN));
 
     // Baselines: the engine alone (warm), the data layer's open, an idle loop.
     long rawCount = 0;
@@ -217,6 +250,7 @@ int main(int argc, char **argv) {
     double firstRows = 0;
     double complete = 0;
     double cpuStart = 0;
+    double processCpuStart = 0;
     double firstRowsCpu = 0;
     double refreshCpu = 0; // of firstRowsCpu, the part before the first paint
     double completeCpu = 0;
@@ -235,6 +269,7 @@ int main(int argc, char **argv) {
             if (const int until = qEnvironmentVariableIntValue("BENCH_PERF_UNTIL_MS"))
                 QTimer::singleShot(until, [] { perfControl("disable"); });
             cpuStart = threadCpuMs();
+            processCpuStart = processCpuMs();
             t.restart();
             table->Refresh();
             refreshCpu = threadCpuMs() - cpuStart;
@@ -247,7 +282,7 @@ int main(int argc, char **argv) {
             const auto live = table->Recordset();
             if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
                 complete = msSince(t);
-                completeCpu = threadCpuMs() - cpuStart;
+                completeCpu = processCpuMs() - processCpuStart;
                 if (!qEnvironmentVariableIsSet("BENCH_PERF_UNTIL_MS"))
                     perfControl("disable");
                 finished = true;
@@ -262,6 +297,10 @@ int main(int argc, char **argv) {
     const long settledKb = statusKb("VmRSS");
     const long peakKb = statusKb("VmHWM");
     const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
+    const double keyBytes =
+        table->Recordset() && table->Recordset()->store()
+            ? double(table->Recordset()->store()->keyBytes()) / double(std::max(1L, fetched))
+            : 0;
 
     // The data layer's own complete fetch, last, so that its memory does not
     // weigh on the figures above.
@@ -325,16 +364,28 @@ int main(int argc, char **argv) {
                 "later tables' first rows / later opens", median(laterTables), median(laterOpens),
                 median(laterTables) / median(laterOpens), Later);
     line("complete keyset / engine keys-only scan", complete, rawKeys, completeCpu, rawKeysCpu,
-         "   (goal: at most 1.2)");
+         complete / rawKeys <= 1.2 ? "   (goal: at most 1.2) met"
+                                   : "   (goal: at most 1.2) NOT MET");
+    std::printf("%-40s %s\n", "", "(cpu: every thread of the process beside the scan's thread)");
     line("complete keyset / data layer fetch", complete, rawComplete, 0, 0, "");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in)\n",
-                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
+                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
+                stall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
                 idleGap, stall / idleGap);
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
                 double(peakKb) / double(settledKb));
-    std::printf("%-40s %8.1fMB\n", "RSS before the refresh", beforeKb / 1024.0);
+    std::printf("%-40s %8.1fMB %8.1fMB %8s   (goal at 100M rows: at most %.0f MB) %s\n",
+                "peak RSS / RSS before the refresh", peakKb / 1024.0, beforeKb / 1024.0, "",
+                GoalPeakMb, peakKb / 1024.0 <= GoalPeakMb ? "met" : "NOT MET");
+    std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
+                "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
+    if (std::find_if(argv + 1, argv + argc, [](const char *a) {
+            return std::strcmp(a, "--sort-filter") == 0;
+        }) != argv + argc)
+        sortAndFilter(con, file);
+    std::printf("load average at the end %.1f\n", bench::loadAverage());
     std::printf("row 1: %s\n", qPrintable(firstCell));
     return fetched == rawCount ? 0 : 1;
 }
