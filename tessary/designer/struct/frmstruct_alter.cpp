@@ -51,8 +51,11 @@ void frmStructPrivate::cmdAlterTable_Click() {
     try {
         tree->SelectNode(vb::Variant(mstrNodeKey));
         const CTable active = tree->ActiveTable();
-        if (TableWindow *window = Global::FindTableForm(mstrNodeKey))
-            window->Unload();
+        // The table's window goes before its columns change; an edited
+        // record in it is saved, dropped or kept (ending the alter) first.
+        TableWindow *window = Global::FindTableForm(mstrNodeKey);
+        if (window && !window->QueryUnload())
+            return;
         mConnection = tree->ActiveConnection().AdoConnection();
         m_providerKey = ProviderKey(mConnection);
         auto catalog = adox::Catalog::create();
@@ -70,6 +73,8 @@ void frmStructPrivate::cmdAlterTable_Click() {
         }
         if (!confirmDrops(dropped))
             return;
+        if ((window = Global::FindTableForm(mstrNodeKey)))
+            window->Unload();
 
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (ddlInTransactions()) {

@@ -115,6 +115,10 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
         QStringLiteral("{0}={1}"),
         {criterionName(relation.otherColumn),
          Global::ValueUtility().SqlLiteral(currentValue(window, relation.column))});
+    // A record being edited there is not left behind unsaved: the user
+    // saves or drops it, or keeps it and the window stays where it is.
+    if (!relatedWindow->SettleEditedRecord())
+        return;
     const auto rs = com::callByName(relatedWindow->dvw1(), u"Recordset", com::InvokePropertyGet)
                         .objectAs<ado::Recordset>();
     if (!rs)
@@ -132,14 +136,8 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
         search->Find(criterion, 0, ado::adSearchForward, fromFirst);
     if (search->EOF_())
         return;
-    // A record being edited there is not left behind unsaved.
-    const com::ObjectPtr table = relatedWindow->dvw1();
-    if (vb::CBool(com::callByName(table, u"Dirty", com::InvokePropertyGet))) {
-        forms::Beep();
-        return;
-    }
     rs->setBookmark(search->Bookmark());
-    com::callByName(table, u"Sync", com::InvokeMethod);
+    com::callByName(relatedWindow->dvw1(), u"Sync", com::InvokeMethod);
 }
 
 } // namespace

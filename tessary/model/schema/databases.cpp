@@ -761,7 +761,10 @@ void DeleteActiveObject() {
             return;
         }
         // Every window of the object goes, copies included, before the
-        // object does.
+        // object does; an edited record is settled first, so that a drop
+        // the engine refuses leaves nothing lost.
+        if (!Global::QueryUnloadTableFormsBelow(key))
+            return;
         Global::CloseTableFormsBelow(key);
         if (scribble) {
             ScribbleBlock().RemoveTable(dbName);

@@ -205,7 +205,7 @@ ado::RecordsetPtr frmTab::Recordset() const {
     return rs;
 }
 
-bool frmTab::QueryUnload() {
+bool frmTab::SettleEditedRecord() {
     if (!m_dvw || m_unloaded)
         return true;
     const vb::ErrInfo before = vb::Err().info();

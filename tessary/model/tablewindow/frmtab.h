@@ -38,9 +38,12 @@ public:
     QString NodeKey() const override { return m_nodeKey; }
     void setNodeKey(const QString &key) { m_nodeKey = key; }
     void Unload() override;
-    // An edited record is saved, dropped or kept as the user answers; false
-    // when the window is to stay (Cancel, or a save the database refused).
-    bool QueryUnload() override;
+    // An edited record, text still in the cell editor or a box of the form
+    // view included, is saved, dropped or kept as the user answers; false
+    // when it is kept (Cancel, or a save the database refused), which ends
+    // what was about to leave the record.
+    bool SettleEditedRecord();
+    bool QueryUnload() override { return SettleEditedRecord(); }
     ado::RecordsetPtr Recordset() const override;
     bool isUnloaded() const { return m_unloaded; }
 

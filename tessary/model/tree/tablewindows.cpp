@@ -70,11 +70,14 @@ bool IsFormCopy(const TableWindow *window) {
     return IsNodeCopy(FindFormNode(window));
 }
 
-void CloseTableFormsBelow(const QString &nodeKey) {
+namespace {
+// The loaded windows of a node and of everything below it.
+std::vector<TableWindow *> windowsBelow(const QString &nodeKey) {
     // Keys are paths, so a window lies below the node when its key is the
     // node's key or begins with it and a separator. A copy is found by the
     // source key in its node's link, never by its own key, which would also
     // match an object whose name is this one's followed by digits.
+    std::vector<TableWindow *> windows;
     CTree *tree = gTree();
     for (TableWindow *w : TableWindows::loaded()) {
         const QString key = w->NodeKey();
@@ -88,8 +91,22 @@ void CloseTableFormsBelow(const QString &nodeKey) {
             });
         }
         if (below)
-            w->Unload();
+            windows.push_back(w);
     }
+    return windows;
+}
+} // namespace
+
+bool QueryUnloadTableFormsBelow(const QString &nodeKey) {
+    for (TableWindow *w : windowsBelow(nodeKey))
+        if (!w->QueryUnload())
+            return false;
+    return true;
+}
+
+void CloseTableFormsBelow(const QString &nodeKey) {
+    for (TableWindow *w : windowsBelow(nodeKey))
+        w->Unload();
 }
 
 // Only the connection's subtree, as "Z1" must not take the windows of "Z12".

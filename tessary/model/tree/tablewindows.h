@@ -48,6 +48,9 @@ bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode);
 // Unloads every window of the connection: those whose key lies below its
 // node (copies included, as their keys extend their source's).
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode);
+// Asks every window of a node and of everything below it about its edited
+// record, as QueryUnloadTableFormsOfConnection does.
+bool QueryUnloadTableFormsBelow(const QString &nodeKey);
 // Unloads every window of a node and of everything below it.
 void CloseTableFormsBelow(const QString &nodeKey);
 

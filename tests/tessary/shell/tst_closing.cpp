@@ -3,12 +3,15 @@
 // File > Quit. Each asks the one question about the record; Save writes it,
 // Discard drops it and Cancel keeps every window and connection open. After
 // each step the database is compared with what the answer must leave.
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
+#include "platform/sys/profile.h"
 #include "tessary/model/connection/connections.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/shell/mdiform1.h"
 #include "tests/platform/ado/providers/engines.h"
 
@@ -69,7 +72,11 @@ class ClosingUser {
 public:
     ClosingUser(MainWindowUser &u, const QString &table, const QString &nameColumn)
         : u(u), tableKey(u.table(table)) {
-        u.click(tableKey);
+        // Expanding the tables may select the table already: a second click
+        // on it would start renaming it.
+        if (!u.node(tableKey))
+            u.expand(tableKey.left(tableKey.lastIndexOf(tessary::KeySeparator)));
+        u.select(tableKey);
         testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpen")});
         w = tessary::FindTabForm(u.node(tableKey));
         MainWindowUser::settle(w);
@@ -91,11 +98,17 @@ public:
     }
 
     // What the user sees of record 2's name: the editor's text while it is
-    // open over that cell, else the cell's.
+    // open over that cell (with the focus gone to another window too), else
+    // the cell's.
     QString shownName() const {
-        if (auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            box && w->isAncestorOf(box) && gridOf(w)->Row() == 2 && gridOf(w)->Col() == nameCol)
-            return box->text();
+        if (gridOf(w)->Row() == 2 && gridOf(w)->Col() == nameCol) {
+            if (auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                box && w->isAncestorOf(box))
+                return box->text();
+            for (QLineEdit *box : gridOf(w)->findChildren<QLineEdit *>())
+                if (box->isVisible())
+                    return box->text();
+        }
         return gridOf(w)->TextMatrix(2, nameCol);
     }
 
@@ -244,6 +257,206 @@ TEST(Closing, EveryWayOfClosingAsksAboutTheEditedRecordAndDoesWhatTheAnswerSays)
     }
 }
 
+// Commands that take an edited window away or move it without closing it:
+// Table > Design's Alter Table, Table > Delete and a value-dependent child
+// of Table > Children that moves the window to its related record. Each asks
+// about the edited record as closing does, Cancel ending the command with
+// the edit kept. File > Refresh reads the tree again and keeps the window
+// with its edit, asking nothing.
+enum class Command { Alter, Delete, Children, Refresh };
+
+const char *nameOf(Command command) {
+    switch (command) {
+    case Command::Alter:
+        return "Alter Table";
+    case Command::Delete:
+        return "Table > Delete";
+    case Command::Children:
+        return "Table > Children";
+    case Command::Refresh:
+        return "File > Refresh";
+    }
+    return "";
+}
+
+bool tableExists(const QString &file, const QString &table) {
+    return !tablewindowtest::sqliteRows(file, QStringLiteral("SELECT name FROM sqlite_master "
+                                                             "WHERE type = 'table' AND name = '%1'")
+                                                  .arg(table))
+                .isEmpty();
+}
+
+// Table > Design on the table's node, and in the designer a column
+// appended: Note, a text that may be empty. Null when no designer showed.
+tessary::frmStruct *designWithNewColumn(MainWindowUser &u, const QString &tableKey) {
+    u.select(tableKey);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    tessary::frmStruct *designer = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("frmStruct") && widget->isVisible())
+            designer = dynamic_cast<tessary::frmStruct *>(widget);
+    if (!designer)
+        return nullptr;
+    designertest::press(designer, "cmdAppend");
+    const int added = designer->grd1()->Rows();
+    designertest::typeInto(designer, added, 1, QStringLiteral("Note"));
+    designertest::pick(designer, added, 2, QStringLiteral("Text"));
+    designertest::tick(designer, added, 5);
+    return designer;
+}
+
+TEST(Closing, CommandsThatTakeTheWindowAwayAskAboutTheEditedRecordToo) {
+    struct Row {
+        Command command;
+        Edit edit;
+        int answer;
+    };
+    std::vector<Row> rows;
+    for (Command command : {Command::Alter, Command::Delete, Command::Children})
+        for (Edit edit : {Edit::EditedCell, Edit::TextInEditor})
+            for (int answer : {forms::vbYes, forms::vbNo, forms::vbCancel})
+                rows.push_back({command, edit, answer});
+    for (Edit edit : {Edit::EditedCell, Edit::TextInEditor})
+        rows.push_back({Command::Refresh, edit, 0});
+
+    for (const Row &c : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << nameOf(c.command) << ", "
+                     << (c.edit == Edit::EditedCell ? "edited cell" : "text in the editor") << ", "
+                     << (c.answer ? nameOf(c.answer) : "no question"));
+        MainWindowUser u;
+        ASSERT_TRUE(u.window);
+        // The edited window is Category: Product's categories lead to it.
+        const QString table = QStringLiteral("Category");
+        tessary::frmTab *product = nullptr;
+        if (c.command == Command::Children) {
+            // The window reads the relations of the connection's file when
+            // it opens; the entry of each value when it is followed.
+            const QString file = u.program.path(QStringLiteral("shop.tsy"));
+            sys::WritePrivateProfileString(QStringLiteral("..Product"), QStringLiteral("R1"),
+                                           QStringLiteral("CategoryId?"), file);
+            tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
+            product = u.open(u.table(QStringLiteral("Product")));
+            ASSERT_TRUE(product);
+            const QString section =
+                tessary::CNode(u.node(u.table(QStringLiteral("Product")))).SqlName(QString(), true);
+            for (const char *value : {"1", "2"})
+                sys::WritePrivateProfileString(
+                    section, QStringLiteral("CategoryId?") + QLatin1String(value),
+                    QStringLiteral("CategoryId-<Category.CategoryId"), file);
+        }
+        ClosingUser user(u, table, QStringLiteral("Name"));
+        ASSERT_TRUE(user.w);
+        ASSERT_GE(user.nameCol, 0);
+        const ado::ConnectionPtr file = testsupport::openReadOnly(u.file);
+        const QList<QStringList> before = dump(file, table);
+        const QList<QStringList> products = dump(file, QStringLiteral("Product"));
+        ASSERT_EQ(before.value(1).value(1), QStringLiteral("Coffee"));
+        QList<QStringList> saved = before;
+        saved[1][1] = QStringLiteral("Green tea");
+
+        user.typeName(QStringLiteral("Green tea"), c.edit);
+        EXPECT_EQ(user.shownName(), QStringLiteral("Green tea"));
+
+        MessageBoxSeen seen, refused;
+        tessary::frmStruct *designer = nullptr;
+        switch (c.command) {
+        case Command::Alter: {
+            designer = designWithNewColumn(u, user.tableKey);
+            ASSERT_TRUE(designer);
+            EXPECT_EQ(user.shownName(), QStringLiteral("Green tea")) << "the designer took it";
+            u.user.answerMessage(c.answer, readMessageBox(seen));
+            if (c.answer != forms::vbCancel)
+                u.user.answerMessage(forms::vbOK);
+            designertest::press(designer, "cmdAlterTable");
+            break;
+        }
+        case Command::Delete:
+            // Product's rows refer to the categories: the engine refuses the
+            // drop once the record has been settled.
+            u.user.answerMessage(forms::vbOK).answerMessage(c.answer, readMessageBox(seen));
+            if (c.answer != forms::vbCancel)
+                u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+            u.select(user.tableKey);
+            testsupport::chooseMenu(
+                u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTDeleteTable")});
+            break;
+        case Command::Children:
+            // On Assam, of the first category, Table > Children > CategoryId?
+            u.clickCell(product, 1, gridOf(product)->FixedCols());
+            EXPECT_EQ(user.shownName(), QStringLiteral("Green tea")) << "leaving took it";
+            u.select(u.table(QStringLiteral("Product")));
+            u.user.answerMessage(c.answer, readMessageBox(seen));
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                     QStringLiteral("mnuChild(0)")});
+            break;
+        case Command::Refresh:
+            u.select(user.tableKey);
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(u.user.remaining(), 0u) << "every question was asked";
+        if (c.answer) {
+            EXPECT_EQ(seen.text, Question);
+            EXPECT_EQ(seen.title, table);
+        }
+        EXPECT_EQ(dump(file, QStringLiteral("Product")), products);
+
+        if (c.answer == forms::vbCancel || c.command == Command::Refresh) {
+            // The window stays on the edited record, with the text typed;
+            // the command did nothing.
+            EXPECT_TRUE(user.windowOpen());
+            EXPECT_EQ(gridOf(user.w)->Row(), 2);
+            EXPECT_EQ(user.shownName(), QStringLiteral("Green tea"));
+            EXPECT_TRUE(tableExists(u.file, table));
+            EXPECT_EQ(dump(file, table), before);
+            if (designer) {
+                EXPECT_TRUE(designer->isVisible()) << "the designer keeps its rows";
+            }
+            // Closed now, the edit is saved.
+            u.user.answerMessage(forms::vbYes);
+            user.close(Path::CloseBox);
+            EXPECT_EQ(u.user.remaining(), 0u);
+            EXPECT_FALSE(user.windowOpen());
+            EXPECT_EQ(dump(file, table), saved);
+        } else if (c.command == Command::Delete) {
+            // The window went; what the user answered is in the table, which
+            // the engine kept.
+            EXPECT_EQ(refused.title, QStringLiteral("Deleting table"));
+            EXPECT_TRUE(refused.text.contains(QStringLiteral("FOREIGN KEY")))
+                << refused.text.toStdString();
+            EXPECT_FALSE(user.windowOpen());
+            EXPECT_TRUE(u.node(user.tableKey));
+            EXPECT_EQ(dump(file, table), c.answer == forms::vbYes ? saved : before);
+        } else {
+            QList<QStringList> expected = c.answer == forms::vbYes ? saved : before;
+            if (c.command == Command::Alter) {
+                // The window went and the table has its new, empty column.
+                EXPECT_FALSE(user.windowOpen());
+                for (QStringList &row : expected)
+                    row << QString();
+            } else {
+                // The window moved to the first category.
+                EXPECT_TRUE(user.windowOpen());
+                EXPECT_EQ(gridOf(user.w)->Row(), 1);
+                EXPECT_EQ(gridOf(user.w)->TextMatrix(2, user.nameCol), expected.value(1).value(1));
+            }
+            EXPECT_EQ(dump(file, table), expected);
+        }
+        if (designer)
+            designer->parentWidget()->close();
+        // The relations' file changed the connection's parameters.
+        if (c.command == Command::Children)
+            u.user.answerMessage(forms::vbNo);
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+        EXPECT_FALSE(u.window->isVisible());
+    }
+}
+
 // In the form view a name typed into its box, whether still there or taken
 // by a Tab to the next box, is the edited record the close asks about.
 TEST(Closing, TheFormViewsBoxesAreAskedAboutToo) {
@@ -385,6 +598,51 @@ TEST_P(ClosingOnServer, TheQuestionSavesOrDropsTheRecord) {
                                     {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
         EXPECT_FALSE(u.window->isVisible());
     }
+}
+
+// Alter Table on the servers: Cancel at the question leaves the table and
+// the typed text as they were; asked again, Save writes the record before
+// the column is added.
+TEST_P(ClosingOnServer, AlterTableAsksAboutTheRecordBeforeTheTableChanges) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(60))"));
+    db.execute(QStringLiteral("INSERT INTO product VALUES (1, 'Assam'), (2, 'Java')"));
+    const QList<QStringList> before = dump(db.connection, QStringLiteral("product"));
+    const QList<QStringList> altered{{QStringLiteral("1"), QStringLiteral("Assam"), QString()},
+                                     {QStringLiteral("2"), QStringLiteral("Green tea"), QString()}};
+    auto own = std::make_shared<ado::Connection>();
+    own->Open(db.connectionString());
+    MainWindowUser u(own);
+    ASSERT_TRUE(u.window);
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    ClosingUser user(u, QStringLiteral("product"), QStringLiteral("name"));
+    ASSERT_TRUE(user.w);
+    ASSERT_GE(user.nameCol, 0);
+    user.typeName(QStringLiteral("Green tea"), Edit::TextInEditor);
+    tessary::frmStruct *designer = designWithNewColumn(u, user.tableKey);
+    ASSERT_TRUE(designer);
+
+    MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbCancel, readMessageBox(seen));
+    designertest::press(designer, "cmdAlterTable");
+    EXPECT_EQ(seen.text, Question);
+    EXPECT_TRUE(user.windowOpen());
+    EXPECT_EQ(user.shownName(), QStringLiteral("Green tea"));
+    EXPECT_EQ(dump(db.connection, QStringLiteral("product")), before);
+
+    MessageBoxSeen done;
+    u.user.answerMessage(forms::vbYes).answerMessage(forms::vbOK, readMessageBox(done));
+    designertest::press(designer, "cmdAlterTable");
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(done.text, QStringLiteral("Table altered"));
+    EXPECT_FALSE(user.windowOpen());
+    EXPECT_EQ(dump(db.connection, QStringLiteral("product")), altered);
+    designer->parentWidget()->close();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+    EXPECT_FALSE(u.window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ClosingOnServer,

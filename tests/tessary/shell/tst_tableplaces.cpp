@@ -5,7 +5,7 @@
 // menus, the tree and the designer's grid; the database is dumped before and
 // after every step.
 #include "tests/platform/ado/providers/engines.h"
-#include "tests/tessary/designer/grdfixture.h"
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "tessary/designer/struct/frmstruct.h"
@@ -20,6 +20,9 @@
 namespace {
 
 using namespace tablewindowtest;
+using designertest::pick;
+using designertest::press;
+using designertest::typeInto;
 using testsupport::chooseMenu;
 using testsupport::MessageBoxSeen;
 using testsupport::readMessageBox;
@@ -37,25 +40,6 @@ tessary::frmStruct *newTableFromMenu(MainWindowUser &u) {
     return nullptr;
 }
 
-// The designer's grid, typed into and chosen from as the user does.
-void typeInto(tessary::frmStruct *form, int row, int col, const QString &text) {
-    testsupport::clickGridCell(form, *form->grd1(), row, col);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }))
-        << "the cell took no focus";
-    QTest::keyClicks(QApplication::focusWidget(), text);
-    // Leaving the grid writes the text.
-    form->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"))->setFocus(Qt::TabFocusReason);
-}
-void pick(tessary::frmStruct *form, int row, int col, const QString &entry) {
-    testsupport::clickGridCell(form, *form->grd1(), row, col);
-    testsupport::chooseFromList(testsupport::visibleList(form->grd1()->txtEdi()), entry);
-}
-void press(QWidget *form, const char *name) {
-    auto *b = form->findChild<QPushButton *>(QLatin1String(name));
-    ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
-    QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-}
 // Id (Long) and Note (Text of 40) in the designer's grid.
 void twoRows(tessary::frmStruct *form, const QString &idType = QStringLiteral("Long")) {
     typeInto(form, 1, 1, QStringLiteral("Id"));
