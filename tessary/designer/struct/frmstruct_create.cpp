@@ -36,9 +36,13 @@ void unload(QWidget *form) {
         form->close();
 }
 
-QString selectPlaceText() {
-    return QStringLiteral("Please select in the tree where the new table goes: a connection, one "
-                          "of its catalogs or schemas, or the scribbling block.");
+// Where to select for the new table: records being copied go into a
+// database only.
+QString selectPlaceText(bool copying) {
+    return copying ? QStringLiteral("Please select a connection in the tree for the new table.")
+                   : QStringLiteral("Please select in the tree where the new table goes: a "
+                                    "connection, one of its catalogs or schemas, or the "
+                                    "scribbling block.");
 }
 
 } // namespace
@@ -58,7 +62,8 @@ void frmStructPrivate::cmdCreateTable_Click() {
         vb::resumeNext([&] { connection = tree->ActiveConnection(); });
         vb::Err().Clear();
         if (!connection.Node && !mfAppend) {
-            forms::MsgBox(selectPlaceText(), forms::vbInformation, QStringLiteral("Create Table"));
+            forms::MsgBox(selectPlaceText(mrsSource != nullptr), forms::vbInformation,
+                          QStringLiteral("Create Table"));
             return;
         }
         QString place;
@@ -103,12 +108,8 @@ void frmStructPrivate::cmdCreateTable_Click() {
         if (!mConnection) {
             const bool scribble = connection.Node && connection.IsScribble();
             if (!scribble || mrsSource) {
-                forms::MsgBox(scribble ? QStringLiteral("Records are not copied into the "
-                                                        "scribbling block: please select a "
-                                                        "connection in the tree for the new "
-                                                        "table.")
-                                       : selectPlaceText(),
-                              forms::vbInformation, QStringLiteral("Create Table"));
+                forms::MsgBox(selectPlaceText(mrsSource != nullptr), forms::vbInformation,
+                              QStringLiteral("Create Table"));
                 return;
             }
             if (!BuildScribbleTable(name))
