@@ -49,8 +49,13 @@ public:
     QString SqlName(const QString &strPostfix = {}, bool fFull = false) const;
     int Icon() const;
     // A folder saves the script of each of its objects, an object its own
-    // (then shows its new state); any other node beeps.
+    // (then shows its new state); objects that have no script files, and a
+    // folder of nothing but such objects, say so; any other node beeps.
     void SaveScript() const;
+    // An object shows the state of its script file as it is now (the file
+    // may have been edited), and its folder is marked while any object in
+    // it differs from the database.
+    void RefreshScriptState() const;
     // An object opens in its table window; the root asks for a database
     // file to open; other nodes do nothing. Errors are ignored.
     void OpenNode() const;

@@ -79,8 +79,10 @@ public:
     // it cannot be read.
     std::optional<QString> ScriptText(QString *error = nullptr) const;
     // Writes the script file when it is missing or unsynced; never from a
-    // failed read. True when the file is (now) in step.
-    bool SaveScript() const;
+    // failed read, and over a file that differs only when the user agrees
+    // (the file may hold edits of the user's own). Given stop, the question
+    // offers Cancel too, which sets it. True when the file is (now) in step.
+    bool SaveScript(bool *stop = nullptr) const;
 
     // Runs an external tool on the object's script file: the tool with its
     // arguments as a list, never through a shell. The database text is first

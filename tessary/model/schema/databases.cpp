@@ -671,7 +671,13 @@ void RefreshNode(const CNode &given) {
     case ntFolder:
     case ntObject: {
         const bool active = tree->ActiveCNode().Node == node.Node;
-        FillSchemaNode(node, QString(), active ? node.Node->Key() : QString());
+        const QString key = node.Node->Key();
+        FillSchemaNode(node, QString(), active ? key : QString());
+        // The reading leaves an object that is still there as it was; its
+        // script file may have been edited meanwhile.
+        if (node.typ() == ntObject)
+            if (const forms::NodePtr again = find(key))
+                CNode(again).RefreshScriptState();
         break;
     }
     default:

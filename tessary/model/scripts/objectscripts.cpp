@@ -5,6 +5,7 @@
 #include "platform/forms/promptservice.h"
 #include "platform/forms/runtime.h"
 #include "platform/sys/profile.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
@@ -92,10 +93,12 @@ bool CTable::IsScriptFileUnsynced() const {
     return true;
 }
 
-bool CTable::SaveScript() const {
+bool CTable::SaveScript(bool *stop) const {
     if (isNothing() || !IsScriptableObject())
         return false;
-    if (HasScriptFile() && !IsScriptFileUnsynced())
+    const bool exists = HasScriptFile();
+    const bool differs = exists && IsScriptFileUnsynced();
+    if (exists && !differs)
         return true;
     const QString file = ScriptFileName();
     if (file.isEmpty()) {
@@ -111,6 +114,19 @@ bool CTable::SaveScript() const {
                           .arg(file, Caption()),
                       forms::vbExclamation, SaveTitle);
         return false;
+    }
+    if (differs) {
+        const int answer = forms::MsgBox(
+            QStringLiteral("%1 differs from the script of %2 in the database.\n\nWrite the "
+                           "database's script over the file?")
+                .arg(file, Caption()),
+            (stop ? forms::vbYesNoCancel : forms::vbYesNo) | forms::vbQuestion |
+                forms::vbDefaultButton2,
+            SaveTitle);
+        if (answer == forms::vbCancel && stop)
+            *stop = true;
+        if (answer != forms::vbYes)
+            return false;
     }
     QString error;
     const std::optional<QString> text = ScriptText(&error);
@@ -130,32 +146,92 @@ bool CTable::SaveScript() const {
     return false;
 }
 
+namespace {
+
+const QString scriptKinds = QStringLiteral(
+    "script files are kept of views, sequences, procedures, functions, packages, triggers and "
+    "synonyms");
+
+// Whether an object node shows that its script file differs, open or not.
+bool showsUnsyncedScript(const forms::NodePtr &node) {
+    const int type = Global::ObjectTypeOf(node);
+    if (!Global::HasScriptImages(type))
+        return false;
+    const int image = vb::CInt(node->Image());
+    for (const int state : {2, 3}) {
+        const int differs = Global::ObjectImage(type, state);
+        if (image == differs || image == Global::OpenImage(differs))
+            return true;
+    }
+    return false;
+}
+
+// The object's picture as its script file now stands.
+void showScriptState(const CNode &object) {
+    vb::resumeNext([&] {
+        const int icon = object.Icon();
+        object.Node->setImage(
+            std::int16_t(object.Table().IsOpen() ? Global::OpenImage(icon) : icon));
+    });
+    vb::Err().Clear();
+}
+
+// A folder is marked while any of its objects shows a differing file.
+void markFolderOfScripts(CNode folder) {
+    if (folder.isNothing() || folder.typ() != ntFolder)
+        return;
+    bool unsynced = false;
+    for (forms::NodePtr child = folder.Node->Child(); child && !unsynced; child = child->Next())
+        unsynced = showsUnsyncedScript(child);
+    folder.setUnsynced(unsynced);
+}
+
+} // namespace
+
 void CNode::SaveScript() const {
     switch (typ()) {
     case ntFolder: {
-        bool unsynced = false;
-        for (forms::NodePtr child = Node->Child(); child; child = child->Next()) {
+        bool scriptable = false;
+        bool stop = false;
+        for (forms::NodePtr child = Node->Child(); child && !stop; child = child->Next()) {
             const CNode object(child);
-            object.SaveScript();
-            const CTable table = object.Table();
-            vb::resumeNext([&] { unsynced = unsynced || table.IsScriptFileUnsynced(); });
+            if (!object.Table().IsScriptableObject())
+                continue;
+            scriptable = true;
+            object.Table().SaveScript(&stop);
+            showScriptState(object);
         }
-        // The folder's mark follows what is still unsynced below it.
-        CNode folder(Node);
-        folder.setUnsynced(unsynced);
+        markFolderOfScripts(*this);
+        if (!scriptable)
+            forms::MsgBox(QStringLiteral("%1 holds no object with a script file: %2.")
+                              .arg(Caption(), scriptKinds),
+                          forms::vbExclamation, SaveTitle);
         break;
     }
     case ntObject:
+        if (!Table().IsScriptableObject()) {
+            forms::MsgBox(
+                QStringLiteral("%1 has no script file: %2, not of %3.")
+                    .arg(Caption(), scriptKinds,
+                         Global::PluralCaption(Global::ObjectTypeName(Global::ObjectTypeOf(Node)))
+                             .toLower()),
+                forms::vbExclamation, SaveTitle);
+            break;
+        }
         Table().SaveScript();
-        vb::resumeNext([&] {
-            const int icon = Icon();
-            Node->setImage(std::int16_t(Table().IsOpen() ? Global::OpenImage(icon) : icon));
-        });
+        RefreshScriptState();
         break;
     default:
         forms::Beep();
         break;
     }
+}
+
+void CNode::RefreshScriptState() const {
+    if (typ() != ntObject)
+        return;
+    showScriptState(*this);
+    markFolderOfScripts(Parent());
 }
 
 } // namespace tessary

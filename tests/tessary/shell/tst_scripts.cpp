@@ -158,8 +158,11 @@ TEST_F(SqliteScripts, SaveScriptWritesTheObjectsTextAndTheTreeMarksWhatChanges) 
     EXPECT_EQ(s.picture(u.view(QStringLiteral("ProductNames"))), tessary::imgViewScript);
     s.grab("scripts_unsynced");
 
-    // Saving again writes the new text; the folder loses its mark.
+    // Saving again asks, as the file differs, and with Yes writes the new
+    // text; the folder loses its mark.
+    u.user.answerMessage(forms::vbYes);
     s.saveScript(views);
+    EXPECT_EQ(u.user.remaining(), 0u);
     EXPECT_TRUE(contentOf(script("Teas.vw.sql")).contains(QStringLiteral("CategoryId = 2")));
     EXPECT_EQ(s.picture(teas), tessary::imgViewScript);
     EXPECT_EQ(s.text(views), QStringLiteral("Views"));
@@ -209,6 +212,120 @@ TEST_F(SqliteScripts, OnlyTextBeyondBlanksAndCommentsMakesAFileDiffer) {
     // Without the comparison no file counts as differing.
     s.compareScriptFiles();
     EXPECT_FALSE(tessary::Global::IsCompareScriptFiles());
+}
+
+// A script file edited outside the program is read again: File > Refresh
+// on the object, on its folder or on the connection, and View > Compare
+// Script Files switched off and on, each show whether it now differs.
+TEST_F(SqliteScripts, AnEditedScriptFileIsReadAgainAndMarked) {
+    s.compareScriptFiles();
+    const QString views = keyOf({u.branch, QStringLiteral("Views")});
+    const QString teas = u.view(QStringLiteral("Teas"));
+    s.saveScript(teas);
+    const QString file = script("Teas.vw.sql");
+    const QString inStep = contentOf(file);
+    const QString differing = QStringLiteral("CREATE VIEW Teas AS SELECT * FROM Product\r\n");
+    struct Step {
+        const char *what;
+        QString text;
+        std::function<void()> reread;
+    } steps[] = {
+        {"refresh of the object", differing, [&] { s.refresh(teas); }},
+        {"refresh of the connection", inStep, [&] { s.refresh(u.connection); }},
+        {"refresh of the folder", differing, [&] { s.refresh(views); }},
+        {"refresh of the object again", inStep, [&] { s.refresh(teas); }},
+        {"comparison switched off and on", differing,
+         [&] {
+             u.click(teas);
+             s.compareScriptFiles();
+             s.compareScriptFiles();
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        writeText(file, step.text);
+        step.reread();
+        const bool differs = step.text == differing;
+        EXPECT_EQ(s.picture(teas), tessary::imgViewScript + (differs ? 2 : 0));
+        EXPECT_EQ(s.text(views), differs ? QStringLiteral("Views #") : QStringLiteral("Views"));
+    }
+}
+
+// A script file that differs from the database may hold the user's own
+// edits: Save Script asks before it writes over it, and No keeps it; on a
+// folder the question offers Cancel, which stops at that file. Tables have
+// no script files, and Save Script says so instead of doing nothing.
+TEST_F(SqliteScripts, SaveScriptAsksBeforeWritingOverAFileThatDiffers) {
+    s.compareScriptFiles();
+    const QString views = keyOf({u.branch, QStringLiteral("Views")});
+    const QString teas = u.view(QStringLiteral("Teas"));
+    const QString names = u.view(QStringLiteral("ProductNames"));
+    s.saveScript(views);
+    const QString teasFile = script("Teas.vw.sql");
+    const QString namesFile = script("ProductNames.vw.sql");
+    const QString teasInStep = contentOf(teasFile);
+    const QString namesInStep = contentOf(namesFile);
+    const QString mine = QStringLiteral("-- mine\nCREATE VIEW Teas AS SELECT * FROM Product\n");
+    const QString mineToo = QStringLiteral("CREATE VIEW ProductNames AS SELECT 1\n");
+    writeText(teasFile, mine);
+    writeText(namesFile, mineToo);
+    s.refresh(views);
+
+    testsupport::MessageBoxSeen asked;
+    u.user.answerMessage(forms::vbNo, testsupport::readMessageBox(asked));
+    s.saveScript(teas);
+    EXPECT_EQ(asked.text, teasFile + QStringLiteral(" differs from the script of Teas in the "
+                                                    "database.\n\nWrite the database's script "
+                                                    "over the file?"));
+    EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(asked.icon, QMessageBox::Question);
+    EXPECT_EQ(contentOf(teasFile), mine);
+    EXPECT_EQ(s.picture(teas), tessary::imgViewScript + 2);
+
+    // The folder: Cancel at the first file that differs writes nothing.
+    u.user.answerMessage(forms::vbCancel, testsupport::readMessageBox(asked));
+    s.saveScript(views);
+    EXPECT_EQ(asked.buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_TRUE(asked.text.startsWith(namesFile)) << asked.text.toStdString();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(contentOf(namesFile), mineToo);
+    EXPECT_EQ(contentOf(teasFile), mine);
+    // No to the first, Yes to the second: only the second is written (in
+    // the line ends the user's file had), and the folder stays marked for
+    // the first.
+    u.user.answerMessage(forms::vbNo).answerMessage(forms::vbYes);
+    s.saveScript(views);
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(contentOf(namesFile), mineToo);
+    EXPECT_EQ(contentOf(teasFile), withLineFeeds(teasInStep));
+    EXPECT_EQ(s.picture(teas), tessary::imgViewScript);
+    EXPECT_EQ(s.picture(names), tessary::imgViewScript + 2);
+    EXPECT_EQ(s.text(views), QStringLiteral("Views #"));
+    u.user.answerMessage(forms::vbYes);
+    s.saveScript(names);
+    EXPECT_EQ(contentOf(namesFile), withLineFeeds(namesInStep));
+    EXPECT_EQ(s.text(views), QStringLiteral("Views"));
+
+    // A table, and a folder of tables, say why they write nothing.
+    const QStringList files = filesBelow(folder);
+    const QString tables = keyOf({u.branch, QStringLiteral("Tables")});
+    testsupport::MessageBoxSeen table, folderOfTables;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(table))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(folderOfTables));
+    s.saveScript(u.table(QStringLiteral("Product")));
+    s.saveScript(tables);
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(table.text, QStringLiteral("Product has no script file: script files are kept of "
+                                         "views, sequences, procedures, functions, packages, "
+                                         "triggers and synonyms, not of tables."));
+    EXPECT_EQ(table.title, QStringLiteral("Save Script"));
+    EXPECT_EQ(table.icon, QMessageBox::Warning);
+    EXPECT_EQ(folderOfTables.text,
+              QStringLiteral("Tables holds no object with a script file: script files are kept "
+                             "of views, sequences, procedures, functions, packages, triggers "
+                             "and synonyms."));
+    EXPECT_EQ(filesBelow(folder), files);
 }
 
 // Names that look like paths stay names: every file lies in the folder.
@@ -443,8 +560,11 @@ TEST_P(EngineScripts, ScriptsOfEveryKindAreWrittenAndChangesAreMarked) {
     u->click(key(view));
     s->grab((QStringLiteral("scripts_") + QLatin1String(GetParam().name)).toUtf8().constData());
 
-    // Saved again, the file follows the database.
+    // Saved again, after the question the differing file asks, the file
+    // follows the database.
+    u->user.answerMessage(forms::vbYes);
     s->saveScript(folderKey(QStringLiteral("Views")));
+    EXPECT_EQ(u->user.remaining(), 0u);
     EXPECT_EQ(s->picture(key(view)), tessary::imgViewScript);
     EXPECT_EQ(s->text(folderKey(QStringLiteral("Views"))), QStringLiteral("Views"));
 }
