@@ -132,6 +132,13 @@ void frmSqlCommandPrivate::executeDesign() {
     QString errors;
     if (variantIndex == 1 && !newObject && !dropTerm.isEmpty()) {
         errors = replaceObject(con, text);
+    } else if (variantIndex == 2 && !dropTerm.isEmpty()) {
+        // The engine has no statement that alters such an object; sending
+        // one would only bring its syntax error back.
+        const QString kind = Global::ObjectTypeName(objectType).toLower();
+        errors = QStringLiteral("This database alters no %1 in place: run the Auto variant, "
+                                "which drops the %1 and creates it again.")
+                     .arg(kind);
     } else {
         auto command = std::make_shared<ado::Command>();
         command->setCommandType(ado::adCmdText);

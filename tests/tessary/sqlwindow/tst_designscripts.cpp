@@ -392,4 +392,40 @@ INSTANTIATE_TEST_SUITE_P(Objects, SqliteReplace, ::testing::ValuesIn(replaceCase
                              return std::string(info.param.label);
                          });
 
+// SQLite alters no view or trigger: the Alter variant, chosen on the strip,
+// says so in the error pane instead of sending a statement the engine can
+// only refuse, and changes nothing; Auto replaces the view.
+TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
+    const Dump before = dump();
+    QPointer<frmSqlCommand> w = designFromTree(u, u.view(QStringLiteral("Teas")));
+    ASSERT_TRUE(w);
+    activate(w);
+    chooseVariant(w, "mnuDVX(2)");
+    const QString altered = text(w);
+    EXPECT_TRUE(altered.startsWith(QLatin1String("ALTER VIEW Teas"))) << altered.toStdString();
+    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->txtError()->isVisible());
+    EXPECT_EQ(w->txtError()->toPlainText(),
+              QStringLiteral("This database alters no view in place: run the Auto variant, which "
+                             "drops the view and creates it again."));
+    EXPECT_EQ(text(w), altered);
+    EXPECT_EQ(dump(), before);
+    w->resize(640, 420);
+    w->grab().save(grabFolder + QStringLiteral("/design-alter-sqlite.png"));
+
+    // Opened again, the design runs in Auto.
+    w = designFromTree(u, u.view(QStringLiteral("Teas")));
+    ASSERT_TRUE(w);
+    activate(w);
+    sqlwindowtest::typeCommand(*w, QStringLiteral("VIEW Teas AS SELECT Name FROM Product"));
+    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
+    Dump expected = before;
+    expected[QStringLiteral("view Teas")] =
+        QStringLiteral("CREATE VIEW Teas AS SELECT Name FROM Product");
+    EXPECT_EQ(dump(), expected);
+}
+
 } // namespace

@@ -295,6 +295,103 @@ TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
               keyOf({placeKey, QStringLiteral("Views"), QStringLiteral("recent")}));
 }
 
+// Auto on a server: a view changed or renamed, and a trigger changed, run
+// with the clause that replaces them there (a renamed view is made beside
+// the old one); a change the engine cannot make in place says why in the
+// error pane and leaves the object as it was. SQLite's drop and create is
+// walked in tst_designscripts.cpp.
+TEST_P(ObjectDesignOnEngine, AutoReplacesAChangedOrRenamedObjectOrSaysWhy) {
+    if (is("SQLite"))
+        GTEST_SKIP() << "SQLite replaces by dropping and creating";
+    const bool pg = is("PostgreSQL");
+    const QString viewDefinition =
+        pg ? QStringLiteral("SELECT pg_get_viewdef(?::regclass, true)")
+           : QStringLiteral("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE "
+                            "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?");
+    auto view = [&](const QString &name) {
+        return scalar(viewDefinition, pg ? u'"' + name + u'"' : name);
+    };
+    const QString triggerDefinition =
+        pg ? QStringLiteral("SELECT pg_get_triggerdef(oid, true) FROM pg_trigger WHERE tgname = ?")
+           : QStringLiteral("SELECT CONCAT(ACTION_TIMING, ' ', EVENT_MANIPULATION, ' ', "
+                            "ACTION_STATEMENT) FROM information_schema.TRIGGERS WHERE "
+                            "TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME = ?");
+    const QString schema = pg ? QStringLiteral("public.") : QString();
+    struct Case {
+        const char *what;
+        const char *folder, *name;
+        QString typed;
+        QString title;    // of the window after the run
+        QString selected; // the node the tree shows selected
+        QString error;    // a part of the error pane, or none
+    };
+    const QString bigOrders =
+        pg ? QStringLiteral("public.\"big orders\"") : QStringLiteral("`big orders`");
+    std::vector<Case> cases = {
+        {"view changed", "Views", "big orders",
+         QStringLiteral("VIEW %1 AS SELECT id, amount FROM orders WHERE amount > 7").arg(bigOrders),
+         QStringLiteral("Design View: ") + schema + QStringLiteral("big orders"),
+         QStringLiteral("big orders"), QString()},
+        {"view renamed", "Views", "big orders",
+         QStringLiteral("VIEW %1small_orders AS SELECT id, amount FROM orders WHERE amount < 5")
+             .arg(schema),
+         QStringLiteral("Design View: ") + schema + QStringLiteral("small_orders"),
+         QStringLiteral("small_orders"), QString()},
+        {"trigger changed", "Triggers", "orders_clamp",
+         pg ? QStringLiteral("TRIGGER orders_clamp BEFORE UPDATE ON public.orders FOR EACH ROW "
+                             "EXECUTE FUNCTION clamp_amount()")
+            : QStringLiteral("TRIGGER orders_clamp BEFORE UPDATE ON orders FOR EACH ROW SET "
+                             "NEW.amount = GREATEST(NEW.amount, 1)"),
+         QStringLiteral("Design Trigger: orders_clamp"), QStringLiteral("orders_clamp"), QString()},
+    };
+    // PostgreSQL replaces a view only with the columns it had: the engine's
+    // reason shows, the typed text stays to be mended.
+    if (pg)
+        cases.push_back({"view loses a column", "Views", "big orders",
+                         QStringLiteral("VIEW %1 AS SELECT id FROM orders").arg(bigOrders),
+                         QStringLiteral("Design View: public.big orders *"),
+                         QStringLiteral("big orders"),
+                         QStringLiteral("cannot drop columns from view")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bigBefore = view(QStringLiteral("big orders"));
+        const QString key = keyOf({u->branch, QLatin1String(c.folder), QLatin1String(c.name)});
+        QPointer<frmSqlCommand> w = designFromTree(*u, key);
+        ASSERT_TRUE(w);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
+        sqlwindowtest::typeCommand(*w, c.typed);
+        QTest::keyClick(w->txtSql(), Qt::Key_F5);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->txtError()->isVisible(), !c.error.isEmpty())
+            << w->txtError()->toPlainText().toStdString();
+        EXPECT_TRUE(w->txtError()->toPlainText().contains(c.error))
+            << w->txtError()->toPlainText().toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(text(w), c.typed);
+        }
+        EXPECT_EQ(w->windowTitle(), c.title);
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->Text(), c.selected);
+        const QString what = QLatin1String(c.what);
+        const QString big = view(QStringLiteral("big orders"));
+        if (what == QLatin1String("view changed")) {
+            EXPECT_TRUE(big.contains(QLatin1String("7"))) << big.toStdString();
+        } else {
+            EXPECT_EQ(big, bigBefore);
+        }
+        if (what == QLatin1String("view renamed")) {
+            EXPECT_TRUE(view(QStringLiteral("small_orders")).contains(QLatin1String("5")));
+        }
+        if (what == QLatin1String("trigger changed")) {
+            const QString trigger = scalar(triggerDefinition, QStringLiteral("orders_clamp"));
+            EXPECT_TRUE(trigger.contains(QLatin1String("UPDATE"))) << trigger.toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ObjectDesignOnEngine, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
