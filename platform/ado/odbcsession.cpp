@@ -229,11 +229,16 @@ RowsetPtr OdbcSession::execute(const CommandRequest &command, std::int64_t &reco
 }
 
 RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
+    m_lastOpenAffected = -1;
     QString table;
     std::unique_ptr<Statement> statement = run(command, &table);
     std::vector<ColumnInfo> columns = describeResult(*statement);
-    if (columns.empty())
+    if (columns.empty()) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(statement->handle(), &count)))
+            m_lastOpenAffected = count;
         return nullptr;
+    }
     std::optional<KeyedSource> keyed;
     if (command.wantKeys)
         keyed = keyedSource(columns, table);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/odbchandle.h"
+#include "platform/ado/openedactions.h"
 #include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 
@@ -18,7 +19,7 @@ class OdbcRowset;
 enum class TablesSource { Best, CatalogFunction, CatalogQuery };
 
 // A connection to a database through an ODBC driver.
-class OdbcSession : public Session, public StatementPreparer {
+class OdbcSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     // Connects with an ODBC connection string ("DSN=...;UID=..." or
     // "Driver={...};..."). prompt is a ConnectPromptEnum value kept as the

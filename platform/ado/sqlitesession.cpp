@@ -50,8 +50,10 @@ const ErrorClass errorClasses[] = {
 
 bool isChangeStatement(sqlite3_stmt *s) {
     const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed();
+    // Comments may stand before the statement's first word.
     static const QRegularExpression dml(
-        QStringLiteral("^(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+        QStringLiteral("^(?:\\s+|--[^\\n]*(?:\\n|$)|/\\*.*?\\*/)*"
+                       "(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return dml.match(sql).hasMatch();
 }
@@ -290,6 +292,7 @@ std::optional<TableInfo> SqliteSession::tableInfo(const QString &name) const {
 }
 
 RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
+    m_lastOpenAffected = -1;
     QString text = command.text;
     QString table;
     bool isView = false;
@@ -324,11 +327,14 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
         if (!QChar::isSpace(uchar(*c)) && *c != ';')
             more = true;
     if (more || !raw) {
-        std::int64_t ignored = 0;
+        std::int64_t affected = -1;
         CommandRequest all = command;
         all.text = text;
         all.commandType = adCmdText;
-        return execute(all, ignored);
+        RowsetPtr rows = execute(all, affected);
+        if (!rows)
+            m_lastOpenAffected = affected;
+        return rows;
     }
     const int count = sqlite3_bind_parameter_count(s.get());
     for (int p = 1; p <= count; ++p) {
@@ -345,6 +351,8 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
         const int step = sqlite3_step(s.get());
         if (step != SQLITE_DONE && step != SQLITE_ROW)
             fail(m_database->db, step);
+        if (isChangeStatement(s.get()))
+            m_lastOpenAffected = sqlite3_changes(m_database->db);
         return nullptr;
     }
     if (!command.wantKeys)

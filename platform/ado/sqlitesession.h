@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/openedactions.h"
 #include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/sqlitestatement.h"
@@ -29,7 +30,7 @@ struct TableInfo {
     int columnIndex(const QString &name) const; // -1 when absent
 };
 
-class SqliteSession : public Session, public StatementPreparer {
+class SqliteSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     SqliteSession(DatabasePtr database, QString path, bool readOnly, int busyTimeout,
                   QString extendedProperties);

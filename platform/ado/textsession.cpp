@@ -530,6 +530,10 @@ RowsetPtr TextSession::openRowset(const CommandRequest &command) {
     return appendOnly(m_engine->openRowset(command), m_readOnly);
 }
 
+std::int64_t TextSession::recordsAffectedByLastOpen() const {
+    return m_engine->recordsAffectedByLastOpen();
+}
+
 std::vector<ParameterInfo> TextSession::describeParameters(const CommandRequest &command) {
     sync(command.text);
     return m_engine->describeParameters(command);

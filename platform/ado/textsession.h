@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/openedactions.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/textlayout.h"
 
@@ -35,7 +36,7 @@ bool isTextFormat(const QString &extendedProperties);
 // once; rows in a text file cannot be changed or deleted in place. CREATE
 // TABLE makes a new file with its schema.ini section, DROP TABLE removes
 // both.
-class TextSession : public Session {
+class TextSession : public Session, public OpenedActionCounter {
 public:
     static std::unique_ptr<Session> open(const ConnectionString &options, int mode);
     ~TextSession() override;
@@ -46,6 +47,7 @@ public:
     void setProperty(const QString &name, const vb::Variant &value) override;
     RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
     RowsetPtr openRowset(const CommandRequest &command) override;
+    std::int64_t recordsAffectedByLastOpen() const override;
     std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;

@@ -8,8 +8,10 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/mainwindowhost.h"
+#include "tessary/model/general/texts.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tablewindow/parameterinput.h"
 #include "tessary/model/tree/ctree.h"
@@ -66,6 +68,29 @@ bool openWithParameters(const ado::ConnectionPtr &con, const QString &sql, const
         vb::resumeNext([&] { Global::WriteOutParameters(caption, command->Parameters()); });
     vb::Err().Clear();
     return true;
+}
+
+// A statement that made, changed or dropped an object: the tree reads the
+// schema (or the database) of the selected node again and keeps that node
+// selected, so that the object shows as it now is.
+void showDefinitionsChanged(CTree &tree, const QString &sql) {
+    static const QStringList defining{QStringLiteral("CREATE"), QStringLiteral("DROP"),
+                                      QStringLiteral("ALTER"), QStringLiteral("RENAME")};
+    if (!defining.contains(Global::FirstSqlWord(sql)))
+        return;
+    vb::resumeNext([&] {
+        const CNode active = tree.ActiveCNode();
+        if (active.isNothing())
+            return;
+        const QString key = active.Node->Key();
+        const bool expanded = active.Node->Expanded();
+        const CNode holder = active.Schema().isNothing() ? active.Catalog(true) : active.Schema();
+        DataBases::RefreshNode(holder);
+        tree.SelectNode(vb::Variant(key));
+        if (const forms::NodePtr again = tree.ActiveCNode().Node; again && again->Key() == key)
+            again->setExpanded(expanded);
+    });
+    vb::Err().Clear();
 }
 
 } // namespace
@@ -140,6 +165,8 @@ void OpenCommandSql() {
         if (opened)
             break;
     }
+    if (rec->State() == ado::adStateClosed)
+        showDefinitionsChanged(*tree, sql);
     vb::resumeNext([&] {
         CNode node = connection.NewTblCommand(rec);
         node.setCaption(commandCaption);

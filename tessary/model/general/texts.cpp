@@ -26,6 +26,30 @@ bool ContainsAnyChar(const QString &text, const QString &chars) {
     return false;
 }
 
+QString FirstSqlWord(const QString &text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (text.at(i).isSpace()) {
+            ++i;
+        } else if (QStringView(text).mid(i, 2) == u"--") {
+            while (i < n && text.at(i) != u'\r' && text.at(i) != u'\n')
+                ++i;
+        } else if (QStringView(text).mid(i, 2) == u"/*") {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return {};
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    const qsizetype start = i;
+    while (i < n && (text.at(i).isLetterOrNumber() || text.at(i) == u'_'))
+        ++i;
+    return text.mid(start, i - start).toUpper();
+}
+
 QString StripSqlComments(const QString &text) {
     enum class State { Text, Line, Block } state = State::Text;
     QString result = text;

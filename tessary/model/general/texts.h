@@ -15,6 +15,11 @@ bool ContainsAnyChar(const QString &text, const QString &chars);
 // Quotes are not recognised.
 QString StripSqlComments(const QString &text);
 
+// The first word of an SQL text in capitals, blanks and comments before it
+// skipped (a line comment ends at a carriage return or a line feed); empty
+// when the text starts with no word.
+QString FirstSqlWord(const QString &text);
+
 // Whether text begins with words, any run of white space counting as one
 // blank and letters compared without regard to case. Gives the 1-based
 // position after the match, or 0. The words must stand whole in the text:

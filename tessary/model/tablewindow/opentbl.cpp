@@ -2,6 +2,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/fields.h"
+#include "platform/ado/openedactions.h"
 #include "platform/ado/parameter.h"
 #include "platform/ado/parametermarkers.h"
 #include "platform/ado/recordset.h"
@@ -15,6 +16,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/general/texts.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/scribble/cscribbleblock.h"
@@ -422,6 +424,29 @@ bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, 
     return true;
 }
 
+// What a command that gave no rows did: a statement that changes rows says
+// how many it touched, where the engine tells.
+QString executedText(const CTable &table) {
+    const QString executed = QStringLiteral("Command executed");
+    if (table.ObjectType() != otCommand)
+        return executed;
+    static const QStringList changingRows{QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                          QStringLiteral("DELETE"), QStringLiteral("REPLACE"),
+                                          QStringLiteral("MERGE"),  QStringLiteral("WITH")};
+    std::int64_t touched = -1;
+    vb::resumeNext([&] {
+        if (!changingRows.contains(Global::FirstSqlWord(table.DbTableName())))
+            return;
+        if (const ado::ConnectionPtr con = table.Connection().AdoConnection())
+            touched = ado::RecordsAffectedByLastOpen(*con);
+    });
+    vb::Err().Clear();
+    if (touched < 0)
+        return executed;
+    return touched == 1 ? executed + QStringLiteral(": 1 row affected")
+                        : executed + QStringLiteral(": %1 rows affected").arg(touched);
+}
+
 bool Opening::finish() {
     const com::ObjectPtr dvw = m_window->dvw1();
     ado::RecordsetPtr rs;
@@ -431,7 +456,7 @@ bool Opening::finish() {
         vb::Err().set(before);
     }
     if (!rs || rs->State() == ado::adStateClosed) {
-        forms::MsgBox(QStringLiteral("Command executed"), forms::vbOKOnly | forms::vbInformation,
+        forms::MsgBox(executedText(m_table), forms::vbOKOnly | forms::vbInformation,
                       m_table.Caption());
         abandon();
         return false;

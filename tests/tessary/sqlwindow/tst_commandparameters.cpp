@@ -217,7 +217,7 @@ TEST_P(CommandsOnEngine, AnActionWithParametersRunsOnceWithItsValuesOrNotAtAll) 
     MessageBoxSeen seen;
     u->user.answerMessage(forms::vbOK, readMessageBox(seen));
     run(insert, ParameterAnswer{{QStringLiteral("O'Hara")}});
-    EXPECT_EQ(seen.text, QStringLiteral("Command executed"));
+    EXPECT_EQ(seen.text, QStringLiteral("Command executed: 1 row affected"));
     EXPECT_EQ(dump(QStringLiteral("note")), (QList<QStringList>{{QStringLiteral("O'Hara")}}));
     EXPECT_EQ(u->user.remaining(), 0u);
 }
@@ -285,7 +285,7 @@ TEST_P(CommandsOnEngine, AKeptCommandRunsAgainFromItsNodeOnlyWhenTheUserSaysSo) 
     MessageBoxSeen executed;
     u->user.answerMessage(forms::vbYes).answerMessage(forms::vbOK, readMessageBox(executed));
     doubleClick(insertNode);
-    EXPECT_EQ(executed.text, QStringLiteral("Command executed"));
+    EXPECT_EQ(executed.text, QStringLiteral("Command executed: 1 row affected"));
     EXPECT_EQ(dump(QStringLiteral("note")),
               (QList<QStringList>{{QStringLiteral("once")}, {QStringLiteral("once")}}));
     EXPECT_EQ(dump(QStringLiteral("product")), products);

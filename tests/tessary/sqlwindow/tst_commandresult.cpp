@@ -8,6 +8,8 @@
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tests/platform/ado/providers/engines.h"
+#include "tests/support/messageboxseen.h"
 
 #include <QMdiSubWindow>
 
@@ -173,5 +175,142 @@ TEST_F(LargeCommandResult, TheRefreshButtonStopsTheFetch) {
                                         .arg(lastId)
                                         .arg(last.rows.size())));
 }
+
+// Statements that change rows or objects, typed into the command window on
+// each engine: a change of rows says how many it touched, and a table or
+// view made or dropped shows in the tree at once, the node the user had
+// selected still selected and the kept commands still there.
+class ActionsOnEngine : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        if (!db.open())
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+        db.execute(QStringLiteral("CREATE TABLE item (id INT PRIMARY KEY, name VARCHAR(20))"));
+        db.execute(QStringLiteral("INSERT INTO item VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        u = std::make_unique<MainWindowUser>(db.connection);
+        ASSERT_TRUE(u->window);
+        if (is("PostgreSQL"))
+            u->branch =
+                tablewindowtest::keyOf({u->connection, db.database(), QStringLiteral("public")});
+        else if (is("MariaDB"))
+            u->branch = tablewindowtest::keyOf({u->connection, db.database()});
+    }
+    void TearDown() override { delete frmSqlCommand::instance(); }
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+
+    // Open Command/SQL on the item table's node, the text typed and run.
+    void run(const QString &sql) {
+        u->select(u->table(QStringLiteral("item")));
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            ASSERT_TRUE(makeActive(w));
+            typeCommand(w, sql);
+            QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        });
+        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    QStringList items() {
+        QStringList rows;
+        for (ado::RecordsetPtr rs =
+                 db.connection->Execute(QStringLiteral("SELECT id, name FROM item ORDER BY id"));
+             !rs->EOF_(); rs->MoveNext())
+            rows << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()) + u'=' +
+                        vb::CStr(rs->Fields()->Item(std::int32_t(1))->Value());
+        return rows;
+    }
+    QStringList keptCommands() const {
+        QStringList texts;
+        for (forms::NodePtr n = u->tree->SelectedItem(); n; n = n->Parent())
+            for (forms::NodePtr c = n->Child(); c; c = c->Next())
+                if (c->Text() == QLatin1String("Temp Commands"))
+                    for (forms::NodePtr k = c->Child(); k; k = k->Next())
+                        texts << k->Text();
+        texts.sort();
+        return texts;
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    std::unique_ptr<MainWindowUser> u;
+};
+
+TEST_P(ActionsOnEngine, AChangeOfRowsSaysHowManyItTouched) {
+    struct Case {
+        const char *sql;
+        const char *message;
+        QStringList rows; // of item afterwards
+    } cases[] = {
+        {"UPDATE item SET name = 'changed' WHERE id >= 2",
+         "Command executed: 2 rows affected",
+         {"1=one", "2=changed", "3=changed"}},
+        {"INSERT INTO item (id, name) VALUES (9, 'nine')",
+         "Command executed: 1 row affected",
+         {"1=one", "2=changed", "3=changed", "9=nine"}},
+        {"DELETE FROM item WHERE id > 100",
+         "Command executed: 0 rows affected",
+         {"1=one", "2=changed", "3=changed", "9=nine"}},
+        {"/* tidy */\n-- the last one\nDELETE FROM item WHERE id = 9",
+         "Command executed: 1 row affected",
+         {"1=one", "2=changed", "3=changed"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        testsupport::MessageBoxSeen seen;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        run(QString::fromUtf8(c.sql));
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(seen.text, QLatin1String(c.message));
+        EXPECT_EQ(seen.icon, QMessageBox::Information);
+        EXPECT_EQ(items(), c.rows);
+        EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    }
+}
+
+TEST_P(ActionsOnEngine, AnObjectMadeOrDroppedShowsInTheTreeAtOnce) {
+    const QString item = u->table(QStringLiteral("item"));
+    const QString fresh = u->table(QStringLiteral("fresh"));
+    const QString view = u->view(QStringLiteral("fresh_names"));
+    struct Step {
+        const char *sql;
+        bool freshShown, viewShown;
+    } steps[] = {
+        {"CREATE TABLE fresh (id INT)", true, false},
+        {"CREATE VIEW fresh_names AS SELECT name FROM item", true, true},
+        {"DROP VIEW fresh_names", true, false},
+        {"  drop table fresh", false, false},
+    };
+    QStringList kept;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.sql);
+        testsupport::MessageBoxSeen seen;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        run(QString::fromUtf8(step.sql));
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(seen.text, QStringLiteral("Command executed"));
+        EXPECT_EQ(bool(u->node(fresh)), step.freshShown);
+        EXPECT_EQ(bool(u->node(view)), step.viewShown);
+        // The command is kept under its caption, and those of before stay.
+        kept << QStringLiteral("item%1").arg(kept.size() + 1);
+        EXPECT_EQ(keptCommands(), kept);
+        ASSERT_TRUE(u->node(item));
+        if (step.freshShown) {
+            const forms::NodePtr n = u->node(fresh);
+            EXPECT_TRUE(n->Parent()->Expanded());
+            EXPECT_TRUE(u->tree->visualRect(n->index()).isValid());
+        }
+        if (QLatin1String(step.sql).startsWith(QLatin1String("CREATE VIEW")))
+            u->window->grab().save(grabFolder + QStringLiteral("/commandresult-ddl-") +
+                                   QLatin1String(GetParam().name) + QStringLiteral(".png"));
+    }
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("1=one"), QStringLiteral("2=two"),
+                                    QStringLiteral("3=three")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ActionsOnEngine, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
 
 } // namespace

@@ -1,0 +1,17 @@
+#include "platform/ado/openedactions.h"
+
+#include "platform/ado/connection.h"
+
+namespace ado {
+
+OpenedActionCounter::~OpenedActionCounter() = default;
+
+std::int64_t RecordsAffectedByLastOpen(const Connection &connection) {
+    if (connection.State() != adStateOpen)
+        return -1;
+    if (const auto *counter = dynamic_cast<const OpenedActionCounter *>(&connection.session()))
+        return counter->recordsAffectedByLastOpen();
+    return -1;
+}
+
+} // namespace ado
