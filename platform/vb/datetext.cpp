@@ -130,15 +130,18 @@ bool isPoint(const std::vector<Token> &tokens, std::size_t i) {
     return i < tokens.size() && tokens[i].kind == Token::Separator && tokens[i].text == u".";
 }
 
-// Two numbers joined by a point, with no third one, are an hour and its
-// minutes ("2.5" is 02:05) where the point is no date separator.
-bool dotTimeAt(const std::vector<Token> &tokens, std::size_t i, const RegionalSettings &r) {
-    if (r.dateSeparator == u"." || !isPoint(tokens, i + 1) || i + 2 >= tokens.size() ||
-        tokens[i + 2].kind != Token::Number)
-        return false;
-    if ((i > 0 && isPoint(tokens, i - 1)) || isPoint(tokens, i + 3))
-        return false;
-    return tokens[i].value <= 23 && tokens[i + 2].value <= 59;
+// The numbers of a run joined by points, from token i: "2.5" gives 2 and 5.
+std::vector<int> pointedRun(const std::vector<Token> &tokens, std::size_t i) {
+    std::vector<int> run{tokens[i].value};
+    while (isPoint(tokens, i + 1) && i + 2 < tokens.size() && tokens[i + 2].kind == Token::Number) {
+        run.push_back(tokens[i + 2].value);
+        i += 2;
+    }
+    return run;
+}
+
+bool isSeparator(const Token &t) {
+    return t.kind == Token::Separator;
 }
 
 int yearOf(const DateNumber &n) {
@@ -154,8 +157,16 @@ std::optional<Date> parseDateText(const QString &text) {
     const std::vector<Token> tokens = tokenize(text, r.dateSeparator, ok);
     if (!ok || tokens.empty())
         return std::nullopt;
+    // A separator stands between parts: "-1.1" and "1.1-" are no dates. Only
+    // a point that separates dates may close one ("24.12.").
+    const bool pointSeparatesDates = r.dateSeparator == u".";
+    if (isSeparator(tokens.front()) ||
+        (isSeparator(tokens.back()) &&
+         !(pointSeparatesDates && isPoint(tokens, tokens.size() - 1))))
+        return std::nullopt;
 
     std::vector<DateNumber> numbers;
+    std::size_t numbersBeforeTime = 0;
     int month = 0;
     bool hasTime = false;
     int hour = 0, minute = 0, second = 0, milliseconds = 0, designator = 0;
@@ -167,19 +178,29 @@ std::optional<Date> parseDateText(const QString &text) {
             const bool designatorFollows = i + 1 < tokens.size() &&
                                            tokens[i + 1].kind == Token::Word &&
                                            designatorOf(tokens[i + 1].text, r) != 0;
-            if (dotTimeAt(tokens, i, r)) {
-                if (hasTime)
-                    return std::nullopt;
-                hasTime = true;
-                hour = t.value;
-                minute = tokens[i + 2].value;
-                i += 2;
-                continue;
+            // Numbers joined by points, where the point separates no dates,
+            // are a time: "2.5" is 02:05, "1.5.2" 01:05:02.
+            if (!pointSeparatesDates && isPoint(tokens, i + 1)) {
+                const std::vector<int> run = pointedRun(tokens, i);
+                if (run.size() > 1) {
+                    if (hasTime || run.size() > 3)
+                        return std::nullopt;
+                    hasTime = true;
+                    numbersBeforeTime = numbers.size();
+                    hour = run[0];
+                    minute = run[1];
+                    second = run.size() > 2 ? run[2] : 0;
+                    if (hour > 23 || minute > 59 || second > 59)
+                        return std::nullopt;
+                    i += 2 * (run.size() - 1);
+                    continue;
+                }
             }
             if (timeFollows || designatorFollows) {
                 if (hasTime)
                     return std::nullopt;
                 hasTime = true;
+                numbersBeforeTime = numbers.size();
                 hour = t.value;
                 if (timeFollows) {
                     if (i + 2 >= tokens.size() || tokens[i + 2].kind != Token::Number)
@@ -190,9 +211,13 @@ std::optional<Date> parseDateText(const QString &text) {
                         tokens[i + 2].kind == Token::Number) {
                         second = tokens[i + 2].value;
                         i += 2;
-                        // Fractions of a second, as databases write them.
+                        // Fractions of a second, as databases write them, to
+                        // the millisecond a date keeps; finer ones would be
+                        // lost.
                         if (i + 2 < tokens.size() && tokens[i + 1].text == u"." &&
                             tokens[i + 2].kind == Token::Number) {
+                            if (tokens[i + 2].text.size() > 3)
+                                return std::nullopt;
                             milliseconds = int(std::lround(
                                 QStringLiteral("0.%1").arg(tokens[i + 2].text).toDouble() * 1000));
                             i += 2;
@@ -226,6 +251,9 @@ std::optional<Date> parseDateText(const QString &text) {
         // separators between the parts of a date
     }
 
+    // A date's numbers on both sides of a time ("1 2 am 3") are no date.
+    if (hasTime && numbersBeforeTime > 0 && numbers.size() > numbersBeforeTime)
+        return std::nullopt;
     if (hasTime) {
         if (designator) {
             if (hour < 0 || hour > 12)
@@ -312,6 +340,15 @@ std::optional<Date> parseDateText(const QString &text) {
             if (month > 12 && day <= 12)
                 std::swap(month, day);
             year = currentYear;
+            // No such day this year: a month and a two-digit year, as "2 30"
+            // is February 2030.
+            if (month > 12 || day > QDate(year, month, 1).daysInMonth()) {
+                const bool monthFirst = a.value >= 1 && a.value <= 12;
+                const DateNumber &m = monthFirst ? a : b;
+                month = m.value;
+                year = yearOf(monthFirst ? b : a);
+                day = 1;
+            }
         }
     } else if (!numbers.empty()) {
         return std::nullopt;

@@ -268,8 +268,28 @@ TEST(Conversions, DatesFromTextsByLocale) {
         {english, "2.5", at(1899, 12, 30, 2, 5)},
         {english, "1999-12-31 10.30", at(1999, 12, 31, 10, 30)},
         {english, "2.5 PM", at(1899, 12, 30, 14, 5)},
-        {english, "2.5.2003", at(2003, 2, 5)},
-        {english, "12.2020", at(2020, 12, 1)},
+        // Where the point separates no dates, numbers joined by points are a
+        // time, and no date when they make none.
+        {english, "0.1.0", at(1899, 12, 30, 0, 1, 0)},
+        {english, "1.5.2", at(1899, 12, 30, 1, 5, 2)},
+        {english, "2.5.2003", Date{-1e9}},
+        {english, "12.2020", Date{-1e9}},
+        {english, "02.01.1970", Date{-1e9}},
+        {english, "1.2.3 4.5", Date{-1e9}},
+        {english, "1.2.3.4", Date{-1e9}},
+        {english, "-1.1", Date{-1e9}},
+        {english, "1.1-", Date{-1e9}},
+        {english, "1 2 am 3", Date{-1e9}},
+        {english, "2 am 1 3", at(year, 1, 3, 2)},
+        {english, "2013-05-14 02:04:12.017", Date{at(2013, 5, 14, 2, 4, 12).days + 0.017 / 86400}},
+        {english, "2013-05-14 02:04:12.017000000", Date{-1e9}},
+        // Two numbers that make no day this year are a month and a year (30
+        // falls into the two-digit-year window, 1930 to 2029).
+        {english, "30 2", at(1930, 2, 1)},
+        {english, "2 30", at(1930, 2, 1)},
+        {english, "2/30", at(1930, 2, 1)},
+        {english, "2 29", at(2029, 2, 1)},
+        {english, "13 30", Date{-1e9}},
         {english, "14 2 3", at(2014, 2, 3)},
         {english, "99/12/31", at(1999, 12, 31)},
         {english, "13/12/1999", at(1999, 12, 13)},
@@ -288,13 +308,23 @@ TEST(Conversions, DatesFromTextsByLocale) {
         {german, "12/31/1999", at(1999, 12, 31)},
         {german, "31.02.2024", Date{-1e9}},
         {german, "2.5", at(year, 5, 2)},
+        {german, "02.01.1970", at(1970, 1, 2)},
+        {german, "24.12.", at(year, 12, 24)},
+        {german, "30 2", at(1930, 2, 1)},
+        {german, "-24.12.", Date{-1e9}},
     };
     for (const Case &c : cases) {
         ScopedLocale scope(c.locale);
         const Variant text(c.text);
         if (c.expected.days == -1e9) {
             EXPECT_FALSE(IsDate(text)) << c.text;
-            EXPECT_EQ(errorOf([&] { CDate(text); }), 13) << c.text;
+            // No date text; CDate still reads a number text ("-1.1") as the
+            // date of its number, where there is one.
+            const auto number = parseNumberText(c.text);
+            if (number && *number >= MinDateDays && *number <= MaxDateDays)
+                EXPECT_EQ(CDate(text).days, *number) << c.text;
+            else
+                EXPECT_EQ(errorOf([&] { CDate(text); }), 13) << c.text;
         } else {
             EXPECT_TRUE(IsDate(text)) << c.text;
             EXPECT_NEAR(CDate(text).days, c.expected.days, 1e-9) << c.text;
