@@ -42,6 +42,18 @@ QDate dayDate(std::int64_t dayNumber) {
     return QDate::fromJulianDay(epochJulian + dayNumber);
 }
 
+// Days from 1899-12-30 to the first of a month of the proleptic Gregorian
+// calendar, for any year (year 0 included, which QDate has not).
+std::int64_t daysFromCivil(std::int64_t year, int month) {
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = floorDiv(y, 400);
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr std::int64_t epoch = 693899; // 1899-12-30 counted from 0000-03-01
+    return era * 146097 + dayOfEra - epoch;
+}
+
 std::int64_t dayNumber(const QDate &date) {
     return date.toJulianDay() - epochJulian;
 }
@@ -99,13 +111,15 @@ int windowYear(int year) {
 }
 
 Date DateSerial(int year, int month, int day) {
+    // Months and days roll over before the range is checked, so that month
+    // 12001 of year -1020 is a date again; only the result must lie in it.
     const std::int64_t months = std::int64_t(windowYear(year)) * 12 + (std::int64_t(month) - 1);
     const std::int64_t y = floorDiv(months, 12);
     const int m = int(months - y * 12) + 1;
-    if (y < 100 || y > 9999)
+    const double days = double(daysFromCivil(y, m) + std::int64_t(day) - 1);
+    if (!(days > MinDateDays - 1.0 && days < MaxDateDays + 1.0))
         raiseError(5);
-    const QDate first(int(y), m, 1);
-    return checked(Date{double(dayNumber(first) + std::int64_t(day) - 1)});
+    return Date{days};
 }
 
 Date TimeSerial(int hour, int minute, int second) {

@@ -159,9 +159,10 @@ QString renderPicture(const QString &picture, const DateParts &p, const Regional
                             : r.monthNames.at(p.month - 1);
             break;
         case u'y':
+            // The year as its digits: year 100 shows as 100.
             out += n == 1   ? QString::number(p.year % 100)
                    : n == 2 ? twoDigits(p.year % 100)
-                            : QStringLiteral("%1").arg(p.year, 4, 10, QChar(u'0'));
+                            : QString::number(p.year);
             break;
         case u'h':
             out += n == 1 ? QString::number(hour12) : twoDigits(hour12);
