@@ -529,8 +529,9 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
         slot[std::size_t(i)] = int(kind.size());
         kind.push_back(i);
     }
-    // Commas: between integer digit codes they group, after the last one they
-    // divide by 1000 each; elsewhere they are plain text.
+    // Commas: right before an integer digit code that follows another they
+    // group, after the last one they divide by 1000 each; elsewhere ("###,
+    // ###" has text between the codes) they are plain text.
     bool grouping = false;
     int scaling = 0, percents = 0;
     std::vector<bool> commaIsText(count, false);
@@ -541,8 +542,11 @@ QString renderNumber(const QString &section, const NumberDigits &magnitude,
             continue;
         const bool digitBefore = !integerDigits.empty() && integerDigits.front() < i;
         const bool digitAfter = !integerDigits.empty() && integerDigits.back() > i;
-        if (i < integerEnd && digitBefore && digitAfter)
+        if (i < integerEnd && digitBefore && digitAfter &&
+            tokens[std::size_t(i) + 1].kind == NumberToken::Digit)
             grouping = true;
+        else if (i < integerEnd && digitBefore && digitAfter)
+            commaIsText[i] = true;
         else if (i < integerEnd && digitBefore)
             ++scaling;
         else
@@ -721,9 +725,13 @@ QString renderText(const QString &section, const QString &value) {
         return out + inCase(value, mode);
     }
     // Placeholders take one character each, from the right unless "!" asks
-    // for the left; the characters left over go to the outermost one.
+    // for the left, so that a short text leaves the first ones blank. A text
+    // longer than the placeholders fills them from the left either way, the
+    // characters left over following the last one in its letter case.
     std::vector<QString> filled(tokens.size());
     const qsizetype n = value.size();
+    if (n > placeholders)
+        leftToRight = true;
     qsizetype next = leftToRight ? 0 : n, outer = -1;
     for (std::size_t step = 0; step < tokens.size(); ++step) {
         const std::size_t k = leftToRight ? step : tokens.size() - 1 - step;

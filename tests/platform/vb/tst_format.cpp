@@ -215,7 +215,10 @@ TEST(Format, TextPatterns) {
                        {"abc", "&&&&&", "abc"},
                        {"12345", "@@@-@@", "123-45"},
                        {"1234", "@@@-@@", " 12-34"},
-                       {"123456", "@@@-@@", "1234-56"},
+                       // A longer text fills from the left, the rest after the last.
+                       {"123456", "@@@-@@", "123-456"},
+                       {"testing", "\\x@\\x@", "xtxesting"},
+                       {"testing", "@\\x", "testingx"},
                        {"abcdef", "!@@@", "abcdef"},
                        {"", "@;\\e\\m\\p\\t\\y", "empty"},
                        {Variant(Null), "@;\"(none)\"", "(none)"},
@@ -224,7 +227,9 @@ TEST(Format, TextPatterns) {
                        {"ABCDEF", ">@@@<@@@", "ABCdef"},
                        {"abc", ">\"x\"@@@", "xABC"},
                        {"ABC", "<\"X\"@@@", "Xabc"},
-                       {"abcdefgh", "@@@>@@@", "abcdeFGH"},
+                       {"abcdefgh", "@@@>@@@", "abcDEFGH"},
+                       {"testing", "<&>&", "tESTING"},
+                       {"TESTING", ">&<&", "Testing"},
                        {"abcdefgh", "!@@@>@@@", "abcDEFGH"},
                        {"12345", "@@ m @@@", "12 m 345"},
                        {"1234", "@@ h @@@", " 1 h 234"},
@@ -237,6 +242,9 @@ TEST(Format, ThousandsWithBlanksBetweenGroups) {
                        {1234567, "# ### ###", "1 234 567"},
                        {1234567890, "# ### ###", "1234 567 890"},
                        {1234567, "#,##0", "1,234,567"},
+                       // A comma with text before the next digit code is text.
+                       {123456789, "###, ###, ###", "123, 456, 789"},
+                       {1234567, "#,# ###", "1234 567"},
                    });
     const QLocale french(QLocale::French, QLocale::France);
     ScopedLocale scope(french);
