@@ -1,5 +1,6 @@
 #include "platform/vb/conversions.h"
 
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/vb/datetext.h"
 #include "platform/vb/err.h"
@@ -143,7 +144,8 @@ int compareNumbers(const Variant &a, const Variant &b) {
         if (x && y)
             return compareDecimals(*x, *y);
     }
-    if ((ta == vbSingle && tb == vbDouble) || (ta == vbDouble && tb == vbSingle)) {
+    const auto wide = [](VbVarType t) { return t == vbDouble || t == vbDate; };
+    if ((ta == vbSingle && wide(tb)) || (wide(ta) && tb == vbSingle)) {
         const float x = float(a.numericValue()), y = float(b.numericValue());
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -253,6 +255,8 @@ QString CStr(const Variant &value) {
 }
 
 double CDbl(const Variant &value) {
+    if (value.isObject())
+        return CDbl(defaultValue(value));
     if (value.isNull())
         raiseError(94);
     if (value.isString()) {
@@ -278,6 +282,8 @@ float CSng(const Variant &value) {
 }
 
 Currency CCur(const Variant &value) {
+    if (value.isObject())
+        return CCur(defaultValue(value));
     if (value.varType() == vbCurrency)
         return value.currency();
     return Currency::fromDouble(CDbl(value));
@@ -298,6 +304,10 @@ std::int16_t CInt(const Variant &value) {
 }
 
 std::uint8_t CByte(const Variant &value) {
+    if (value.varType() == vbBoolean)
+        return value.boolean() ? 255 : 0;
+    if (value.isObject())
+        return CByte(defaultValue(value));
     const double v = std::nearbyint(CDbl(value));
     if (!(v >= 0.0 && v <= 255.0))
         raiseError(6);
@@ -305,14 +315,34 @@ std::uint8_t CByte(const Variant &value) {
 }
 
 bool CBool(const Variant &value) {
+    if (value.isObject())
+        return CBool(defaultValue(value));
     if (value.isString()) {
         const QString t = value.stringRef().trimmed();
-        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
+        for (const char *word : {"True", "#TRUE#"})
+            if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return true;
+        for (const char *word : {"False", "#FALSE#"})
+            if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return false;
     }
     return CDbl(value) != 0;
+}
+
+Variant defaultValue(const Variant &value) {
+    Variant v = value;
+    // A default member may answer with another object; follow a few steps.
+    for (int depth = 0; v.isObject() && depth < 8; ++depth) {
+        if (v.isNothing())
+            raiseError(91);
+        if (!v.object()->dispatchTable())
+            raiseError(13);
+        com::Arguments none;
+        v = com::invoke(v.object(), com::DispIdValue, com::InvokePropertyGet, none);
+    }
+    if (v.isObject())
+        raiseError(13);
+    return v;
 }
 
 Date CDate(const Variant &value) {
@@ -416,9 +446,18 @@ double Val(const QString &text) {
 }
 
 std::optional<int> compareVariants(const Variant &a, const Variant &b, bool textCompare) {
-    if (a.isNull() || b.isNull())
+    const bool aError = a.varType() == vbError, bError = b.varType() == vbError;
+    if (a.isNull() || b.isNull()) {
+        // Null leaves the answer open only among values.
+        if (a.isObject() || b.isObject() || aError || bError)
+            raiseError(13);
         return std::nullopt;
+    }
+    if (aError && bError)
+        return 0;
     if (a.isObject() || b.isObject()) {
+        if (a.isNothing() || b.isNothing())
+            raiseError(91);
         if (a.isObject() && b.isObject())
             return a.object() == b.object() ? 0 : (a.object() < b.object() ? -1 : 1);
         raiseError(13);

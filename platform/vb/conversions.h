@@ -17,19 +17,28 @@ namespace vb {
 QString CStr(const Variant &value);
 // Numbers from texts by the locale: group separators, a currency symbol,
 // a leading or trailing sign, parentheses for negative amounts, an exponent,
-// and &H/&O for hexadecimal and octal; Boolean gives -1/0, a date its days.
+// and &H/&O for hexadecimal and octal; Boolean gives -1/0, a date its days,
+// an object its default value (as for the conversions below).
 double CDbl(const Variant &value);
 float CSng(const Variant &value);
 Currency CCur(const Variant &value);     // four decimals, rounded half to even
 std::int32_t CLng(const Variant &value); // rounded half to even
 std::int16_t CInt(const Variant &value);
-std::uint8_t CByte(const Variant &value); // 0..255, rounded half to even
-// The truth words "True" and "False" (any case) or a number (non-zero true).
+// 0..255, rounded half to even; True is 255, its bits as a byte.
+std::uint8_t CByte(const Variant &value);
+// The truth words "True" and "False" and their written forms "#TRUE#" and
+// "#FALSE#" (any case), or a number (non-zero true).
 bool CBool(const Variant &value);
 // A date from a date (itself), a number (days) or a date text read by the
 // locale (see datetext.h); a text that is no date but a number gives the
 // date of that number.
 Date CDate(const Variant &value);
+
+// The value an object stands for where a value is wanted: its default member
+// (member id 0), followed while that gives another object. Nothing raises 91,
+// an object without members 13, one without a default member 438. Values
+// that are no objects come back as they are.
+Variant defaultValue(const Variant &value);
 
 // True for numbers, Boolean, Empty and texts that CDbl reads; false for
 // Null, dates, objects and other texts.
@@ -47,11 +56,13 @@ double Val(const QString &text);
 std::optional<double> parseNumberText(const QString &text);
 
 // Compares two values as the run-time's `=` and `<` do on Variants: nullopt
-// when either is Null; a number ranks below a text and never equals one;
-// texts compare by code unit (binary) or without regard to case (text).
-// Numbers compare in the precision of the narrower one: a Single with a
-// Double as two Singles, a Decimal with a whole number or another Decimal
-// on all its digits.
+// when either is Null, but Null against an object or an error value raises
+// 13; a number ranks below a text and never equals one; texts compare by
+// code unit (binary) or without regard to case (text); error values are all
+// equal; objects compare by identity, Nothing raising 91. Numbers compare in
+// the precision of the narrower one: a Single with a Double or a Date as two
+// Singles, a Decimal with a whole number or another Decimal on all its
+// digits.
 std::optional<int> compareVariants(const Variant &a, const Variant &b, bool textCompare = false);
 
 } // namespace vb

@@ -147,6 +147,9 @@ Variant Fix(const Variant &number) {
 Variant Round(const Variant &number, int decimals) {
     if (decimals < 0)
         raiseError(5);
+    // A Boolean is whole already, and stays one.
+    if (number.varType() == vbBoolean)
+        return number;
     return stepped(number, decimals, Step::HalfEven);
 }
 
@@ -183,9 +186,10 @@ Variant Abs(const Variant &argument) {
 }
 
 Variant Sgn(const Variant &argument) {
+    // A sign needs a number: unlike the others, Null has none to give.
+    if (argument.isNull())
+        raiseError(94);
     const Variant number = operand(argument);
-    if (number.isNull())
-        return number;
     double v = 0;
     if (number.varType() == vbDecimal)
         v = number.decimal().mantissa < 0 ? -1 : (number.decimal().mantissa > 0 ? 1 : 0);

@@ -32,17 +32,8 @@ com::ObjectPtr objectOf(const std::optional<vb::Variant> &value) {
 }
 
 // What an assignment without Set stores: an object gives its default value.
-vb::Variant letValue(vb::Variant value) {
-    // A default member may answer with another object; follow a few steps.
-    for (int depth = 0; value.isObject() && depth < 8; ++depth) {
-        if (value.isNothing())
-            vb::raiseError(91);
-        com::Arguments none;
-        value = com::invoke(value.object(), com::DispIdValue, com::InvokePropertyGet, none);
-    }
-    if (value.isObject())
-        vb::raiseError(13);
-    return value;
+vb::Variant letValue(const vb::Variant &value) {
+    return vb::defaultValue(value);
 }
 
 std::uint8_t toByte(const vb::Variant &value) {

@@ -1,3 +1,4 @@
+#include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
@@ -18,6 +19,38 @@ const QLocale german(QLocale::German, QLocale::Germany);
 
 Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days};
+}
+
+// An object whose default member gives a value.
+class Boxed : public com::Object {
+public:
+    explicit Boxed(Variant value) : m_value(std::move(value)) {}
+    const com::DispatchTable *dispatchTable() const override {
+        static const com::DispatchTable table{
+            {QStringLiteral("Value"), com::DispIdValue, com::InvokePropertyGet,
+             [](com::Object &self, com::InvokeKind, com::Arguments &) {
+                 return static_cast<Boxed &>(self).m_value;
+             }}};
+        return &table;
+    }
+
+private:
+    Variant m_value;
+};
+
+// An object callable by name that has no default member.
+class Unboxed : public com::Object {
+public:
+    const com::DispatchTable *dispatchTable() const override {
+        static const com::DispatchTable table{
+            {QStringLiteral("Name"), 1, com::InvokePropertyGet,
+             [](com::Object &, com::InvokeKind, com::Arguments &) { return Variant("x"); }}};
+        return &table;
+    }
+};
+
+Variant boxed(Variant value) {
+    return Variant(std::make_shared<Boxed>(std::move(value)));
 }
 
 } // namespace
@@ -194,8 +227,11 @@ TEST(Conversions, TruthWords) {
         Variant value;
         int expected; // 1 true, 0 false, otherwise the error
     } cases[] = {
-        {"True", 1}, {"true", 1}, {" FALSE ", 0}, {"0", 0}, {"-1", 1},           {"2.5", 1},
-        {0, 0},      {0.1, 1},    {"yes", 13},    {"", 13}, {Variant(Null), 94}, {Variant(), 0},
+        {"True", 1},         {"true", 1},    {" FALSE ", 0}, {"0", 0},
+        {"-1", 1},           {"2.5", 1},     {0, 0},         {0.1, 1},
+        {"yes", 13},         {"", 13},       {"#TRUE#", 1},  {"#false#", 0},
+        {" #FALSE# ", 0},    {"#TRUE", 13},  {"TRUE#", 13},  {"# TRUE #", 13},
+        {Variant(Null), 94}, {Variant(), 0},
     };
     ScopedLocale scope(english);
     for (const Case &c : cases) {
@@ -355,6 +391,8 @@ TEST(Conversions, ComparisonInThePrecisionOfTheNarrowerNumber) {
         int expected;
     } cases[] = {
         {"Single 1 = Double 1.00000001", 1.0f, 1.00000001, 0},
+        {"Single 1 = Date 1.00000001", 1.0f, Date{1.00000001}, 0},
+        {"Single 1 below Date 1.0001", 1.0f, Date{1.0001}, -1},
         {"Double 0.1 = Single 0.1", 0.1, 0.1f, 0},
         {"Single below Double", 1.0f, 1.0001, -1},
         {"Doubles keep their own precision", 0.1, double(0.1f), -1},
@@ -376,7 +414,8 @@ TEST(Conversions, CByteRoundsHalfToEvenWithinABtye) {
     struct Case {
         Variant value;
         int expected; // -1: overflow
-    } cases[] = {{2.5, 2}, {3.5, 4}, {255.4, 255}, {"7", 7}, {-0.4, 0}, {255.5, -1}, {-1, -1}};
+    } cases[] = {{2.5, 2},    {3.5, 4}, {255.4, 255}, {"7", 7},  {-0.4, 0},
+                 {255.5, -1}, {-1, -1}, {true, 255},  {false, 0}};
     for (const Case &c : cases) {
         if (c.expected < 0)
             EXPECT_EQ(errorOf([&] { CByte(c.value); }), 6);
@@ -432,4 +471,88 @@ TEST(Conversions, RegionalPicturesUseTheirOwnNotation) {
     EXPECT_EQ(g->timePicture, "HH:mm:ss");
     EXPECT_EQ(g->dateOrder, DateOrder::DayMonthYear);
     EXPECT_EQ(g->firstDayOfWeek, vbMonday);
+}
+
+TEST(Conversions, ComparisonOfErrorsNullAndObjects) {
+    const auto object = std::make_shared<com::Object>();
+    const Variant nothing(nullptr);
+    struct Case {
+        const char *what;
+        Variant a, b;
+        std::optional<int> order; // when it compares
+        int error;                // when it raises
+    } cases[] = {
+        {"two error values", ErrorValue{1}, ErrorValue{2}, 0, 0},
+        {"an error value and a number", ErrorValue{1}, 1, std::nullopt, 13},
+        {"Null and a number", Variant(Null), 1, std::nullopt, 0},
+        {"Null and an error value", Variant(Null), ErrorValue{1}, std::nullopt, 13},
+        {"Null and an object", Variant(Null), Variant(object), std::nullopt, 13},
+        {"Null and Nothing", Variant(Null), nothing, std::nullopt, 13},
+        {"two Nothing objects", nothing, nothing, std::nullopt, 91},
+        {"Nothing and an object", nothing, Variant(object), std::nullopt, 91},
+        {"an object and itself", Variant(object), Variant(object), 0, 0},
+        {"an object and a number", Variant(object), 1, std::nullopt, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool reversed : {false, true}) {
+            const Variant &first = reversed ? c.b : c.a;
+            const Variant &second = reversed ? c.a : c.b;
+            EXPECT_EQ(errorOf([&] { compareVariants(first, second); }), c.error);
+            if (!c.error) {
+                EXPECT_EQ(compareVariants(first, second),
+                          c.order ? std::optional<int>(reversed ? -*c.order : *c.order)
+                                  : std::nullopt);
+            }
+        }
+    }
+}
+
+TEST(Conversions, ObjectsConvertByTheirDefaultValue) {
+    ScopedLocale scope(english);
+    struct Case {
+        const char *what;
+        Variant object;
+        double number; // what CDbl, CSng, CCur give; CInt and CLng round it
+        bool truth;
+    } cases[] = {
+        {.what = "a text", .object = boxed("2.5"), .number = 2.5, .truth = true},
+        {.what = "a Boolean", .object = boxed(true), .number = -1, .truth = true},
+        {.what = "an object's object", .object = boxed(boxed(7)), .number = 7, .truth = true},
+        {.what = "zero", .object = boxed(0.0), .number = 0, .truth = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CDbl(c.object), c.number);
+        EXPECT_EQ(CSng(c.object), float(c.number));
+        EXPECT_EQ(CCur(c.object).toDouble(), c.number);
+        EXPECT_EQ(CLng(c.object), std::int32_t(std::nearbyint(c.number)));
+        EXPECT_EQ(CInt(c.object), std::int16_t(std::nearbyint(c.number)));
+        EXPECT_EQ(CBool(c.object), c.truth);
+    }
+    EXPECT_FALSE(CBool(boxed("#FALSE#")));
+    EXPECT_EQ(CByte(boxed(true)), 255);
+
+    struct Refusal {
+        const char *what;
+        Variant object;
+        int error;
+    } refusals[] = {
+        {.what = "Nothing", .object = Variant(nullptr), .error = 91},
+        {.what = "an object without members",
+         .object = Variant(std::make_shared<com::Object>()),
+         .error = 13},
+        {.what = "no default member", .object = Variant(std::make_shared<Unboxed>()), .error = 438},
+        {.what = "a Null inside", .object = boxed(Variant(Null)), .error = 94},
+        {.what = "no number inside", .object = boxed("pear"), .error = 13},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(errorOf([&] { CDbl(r.object); }), r.error);
+        EXPECT_EQ(errorOf([&] { CSng(r.object); }), r.error);
+        EXPECT_EQ(errorOf([&] { CCur(r.object); }), r.error);
+        EXPECT_EQ(errorOf([&] { CLng(r.object); }), r.error);
+        EXPECT_EQ(errorOf([&] { CInt(r.object); }), r.error);
+        EXPECT_EQ(errorOf([&] { CBool(r.object); }), r.error);
+    }
 }

@@ -36,12 +36,14 @@ TEST(Numeric, IntFixRoundAbsSgnKeepTheKindOfTheirArgument) {
          Decimal{255, 2}, std::int16_t(-1)},
         {"Decimal 2.5", Decimal{25, 1}, Decimal{2, 0}, Decimal{2, 0}, Decimal{2, 0}, Decimal{25, 1},
          std::int16_t(1)},
-        {"Boolean True", true, std::int16_t(-1), std::int16_t(-1), std::int16_t(-1),
-         std::int16_t(1), std::int16_t(-1)},
+        {"Boolean True", true, std::int16_t(-1), std::int16_t(-1), true, std::int16_t(1),
+         std::int16_t(-1)},
+        {"Boolean False", false, std::int16_t(0), std::int16_t(0), false, std::int16_t(0),
+         std::int16_t(0)},
         {"Empty", Variant(), std::int16_t(0), std::int16_t(0), std::int16_t(0), std::int16_t(0),
          std::int16_t(0)},
         {"Text", "-1.5", -2.0, -1.0, -2.0, 1.5, std::int16_t(-1)},
-        {"Null", null, null, null, null, null, null},
+        {"Null", null, null, null, null, null, Variant()}, // Sgn raises 94
         {"Date noon", Date{2.5}, Date{2}, Date{2}, Date{2}, Date{2.5}, std::int16_t(1)},
     };
     for (const Case &c : cases) {
@@ -50,7 +52,10 @@ TEST(Numeric, IntFixRoundAbsSgnKeepTheKindOfTheirArgument) {
         EXPECT_EQ(Fix(c.value), c.fixResult);
         EXPECT_EQ(Round(c.value), c.roundResult);
         EXPECT_EQ(Abs(c.value), c.absResult);
-        EXPECT_EQ(Sgn(c.value), c.sgnResult);
+        if (c.value.isNull())
+            EXPECT_EQ(errorOf([&] { Sgn(c.value); }), 94) << "a sign needs a number";
+        else
+            EXPECT_EQ(Sgn(c.value), c.sgnResult);
     }
 }
 
