@@ -245,6 +245,10 @@ private:
             return std::int32_t(value);
         case u'!':
             take();
+            // A Single beyond its range would be infinity, which no literal
+            // reads back.
+            if (std::isinf(float(value)))
+                vb::raiseError(6);
             return float(value);
         case u'#':
             take();
