@@ -25,6 +25,22 @@ Command::Command()
     });
 }
 
+void Command::setCommandType(int type) {
+    switch (type) {
+    case adCmdUnspecified:
+    case adCmdText:
+    case adCmdTable:
+    case adCmdStoredProc:
+    case adCmdUnknown:
+    case adCmdFile:
+    case adCmdTableDirect:
+        m_type = type;
+        return;
+    default:
+        raiseAdoError(adErrInvalidArgument);
+    }
+}
+
 ParameterPtr Command::CreateParameter(const QString &name, int type, int direction,
                                       std::int32_t size, const vb::Variant &value) {
     auto p = std::make_shared<Parameter>();

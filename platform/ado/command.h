@@ -18,7 +18,8 @@ public:
     const QString &CommandText() const { return m_text; }
     void setCommandText(const QString &text) { m_text = text; }
     int CommandType() const { return m_type; }
-    void setCommandType(int type) { m_type = type; }
+    // One of the adCmd... kinds; any other value raises 3001.
+    void setCommandType(int type);
     int CommandTimeout() const { return m_timeout; }
     void setCommandTimeout(int seconds) { m_timeout = seconds; }
     bool Prepared() const { return m_prepared; }

@@ -78,6 +78,10 @@ QString Connection::Provider() const {
 void Connection::setProvider(const QString &name) {
     if (m_session)
         raiseAdoError(adErrObjectOpen);
+    // A name no provider answers to is refused now, not at Open, and the
+    // provider chosen before stays.
+    if (!findProvider(name))
+        raiseAdoError(adErrProviderNotFound);
     m_connectionString.set(ProviderKey, name);
 }
 

@@ -60,6 +60,7 @@ public:
     int CursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(int location) { m_cursorLocation = location; }
     QString Provider() const;
+    // A name that no registered provider answers to raises 3706.
     void setProvider(const QString &name);
     QString DefaultDatabase() const;
     void setDefaultDatabase(const QString &name);

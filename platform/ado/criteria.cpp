@@ -22,6 +22,7 @@ struct Criteria::Node {
     int position = -1;
     QString op; // = <> < > <= >= LIKE NOTLIKE ISNULL ISNOTNULL
     vb::Variant literal;
+    bool textInNumberSigns = false; // #text# that reads as no date
     QRegularExpression pattern;
 };
 
@@ -132,7 +133,8 @@ private:
             if (n->op.isEmpty())
                 invalid(m_text, QStringLiteral("no comparison operator after %1").arg(n->field));
         }
-        n->literal = parseLiteral();
+        n->literal = n->op.endsWith(QLatin1String("LIKE")) ? parsePattern() : parseLiteral();
+        n->textInNumberSigns = m_textInNumberSigns;
         if (n->literal.isNull()) {
             if (n->op == QLatin1String("="))
                 n->op = QStringLiteral("ISNULL");
@@ -198,7 +200,25 @@ private:
             invalid(m_text, QStringLiteral("missing field name"));
         return m_text.mid(start, m_at - start);
     }
+    // The pattern of LIKE: a literal, or a word written without quotes (up to
+    // a blank or a closing parenthesis), which is taken as a text.
+    vb::Variant parsePattern() {
+        skipBlanks();
+        if (m_at < m_text.size() &&
+            (m_text[m_at] == '\'' || m_text[m_at] == '"' || m_text[m_at] == '#'))
+            return parseLiteral();
+        m_textInNumberSigns = false;
+        if (keyword("NULL"))
+            return vb::Variant(vb::Null);
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && !m_text[m_at].isSpace() && m_text[m_at] != ')')
+            ++m_at;
+        if (m_at == start)
+            invalid(m_text, QStringLiteral("missing value"));
+        return vb::Variant(m_text.mid(start, m_at - start));
+    }
     vb::Variant parseLiteral() {
+        m_textInNumberSigns = false;
         skipBlanks();
         if (m_at >= m_text.size())
             invalid(m_text, QStringLiteral("missing value"));
@@ -226,7 +246,8 @@ private:
             const qsizetype end = m_text.indexOf(QLatin1Char('#'), m_at + 1);
             if (end < 0)
                 invalid(m_text, QStringLiteral("missing #"));
-            const QString body = m_text.mid(m_at + 1, end - m_at - 1).trimmed();
+            const QString raw = m_text.mid(m_at + 1, end - m_at - 1);
+            const QString body = raw.trimmed();
             m_at = end + 1;
             vb::Date d;
             if (sqlite::dateOfIsoText(body, d))
@@ -240,7 +261,9 @@ private:
                     return vb::Variant(vb::Date{days});
                 }
             }
-            invalid(m_text, QStringLiteral("not a date: %1").arg(body));
+            // Number signs also enclose a text that holds quotes: #O'Hara#.
+            m_textInNumberSigns = true;
+            return vb::Variant(raw);
         }
         if (keyword("NULL"))
             return vb::Variant(vb::Null);
@@ -272,6 +295,7 @@ private:
     const QString &m_text;
     qsizetype m_at = 0;
     int m_nesting = 0;
+    bool m_textInNumberSigns = false; // of the last literal read
 };
 
 // The literal in the kind of the field's value, so that "5" finds 5 and a
@@ -357,15 +381,20 @@ void collectNames(const Criteria::Node &n, QStringList &names) {
         collectNames(*t, names);
 }
 
-void resolveNode(Criteria::Node &n, const std::function<int(const QString &)> &positionOf) {
+void resolveNode(Criteria::Node &n, const QString &text,
+                 const std::function<int(const QString &)> &positionOf,
+                 const std::function<bool(int)> &holdsDates) {
     if (n.kind != Criteria::Node::Compare) {
         for (const auto &t : n.terms)
-            resolveNode(*t, positionOf);
+            resolveNode(*t, text, positionOf, holdsDates);
         return;
     }
     n.position = positionOf(n.field);
     if (n.position < 0)
         raiseAdoError(adErrItemNotFound);
+    // Number signs there meant a date, and what they enclose is none.
+    if (n.textInNumberSigns && holdsDates && holdsDates(n.position))
+        invalid(text, QStringLiteral("not a date: %1").arg(n.literal.stringRef()));
 }
 
 } // namespace
@@ -375,6 +404,7 @@ Criteria Criteria::parse(const QString &text) {
         invalid(text, QStringLiteral("empty criterion"));
     Criteria c;
     c.m_root = Parser(text).parse();
+    c.m_text = text;
     return c;
 }
 
@@ -384,8 +414,9 @@ QStringList Criteria::fieldNames() const {
     return names;
 }
 
-void Criteria::resolve(const std::function<int(const QString &)> &positionOf) {
-    resolveNode(*m_root, positionOf);
+void Criteria::resolve(const std::function<int(const QString &)> &positionOf,
+                       const std::function<bool(int)> &holdsDates) {
+    resolveNode(*m_root, m_text, positionOf, holdsDates);
 }
 
 bool Criteria::matches(const std::vector<vb::Variant> &row) const {

@@ -50,6 +50,8 @@ QString adoErrorText(std::int32_t number) {
     case adErrItemNotFound:
         return QStringLiteral("Item cannot be found in the collection corresponding to the "
                               "requested name or ordinal.");
+    case adErrObjectNotSet:
+        return QStringLiteral("Object is no longer valid.");
     case adErrObjectClosed:
         return QStringLiteral("Operation is not allowed when the object is closed.");
     case adErrObjectInCollection:

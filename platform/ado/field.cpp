@@ -24,6 +24,8 @@ Field::Field(std::weak_ptr<Recordset> owner, int index, ColumnInfo info)
 }
 
 std::shared_ptr<Recordset> Field::owner() const {
+    if (m_detached)
+        raiseAdoError(adErrObjectNotSet);
     auto r = m_owner.lock();
     if (!r)
         raiseAdoError(adErrObjectClosed);

@@ -18,7 +18,7 @@ public:
 
     QString Name() const { return m_info.name; }
     // The current record's value (the pending one while editing). Raises 3021
-    // without a current record.
+    // without a current record, 3420 once its recordset was closed.
     vb::Variant Value() const;
     // Changes the current record's value, starting an edit.
     void setValue(const vb::Variant &value);
@@ -48,11 +48,14 @@ public:
 
     const ColumnInfo &info() const { return m_info; }
     int index() const { return m_index; }
+    // The recordset closed: the field reads and writes no value any more.
+    void detach() { m_detached = true; }
 
 private:
     std::shared_ptr<Recordset> owner() const;
 
     std::weak_ptr<Recordset> m_owner;
+    bool m_detached = false;
     int m_index;
     ColumnInfo m_info;
     PropertiesPtr m_properties;

@@ -67,6 +67,12 @@ void Fields::reset(const std::vector<ColumnInfo> &columns) {
         m_items.push_back(std::make_shared<Field>(m_owner, int(i), columns[i]));
 }
 
+void Fields::detach() {
+    for (const FieldPtr &f : m_items)
+        f->detach();
+    m_items.clear();
+}
+
 std::vector<ColumnInfo> Fields::columns() const {
     std::vector<ColumnInfo> result;
     for (const FieldPtr &f : m_items)

@@ -26,6 +26,8 @@ public:
 
     int indexOf(const QString &name) const; // -1 when absent
     void reset(const std::vector<ColumnInfo> &columns);
+    // Empties the collection for good: fields kept elsewhere raise 3420.
+    void detach();
     std::vector<ColumnInfo> columns() const;
 
     auto begin() const { return m_items.begin(); }

@@ -223,6 +223,8 @@ void Recordset::setCursorType(int type) {
 }
 
 void Recordset::setLockType(int type) {
+    if (type < adLockReadOnly || type > adLockBatchOptimistic)
+        raiseAdoError(adErrInvalidArgument);
     requireClosed();
     m_lockType = type;
 }
@@ -266,6 +268,14 @@ bool Recordset::EOF_() const {
     if (m_editMode == adEditAdd)
         return false;
     return m_at == At::End || (viewSize() == 0 && m_store->complete());
+}
+
+int Recordset::EditMode() const {
+    requireOpen();
+    // With no current record there is no record to be editing either.
+    if (m_editMode == adEditNone && m_at != At::Row)
+        raiseAdoError(adErrNoCurrentRecord);
+    return m_editMode;
 }
 
 int Recordset::Status() const {
@@ -522,6 +532,23 @@ int Recordset::positionOfField(const QString &name) const {
     return m_fields->indexOf(name);
 }
 
+Criteria Recordset::criteriaOf(const QString &text) const {
+    Criteria c = Criteria::parse(text);
+    c.resolve([this](const QString &name) { return positionOfField(name); },
+              [this](int position) {
+                  switch (m_store->columns()[std::size_t(position)].type) {
+                  case adDate:
+                  case adDBDate:
+                  case adDBTime:
+                  case adDBTimeStamp:
+                      return true;
+                  default:
+                      return false;
+                  }
+              });
+    return c;
+}
+
 // ---- opening and closing --------------------------------------------------------
 
 void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
@@ -682,7 +709,12 @@ void Recordset::Close() {
     m_store.reset();
     m_open = false;
     reset();
-    m_fields->reset(m_memory ? m_fields->columns() : std::vector<ColumnInfo>{});
+    // The fields of a source go with it; those appended in memory stay for
+    // the next Open.
+    if (m_memory)
+        m_fields->reset(m_fields->columns());
+    else
+        m_fields->detach();
 }
 
 RecordsetPtr Recordset::Clone(int lockType) {
@@ -1047,7 +1079,11 @@ vb::Variant Recordset::Bookmark() const {
 }
 
 std::uint32_t Recordset::slotOfBookmark(const vb::Variant &bookmark) const {
-    if (!bookmark.isNumeric() || bookmark.varType() == vb::vbBoolean)
+    // A value of no kind a bookmark has is a wrong argument; a number that
+    // names no row is a bookmark the provider does not know.
+    if (!bookmark.isNumeric())
+        raiseAdoError(adErrInvalidArgument);
+    if (bookmark.varType() == vb::vbBoolean)
         raiseProviderError(BadBookmark, QStringLiteral("Bookmark is invalid."));
     const double value = bookmark.numericValue();
     if (value < 1 || value != std::floor(value) || value > double(m_store->size()))
@@ -1224,6 +1260,10 @@ void Recordset::buildView() {
 }
 
 void Recordset::setFilter(const vb::Variant &filter) {
+    // Empty clears the filter of an open recordset; a closed one has none to
+    // clear.
+    if (!m_open && filter.isEmpty())
+        raiseAdoError(adErrInvalidArgument);
     requireOpen();
     if (m_store->mode() == RowStore::Mode::ForwardOnly)
         raiseAdoError(adErrFeatureNotAvailable,
@@ -1236,9 +1276,7 @@ void Recordset::setFilter(const vb::Variant &filter) {
         if (filter.stringRef().trimmed().isEmpty()) {
             value = vb::Variant(std::int32_t(adFilterNone));
         } else {
-            Criteria c = Criteria::parse(filter.stringRef());
-            c.resolve([this](const QString &name) { return positionOfField(name); });
-            criteria = std::move(c);
+            criteria = criteriaOf(filter.stringRef());
         }
     } else if (filter.isNumeric()) {
         const int group = int(filter.numericValue());
@@ -1292,8 +1330,7 @@ void Recordset::setSort(const QString &sort) {
 void Recordset::Find(const QString &criteria, std::int32_t skipRecords, int searchDirection,
                      const vb::Variant &start) {
     requireOpen();
-    Criteria c = Criteria::parse(criteria);
-    c.resolve([this](const QString &name) { return positionOfField(name); });
+    const Criteria c = criteriaOf(criteria);
     const bool forward = searchDirection != adSearchBackward;
     std::int64_t from = 0;
     const bool constant = start.isMissing() || start.isEmpty() ||
@@ -1401,8 +1438,12 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
             setFieldValue(f->index(), items[i]);
         }
     }
-    if (m_editMode == adEditNone)
+    if (m_editMode == adEditNone) {
+        // Nothing pending: there must be a record that could have been.
+        if (m_at != At::Row)
+            raiseAdoError(adErrNoCurrentRecord);
         return;
+    }
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnUpdate;
     std::int32_t records = 1;
@@ -1477,8 +1518,11 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
 
 void Recordset::CancelUpdate() {
     requireOpen();
-    if (m_editMode == adEditNone)
+    if (m_editMode == adEditNone) {
+        if (m_at != At::Row)
+            raiseAdoError(adErrNoCurrentRecord);
         return;
+    }
     RecordsetPtr me = self();
     EventReasonEnum reason = m_editMode == adEditAdd ? adRsnUndoAddNew : adRsnUndoUpdate;
     std::int32_t records = 1;

@@ -94,7 +94,8 @@ public:
     std::int32_t AbsolutePosition() const;
     void setAbsolutePosition(std::int32_t position);
     std::int32_t RecordCount() const;
-    int EditMode() const { return m_editMode; }
+    // Raises 3704 on a closed recordset and 3021 without a current record.
+    int EditMode() const;
     int Status() const;
     vb::Variant Filter() const { return m_filter; }
     void setFilter(const vb::Variant &filter);
@@ -131,6 +132,8 @@ public:
     vb::Variant underlyingValue(int index) const;
     // An id of the current record for per-record state of fields (-1 none).
     std::int64_t recordId() const;
+    // The edit mode as it stands, also where EditMode raises.
+    int editModeUnchecked() const { return m_editMode; }
     void openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection, const QString &source,
                       int cursorType, int lockType, int cursorLocation, int options = -1);
     const RowStore *store() const { return m_store.get(); }
@@ -181,6 +184,8 @@ private:
     void finishFetching(const ErrorPtr &error, EventStatusEnum status);
     void completeFetch();
     int positionOfField(const QString &name) const;
+    // A Filter or Find criterion, parsed and bound to the fields.
+    Criteria criteriaOf(const QString &text) const;
     void beginEdit();
     void leaveEdit();
     void dropProvisionalRow();

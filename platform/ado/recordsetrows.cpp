@@ -274,7 +274,7 @@ std::size_t readRecords(Recordset &recordset, std::size_t max, RowBuffer &rows,
     StoredRowReader *reader =
         stored && store ? dynamic_cast<StoredRowReader *>(&store->rowset()) : nullptr;
     if (!reader || store->mode() != RowStore::Mode::Keyset || !store->keyed() ||
-        recordset.EditMode() != adEditNone) {
+        recordset.editModeUnchecked() != adEditNone) {
         std::vector<Row> read;
         rows.clear(width);
         try {
@@ -325,7 +325,7 @@ std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> 
         recordset.MoveFirst();
     const RowStore *store = recordset.store();
     if (store && store->mode() == RowStore::Mode::Keyset && store->keyed() &&
-        recordset.EditMode() == adEditNone) {
+        recordset.editModeUnchecked() == adEditNone) {
         try {
             // Rows found gone leave room for more records.
             while (rows.size() < max && !recordset.EOF_())

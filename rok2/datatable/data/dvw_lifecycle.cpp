@@ -268,7 +268,8 @@ void dvw::paintEvent(QPaintEvent *event) {
     }
     if (UserMode()) {
         vb::resumeNext([&] {
-            if (CurrentView() == GridView && height() != m_linesHeight && RecordEditMode() == 0) {
+            if (CurrentView() == GridView && height() != m_linesHeight && mrec &&
+                mrec->editModeUnchecked() == ado::adEditNone) {
                 m_linesHeight = height();
                 ComputeVisibleLines();
             }

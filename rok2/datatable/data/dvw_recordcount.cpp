@@ -91,7 +91,7 @@ std::int32_t dvw::CountRecords(const RecordsetPtr &rs) {
 vb::Variant dvw::RecordPosition(const RecordsetPtr &rs) {
     if (!rs)
         vb::raiseError(91);
-    if (IsServerCursor() && rs->EditMode() == ado::adEditAdd)
+    if (IsServerCursor() && rs->editModeUnchecked() == ado::adEditAdd)
         return std::int32_t(rs->RecordCount() + 1);
     return std::int32_t(rs->AbsolutePosition());
 }
@@ -117,7 +117,7 @@ bool dvw::IsServerCursor() const {
 vb::Variant dvw::CurrentBookmark(const RecordsetPtr &rs) const {
     if (!rs)
         vb::raiseError(91);
-    if (mrec && mrec->EditMode() == ado::adEditAdd && IsServerCursor()) {
+    if (mrec && mrec->editModeUnchecked() == ado::adEditAdd && IsServerCursor()) {
         // A pending new record on a server cursor has no bookmark yet: a mark
         // stands for it unless the provider gives one.
         vb::Variant answer =
@@ -138,7 +138,7 @@ void dvw::GotoBookmark(const RecordsetPtr &rs, const vb::Variant &bookmark) {
     }
     if (!IsRowMark(bookmark) || rs != mrec)
         vb::raiseError(5);
-    if (mrec->EditMode() != ado::adEditAdd)
+    if (mrec->editModeUnchecked() != ado::adEditAdd)
         mrec->AddNew();
 }
 

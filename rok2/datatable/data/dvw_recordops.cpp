@@ -45,7 +45,7 @@ bool dvw::SaveRecord() {
         for (const ColumnPtr &c : mColumns->NewEnum()) {
             RecordsetPtr child;
             vb::resumeNext([&] { child = c->ChapterRecordset(0, 1); });
-            if (child && child->EditMode() != ado::adEditNone &&
+            if (child && child->editModeUnchecked() != ado::adEditNone &&
                 !vb::resumeNext([&] { child->Update(); }))
                 break;
         }
@@ -196,7 +196,7 @@ void dvw::CancelEdit() {
     // The editor goes without writing its text: the edit is being dropped.
     vb::resumeNext([&] { ExitCellEditor(true); });
     vb::resumeNext([&] {
-        if (mrec && mrec->EditMode() != ado::adEditNone)
+        if (mrec && mrec->editModeUnchecked() != ado::adEditNone)
             mrec->CancelUpdate();
     });
     vb::Err().Clear();

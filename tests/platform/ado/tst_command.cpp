@@ -155,3 +155,29 @@ TEST(AdoMemoryRecordset, ChapterFieldsHoldChildRecordsets) {
     orders->Update();
     EXPECT_EQ(child->Fields()->Item("Amount")->Value(), Variant(vb::Currency{30000}));
 }
+
+TEST(AdoCommand, CommandTypeTakesOnlyTheCommandKinds) {
+    struct Case {
+        int type;
+        int error;
+    } cases[] = {
+        {adCmdText, 0},
+        {adCmdTable, 0},
+        {adCmdStoredProc, 0},
+        {adCmdUnknown, 0},
+        {adCmdFile, 0},
+        {adCmdTableDirect, 0},
+        {adCmdUnspecified, 0},
+        {0, adErrInvalidArgument},
+        {3, adErrInvalidArgument},
+        {16, adErrInvalidArgument},
+        {adCmdText | adCmdTable, adErrInvalidArgument},
+    };
+    for (const Case &k : cases) {
+        auto command = std::make_shared<Command>();
+        command->setCommandType(adCmdStoredProc);
+        EXPECT_EQ(errorOf([&] { command->setCommandType(k.type); }), k.error) << k.type;
+        EXPECT_EQ(command->CommandType(), k.error ? adCmdStoredProc : k.type)
+            << "a refused kind leaves the one before";
+    }
+}

@@ -262,3 +262,28 @@ TEST(AdoConnection, ConnectionStringsRoundTrip) {
     set.set(QStringLiteral("persist"), QStringLiteral("1"));
     EXPECT_EQ(set.toString(), QStringLiteral("Provider=SQLite;Persist=1"));
 }
+
+TEST(AdoConnection, ProviderTakesOnlyTheNameOfAProvider) {
+    ShopDb db;
+    struct Case {
+        const char *name;
+        int error;
+    } cases[] = {
+        {"SQLite", 0},
+        {"sqlite.1", 0},
+        {"MSDASQL", 0},
+        {"NoSuchProvider", adErrProviderNotFound},
+        {"SQLite;Data Source=x", adErrProviderNotFound},
+    };
+    for (const Case &k : cases) {
+        auto c = std::make_shared<Connection>();
+        c->setConnectionString(connectionString(db.path));
+        EXPECT_EQ(errorOf([&] { c->setProvider(QString::fromLatin1(k.name)); }), k.error) << k.name;
+        EXPECT_EQ(c->Provider(), k.error ? QStringLiteral("SQLite") : QString::fromLatin1(k.name))
+            << "a refused name leaves the provider before";
+        if (!k.error)
+            continue;
+        c->Open();
+        EXPECT_EQ(c->State(), adStateOpen) << k.name;
+    }
+}

@@ -476,3 +476,153 @@ TEST(AdoRecordset, DeepAndLongCriteria) {
         EXPECT_EQ(current(rs), QString::fromLatin1(k.names)) << k.what;
     }
 }
+
+TEST(AdoRecordset, ClosedAndEmptyRecordsetsRefuseWhatNeedsAnOpenOneOrARecord) {
+    ShopDb db;
+    auto c = open(db.path);
+    enum State { Closed, Empty, OnARow };
+    struct Case {
+        const char *what;
+        State state;
+        std::function<void(Recordset &)> call;
+        int error;
+    } cases[] = {
+        {.what = "EditMode of a closed one",
+         .state = Closed,
+         .call = [](Recordset &r) { r.EditMode(); },
+         .error = adErrObjectClosed},
+        {.what = "Filter = Empty on a closed one",
+         .state = Closed,
+         .call = [](Recordset &r) { r.setFilter(Variant()); },
+         .error = adErrInvalidArgument},
+        {.what = "Filter = a criterion on a closed one",
+         .state = Closed,
+         .call = [](Recordset &r) { r.setFilter(Variant("id = 1")); },
+         .error = adErrObjectClosed},
+        {.what = "LockType = adLockUnspecified",
+         .state = Closed,
+         .call = [](Recordset &r) { r.setLockType(adLockUnspecified); },
+         .error = adErrInvalidArgument},
+        {.what = "LockType = 5",
+         .state = Closed,
+         .call = [](Recordset &r) { r.setLockType(5); },
+         .error = adErrInvalidArgument},
+        {.what = "LockType = adLockBatchOptimistic",
+         .state = Closed,
+         .call = [](Recordset &r) { r.setLockType(adLockBatchOptimistic); },
+         .error = 0},
+        {.what = "EditMode of an empty one",
+         .state = Empty,
+         .call = [](Recordset &r) { r.EditMode(); },
+         .error = adErrNoCurrentRecord},
+        {.what = "Bookmark = Empty on an empty one",
+         .state = Empty,
+         .call = [](Recordset &r) { r.setBookmark(Variant()); },
+         .error = adErrInvalidArgument},
+        {.what = "Update with nothing pending on an empty one",
+         .state = Empty,
+         .call = [](Recordset &r) { r.Update(); },
+         .error = adErrNoCurrentRecord},
+        {.what = "a second CancelUpdate of a new record",
+         .state = Empty,
+         .call =
+             [](Recordset &r) {
+                 r.AddNew();
+                 r.CancelUpdate();
+                 r.CancelUpdate();
+             },
+         .error = adErrNoCurrentRecord},
+        {.what = "Filter = Empty on an empty one",
+         .state = Empty,
+         .call = [](Recordset &r) { r.setFilter(Variant()); },
+         .error = 0},
+        {.what = "EditMode on a record",
+         .state = OnARow,
+         .call = [](Recordset &r) { EXPECT_EQ(r.EditMode(), adEditNone); },
+         .error = 0},
+        {.what = "Update and CancelUpdate with nothing pending on a record",
+         .state = OnARow,
+         .call =
+             [](Recordset &r) {
+                 r.Update();
+                 r.CancelUpdate();
+                 r.CancelUpdate();
+             },
+         .error = 0},
+        {.what = "Bookmark = a text",
+         .state = OnARow,
+         .call = [](Recordset &r) { r.setBookmark(Variant("1")); },
+         .error = adErrInvalidArgument},
+        {.what = "LockType of an open one",
+         .state = OnARow,
+         .call = [](Recordset &r) { r.setLockType(adLockReadOnly); },
+         .error = adErrObjectOpen},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        RecordsetPtr rs = Recordset::create();
+        if (k.state != Closed)
+            rs->Open(k.state == Empty ? "SELECT * FROM people WHERE id < 0" : "people", c,
+                     adOpenKeyset, adLockOptimistic);
+        EXPECT_EQ(errorOf([&] { k.call(*rs); }), k.error);
+    }
+}
+
+TEST(AdoRecordset, ClosingTakesTheFieldsOfTheSourceAway) {
+    ShopDb db;
+    auto c = open(db.path);
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    const FieldPtr kept = rs->Fields()->Item("name");
+    EXPECT_EQ(kept->Value(), Variant("Ann"));
+    rs->Close();
+    EXPECT_EQ(rs->Fields()->Count(), 0);
+    EXPECT_EQ(errorOf([&] { kept->Value(); }), adErrObjectNotSet);
+    EXPECT_EQ(errorOf([&] { kept->setValue("Zed"); }), adErrObjectNotSet);
+    EXPECT_EQ(errorOf([&] { kept->GetChunk(1); }), adErrObjectNotSet);
+    rs->Open("people", c, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(rs->Fields()->Item("name")->Value(), Variant("Ann"));
+    EXPECT_EQ(errorOf([&] { kept->Value(); }), adErrObjectNotSet)
+        << "opening again makes new fields";
+    EXPECT_EQ(scalar(db.path, "SELECT name FROM people WHERE id = 1"), QStringLiteral("Ann"));
+
+    // Fields appended in memory stay for the next Open.
+    RecordsetPtr memory = Recordset::create();
+    memory->Fields()->Append("n", adInteger);
+    memory->Open();
+    memory->Close();
+    EXPECT_EQ(memory->Fields()->Count(), 1);
+}
+
+TEST(AdoRecordset, NumberSignsAndLikeTakeTextsWithQuotesInFindAndFilter) {
+    ShopDb db;
+    exec(db.path, "INSERT INTO people (id, name, city) VALUES (6, '1''1', 'O''Hara')");
+    auto c = open(db.path);
+    RecordsetPtr rs = openRs(c, "people", adOpenKeyset, adLockOptimistic);
+    struct Case {
+        const char *criteria;
+        const char *names; // what the filter leaves; the search finds the first
+    } cases[] = {
+        {"name = #1'1#", "1'1"},    {"name LIKE 1'1", "1'1"},
+        {"city = #O'Hara#", "1'1"}, {"city LIKE O'H*", "1'1"},
+        {"name LIKE #C*#", "Cid"},  {"name LIKE C* OR name LIKE E*", "Cid,Eve"},
+        {"(name LIKE D*)", "Dee"},  {"born = #12/24/1975#", "Bob"},
+        {"city = #Nowhere#", ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.criteria);
+        rs->setFilter(Variant(k.criteria));
+        EXPECT_EQ(column(rs, "name").join(','), QString::fromLatin1(k.names));
+        rs->setFilter(Variant());
+        rs->Find(QString::fromLatin1(k.criteria), 0, adSearchForward,
+                 std::int32_t(adBookmarkFirst));
+        const QString first = QString::fromLatin1(k.names).section(u',', 0, 0);
+        EXPECT_EQ(current(rs), first.isEmpty() ? QStringLiteral("EOF") : first);
+    }
+    for (const char *criteria : {"born = #not a date#", "name LIKE NULL", "name LIKE "}) {
+        rs->MoveFirst();
+        EXPECT_EQ(errorOf([&] { rs->Find(QString::fromLatin1(criteria)); }), adErrInvalidArgument)
+            << criteria;
+        EXPECT_EQ(errorOf([&] { rs->setFilter(Variant(criteria)); }), adErrInvalidArgument)
+            << criteria;
+    }
+}
