@@ -271,21 +271,52 @@ private:
             return vb::Variant(true);
         if (keyword("FALSE"))
             return vb::Variant(false);
-        static const QRegularExpression number(
-            QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-        // Matched on the rest only: a match on the whole text would look it
-        // over again for every literal of a long criterion.
-        const auto m =
-            number.match(QStringView(m_text).mid(m_at), 0, QRegularExpression::NormalMatch,
-                         QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch())
+        // A number, scanned by hand: a pattern matched on the rest of the
+        // text would look the whole rest over for every literal.
+        const qsizetype start = m_at;
+        const qsizetype end = numberEnd(start);
+        if (end == start)
             invalid(m_text, QStringLiteral("not a value at %1").arg(m_at + 1));
-        m_at += m.capturedEnd();
+        m_at = end;
+        const QStringView number = QStringView(m_text).mid(start, end - start);
         bool ok = false;
-        const qlonglong whole = m.captured().toLongLong(&ok);
+        const qlonglong whole = number.toLongLong(&ok);
         if (ok && whole >= INT32_MIN && whole <= INT32_MAX)
             return vb::Variant(std::int32_t(whole));
-        return vb::Variant(m.captured().toDouble());
+        return vb::Variant(number.toDouble());
+    }
+    // The end of [-+]?(digits[.digits]|.digits)([eE][-+]?digits)? from at;
+    // at itself where no number begins.
+    qsizetype numberEnd(qsizetype at) const {
+        const auto digitAt = [this](qsizetype i) {
+            return i < m_text.size() && m_text[i] >= u'0' && m_text[i] <= u'9';
+        };
+        const auto digitsFrom = [&](qsizetype i) {
+            while (digitAt(i))
+                ++i;
+            return i;
+        };
+        qsizetype i = at;
+        if (i < m_text.size() && (m_text[i] == u'-' || m_text[i] == u'+'))
+            ++i;
+        const qsizetype integerEnd = digitsFrom(i);
+        if (integerEnd > i) {
+            i = integerEnd;
+            if (i < m_text.size() && m_text[i] == u'.')
+                i = digitsFrom(i + 1);
+        } else if (i < m_text.size() && m_text[i] == u'.' && digitAt(i + 1)) {
+            i = digitsFrom(i + 1);
+        } else {
+            return at;
+        }
+        if (i < m_text.size() && (m_text[i] == u'e' || m_text[i] == u'E')) {
+            qsizetype e = i + 1;
+            if (e < m_text.size() && (m_text[e] == u'-' || m_text[e] == u'+'))
+                ++e;
+            if (digitAt(e))
+                i = digitsFrom(e);
+        }
+        return i;
     }
 
     // Deep enough for any criterion a person writes; deeper ones would only
