@@ -11,6 +11,7 @@
 #include "platform/vb/datetext.h"
 #include "platform/vb/err.h"
 #include "platform/vb/format.h"
+#include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/formattedinput.h"
 #include "rok2/foundation/optionslist.h"
@@ -153,6 +154,15 @@ void optionsList(const QByteArray &input) {
 }
 
 void recordSource(const QByteArray &input) {
+    // Any field name (here the first line) builds a criterion that reads
+    // back the same field.
+    const QString name = headAndRest(input).first;
+    const QString condition = basSqlSupport::BracketName(name).stringRef() + QStringLiteral(" = 1");
+    QStringList names;
+    check(refusedOrDone([&] { names = ado::Criteria::parse(condition).fieldNames(); }) &&
+              names.size() == 1 &&
+              basSqlSupport::BracketName(names.front()) == basSqlSupport::BracketName(name),
+          "criterion of a field name", condition);
     // A control of its own each time: one kept in a static would outlive
     // the application object.
     const auto table = forms::makeControl<CorvaneVm2::dvw>();

@@ -33,8 +33,30 @@ QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
     return BuildCondition(field, QStringLiteral("="), value, QStringLiteral("AND"), further);
 }
 
+namespace {
+
+// A name in brackets already: "[" and "]" around a name, every "]" in it
+// doubled.
+bool isBracketed(const QString &name) {
+    if (name.size() < 3 || !name.startsWith(u'[') || !name.endsWith(u']'))
+        return false;
+    for (qsizetype i = 1; i < name.size() - 1; ++i) {
+        if (name.at(i) != u']')
+            continue;
+        if (i + 1 < name.size() - 1 && name.at(i + 1) == u']')
+            ++i;
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 vb::Variant BracketName(const QString &name) {
-    if (name.startsWith(u'['))
+    // A name that only begins with "[" ("[a", "[a]b") is a name like any
+    // other, or the criterion would not read.
+    if (isBracketed(name))
         return name;
     // A "]" in the name is doubled, so that the criterion reads back the same name.
     return QString(u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']');

@@ -15,6 +15,7 @@ QString BuildCondition(const QString &field, const QString &op, const vb::Varian
                        const QString &joiner, const QString &further);
 QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
                              const QString &further);
+// "[name]" with every "]" doubled; a name in brackets already stays as it is.
 vb::Variant BracketName(const QString &name);
 
 } // namespace basSqlSupport

@@ -155,8 +155,15 @@ TEST_F(RecordSource, PlaceholdersTakeTheConnectionsQuoteCharacters) {
 TEST(SqlSupport, CriterionBuilders) {
     testsupport::useServersIn(SERVER_FOLDER);
     using namespace basSqlSupport;
-    EXPECT_EQ(BracketName(QStringLiteral("Name")), vb::Variant("[Name]"));
-    EXPECT_EQ(BracketName(QStringLiteral("[Na me]")), vb::Variant("[Na me]"));
+    struct Case {
+        const char *name, *bracketed;
+    } cases[] = {
+        {"Name", "[Name]"},  {"[Na me]", "[Na me]"}, {"[a]]b]", "[a]]b]"}, {"[ab", "[[ab]"},
+        {"[a]b", "[[a]]b]"}, {"[a]b]", "[[a]]b]]]"}, {"a]b", "[a]]b]"},    {"[", "[[]"},
+        {"[]", "[[]]]"},     {"ab]", "[ab]]]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BracketName(QString::fromUtf8(c.name)), vb::Variant(c.bracketed)) << c.name;
     EXPECT_EQ(BuildEqualsCondition(QStringLiteral("Name"), "O'Neil", QString()),
               QStringLiteral("[Name] = 'O''Neil'"));
     EXPECT_EQ(BuildCondition(QStringLiteral("Id"), QStringLiteral(">"), 3, QStringLiteral("OR"),
@@ -204,9 +211,9 @@ TEST(SqlSupport, ABracketInAFieldNameParsesBackToTheSameField) {
     auto connection = std::make_shared<ado::Connection>();
     connection->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
     connection->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, \"a]b\" INTEGER, "
-                                       "\"[c]\" INTEGER)"));
+                                       "\"[c]\" INTEGER, \"[d\" INTEGER)"));
     connection->Execute(
-        QStringLiteral("INSERT INTO t VALUES (1, 10, 100), (2, 20, 200), (3, 30, 300)"));
+        QStringLiteral("INSERT INTO t VALUES (1, 10, 100, 5), (2, 20, 200, 6), (3, 30, 300, 7)"));
     using namespace basSqlSupport;
     EXPECT_EQ(BracketName(QStringLiteral("a]b")), vb::Variant("[a]]b]"));
     auto rs = ado::Recordset::create();
@@ -222,4 +229,13 @@ TEST(SqlSupport, ABracketInAFieldNameParsesBackToTheSameField) {
         BuildEqualsCondition(QStringLiteral("id"), std::int32_t(3), QString()))));
     EXPECT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(rs->Fields()->Item("a]b")->Value(), vb::Variant(std::int32_t(30)));
+    // A name that opens a bracket it does not close.
+    rs->setFilter(vb::Variant());
+    rs->Find(BuildEqualsCondition(QStringLiteral("[d"), std::int32_t(6), QString()), 0,
+             ado::adSearchForward, std::int32_t(ado::adBookmarkFirst));
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields()->Item("id")->Value(), vb::Variant(std::int32_t(2)));
+    rs->setFilter(vb::Variant(BuildCondition(QStringLiteral("[d"), QStringLiteral(">="),
+                                             std::int32_t(6), QStringLiteral("AND"), QString())));
+    EXPECT_EQ(rs->RecordCount(), 2);
 }
