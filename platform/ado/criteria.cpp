@@ -55,7 +55,7 @@ private:
     bool keyword(const char *word) {
         skipBlanks();
         const QLatin1String w(word);
-        if (m_text.mid(m_at, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+        if (QStringView(m_text).mid(m_at, w.size()).compare(w, Qt::CaseInsensitive) != 0)
             return false;
         const qsizetype end = m_at + w.size();
         if (end < m_text.size() && (m_text[end].isLetterOrNumber() || m_text[end] == '_'))
@@ -124,7 +124,7 @@ private:
             static const char *ops[] = {"<>", "<=", ">=", "=", "<", ">"};
             for (const char *op : ops) {
                 const QLatin1String o(op);
-                if (m_text.mid(m_at, o.size()) == o) {
+                if (QStringView(m_text).mid(m_at, o.size()) == o) {
                     n->op = o;
                     m_at += o.size();
                     break;
