@@ -9,10 +9,12 @@
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tablewindow/parameterinput.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/opencommand.h"
 
+#include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -79,6 +81,13 @@ void MDIForm1::setTableHandlers() {
         std::int32_t type = 0;
         vb::resumeNext([&] { type = selectedObject().ObjectType(); });
         vb::Err().Clear();
+        // A command run from the command window is its text and nothing
+        // more: there is no object in the database whose design could load.
+        if (type == otCommand) {
+            forms::MsgBox(QStringLiteral("Commands have no design."),
+                          forms::vbInformation | forms::vbOKOnly, QStringLiteral("Design"));
+            return;
+        }
         if ((type >= 1 && type <= 3) || (type >= 5 && type <= 11))
             designObject(this, type, QString());
         else

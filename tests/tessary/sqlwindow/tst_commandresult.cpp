@@ -122,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(
         Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"}),
     [](const testing::TestParamInfo<Statement> &info) { return std::string(info.param.name); });
 
+// Table > Design on the command's node says that a command has no design,
+// and neither a design window nor a provider's error comes up; the tables
+// the command read are as they were.
+TEST_F(CommandResult, DesignOnACommandSaysThatCommandsHaveNoDesign) {
+    ASSERT_TRUE(user.window);
+    const QString dump = QStringLiteral("SELECT * FROM Category ORDER BY CategoryId");
+    const QList<QStringList> before = sqliteRows(user.file, dump);
+    frmTab *w = run(QStringLiteral("SELECT Name FROM Category"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(fetched(w));
+    const forms::NodePtr command = user.tree->SelectedItem();
+    ASSERT_EQ(command->Parent()->Text(), QStringLiteral("Temp Commands"));
+    testsupport::MessageBoxSeen seen;
+    user.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    testsupport::chooseMenu(user.window,
+                            {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    QApplication::processEvents();
+    EXPECT_EQ(user.user.remaining(), 0u) << "no box came up";
+    EXPECT_EQ(seen.text, QStringLiteral("Commands have no design."));
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    for (frmSqlCommand *design : user.window->findChildren<frmSqlCommand *>())
+        EXPECT_FALSE(design->isVisible()) << "a design window opened";
+    EXPECT_EQ(user.tree->SelectedItem(), command);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(sqliteRows(user.file, dump), before);
+}
+
 constexpr int LargeRows = 300000;
 
 class LargeCommandResult : public CommandResult {
