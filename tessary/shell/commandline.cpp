@@ -103,4 +103,33 @@ void GetCommandLineFile(const QString &text, std::int16_t index, std::int32_t &a
     }
 }
 
+QList<CommandLineFile> CommandLineFiles(const QString &text) {
+    QString counted = text;
+    const std::int16_t count = CountCommandLineFiles(counted);
+    QList<CommandLineFile> files;
+    for (std::int16_t i = 1; i <= count; ++i) {
+        CommandLineFile f;
+        GetCommandLineFile(counted, i, f.attr, f.file);
+        files << f;
+    }
+    return files;
+}
+
+QList<CommandLineFile> CommandLineFiles(const QStringList &arguments) {
+    QList<CommandLineFile> files;
+    std::int32_t attr = 0;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        if (argument.startsWith(u'-')) {
+            if (argument.size() > 1 && argument.at(1) == u'r')
+                attr = 1;
+            continue;
+        }
+        files << CommandLineFile{argument, attr};
+        attr = 0;
+    }
+    return files;
+}
+
 } // namespace tessary::Global

@@ -1,4 +1,5 @@
 // The program Tessary.
+#include "tessary/shell/commandline.h"
 #include "tessary/shell/frmabout.h"
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/start.h"
@@ -11,8 +12,7 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     tessary::applyVersionInformation();
     int exitCode = 0;
-    const auto window =
-        tessary::Start::Main(tessary::Start::commandLineOf(app.arguments().mid(1)), exitCode);
+    const auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
     if (!window)
         return exitCode;
     return QApplication::exec();

@@ -39,6 +39,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace tessary {
 
 namespace {
@@ -50,13 +53,25 @@ constexpr int minimumInner = 1000;
 
 const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
 
+std::optional<QList<Global::CommandLineFile>> &nextStartFiles() {
+    static std::optional<QList<Global::CommandLineFile>> files;
+    return files;
+}
+
 } // namespace
+
+void setNextStartFiles(const QList<Global::CommandLineFile> &files) {
+    nextStartFiles() = files;
+}
 
 MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
     : QMainWindow(parent), d(std::make_unique<MDIForm1Private>()) {
     d->commandLine = commandLine;
+    d->commandLineFiles = nextStartFiles().has_value()
+                              ? *std::exchange(nextStartFiles(), std::nullopt)
+                              : Global::CommandLineFiles(commandLine);
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("Tessary"));
+    setWindowTitle(QStringLiteral("Corvane Tessary"));
     resize(designSize);
 
     // The table windows above the tips panel; the tree window docked on the
@@ -163,8 +178,8 @@ bool MDIForm1::Load() {
     setGMainWindow(this);
     resolveHelpFile();
     UpdateQuickLaunchMenu();
-    // Each run starts with professional mode off; a connection file may
-    // switch it on.
+    // Each run starts with professional mode off; a connection file named
+    // on the command line may switch it on.
     Global::SetProfessionalMode(false);
     vb::resumeNext([&] {
         auto tree = std::make_unique<CTree>(d->treeView);
@@ -242,14 +257,10 @@ void MDIForm1::restoreLayout() {
 void MDIForm1::openCommandLineFiles() {
     if (d->commandLine.isEmpty())
         return;
-    QString text = d->commandLine;
-    const std::int16_t count = Global::CountCommandLineFiles(text);
-    for (std::int16_t i = 1; i <= count; ++i) {
-        std::int32_t attr = 0;
-        QString file;
-        Global::GetCommandLineFile(text, i, attr, file);
-        OpenJet(file, attr);
-    }
+    d->openingStartFiles = true;
+    for (const Global::CommandLineFile &f : d->commandLineFiles)
+        OpenJet(f.file, f.attr);
+    d->openingStartFiles = false;
     // The branches of the files asked for show their first level.
     vb::resumeNext([&] {
         const forms::NodePtr root = d->treeView->Nodes().Item(RootKey);
@@ -263,7 +274,9 @@ void MDIForm1::openCommandLineFiles() {
         ++tableWindows;
     }
     if (tableWindows == 1) {
-        d->statusBar->hide();
+        // As View > Status bar does, so that its check says what is shown.
+        if (QAction *item = menuItem(QStringLiteral("mnuVStatusbar")); item && item->isChecked())
+            item->trigger();
     } else {
         setTreeMode(TreeDocked);
         d->treeModeOfStart = true;

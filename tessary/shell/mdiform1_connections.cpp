@@ -65,7 +65,12 @@ frmConnProps *MDIForm1::connPropsDialog() {
             OpenConnection(QString(), 3, file, false);
         };
         df->connProps->isProfessionalMode = [] { return Global::IsProfessionalMode(); };
-        df->connProps->setProfessionalMode = [](bool on) { Global::SetProfessionalMode(on); };
+        // A connection opened while the program runs leaves the view modes
+        // of every other connection as the user set them.
+        df->connProps->setProfessionalMode = [this](bool on) {
+            if (d->openingStartFiles)
+                Global::SetProfessionalMode(on);
+        };
     }
     return df->connProps.get();
 }

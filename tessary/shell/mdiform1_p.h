@@ -2,6 +2,7 @@
 
 #include "tessary/shell/mdiform1.h"
 
+#include "tessary/shell/commandline.h"
 #include "tessary/shell/frmfree.h"
 #include "tessary/shell/frmmdichild.h"
 #include "tessary/shell/tippanel.h"
@@ -14,8 +15,16 @@
 
 namespace tessary {
 
+// The files of the process's arguments, each whole, for the main window
+// made next: its command-line text cannot carry every name.
+void setNextStartFiles(const QList<Global::CommandLineFile> &files);
+
 struct MDIForm1Private {
     QString commandLine;
+    QList<Global::CommandLineFile> commandLineFiles; // opened at start
+    // Set while those files open: only then may a connection file set the
+    // professional mode it asks for at start.
+    bool openingStartFiles = false;
     QMdiArea *mdiArea = nullptr;
     QStatusBar *statusBar = nullptr;
     QToolBar *toolBar = nullptr;     // ToolBar1

@@ -6,6 +6,7 @@
 #include "tessary/shell/desktopintegration.h"
 #include "tessary/shell/filetypes.h"
 #include "tessary/shell/mdiform1.h"
+#include "tessary/shell/mdiform1_p.h"
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
@@ -40,23 +41,17 @@ void forward(const QString &file) {
         vb::raiseError(5, QStringLiteral("No application is set up to open ") + file);
 }
 
-} // namespace
-
-QString commandLineOf(const QStringList &arguments) {
-    QStringList words;
-    for (const QString &argument : arguments)
-        words << (argument.contains(u' ') ? u'"' + argument + u'"' : argument);
-    return words.join(u' ');
-}
-
-std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
+// The start from the command line read three ways: its text, its words (the
+// switch is the first, the file after "-a" the second) and its files.
+std::unique_ptr<MDIForm1> startWith(const QString &commandLine, const QStringList &words,
+                                    const QList<Global::CommandLineFile> &files, int &exitCode) {
     exitCode = 0;
     {
         const vb::ErrInfo before = vb::Err().info();
         vb::resumeNext([] { Global::TextFormatter().Initialize(); });
         vb::Err().set(before);
     }
-    const QString first = SplitCommandLine(commandLine).value(0);
+    const QString first = words.value(0);
     if (first.compare(QStringLiteral("-uninstall"), Qt::CaseInsensitive) == 0) {
         FileTypes();
         if (!vb::resumeNext([] { DesktopIntegration::uninstall(); })) {
@@ -75,7 +70,7 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
         return nullptr;
     }
     if (first.compare(QStringLiteral("-a"), Qt::CaseInsensitive) == 0) {
-        const QString file = SplitCommandLine(commandLine).value(1);
+        const QString file = words.value(1);
         if (!vb::resumeNext([&] { forward(file); })) {
             forms::MsgBox(vb::Err().Description(), forms::vbCritical);
             vb::Err().Clear();
@@ -84,6 +79,7 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
         return nullptr;
     }
     FileTypes();
+    setNextStartFiles(files);
     auto window = std::make_unique<MDIForm1>(commandLine);
     if (!window->Load()) {
         exitCode = 1;
@@ -91,6 +87,25 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
     }
     window->show();
     return window;
+}
+
+} // namespace
+
+std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
+    return startWith(commandLine, SplitCommandLine(commandLine),
+                     Global::CommandLineFiles(commandLine), exitCode);
+}
+
+std::unique_ptr<MDIForm1> MainFromArguments(const QStringList &arguments, int &exitCode) {
+    return startWith(commandLineOf(arguments), arguments, Global::CommandLineFiles(arguments),
+                     exitCode);
+}
+
+QString commandLineOf(const QStringList &arguments) {
+    QStringList words;
+    for (const QString &argument : arguments)
+        words << (argument.contains(u' ') ? u'"' + argument + u'"' : argument);
+    return words.join(u' ');
 }
 
 } // namespace tessary::Start

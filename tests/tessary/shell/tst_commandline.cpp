@@ -1,6 +1,7 @@
 // The two readings of the command line: the start routine's words, and the
 // file words with their read-only switches.
 #include "tessary/shell/commandline.h"
+#include "tessary/shell/start.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,41 @@ TEST(CommandLineFiles, AMissingWordLeavesTheFileUnchanged) {
     Global::GetCommandLineFile(QStringLiteral(" a.sqlite"), 2, attr, file);
     EXPECT_EQ(file, QStringLiteral("before"));
     EXPECT_EQ(attr, 0);
+}
+
+// The process's arguments, each one word as the system gave it, give the
+// files the text gives when it can carry them, and keep whole the names it
+// cannot: a blank and a double quote in one name.
+TEST(CommandLineFiles, ArgumentsGiveEachFileWhole) {
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        QList<Global::CommandLineFile> files;
+    };
+    const QString both = QStringLiteral("my \"best\" shop.sqlite");
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"a switch alone", {QStringLiteral("-r")}, {}},
+        {"a blank and a double quote", {both}, {{both, 0}}},
+        {"read-only before the first of two",
+         {QStringLiteral("-r"), both, QStringLiteral("b c.sqlite")},
+         {{both, 1}, {QStringLiteral("b c.sqlite"), 0}}},
+        {"a quote at the start",
+         {QStringLiteral("\"a.sqlite")},
+         {{QStringLiteral("\"a.sqlite"), 0}}},
+        {"an upper-case switch marks nothing",
+         {QStringLiteral("-R"), QStringLiteral("a.sqlite")},
+         {{QStringLiteral("a.sqlite"), 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Global::CommandLineFiles(c.arguments), c.files);
+    }
+    // Where the quoted text can carry the names, both readings agree.
+    const QStringList plain{QStringLiteral("-r"), QStringLiteral("a b.sqlite"),
+                            QStringLiteral("c.sqlite")};
+    EXPECT_EQ(Global::CommandLineFiles(Start::commandLineOf(plain)),
+              Global::CommandLineFiles(plain));
 }
 
 } // namespace

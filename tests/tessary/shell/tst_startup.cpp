@@ -1,6 +1,7 @@
 // The program's start and end as the user meets them: the start-up check of
 // the control library, the layout kept between runs, the tree window's mode
 // and the forwarding of a file to the desktop's application.
+#include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
 
 #include "platform/forms/scriptedanswerer.h"
@@ -10,8 +11,13 @@
 #include "platform/sys/settings.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -36,6 +42,15 @@ struct Dpi96 {
 
 using testsupport::MessageBoxSeen;
 using testsupport::readMessageBox;
+
+// Starts the program from the process's arguments, as the executable gets
+// them; the window, when there is one, is shown.
+tessary::MDIForm1 *startWith(TessaryFixture &program, const QStringList &arguments) {
+    program.window = tessary::Start::MainFromArguments(arguments, program.exitCode);
+    if (program.window)
+        program.exposed = QTest::qWaitForWindowExposed(program.window.get());
+    return program.window.get();
+}
 
 TEST(StartupCheck, AMissingControlLibraryShowsInitialCheckAndEndsWithoutTouchingTheSettings) {
     TessaryFixture program;
@@ -141,6 +156,71 @@ TEST(TreeMode, AnyCommandLineDocksTheTreeAfterItsFiles) {
     }
 }
 
+// A start on a text file: its table's window fills the main window,
+// whose caption names the program and the table; the status bar is off and
+// View > Status bar says so, and brings it back when clicked. The next start
+// without a file shows it again.
+TEST(OneTableStart, TheStatusBarAndItsViewItemStayInStep) {
+    TessaryFixture program;
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/people.csv");
+    {
+        QFile people(file);
+        ASSERT_TRUE(people.open(QIODevice::WriteOnly));
+        people.write("Id,Name\n1,Ann\n2,Bob\n");
+    }
+    const QByteArray before = testsupport::checksum(file);
+    tessary::MDIForm1 *window = startWith(program, QStringList{file});
+    ASSERT_NE(window, nullptr);
+    window->resize(1024, 700);
+    QAction *item = window->menuItem(QStringLiteral("mnuVStatusbar"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(window->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(window->mdiArea()->subWindowList().first()->isMaximized());
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Corvane Tessary - [people")))
+        << window->windowTitle().toStdString();
+    EXPECT_FALSE(window->StatusBar1()->isVisible());
+    EXPECT_FALSE(item->isChecked());
+    testsupport::chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVStatusbar")},
+                            true);
+    testsupport::pictureWithMenus(window).save(QStringLiteral(TESSARY_GRAB_FOLDER) +
+                                               QStringLiteral("/onetable-viewmenu.png"));
+    testsupport::closeMenus(window);
+    testsupport::chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVStatusbar")});
+    EXPECT_TRUE(window->StatusBar1()->isVisible());
+    EXPECT_TRUE(item->isChecked());
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(testsupport::checksum(file), before);
+
+    window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvane Tessary"));
+    EXPECT_TRUE(window->StatusBar1()->isVisible());
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVStatusbar"))->isChecked());
+}
+
+// The names a desktop hands over as arguments: blanks and double quotes in
+// one name, a switch before it. Each file opens whole, read-only where the
+// switch says so, and nothing is written to either.
+TEST(CommandLine, ArgumentsHoldingBlanksAndDoubleQuotesOpenTheirFiles) {
+    TessaryFixture program;
+    const QString quoted = program.makeDatabase(QStringLiteral("my \"best\" shop.sqlite"));
+    const QString other = program.makeDatabase(QStringLiteral("other \"shop.sqlite"));
+    const QByteArray before[] = {testsupport::checksum(quoted), testsupport::checksum(other)};
+    tessary::MDIForm1 *window =
+        startWith(program, QStringList{QStringLiteral("-r"), quoted, other});
+    ASSERT_NE(window, nullptr);
+    const QStringList shown = testsupport::connectionTexts(window->treeView());
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].endsWith(quoted + QStringLiteral(" - ReadOnly")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(other)) << shown[1].toStdString();
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(testsupport::checksum(quoted), before[0]);
+    EXPECT_EQ(testsupport::checksum(other), before[1]);
+}
+
 class Forward : public ::testing::Test {
 protected:
     Forward() {
@@ -163,6 +243,13 @@ TEST_F(Forward, HandsTheDatabaseToTheDesktopsApplicationAndEnds) {
         EXPECT_EQ(program.exitCode, 0);
         EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
     }
+}
+
+TEST_F(Forward, ANameWithBlanksAndDoubleQuotesIsHandedOverWhole) {
+    const QString file = program.makeDatabase(QStringLiteral("the \"shop\" of ann.sqlite"));
+    EXPECT_EQ(startWith(program, QStringList{QStringLiteral("-a"), file}), nullptr);
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
 }
 
 TEST_F(Forward, WithoutAFileShowsTheErrorAndOpensNothing) {
