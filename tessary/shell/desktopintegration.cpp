@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace tessary::DesktopIntegration {
 
 namespace {
@@ -18,10 +20,48 @@ namespace {
 constexpr std::int32_t errPathFileAccess = 75;
 
 const QString entryName = QStringLiteral("corvane-tessary.desktop");
+const QString forwardEntryName = QStringLiteral("corvane-tessary-forward.desktop");
 const QString quickLaunchName = QStringLiteral("Corvane Tessary.desktop");
 const QString packageName = QStringLiteral("corvane-tessary.xml");
 const QString connectionMimeType = QStringLiteral("application/x-corvane-connection");
 const QString databaseMimeType = QStringLiteral("application/vnd.sqlite3");
+
+// The text types of the text-file patterns; a text file is offered under its
+// own type, never as a database.
+const struct {
+    const char *pattern;
+    const char *type;
+} textTypes[] = {
+    {"*.txt", "text/plain"},
+    {"*.csv", "text/csv"},
+    {"*.tab", "text/tab-separated-values"},
+    {"*.asc", "text/plain"},
+};
+
+QString textTypeOf(const QString &pattern) {
+    for (const auto &t : textTypes)
+        if (pattern.compare(QLatin1String(t.pattern), Qt::CaseInsensitive) == 0)
+            return QLatin1String(t.type);
+    return QStringLiteral("text/plain");
+}
+
+// The patterns of each type the program opens, in the order first met: the
+// database's under its type, each text file's under its text type.
+QList<std::pair<QString, QStringList>> globsByType(const CFileTypes &fileTypes) {
+    QList<std::pair<QString, QStringList>> globs{{databaseMimeType, {}}};
+    for (const FileType &type : fileTypes.types(CFileTypes::OpenList)) {
+        for (const QString &pattern : type.Patterns.split(u';', Qt::SkipEmptyParts)) {
+            const QString mimeType = type.Isam.isEmpty() ? databaseMimeType : textTypeOf(pattern);
+            auto at = std::find_if(globs.begin(), globs.end(),
+                                   [&](const auto &g) { return g.first == mimeType; });
+            if (at == globs.end())
+                at = globs.insert(globs.end(), {mimeType, {}});
+            if (!at->second.contains(pattern))
+                at->second << pattern;
+        }
+    }
+    return globs;
+}
 
 // One argument of an Exec line: quoted, with the characters that keep their
 // meaning inside quotes escaped, and "%" doubled as field codes start with it.
@@ -51,6 +91,11 @@ QString entryValue(const QString &text) {
             value += c;
     }
     return value;
+}
+
+// The Exec line that opens the file the desktop names with the switches.
+QString execOf(const QString &programFile, const QStringList &switches) {
+    return entryValue(execLine(programFile, switches + QStringList{QStringLiteral("%f")}));
 }
 
 QString xmlEscaped(const QString &text) {
@@ -107,11 +152,15 @@ QString execLine(const QString &programFile, const QStringList &arguments) {
     return parts.join(u' ');
 }
 
-QString desktopEntry(const QString &programFile) {
-    const QString file = QStringLiteral("%f");
-    const auto exec = [&](const QStringList &switches) {
-        return entryValue(execLine(programFile, switches + QStringList{file}));
-    };
+QString forwardEntryPath() {
+    return dataFolder() + QStringLiteral("/applications/") + forwardEntryName;
+}
+
+QString desktopEntry(const QString &programFile, const CFileTypes &fileTypes) {
+    QStringList mimeTypes;
+    for (const auto &[mimeType, patterns] : globsByType(fileTypes))
+        mimeTypes << mimeType;
+    mimeTypes.insert(1, connectionMimeType);
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Tessary\n"
@@ -119,43 +168,58 @@ QString desktopEntry(const QString &programFile) {
                           "Exec=%1\n"
                           "Terminal=false\n"
                           "Categories=Development;Database;\n"
-                          "MimeType=%2;%3;\n"
-                          "Actions=TessaryView;TessaryXForward;\n"
+                          "MimeType=%2;\n"
+                          "Actions=TessaryView;\n"
                           "\n"
                           "[Desktop Action TessaryView]\n"
                           "Name=Tessary View\n"
-                          "Exec=%4\n"
-                          "\n"
-                          "[Desktop Action TessaryXForward]\n"
+                          "Exec=%3\n")
+        .arg(execOf(programFile, {}), mimeTypes.join(u';'),
+             execOf(programFile, {QStringLiteral("-r")}));
+}
+
+// Forwarding hands a database to the desktop's application for it; a
+// connection file or a text file can only fail there, so the entry is
+// offered for databases alone, and kept out of the application menus.
+QString forwardEntry(const QString &programFile) {
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
                           "Name=Tessary Forward\n"
-                          "Exec=%5\n")
-        .arg(exec({}), databaseMimeType, connectionMimeType, exec({QStringLiteral("-r")}),
-             exec({QStringLiteral("-a")}));
+                          "Comment=Open the database in its desktop application\n"
+                          "Exec=%1\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "MimeType=%2;\n")
+        .arg(execOf(programFile, {QStringLiteral("-a")}), databaseMimeType);
 }
 
 QString mimePackage(const CFileTypes &fileTypes) {
-    QString globs;
-    for (const QString &pattern : fileTypes.openPatterns().split(u';', Qt::SkipEmptyParts))
-        globs += QStringLiteral("    <glob pattern=\"%1\"/>\n").arg(xmlEscaped(pattern));
+    QString types;
+    for (const auto &[mimeType, patterns] : globsByType(fileTypes)) {
+        types += QStringLiteral("  <mime-type type=\"%1\">\n").arg(mimeType);
+        if (mimeType == databaseMimeType)
+            types += QStringLiteral("    <comment>SQLite database</comment>\n");
+        for (const QString &pattern : patterns)
+            types += QStringLiteral("    <glob pattern=\"%1\"/>\n").arg(xmlEscaped(pattern));
+        types += QStringLiteral("  </mime-type>\n");
+    }
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"%1\">\n"
-               "    <comment>SQLite database</comment>\n"
-               "%2"
-               "  </mime-type>\n"
-               "  <mime-type type=\"%3\">\n"
+               "%1"
+               "  <mime-type type=\"%2\">\n"
                "    <comment>Connection</comment>\n"
                "    <sub-class-of type=\"text/plain\"/>\n"
                "    <glob pattern=\"*.conn\"/>\n"
                "  </mime-type>\n"
                "</mime-info>\n")
-        .arg(databaseMimeType, globs, connectionMimeType);
+        .arg(types, connectionMimeType);
 }
 
 void install(const QString &programFile, const CFileTypes &fileTypes) {
     writeFile(mimePackagePath(), mimePackage(fileTypes));
-    writeFile(desktopEntryPath(), desktopEntry(programFile));
+    writeFile(desktopEntryPath(), desktopEntry(programFile, fileTypes));
+    writeFile(forwardEntryPath(), forwardEntry(programFile));
     refreshCaches();
 }
 
@@ -189,6 +253,7 @@ void removeQuickLaunch() {
 
 void uninstall() {
     QFile::remove(desktopEntryPath());
+    QFile::remove(forwardEntryPath());
     QFile::remove(mimePackagePath());
     refreshCaches();
 }

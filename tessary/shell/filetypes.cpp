@@ -86,13 +86,6 @@ const QList<FileType> &CFileTypes::types(int list) const {
     return d->lists.at(std::size_t(list));
 }
 
-QString CFileTypes::openPatterns() const {
-    QStringList patterns;
-    for (const FileType &type : d->lists[OpenList])
-        patterns << type.Patterns;
-    return patterns.join(u';');
-}
-
 QString CFileTypes::GetFilterListString(bool fAll, bool fConn, int JetFilter,
                                         const QString &strUnknownType) {
     const bool all = fAll || !strUnknownType.isEmpty();

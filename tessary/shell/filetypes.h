@@ -58,9 +58,6 @@ public:
     // connection entry), or -1.
     int FindFileType(const QString &typeName) const;
 
-    // Every pattern of list 0, joined by ";".
-    QString openPatterns() const;
-
 private:
     std::unique_ptr<CFileTypesPrivate> d;
 };

@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMultiMap>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -147,14 +149,51 @@ TEST_F(DesktopIntegration, InstallWritesTheEntryAndTheTypesIntoTheUsersDataFolde
     const QByteArray entry = contents(entryFile());
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Tessary\n"));
     EXPECT_TRUE(
-        entry.contains("\nMimeType=application/vnd.sqlite3;application/x-corvane-connection;\n"));
+        entry.contains("\nMimeType=application/vnd.sqlite3;application/x-corvane-connection;"
+                       "text/plain;text/csv;text/tab-separated-values;\n"));
+    EXPECT_TRUE(entry.contains("\nActions=TessaryView;\n"));
     EXPECT_TRUE(entry.contains("[Desktop Action TessaryView]\nName=Tessary View\nExec="));
-    EXPECT_TRUE(entry.contains("[Desktop Action TessaryXForward]\nName=Tessary Forward\nExec="));
     EXPECT_TRUE(entry.contains(" -r %f\n"));
-    EXPECT_TRUE(entry.contains(" -a %f\n"));
-    const QByteArray package = contents(packageFile());
-    for (const char *glob : {"*.sqlite", "*.sqlite3", "*.db", "*.conn"})
-        EXPECT_TRUE(package.contains(QByteArray("<glob pattern=\"") + glob + "\"/>")) << glob;
+    EXPECT_FALSE(entry.contains("Forward")) << "forwarding a connection file can only fail";
+    EXPECT_FALSE(entry.contains(" -a "));
+
+    // Forwarding is offered for databases alone.
+    const QByteArray forward = contents(tessary::DesktopIntegration::forwardEntryPath());
+    EXPECT_TRUE(forward.startsWith("[Desktop Entry]\nType=Application\nName=Tessary Forward\n"));
+    EXPECT_TRUE(forward.contains(" -a %f\n"));
+    EXPECT_TRUE(forward.contains("\nNoDisplay=true\n"));
+    EXPECT_TRUE(forward.contains("\nMimeType=application/vnd.sqlite3;\n"));
+
+    // Each pattern under its own type, and under that type alone.
+    QMultiMap<QString, QString> typesOf;
+    QXmlStreamReader xml(contents(packageFile()));
+    QString type;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"mime-type")
+            type = xml.attributes().value(QStringLiteral("type")).toString();
+        else if (xml.name() == u"glob")
+            typesOf.insert(xml.attributes().value(QStringLiteral("pattern")).toString(), type);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    const struct {
+        const char *pattern;
+        const char *type;
+    } globs[] = {
+        {"*.sqlite", "application/vnd.sqlite3"},
+        {"*.sqlite3", "application/vnd.sqlite3"},
+        {"*.db", "application/vnd.sqlite3"},
+        {"*.conn", "application/x-corvane-connection"},
+        {"*.txt", "text/plain"},
+        {"*.csv", "text/csv"},
+        {"*.tab", "text/tab-separated-values"},
+        {"*.asc", "text/plain"},
+    };
+    for (const auto &g : globs)
+        EXPECT_EQ(typesOf.values(QLatin1String(g.pattern)), QStringList{QLatin1String(g.type)})
+            << g.pattern;
+    EXPECT_EQ(typesOf.size(), std::size(globs));
 }
 
 TEST_F(DesktopIntegration, InstallingTwiceChangesNothing) {
@@ -169,8 +208,10 @@ TEST_F(DesktopIntegration, InstallingTwiceChangesNothing) {
 TEST_F(DesktopIntegration, UninstallRemovesBothFilesAndMayRunAgain) {
     program.start(QStringLiteral("-install"));
     ASSERT_TRUE(QFileInfo::exists(entryFile()));
+    ASSERT_TRUE(QFileInfo::exists(tessary::DesktopIntegration::forwardEntryPath()));
     program.start(QStringLiteral("-uninstall"));
     EXPECT_FALSE(QFileInfo::exists(entryFile()));
+    EXPECT_FALSE(QFileInfo::exists(tessary::DesktopIntegration::forwardEntryPath()));
     EXPECT_FALSE(QFileInfo::exists(packageFile()));
     program.start(QStringLiteral("-Uninstall"));
     EXPECT_EQ(program.exitCode, 0);
