@@ -3,10 +3,12 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
 
+#include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tree/ctree.h"
@@ -144,6 +146,22 @@ forms::NodePtr findObjectNamed(const forms::NodePtr &connection, const QString &
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return {};
+}
+
+// A file of an open folder that has no table yet: the designer opens for a
+// new table at the folder's connection, proposing the name under which the
+// folder lists that file, so that the table made is the file asked for.
+void designTableFile(const forms::NodePtr &connection, const QString &tableFile) {
+    vb::resumeNext([&] { gTree()->SelectNode(vb::Variant(connection)); });
+    QString name = tableFile;
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0)
+        name[dot] = u'#';
+    auto *form = new frmStruct;
+    bool shown = false;
+    vb::resumeNext([&] { shown = form->Pop(CTable(), name, nullptr); });
+    vb::Err().Clear();
+    if (!shown)
+        delete form;
 }
 
 // When the branch filed exactly one table: the first object of the first
@@ -313,7 +331,10 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     // The table of a table file, or the only table of a new branch.
     if (connectionNode && gTree()) {
         forms::NodePtr table;
-        if (!tableFile.isEmpty()) {
+        // A file the folder does not hold yet has no table, whatever other
+        // table's name begins like it.
+        const bool newFile = !tableFile.isEmpty() && !QFileInfo::exists(path);
+        if (!tableFile.isEmpty() && !newFile) {
             const qsizetype dot = tableFile.lastIndexOf(u'.');
             table = findObjectNamed(connectionNode, dot < 0 ? tableFile : tableFile.left(dot));
         } else if (result == 1) {
@@ -322,6 +343,9 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         if (table) {
             gTree()->SelectNode(vb::Variant(table));
             openSelectedObject();
+        } else if (!tableFile.isEmpty()) {
+            opening.end();
+            designTableFile(connectionNode, tableFile);
         }
     }
     vb::Err().Clear();

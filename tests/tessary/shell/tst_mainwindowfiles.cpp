@@ -3,6 +3,8 @@
 // folders of text files; and what bad files do to the program.
 #include "tests/tessary/shell/mainwindowuser.h"
 
+#include "tessary/designer/grd/grd.h"
+#include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/messageboxseen.h"
 #include "tests/support/shownitem.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/tessary/designer/grdfixture.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -25,6 +28,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -358,6 +363,62 @@ TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     window->OpenJet(folder + QStringLiteral("/pets.csv"), 0);
     EXPECT_EQ(branches().size(), 2);
     EXPECT_EQ(checksum(folder + QStringLiteral("/people.csv")), before);
+}
+
+// A file of an open text-file folder that is not there yet: File > Open
+// opens the table designer for it (not the table whose name begins like it),
+// at the folder's connection; the table made from it is that file, and the
+// folder's other file is left as it was.
+TEST_F(FileMenu, ANewFileOfAnOpenTextFolderOpensTheDesignerForIt) {
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString people = folder + QStringLiteral("/people.csv");
+    writeFile(people, "Id,Name\n1,Ann\n2,Bob\n");
+    const QByteArray before = checksum(people);
+    user.answerFile(people);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    ASSERT_EQ(branches().size(), 1);
+    for (QMdiSubWindow *w : window->mdiArea()->subWindowList())
+        w->close();
+
+    const QString fresh = folder + QStringLiteral("/peo.csv");
+    testsupport::MessageBoxSeen createAsked;
+    user.answerFile(fresh).answerMessage(forms::vbYes, readMessageBox(createAsked));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_TRUE(createAsked.text.contains(QStringLiteral("Do you want to create it?")));
+    EXPECT_EQ(branches().size(), 1) << "the folder's connection serves the new file";
+    // The designer has no meta-object of its own: found by its C++ type.
+    tessary::frmStruct *designer = nullptr;
+    for (QWidget *w : window->mdiArea()->findChildren<QWidget *>())
+        if (auto *d = dynamic_cast<tessary::frmStruct *>(w))
+            designer = d;
+    ASSERT_NE(designer, nullptr) << "no designer opened";
+    ASSERT_TRUE(designer->isVisible());
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Table Structure"));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    tessary::grd &grid = *designer->grd1();
+    testsupport::clickGridCell(designer, grid, 1, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Code"));
+    testsupport::clickGridCell(designer, grid, 1, 2);
+    testsupport::chooseFromList(testsupport::visibleList(grid.txtEdi()), QStringLiteral("Text"));
+    window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/newtextfile-designer.png"));
+    QString proposed;
+    user.answerText(QStringLiteral("peo#csv"),
+                    [&](const forms::Prompt &p) { proposed = p.defaultText; });
+    auto *create = designer->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(proposed, QStringLiteral("peo#csv"));
+    ASSERT_TRUE(QFileInfo::exists(fresh)) << "the table made is the file asked for";
+    QFile made(fresh);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll().startsWith("Code")) << "its heading names the column";
+    EXPECT_EQ(checksum(people), before);
+    EXPECT_EQ(branches().size(), 1);
 }
 
 TEST_F(FileMenu, AFileOfNoKnownTypeIsNamedAsSuch) {
