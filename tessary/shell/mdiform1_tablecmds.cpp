@@ -4,6 +4,7 @@
 #include "tessary/shell/mdiform1.h"
 
 #include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/objects/ctable.h"
 #include "tessary/model/relations/childtables.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -25,17 +26,15 @@ forms::NodePtr selectedNode() {
 } // namespace
 
 void MDIForm1::setTableCommandHandlers() {
-    // The properties of the records an open object's window shows.
+    // The properties of the records an open object's window shows, read
+    // from a clone, which the dialog may hold and move as it likes.
     setMenuHandler(QStringLiteral("mnuTProperties"), [](int) {
         const forms::NodePtr node = selectedNode();
-        if (!node || Global::NodeTypeOf(node) != ntObject)
-            return;
-        TableWindow *window = Global::FindTableForm(node);
-        if (!window)
+        if (!node || Global::NodeTypeOf(node) != ntObject || !Global::FindTableForm(node))
             return;
         const vb::ErrInfo before = vb::Err().info();
         vb::resumeNext([&] {
-            com::ObjectPtr records = window->Recordset();
+            com::ObjectPtr records = CTable(node).Recordset();
             if (records)
                 Global::PropertiesDialog().Show(records);
         });

@@ -84,8 +84,11 @@ QString CConnection::SqlTerm(const QString &strVar, QString &strSqlIniSection,
     std::shared_ptr<COConnection> companion;
     vb::resumeNext([&] { companion = companionAt(Index()); });
     if (!companion) {
-        // The scribbling block and connections whose companion failed:
-        // the default section alone.
+        // The scribbling block speaks no dialect: it has no statements,
+        // no objects to make and no names to look up.
+        if (IsScribble())
+            return QString();
+        // Connections whose companion failed: the default section alone.
         COConnection none;
         return none.SqlTerm(strVar, strSqlIniSection, strDefault);
     }

@@ -1,5 +1,6 @@
 #include "tessary/model/objects/ctable.h"
 
+#include "platform/ado/recordset.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/treeview.h"
@@ -8,6 +9,7 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/cnode.h"
+#include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -101,6 +103,24 @@ bool CTable::IsOpen() const {
     bool open = false;
     vb::resumeNext([&] { open = vb::CBool(Prop(tsIsOpen)); });
     return open;
+}
+
+ado::RecordsetPtr CTable::Recordset() const {
+    ado::RecordsetPtr records;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (Connection().IsScribble()) {
+            records = ScribbleBlock().OpenTable(DbTableName());
+            return;
+        }
+        // A clone: whoever reads it moves neither the window's current
+        // record nor its edit.
+        if (TableWindow *window = Form())
+            if (const ado::RecordsetPtr shown = window->Recordset())
+                records = shown->Clone();
+    });
+    vb::Err().set(before);
+    return records;
 }
 
 void CTable::OpenNode() const {

@@ -41,6 +41,9 @@ public:
     QString ObjectTypeName() const;
     vb::Variant IdentifierArray() const;
     bool IsOpen() const;
+    // The object's records: a clone of its open window's recordset, or the
+    // scribble table's; nothing when there is none.
+    ado::RecordsetPtr Recordset() const;
 
     // Opens the object in its table window (or brings that to the front).
     void OpenNode() const;

@@ -306,6 +306,7 @@ void frmTab::unloading() {
             return;
         const QString text = node->Text();
         vb::resumeNext([&] { node->setImage(Global::ClosedImage(vb::CInt(node->Image()))); });
+        vb::resumeNext([&] { Global::SetNodeTag(node, tsIsOpen, false); });
         if (Global::IsNodeCopy(node))
             vb::resumeNext([&] { gTree()->Nodes().Remove(node->Key()); });
         // The record copy of this table goes with it.

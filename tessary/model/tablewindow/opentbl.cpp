@@ -477,6 +477,7 @@ void Opening::show() {
     const forms::NodePtr node = m_table.Node;
     const int image = Global::OpenImage(vb::CInt(node->Image()));
     node->setImage(image);
+    vb::resumeNext([&] { Global::SetNodeTag(node, tsIsOpen, true); });
     // The window's own icon is the open table's; other objects show theirs.
     m_window->setIcon(m_tree.tv1()->ImageList()->icon(std::int16_t(image)));
     if (m_tree.nodeClick)

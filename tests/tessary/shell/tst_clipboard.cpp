@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -228,6 +230,73 @@ TEST(Clipboard, CopyingATableThatIsNotOpenAsksToOpenIt) {
     EXPECT_EQ(user.shownWindows().size(), 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QStringLiteral("CategoryId\tName\n1\tTea\n2\tCoffee\n3\tCocoa"));
+}
+
+// The names of the New Object items shown for the selected node.
+QStringList newObjectItems(MainWindowUser &user) {
+    QStringList shown;
+    if (QMenu *menu = user.window->menu(QStringLiteral("mnuTCreateObject")))
+        for (QAction *item : menu->actions())
+            if (item->isVisible())
+                shown << item->text();
+    return shown;
+}
+
+// The scribbling block speaks no dialect: in professional mode the Object
+// menu offers no objects to make there, while the file's connection offers
+// its tables and views. Object > Properties of a scribble table reads its
+// records without moving the window's; closing the window leaves the node
+// closed, and it opens again with the same rows.
+TEST(Clipboard, TheScribblingBlockOffersNoObjectsAndItsTablesOpenAndCloseCleanly) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    user.click(user.table(QStringLiteral("Category")));
+    EXPECT_TRUE(newObjectItems(user).contains(QStringLiteral("Table...")))
+        << newObjectItems(user).join(u',').toStdString();
+
+    auto *text = new QMimeData;
+    text->setText(QStringLiteral("Name\tQty\ntea\t4\ncoffee\t7"));
+    setClipboard(text);
+    user.user.answerMessage(forms::vbYes);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    tessary::frmTab *pasted = selectedWindow(user);
+    ASSERT_TRUE(pasted);
+    const forms::NodePtr node = user.tree->SelectedItem();
+    const tablewindowtest::Shown before = shownBy(pasted);
+    ASSERT_EQ(before.rows.size(), 2);
+    EXPECT_EQ(newObjectItems(user), QStringList());
+    chooseMenu(user.window, {QStringLiteral("mnuTable")}, true);
+    EXPECT_TRUE(testsupport::pictureWithMenus(user.window)
+                    .save(QStringLiteral(TESSARY_GRAB_FOLDER "/scribble-objectmenu.png")));
+    testsupport::closeMenus(user.window);
+
+    user.clickCell(pasted, 2, 1);
+    QString title;
+    int properties = 0;
+    user.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        title = prompt.dialog->windowTitle();
+        if (auto *grid = prompt.dialog->findChild<QTableWidget *>(QStringLiteral("grdProperties")))
+            properties = grid->rowCount();
+        prompt.dialog->reject();
+    });
+    user.select(node->Key());
+    chooseMenu(user.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTProperties")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(title, QStringLiteral("Properties of Recordset"));
+    EXPECT_GT(properties, 0);
+    EXPECT_EQ(shownBy(pasted).rows, before.rows);
+    EXPECT_EQ(tablewindowtest::gridOf(pasted)->Row(), 2) << "the current record moved";
+
+    ASSERT_TRUE(tessary::CTable(node).IsOpen());
+    chooseMenu(user.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    EXPECT_TRUE(user.shownWindows().isEmpty());
+    EXPECT_FALSE(tessary::CTable(node).IsOpen()) << "the node still counts as open";
+    EXPECT_TRUE(user.nodeShows(node->Key(), tessary::imgTableClosed));
+    chooseMenu(user.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpen")});
+    tessary::frmTab *again = selectedWindow(user);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(tessary::CTable(node).IsOpen());
+    EXPECT_EQ(shownBy(again).rows, before.rows);
 }
 
 // File > Close on the block asks once while it holds tables; Cancel keeps
