@@ -7,10 +7,11 @@
 
 namespace forms {
 
-// The data layer's connection dialog ("Data Link Properties"): a provider,
-// the rest of its connection string (a file, an ODBC data source or driver
-// string), a user name and a password. The password box never shows what
-// it holds. Asked through the prompt service, so that tests answer it.
+// The data layer's connection dialog: what the connection goes through (an
+// ODBC data source or driver, or a database file), the ODBC data sources the
+// driver manager lists (a click takes one), the connection string, which may
+// also be typed, a user name and a password. The password box never shows
+// what it holds. Asked through the prompt service, so that tests answer it.
 class DataLinks {
 public:
     // The window that owns the dialog.

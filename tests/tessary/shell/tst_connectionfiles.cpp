@@ -20,7 +20,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -244,6 +246,68 @@ TEST(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
     EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
 }
 
+// Opening a connection while the program runs, from a file that asks for
+// either mode or as a new connection, leaves View > Professional and View >
+// Compare Script Files as the user set them; a file named on the command
+// line still starts the program in the mode it asks for.
+TEST(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    const QString database = program.makeDatabase();
+    auto connFile = [&](const char *name, const char *mode) {
+        const QString file = program.path(QLatin1String(name));
+        writeBytes(file, "[1]\nTitle=" + QByteArray(name) +
+                             "\nConnection=\"Provider=SQLite;Data Source=" + database.toUtf8() +
+                             "\"\nCursor=3\nProfessionalMode=" + mode + "\n");
+        return file;
+    };
+    const QString on = connFile("on.conn", "1");
+    const QString off = connFile("off.conn", "0");
+    const QByteArray files[] = {fileBytes(on), fileBytes(off)};
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    QAction *professional = window->menuItem(QStringLiteral("mnuVProfessional"));
+    QAction *compare = window->menuItem(QStringLiteral("mnuVCompareScriptFiles"));
+    auto modes = [&] { return std::pair(professional->isChecked(), compare->isChecked()); };
+    auto openByMenu = [&](const QString &file) {
+        user.answerFile(file);
+        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
+        QApplication::processEvents();
+        EXPECT_EQ(user.remaining(), 0u);
+    };
+
+    openByMenu(on);
+    EXPECT_EQ(connectionTexts(window->treeView()).value(0), QStringLiteral("on.conn"));
+    EXPECT_EQ(modes(), std::pair(false, false)) << "a file asking for professional mode";
+    EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Table"));
+
+    chooseMenuItem(window, QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional"));
+    chooseMenuItem(window, QStringLiteral("mnuView"), QStringLiteral("mnuVCompareScriptFiles"));
+    ASSERT_EQ(modes(), std::pair(true, true));
+    openByMenu(off);
+    EXPECT_EQ(connectionTexts(window->treeView()).size(), 2);
+    EXPECT_EQ(modes(), std::pair(true, true)) << "a file asking for plain mode";
+    EXPECT_EQ(window->menu(QStringLiteral("mnuTable"))->title(), QStringLiteral("&Object"));
+
+    // A new connection whose dialog is cancelled.
+    user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) { prompt.dialog->reject(); });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    QApplication::processEvents();
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(modes(), std::pair(true, true)) << "a new connection";
+    EXPECT_EQ(connectionTexts(window->treeView()).size(), 2);
+
+    program.window.reset();
+    window = program.start(u'"' + on + u'"');
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuVProfessional"))->isChecked())
+        << "the file named at start sets the mode it asks for";
+    program.window.reset();
+    EXPECT_EQ(fileBytes(on), files[0]);
+    EXPECT_EQ(fileBytes(off), files[1]);
+}
+
 class ConnectionFilesOnServer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -253,6 +317,66 @@ protected:
     }
     QString driver;
 };
+
+// File > New > OLE DB Connection on a machine with ODBC data sources: the
+// dialog lists them, says that a connection string may be typed and speaks
+// of ODBC, not of providers; a click on a data source and OK connect to it.
+TEST_F(ConnectionFilesOnServer, TheDialogListsTheOdbcDataSourcesAndConnectsToTheOneClicked) {
+    if (qEnvironmentVariable("CORVANE_TEST_PG_DSN") != QLatin1String("DSN=corvane_pg"))
+        GTEST_SKIP() << "no data source corvane_pg (run through scripts/servers.sh)";
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    window->resize(1024, 700);
+    QStringList listed;
+    QStringList labels;
+    QString chosen;
+    QString through;
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *links = prompt.dialog;
+        ASSERT_EQ(links->objectName(), QStringLiteral("frmDataLinks"));
+        for (QLabel *label : links->findChildren<QLabel *>())
+            if (label->isVisible())
+                labels << label->text().remove(u'&');
+        auto *sources = links->findChild<QListWidget *>(QStringLiteral("lstDataSources"));
+        ASSERT_TRUE(sources && sources->isVisible());
+        QListWidgetItem *pg = nullptr;
+        for (int i = 0; i < sources->count(); ++i) {
+            listed << sources->item(i)->text();
+            if (sources->item(i)->text().startsWith(QStringLiteral("corvane_pg ")))
+                pg = sources->item(i);
+        }
+        ASSERT_NE(pg, nullptr);
+        sources->scrollToItem(pg);
+        QTest::mouseClick(sources->viewport(), Qt::LeftButton, {},
+                          sources->visualItemRect(pg).center());
+        chosen = links->findChild<QPlainTextEdit *>(QStringLiteral("txtSource"))->toPlainText();
+        through = links->findChild<QComboBox *>(QStringLiteral("cboProvider"))->currentText();
+        saveGrab(links, "datalinks-sources");
+        click(links, "cmdOK");
+    });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    ASSERT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(listed.filter(QStringLiteral("corvane_pg ")).size(), 1) << "each source once";
+    EXPECT_EQ(listed.filter(QStringLiteral("corvane_mariadb ")).size(), 1);
+    EXPECT_EQ(chosen, QStringLiteral("DSN=corvane_pg"));
+    EXPECT_EQ(through, QStringLiteral("ODBC data source or driver"));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ODBC data sources:")))
+        << labels.join(u'|').toStdString();
+    EXPECT_FALSE(labels.filter(QStringLiteral("type a connection string")).isEmpty());
+    for (const QString &label : labels) {
+        EXPECT_FALSE(label.contains(QStringLiteral("Provider"), Qt::CaseInsensitive))
+            << label.toStdString();
+        EXPECT_FALSE(label.contains(QStringLiteral("OLE DB"))) << label.toStdString();
+    }
+    const QStringList connections = connectionTexts(window->treeView());
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_TRUE(connections.at(0).startsWith(QStringLiteral("PostgreSQL: Connection: ")))
+        << connections.at(0).toStdString();
+    EXPECT_EQ(tessary::gConnections().back()->State(), ado::adStateOpen);
+}
 
 // The user makes a connection in the connection dialog (with a password),
 // saves it with File > Save as, and opens the file again: the file holds
