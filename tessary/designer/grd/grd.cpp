@@ -129,6 +129,13 @@ void grd::setBorderStyle(int style) {
     d->grid->setBorderStyle(style);
     PropertyChanged(QStringLiteral("BorderStyle"));
 }
+QFont grd::Font() const {
+    return d->grid->font();
+}
+void grd::setFont(const QFont &font) {
+    d->grid->setFont(font);
+    PropertyChanged(QStringLiteral("Font"));
+}
 void grd::Refresh() {
     d->grid->Refresh();
 }
@@ -387,6 +394,9 @@ void grd::InsertRow() {
         AppendRow();
         return;
     }
+    // The open editor writes into its own row before that row moves down,
+    // and opens again over the new row with the new row's text.
+    vb::resumeNext([&] { d->ShowCellEditor(false); });
     vb::resumeNext([&] { d->grid->AddItem(QString(), d->grid->Row()); });
     vb::resumeNext([&] { setCol(1); });
     vb::resumeNext([&] { AfterAddNew.raise(); });

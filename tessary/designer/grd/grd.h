@@ -4,6 +4,8 @@
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/variant.h"
 
+#include <QFont>
+
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +38,10 @@ public:
     void setEnabled(bool on);
     int BorderStyle() const;
     void setBorderStyle(int style);
+    // The inner grid's font; kept between sessions, the container's font
+    // when none was set.
+    QFont Font() const;
+    void setFont(const QFont &font);
     void Refresh();
 
     // One cell's typed value; with both indexes negative the whole grid as an

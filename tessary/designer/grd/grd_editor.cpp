@@ -8,6 +8,7 @@
 #include "tessary/model/general/screen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
@@ -70,6 +71,13 @@ void grdPrivate::openEditor() {
         txtEdi.widget->raise();
         if (txtEdi.widget->isVisible())
             txtEdi.widget->setFocus();
+        // Over a list cell the keys go to the list's box, so that letters
+        // typed choose the entry they begin.
+        for (QComboBox *box : txtEdi.widget->findChildren<QComboBox *>())
+            if (box->isVisible()) {
+                box->setFocus();
+                break;
+            }
     });
     // Read again once the editor is laid out: a list builds its entries
     // then, and may show the cell's text otherwise than it stands.

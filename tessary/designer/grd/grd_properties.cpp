@@ -31,6 +31,8 @@ void grd::WriteProperties(forms::PropertyBag &bag) {
     vb::resumeNext([&] { bag.WriteProperty(u"BackColor"_qs, BackColor(), defaultBackColor); });
     vb::resumeNext([&] { bag.WriteProperty(u"ForeColor"_qs, ForeColor(), defaultForeColor); });
     vb::resumeNext([&] { bag.WriteProperty(u"Enabled"_qs, Enabled(), true); });
+    vb::resumeNext(
+        [&] { bag.WriteProperty(u"Font"_qs, Font().toString(), Ambient().Font().toString()); });
     vb::resumeNext([&] { bag.WriteProperty(u"BorderStyle"_qs, BorderStyle(), 1); });
     vb::resumeNext([&] { bag.WriteProperty(u"ColWidths"_qs, stored(ColWidths()), vb::Null); });
     vb::resumeNext([&] { bag.WriteProperty(u"RowWidths"_qs, stored(RowWidths()), vb::Null); });
@@ -48,6 +50,13 @@ void grd::ReadProperties(forms::PropertyBag &bag) {
     vb::resumeNext(
         [&] { g.setForeColor(vb::CLng(bag.ReadProperty(u"ForeColor"_qs, defaultForeColor))); });
     vb::resumeNext([&] { g.setEnabled(vb::CBool(bag.ReadProperty(u"Enabled"_qs, true))); });
+    vb::resumeNext([&] {
+        const QFont ambient = Ambient().Font();
+        QFont font = ambient;
+        if (!font.fromString(vb::CStr(bag.ReadProperty(u"Font"_qs, ambient.toString()))))
+            font = ambient;
+        g.setFont(font);
+    });
     vb::resumeNext([&] { g.setBorderStyle(vb::CLng(bag.ReadProperty(u"BorderStyle"_qs, 1))); });
     vb::resumeNext([&] { setCaptionRow(vb::CBool(bag.ReadProperty(u"CaptionRow"_qs, true))); });
     vb::resumeNext([&] { setCaptionCol(vb::CBool(bag.ReadProperty(u"CaptionCol"_qs, false))); });

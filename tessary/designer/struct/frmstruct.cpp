@@ -174,8 +174,9 @@ void frmStructPrivate::Form_Load() {
         grd1->setColAlignment(colNullable, 1);
     });
     vb::resumeNext([&] {
-        grd1->setDataFormat(colUnique, OptionsFormat(QStringLiteral(
-                                           R"(Options("-",False,"Unique",True,"Primary",1))")));
+        grd1->setDataFormat(colUnique,
+                            OptionsFormat(QStringLiteral(
+                                R"(Options("-",False,"Unique",True,"Primary",1,"Index",2))")));
         grd1->setVarType(colUnique, 12);
         grd1->setColAlignment(colUnique, 1);
     });
@@ -223,6 +224,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
         if (!source) {
             vb::resumeNext([&] {
                 d->grd1->setValue(QString(), 1, colName);
+                d->setNewColumnType(1);
                 d->grd1->setValue(false, 1, colNullable);
                 d->grd1->setValue(false, 1, colUnique);
             });
@@ -269,8 +271,11 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
             d->grd1->setVarType(colImportFrom, 12);
             for (std::int32_t i = 1; i <= d->grd1->Rows(); ++i) {
                 d->grd1->setText(i, colImportFrom, d->grd1->Text(i, colName));
-                if (d->grd1->Value(i, colImportFrom).isEmpty() && fields >= i)
-                    d->grd1->setValue(i - 1, i, colImportFrom);
+                // A row that imports nothing says so, rather than showing
+                // its own name as if it were a source field.
+                if (d->grd1->Value(i, colImportFrom).isEmpty())
+                    d->grd1->setValue(fields >= i ? vb::Variant(i - 1) : vb::Variant(), i,
+                                      colImportFrom);
             }
         });
     } else {
@@ -333,9 +338,17 @@ void frmStructPrivate::grd1_Change() {
         [&] { n = TypeParamCount(grd1->Value(row, colType), grd1->Text(row, colType)); });
     const vb::Variant size = grd1->Value(row, colSize);
     const vb::Variant scale = grd1->Value(row, colScale);
+    // A size the new type cannot take becomes the largest it takes.
+    auto keepFitting = [&] {
+        const vb::Variant now = grd1->Value(row, colSize);
+        const vb::Variant fitting = FittingSize(grd1->Text(row, colType), now);
+        if (!fitting.isNull() && !now.isNull() && vb::CDbl(fitting) != vb::CDbl(now))
+            grd1->setValue(fitting, row, colSize);
+    };
     if (n >= 2) {
         if (scale.isNull())
             grd1->setValue(m_typeMemory.scale, row, colScale);
+        keepFitting();
         return;
     }
     if (!scale.isNull() && !scale.isEmpty())
@@ -344,6 +357,7 @@ void frmStructPrivate::grd1_Change() {
     if (n == 1) {
         if (size.isNull())
             grd1->setValue(m_typeMemory.size, row, colSize);
+        keepFitting();
     } else {
         if (!size.isNull() && !size.isEmpty())
             m_typeMemory.size = size;
@@ -353,10 +367,18 @@ void frmStructPrivate::grd1_Change() {
 
 void frmStructPrivate::grd1_AfterAddNew() {
     const std::int32_t row = grd1->Row();
-    grd1->setValue(std::int32_t(0), row, colScale);
+    setNewColumnType(row);
     grd1->setValue(false, row, colNullable);
     grd1->setValue(false, row, colUnique);
     grd1->setValue(std::int16_t(-1), row, colLoadPosition);
+}
+
+// A new column starts as the type most columns are: text, of a size that
+// holds a name or a short note.
+void frmStructPrivate::setNewColumnType(std::int32_t row) {
+    grd1->setValue(mlngTextType, row, colType);
+    grd1->setValue(std::int32_t(50), row, colSize);
+    grd1->setValue(vb::Null, row, colScale);
 }
 
 void frmStructPrivate::grd1_BeforeCellEditorEnter(bool &fCancel) {

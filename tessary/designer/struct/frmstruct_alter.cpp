@@ -183,10 +183,10 @@ void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIn
             raiseWith(e, QStringLiteral("Can't add column"));
         }
     }
-    if (isUniqueMark(row.at(colUnique))) {
+    if (isAnyIndexMark(row.at(colUnique))) {
         try {
-            // The cell says which: a primary key or a unique index.
-            CreateUniqueIndex(table, name, isPrimaryMark(row.at(colUnique)));
+            // The cell says which: a primary key, a unique or a plain index.
+            CreateColumnIndex(table, name, row.at(colUnique));
         } catch (const vb::VbError &e) {
             raiseWith(e, QStringLiteral("Can't create index ") + name);
         }
@@ -263,11 +263,11 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
         }
     }
     if (CellChanged(oldRow, newRow, colUnique) &&
-        (isUniqueMark(oldRow.at(colUnique)) || isUniqueMark(newRow.at(colUnique)))) {
-        if (isUniqueMark(oldRow.at(colUnique)))
+        (isAnyIndexMark(oldRow.at(colUnique)) || isAnyIndexMark(newRow.at(colUnique)))) {
+        if (isAnyIndexMark(oldRow.at(colUnique)))
             DropColumnIndexes(table, newRow);
-        if (isUniqueMark(newRow.at(colUnique)))
-            CreateUniqueIndex(table, newName, isPrimaryMark(newRow.at(colUnique)));
+        if (isAnyIndexMark(newRow.at(colUnique)))
+            CreateColumnIndex(table, newName, newRow.at(colUnique));
     }
     if (CellChanged(oldRow, newRow, colForeign)) {
         if (vb::CStr(newRow.at(colForeign)).isEmpty())

@@ -212,16 +212,11 @@ bool frmStructPrivate::BuildAdoxTable(const adox::TablePtr &table) {
             label = QStringLiteral("- Column ") + column->Name();
             StatusBar1->showMessage(label);
             table->Columns()->Append(vb::Variant(column));
-            if (isUniqueMark(row.at(colUnique))) {
-                auto index = std::make_shared<adox::Index>();
-                const bool primary = isPrimaryMark(row.at(colUnique));
-                index->setUnique(true);
-                index->setPrimaryKey(primary);
-                index->setName((primary ? QStringLiteral("PK_") : QStringLiteral("UK_")) +
-                               table->Name() + QLatin1Char('_') + column->Name());
+            if (isAnyIndexMark(row.at(colUnique))) {
+                const adox::IndexPtr index =
+                    ColumnIndex(table->Name(), column->Name(), row.at(colUnique));
                 label = QStringLiteral("- Index ") + index->Name();
                 StatusBar1->showMessage(label);
-                index->Columns()->Append(vb::Variant(column->Name()));
                 table->Indexes()->Append(vb::Variant(index));
             }
         }
@@ -291,15 +286,19 @@ void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
     ExecuteDdl(QStringLiteral("CREATE TABLE ") + QuoteName(table->Name()) +
                QStringLiteral("\r\n(") + definitions.join(QStringLiteral(", \r\n")) +
                QLatin1Char(')'));
-    if (advantage) {
-        auto catalog = adox::Catalog::create();
-        catalog->setActiveConnection(vb::Variant(mConnection));
-        adox::TablePtr created = catalog->Tables()->Item(vb::Variant(table->Name()));
-        for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
-            const vb::Variant cell = grd1->Value(i, colUnique);
-            if (isUniqueMark(cell) && !isPrimaryMark(cell))
-                CreateUniqueIndex(created, vb::CStr(grd1->Value(i, colName)), false);
+    // The indexes the statement could not carry: plain ones, and with
+    // Advantage the unique ones too.
+    adox::TablePtr created;
+    for (std::int32_t i = 1; i <= grd1->Rows(); ++i) {
+        const vb::Variant cell = grd1->Value(i, colUnique);
+        if (!isIndexMark(cell) && !(advantage && isUniqueMark(cell) && !isPrimaryMark(cell)))
+            continue;
+        if (!created) {
+            auto catalog = adox::Catalog::create();
+            catalog->setActiveConnection(vb::Variant(mConnection));
+            created = catalog->Tables()->Item(vb::Variant(table->Name()));
         }
+        CreateColumnIndex(created, vb::CStr(grd1->Value(i, colName)), cell);
     }
 }
 

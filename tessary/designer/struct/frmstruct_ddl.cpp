@@ -1,6 +1,7 @@
 // What creating and altering share: quoting names, the type text of a row,
 // row snapshots and their comparison, running one statement with the offer
-// to correct a refused one by hand, and unique indexes and primary keys.
+// to correct a refused one by hand, and the indexes and primary keys of one
+// column.
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/adox/index.h"
@@ -103,15 +104,24 @@ void frmStructPrivate::OfferManualEdit(const QString &sql, const vb::ErrInfo &er
     throw vb::VbError(error);
 }
 
-void frmStructPrivate::CreateUniqueIndex(const adox::TablePtr &table, const QString &column,
-                                         bool primary) {
+adox::IndexPtr frmStructPrivate::ColumnIndex(const QString &table, const QString &column,
+                                             const vb::Variant &mark) {
+    const bool primary = isPrimaryMark(mark);
+    const bool plain = isIndexMark(mark);
     auto index = std::make_shared<adox::Index>();
-    index->setName((primary ? QStringLiteral("PK_") : QStringLiteral("UK_")) + table->Name() +
-                   QLatin1Char('_') + column);
-    index->setUnique(true);
+    index->setName((primary ? QStringLiteral("PK_")
+                    : plain ? QStringLiteral("IX_")
+                            : QStringLiteral("UK_")) +
+                   table + QLatin1Char('_') + column);
+    index->setUnique(!plain);
     index->setPrimaryKey(primary);
     vb::resumeNext([&] { index->Columns()->Append(vb::Variant(column)); });
-    AppendIndex(table, index);
+    return index;
+}
+
+void frmStructPrivate::CreateColumnIndex(const adox::TablePtr &table, const QString &column,
+                                         const vb::Variant &mark) {
+    AppendIndex(table, ColumnIndex(table->Name(), column, mark));
 }
 
 void frmStructPrivate::AppendIndex(const adox::TablePtr &table, const adox::IndexPtr &index) {
@@ -145,8 +155,12 @@ void frmStructPrivate::AppendIndex(const adox::TablePtr &table, const adox::Inde
                    columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
         return;
     }
-    if (!index->Unique() && !index->PrimaryKey())
-        throw vb::VbError(failure);
+    if (!index->Unique() && !index->PrimaryKey()) {
+        ExecuteDdl(QStringLiteral("CREATE INDEX ") + QuoteName(index->Name()) +
+                   QStringLiteral(" ON ") + QuoteName(table->Name()) + QStringLiteral(" (") +
+                   columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        return;
+    }
     ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
                QStringLiteral("\nADD ") +
                (index->PrimaryKey() ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE")) +

@@ -16,6 +16,7 @@
 #include "tessary/model/objects/ctable.h"
 
 #include <QHash>
+#include <QSet>
 
 class QPushButton;
 class QStatusBar;
@@ -40,13 +41,22 @@ enum StructColumn : std::int32_t {
     colImportFrom = 9,
 };
 
-// A Unique cell: True for a unique index, 1 for the primary key.
+// A Unique cell: True for a unique index, 1 for the primary key, 2 for a
+// plain index that lets values repeat.
+inline bool isIndexMark(const vb::Variant &cell) {
+    return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
+           vb::CLng(cell) == 2;
+}
 inline bool isUniqueMark(const vb::Variant &cell) {
-    return !cell.isEmpty() && !cell.isNull() && vb::CBool(cell);
+    return !cell.isEmpty() && !cell.isNull() && vb::CBool(cell) && !isIndexMark(cell);
 }
 inline bool isPrimaryMark(const vb::Variant &cell) {
     return !cell.isEmpty() && !cell.isNull() && cell.varType() != vb::vbBoolean &&
            vb::CLng(cell) == 1;
+}
+// Any index at all: unique, primary or plain.
+inline bool isAnyIndexMark(const vb::Variant &cell) {
+    return isUniqueMark(cell) || isIndexMark(cell);
 }
 
 class frmStructPrivate {
@@ -58,6 +68,7 @@ public:
     void Form_Load();
     void grd1_Change();
     void grd1_AfterAddNew();
+    void setNewColumnType(std::int32_t row);
     void grd1_BeforeCellEditorEnter(bool &fCancel);
     void cmdUpDown_Click(int index);
     void setCaption(const QString &caption);
@@ -67,6 +78,12 @@ public:
     void LoadTypeList();
     std::int32_t TypeParamCount(const vb::Variant &type, const QString &caption) const;
     std::int32_t ProviderDefaultType(std::int32_t type) const;
+    // The type a read column shows: its own number when the list has it,
+    // else the number of its kind's entry.
+    std::int32_t ListedType(std::int32_t type) const;
+    // A size for the type of that caption: as it is while it fits, else the
+    // largest the provider takes.
+    vb::Variant FittingSize(const QString &caption, const vb::Variant &size) const;
     QString ProviderTypeName(const vb::Variant &row) const;
 
     // Statements, their execution and indexes (frmstruct_ddl.cpp).
@@ -78,7 +95,11 @@ public:
     void ExecuteDdl(const QString &sql);
     void attempt(const std::function<void()> &step);
     void OfferManualEdit(const QString &sql, const vb::ErrInfo &error);
-    void CreateUniqueIndex(const adox::TablePtr &table, const QString &column, bool primary);
+    // The index a Unique cell asks for on one column: unique, primary or plain.
+    static adox::IndexPtr ColumnIndex(const QString &table, const QString &column,
+                                      const vb::Variant &mark);
+    void CreateColumnIndex(const adox::TablePtr &table, const QString &column,
+                           const vb::Variant &mark);
     void AppendIndex(const adox::TablePtr &table, const adox::IndexPtr &index);
     bool ddlInTransactions() const;
 
@@ -130,6 +151,8 @@ public:
     std::int32_t mlngDateType = 135;
     std::int32_t mlngMemoType = 203;
     QHash<QString, std::int32_t> mcolTypeParams;
+    QSet<std::int32_t> m_listedTypes;           // the numbers of the list's entries
+    QHash<QString, std::int32_t> m_typeMaxSize; // by list caption, where known
     CTable mTable;
     QString mstrName;
     ado::RecordsetPtr mrsSource;

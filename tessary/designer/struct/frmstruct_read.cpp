@@ -111,6 +111,28 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                 primaryColumn = key->Columns()->Item(vb::Variant(std::int32_t(0)))->Name();
     });
 
+    // MariaDB and MySQL tell a Boolean column (tinyint(1)) and the null
+    // permission of a key column only in their own listing of the columns.
+    struct Listed {
+        QString type;
+        bool nullable = true;
+    };
+    std::map<QString, Listed> listed;
+    if (providerFamily(m_providerKey) == QLatin1String("~myodbc3.dll")) {
+        vb::resumeNext([&] {
+            const vb::Variant id = table.IdentifierArray();
+            const QString catalog = id.at(0).isEmpty() ? QString() : vb::CStr(id.at(0));
+            ado::RecordsetPtr shown = mConnection->Execute(
+                QStringLiteral("SHOW COLUMNS FROM ") +
+                (catalog.isEmpty() ? QString() : QuoteName(catalog) + QLatin1Char('.')) +
+                QuoteName(table.DbTableName()));
+            for (; !shown->EOF_(); shown->MoveNext())
+                listed[fieldText(shown, "Field")] = {fieldText(shown, "Type").toLower(),
+                                                     fieldText(shown, "Null") != u"NO"};
+        });
+        vb::Err().Clear();
+    }
+
     // The dialect's column, index and key queries in Sql.ini are shaped for
     // the schema reader; the designer reads the schema rowsets.
     ado::RecordsetPtr rs;
@@ -145,10 +167,13 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                                      (vb::CLng(fieldValue(rs, "COLUMN_FLAGS")) & 28) == 16;
                     });
                 }
+                const auto own = listed.find(name);
                 if (autoNumber)
                     grd1->setValue(std::int32_t(0), i, colType);
+                else if (own != listed.end() && own->second.type.startsWith(u"tinyint(1)"))
+                    grd1->setValue(std::int32_t(11), i, colType);
                 else if (type >= 0)
-                    grd1->setValue(type, i, colType);
+                    grd1->setValue(ListedType(type), i, colType);
                 // An unreadable type leaves the cell for the user to choose.
                 const std::int32_t n =
                     TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
@@ -160,7 +185,8 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                 }
                 const vb::Variant nullable = fieldValue(rs, "IS_NULLABLE");
                 grd1->setValue(
-                    nullable.varType() == vb::vbString
+                    own != listed.end() ? vb::Variant(own->second.nullable)
+                    : nullable.varType() == vb::vbString
                         ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
                                                                  Qt::CaseInsensitive) == 0)
                         : vb::Variant(vb::CBool(nullable)),
@@ -170,8 +196,8 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
         }
     }
 
-    // Unique marks: single-column unique indexes; the primary key wins over
-    // another unique index on the same column.
+    // Index marks: single-column indexes; a unique one wins over a plain
+    // one on the same column, and the primary key over both.
     vb::resumeNext([&] {
         const vb::Variant id = table.IdentifierArray();
         ado::RecordsetPtr ix = mConnection->OpenSchema(
@@ -188,6 +214,9 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
             seen.unique = vb::CBool(fieldValue(ix, "UNIQUE"));
             seen.primary = vb::CBool(fieldValue(ix, "PRIMARY_KEY"));
         }
+        for (const auto &[name, seen] : indexes)
+            if (!seen.unique && seen.columns.size() == 1)
+                SetUniqueMark(seen.columns.front(), std::int32_t(2));
         for (const auto &[name, seen] : indexes)
             if (seen.unique && !seen.primary && seen.columns.size() == 1)
                 SetUniqueMark(seen.columns.front(), true);
@@ -223,13 +252,10 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 autoIncrement =
                     vb::CBool(f->Properties()->Item(QStringLiteral("ISAUTOINCREMENT"))->Value());
             });
-            if (autoIncrement && f->Type() == 3) {
+            if (autoIncrement && f->Type() == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
-            } else {
-                grd1->setValue(std::int32_t(f->Type()), i, colType);
-                if (grd1->Text(i, colType).startsWith(QStringLiteral("ad")))
-                    grd1->setValue(ProviderDefaultType(f->Type()), i, colType);
-            }
+            else
+                grd1->setValue(ListedType(ProviderDefaultType(f->Type())), i, colType);
             const int t = f->Type();
             if (t == 129 || t == 130 || t == 200 || t == 202)
                 grd1->setValue(f->DefinedSize(), i, colSize);

@@ -1,6 +1,6 @@
-// The provider's data types: the Type column's list (named generic types,
-// the provider's own types, the ADO types by name), how many size
-// parameters a type takes, and the name a chosen type has in DDL.
+// The provider's data types: the Type column's list (named generic types
+// and the provider's own types), how many size parameters a type takes and
+// how large a size may be, and the name a chosen type has in DDL.
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/ado/adoconstants.h"
@@ -60,49 +60,6 @@ const Replacement replacements[] = {
     {"SQLite", "AutoNumber", "INTEGER"},
 };
 
-const std::pair<const char *, std::int32_t> adoTypeNames[] = {
-    {"adBigInt", 20},
-    {"adBinary", 128},
-    {"adBoolean", 11},
-    {"adBSTR", 8},
-    {"adChapter", 136},
-    {"adChar", 129},
-    {"adCurrency", 6},
-    {"adDate", 7},
-    {"adDBDate", 133},
-    {"adDBFileTime", 137},
-    {"adDBTime", 134},
-    {"adDBTimeStamp", 135},
-    {"adDecimal", 14},
-    {"adDouble", 5},
-    {"adEmpty", 0},
-    {"adError", 10},
-    {"adFileTime", 64},
-    {"adGUID", 72},
-    {"adIDispatch", 9},
-    {"adInteger", 3},
-    {"adIUnknown", 13},
-    {"adLongVarBinary", 205},
-    {"adLongVarChar", 201},
-    {"adLongVarWChar", 203},
-    {"adNumeric", 131},
-    {"adPropVariant", 138},
-    {"adSingle", 4},
-    {"adSmallInt", 2},
-    {"adTinyInt", 16},
-    {"adUnsignedBigInt", 21},
-    {"adUnsignedInt", 19},
-    {"adUnsignedSmallInt", 18},
-    {"adUnsignedTinyInt", 17},
-    {"adUserDefined", 132},
-    {"adVarBinary", 204},
-    {"adVarChar", 200},
-    {"adVariant", 12},
-    {"adVarNumeric", 139},
-    {"adVarWChar", 202},
-    {"adWChar", 130},
-};
-
 QString optionCaption(const QString &caption) {
     return QLatin1Char('"') + QString(caption).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
@@ -159,6 +116,8 @@ void frmStructPrivate::LoadTypeList() {
             mlngMemoType = p.memo;
         }
     mcolTypeParams.clear();
+    m_listedTypes.clear();
+    m_typeMaxSize.clear();
     const std::pair<QString, std::int32_t> named[] = {
         {QStringLiteral("Text"), mlngTextType}, {QStringLiteral("Memo"), mlngMemoType},
         {QStringLiteral("Boolean"), 11},        {QStringLiteral("Byte"), 17},
@@ -168,8 +127,17 @@ void frmStructPrivate::LoadTypeList() {
         {QStringLiteral("AutoNumber"), 0},
     };
     QStringList entries;
-    for (const auto &[caption, value] : named)
+    for (const auto &[caption, value] : named) {
         entries << optionCaption(caption) + QLatin1Char(',') + QString::number(value);
+        m_listedTypes.insert(value);
+    }
+    // The largest size of a type, where the provider tells it: a named
+    // entry takes that of the first provider type of its number.
+    auto noteMaxSize = [this](const QString &caption, const vb::Variant &size) {
+        if (!size.isNull() && !size.isEmpty() && vb::CDbl(size) > 0 && vb::CDbl(size) < 2e9 &&
+            !m_typeMaxSize.contains(caption))
+            m_typeMaxSize.insert(caption, vb::CLng(size));
+    };
     if (mConnection) {
         vb::resumeNext([&] {
             ado::RecordsetPtr rs = mConnection->OpenSchema(ado::adSchemaProviderTypes);
@@ -194,13 +162,19 @@ void frmStructPrivate::LoadTypeList() {
                     }
                     mcolTypeParams.insert(name, count);
                 }
+                vb::resumeNext([&] {
+                    const vb::Variant size = field(rs, 2);
+                    noteMaxSize(QLatin1Char('_') + name, size);
+                    for (const auto &[caption, number] : named)
+                        if (number == value && number != 0)
+                            noteMaxSize(caption, size);
+                });
                 entries << optionCaption(QLatin1Char('_') + name) + QLatin1Char(',') +
                                QString::number(value);
+                m_listedTypes.insert(value);
             }
         });
     }
-    for (const auto &[name, value] : adoTypeNames)
-        entries << optionCaption(QLatin1String(name)) + QLatin1Char(',') + QString::number(value);
     vb::resumeNext([&] {
         auto format = std::make_shared<com::StdDataFormat>();
         format->setType(com::StdDataFormat::fmtCustom);
@@ -217,6 +191,40 @@ std::int32_t frmStructPrivate::TypeParamCount(const vb::Variant &type,
         return t == 129 || t == 130 || t == 200 || t == 202 ? 1 : 0;
     }
     return mcolTypeParams.value(caption.mid(1), 0);
+}
+
+std::int32_t frmStructPrivate::ListedType(std::int32_t type) const {
+    if (type == 0 || m_listedTypes.contains(type))
+        return type;
+    // Read under another number than its kind's entry (a driver reporting
+    // wide characters, a signed byte): the entry of its kind.
+    switch (type) {
+    case 129:
+    case 130:
+    case 200:
+    case 202:
+        return mlngTextType;
+    case 201:
+    case 203:
+        return mlngMemoType;
+    case 7:
+    case 133:
+    case 135:
+        return mlngDateType;
+    case 16:
+        return 17;
+    default:
+        return type;
+    }
+}
+
+vb::Variant frmStructPrivate::FittingSize(const QString &caption, const vb::Variant &size) const {
+    if (size.isNull() || size.isEmpty())
+        return size;
+    const auto max = m_typeMaxSize.constFind(caption);
+    if (max == m_typeMaxSize.cend() || vb::CDbl(size) <= *max)
+        return size;
+    return *max;
 }
 
 std::int32_t frmStructPrivate::ProviderDefaultType(std::int32_t type) const {

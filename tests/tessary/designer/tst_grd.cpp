@@ -226,6 +226,31 @@ TEST_F(GrdFixture, StoredGridComesBackWithCaptionsCellsAndWidths) {
     EXPECT_EQ(again->MSFlexGrid1()->ColWidth(1), 1500);
 }
 
+// The grid's font is kept under "Font" when it is not the container's, and
+// the cells show it again when the control is read back.
+TEST_F(GrdFixture, TheFontIsStoredAndComesBack) {
+    forms::PropertyBag plain;
+    control->WriteProperties(plain);
+    EXPECT_FALSE(plain.contains("Font")) << "the container's font is not stored";
+
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSize(13);
+    font.setBold(true);
+    control->setFont(font);
+    EXPECT_EQ(grid().font(), font);
+    forms::PropertyBag bag;
+    control->WriteProperties(bag);
+    EXPECT_EQ(bag.ReadProperty("Font"), Variant(font.toString()));
+
+    auto again = forms::makeControl<tessary::grd>(window.get());
+    again->ReadProperties(bag);
+    EXPECT_EQ(again->Font(), font);
+    EXPECT_EQ(again->MSFlexGrid1()->font(), font);
+    auto fresh = forms::makeControl<tessary::grd>(window.get());
+    fresh->ReadProperties(plain);
+    EXPECT_EQ(fresh->Font().toString(), fresh->Ambient().Font().toString());
+}
+
 TEST_F(GrdFixture, GridWithoutDataRowsStoresItsCaptionRowAlone) {
     control->setCols(2);
     control->setValue(rows({row({"A", "B"})}, 0));

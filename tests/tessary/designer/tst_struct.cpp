@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -351,6 +352,112 @@ TEST_P(Designer, ARefusedAlterLeavesTheTableAndTheRowsAsTheyWere) {
     EXPECT_EQ(rows(QStringLiteral("SELECT id, code FROM twice ORDER BY id")),
               (QStringList{"1|A1", "2|A1"}));
     grab("refused");
+}
+
+// A new table as a user first meets the designer: each new column starts as
+// Text, the type list names types (never the data layer's own names), a
+// type is chosen by typing its first letters, a size survives a change of
+// type and back, and a column may get a plain index that lets values repeat.
+// Designed again, the table reads back as it was made: names of types, the
+// marks of its indexes, a key column that takes no Null.
+TEST_P(Designer, NewColumnsStartAsTextAndTypesAreChosenByName) {
+    selectTablesFolder();
+    designNew();
+    EXPECT_EQ(column(2), QStringList{"Text"});
+    EXPECT_EQ(column(3), QStringList{"50"});
+    clickCell(1, 2);
+    QComboBox *list = testsupport::visibleList(grid().txtEdi());
+    ASSERT_TRUE(list);
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    for (const char *named : {"Text", "Boolean", "Long", "Date", "AutoNumber"})
+        EXPECT_TRUE(entries.contains(QLatin1String(named))) << named;
+    static const QRegularExpression dataLayerName(QStringLiteral("^ad[A-Z]"));
+    EXPECT_TRUE(entries.filter(dataLayerName).isEmpty())
+        << entries.filter(dataLayerName).join(u',').toStdString();
+    grab("typelist");
+
+    typeInto(1, 1, QStringLiteral("code"));
+    pick(1, 6, QStringLiteral("Primary"));
+    press("cmdAppend");
+    EXPECT_EQ(column(2), (QStringList{"Text", "Text"}));
+    EXPECT_EQ(column(3), (QStringList{"50", "50"}));
+    typeInto(2, 1, QStringLiteral("city"));
+    typeInto(2, 3, QStringLiteral("40"));
+    // Typed letters choose the entry they begin.
+    clickCell(2, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Boo"));
+    clickCell(2, 1);
+    EXPECT_EQ(grid().Text(2, 2), "Boolean");
+    EXPECT_EQ(grid().Text(2, 3), "") << "a Boolean has no size";
+    clickCell(2, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Te"));
+    clickCell(2, 1);
+    EXPECT_EQ(grid().Text(2, 2), "Text");
+    EXPECT_EQ(grid().Text(2, 3), "40") << "the size came back with the type";
+    pick(2, 6, QStringLiteral("Index"));
+    press("cmdAppend");
+    typeInto(3, 1, QStringLiteral("done"));
+    pick(3, 2, QStringLiteral("Boolean"));
+    tick(3, 5);
+    press("cmdAppend");
+    typeInto(4, 1, QStringLiteral("qty"));
+    pick(4, 2, QStringLiteral("Long"));
+    tick(4, 5);
+    grab("newtypes");
+
+    answers.answerText(QStringLiteral("places"));
+    press("cmdCreateTable");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(names(catalogColumns(QStringLiteral("places"))),
+              (QStringList{"code", "city", "done", "qty"}));
+    // The plain index lets a city repeat.
+    db.execute(QStringLiteral("INSERT INTO places (code, city) VALUES ('a', 'Oslo')"));
+    db.execute(QStringLiteral("INSERT INTO places (code, city) VALUES ('b', 'Oslo')"));
+    const QString indexes =
+        modeltest::PerEngine<QString>{
+            QStringLiteral("SELECT name FROM pragma_index_list('places') WHERE \"unique\" = 0"),
+            QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'places' AND "
+                           "indexdef NOT LIKE '%UNIQUE%'"),
+            QStringLiteral("SELECT INDEX_NAME FROM information_schema.STATISTICS WHERE "
+                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'places' AND "
+                           "NON_UNIQUE = 1")}
+            .of(GetParam());
+    EXPECT_EQ(rows(indexes), QStringList{"IX_places_city"});
+
+    designExisting(QStringLiteral("places"));
+    EXPECT_EQ(column(1), (QStringList{"code", "city", "done", "qty"}));
+    EXPECT_EQ(column(2), (QStringList{"Text", "Text", "Boolean", "Long"}));
+    EXPECT_EQ(column(3), (QStringList{"50", "40", "", ""}));
+    EXPECT_EQ(column(6), (QStringList{"Primary", "Index", "-", "-"}));
+    EXPECT_EQ(checks(5), (std::vector<bool>{false, false, true, true}));
+    grab("newtypes-read");
+    EXPECT_EQ(rows(QStringLiteral("SELECT code, city FROM places ORDER BY code")),
+              (QStringList{"a|Oslo", "b|Oslo"}));
+}
+
+// Insert opens an empty row above the current one: the editor over it shows
+// nothing of the row that moved down, and that row keeps its text.
+TEST_P(Designer, InsertLeavesNoTextOfTheMovedRowInTheEditor) {
+    selectTablesFolder();
+    designNew();
+    clickCell(1, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("first"));
+    press("cmdInsert");
+    EXPECT_EQ(grid().Rows(), 2);
+    EXPECT_EQ(grid().Row(), 1);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : grid().txtEdi()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor && grid().EditorShown());
+    EXPECT_EQ(editor->text(), "");
+    clickCell(2, 3);
+    EXPECT_EQ(column(1), (QStringList{"", "first"}));
+    typeInto(1, 1, QStringLiteral("zero"));
+    EXPECT_EQ(column(1), (QStringList{"zero", "first"}));
+    EXPECT_EQ(column(2), (QStringList{"Text", "Text"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),

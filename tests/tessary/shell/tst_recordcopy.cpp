@@ -3,6 +3,7 @@
 // designer's OK and the copy window's buttons pressed; the destination's
 // rows then read with the engine's own tools and compared with the source.
 #include "tessary/designer/export/frmexport.h"
+#include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/maketree.h"
@@ -253,6 +254,38 @@ TEST(RecordCopy, CopiesEveryRecordIntoANewTableWhoseNameNeedsQuoting) {
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name "
                                                 "LIKE '%copy%'")),
               (QList<QStringList>{{QStringLiteral("1")}}));
+}
+
+// Appending to a table with more columns than the source: the designer's
+// Import-from column reads "(No import)" on the rows that take nothing, and
+// those columns stay empty in the copied records.
+TEST(RecordCopy, AppendModeShowsNoImportOnTheColumnsBeyondTheSource) {
+    RecordCopyUser u(teaStatements(20) +
+                     QStringList{QStringLiteral(
+                         "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Price "
+                         "DOUBLE, Stock INTEGER, Origin VARCHAR(30), Note VARCHAR(60), Aisle "
+                         "INTEGER, Bin VARCHAR(5))")});
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.click(u.table(QStringLiteral("Shelf")));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Append to Shelf"));
+    tessary::grd &grid = *u.designer()->grd1();
+    QStringList imports;
+    for (int r = 1; r <= grid.Rows(); ++r)
+        imports << grid.Text(r, 9);
+    EXPECT_EQ(imports, (QStringList{"Id", "Name", "Price", "Stock", "Origin", "Note", "(No import)",
+                                    "(No import)"}));
+    u.grab("recordcopy_append_noimport");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), teaRows(u.file));
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Shelf WHERE Aisle IS NULL "
+                                                "AND Bin IS NULL")),
+              (QList<QStringList>{{QStringLiteral("20")}}));
 }
 
 // A destination that refuses some records: the user skips them all or
