@@ -27,6 +27,22 @@ vb::Variant arrayOf(std::vector<vb::Variant> items) {
     return vb::Variant::array(std::move(items));
 }
 
+// A failure as the Error an event hands to its handlers.
+ErrorPtr errorOf(const vb::VbError &e) {
+    return std::make_shared<Error>(
+        ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+}
+
+// Tells the handlers of FetchProgress how many rows the store holds; true
+// once it holds them all.
+bool reportFetchProgress(Recordset &recordset, const RowStore &store, RecordsetPtr &me) {
+    std::int32_t progress = std::int32_t(store.size());
+    std::int32_t maxProgress = progress;
+    EventStatusEnum status = adStatusOK;
+    recordset.FetchProgress.raise(progress, maxProgress, status, me);
+    return store.complete();
+}
+
 std::vector<vb::Variant> listOf(const vb::Variant &v) {
     std::vector<vb::Variant> items;
     if (v.isArray() && v.varType() != (vb::vbArray | vb::vbByte)) {
@@ -822,9 +838,7 @@ void Recordset::fetchStep() {
                provider([&] { return store->fetch(FetchBatch); })) {
         }
     } catch (const vb::VbError &e) {
-        finishFetching(std::make_shared<Error>(
-                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
-                       adStatusErrorsOccurred);
+        finishFetching(errorOf(e), adStatusErrorsOccurred);
         return;
     }
     if (store != m_store)
@@ -834,11 +848,7 @@ void Recordset::fetchStep() {
     // table is read whole in the first turn of the event loop, as before.)
     if (!store->complete() && startFetchThread())
         m_fetchTimer->stop();
-    std::int32_t progress = std::int32_t(store->size());
-    std::int32_t maxProgress = progress;
-    EventStatusEnum status = adStatusOK;
-    FetchProgress.raise(progress, maxProgress, status, me);
-    if (store->complete())
+    if (reportFetchProgress(*this, *store, me))
         finishFetching(nullptr, adStatusOK);
 }
 
@@ -859,19 +869,13 @@ void Recordset::takeFetched() {
             throw;
         }
     } catch (const vb::VbError &e) {
-        finishFetching(std::make_shared<Error>(
-                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
-                       adStatusErrorsOccurred);
+        finishFetching(errorOf(e), adStatusErrorsOccurred);
         return;
     }
     // The store may also have been completed by a clone that needed its end.
     if (store != m_store || (!grew && !store->complete()))
         return;
-    std::int32_t progress = std::int32_t(store->size());
-    std::int32_t maxProgress = progress;
-    EventStatusEnum status = adStatusOK;
-    FetchProgress.raise(progress, maxProgress, status, me);
-    if (store->complete())
+    if (reportFetchProgress(*this, *store, me))
         finishFetching(nullptr, adStatusOK);
 }
 
@@ -894,9 +898,7 @@ void Recordset::completeFetch() {
     try {
         provider([&] { m_store->fetchAll(); });
     } catch (const vb::VbError &e) {
-        finishFetching(std::make_shared<Error>(
-                           ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0}),
-                       adStatusErrorsOccurred);
+        finishFetching(errorOf(e), adStatusErrorsOccurred);
         throw;
     }
     if (m_fetching)
@@ -1506,8 +1508,7 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
         }
     } catch (const vb::VbError &e) {
         // The change stays pending, so that the caller can mend or cancel it.
-        ErrorPtr error = std::make_shared<Error>(
-            ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+        ErrorPtr error = errorOf(e);
         EventStatusEnum failed = adStatusErrorsOccurred;
         RecordChangeComplete.raise(reason, records, error, failed, me);
         throw;
@@ -1562,8 +1563,7 @@ void Recordset::Delete(int affectRecords) {
         const RowKey key = m_store->key(slot);
         provider([&] { m_store->rowset().deleteRow(key); });
     } catch (const vb::VbError &e) {
-        ErrorPtr error = std::make_shared<Error>(
-            ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+        ErrorPtr error = errorOf(e);
         EventStatusEnum failed = adStatusErrorsOccurred;
         RecordChangeComplete.raise(reason, records, error, failed, me);
         throw;
