@@ -54,13 +54,18 @@ inline double processCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The median of some figures.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of one figure of the runs.
 template <class Run, class F> double median(const std::vector<Run> &runs, F figure) {
     std::vector<double> values;
     for (const Run &r : runs)
         values.push_back(double(figure(r)));
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return median(std::move(values));
 }
 
 // Whether the row of an id is one of the deleted share `gaps` of the rows:
@@ -249,19 +254,31 @@ inline double longestGap(const std::function<void()> &work, const std::function<
 }
 
 // Steps a statement that gives one key a row to its end; the milliseconds it
-// took, and the rows in count.
-inline double scanKeys(sqlite3 *db, const char *sql, long &count) {
+// took, the rows in count and, where asked, the milliseconds to the first row.
+inline double scanKeys(sqlite3 *db, const char *sql, long &count, double *first = nullptr) {
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     count = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
+        if (count++ == 0 && first)
+            *first = msSince(t);
         sqlite3_column_int64(s, 0);
-        ++count;
     }
     sqlite3_finalize(s);
     return msSince(t);
+}
+
+// The same by the engine alone, on a read-only connection of its own to the
+// file.
+inline double scanFileKeys(const QString &path, const char *sql, long &count,
+                           double *first = nullptr) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const double ms = scanKeys(db, sql, count, first);
+    sqlite3_close(db);
+    return ms;
 }
 
 // Tells a waiting `perf record --control=fifo:<BENCH_PERF_CTL>` to start

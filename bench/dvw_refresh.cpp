@@ -50,8 +50,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +59,7 @@
 namespace {
 
 using bench::longestGap;
+using bench::median;
 using bench::msSince;
 using bench::perfControl;
 using bench::processCpuMs;
@@ -79,11 +78,7 @@ void waitForFetch(const ado::RecordsetPtr &rs) {
 
 // The engine alone reading the keys of the data table's source.
 double keysOnlyScan(const QString &path, long &count) {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const double ms = bench::scanKeys(db, "SELECT id FROM t ORDER BY id", count);
-    sqlite3_close(db);
-    return ms;
+    return bench::scanFileKeys(path, "SELECT id FROM t ORDER BY id", count);
 }
 
 // A data table of 780x560 on a shown form of 800x600, in its grid view,
@@ -117,20 +112,7 @@ struct EngineRun {
 
 EngineRun engineRun(const QString &path, const QByteArray &sql) {
     EngineRun r;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        if (r.count++ == 0)
-            r.first = msSince(t);
-        sqlite3_column_int64(s, 0);
-    }
-    r.all = msSince(t);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
+    r.all = bench::scanFileKeys(path, sql.constData(), r.count, &r.first);
     return r;
 }
 
@@ -337,10 +319,6 @@ int main(int argc, char **argv) {
             live->Cancel();
         QCoreApplication::processEvents();
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
 
     std::printf("rows: %ld (fetched %ld, engine saw %ld)\n", rows, fetched, rawCount);
     std::printf("%-40s %10s %10s %8s %10s %10s %8s\n", "figure", "dvw", "baseline", "ratio",
