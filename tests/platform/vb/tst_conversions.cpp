@@ -4,6 +4,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "platform/vb/regional.h"
+#include "tests/support/withdefault.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,6 @@ Date at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days};
 }
 
-// An object whose default member gives a value.
-class Boxed : public com::Object {
-public:
-    explicit Boxed(Variant value) : m_value(std::move(value)) {}
-    const com::DispatchTable *dispatchTable() const override {
-        static const com::DispatchTable table{
-            {QStringLiteral("Value"), com::DispIdValue, com::InvokePropertyGet,
-             [](com::Object &self, com::InvokeKind, com::Arguments &) {
-                 return static_cast<Boxed &>(self).m_value;
-             }}};
-        return &table;
-    }
-
-private:
-    Variant m_value;
-};
-
 // An object callable by name that has no default member.
 class Unboxed : public com::Object {
 public:
@@ -48,10 +32,6 @@ public:
         return &table;
     }
 };
-
-Variant boxed(Variant value) {
-    return Variant(std::make_shared<Boxed>(std::move(value)));
-}
 
 } // namespace
 
@@ -516,10 +496,13 @@ TEST(Conversions, ObjectsConvertByTheirDefaultValue) {
         double number; // what CDbl, CSng, CCur give; CInt and CLng round it
         bool truth;
     } cases[] = {
-        {.what = "a text", .object = boxed("2.5"), .number = 2.5, .truth = true},
-        {.what = "a Boolean", .object = boxed(true), .number = -1, .truth = true},
-        {.what = "an object's object", .object = boxed(boxed(7)), .number = 7, .truth = true},
-        {.what = "zero", .object = boxed(0.0), .number = 0, .truth = false},
+        {.what = "a text", .object = withDefault("2.5"), .number = 2.5, .truth = true},
+        {.what = "a Boolean", .object = withDefault(true), .number = -1, .truth = true},
+        {.what = "an object's object",
+         .object = withDefault(withDefault(7)),
+         .number = 7,
+         .truth = true},
+        {.what = "zero", .object = withDefault(0.0), .number = 0, .truth = false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,8 +513,8 @@ TEST(Conversions, ObjectsConvertByTheirDefaultValue) {
         EXPECT_EQ(CInt(c.object), std::int16_t(std::nearbyint(c.number)));
         EXPECT_EQ(CBool(c.object), c.truth);
     }
-    EXPECT_FALSE(CBool(boxed("#FALSE#")));
-    EXPECT_EQ(CByte(boxed(true)), 255);
+    EXPECT_FALSE(CBool(withDefault("#FALSE#")));
+    EXPECT_EQ(CByte(withDefault(true)), 255);
 
     struct Refusal {
         const char *what;
@@ -543,8 +526,8 @@ TEST(Conversions, ObjectsConvertByTheirDefaultValue) {
          .object = Variant(std::make_shared<com::Object>()),
          .error = 13},
         {.what = "no default member", .object = Variant(std::make_shared<Unboxed>()), .error = 438},
-        {.what = "a Null inside", .object = boxed(Variant(Null)), .error = 94},
-        {.what = "no number inside", .object = boxed("pear"), .error = 13},
+        {.what = "a Null inside", .object = withDefault(Variant(Null)), .error = 94},
+        {.what = "no number inside", .object = withDefault("pear"), .error = 13},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.what);

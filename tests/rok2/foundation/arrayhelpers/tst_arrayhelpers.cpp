@@ -5,6 +5,7 @@
 #include "rok2/foundation/binarydisplay.h"
 
 #include "tests/support/tablefixture.h"
+#include "tests/support/withdefault.h"
 
 #include <gtest/gtest.h>
 
@@ -61,24 +62,6 @@ Variant undimensioned() {
 Variant I(int n) {
     return Variant(std::int16_t(n));
 }
-
-// An object whose default member answers a fixed value.
-class WithDefault : public com::Object {
-public:
-    explicit WithDefault(Variant value) : m_value(std::move(value)) {}
-    const com::DispatchTable *dispatchTable() const override {
-        static const com::DispatchTable table{
-            {QStringLiteral("Value"), com::DispIdValue, com::InvokePropertyGet,
-             [](com::Object &o, com::InvokeKind, com::Arguments &) {
-                 return static_cast<WithDefault &>(o).m_value;
-             }},
-        };
-        return &table;
-    }
-
-private:
-    Variant m_value;
-};
 
 } // namespace
 
@@ -146,8 +129,8 @@ TEST(ArrayHelpers, AppendStoresTheValueAsTheElementKindHoldsIt) {
         {"variant element keeps the kind", Variant::array({}, 0), I(5), I(5)},
         {"Long element converts a text", typedArray(vb::vbLong, {}, 0), "12", std::int32_t(12)},
         {"String element converts a number", typedArray(vb::vbString, {}, 0), I(3), "3"},
-        {"object gives its default value", Variant::array({}, 0),
-         Variant(std::make_shared<WithDefault>(Variant("inner"))), "inner"},
+        {"object gives its default value", Variant::array({}, 0), withDefault(Variant("inner")),
+         "inner"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
