@@ -409,6 +409,16 @@ private:
     std::shared_ptr<ConnectionGate> m_gate;
 };
 
+// Every row of the tables of KeysAreReadOnAThreadOfTheirOwn, as text, to
+// compare whole.
+QString tablesOf(const QString &path) {
+    return scalar(path,
+                  QStringLiteral("SELECT (SELECT group_concat(id || '|' || quote(label) || '|' || "
+                                 "quote(n), ';') FROM (SELECT * FROM big ORDER BY id)) || '#' || "
+                                 "(SELECT group_concat(code || '|' || quote(label), ';') FROM "
+                                 "(SELECT * FROM coded ORDER BY code))"));
+}
+
 } // namespace
 
 // A keyset's keys are read on a thread of their own while the user works on
@@ -426,6 +436,11 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
         QStringLiteral(" WHERE length(hex(zeroblob(3000 + length(label) % 2))) > 0");
     for (const QString &table : {QStringLiteral("big"), QStringLiteral("coded")}) {
         SCOPED_TRACE(table.toStdString());
+        // The tables before, to be changed as the user does below and
+        // compared whole at the end.
+        const QString expected = db.dir.filePath(QStringLiteral("expected.db"));
+        QFile::remove(expected);
+        ASSERT_TRUE(QFile::copy(db.path, expected));
         auto c = open(db.path);
         CommandRequest request;
         request.text = QStringLiteral("SELECT * FROM ") + table + slow;
@@ -487,6 +502,13 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
                   QStringLiteral("1"));
         rs->Close();
         clone->Close();
+        c->Close();
+        exec(expected, QStringLiteral("UPDATE %1 SET label = label || ' changed' WHERE label = "
+                                      "'%2'; UPDATE big SET n = n + 1 WHERE id = 3")
+                           .arg(table, QString(label).replace(u'\'', QStringLiteral("''"))));
+        const QString after = tablesOf(db.path);
+        EXPECT_FALSE(after.isEmpty());
+        EXPECT_TRUE(after == tablesOf(expected)) << "a row changed that the user did not change";
     }
 }
 
