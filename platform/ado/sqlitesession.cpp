@@ -1,6 +1,7 @@
 #include "platform/ado/sqlitesession.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/parametermarkers.h"
 #include "platform/ado/sqliterowset.h"
 #include "platform/ado/sqlitetypes.h"
 
@@ -49,11 +50,11 @@ const ErrorClass errorClasses[] = {
 };
 
 bool isChangeStatement(sqlite3_stmt *s) {
-    const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed();
-    // Comments may stand before the statement's first word.
+    // Read as code, comments (also before the first word) and literals being
+    // blanks.
+    const QString sql = sqlCode(QString::fromUtf8(sqlite3_sql(s)), SqlLexis{}).trimmed();
     static const QRegularExpression dml(
-        QStringLiteral("^(?:\\s+|--[^\\n]*(?:\\n|$)|/\\*.*?\\*/)*"
-                       "(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
+        QStringLiteral("^(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return dml.match(sql).hasMatch();
 }

@@ -1,6 +1,7 @@
 #include "adotestdb.h"
 
 #include "platform/ado/command.h"
+#include "platform/ado/openedactions.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 
@@ -179,5 +180,48 @@ TEST(AdoCommand, CommandTypeTakesOnlyTheCommandKinds) {
         EXPECT_EQ(errorOf([&] { command->setCommandType(k.type); }), k.error) << k.type;
         EXPECT_EQ(command->CommandType(), k.error ? adCmdStoredProc : k.type)
             << "a refused kind leaves the one before";
+    }
+}
+
+// A statement opened as a recordset's source that gives no rows tells how
+// many rows it changed, whatever comments stand before it or words its
+// literals hold; a definition or a query tells none. The tables end as the
+// engine leaves them running the same statement itself.
+TEST(AdoCommand, AStatementOpenedAsASourceCountsTheRowsItChanged) {
+    const auto tables = [](const QString &path) {
+        return scalar(
+            path, QStringLiteral("SELECT (SELECT group_concat(name, ',') FROM (SELECT name FROM "
+                                 "sqlite_master ORDER BY name)) || '#' || (SELECT group_concat("
+                                 "id || quote(city), ',') FROM people) || '#' || (SELECT "
+                                 "group_concat(body, ',') FROM notes)"));
+    };
+    const struct {
+        const char *sql;
+        std::int64_t affected;
+        bool rows = false; // the recordset opens on them
+    } cases[] = {
+        {"/* tidy */\n-- the last one\nDELETE FROM notes WHERE body = 'first'", 1},
+        {"  -- a word: select\nUPDATE people SET city = 'Oslo' WHERE city = 'Oslo'", 2},
+        {"WITH o AS (SELECT 'update' AS w) INSERT INTO notes SELECT w FROM o", 1},
+        {"-- insert\nCREATE TABLE made (a TEXT DEFAULT 'insert')", -1},
+        {"SELECT * FROM notes WHERE body <> 'delete'", -1, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.sql);
+        ShopDb db;
+        const QString engine = db.dir.filePath(QStringLiteral("engine.db"));
+        ASSERT_TRUE(QFile::copy(db.path, engine));
+        exec(engine, QString::fromLatin1(k.sql));
+        auto c = open(db.path);
+        auto rs = Recordset::create();
+        rs->Open(Variant(k.sql), Variant(c), adOpenForwardOnly, adLockReadOnly, adCmdText);
+        EXPECT_EQ(RecordsAffectedByLastOpen(*c), k.affected);
+        EXPECT_EQ(rs->State(), k.rows ? adStateOpen : adStateClosed);
+        if (rs->State() != adStateClosed)
+            rs->Close();
+        c->Close();
+        const QString after = tables(db.path);
+        EXPECT_FALSE(after.isEmpty());
+        EXPECT_EQ(after, tables(engine));
     }
 }
