@@ -6,6 +6,8 @@
 // ASCII and a table keyed by two columns; a few hundred rows. Also a dump
 // of a SQLite table that keeps every value exactly (sqlite3's own text of a
 // REAL has 15 digits only).
+#include "tests/support/sqliterows.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,8 +15,6 @@
 #include <sqlite3.h>
 
 #include <charconv>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -89,25 +89,7 @@ inline QString exactSqliteValue(sqlite3_stmt *s, int c) {
 }
 
 inline QList<QStringList> exactSqliteRows(const QString &file, const QString &sql) {
-    QList<QStringList> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                QStringList row;
-                for (int c = 0; c < sqlite3_column_count(s); ++c)
-                    row << exactSqliteValue(s, c);
-                rows << row;
-            }
-        } else {
-            ADD_FAILURE() << sqlite3_errmsg(db);
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return rows;
+    return sqliteQuery(file, sql, exactSqliteValue).value_or(QList<QStringList>());
 }
 
 } // namespace testsupport

@@ -14,6 +14,7 @@
 #include "platform/vb/conversions.h"
 #include "rok2/datatable/data/dvw.h"
 #include "tests/support/dvwfixture.h"
+#include "tests/support/sqliterows.h"
 #include "tests/support/tablefixture.h"
 
 #include <QApplication>
@@ -26,37 +27,15 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace testsupport {
 
 // Rows of a query on a SQLite file, each field as text (NULL as empty).
 inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
-    QList<QStringList> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+    const std::optional<QList<QStringList>> rows = sqliteQuery(file, sql, sqliteText);
+    if (!rows)
         ADD_FAILURE() << "cannot open " << file.toStdString();
-        return rows;
-    }
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(db);
-    } else {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                const auto *text =
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
-                row << (text ? QString::fromUtf8(text) : QString());
-            }
-            rows << row;
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
+    return rows.value_or(QList<QStringList>());
 }
 
 // A table T (Id, Name, City) of the given number of records, shown by a

@@ -18,6 +18,7 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/messageboxseen.h"
+#include "tests/support/sqliterows.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
@@ -28,33 +29,13 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace tablewindowtest {
 
 // Rows of a query on a SQLite file, each field as text (NULL as empty).
 inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
-    QList<QStringList> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                QStringList row;
-                for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-                    row << (text ? QString::fromUtf8(text) : QString());
-                }
-                rows << row;
-            }
-        } else {
-            ADD_FAILURE() << sqlite3_errmsg(db);
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return rows;
+    return testsupport::sqliteQuery(file, sql, testsupport::sqliteText)
+        .value_or(QList<QStringList>());
 }
 
 inline QString keyOf(std::initializer_list<QString> parts) {

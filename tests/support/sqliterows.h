@@ -1,0 +1,52 @@
+#pragma once
+
+// The rows of a query read straight from a SQLite file, past the program's
+// own connections, each value turned into text by the caller's reading of a
+// column.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// Nothing when the file cannot be opened; a statement the file refuses is
+// a failure of the test and gives no rows.
+template <typename ValueOf>
+std::optional<QList<QStringList>> sqliteQuery(const QString &file, const QString &sql,
+                                              ValueOf valueOf) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    QList<QStringList> rows;
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                row << valueOf(s, c);
+            rows << row;
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A value as sqlite3 gives it as text, NULL as empty.
+inline QString sqliteText(sqlite3_stmt *s, int c) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace testsupport
