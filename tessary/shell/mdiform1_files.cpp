@@ -19,6 +19,7 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/property.h"
+#include "platform/ado/textsession.h"
 #include "platform/adox/catalog.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
@@ -153,9 +154,7 @@ forms::NodePtr findObjectNamed(const forms::NodePtr &connection, const QString &
 // folder lists that file, so that the table made is the file asked for.
 void designTableFile(const forms::NodePtr &connection, const QString &tableFile) {
     vb::resumeNext([&] { gTree()->SelectNode(vb::Variant(connection)); });
-    QString name = tableFile;
-    if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0)
-        name[dot] = u'#';
+    const QString name = ado::text::TextSession::tableOfFile(tableFile);
     auto *form = new frmStruct;
     bool shown = false;
     vb::resumeNext([&] { shown = form->Pop(CTable(), name, nullptr); });
