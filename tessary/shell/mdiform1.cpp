@@ -39,7 +39,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <optional>
 #include <utility>
 
 namespace tessary {
@@ -53,23 +52,13 @@ constexpr int minimumInner = 1000;
 
 const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
 
-std::optional<QList<Global::CommandLineFile>> &nextStartFiles() {
-    static std::optional<QList<Global::CommandLineFile>> files;
-    return files;
-}
-
 } // namespace
 
-void setNextStartFiles(const QList<Global::CommandLineFile> &files) {
-    nextStartFiles() = files;
-}
-
-MDIForm1::MDIForm1(const QString &commandLine, QWidget *parent)
+MDIForm1::MDIForm1(const QString &commandLine, const QList<Global::CommandLineFile> &files,
+                   QWidget *parent)
     : QMainWindow(parent), d(std::make_unique<MDIForm1Private>()) {
     d->commandLine = commandLine;
-    d->commandLineFiles = nextStartFiles().has_value()
-                              ? *std::exchange(nextStartFiles(), std::nullopt)
-                              : Global::CommandLineFiles(commandLine);
+    d->commandLineFiles = files;
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral("Corvane Tessary"));
     resize(designSize);

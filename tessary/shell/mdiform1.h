@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessary/model/general/mainwindowhost.h"
+#include "tessary/shell/commandline.h"
 
 #include "platform/forms/node.h"
 
@@ -40,7 +41,10 @@ public:
     // and Temp, a docked host that the user is dragging away.
     enum TreeMode : int { TreeOff = 0, TreeDocked = 1, TreeFenced = 2, TreeFree = 3, TreeTemp = 4 };
 
-    explicit MDIForm1(const QString &commandLine, QWidget *parent = nullptr);
+    // The command line's text, and the files it names, each whole: the text
+    // cannot carry every name.
+    MDIForm1(const QString &commandLine, const QList<Global::CommandLineFile> &files,
+             QWidget *parent = nullptr);
     ~MDIForm1() override;
 
     // Runs the loading steps. False when the control library could not be

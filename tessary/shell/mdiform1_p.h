@@ -15,10 +15,6 @@
 
 namespace tessary {
 
-// The files of the process's arguments, each whole, for the main window
-// made next: its command-line text cannot carry every name.
-void setNextStartFiles(const QList<Global::CommandLineFile> &files);
-
 struct MDIForm1Private {
     QString commandLine;
     QList<Global::CommandLineFile> commandLineFiles; // opened at start

@@ -6,7 +6,6 @@
 #include "tessary/shell/desktopintegration.h"
 #include "tessary/shell/filetypes.h"
 #include "tessary/shell/mdiform1.h"
-#include "tessary/shell/mdiform1_p.h"
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
@@ -79,8 +78,7 @@ std::unique_ptr<MDIForm1> startWith(const QString &commandLine, const QStringLis
         return nullptr;
     }
     FileTypes();
-    setNextStartFiles(files);
-    auto window = std::make_unique<MDIForm1>(commandLine);
+    auto window = std::make_unique<MDIForm1>(commandLine, files);
     if (!window->Load()) {
         exitCode = 1;
         return nullptr;
