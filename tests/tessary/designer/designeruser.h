@@ -31,6 +31,15 @@ inline void tick(tessary::frmStruct *form, int row, int col) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
 
+// The table designer shown among the window's children, found by its C++
+// type (it has no meta-object of its own); null when none is shown.
+inline tessary::frmStruct *shownDesigner(QWidget *window) {
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (auto *d = dynamic_cast<tessary::frmStruct *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
 // Clicks a button of a form, which must be shown and enabled.
 inline void press(QWidget *form, const char *name) {
     auto *b = form->findChild<QPushButton *>(QLatin1String(name));

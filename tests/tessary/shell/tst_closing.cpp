@@ -292,10 +292,7 @@ tessary::frmStruct *designWithNewColumn(MainWindowUser &u, const QString &tableK
     u.select(tableKey);
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
     QApplication::processEvents();
-    tessary::frmStruct *designer = nullptr;
-    for (QWidget *widget : QApplication::allWidgets())
-        if (widget->objectName() == QLatin1String("frmStruct") && widget->isVisible())
-            designer = dynamic_cast<tessary::frmStruct *>(widget);
+    tessary::frmStruct *designer = designertest::shownDesigner(u.window);
     if (!designer)
         return nullptr;
     designertest::press(designer, "cmdAppend");

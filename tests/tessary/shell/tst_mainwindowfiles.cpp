@@ -18,7 +18,7 @@
 #include "tests/support/messageboxseen.h"
 #include "tests/support/shownitem.h"
 #include "tests/support/tessaryfixture.h"
-#include "tests/tessary/designer/grdfixture.h"
+#include "tests/tessary/designer/designeruser.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -388,11 +388,7 @@ TEST_F(FileMenu, ANewFileOfAnOpenTextFolderOpensTheDesignerForIt) {
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_TRUE(createAsked.text.contains(QStringLiteral("Do you want to create it?")));
     EXPECT_EQ(branches().size(), 1) << "the folder's connection serves the new file";
-    // The designer has no meta-object of its own: found by its C++ type.
-    tessary::frmStruct *designer = nullptr;
-    for (QWidget *w : window->mdiArea()->findChildren<QWidget *>())
-        if (auto *d = dynamic_cast<tessary::frmStruct *>(w))
-            designer = d;
+    tessary::frmStruct *designer = designertest::shownDesigner(window->mdiArea());
     ASSERT_NE(designer, nullptr) << "no designer opened";
     ASSERT_TRUE(designer->isVisible());
     EXPECT_EQ(designer->windowTitle(), QStringLiteral("Table Structure"));

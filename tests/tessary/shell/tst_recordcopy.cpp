@@ -10,6 +10,7 @@
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include <QDir>
@@ -113,13 +114,7 @@ public:
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
     }
-    tessary::frmStruct *designer() const {
-        // The designer has no meta-object of its own: found by its C++ type.
-        for (QWidget *w : window->findChildren<QWidget *>())
-            if (auto *d = dynamic_cast<tessary::frmStruct *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
+    tessary::frmStruct *designer() const { return designertest::shownDesigner(window); }
     // The designer's OK, which creates or accepts the destination.
     void acceptDesigner() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return designer(); }));

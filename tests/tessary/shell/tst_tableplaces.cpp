@@ -34,10 +34,7 @@ tessary::frmStruct *newTableFromMenu(MainWindowUser &u) {
     // The closed menu may leave the main window inactive for a moment.
     u.window->activateWindow();
     (void)QTest::qWaitForWindowActive(u.window);
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("frmStruct") && w->isVisible())
-            return dynamic_cast<tessary::frmStruct *>(w);
-    return nullptr;
+    return designertest::shownDesigner(u.window);
 }
 
 // Id (Long) and Note (Text of 40) in the designer's grid.
