@@ -21,7 +21,6 @@
 namespace {
 
 using tablewindowtest::gridOf;
-using tablewindowtest::keyOf;
 using tablewindowtest::MainWindowUser;
 using testsupport::MessageBoxSeen;
 using testsupport::readMessageBox;
@@ -559,7 +558,6 @@ TEST_P(ClosingOnServer, TheQuestionSavesOrDropsTheRecord) {
         SCOPED_TRACE(testing::Message() << nameOf(step.path) << ", " << nameOf(step.answer));
         enginetest::EngineConnection db{GetParam()};
         OPEN_ENGINE_OR_SKIP(db);
-        const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
         db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name "
                                   "varchar(60), price numeric(8,2))"));
         db.execute(QStringLiteral(
@@ -575,8 +573,7 @@ TEST_P(ClosingOnServer, TheQuestionSavesOrDropsTheRecord) {
         own->Open(db.connectionString());
         MainWindowUser u(own);
         ASSERT_TRUE(u.window);
-        u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                            : keyOf({u.connection, db.database()});
+        u.setBranchOf(GetParam().name, db.database());
         ClosingUser user(u, QStringLiteral("product"), QStringLiteral("name"));
         ASSERT_TRUE(user.w);
         ASSERT_GE(user.nameCol, 0);
@@ -603,7 +600,6 @@ TEST_P(ClosingOnServer, TheQuestionSavesOrDropsTheRecord) {
 TEST_P(ClosingOnServer, AlterTableAsksAboutTheRecordBeforeTheTableChanges) {
     enginetest::EngineConnection db{GetParam()};
     OPEN_ENGINE_OR_SKIP(db);
-    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
     db.execute(QStringLiteral("CREATE TABLE product (id integer PRIMARY KEY, name varchar(60))"));
     db.execute(QStringLiteral("INSERT INTO product VALUES (1, 'Assam'), (2, 'Java')"));
     const QList<QStringList> before = dump(db.connection, QStringLiteral("product"));
@@ -613,8 +609,7 @@ TEST_P(ClosingOnServer, AlterTableAsksAboutTheRecordBeforeTheTableChanges) {
     own->Open(db.connectionString());
     MainWindowUser u(own);
     ASSERT_TRUE(u.window);
-    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                        : keyOf({u.connection, db.database()});
+    u.setBranchOf(GetParam().name, db.database());
     ClosingUser user(u, QStringLiteral("product"), QStringLiteral("name"));
     ASSERT_TRUE(user.w);
     ASSERT_GE(user.nameCol, 0);

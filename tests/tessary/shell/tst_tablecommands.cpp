@@ -414,8 +414,7 @@ TEST_P(ServerChildTables, AChildOpensFilteredToTheCurrentValueExactly) {
                    .arg(code));
     MainWindowUser u(db.connection);
     ASSERT_TRUE(u.window);
-    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                        : keyOf({u.connection, db.database()});
+    u.setBranchOf(GetParam().name, db.database());
     const QString section = postgres ? db.database() + QStringLiteral(".public.shelf")
                                      : db.database() + QStringLiteral("..shelf");
     writeEntries(u, section,
@@ -450,8 +449,7 @@ TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
                    .arg(bytes("01ff27"), bytes("00")));
     MainWindowUser u(db.connection);
     ASSERT_TRUE(u.window);
-    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
-                        : keyOf({u.connection, db.database()});
+    u.setBranchOf(GetParam().name, db.database());
     const QString section = postgres ? db.database() + QStringLiteral(".public.bin")
                                      : db.database() + QStringLiteral("..bin");
     writeEntries(u, section, {{QStringLiteral("R1"), QStringLiteral("tag-<bin_line.bin_tag")}});

@@ -229,11 +229,7 @@ TEST_P(QuotedTable, OpensTakesAnEditAndGoesOnlyWhenItsOwnNodeIsDeleted) {
     db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'one'), (2, 'two')").arg(quoted(name)));
     MainWindowUser u(db.connection);
     ASSERT_TRUE(u.window);
-    const QString engineName = QLatin1String(engine().name);
-    if (engineName == QLatin1String("PostgreSQL"))
-        u.branch = keyOf({u.connection, db.database(), QStringLiteral("public")});
-    else if (engineName == QLatin1String("MariaDB"))
-        u.branch = keyOf({u.connection, db.database()});
+    u.setBranchOf(engine().name, db.database());
     const QString key = u.table(name);
     u.click(key);
 

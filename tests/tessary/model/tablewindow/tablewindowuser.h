@@ -144,6 +144,17 @@ public:
         branch = connection;
     }
 
+    // The node that holds the folders of an engine's database: the
+    // connection's own on SQLite, the catalog on a server, and below it the
+    // schema public on PostgreSQL.
+    void setBranchOf(const char *engine, const QString &database) {
+        const QLatin1String name(engine);
+        branch = name == QLatin1String("PostgreSQL")
+                     ? keyOf({connection, database, QStringLiteral("public")})
+                 : name == QLatin1String("MariaDB") ? keyOf({connection, database})
+                                                    : connection;
+    }
+
     QString table(const QString &name) const {
         return keyOf({branch, QStringLiteral("Tables"), name});
     }
