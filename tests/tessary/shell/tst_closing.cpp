@@ -45,6 +45,10 @@ const char *nameOf(Path path) {
     return "";
 }
 
+const char *nameOf(Edit edit) {
+    return edit == Edit::EditedCell ? "edited cell" : "text in the editor";
+}
+
 const char *nameOf(int answer) {
     return answer == forms::vbYes ? "Save" : answer == forms::vbNo ? "Discard" : "Cancel";
 }
@@ -189,9 +193,7 @@ std::vector<Case> everyCase() {
 TEST(Closing, EveryWayOfClosingAsksAboutTheEditedRecordAndDoesWhatTheAnswerSays) {
     for (const Case &c : everyCase()) {
         SCOPED_TRACE(testing::Message()
-                     << nameOf(c.path) << ", "
-                     << (c.edit == Edit::EditedCell ? "edited cell" : "text in the editor") << ", "
-                     << nameOf(c.answer));
+                     << nameOf(c.path) << ", " << nameOf(c.edit) << ", " << nameOf(c.answer));
         MainWindowUser u;
         ASSERT_TRUE(u.window);
         ClosingUser user(u, QStringLiteral("Product"), QStringLiteral("Name"));
@@ -317,10 +319,8 @@ TEST(Closing, CommandsThatTakeTheWindowAwayAskAboutTheEditedRecordToo) {
         rows.push_back({Command::Refresh, edit, 0});
 
     for (const Row &c : rows) {
-        SCOPED_TRACE(testing::Message()
-                     << nameOf(c.command) << ", "
-                     << (c.edit == Edit::EditedCell ? "edited cell" : "text in the editor") << ", "
-                     << (c.answer ? nameOf(c.answer) : "no question"));
+        SCOPED_TRACE(testing::Message() << nameOf(c.command) << ", " << nameOf(c.edit) << ", "
+                                        << (c.answer ? nameOf(c.answer) : "no question"));
         MainWindowUser u;
         ASSERT_TRUE(u.window);
         // The edited window is Category: Product's categories lead to it.
