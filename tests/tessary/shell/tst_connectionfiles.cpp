@@ -76,6 +76,24 @@ void click(QWidget *parent, const char *name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The program started without a file, and its user.
+class ConnectionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = program.start(QString());
+        ASSERT_NE(window, nullptr);
+    }
+    // File > Open; the user's answers, the file first, are scripted before.
+    void chooseOpen() {
+        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
+        QApplication::processEvents();
+    }
+
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = nullptr;
+};
+
 // The Data Links dialog filled in as the user does: the ODBC provider, the
 // connection string without its user and password, then those two in
 // their boxes.
@@ -168,11 +186,7 @@ TEST(ConnectionFile, MissingKeysTakeTheirDefaultsAndPasswordsNeverReachTheFile) 
 
 // A connection file that is no INI file at all, or one cut off in the
 // middle, opens nothing without asking what to connect to, and stays as it was.
-TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
-    TessaryFixture program;
-    forms::ScriptedAnswerer user;
-    tessary::MDIForm1 *window = program.start(QString());
-    ASSERT_NE(window, nullptr);
+TEST_F(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
     static const char garbageBytes[] = "\x00\xff\xfe[1\nTitle\x01=\x02\n\x00Connection";
     const QByteArray garbage(garbageBytes, sizeof garbageBytes - 1);
     const QByteArray truncated("[1]\nTitle=Half\nConnection=\"Provider=SQ");
@@ -180,6 +194,7 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
         const QString file = program.path(QStringLiteral("bad.conn"));
         writeBytes(file, bytes);
         bool askedConnection = false;
+        user.answerFile(file);
         // A truncated value is taken as it stands; its open fails and is told.
         if (bytes == truncated)
             user.answerMessage(forms::vbOK);
@@ -190,7 +205,7 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
         });
         // Cancelled, nothing is left in the tree: no closed connection
         // without a branch.
-        window->OpenJet(file, 0);
+        chooseOpen();
         EXPECT_TRUE(askedConnection);
         EXPECT_EQ(fileBytes(file), bytes);
         EXPECT_EQ(user.remaining(), 0u);
@@ -202,17 +217,14 @@ TEST(ConnectionFiles, AMalformedFileAsksForTheConnectionAndIsLeftAsItWas) {
 // The box of a connection that cannot be opened offers Help, which opens
 // the help's section on connecting and keeps the box; OK goes on to the
 // connection's properties.
-TEST(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
-    TessaryFixture program;
-    forms::ScriptedAnswerer user;
-    tessary::MDIForm1 *window = program.start(QString());
-    ASSERT_NE(window, nullptr);
+TEST_F(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
     const QString file = program.path(QStringLiteral("nowhere.conn"));
     writeBytes(file, "[1]\nTitle=Nowhere\nConnection=Provider=MSDASQL.1;DSN=no such source\n");
     testsupport::HelpSeen help;
+    user.answerFile(file);
     testsupport::answerWithHelpThenOk(user, help);
     user.cancel();
-    window->OpenJet(file, 0);
+    chooseOpen();
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_EQ(help.buttons, (QStringList{QStringLiteral("Help"), QStringLiteral("OK")}));
     EXPECT_EQ(help.titleAfterHelp, QStringLiteral("Open Connection"));
@@ -230,11 +242,7 @@ TEST(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
 }
 
 // A file that cannot be read is told as such; nothing is asked or opened.
-TEST(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
-    TessaryFixture program;
-    forms::ScriptedAnswerer user;
-    tessary::MDIForm1 *window = program.start(QString());
-    ASSERT_NE(window, nullptr);
+TEST_F(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
     const QString folder = program.path(QStringLiteral("folder.conn"));
     QDir().mkpath(folder); // a folder by a connection file's name cannot be read
     testsupport::MessageBoxSeen told;
@@ -250,9 +258,7 @@ TEST(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
 // either mode or as a new connection, leaves View > Professional and View >
 // Compare Script Files as the user set them; a file named on the command
 // line still starts the program in the mode it asks for.
-TEST(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
-    TessaryFixture program;
-    forms::ScriptedAnswerer user;
+TEST_F(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
     const QString database = program.makeDatabase();
     auto connFile = [&](const char *name, const char *mode) {
         const QString file = program.path(QLatin1String(name));
@@ -264,15 +270,12 @@ TEST(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
     const QString on = connFile("on.conn", "1");
     const QString off = connFile("off.conn", "0");
     const QByteArray files[] = {fileBytes(on), fileBytes(off)};
-    tessary::MDIForm1 *window = program.start(QString());
-    ASSERT_NE(window, nullptr);
     QAction *professional = window->menuItem(QStringLiteral("mnuVProfessional"));
     QAction *compare = window->menuItem(QStringLiteral("mnuVCompareScriptFiles"));
     auto modes = [&] { return std::pair(professional->isChecked(), compare->isChecked()); };
     auto openByMenu = [&](const QString &file) {
         user.answerFile(file);
-        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
-        QApplication::processEvents();
+        chooseOpen();
         EXPECT_EQ(user.remaining(), 0u);
     };
 
