@@ -317,7 +317,7 @@ TEST_F(BackupCompact, BackupAndForwardNeedADatabaseFileSelected) {
             QApplication::processEvents();
             EXPECT_TRUE(u.user.asked().empty());
         }
-        if (c.key == tessary::RootKey && !QString(c.what).contains(u"again")) {
+        if (&c == &cases[0]) {
             EXPECT_TRUE(testsupport::pictureWithMenus(u.window).save(
                 QStringLiteral(TESSARY_GRAB_FOLDER "/backup-greyed.png")));
         }
