@@ -1,5 +1,6 @@
 #include "tessary/model/general/texts.h"
 
+#include "platform/ado/parametermarkers.h"
 #include "platform/vb/err.h"
 
 #include <QDir>
@@ -27,27 +28,18 @@ bool ContainsAnyChar(const QString &text, const QString &chars) {
 }
 
 QString FirstSqlWord(const QString &text) {
-    const qsizetype n = text.size();
+    // The engines' own lexer blanks the comments; a line comment ends at a
+    // carriage return too, which it reads as a line feed here.
+    QString copy = text;
+    copy.replace(u'\r', u'\n');
+    const QString code = ado::sqlCode(copy, ado::SqlLexis{});
     qsizetype i = 0;
-    while (i < n) {
-        if (text.at(i).isSpace()) {
-            ++i;
-        } else if (QStringView(text).mid(i, 2) == u"--") {
-            while (i < n && text.at(i) != u'\r' && text.at(i) != u'\n')
-                ++i;
-        } else if (QStringView(text).mid(i, 2) == u"/*") {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0)
-                return {};
-            i = end + 2;
-        } else {
-            break;
-        }
-    }
-    const qsizetype start = i;
-    while (i < n && (text.at(i).isLetterOrNumber() || text.at(i) == u'_'))
+    while (i < code.size() && code.at(i).isSpace())
         ++i;
-    return text.mid(start, i - start).toUpper();
+    const qsizetype start = i;
+    while (i < code.size() && isWordChar(code.at(i)))
+        ++i;
+    return code.mid(start, i - start).toUpper();
 }
 
 QString StripSqlComments(const QString &text) {

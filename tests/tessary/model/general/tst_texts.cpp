@@ -89,6 +89,36 @@ TEST(Texts, MatchWordsAtRequiresTheWholeWords) {
     }
 }
 
+// The word that says what a statement does, whatever comments stand before it.
+TEST(Texts, FirstSqlWordSkipsBlanksAndComments) {
+    struct Case {
+        const char *what;
+        QString text;
+        QString word;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("update t set a = 1"), QStringLiteral("UPDATE")},
+        {"blanks before", QStringLiteral(" \t\r\n  Delete from t"), QStringLiteral("DELETE")},
+        {"comments before", QStringLiteral("/* tidy */\n-- the last one\nDROP TABLE t"),
+         QStringLiteral("DROP")},
+        {"a line comment ended by a carriage return", QStringLiteral("-- note\rinsert into t"),
+         QStringLiteral("INSERT")},
+        {"a block comment over lines", QStringLiteral("/* a\r\n b */create view v"),
+         QStringLiteral("CREATE")},
+        {"a word with digits and underscores", QStringLiteral("my_proc2(1)"),
+         QStringLiteral("MY_PROC2")},
+        {"an open block comment", QStringLiteral("/* select"), QString()},
+        {"only a comment", QStringLiteral("-- select"), QString()},
+        {"a quoted name first", QStringLiteral("\"select\" x"), QString()},
+        {"a bracket first", QStringLiteral("(select 1)"), QString()},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tessary::Global::FirstSqlWord(c.text), c.word);
+    }
+}
+
 TEST(Texts, FirstRegExpMatch) {
     EXPECT_EQ(
         tessary::Global::FirstRegExpMatch(QStringLiteral("abc 123 456"), QStringLiteral("\\d+")),
