@@ -95,44 +95,42 @@ std::vector<TableWindow *> windowsBelow(const QString &nodeKey) {
     }
     return windows;
 }
+
+// Asks each window about its edited record; false at the first that stays.
+bool queryUnload(const std::vector<TableWindow *> &windows) {
+    for (TableWindow *w : windows)
+        if (!w->QueryUnload())
+            return false;
+    return true;
+}
+
+void unload(const std::vector<TableWindow *> &windows) {
+    for (TableWindow *w : windows)
+        w->Unload();
+}
 } // namespace
 
 bool QueryUnloadTableFormsBelow(const QString &nodeKey) {
-    for (TableWindow *w : windowsBelow(nodeKey))
-        if (!w->QueryUnload())
-            return false;
-    return true;
+    return queryUnload(windowsBelow(nodeKey));
 }
 
 void CloseTableFormsBelow(const QString &nodeKey) {
-    for (TableWindow *w : windowsBelow(nodeKey))
-        w->Unload();
+    unload(windowsBelow(nodeKey));
 }
 
-// Only the connection's subtree, as "Z1" must not take the windows of "Z12".
 std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connectionNode) {
-    std::vector<TableWindow *> windows;
     QString key;
     if (!connectionNode || !vb::resumeNext([&] { key = connectionNode->Key(); }))
-        return windows;
-    for (TableWindow *w : TableWindows::loaded()) {
-        const QString k = w->NodeKey();
-        if (k == key || k.startsWith(key + KeySeparator))
-            windows.push_back(w);
-    }
-    return windows;
+        return {};
+    return windowsBelow(key);
 }
 
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode) {
-    for (TableWindow *w : TableFormsOfConnection(connectionNode))
-        if (!w->QueryUnload())
-            return false;
-    return true;
+    return queryUnload(TableFormsOfConnection(connectionNode));
 }
 
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {
-    for (TableWindow *w : TableFormsOfConnection(connectionNode))
-        w->Unload();
+    unload(TableFormsOfConnection(connectionNode));
 }
 
 } // namespace Global
