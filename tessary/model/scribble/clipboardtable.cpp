@@ -4,6 +4,7 @@
 
 #include "platform/ado/fields.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 
 #include <QDateTime>
 
@@ -62,9 +63,11 @@ template <class T> QString shortestText(T value) {
 // time of a time column, else the day and the time (midnight too, so that a
 // date-time column's values read back alike); milliseconds when there are
 // any.
-QString isoDateText(double days, ado::DataTypeEnum columnType) {
+QString isoDateText(vb::Date date, ado::DataTypeEnum columnType) {
     static const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    const QDateTime at = base.addMSecs(qint64(std::llround(days * 86400000.0)));
+    // Before the base day the time still counts forward from midnight: the
+    // days are made a straight line first.
+    const QDateTime at = base.addMSecs(qint64(std::llround(vb::linearDays(date) * 86400000.0)));
     const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = at.time().toString(at.time().msec() ? QStringLiteral("HH:mm:ss.zzz")
                                                              : QStringLiteral("HH:mm:ss"));
@@ -98,7 +101,7 @@ QString valueText(const vb::Variant &value, ado::DataTypeEnum columnType) {
     case vb::vbDecimal:
         return value.decimal().toString();
     case vb::vbDate:
-        return isoDateText(value.date().days, columnType);
+        return isoDateText(value.date(), columnType);
     case vb::vbArray | vb::vbByte:
         return QStringLiteral("0x") + QString::fromLatin1(value.bytes().toHex().toUpper());
     default:

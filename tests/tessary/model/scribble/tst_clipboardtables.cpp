@@ -222,6 +222,30 @@ TEST(ClipboardCopy, WritesTheThreeFormats) {
                              "b\\cell \\row \\intbl 1\\cell x y\\cell \\row }"));
 }
 
+// Dates and times go out in ISO form and read back as the same date, those
+// before the calendar's base day too, whose time counts forward from their
+// midnight as any other day's.
+TEST(ClipboardCopy, DatesReadBackAsTheSameDate) {
+    const std::vector<std::pair<double, QString>> cases{
+        {44198.0 + 13.0 / 24, QStringLiteral("2021-01-02 13:00:00")},
+        {-1.25, QStringLiteral("1899-12-29 06:00:00")},
+        {-36522.75, QStringLiteral("1800-01-01 18:00:00")},
+        {0.5, QStringLiteral("1899-12-30 12:00:00")},
+    };
+    std::vector<std::vector<Variant>> rows;
+    QString expected = QStringLiteral("at");
+    for (const auto &[days, text] : cases) {
+        rows.push_back({Variant(vb::Date{days})});
+        expected += u'\n' + text;
+    }
+    const ClipboardTable copy = copyTable(table({"at"}, rows), QStringLiteral("T"));
+    EXPECT_EQ(copy.text, expected);
+    for (const auto &[days, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(vb::CDate(Variant(text)).days, days);
+    }
+}
+
 TEST(ClipboardCopy, NamesValuesAndCaptionAreEscaped) {
     auto rs = table({"{x}", "a<b"}, {{QString::fromUtf8("a\\b ä"), QStringLiteral("&;<>")}});
     const ClipboardTable copy = copyTable(rs, QStringLiteral("R&D <1>"));
