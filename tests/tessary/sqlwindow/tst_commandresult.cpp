@@ -210,9 +210,7 @@ TEST_F(LargeCommandResult, TheRefreshButtonStopsTheFetch) {
 class ActionsOnEngine : public testing::TestWithParam<enginetest::Engine> {
 protected:
     void SetUp() override {
-        if (!db.open())
-            GTEST_SKIP() << "no " << GetParam().environment
-                         << " in the environment; run under scripts/servers.sh";
+        OPEN_ENGINE_OR_SKIP(db);
         db.execute(QStringLiteral("CREATE TABLE item (id INT PRIMARY KEY, name VARCHAR(20))"));
         db.execute(QStringLiteral("INSERT INTO item VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
         u = std::make_unique<MainWindowUser>(db.connection);
@@ -240,6 +238,19 @@ protected:
         ASSERT_TRUE(button && button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
+    }
+    // The text run, and the box that tells what it did answered with OK: what
+    // that box showed.
+    testsupport::MessageBoxSeen runToBox(const char *sql) {
+        // Held apart from this call, as the answer outlives it when no box came.
+        auto seen = std::make_shared<testsupport::MessageBoxSeen>();
+        u->user.answerMessage(forms::vbOK, [seen](const forms::Prompt &prompt) {
+            const auto read = testsupport::readMessageBox(*seen);
+            read(prompt);
+        });
+        run(QString::fromUtf8(sql));
+        EXPECT_EQ(u->user.remaining(), 0u) << "no box came up";
+        return *seen;
     }
     QStringList items() {
         QStringList rows;
@@ -286,10 +297,7 @@ TEST_P(ActionsOnEngine, AChangeOfRowsSaysHowManyItTouched) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
-        testsupport::MessageBoxSeen seen;
-        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
-        run(QString::fromUtf8(c.sql));
-        EXPECT_EQ(u->user.remaining(), 0u);
+        const testsupport::MessageBoxSeen seen = runToBox(c.sql);
         EXPECT_EQ(seen.text, QLatin1String(c.message));
         EXPECT_EQ(seen.icon, QMessageBox::Information);
         EXPECT_EQ(items(), c.rows);
@@ -313,10 +321,7 @@ TEST_P(ActionsOnEngine, AnObjectMadeOrDroppedShowsInTheTreeAtOnce) {
     QStringList kept;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.sql);
-        testsupport::MessageBoxSeen seen;
-        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
-        run(QString::fromUtf8(step.sql));
-        EXPECT_EQ(u->user.remaining(), 0u);
+        const testsupport::MessageBoxSeen seen = runToBox(step.sql);
         EXPECT_EQ(seen.text, QStringLiteral("Command executed"));
         EXPECT_EQ(bool(u->node(fresh)), step.freshShown);
         EXPECT_EQ(bool(u->node(view)), step.viewShown);
