@@ -103,6 +103,15 @@ protected:
         clickCell(row, col);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // Append, then the new row's name typed and its type chosen, and its
+    // Nullable cell ticked when it takes Null.
+    void appendColumn(int row, const QString &name, const QString &type, bool nullable) {
+        press("cmdAppend");
+        typeInto(row, 1, name);
+        pick(row, 2, type);
+        if (nullable)
+            tick(row, 5);
+    }
     std::vector<bool> checks(int col) const {
         std::vector<bool> values;
         for (int i = 1; i <= grid().Rows(); ++i)
@@ -187,9 +196,7 @@ TEST_P(Designer, CreatesATableFromTheTypedRowsWithNamesThatNeedQuoting) {
     pick(2, 2, QStringLiteral("Text"));
     typeInto(2, 3, QStringLiteral("40"));
     tick(2, 5);
-    press("cmdAppend");
-    typeInto(3, 1, QStringLiteral("price"));
-    pick(3, 2, QStringLiteral("Double"));
+    appendColumn(3, QStringLiteral("price"), QStringLiteral("Double"), false);
     EXPECT_EQ(form->windowTitle(), "Table Structure *");
     EXPECT_EQ(column(1), (QStringList{"id", "full \"name\" [x]", "price"}));
     EXPECT_EQ(column(2), (QStringList{"AutoNumber", "Text", "Double"}));
@@ -251,10 +258,7 @@ TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
     EXPECT_EQ(column(1), (QStringList{"id", "title", "qty", "code"}));
     pick(3, 2, QStringLiteral("Double"));
     pick(4, 6, QStringLiteral("-"));
-    press("cmdAppend");
-    typeInto(5, 1, QStringLiteral("note"));
-    pick(5, 2, QStringLiteral("Text"));
-    tick(5, 5);
+    appendColumn(5, QStringLiteral("note"), QStringLiteral("Text"), true);
     grab("altered");
 
     MessageBoxSeen drop, done;
@@ -397,14 +401,8 @@ TEST_P(Designer, NewColumnsStartAsTextAndTypesAreChosenByName) {
     EXPECT_EQ(grid().Text(2, 2), "Text");
     EXPECT_EQ(grid().Text(2, 3), "40") << "the size came back with the type";
     pick(2, 6, QStringLiteral("Index"));
-    press("cmdAppend");
-    typeInto(3, 1, QStringLiteral("done"));
-    pick(3, 2, QStringLiteral("Boolean"));
-    tick(3, 5);
-    press("cmdAppend");
-    typeInto(4, 1, QStringLiteral("qty"));
-    pick(4, 2, QStringLiteral("Long"));
-    tick(4, 5);
+    appendColumn(3, QStringLiteral("done"), QStringLiteral("Boolean"), true);
+    appendColumn(4, QStringLiteral("qty"), QStringLiteral("Long"), true);
     grab("newtypes");
 
     answers.answerText(QStringLiteral("places"));
