@@ -5,6 +5,7 @@
 #include "tessary/designer/struct/frmstruct.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tablefixture.h"
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/designer/grdfixture.h"
 #include "tests/tessary/model/enginetree.h"
 
@@ -77,32 +78,20 @@ protected:
     QPushButton *button(const char *name) const {
         return form->findChild<QPushButton *>(QLatin1String(name));
     }
-    void press(const char *name) {
-        QPushButton *b = button(name);
-        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void press(const char *name) { designertest::press(form.data(), name); }
     void clickCell(int row, int col) { testsupport::clickGridCell(form.data(), grid(), row, col); }
     void typeInto(int row, int col, const QString &text) {
-        clickCell(row, col);
-        QTest::keyClicks(QApplication::focusWidget(), text);
-        // Leaving the grid writes the text.
-        button("cmdCreateTable")->setFocus(Qt::TabFocusReason);
+        designertest::typeInto(form.data(), row, col, text);
     }
     // Chooses an entry of a cell's list as the user does: a click on the
     // cell opens the editor with the column's list, a click on the list's
     // arrow opens it, a click on the entry chooses it.
     void pick(int row, int col, const QString &entry) {
-        clickCell(row, col);
-        testsupport::chooseFromList(testsupport::visibleList(grid().txtEdi()), entry);
+        designertest::pick(form.data(), row, col, entry);
         // The choice reaches the cell at once, before the cell is left.
         EXPECT_EQ(grid().Text(row, col), entry);
     }
-    // A check-box cell: a click turns it over.
-    void tick(int row, int col) {
-        clickCell(row, col);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    void tick(int row, int col) { designertest::tick(form.data(), row, col); }
     // Append, then the new row's name typed and its type chosen, and its
     // Nullable cell ticked when it takes Null.
     void appendColumn(int row, const QString &name, const QString &type, bool nullable) {
