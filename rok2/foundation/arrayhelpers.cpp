@@ -31,11 +31,6 @@ com::ObjectPtr objectOf(const std::optional<vb::Variant> &value) {
     return value && value->isObject() ? value->object() : nullptr;
 }
 
-// What an assignment without Set stores: an object gives its default value.
-vb::Variant letValue(const vb::Variant &value) {
-    return vb::defaultValue(value);
-}
-
 std::uint8_t toByte(const vb::Variant &value) {
     const std::int32_t n = vb::CLng(value);
     if (n < 0 || n > 255)
@@ -80,7 +75,9 @@ thread_local QString libraryHelpFile;
 void AppendToArray(vb::Variant &arr, const vb::Variant &value) {
     // The value is converted before the array grows, so that a value the
     // array cannot hold leaves the array as it was.
-    const vb::Variant plain = letValue(value);
+    // What an assignment without Set stores: an object gives its default
+    // value.
+    const vb::Variant plain = vb::defaultValue(value);
     if (!arr.isArray()) {
         arr = vb::Variant::array({plain}, 1);
         return;
