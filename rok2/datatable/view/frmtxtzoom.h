@@ -27,10 +27,6 @@ public:
     // Shows the cell's text with the caret at its end under the owner's
     // active cell, the editor sized to the text within the screen.
     void Init(dvw *owner, const vb::Variant &value);
-    // The size that shows the whole text with both scroll bars.
-    QSize TextSize(const QString &text) const;
-    // What the window's border and caption add to its size.
-    QSize FrameExtra() const;
     // Hides the editor, removes its focus hook and unloads it.
     void Done();
     dvw *Owner() const { return m_owner; }
@@ -43,6 +39,10 @@ protected:
 
 private:
     void textChanged();
+    // The size that shows the whole text with both scroll bars.
+    QSize TextSize(const QString &text) const;
+    // What the window's border and caption add to its size.
+    QSize FrameExtra() const;
     // Sizes the editor to the text (at least its design size), within the
     // screen's available area, and moves it only as far as that needs.
     void fitTo(const QString &text, const QRect &screen, int cellTop);
