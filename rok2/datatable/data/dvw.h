@@ -172,9 +172,6 @@ public:
     void GotoGridRow(std::int16_t row);
     void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
     void CancelEdit();
-    // The cell editor's text, or in the form view the bound controls'
-    // values, into their columns.
-    void TakeTypedText();
     void ShowCurrentRecord();
     void RefreshRow();
     void RefreshDisplayValues();
@@ -303,7 +300,13 @@ private:
     void CreateCellEditor();
     rok2::tbt &MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name);
     vb::Variant TakeEditorValue();
+    // A value of the cell editor into the active column, as the editor
+    // edits it: its display value on a lookup.
+    void StoreEditorValue(const vb::Variant &value);
     void WriteEditorValue();
+    // The cell editor's text, or in the form view the bound controls'
+    // values, into their columns.
+    void TakeTypedText();
     void EditorKeyUp();
     void CellButtonClicked(bool list);
     void WatchCellButtonPresses();

@@ -328,12 +328,7 @@ void dvw::TakeTypedText() {
     }
     if (!CellEditorShown() || mEditor->Locked() || !mActiveColumn)
         return;
-    const vb::Variant value = TakeEditorValue();
-    if (mfEditorOnLookup)
-        mActiveColumn->setDisplayValue(value);
-    else
-        mActiveColumn->setValue(value);
-    m_editorShows = mActiveColumn->DisplayValue();
+    StoreEditorValue(TakeEditorValue());
 }
 
 void dvw::setDisplayAll(bool value) {

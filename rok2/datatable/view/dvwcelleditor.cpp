@@ -290,12 +290,8 @@ void dvw::ExitCellEditor(bool fCancel) {
         if (!fCancel && !mEditor->Locked() && mrec) {
             const vb::ErrInfo before = vb::Err().info();
             vb::resumeNext([&] {
-                if (!mActiveColumn)
-                    return;
-                if (mfEditorOnLookup)
-                    mActiveColumn->setDisplayValue(value);
-                else
-                    mActiveColumn->setValue(value);
+                if (mActiveColumn)
+                    StoreEditorValue(value);
             });
             vb::Err().set(before);
         }
@@ -335,17 +331,19 @@ vb::Variant dvw::TakeEditorValue() {
     return value;
 }
 
+void dvw::StoreEditorValue(const vb::Variant &value) {
+    if (mfEditorOnLookup)
+        mActiveColumn->setDisplayValue(value);
+    else
+        mActiveColumn->setValue(value);
+    m_editorShows = mActiveColumn->DisplayValue();
+}
+
 void dvw::WriteEditorValue() {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        if (!mActiveColumn || mEditor->Locked())
-            return;
-        const vb::Variant value = mEditor->Value();
-        if (mfEditorOnLookup)
-            mActiveColumn->setDisplayValue(value);
-        else
-            mActiveColumn->setValue(value);
-        m_editorShows = mActiveColumn->DisplayValue();
+        if (mActiveColumn && !mEditor->Locked())
+            StoreEditorValue(mEditor->Value());
     });
     vb::Err().set(before);
 }
