@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -27,6 +28,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -170,6 +173,25 @@ public:
         }
         return rows;
     }
+    // The grid's rows without the new-record line, the last row when it is
+    // all empty.
+    QList<QStringList> recordRows() const {
+        QList<QStringList> shown = shownRows();
+        if (!shown.isEmpty() && shown.last().join(QString()).isEmpty())
+            shown.removeLast();
+        return shown;
+    }
+    // The visible boxes of the form view, from the top.
+    QList<QLineEdit *> formBoxes() const {
+        QList<QLineEdit *> boxes;
+        for (QLineEdit *e : table().findChildren<QLineEdit *>())
+            if (e->isVisible())
+                boxes << e;
+        std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
+            return a->mapTo(&table(), QPoint()).y() < b->mapTo(&table(), QPoint()).y();
+        });
+        return boxes;
+    }
     // The Id the user sees in the grid's cursor row; 0 when none.
     int cursorId() const {
         const int row = grid().Row();
@@ -200,9 +222,7 @@ public:
     // new-record line.
     ::testing::AssertionResult showsDatabase(const QString &where = QString()) const {
         const QList<QStringList> db = databaseRows(where);
-        QList<QStringList> shown = shownRows();
-        if (!shown.isEmpty() && shown.last().join(QString()).isEmpty())
-            shown.removeLast();
+        const QList<QStringList> shown = recordRows();
         if (shown.isEmpty())
             return db.isEmpty() ? ::testing::AssertionSuccess()
                                 : ::testing::AssertionFailure() << "the grid shows no record";

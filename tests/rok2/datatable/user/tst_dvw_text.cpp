@@ -19,8 +19,6 @@
 
 #include "tests/support/dvwuserfixture.h"
 
-#include <algorithm>
-
 using namespace CorvaneVm2;
 using testsupport::DvwUser;
 
@@ -99,18 +97,6 @@ void typeLetters(const QString &text, Way way) {
     QApplication::processEvents();
 }
 
-// The visible boxes of the form view, from the top: Id, Name, City.
-QList<QLineEdit *> formBoxes(DvwUser &user) {
-    QList<QLineEdit *> boxes;
-    for (QLineEdit *e : user.table().findChildren<QLineEdit *>())
-        if (e->isVisible())
-            boxes << e;
-    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
-        return a->mapTo(&user.table(), QPoint()).y() < b->mapTo(&user.table(), QPoint()).y();
-    });
-    return boxes;
-}
-
 void clickRecordMark(DvwUser &user) {
     rok2::tbt &mark = user.table().RecordMark();
     ASSERT_TRUE(mark.isVisible());
@@ -133,7 +119,7 @@ QLineEdit *enterName(DvwUser &user, View view) {
     }
     user.clickCell(2, 2);
     user.clickToolButton(QStringLiteral("Form"));
-    const QList<QLineEdit *> boxes = formBoxes(user);
+    const QList<QLineEdit *> boxes = user.formBoxes();
     if (boxes.size() < 3)
         return nullptr;
     QTest::mouseClick(boxes[1], Qt::LeftButton);
@@ -188,7 +174,7 @@ TEST_F(DvwTextTest, LettersOfEveryKeyboardLandInTheCellAndTheBox) {
                 EXPECT_EQ(user.grid().TextMatrix(2, 2), typed);
                 EXPECT_TRUE(user.showsDatabase());
             } else {
-                EXPECT_EQ(formBoxes(user).value(1)->text(), typed);
+                EXPECT_EQ(user.formBoxes().value(1)->text(), typed);
             }
             if (view == View::Form && way == Way::DeadKeys)
                 user.grab(Pictures, QStringLiteral("form-letters"));

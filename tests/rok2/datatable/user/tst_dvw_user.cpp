@@ -19,7 +19,6 @@
 
 #include "tests/support/dvwuserfixture.h"
 
-#include <algorithm>
 #include <functional>
 
 using namespace CorvaneVm2;
@@ -147,14 +146,6 @@ TEST_F(DvwUserTest, EndOfTheTableFillsTheWindowFromAbove) {
     EXPECT_EQ(user.scrollBar().value(), 1);
 }
 
-// The rows the grid shows, without the new-record line.
-QList<QStringList> recordRows(const DvwUser &user) {
-    QList<QStringList> shown = user.shownRows();
-    if (!shown.isEmpty() && shown.last().join(QString()).isEmpty())
-        shown.removeLast();
-    return shown;
-}
-
 // Ctrl+End goes to the last record itself, not to the first record of the
 // last page, whatever the table's size and wherever the window stood: the
 // cursor and the window's last record row show it, and an edited record is
@@ -170,8 +161,8 @@ TEST_F(DvwUserTest, CtrlEndGoesToTheLastRecordItself) {
             SCOPED_TRACE(what);
             EXPECT_EQ(user.currentId(), records);
             EXPECT_EQ(user.cursorId(), records);
-            ASSERT_FALSE(recordRows(user).isEmpty());
-            EXPECT_EQ(recordRows(user).last().first(), QString::number(records))
+            ASSERT_FALSE(user.recordRows().isEmpty());
+            EXPECT_EQ(user.recordRows().last().first(), QString::number(records))
                 << "the window's last record row";
             EXPECT_TRUE(user.showsDatabase());
         };
@@ -232,7 +223,7 @@ TEST_F(DvwUserTest, CtrlEndWhileTheKeysStillArrive) {
         EXPECT_EQ(user.currentId(), expected);
         EXPECT_EQ(user.cursorId(), expected);
         if (!movesOn) {
-            EXPECT_EQ(recordRows(user).last().first(), QString::number(Records));
+            EXPECT_EQ(user.recordRows().last().first(), QString::number(Records));
             EXPECT_EQ(user.scrollBar().value(), user.scrollBar().maximum());
             user.grab(Pictures, QStringLiteral("grid-end-after-fetch"));
         }
@@ -395,14 +386,8 @@ TEST_F(DvwUserTest, TabInTheFormViewGoesToTheNextBox) {
     DvwUser user(dir.path(), 3);
     ASSERT_TRUE(user.open());
     user.clickToolButton(QStringLiteral("Form"));
-    QList<QLineEdit *> boxes;
-    for (QLineEdit *e : user.table().findChildren<QLineEdit *>())
-        if (e->isVisible())
-            boxes << e;
+    const QList<QLineEdit *> boxes = user.formBoxes();
     ASSERT_GE(boxes.size(), 3);
-    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
-        return a->mapTo(&user.table(), QPoint()).y() < b->mapTo(&user.table(), QPoint()).y();
-    });
     QTest::mouseClick(boxes[1], Qt::LeftButton);
     ASSERT_TRUE(boxes[1]->hasFocus());
     EXPECT_EQ(boxes[1]->text(), QStringLiteral("Name 1"));
