@@ -343,6 +343,45 @@ TEST_F(OptTest, TypingCompletesTheEntryAndBackspaceTakesTheRest) {
     EXPECT_EQ(f.changes, 2);
 }
 
+// The focus given to the control goes on to its box, where typed letters
+// choose an entry: an entry that is the text typed before a longer one that
+// begins with it, and letters beyond ASCII (keys without a code of their
+// own) as well as any other.
+TEST_F(OptTest, TypedLettersChooseTheirEntry) {
+    ChoiceOnForm f;
+    f.entries({QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Éclair"),
+               QStringLiteral("Crème")});
+    f.show(200, 30);
+    ASSERT_EQ(f.choice->displayMode(), opt::ComboBox);
+    QTest::mouseClick(&f.elsewhere, Qt::LeftButton);
+    f.choice->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.combo()->hasFocus()) << "the box has the focus given to the control";
+    const struct {
+        const char *typed;
+        const char *entry;
+        int value;
+    } cases[] = {
+        {"d", "DateTime", 1}, {"date", "Date", 2}, {"datet", "DateTime", 1},
+        {"éc", "Éclair", 3},  {"crè", "Crème", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.combo()->lineEdit()->selectAll();
+        for (const QChar letter : QString::fromUtf8(c.typed)) {
+            // A letter's key as the window system hands it over: its upper
+            // case as the key, the letter as the text.
+            const int key = letter.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(letter));
+            QCoreApplication::sendEvent(f.combo(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter));
+            QCoreApplication::sendEvent(f.combo(), &release);
+        }
+        EXPECT_EQ(f.combo()->currentText(), QString::fromUtf8(c.entry));
+        EXPECT_EQ(f.choice->Value(), Variant(c.value));
+    }
+}
+
 TEST_F(OptTest, FreeEditingKeepsTypedText) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("apple"), QStringLiteral("Banana")});
