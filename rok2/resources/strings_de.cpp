@@ -55,6 +55,9 @@ const StringEntry entries[] = {
     {2709, u"Ungültige Eingabe"},
     {2710, u"LabelWidth unverändert lassen (wie angezeigt)?"},
     {2711, u"Das Objekt für das Formular \"{0}\" kann nicht ermittelt werden."},
+    {2712,
+     u"Die Datenbank ist schreibgeschützt geöffnet: Datensätze können nicht geändert werden."},
+    {2713, u"Systeminformationen sind momentan nicht verfügbar."},
 };
 } // namespace
 

@@ -51,6 +51,8 @@ const StringEntry entries[] = {
     {2709, u"Illegal Input"},
     {2710, u"Leave LabelWidth unchanged (as shown)?"},
     {2711, u"Can't get object for form \"{0}\"."},
+    {2712, u"The database is opened read-only: records cannot be changed."},
+    {2713, u"System information is not available at the moment."},
 };
 } // namespace
 

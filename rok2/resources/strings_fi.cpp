@@ -52,6 +52,8 @@ const StringEntry entries[] = {
     {2709, u"Virheellinen syöte"},
     {2710, u"Jätetäänkö LabelWidth ennalleen (kuten näytetään)?"},
     {2711, u""},
+    {2712, u"Tietokanta on avattu vain luku -tilassa: tietueita ei voi muuttaa."},
+    {2713, u"Järjestelmätiedot eivät ole tällä hetkellä käytettävissä."},
 };
 } // namespace
 

@@ -53,6 +53,8 @@ const StringEntry entries[] = {
     {2709, u"Input non valido"},
     {2710, u"Lasciare LabelWidth invariato (come mostrato)?"},
     {2711, u"Impossibile ottenere l'oggetto per la maschera \"{0}\"."},
+    {2712, u"Il database è aperto in sola lettura: i record non possono essere modificati."},
+    {2713, u"Le informazioni di sistema non sono al momento disponibili."},
 };
 } // namespace
 

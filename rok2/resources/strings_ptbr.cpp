@@ -52,6 +52,9 @@ const StringEntry entries[] = {
     {2709, u"Entrada inválida"},
     {2710, u"Deixar LabelWidth inalterado (como mostrado)?"},
     {2711, u"Não é possível obter o objeto do formulário \"{0}\"."},
+    {2712,
+     u"O banco de dados está aberto somente para leitura: os registros não podem ser alterados."},
+    {2713, u"As informações do sistema não estão disponíveis no momento."},
 };
 } // namespace
 

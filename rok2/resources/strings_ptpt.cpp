@@ -53,6 +53,9 @@ const StringEntry entries[] = {
     {2709, u"Entrada inválida"},
     {2710, u"Deixar LabelWidth inalterado (como apresentado)?"},
     {2711, u"Não é possível obter o objeto do formulário \"{0}\"."},
+    {2712,
+     u"A base de dados está aberta apenas para leitura: os registos não podem ser alterados."},
+    {2713, u"As informações do sistema não estão disponíveis de momento."},
 };
 } // namespace
 

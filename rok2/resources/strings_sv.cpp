@@ -52,6 +52,8 @@ const StringEntry entries[] = {
     {2709, u"Ogiltig inmatning"},
     {2710, u"Lämna LabelWidth oförändrad (som visas)?"},
     {2711, u""},
+    {2712, u"Databasen är öppnad skrivskyddad: poster kan inte ändras."},
+    {2713, u"Systeminformation är inte tillgänglig för tillfället."},
 };
 } // namespace
 

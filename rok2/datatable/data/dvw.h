@@ -94,6 +94,9 @@ public:
 
     ColumnsPtr Columns() const { return mColumns; }
     bool ReadOnly() const;
+    // The record being added may be filled in although the source allows
+    // no changes: it takes new records only.
+    bool FillingAppendedRecord() const;
     std::int32_t Updatability() const { return mlngUpdatability; }
     std::int32_t DesignedUpdatability() const { return m_designedUpdatability; }
     void setUpdatability(std::int32_t value);
@@ -308,6 +311,9 @@ private:
     // values, into their columns.
     void TakeTypedText();
     void EditorKeyUp();
+    // Typing into a cell of a database opened read-only says so, once for
+    // each time the editor opens.
+    void EditorKeyPress(std::int16_t &keyAscii);
     void CellButtonClicked(bool list);
     void WatchCellButtonPresses();
 
@@ -325,6 +331,7 @@ private:
     int m_editorCol = -1;
     bool mfCellHeld = false;
     bool mfEditorEntered = false;
+    bool m_readOnlyTold = false;
     bool mfPlacingEditor = false;
     bool mfSelChanging = false;
     bool mfGridStarted = false;

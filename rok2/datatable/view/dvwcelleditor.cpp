@@ -2,6 +2,7 @@
 // cell, its list and zoom buttons, the write-back of its value into the
 // active column and the type-ahead of lookup columns.
 
+#include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
@@ -19,6 +20,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/basadosupport.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
@@ -133,6 +135,26 @@ void dvw::CreateCellEditor() {
             WriteEditorValue();
     });
     mEditor->KeyUp.connect([this](std::int16_t &, std::int16_t &) { EditorKeyUp(); });
+    mEditor->KeyPress.connect([this](std::int16_t &keyAscii) { EditorKeyPress(keyAscii); });
+}
+
+void dvw::EditorKeyPress(std::int16_t &keyAscii) {
+    if (!mEditor || !mEditor->Locked() || !mConnection)
+        return;
+    bool readOnlyDatabase = false;
+    vb::resumeNext([&] { readOnlyDatabase = mConnection->Mode() == ado::adModeRead; });
+    vb::Err().Clear();
+    if (!readOnlyDatabase)
+        return;
+    keyAscii = 0;
+    if (m_readOnlyTold)
+        return;
+    m_readOnlyTold = true;
+    // Titled by the window the table stands in, as the user knows it.
+    QString title;
+    for (const QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
+        title = w->windowTitle();
+    forms::MsgBox(basLocale::LoadLocalString(2712), forms::vbExclamation, title);
 }
 
 rok2::tbt &dvw::MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name) {
@@ -169,6 +191,7 @@ void dvw::EnterCellEditor() {
     mfPlacingEditor = false;
 
     mfEditorEntered = true;
+    m_readOnlyTold = false;
     bool cancel = false;
     BeforeCellEditorEnter.raise(cancel);
     m_editorRow = fgd1->Row();

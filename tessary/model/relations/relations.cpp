@@ -20,6 +20,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 namespace tessary::Relations {
 
 namespace {
@@ -135,6 +137,72 @@ void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QS
     }
 }
 
+// The tables whose foreign keys refer to this one become its children: a
+// key of one column gives the child relation (this table's column, the
+// child table, the child's column). A key of several columns is left out,
+// as a child window filters by one column and would show rows of other
+// parents too. A child in another schema is named with its schema.
+void readReferencingTables(frmTab &window, const com::ObjectPtr &dvw, const QString &catalog,
+                           const QString &schema, const QString &table) {
+    const vb::Variant connection = com::callByName(dvw, u"Connection", com::InvokePropertyGet);
+    const auto ado = connection.objectAs<ado::Connection>();
+    if (!ado)
+        return;
+    const ado::RecordsetPtr rs = ado->OpenSchema(
+        ado::adSchemaForeignKeys,
+        vb::Variant::array({orEmpty(catalog), orEmpty(schema), vb::Variant(table)}));
+    struct Key {
+        QString column, child, childColumn;
+        int columns = 0;
+    };
+    std::vector<std::pair<QString, Key>> keys; // by the key's name, in rowset order
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        vb::resumeNext([&] {
+            auto field = [&](const char *name) {
+                const vb::Variant v =
+                    rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
+                return v.isNull() ? QString() : vb::CStr(v);
+            };
+            QString child = field("FK_TABLE_NAME");
+            const QString childSchema = field("FK_TABLE_SCHEMA");
+            if (!childSchema.isEmpty() && childSchema != schema)
+                child = childSchema + QLatin1Char('.') + child;
+            // A later column of a key without a name belongs to the key
+            // read last for that child.
+            const QString keyName = field("FK_NAME");
+            const QString name = child + QChar(0) + keyName;
+            const bool laterColumn =
+                vb::CLng(rs->Fields()->Item(vb::Variant(QStringLiteral("ORDINAL")))->Value()) > 1;
+            std::size_t at = keys.size();
+            for (std::size_t i = keys.size(); i-- > 0;)
+                if (keys[i].first == name) {
+                    at = i;
+                    break;
+                }
+            if (at == keys.size() || (keyName.isEmpty() && !laterColumn)) {
+                keys.push_back({name, {field("PK_COLUMN_NAME"), child, field("FK_COLUMN_NAME")}});
+                at = keys.size() - 1;
+            }
+            ++keys[at].second.columns;
+        });
+    }
+    for (const auto &[name, key] : keys) {
+        if (key.columns != 1 || key.column.isEmpty())
+            continue;
+        const QString caption =
+            key.column + QStringLiteral("-<") + key.child + QLatin1Char('.') + key.childColumn;
+        // A relation the connection file names already is listed once.
+        const bool listed =
+            std::any_of(window.mChildren.begin(), window.mChildren.end(),
+                        [&](const ChildRelation &c) { return c.Caption == caption; });
+        if (!listed)
+            vb::resumeNext([&] {
+                window.mChildren.push_back(
+                    {caption, packed({key.column, key.child, key.childColumn})});
+            });
+    }
+}
+
 } // namespace
 
 com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name) {
@@ -163,6 +231,7 @@ void AfterRequery(frmTab &window) {
         const QString section = catalog + QLatin1Char('.') + schema + QLatin1Char('.') + name;
         readEntries(window, con, dvw, con.FileName(), section);
         vb::resumeNext([&] { readForeignKeys(con, dvw, catalog, schema, name); });
+        vb::resumeNext([&] { readReferencingTables(window, dvw, catalog, schema, name); });
     });
     vb::Err().set(before);
 }
@@ -176,7 +245,10 @@ void MakeChildrenMenu(const std::vector<ChildRelation> &children) {
             QAction *item = host->menuItem(QStringLiteral("mnuChild(%1)").arg(i));
             if (!item)
                 break;
+            // A blank item follows nothing; it is shown grey, so that an
+            // empty list does not look like an item to click.
             item->setText(QStringLiteral(" "));
+            item->setEnabled(false);
         }
     });
     for (std::size_t i = 0; i < children.size(); ++i)
@@ -186,6 +258,7 @@ void MakeChildrenMenu(const std::vector<ChildRelation> &children) {
                 return;
             item->setText(children[i].Caption);
             item->setData(children[i].Tag);
+            item->setEnabled(true);
             item->setVisible(true);
         });
 }

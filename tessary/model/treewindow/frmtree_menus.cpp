@@ -2,6 +2,7 @@
 #include "tessary/model/treewindow/frmtree.h"
 #include "tessary/model/treewindow/frmtree_p.h"
 
+#include "platform/ado/connection.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -83,6 +84,14 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
         s.scribbling = connection.isNothing() || connection.IsScribble();
         BuildCreateObjectMenu();
     }
+    // A database opened read-only offers nothing that would write to it.
+    bool readOnly = false;
+    if (!connection.isNothing())
+        vb::resumeNext([&] {
+            if (const ado::ConnectionPtr con = connection.AdoConnection())
+                readOnly = con->Mode() == ado::adModeRead;
+        });
+    vb::Err().Clear();
 
     MainWindowHost *host = gMainWindow();
     if (!host)
@@ -96,9 +105,10 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
         a->setText(QStringLiteral("Delete %1...").arg(s.typeName));
     if (QAction *a = item("mnuTRenameTable"))
         a->setText(QStringLiteral("Rename %1...").arg(s.typeName));
-    for (const char *name : {"mnuFClose", "mnuFProperties", "mnuFSaveAs", "mnuTOpenCommand",
-                             "mnuTCreateTable", "mnuTCreateObject"})
+    for (const char *name : {"mnuFClose", "mnuFProperties", "mnuFSaveAs", "mnuTOpenCommand"})
         enable(name, !s.root);
+    for (const char *name : {"mnuTCreateTable", "mnuTCreateObject"})
+        enable(name, !s.root && !readOnly);
     bool changed = false;
     if (!s.root && selected)
         vb::resumeNext([&] {
@@ -118,10 +128,12 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
             access = connection.IsAccess();
             text = connection.IsText();
         }
-        if (QAction *a = item("mnuTSchemaIni"))
+        if (QAction *a = item("mnuTSchemaIni")) {
             a->setVisible(text);
+            a->setEnabled(!readOnly);
+        }
     }
-    enable("mnuFBackup", access);
+    enable("mnuFBackup", access && !readOnly);
     enable("mnuFForward", access);
     // The table picker says through its property whether it takes tables of
     // the active connection.
@@ -131,9 +143,9 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
     enable("mnuECopy", s.openable);
     for (const char *name : {"mnuTOpenCopy", "mnuTClose", "mnuTExport", "mnuTProperties"})
         enable(name, s.shownOpen);
-    enable("mnuTStruct", s.object && s.designable);
-    enable("mnuTRenameTable", s.openable && s.renamable);
-    enable("mnuTDeleteTable", s.object && s.deletable);
+    enable("mnuTStruct", s.object && s.designable && !readOnly);
+    enable("mnuTRenameTable", s.openable && s.renamable && !readOnly);
+    enable("mnuTDeleteTable", s.object && s.deletable && !readOnly);
     host->SetEnableToolbarButtons();
 }
 

@@ -2,6 +2,7 @@
 #include "tessary/model/treewindow/frmtree.h"
 #include "tessary/model/treewindow/frmtree_p.h"
 
+#include "platform/ado/connection.h"
 #include "platform/adox/catalog.h"
 #include "platform/adox/tables.h"
 #include "platform/forms/promptservice.h"
@@ -47,6 +48,20 @@ void frmTree::tv1_BeforeLabelEdit(int &cancel) {
     if (type != ntConnection && type != ntObject) {
         cancel = 1;
         return;
+    }
+    // An object of a database opened read-only keeps its name.
+    if (type == ntObject) {
+        bool readOnly = false;
+        vb::resumeNext([&] {
+            const ado::ConnectionPtr con =
+                CConnection(Global::FindNodeOfType(selected, ntConnection)).AdoConnection();
+            readOnly = con && con->Mode() == ado::adModeRead;
+        });
+        vb::Err().Clear();
+        if (readOnly) {
+            cancel = 1;
+            return;
+        }
     }
     if (!GetTreeMode || GetTreeMode() != TreeDocked)
         return;

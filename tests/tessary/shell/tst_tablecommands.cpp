@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTableWidget>
+
+#include <map>
 
 namespace {
 
@@ -239,6 +242,178 @@ TEST_F(ChildTables, ARelationThatCannotBeFollowedIsToldAndOpensNothing) {
         EXPECT_EQ(u.window->mdiArea()->subWindowList().size(), windows);
     }
     EXPECT_EQ(u.user.remaining(), 0u);
+}
+
+// Orders and their lines, which refer to the order by a foreign key; the
+// third order has no lines.
+QStringList ordersAndLines() {
+    return {
+        QStringLiteral("CREATE TABLE \"Order\" (OrderId INTEGER PRIMARY KEY, Customer TEXT)"),
+        QStringLiteral("CREATE TABLE OrderLine (LineId INTEGER PRIMARY KEY, OrderId INTEGER "
+                       "REFERENCES \"Order\" (OrderId), Qty INTEGER)"),
+        QStringLiteral("INSERT INTO \"Order\" VALUES (1, 'Ada'), (2, 'Bob'), (3, 'Cyd')"),
+        QStringLiteral("INSERT INTO OrderLine VALUES (1, 1, 5), (2, 2, 7), (3, 1, 2), (4, 2, 1)"),
+    };
+}
+
+// Table > Children opened on the selected table: the texts of its items
+// and whether each can be chosen.
+QList<std::pair<QString, bool>> childrenItems(MainWindowUser &u, const QString &picture = {}) {
+    QMenu *children = testsupport::chooseMenu(
+        u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren")}, true);
+    QList<std::pair<QString, bool>> items;
+    for (QAction *a : children ? children->actions() : QList<QAction *>())
+        if (a->isVisible())
+            items.append({a->text().trimmed(), a->isEnabled()});
+    if (!picture.isEmpty())
+        grabInto(u.window, picture);
+    testsupport::closeMenus(u.window);
+    return items;
+}
+
+// Table > Open on the selected node, as the user chooses it.
+tessary::frmTab *openFromMenu(MainWindowUser &u, const QString &key) {
+    u.select(key);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpen")});
+    tessary::frmTab *w = tessary::FindTabForm(u.node(key));
+    MainWindowUser::settle(w);
+    return w;
+}
+
+// A table that other tables refer to by foreign keys lists them in Table >
+// Children, and each opens on the rows of the current record.
+TEST(ForeignKeyChildren, TheTablesThatReferToATableAreItsChildren) {
+    MainWindowUser u{ordersAndLines()};
+    ASSERT_TRUE(u.window);
+    const QString order = u.table(QStringLiteral("Order"));
+    tessary::frmTab *orders = openFromMenu(u, order);
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(
+        childrenItems(u, QStringLiteral("children-of-a-foreign-key.png")),
+        (QList<std::pair<QString, bool>>{{QStringLiteral("OrderId-<OrderLine.OrderId"), true}}));
+    struct Case {
+        const char *what;
+        int orderRow;
+        const char *orderId;
+    };
+    const Case cases[] = {{"two lines", 2, "2"}, {"another two", 1, "1"}, {"no lines", 3, "3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tessary::frmTab *lines = chooseChildIn(u, orders, order, c.orderRow, 0);
+        ASSERT_TRUE(lines);
+        ASSERT_NE(lines, orders);
+        EXPECT_EQ(shownBy(lines).rows,
+                  sqliteRows(u.file, QStringLiteral("SELECT LineId, OrderId, Qty FROM OrderLine "
+                                                    "WHERE OrderId = %1 ORDER BY LineId")
+                                         .arg(QLatin1String(c.orderId))));
+    }
+    // Category is referred to by Product: its window lists Product.
+    openFromMenu(u, u.table(QStringLiteral("Category")));
+    EXPECT_EQ(childrenItems(u), (QList<std::pair<QString, bool>>{
+                                    {QStringLiteral("CategoryId-<Product.CategoryId"), true}}));
+}
+
+// A table nobody refers to offers no child: the one item left is blank and
+// cannot be chosen.
+TEST(ForeignKeyChildren, ATableWithoutChildrenOffersNone) {
+    MainWindowUser u{ordersAndLines()};
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(openFromMenu(u, u.table(QStringLiteral("OrderLine"))));
+    const QList<std::pair<QString, bool>> items = childrenItems(u);
+    for (const auto &[text, enabled] : items) {
+        EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        EXPECT_FALSE(enabled);
+    }
+}
+
+// A foreign key of two columns names no single column to filter by: it is
+// not offered, rather than opening lines of other parents too.
+TEST(ForeignKeyChildren, AKeyOfTwoColumnsIsNotOffered) {
+    MainWindowUser u{
+        {QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
+         QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
+                        "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
+         QStringLiteral("CREATE TABLE Single (Id INTEGER PRIMARY KEY, a INTEGER "
+                        "REFERENCES Pair (a))"),
+         QStringLiteral("INSERT INTO Pair VALUES (1, 1)")}};
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(openFromMenu(u, u.table(QStringLiteral("Pair"))));
+    EXPECT_EQ(childrenItems(u),
+              (QList<std::pair<QString, bool>>{{QStringLiteral("a-<Single.a"), true}}));
+}
+
+// The items of the Table menu as the user finds them: visible ones with
+// whether each can be chosen.
+std::map<QString, bool> tableMenuStates(MainWindowUser &u, const QStringList &names) {
+    QMenu *table = testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable")}, true);
+    std::map<QString, bool> states;
+    for (const QString &name : names)
+        if (QAction *a = u.window->menuItem(name); a && table && table->actions().contains(a))
+            states[name] = a->isEnabled();
+    testsupport::closeMenus(u.window);
+    return states;
+}
+
+// The same file opened read-only beside its writable branch: the commands
+// that would change the file are offered for the writable branch only, and
+// typing into a cell of the read-only one says why nothing changes.
+TEST(ReadOnlyDatabase, OffersNothingThatWouldChangeTheFile) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString writable = u.connection;
+    u.window->OpenJet(u.file, 1);
+    u.findConnection();
+    ASSERT_NE(u.connection, writable);
+    const QString readOnly = u.connection;
+    const QByteArray before = testsupport::checksum(u.file);
+    const QStringList changing{QStringLiteral("mnuTCreateTable"), QStringLiteral("mnuTStruct"),
+                               QStringLiteral("mnuTRenameTable"),
+                               QStringLiteral("mnuTDeleteTable")};
+    struct Case {
+        const char *what;
+        QString connection;
+        bool enabled;
+    };
+    for (const Case &c : {Case{"read-only", readOnly, false}, Case{"writable", writable, true}}) {
+        SCOPED_TRACE(c.what);
+        u.select(keyOf({c.connection, QStringLiteral("Tables"), QStringLiteral("Product")}));
+        const std::map<QString, bool> states = tableMenuStates(u, changing);
+        ASSERT_EQ(states.size(), std::size_t(changing.size()));
+        for (const auto &[name, enabled] : states)
+            EXPECT_EQ(enabled, c.enabled) << name.toStdString();
+        for (const char *key : {"TCreateTable", "TStruct"})
+            EXPECT_EQ(testsupport::toolButton(u.window, QLatin1String(key))->isEnabled(), c.enabled)
+                << key;
+        if (!c.enabled)
+            grabInto(u.window, QStringLiteral("read-only-table-menu.png"));
+    }
+
+    // F2 on the read-only table opens no editor for its name.
+    u.select(keyOf({readOnly, QStringLiteral("Tables"), QStringLiteral("Product")}));
+    QTest::keyClick(u.tree, Qt::Key_F2);
+    QApplication::processEvents();
+    for (const QLineEdit *e : u.tree->viewport()->findChildren<QLineEdit *>())
+        EXPECT_FALSE(e->isVisible()) << "a name editor opened";
+
+    // Typing into a cell says that the database is read-only, once.
+    tessary::frmTab *w =
+        openFromMenu(u, keyOf({readOnly, QStringLiteral("Tables"), QStringLiteral("Product")}));
+    ASSERT_TRUE(w);
+    const QString shown = shownBy(w).rows.value(0).value(1);
+    u.clickCell(w, 1, 2);
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Puer"));
+    EXPECT_EQ(seen.text, QStringLiteral("The database is opened read-only: records cannot be "
+                                        "changed."));
+    EXPECT_EQ(seen.title, QStringLiteral("Product"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(u.user.remaining(), 0u);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    EXPECT_TRUE(!editor || editor->text() == shown) << editor->text().toStdString();
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), shown);
+    EXPECT_EQ(testsupport::checksum(u.file), before);
 }
 
 TEST(TableCommands, PropertiesShowsThePropertiesOfTheOpenWindowsRecords) {
@@ -462,6 +637,35 @@ TEST_P(ServerChildTables, AChildOfABinaryKeyOpensFilteredToThoseBytes) {
     for (const QStringList &row : shownBy(child).rows)
         ids << row.value(0);
     EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+// A foreign key on the server makes the referring table a child.
+TEST_P(ServerChildTables, TheTablesThatReferToATableAreItsChildren) {
+    enginetest::EngineConnection db{GetParam()};
+    OPEN_ENGINE_OR_SKIP(db);
+    const bool postgres = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+    db.execute(
+        QStringLiteral("CREATE TABLE orders (id integer PRIMARY KEY, customer varchar(20))"));
+    db.execute(QStringLiteral("CREATE TABLE order_line (id integer PRIMARY KEY, order_id integer "
+                              "REFERENCES orders (id), qty integer)"));
+    db.execute(QStringLiteral("INSERT INTO orders VALUES (1, 'Ada'), (2, 'Bob')"));
+    db.execute(QStringLiteral("INSERT INTO order_line VALUES (1, 1, 5), (2, 2, 7), (3, 2, 1)"));
+    MainWindowUser u(db.connection);
+    ASSERT_TRUE(u.window);
+    u.branch = postgres ? keyOf({u.connection, db.database(), QStringLiteral("public")})
+                        : keyOf({u.connection, db.database()});
+    const QString orders = u.table(QStringLiteral("orders"));
+    tessary::frmTab *window = openFromMenu(u, orders);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(childrenItems(u),
+              (QList<std::pair<QString, bool>>{{QStringLiteral("id-<order_line.order_id"), true}}));
+    tessary::frmTab *lines = chooseChildIn(u, window, orders, 2, 0);
+    ASSERT_TRUE(lines);
+    ASSERT_NE(lines, window);
+    EXPECT_EQ(
+        shownBy(lines).rows,
+        (QList<QStringList>{{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("7")},
+                            {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerChildTables,

@@ -152,11 +152,12 @@ TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
     EXPECT_EQ(childrenMenu(),
               (QStringList{QStringLiteral("Id-<Order Line.Id"), QStringLiteral("Category?")}));
 
-    // Another table's window has no children: the menu shows none of these.
+    // Another table's window shows none of these, only its own child from
+    // the foreign key of Product.
     tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
     ASSERT_TRUE(category);
     category->MakeChildrenMenu();
-    EXPECT_TRUE(childrenMenu().isEmpty());
+    EXPECT_EQ(childrenMenu(), QStringList{QStringLiteral("CategoryId-<Product.CategoryId")});
 }
 
 TEST(Relations, ReadingStopsAtAMissingKeyAndAtAnIllegalEntry) {
@@ -165,13 +166,14 @@ TEST(Relations, ReadingStopsAtAMissingKeyAndAtAnIllegalEntry) {
     const QString file = u.program.path(QStringLiteral("shop.tsy"));
     // R1 missing: R2 is never read.
     sys::WritePrivateProfileString(QStringLiteral("..Category"), QStringLiteral("R2"),
-                                   QStringLiteral("CategoryId-<Product.CategoryId"), file);
+                                   QStringLiteral("Name-<Product.Name"), file);
     writeEntries(u, QStringLiteral("..Product"),
                  {QStringLiteral("Name>-a.b.c.d"), QStringLiteral("ProductId-<Order Line.Id")});
     tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
     ASSERT_TRUE(category);
     category->MakeChildrenMenu();
-    EXPECT_TRUE(childrenMenu().isEmpty());
+    EXPECT_EQ(childrenMenu(), QStringList{QStringLiteral("CategoryId-<Product.CategoryId")})
+        << "only the child of the foreign key";
 
     testsupport::MessageBoxSeen seen;
     u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
