@@ -1,5 +1,6 @@
 #include "platform/forms/aboutbox.h"
 
+#include "platform/forms/promptservice.h"
 #include "platform/sys/registry.h"
 
 #include <QApplication>
@@ -97,7 +98,8 @@ void AboutBox::setTexts(const QString &aboutWord, const QString &title, const QS
 }
 
 void AboutBox::StartSysInfo() {
-    sys::StartSysInfo();
+    if (!sys::StartSysInfo())
+        MsgBox(m_sysInfoMissing, vbOKOnly);
 }
 
 } // namespace forms

@@ -20,8 +20,10 @@ public:
     // first word), the version line and the notices.
     void setTexts(const QString &aboutWord, const QString &title, const QString &version,
                   const QString &disclaimer);
-    // Starts the system information program, or tells that there is none.
+    // Starts the system information program, or tells that there is none
+    // in the text the box was given, which is in its deliverable's language.
     virtual void StartSysInfo();
+    void setSysInfoMissingText(const QString &text) { m_sysInfoMissing = text; }
 
     // Twips of the layout to pixels (15 twips a pixel at 96 dpi).
     static QRect twips(int left, int top, int width, int height);
@@ -35,6 +37,9 @@ protected:
     QLabel *lblDisclaimer;
     QPushButton *cmdOK;
     QPushButton *cmdSysInfo;
+
+private:
+    QString m_sysInfoMissing;
 };
 
 } // namespace forms

@@ -1,6 +1,5 @@
 #include "platform/sys/registry.h"
 
-#include "platform/forms/promptservice.h"
 #include "platform/sys/process.h"
 #include "platform/sys/settings.h"
 
@@ -47,7 +46,7 @@ bool GetKeyValue(std::int32_t keyRoot, const QString &keyName, const QString &va
     return false;
 }
 
-void StartSysInfo() {
+bool StartSysInfo() {
     QString path;
     try {
         if (GetKeyValue(HKEY_LOCAL_MACHINE,
@@ -59,7 +58,7 @@ void StartSysInfo() {
             if (!words.isEmpty()) {
                 const QString program = words.takeFirst();
                 Shell(program, words, vbNormalFocus);
-                return;
+                return true;
             }
         } else if (GetKeyValue(HKEY_LOCAL_MACHINE,
                                QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
@@ -67,14 +66,13 @@ void StartSysInfo() {
             const QString program = QDir(path).filePath(QStringLiteral("MSINFO32.EXE"));
             if (QFileInfo::exists(program)) {
                 Shell(program, {}, vbNormalFocus);
-                return;
+                return true;
             }
         }
     } catch (...) {
-        // Told below like a missing program.
+        // A program that cannot start counts as none.
     }
-    forms::MsgBox(QStringLiteral("Systeminformationen sind momentan nicht verfügbar"),
-                  forms::vbOKOnly);
+    return false;
 }
 
 } // namespace sys

@@ -21,8 +21,9 @@ QString RegistrySection(std::int32_t keyRoot, const QString &keyName);
 bool GetKeyValue(std::int32_t keyRoot, const QString &keyName, const QString &valueName,
                  QString &value);
 
-// Starts the system information program that the registry names, or tells
-// the user in a message box that there is none.
-void StartSysInfo();
+// Starts the system information program that the registry names; false
+// when none is named or it cannot start. Telling the user is the caller's,
+// in the language of its own texts.
+bool StartSysInfo();
 
 } // namespace sys

@@ -1,5 +1,6 @@
 #include "rok2/fields/txtole.h"
 
+#include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -128,6 +128,9 @@ void frmOLE::Pop(txt &owner) {
 vb::Variant frmOLE::Value() const {
     if (!m_hasObject)
         return vb::Null;
+    // A field that held the object's bytes alone gets them back so.
+    if (m_plainBytes)
+        return vb::Variant::fromBytes(m_object.data);
     OleStoredObject stored = m_object;
     stored.typeName = m_typeName;
     return vb::Variant::fromBytes(stored.write());
@@ -137,15 +140,29 @@ void frmOLE::setValue(const vb::Variant &value) {
     if (value.isNull() || value.isEmpty()) {
         m_object = {};
         m_hasObject = false;
+        m_plainBytes = false;
         m_typeName.clear();
         showObject();
         return;
     }
     if (!value.isArray() || value.dimensions() != 1)
         vb::raiseError(9);
-    const std::optional<OleStoredObject> read = OleStoredObject::read(value.bytes());
-    if (read)
+    const QByteArray bytes = value.bytes();
+    if (const std::optional<OleStoredObject> read = OleStoredObject::read(bytes)) {
+        m_plainBytes = false;
         takeObject(*read);
+        return;
+    }
+    if (bytes.isEmpty())
+        return;
+    // Most databases keep a picture or a document as its bytes alone, with
+    // no header: its kind is told by its content.
+    OleStoredObject plain;
+    plain.className = QMimeDatabase().mimeTypeForData(bytes).name();
+    plain.data = bytes;
+    m_plainBytes = true;
+    takeObject(plain);
+    zsGetTypeName();
 }
 
 void frmOLE::takeObject(const OleStoredObject &object) {
@@ -186,28 +203,62 @@ void frmOLE::SaveToFile(const QString &path) const {
 void frmOLE::Clear() {
     if (!m_hasObject)
         return;
+    // The field keeps its way of storing for the next object.
+    const bool plain = m_plainBytes;
     setValue(vb::Null);
+    m_plainBytes = plain;
     setChanged(true);
 }
 
 void frmOLE::NewObject() {
     m_inserting = true;
-    const QString path = QFileDialog::getOpenFileName(this, tr("New..."));
+    forms::FileDialogRequest request;
+    request.title = tr("New...");
+    request.filter = tr("All files") + QStringLiteral("|*");
+    request.flags = forms::OFN_FILEMUSTEXIST | forms::OFN_HIDEREADONLY;
+    request.owner = this;
+    const std::optional<forms::FileDialogResult> chosen = forms::GetOpenFileName(request);
     QCoreApplication::processEvents();
     m_inserting = false;
-    if (!path.isEmpty())
-        LoadFromFile(path);
+    if (chosen)
+        tellFailure([&] { LoadFromFile(chosen->fileName); });
     m_container->update();
 }
 
 void frmOLE::SaveObject() {
     if (!m_hasObject)
         return;
+    // The dialog offers the object's own kind of file first.
+    const QMimeType type = QMimeDatabase().mimeTypeForName(m_object.className);
+    const QString suffix = type.isValid() ? type.preferredSuffix() : QString();
+    forms::FileDialogRequest request;
+    request.title = tr("Save to file...");
+    if (!suffix.isEmpty()) {
+        request.filter = m_typeName + QStringLiteral(" (*.") + suffix + QStringLiteral(")|*.") +
+                         suffix + QLatin1Char('|');
+        request.defaultExt = suffix;
+    }
+    request.filter += tr("All files") + QStringLiteral("|*");
+    request.flags = forms::OFN_OVERWRITEPROMPT | forms::OFN_HIDEREADONLY;
+    request.owner = this;
     m_inserting = true;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save to file..."));
+    const std::optional<forms::FileDialogResult> chosen = forms::GetSaveFileName(request);
+    QCoreApplication::processEvents();
     m_inserting = false;
-    if (!path.isEmpty())
-        SaveToFile(path);
+    if (chosen)
+        tellFailure([&] { SaveToFile(chosen->fileName); });
+}
+
+// A file that cannot be read or written is told, in the editor's own
+// window, instead of passing unseen.
+void frmOLE::tellFailure(const std::function<void()> &step) {
+    if (vb::resumeNext(step))
+        return;
+    const QString description = vb::Err().Description();
+    vb::Err().Clear();
+    m_inserting = true;
+    forms::MsgBox(description, forms::vbOKOnly | forms::vbCritical, m_typeName);
+    m_inserting = false;
 }
 
 void frmOLE::zsGetTypeName() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -38,11 +39,13 @@ public:
     // when there is no room) and shows it, owned by the owner.
     void Pop(txt &owner);
 
-    // The object in the stored layout; Null while the editor holds none.
+    // The object in the stored layout, or as its bytes alone when the value
+    // it was loaded from held no header; Null while the editor holds none.
     vb::Variant Value() const;
-    // Loads an object from the stored layout. A value that is no stored
-    // object leaves the editor as it was; a damaged one raises its error and
-    // also leaves it as it was. Null or Empty empty the editor.
+    // Loads an object from the stored layout. Bytes without the layout's
+    // header are the object's data alone (a picture as its file holds it);
+    // a damaged header raises its error and leaves the editor as it was.
+    // Null or Empty empty the editor.
     void setValue(const vb::Variant &value);
 
     // Operations on files. Loading takes the file's content as the object,
@@ -88,6 +91,7 @@ protected:
 
 private:
     void takeObject(const OleStoredObject &object);
+    void tellFailure(const std::function<void()> &step);
     void showObject();
     void fitContainer();
     void buildMenus();
@@ -101,6 +105,7 @@ private:
 
     OleStoredObject m_object;
     bool m_hasObject = false;
+    bool m_plainBytes = false; // the field keeps the object without the header
     QString m_typeName;
     QString m_hostName;
     std::int32_t m_sizeMode = SizeClip;

@@ -100,11 +100,13 @@ frmAbout::frmAbout(QWidget *parent) : forms::AboutBox(parent) {
     lblWww->setPalette(linkPalette);
     lblWww->setCursor(Qt::PointingHandCursor);
     lblWww->setText(QUrl(WebAddress()).host());
+    setSysInfoMissingText(basLocale::LoadLocalString(2713));
 }
 
 void frmAbout::Load() {
     setTexts(basLocale::LoadLocalString(2503), AppTitle(), VersionText(),
              LegalCopyright() + QLatin1Char('\n') + LegalTrademarks());
+    setSysInfoMissingText(basLocale::LoadLocalString(2713));
 }
 
 void frmAbout::openWebSite() {

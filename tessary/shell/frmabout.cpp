@@ -5,6 +5,10 @@
 #include "platform/vb/err.h"
 #include "tessary/shell/baslocale.h"
 
+#include <QLabel>
+#include <QStyle>
+#include <QSysInfo>
+
 namespace tessary {
 
 void applyVersionInformation() {
@@ -17,7 +21,31 @@ void applyVersionInformation() {
     app.setLegalCopyright(QStringLiteral("Copyright \u00A9 Corvane. All rights reserved."));
 }
 
-frmAbout::frmAbout(QWidget *parent) : forms::AboutBox(parent) {}
+frmAbout::frmAbout(QWidget *parent) : forms::AboutBox(parent) {
+    // Between the version and the notices: the maker, what the program is,
+    // and what it runs on, which a report of a fault needs.
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("picPanel"));
+    panel->setGeometry(twips(240, 1080, 5295, 2295));
+    picture(panel, QStringLiteral("picX(1)"), twips(0, 0, 480, 480), QStyle::SP_DriveHDIcon);
+    auto label = [panel](const QString &name, const QString &text, int top) {
+        auto *l = new QLabel(text, panel);
+        l->setObjectName(name);
+        l->setGeometry(twips(840, top, 5295 - 840, 240));
+        return l;
+    };
+    label(QStringLiteral("lblX(2)"), QStringLiteral("Corvane"), 0);
+    label(QStringLiteral("lblX(3)"), QStringLiteral("The Universal Database Editor"), 240);
+    label(QStringLiteral("lblX(4)"), QStringLiteral("Enjoy the magic of connectivity!"), 480);
+    QLabel *system = label(
+        QStringLiteral("lblSystem"),
+        QStringLiteral("Qt %1 on %2").arg(QLatin1String(qVersion()), QSysInfo::prettyProductName()),
+        1080);
+    system->setWordWrap(true);
+    system->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    system->setGeometry(twips(840, 1080, 5295 - 840, 600));
+    setSysInfoMissingText(QStringLiteral("System information is not available at the moment."));
+}
 
 QString frmAbout::VersionText() {
     const forms::AppObject &app = forms::App();

@@ -31,6 +31,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <functional>
 
 namespace tessary {
 
@@ -434,7 +435,34 @@ void MDIForm1::refreshSelectedConnection() {
             vb::Err().Clear();
         }
     }
+    // The branch is read anew; the folders the user had opened in it open
+    // again, parents before their children, and the selection stays.
+    const forms::NodePtr selected = d->treeView->SelectedItem();
+    const QString selectedKey = selected ? selected->Key() : QString();
+    QStringList expanded;
+    std::function<void(const forms::NodePtr &)> collect = [&](const forms::NodePtr &node) {
+        for (forms::NodePtr child = node->Child(); child; child = child->Next())
+            if (child->Expanded()) {
+                expanded << child->Key();
+                collect(child);
+            }
+    };
+    if (selected) {
+        if (selected->Expanded())
+            expanded << selectedKey;
+        collect(selected);
+    }
     vb::resumeNext([] { DataBases::RefreshNode(); });
+    vb::Err().Clear();
+    for (const QString &key : expanded)
+        vb::resumeNext([&] {
+            if (const forms::NodePtr node = d->treeView->Nodes().find(key))
+                node->setExpanded(true);
+        });
+    vb::resumeNext([&] {
+        if (const forms::NodePtr node = d->treeView->Nodes().find(selectedKey))
+            gTree()->SelectNode(vb::Variant(node));
+    });
     vb::Err().Clear();
 }
 

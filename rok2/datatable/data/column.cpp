@@ -185,7 +185,9 @@ bool Column::ReadOnly() const {
             readOnly = true;
             return;
         }
-        if (owner.ReadOnly()) {
+        // A source that takes new records but no changes (a text file)
+        // lets the user fill in the record being added.
+        if (owner.ReadOnly() && !owner.FillingAppendedRecord()) {
             readOnly = true;
             return;
         }

@@ -54,6 +54,17 @@ bool dvw::ReadOnly() const {
     return readOnly;
 }
 
+bool dvw::FillingAppendedRecord() const {
+    const vb::ErrInfo before = vb::Err().info();
+    bool filling = false;
+    vb::resumeNext([&] {
+        filling = (mlngUpdatability & InsertUpd) && mrec && mrec->Supports(ado::adAddNew) &&
+                  mrec->EditMode() == ado::adEditAdd;
+    });
+    vb::Err().set(before);
+    return filling;
+}
+
 void dvw::setUpdatability(std::int32_t value) {
     mlngUpdatability = value;
     m_designedUpdatability = value;

@@ -89,6 +89,10 @@ void dvw::SetDataLocked(bool locked) {
                 mask = ReadOnly() ? 0 : 5;
                 if (mrec && mrec->Supports(ado::adDelete))
                     mask |= 2;
+                // Rows may be appended where they cannot be changed (text
+                // files).
+                if (mrec && mrec->Supports(ado::adAddNew))
+                    mask |= 4;
             }
             int recordsetUpdatability = 7;
             vb::resumeNext([&] {

@@ -61,6 +61,40 @@ TEST_F(AboutFixture, ShowsTheProgramsTitleVersionAndNotices) {
               forms::App().LegalTrademarks() + QLatin1Char('\n') + forms::App().LegalCopyright());
 }
 
+// The middle of the box names the maker, what the program is and what it
+// runs on, each line whole and none over another.
+TEST_F(AboutFixture, ShowsTheMakerAndWhatTheProgramRunsOn) {
+    forms::ScriptedAnswerer answers;
+    QStringList lines;
+    answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *box = prompt.dialog;
+        QList<QRect> places;
+        for (const char *name : {"lblX(2)", "lblX(3)", "lblX(4)", "lblSystem"}) {
+            auto *label = box->findChild<QLabel *>(QLatin1String(name));
+            ASSERT_TRUE(label) << name;
+            EXPECT_TRUE(label->isVisible()) << name;
+            lines << label->text();
+            const QRect place(label->mapTo(box, QPoint()), label->size());
+            EXPECT_TRUE(box->rect().contains(place)) << name;
+            for (const QRect &other : places)
+                EXPECT_FALSE(place.intersects(other)) << name;
+            places << place;
+            // Nothing cut at the right: the text fits its label.
+            if (!label->wordWrap()) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << name;
+            }
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    tessary::frmAbout::Show(nullptr);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Corvane"));
+    EXPECT_EQ(lines[1], QStringLiteral("The Universal Database Editor"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Qt ") + QLatin1String(qVersion())))
+        << lines[3].toStdString();
+}
+
 TEST_F(AboutFixture, SystemInfoWithoutTheProgramTellsSoAndStartsNothing) {
     forms::ScriptedAnswerer answers;
     answers
@@ -73,8 +107,9 @@ TEST_F(AboutFixture, SystemInfoWithoutTheProgramTellsSoAndStartsNothing) {
                                    Qt::LeftButton);
              })
         .answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
+            // In the program's own language, English.
             EXPECT_EQ(prompt.text,
-                      QStringLiteral("Systeminformationen sind momentan nicht verfügbar"));
+                      QStringLiteral("System information is not available at the moment."));
         });
     tessary::frmAbout::Show(nullptr);
     EXPECT_EQ(answers.remaining(), 0u);

@@ -1,6 +1,7 @@
 // File > Open, New > File Database, Close and Refresh as the user meets
 // them: through the file dialogs, on SQLite files made by the test and on
 // folders of text files; and what bad files do to the program.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include "tessary/designer/grd/grd.h"
@@ -342,6 +343,53 @@ TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
     EXPECT_TRUE(all.contains(QStringLiteral("Added"))) << all.join(u',').toStdString();
 }
 
+// The folders the user had opened are open again after File > Refresh, and
+// show what the database holds now; the others stay closed.
+TEST_F(FileMenu, RefreshKeepsTheFoldersTheUserHadOpened) {
+    const QString file = program.makeDatabase();
+    window->OpenJet(file, 0);
+    testsupport::ShownItem connection = root.child(0);
+    select(connection);
+    QTest::keyClick(tree, Qt::Key_Right);
+    auto folder = [&](const QString &text) {
+        for (int i = 0; i < connection.childCount(); ++i)
+            if (connection.child(i).text(0) == text)
+                return connection.child(i);
+        return testsupport::ShownItem();
+    };
+    ASSERT_TRUE(folder(QStringLiteral("Tables")).isValid());
+    ASSERT_TRUE(folder(QStringLiteral("Views")).isValid());
+    select(folder(QStringLiteral("Tables")));
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(folder(QStringLiteral("Tables")).isExpanded());
+    {
+        auto other = std::make_shared<ado::Connection>();
+        other->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        other->Execute(QStringLiteral("CREATE TABLE Added (Id INTEGER)"));
+        other->Close();
+    }
+    select(connection);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+
+    connection = root.child(0);
+    EXPECT_TRUE(connection.isExpanded());
+    const testsupport::ShownItem tables = folder(QStringLiteral("Tables"));
+    ASSERT_TRUE(tables.isValid());
+    EXPECT_TRUE(tables.isExpanded());
+    EXPECT_FALSE(folder(QStringLiteral("Views")).isExpanded());
+    QStringList names;
+    for (int i = 0; i < tables.childCount(); ++i)
+        names << tables.child(i).text(0);
+    QStringList expected = tablesOf(file);
+    expected.removeIf([](const QString &n) { return n.startsWith(QLatin1String("sqlite_")); });
+    names.sort(Qt::CaseInsensitive);
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(testsupport::ShownItem::current(tree), connection) << "the selection stays";
+    EXPECT_TRUE(
+        tree->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/refresh-keeps-folders.png")));
+}
+
 TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     const QString folder = program.path(QStringLiteral("texts"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -415,6 +463,71 @@ TEST_F(FileMenu, ANewFileOfAnOpenTextFolderOpensTheDesignerForIt) {
     EXPECT_TRUE(made.readAll().startsWith("Code")) << "its heading names the column";
     EXPECT_EQ(checksum(people), before);
     EXPECT_EQ(branches().size(), 1);
+}
+
+// A text file's table takes new rows from its window: the toolbar's New
+// starts a record, the values typed are appended to the file as a line, and
+// the rows already there cannot be changed in place. Closed and opened
+// again, the window shows the file's rows, the new one last.
+TEST_F(FileMenu, ATextFilesTableTakesNewRowsFromItsWindow) {
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString people = folder + QStringLiteral("/people.csv");
+    writeFile(people, "Id,Name\n1,Ann\n2,Bob\n");
+    user.answerFile(people, 0, false);
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    auto *w = qobject_cast<tessary::frmTab *>(tessary::FindTabForm(tree->SelectedItem()));
+    ASSERT_TRUE(w);
+    tablewindowtest::MainWindowUser::settle(w);
+    forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+    ASSERT_TRUE(grid);
+    auto click = [&](int row, int col) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, col).center());
+        QApplication::processEvents();
+    };
+    auto type = [&](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QApplication::processEvents();
+    };
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        QApplication::processEvents();
+    };
+
+    // A row already in the file stays as it is.
+    click(1, 2);
+    type(QStringLiteral("Zed"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows.value(0),
+              (QStringList{QStringLiteral("1"), QStringLiteral("Ann")}));
+
+    QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(add->isEnabled()) << "the New button is offered";
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    click(grid->Row(), 1);
+    type(QStringLiteral("3"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("Cyd"));
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/text-file-new-row.png")));
+    key(Qt::Key_Up); // leaving the record saves it
+    QFile file(people);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Id,Name\n1,Ann\n2,Bob\n3,Cyd\n"));
+    file.close();
+
+    select(root.child(0));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    ASSERT_TRUE(branches().isEmpty());
+    window->OpenJet(people, 0);
+    w = qobject_cast<tessary::frmTab *>(tessary::FindTabForm(tree->SelectedItem()));
+    ASSERT_TRUE(w);
+    tablewindowtest::MainWindowUser::settle(w);
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows,
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Ann")},
+                                  {QStringLiteral("2"), QStringLiteral("Bob")},
+                                  {QStringLiteral("3"), QStringLiteral("Cyd")}}));
 }
 
 TEST_F(FileMenu, AFileOfNoKnownTypeIsNamedAsSuch) {

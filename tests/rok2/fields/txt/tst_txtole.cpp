@@ -214,14 +214,12 @@ TEST_F(OleEditorTest, BadInputRaisesAndKeepsTheObject) {
     writeFile(path("keep.bin"), "kept object");
     writeFile(path("existing.bin"), "existing content");
     const Variant damaged = Variant::fromBytes(header(22, 90, 1, 20, 21) + QByteArray(2, '\0'));
-    const Variant notAnObject = Variant::fromBytes("plain bytes that are no object");
     const struct {
         const char *what;
         std::function<void(frmOLE &)> call;
         std::int32_t error;
     } cases[] = {
         {"damaged stored value", [&](frmOLE &e) { e.setValue(damaged); }, 9},
-        {"no stored object", [&](frmOLE &e) { e.setValue(notAnObject); }, 0},
         {"a text", [&](frmOLE &e) { e.setValue(Variant("text")); }, 9},
         {"missing file", [&](frmOLE &e) { e.LoadFromFile(path("none.bin")); }, 53},
         {"unreadable file", [&](frmOLE &e) { e.LoadFromFile(dir.path()); }, 75},
@@ -236,6 +234,38 @@ TEST_F(OleEditorTest, BadInputRaisesAndKeepsTheObject) {
         EXPECT_EQ(editor.Object().data, QByteArray("kept object")) << c.what;
     }
     EXPECT_EQ(readFile(path("existing.bin")), QByteArray("existing content"));
+}
+
+// Bytes without the stored layout's header are the object itself, as most
+// databases keep pictures: shown, written to a file as they are, and handed
+// back unchanged; an object put in their place is kept the same way.
+TEST_F(OleEditorTest, PlainBytesAreTheObjectAndComeBackAsTheyWere) {
+    const QByteArray png = pngOf(20, 10);
+    frmOLE editor;
+    editor.setValue(Variant::fromBytes(png));
+    ASSERT_TRUE(editor.HasObject());
+    EXPECT_EQ(editor.TypeName(), QStringLiteral("PNG image"));
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("PNG image"));
+    EXPECT_FALSE(editor.Changed());
+    EXPECT_EQ(editor.container()->pixmap().size(), QSize(20, 10));
+    EXPECT_EQ(editor.Value(), Variant::fromBytes(png)) << "read and given back unchanged";
+    editor.SaveToFile(path("plain.png"));
+    EXPECT_EQ(readFile(path("plain.png")), png);
+
+    writeFile(path("other.png"), pngOf(5, 5));
+    editor.LoadFromFile(path("other.png"));
+    EXPECT_EQ(editor.Value(), Variant::fromBytes(pngOf(5, 5))) << "no header is added";
+    editor.Clear();
+    editor.LoadFromFile(path("other.png"));
+    EXPECT_EQ(editor.Value(), Variant::fromBytes(pngOf(5, 5))) << "not after Clear either";
+
+    // Other bytes are named by their kind and size.
+    frmOLE text;
+    text.setValue(Variant::fromBytes("plain bytes that are no picture"));
+    ASSERT_TRUE(text.HasObject());
+    EXPECT_TRUE(text.container()->pixmap().isNull());
+    EXPECT_TRUE(text.container()->text().endsWith(QStringLiteral("31 bytes")))
+        << text.container()->text().toStdString();
 }
 
 TEST_F(OleEditorTest, ClipboardCarriesObjectsAndPictures) {

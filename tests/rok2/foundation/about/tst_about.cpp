@@ -3,6 +3,7 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/sys/process.h"
 #include "platform/sys/settings.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/frmabout.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ using namespace rok2;
 namespace {
 
 const QString MsInfoKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
-const QString NoSysInfo = QStringLiteral("Systeminformationen sind momentan nicht verfügbar");
+const QString NoSysInfo = QStringLiteral("System information is not available at the moment.");
 
 struct SettingsFolder {
     QTemporaryDir dir;
@@ -148,6 +149,49 @@ TEST(frmAbout, SystemInformationProgramRunsWhenOneIsNamed) {
     ASSERT_EQ(answers.asked().size(), 2u);
     EXPECT_EQ(answers.asked()[0].text, NoSysInfo);
     EXPECT_EQ(answers.asked()[1].text, NoSysInfo);
+}
+
+// The message that no system information program is there speaks the
+// library's language, as the rest of the box does.
+TEST(frmAbout, TheMissingSystemInformationIsToldInTheUsersLanguage) {
+    SettingsFolder settings;
+    struct Case {
+        sys::LanguageId language;
+        QString about;
+        QString message;
+    };
+    const Case cases[] = {
+        {0x0409, QStringLiteral("About "), NoSysInfo},
+        {0x0407, QStringLiteral("Info zu "),
+         QStringLiteral("Systeminformationen sind momentan nicht verfügbar.")},
+        {0x041D, QStringLiteral("Om"),
+         QStringLiteral("Systeminformation är inte tillgänglig för tillfället.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        sys::setUserDefaultLanguageOverride(c.language);
+        basLocale::Reinitialize();
+        forms::ScriptedAnswerer answers;
+        QString title;
+        answers
+            .act(forms::PromptKind::Form,
+                 [&](forms::Prompt &prompt) {
+                     title = prompt.dialog->windowTitle();
+                     QTest::mouseClick(
+                         prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdSysInfo")),
+                         Qt::LeftButton);
+                     QTest::mouseClick(
+                         prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")),
+                         Qt::LeftButton);
+                 })
+            .answerMessage(forms::vbOK,
+                           [&](const forms::Prompt &prompt) { EXPECT_EQ(prompt.text, c.message); });
+        frmAbout::ShowAboutBox();
+        EXPECT_EQ(answers.remaining(), 0u);
+        EXPECT_TRUE(title.startsWith(c.about)) << title.toStdString();
+    }
+    sys::setUserDefaultLanguageOverride(std::nullopt);
+    basLocale::Reinitialize();
 }
 
 TEST(frmAbout, WebLinkOpensTheMakersSite) {
