@@ -96,7 +96,7 @@ std::unique_ptr<Session> SqliteProvider::open(const ConnectionString &options, i
     int busy = options.value(QStringLiteral("Busy Timeout")).toInt(&ok);
     if (!ok)
         busy = DefaultBusyTimeout;
-    sqlite3_busy_timeout(database->db, busy);
+    database->setBusyTimeout(busy);
     // A file that is no database is refused now rather than at the first query.
     rc =
         sqlite3_exec(database->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

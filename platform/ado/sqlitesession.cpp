@@ -11,6 +11,7 @@ namespace ado::sqlite {
 
 void Database::close() {
     if (db) {
+        sqlite3_busy_handler(db, nullptr, nullptr);
         sqlite3_close_v2(db);
         db = nullptr;
     }
@@ -160,7 +161,7 @@ void SqliteSession::setProperty(const QString &name, const vb::Variant &value) {
     if (name.compare(QLatin1String("Busy Timeout"), Qt::CaseInsensitive) == 0) {
         m_busyTimeout = int(value.isNumeric() ? value.numericValue() : 0);
         if (m_database->open())
-            sqlite3_busy_timeout(m_database->db, m_busyTimeout);
+            m_database->setBusyTimeout(m_busyTimeout);
     } else if (name.compare(QLatin1String("Jet OLEDB:Engine Type"), Qt::CaseInsensitive) == 0) {
         m_engineType = int(value.isNumeric() ? value.numericValue() : m_engineType);
     }

@@ -10,7 +10,11 @@ namespace ado::sqlite {
 // handed out; closing the session makes the rowsets fail cleanly.
 struct Database {
     sqlite3 *db = nullptr;
+    int busyTimeout = 0; // milliseconds a statement waits for a locked file
     bool open() const { return db != nullptr; }
+    // Waits up to the given time whenever another connection holds the
+    // file locked, telling the lock-wait observer (lockwait.h) meanwhile.
+    void setBusyTimeout(int milliseconds);
     void close();
     ~Database() { close(); }
 };

@@ -20,6 +20,7 @@
 #include "tessary/shell/treehostpane.h"
 
 #include "platform/ado/connection.h"
+#include "platform/ado/lockwait.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
 #include "platform/sys/help.h"
@@ -34,8 +35,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -122,7 +125,16 @@ MDIForm1::MDIForm1(const QString &commandLine, const QList<Global::CommandLineFi
 
 // A window destroyed without being closed still leaves no model behind that
 // points at its tree view.
+namespace {
+// The main window that shows the waits for locked databases: the one loaded
+// last, as long as it lives.
+QPointer<MDIForm1> lockWaitShower;
+} // namespace
+
 MDIForm1::~MDIForm1() {
+    if (lockWaitShower == this)
+        ado::setLockWaitObserver({});
+    endLockWait();
     releaseModel();
     if (gMainWindow() == this)
         setGMainWindow(nullptr);
@@ -165,6 +177,11 @@ bool MDIForm1::Load() {
     }
     d->loaded = true;
     setGMainWindow(this);
+    lockWaitShower = this;
+    ado::setLockWaitObserver([](int waited) {
+        if (lockWaitShower)
+            lockWaitShower->showLockWait(waited);
+    });
     resolveHelpFile();
     UpdateQuickLaunchMenu();
     // Each run starts with professional mode off; a connection file named
@@ -221,12 +238,17 @@ void MDIForm1::restoreLayout() {
     const int w = forms::twipsToPixelsX(readNumber(MainWidth, forms::pixelsToTwipsX(width())));
     const int h = forms::twipsToPixelsY(readNumber(MainHeight, forms::pixelsToTwipsY(height())));
     resize(std::max(w, 1), std::max(h, 1));
+    // Where the user left it: the outer corner, its frame included.
+    if (!read(MainLeft).isEmpty() && !read(MainTop).isEmpty())
+        move(forms::twipsToPixelsX(readNumber(MainLeft, 0)),
+             forms::twipsToPixelsY(readNumber(MainTop, 0)));
 
-    // A window reaching past the screen starts at its top left corner with
-    // its stored size.
+    // A window reaching past the screen (or starting before it) starts at
+    // its top left corner with its stored size.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->geometry();
-        if (x() + width() > available.width() || y() + height() > available.height())
+        if (x() + width() > available.width() || y() + height() > available.height() || x() < 0 ||
+            y() < 0)
             move(0, 0);
     }
     if (read(MainMaximized).compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
@@ -282,6 +304,34 @@ void MDIForm1::applyTipsSetting() {
         return;
     }
     ShowTipWindow();
+}
+
+namespace {
+const QString lockWaitText =
+    QStringLiteral("Waiting for the database: another program holds it locked");
+} // namespace
+
+void MDIForm1::showLockWait(int waitedMilliseconds) {
+    if (!d->lockWaiting) {
+        d->lockWaiting = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Runs once the statement has returned and the window takes events
+        // again.
+        QTimer::singleShot(0, this, [this] { endLockWait(); });
+    }
+    // A growing row of dots, a dot every quarter second.
+    setStatusText(lockWaitText + QString(1 + waitedMilliseconds / 250 % 12, u'.'));
+    // Painted now: no event is handled until the wait is over.
+    d->statusBar->repaint();
+}
+
+void MDIForm1::endLockWait() {
+    if (!d->lockWaiting)
+        return;
+    d->lockWaiting = false;
+    QApplication::restoreOverrideCursor();
+    if (d->statusBar->currentMessage().startsWith(lockWaitText))
+        setStatusText(QString());
 }
 
 void MDIForm1::setStatusText(const QString &text) {
@@ -343,6 +393,13 @@ void MDIForm1::saveLayout() {
     if (normal.isValid()) {
         writeNumber(MainHeight, forms::pixelsToTwipsY(normal.height()));
         writeNumber(MainWidth, forms::pixelsToTwipsX(normal.width()));
+        // The outer corner, as the window is moved back to it; a maximized
+        // window keeps the place it has when restored.
+        const QPoint frameOffset = geometry().topLeft() - pos();
+        const QPoint corner =
+            isMaximized() || isMinimized() ? normal.topLeft() - frameOffset : pos();
+        writeNumber(MainLeft, forms::pixelsToTwipsX(corner.x()));
+        writeNumber(MainTop, forms::pixelsToTwipsY(corner.y()));
         write(MainMaximized, isMaximized() ? QStringLiteral("True") : QStringLiteral("False"));
     }
     writeNumber(TipHeight, forms::pixelsToTwipsY(d->tipPanel->height()));

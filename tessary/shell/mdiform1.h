@@ -172,6 +172,10 @@ private:
     bool startupCheck();
     void restoreLayout();
     void applyTipsSetting();
+    // A statement waiting for a database file another program holds locked:
+    // the wait pointer and a line in the status bar until control returns.
+    void showLockWait(int waitedMilliseconds);
+    void endLockWait();
     void openCommandLineFiles();
     bool queryUnload();
     void saveLayout();

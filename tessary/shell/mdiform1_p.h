@@ -49,7 +49,8 @@ struct MDIForm1Private {
     QHash<QString, QAction *> items;
     QHash<QString, std::function<void(int)>> handlers;
     bool firstTipShown = false; // a tip was shown in this run
-    int nextTip = 0;
+    int nextTip = -1;           // -1: not read from the settings yet
+    bool lockWaiting = false;   // the wait pointer shows for a locked database
     bool loaded = false;    // Load ran past the start-up check
     bool unloading = false; // the window is being closed by the program
 };

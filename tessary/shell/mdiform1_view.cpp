@@ -111,8 +111,14 @@ bool MDIForm1::ShowTipWindow() {
         forms::MsgBox(QStringLiteral("Error opening ") + helpFile, forms::vbOKOnly);
         return false;
     }
-    d->tipPanel->tipWindow()->setHtml(tips.at(d->nextTip % tips.size()));
-    d->nextTip = (d->nextTip + 1) % tips.size();
+    // Each start goes on from the tip after the last one shown, so that
+    // the first tip is not the same every time.
+    if (d->nextTip < 0)
+        d->nextTip = int(ShellSettings::readNumber(ShellSettings::NextTip, 0));
+    const int shown = int(std::max<qsizetype>(0, d->nextTip) % tips.size());
+    d->tipPanel->tipWindow()->setHtml(tips.at(shown));
+    d->nextTip = int((shown + 1) % tips.size());
+    ShellSettings::writeNumber(ShellSettings::NextTip, d->nextTip);
     return true;
 }
 
@@ -147,6 +153,17 @@ void MDIForm1::setWindowsAndHelpHandlers() {
     setMenuHandler(QStringLiteral("mnuArrangeIcons"), [this](int) { arrangeIcons(); });
     connect(menu(QStringLiteral("mnuWindows")), &QMenu::aboutToShow, this,
             [this] { updateWindowList(); });
+    // Each child window carries a Close action for Ctrl+F4. Reaching across
+    // the whole main window, those of two open windows would clash and none
+    // would close; kept to the window that holds the focus, Ctrl+F4 closes
+    // the active one as its close box does, so that a table window with an
+    // edited record asks about it first.
+    connect(d->mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        for (QMdiSubWindow *child : d->mdiArea->subWindowList())
+            for (QAction *action : child->actions())
+                if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    });
 
     setMenuHandler(QStringLiteral("mnuHHelp"), [](int) {
         const QString helpFile = forms::App().HelpFile();

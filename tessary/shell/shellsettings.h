@@ -12,6 +12,8 @@ inline const QString Section = QStringLiteral("Corvane Tessary");
 inline const QString MainWidth = QStringLiteral("MainWidth");
 inline const QString MainHeight = QStringLiteral("MainHeight");
 inline const QString MainMaximized = QStringLiteral("MainMaximized");
+inline const QString MainLeft = QStringLiteral("MainLeft");
+inline const QString MainTop = QStringLiteral("MainTop");
 inline const QString TreeMode = QStringLiteral("TreeMode");
 inline const QString TreeLeft = QStringLiteral("TreeLeft");
 inline const QString TreeTop = QStringLiteral("TreeTop");
@@ -19,6 +21,7 @@ inline const QString TreeHeight = QStringLiteral("TreeHeight");
 inline const QString TreeWidth = QStringLiteral("TreeWidth");
 inline const QString Tips = QStringLiteral("Tips");
 inline const QString TipHeight = QStringLiteral("TipHeight");
+inline const QString NextTip = QStringLiteral("NextTip");
 
 // The stored text of a key, or fallback when it is missing.
 QString read(const QString &key, const QString &fallback = {});

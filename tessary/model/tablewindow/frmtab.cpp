@@ -16,6 +16,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/relations/relations.h"
+#include "tessary/model/tablewindow/windowcaptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -318,6 +319,9 @@ void frmTab::unloading() {
                 vb::resumeNext([&] { f->Unload(); });
     });
     vb::resumeNext([&] { m_form->Unload(); });
+    // A window that told its table apart from this one's may read plainly
+    // again.
+    WindowCaptions::Update();
 }
 
 void frmTab::afterRequery(bool &) {

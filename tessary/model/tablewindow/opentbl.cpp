@@ -22,6 +22,7 @@
 #include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tablewindow/parameterinput.h"
+#include "tessary/model/tablewindow/windowcaptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -462,6 +463,7 @@ bool Opening::finish() {
         return false;
     }
     m_window->setCaption(m_table.Node->Text());
+    WindowCaptions::Update();
     show();
     return true;
 }

@@ -232,6 +232,26 @@ TEST_F(MainWindowView, TheTipsPanelShowsATipAndTheNextOne) {
     EXPECT_LT(tip->geometry().right(), strip->geometry().left());
 }
 
+// Each start shows the tip after the one shown last, not the same first tip.
+TEST_F(MainWindowView, TheNextStartShowsTheTipAfterTheLastOneShown) {
+    QTextBrowser *tip = window->picTip()->tipWindow();
+    QStringList seen{tip->toPlainText()};
+    QToolBar *tips = window->picTip()->tbrTip();
+    QTest::mouseClick(tips->widgetForAction(tips->actions().at(1)), Qt::LeftButton);
+    seen << tip->toPlainText();
+    ASSERT_TRUE(program.quit());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        window = testsupport::startOn(program, file);
+        ASSERT_NE(window, nullptr);
+        const QString first = window->picTip()->tipWindow()->toPlainText();
+        EXPECT_TRUE(first.startsWith(QStringLiteral("Did you know...")));
+        EXPECT_FALSE(seen.contains(first)) << first.toStdString();
+        seen << first;
+        ASSERT_TRUE(program.quit());
+    }
+}
+
 TEST_F(MainWindowView, DraggingTheTipsPanelsTopEdgeResizesItWithinItsLimits) {
     tessary::TipPanel *panel = window->picTip();
     const int bottom = panel->mapTo(window, QPoint(0, panel->height())).y();

@@ -92,6 +92,36 @@ TEST(Layout, TheWindowsSizeAndTheTreeModeAreStoredAtQuitAndComeBack) {
     EXPECT_TRUE(window->StatusBar1()->isVisible());
 }
 
+// The window comes back where the user left it, not only in its size.
+TEST(Layout, TheWindowsPlaceIsStoredAtQuitAndComesBack) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    window->resize(600, 450);
+    window->move(40, 30);
+    ASSERT_TRUE(program.quit());
+    EXPECT_EQ(stored(Keys::MainLeft), QStringLiteral("600"));
+    EXPECT_EQ(stored(Keys::MainTop), QStringLiteral("450"));
+
+    window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pos(), QPoint(40, 30));
+    EXPECT_EQ(window->size(), QSize(600, 450));
+}
+
+TEST(Layout, AWindowStoredBeforeTheScreenStartsAtTheTopLeft) {
+    Dpi96 dpi;
+    TessaryFixture program;
+    store(Keys::MainWidth, QStringLiteral("6000"));
+    store(Keys::MainHeight, QStringLiteral("6000"));
+    store(Keys::MainLeft, QStringLiteral("-3000"));
+    store(Keys::MainTop, QStringLiteral("300"));
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+}
+
 TEST(Layout, AWindowStoredPastTheScreenStartsAtTheTopLeftWithItsSize) {
     Dpi96 dpi;
     TessaryFixture program;

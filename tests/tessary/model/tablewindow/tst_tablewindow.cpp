@@ -6,7 +6,17 @@
 
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/tree/tablewindows.h"
+#include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -211,6 +221,224 @@ TEST(TableWindow, TheFocusComingBackLeavesTheClickedNodeSelected) {
     ASSERT_TRUE(other);
     u.clickCell(w, 1, 2);
     EXPECT_EQ(u.tree->SelectedItem()->Key(), product);
+}
+
+// The titles of the windows and the Windows menu as the user reads them.
+QStringList windowsMenu(MainWindowUser &u) {
+    QMenu *windows = testsupport::chooseMenu(u.window, {QStringLiteral("mnuWindows")}, true);
+    QStringList listed;
+    for (QAction *a : windows ? windows->actions() : QList<QAction *>())
+        if (a->objectName() == u"mnuWindowList" && !a->isSeparator())
+            listed << a->text().section(u' ', 1); // without the "&1 " before it
+    testsupport::closeMenus(u.window);
+    listed.sort();
+    return listed;
+}
+
+// Two databases that both hold a Category table: each window names its
+// database, so that the two can be told apart in their titles and in the
+// Windows menu; a table whose name is not shown twice keeps its plain title.
+TEST(TableWindow, WindowsOfTablesOfOneNameNameTheirDatabase) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString other = u.program.makeDatabase(QStringLiteral("archive.sqlite"));
+    u.window->OpenJet(other, 0);
+    const QString shopKey = u.connection;
+    u.findConnection();
+    const QString archiveKey = u.connection;
+    ASSERT_NE(shopKey, archiveKey);
+    auto table = [](const QString &connection, const char *name) {
+        return keyOf({connection, QStringLiteral("Tables"), QLatin1String(name)});
+    };
+
+    frmTab *shopCategory = u.open(table(shopKey, "Category"));
+    ASSERT_TRUE(shopCategory);
+    EXPECT_EQ(shopCategory->frame()->windowTitle(), QStringLiteral("Category"))
+        << "alone, the title is the table's";
+    frmTab *archiveCategory = u.open(table(archiveKey, "Category"));
+    frmTab *product = u.open(table(archiveKey, "Product"));
+    ASSERT_TRUE(archiveCategory && product);
+    EXPECT_EQ(shopCategory->frame()->windowTitle(), QStringLiteral("Category - shop.sqlite"));
+    EXPECT_EQ(archiveCategory->frame()->windowTitle(), QStringLiteral("Category - archive.sqlite"));
+    EXPECT_EQ(product->frame()->windowTitle(), QStringLiteral("Product"));
+    EXPECT_EQ(windowsMenu(u),
+              (QStringList{QStringLiteral("Category - archive.sqlite"),
+                           QStringLiteral("Category - shop.sqlite"), QStringLiteral("Product")}));
+    EXPECT_TRUE(testsupport::pictureWithMenus(u.window).save(
+        QStringLiteral(TESSARY_GRAB_FOLDER "/windows-of-one-name.png")));
+
+    // Closed, the other window reads plainly again.
+    archiveCategory->frame()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(shopCategory->frame()->windowTitle(), QStringLiteral("Category"));
+}
+
+QByteArray pngPicture() {
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter(&image).fillRect(8, 8, 16, 16, Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The open object editor of the control library, or null.
+QWidget *openObjectEditor() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("CorvaneVm2::frmOLE") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A picture kept as its PNG bytes in a BLOB: F4 on its cell opens the
+// object editor, which shows the picture; Object > Save to file writes the
+// very bytes; closing it changes nothing in the table.
+TEST(TableWindow, TheObjectEditorShowsAPictureOfABlobAndSavesItToAFile) {
+    const QByteArray png = pngPicture();
+    MainWindowUser u({QStringLiteral("CREATE TABLE Photo (Id INTEGER PRIMARY KEY, Picture BLOB)"),
+                      QStringLiteral("INSERT INTO Photo VALUES (1, X'%1')")
+                          .arg(QString::fromLatin1(png.toHex()))});
+    ASSERT_TRUE(u.window);
+    const QString dump = QStringLiteral("SELECT Id, hex(Picture) FROM Photo");
+    const QList<QStringList> before = sqliteRows(u.file, dump);
+    frmTab *w = u.open(u.table(QStringLiteral("Photo")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    u.press(Qt::Key_F4);
+    QWidget *editor = openObjectEditor();
+    ASSERT_TRUE(editor) << "F4 opens the object editor";
+    QApplication::processEvents();
+    auto *shown = editor->findChild<QLabel *>(QStringLiteral("OLE1"));
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(shown->pixmap().isNull()) << "the picture is shown";
+    EXPECT_EQ(shown->pixmap().size(), QSize(48, 32));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("PNG image"));
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/object-editor.png")));
+
+    const QString saved = u.program.path(QStringLiteral("saved.png"));
+    QString offered;
+    u.user.answerFile(saved, 0, false, [&](const forms::Prompt &p) { offered = p.file.filter; });
+    auto *bar = editor->findChild<QMenuBar *>();
+    ASSERT_TRUE(bar);
+    QMenu *object = bar->findChild<QMenu *>(QStringLiteral("mnuO"));
+    ASSERT_TRUE(object);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(object->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return object->isVisible(); }));
+    QAction *save = editor->findChild<QAction *>(QStringLiteral("mnuOSave"));
+    ASSERT_TRUE(save);
+    QTest::mouseClick(object, Qt::LeftButton, {}, object->actionGeometry(save).center());
+    QApplication::processEvents();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(offered.startsWith(QStringLiteral("PNG image (*.png)"))) << offered.toStdString();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(openObjectEditor());
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u.file, dump), before);
+}
+
+// Ctrl+F4 closes the active table window as its close box does: an edited
+// record is asked about first: Cancel keeps the window, No closes it and
+// leaves the table as it was.
+TEST(TableWindow, CtrlF4ClosesTheActiveTableWindow) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString product = u.table(QStringLiteral("Product"));
+    const QString category = u.table(QStringLiteral("Category"));
+    frmTab *categories = u.open(category);
+    frmTab *products = u.open(product);
+    ASSERT_TRUE(products && categories);
+    const QString dump = QStringLiteral("SELECT * FROM Product ORDER BY ProductId");
+    const QList<QStringList> before = sqliteRows(u.file, dump);
+
+    u.clickCell(products, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rooibos"));
+    u.press(Qt::Key_Tab); // the value goes into the record, which is now edited
+    int asked = 0;
+    u.user.cancel([&](const forms::Prompt &p) {
+        ++asked;
+        EXPECT_EQ(p.buttons & 7, forms::vbYesNoCancel);
+    });
+    u.press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tessary::FindTabForm(u.node(product)), products) << "Cancel keeps the window";
+
+    // Not saved, the window closes; the other stays. The closed question
+    // gives the activation back to the main window, as the window manager of
+    // a desktop does; the offscreen platform leaves no window active.
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    u.user.answerMessage(forms::vbNo);
+    u.press(Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(tessary::FindTabForm(u.node(product)), nullptr);
+    EXPECT_TRUE(u.nodeShows(product, tessary::imgTableClosed));
+    ASSERT_EQ(u.shownWindows().size(), 1);
+    EXPECT_EQ(u.shownWindows().front()->widget(), categories);
+    EXPECT_EQ(sqliteRows(u.file, dump), before);
+}
+
+// Another program holds the file locked for writing while the user saves a
+// record: the program shows that it waits (the wait pointer and a line in
+// the status bar), saves once the lock is given up and then looks as before.
+TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before =
+        sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId"));
+    struct Seen {
+        QString message;
+        bool waitPointer;
+    };
+    QList<Seen> seen;
+    QObject::connect(u.window->StatusBar1(), &QStatusBar::messageChanged, u.window,
+                     [&](const QString &message) {
+                         const QCursor *cursor = QApplication::overrideCursor();
+                         seen.append({message, cursor && cursor->shape() == Qt::WaitCursor});
+                     });
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Puer"));
+
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(u.file.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "INSERT INTO Category (Name) VALUES ('Mate')", nullptr, nullptr, nullptr);
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    while (!locked)
+        std::this_thread::yield();
+    u.press(Qt::Key_Down); // leaves the record, which saves it
+    other.join();
+    QApplication::processEvents();
+
+    const auto waiting = std::find_if(seen.begin(), seen.end(), [](const Seen &s) {
+        return s.message.startsWith(QStringLiteral("Waiting for the database"));
+    });
+    ASSERT_NE(waiting, seen.end()) << "nothing told the user that the program waits";
+    EXPECT_TRUE(waiting->waitPointer);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is back";
+    EXPECT_FALSE(u.window->StatusBar1()->currentMessage().startsWith(QStringLiteral("Waiting")));
+    QList<QStringList> after = before;
+    after[0][1] = QStringLiteral("Puer");
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId")),
+              after);
+    EXPECT_EQ(
+        sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category WHERE Name = 'Mate'")).size(),
+        1);
 }
 
 TEST(TableWindow, ShowsTheGridAndTheFormViewInsideTheMainWindow) {
