@@ -112,10 +112,14 @@ void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &d
     }
 }
 
+// The connection the data table reads through; null when it has none.
+ado::ConnectionPtr connectionOf(const com::ObjectPtr &dvw) {
+    return com::callByName(dvw, u"Connection", com::InvokePropertyGet).objectAs<ado::Connection>();
+}
+
 void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QString &catalog,
                      const QString &schema, const QString &table) {
-    const vb::Variant connection = com::callByName(dvw, u"Connection", com::InvokePropertyGet);
-    const auto ado = connection.objectAs<ado::Connection>();
+    const auto ado = connectionOf(dvw);
     if (!ado)
         return;
     const ado::RecordsetPtr rs = ado->OpenSchema(
@@ -144,8 +148,7 @@ void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QS
 // parents too. A child in another schema is named with its schema.
 void readReferencingTables(frmTab &window, const com::ObjectPtr &dvw, const QString &catalog,
                            const QString &schema, const QString &table) {
-    const vb::Variant connection = com::callByName(dvw, u"Connection", com::InvokePropertyGet);
-    const auto ado = connection.objectAs<ado::Connection>();
+    const auto ado = connectionOf(dvw);
     if (!ado)
         return;
     const ado::RecordsetPtr rs = ado->OpenSchema(
