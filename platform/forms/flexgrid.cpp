@@ -652,6 +652,17 @@ void FlexGrid::setCol(int col) {
     moveTo(m_row, col, m_row, col, false);
 }
 
+void FlexGrid::takeHeadingsOfWholeSelection() {
+    const bool wholeRows =
+        std::min(m_row, m_rowSel) == 1 && std::max(m_row, m_rowSel) == Rows() - 1;
+    const bool wholeCols =
+        std::min(m_col, m_colSel) == 1 && std::max(m_col, m_colSel) == Cols() - 1;
+    if (wholeRows)
+        setRow(0);
+    if (wholeCols)
+        setCol(0);
+}
+
 void FlexGrid::setRowSel(int row) {
     checkRow(row);
     moveTo(m_row, m_col, row, m_colSel, false);

@@ -133,6 +133,10 @@ public:
     void setCol(int col);
     int RowSel() const { return m_rowSel; }
     void setRowSel(int row);
+    // While its form is designed, a grid whose selection runs from the first
+    // row below the headings to the last row makes the heading row current,
+    // and likewise for columns: a heading click picks the column itself.
+    void takeHeadingsOfWholeSelection();
     int ColSel() const { return m_colSel; }
     void setColSel(int col);
     int TopRow() const { return m_topRow; }

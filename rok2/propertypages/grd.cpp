@@ -1,6 +1,7 @@
 #include "rok2/propertypages/grd.h"
 
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
 #include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -26,6 +27,15 @@ grd::grd(QWidget *parent) : QWidget(parent) {
     m_grid->EnterCell.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
     m_grid->GotFocus.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
     m_grid->Scroll.connect([this] { vb::resumeNext([&] { ShowCellEditor(true); }); });
+    m_grid->SelChange.connect([this] {
+        // The page's own grid follows the form it is placed on, if any.
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (const auto form = forms::Form::forWindow(w)) {
+                if (!form->UserMode())
+                    m_grid->takeHeadingsOfWholeSelection();
+                return;
+            }
+    });
 }
 
 grd::~grd() = default;

@@ -73,6 +73,10 @@ grd::grd(QWidget *parent) : forms::UserControl(parent), d(std::make_unique<grdPr
     g.EnterCell.connect(ask);
     g.GotFocus.connect(ask);
     g.Scroll.connect([this] { vb::resumeNext([&] { d->ShowCellEditor(true); }); });
+    g.SelChange.connect([this] {
+        if (!Ambient().UserMode())
+            d->grid->takeHeadingsOfWholeSelection();
+    });
     g.Click.connect([this] {
         // A click on the cell that is already current, with no edit open,
         // edits it all the same.

@@ -1,4 +1,5 @@
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/form.h"
 #include "platform/forms/propertybag.h"
 #include "platform/vb/conversions.h"
 #include "rok2/propertypages/grd.h"
@@ -158,6 +159,38 @@ TEST_F(Grid, SavedSettingsComeBackInANewGrid) {
     EXPECT_EQ(fresh.Cols(), 1);
     EXPECT_TRUE(fresh.CaptionRow());
     EXPECT_FALSE(fresh.CaptionCol());
+}
+
+// On a form being designed, a heading click that selects every data row of
+// the last column makes the heading cell current; a running form or no form
+// at all leaves the selection as the click made it.
+TEST(GridOnAForm, AHeadingClickTakesTheHeadingCellOnlyWhileTheFormIsDesigned) {
+    enum Host { Designed, Running, NoForm };
+    for (const Host host : {Designed, Running, NoForm}) {
+        SCOPED_TRACE(int(host));
+        QWidget window;
+        window.resize(300, 200);
+        std::shared_ptr<forms::Form> form;
+        if (host != NoForm) {
+            form = std::make_shared<forms::Form>(&window);
+            form->setUserMode(host == Running);
+        }
+        auto *page = new QWidget(&window);
+        page->resize(300, 200);
+        auto *grid = new grd(page);
+        grid->resize(300, 200);
+        grid->setCols(2);
+        grid->setRows(2);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        forms::FlexGrid *g = grid->findChild<forms::FlexGrid *>();
+        ASSERT_TRUE(g);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(0, 1).center());
+        EXPECT_EQ(std::pair(g->Row(), g->Col()),
+                  host == Designed ? std::pair(0, 0) : std::pair(1, 1));
+        if (form)
+            form->Unload();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/com/stddataformat.h"
+#include "platform/forms/form.h"
 #include "platform/forms/propertybag.h"
 
 namespace {
@@ -261,6 +262,33 @@ TEST_F(GrdFixture, GridWithoutDataRowsStoresItsCaptionRowAlone) {
     again->ReadProperties(bag);
     EXPECT_EQ(again->Rows(), 0);
     EXPECT_EQ(again->Text(0, 2), "B");
+}
+
+// While the form is designed, a click on a column's heading makes the
+// heading row current; on a running form the column stays selected below it.
+TEST(GrdOnAForm, AHeadingClickTakesTheHeadingRowOnlyWhileTheFormIsDesigned) {
+    for (const bool designing : {true, false}) {
+        SCOPED_TRACE(designing ? "designed" : "running");
+        QWidget window;
+        window.resize(420, 200);
+        auto *layout = new QVBoxLayout(&window);
+        auto form = std::make_shared<forms::Form>(&window);
+        auto control = forms::makeControl<tessary::grd>();
+        form->Controls().Site(control, QStringLiteral("grd1"));
+        layout->addWidget(control.get());
+        control->setCols(3);
+        control->setRows(2);
+        form->setUserMode(!designing);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        forms::FlexGrid &g = *control->MSFlexGrid1();
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(0, 1).center());
+        EXPECT_EQ(g.Row(), designing ? 0 : 1);
+        EXPECT_EQ(g.Col(), 1) << "a column short of the last is no whole selection of columns";
+        if (!designing)
+            EXPECT_EQ(g.RowSel(), 2) << "the column is selected to its last row";
+        form->Unload();
+    }
 }
 
 } // namespace
