@@ -32,9 +32,12 @@ function(rok_add_test name)
     endif()
     add_library(${name} OBJECT ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} rok_testmain GTest::gtest)
-    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qtprinters.h)
     if(ROK_PCH)
+        # The shared header brings the printers too: a header included before
+        # it would keep the compiler from using it at all.
         target_precompile_headers(${name} REUSE_FROM rok_testmain)
+    else()
+        target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qtprinters.h)
     endif()
     set_property(GLOBAL APPEND PROPERTY ROK_TEST_AREAS ${area})
     set_property(GLOBAL APPEND PROPERTY ROK_TEST_PARTS_${area} ${name})

@@ -7,3 +7,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// Every test source has the printers of Qt and automation values.
+#include "tests/support/qtprinters.h"

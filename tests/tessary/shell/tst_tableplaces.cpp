@@ -64,7 +64,7 @@ tessary::frmTab *doubleClick(MainWindowUser &u, const QString &key) {
     return w;
 }
 
-void grabInto(QWidget *window, const QString &name) {
+void grabPlaceInto(QWidget *window, const QString &name) {
     EXPECT_TRUE(testsupport::pictureWithMenus(window).save(
         QDir(QStringLiteral(TESSARY_GRAB_FOLDER)).filePath(name)));
 }
@@ -83,7 +83,7 @@ TEST(NewTable, WithTheRootSelectedTheDesignerSaysWhatToSelect) {
     tessary::frmStruct *form = newTableFromMenu(u);
     ASSERT_TRUE(form);
     twoRows(form);
-    grabInto(u.window, QStringLiteral("designer-new-table.png"));
+    grabPlaceInto(u.window, QStringLiteral("designer-new-table.png"));
     u.click(tessary::RootKey);
     MessageBoxSeen seen;
     u.user.answerMessage(forms::vbOK, readMessageBox(seen));
@@ -152,7 +152,7 @@ TEST(NewTable, InTheScribblingBlockMakesAScribbleTableThatTakesRecords) {
     u.press(Qt::Key_Down);
     EXPECT_EQ(shownBy(w).rows,
               (QList<QStringList>{{QStringLiteral("7"), QStringLiteral("first")}}));
-    grabInto(u.window, QStringLiteral("scribble-new-table.png"));
+    grabPlaceInto(u.window, QStringLiteral("scribble-new-table.png"));
     // Closed and opened again, the table holds the record.
     w->frame()->close();
     QApplication::processEvents();

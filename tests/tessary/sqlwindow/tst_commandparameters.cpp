@@ -27,7 +27,7 @@ using testsupport::readMessageBox;
 
 namespace {
 
-const QString grabFolder = QStringLiteral(SQLWINDOW_GRAB_FOLDER);
+const QString parameterGrabFolder = QStringLiteral(SQLWINDOW_GRAB_FOLDER);
 const QString inputTitle = QStringLiteral("Input Command Parameters");
 const QString writeOutBox = QStringLiteral("[Write parameters to scribbling-table]");
 
@@ -113,7 +113,7 @@ protected:
                 texts << label->text();
         for (qsizetype i = 0; i < answer.values.size() && i < texts.size(); ++i)
             typeInto(visibleInput(input, texts.at(i)), answer.values.at(i));
-        input.grab().save(grabFolder +
+        input.grab().save(parameterGrabFolder +
                           QStringLiteral("/commandparameters-%1.png").arg(QLatin1String(engine())));
         if (!answer.cancel) {
             click(input.cmdOk());

@@ -35,7 +35,7 @@ using tablewindowtest::sqliteRows;
 
 namespace {
 
-const QString grabFolder = QStringLiteral(OBJECTDESIGN_GRAB_FOLDER);
+const QString scriptGrabFolder = QStringLiteral(OBJECTDESIGN_GRAB_FOLDER);
 
 QByteArray bytesOf(const QString &file) {
     QFile f(file);
@@ -177,7 +177,7 @@ TEST_F(SqliteDesignScripts, AScriptOpensWithoutItsClauseRunsAndSavesAsItWasWritt
     EXPECT_EQ(bytesOf(file), written + "-- checked\n");
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Command ") + file);
     w->resize(640, 420);
-    w->grab().save(grabFolder + QStringLiteral("/designscripts-opened.png"));
+    w->grab().save(scriptGrabFolder + QStringLiteral("/designscripts-opened.png"));
 
     QTest::keyClick(w->txtSql(), Qt::Key_F5);
     ASSERT_TRUE(w);
@@ -232,7 +232,7 @@ TEST_F(SqliteDesignScripts, ADesignOpensItsStructureAndSelectsItsNodeWhenActivat
     columns.removeAll(QString());
     EXPECT_EQ(columns, QStringList{QStringLiteral("Name")});
     EXPECT_EQ(pictureOf(structure->windowIcon()), pictureOf(w->windowIcon()));
-    structure->grab().save(grabFolder + QStringLiteral("/designscripts-structure.png"));
+    structure->grab().save(scriptGrabFolder + QStringLiteral("/designscripts-structure.png"));
     structure->close();
 
     // The plain command window of Table > Open Command/SQL too.
@@ -412,7 +412,7 @@ TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
     EXPECT_EQ(text(w), altered);
     EXPECT_EQ(dump(), before);
     w->resize(640, 420);
-    w->grab().save(grabFolder + QStringLiteral("/design-alter-sqlite.png"));
+    w->grab().save(scriptGrabFolder + QStringLiteral("/design-alter-sqlite.png"));
 
     // Opened again, the design runs in Auto.
     w = designFromTree(u, u.view(QStringLiteral("Teas")));

@@ -24,7 +24,7 @@ using testsupport::DvwUser;
 
 namespace {
 
-const QString Pictures = QStringLiteral(OUTPUT_FOLDER);
+const QString TextPictures = QStringLiteral(OUTPUT_FOLDER);
 
 // How the letters reach the box.
 enum class Way {
@@ -177,7 +177,7 @@ TEST_F(DvwTextTest, LettersOfEveryKeyboardLandInTheCellAndTheBox) {
                 EXPECT_EQ(user.formBoxes().value(1)->text(), typed);
             }
             if (view == View::Form && way == Way::DeadKeys)
-                user.grab(Pictures, QStringLiteral("form-letters"));
+                user.grab(TextPictures, QStringLiteral("form-letters"));
         }
 }
 
@@ -263,8 +263,8 @@ TEST_F(DvwTextTest, TheZoomOfALongTextFitsTheScreen) {
     EXPECT_EQ(zoom->txt1->horizontalScrollBar()->maximum(), 0) << "no line is cut";
     EXPECT_GT(placed.height(), screen.height() * 3 / 4) << "as tall as the screen lets it be";
     EXPECT_GT(zoom->txt1->verticalScrollBar()->maximum(), 0) << "and no taller";
-    user.grab(Pictures, QStringLiteral("zoom-long-text"));
-    zoom->grab().save(QDir(Pictures).filePath(QStringLiteral("zoom-long-text-popup.png")));
+    user.grab(TextPictures, QStringLiteral("zoom-long-text"));
+    zoom->grab().save(QDir(TextPictures).filePath(QStringLiteral("zoom-long-text-popup.png")));
 
     QTest::keyClick(zoom->txt1, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(zoom->txt1, QStringLiteral("End."));
