@@ -1,8 +1,7 @@
-include(GoogleTest)
-
 add_library(rok_testmain STATIC ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
 target_link_libraries(rok_testmain PUBLIC platform Qt6::Widgets GTest::gtest)
 target_include_directories(rok_testmain PUBLIC ${CMAKE_SOURCE_DIR})
+set_target_properties(rok_testmain PROPERTIES AUTOMOC OFF)
 # A test's clicks reach the widget the window finds under the pointer, as a
 # user's do: a widget covered by another one cannot be clicked through.
 target_compile_definitions(rok_testmain PUBLIC QTEST_QPA_MOUSE_HANDLING)
@@ -18,11 +17,11 @@ endif()
 # that target_compile_definitions, add_dependencies and the like on <name>
 # keep working) and linked into one test executable per library area (the
 # first folder under tests/: tests_platform, tests_rok2, ...). Linking a few
-# executables instead of one per folder keeps the build short. Each test is
-# registered with CTest by its own name and runs in a process of its own;
-# widgets run offscreen so that the suite needs no display. File-local
-# helpers of test sources belong in anonymous namespaces, as the sources of
-# an area share one program.
+# executables instead of one per folder keeps the build short. Each test
+# suite is registered with CTest and runs in a process of its own (see
+# RokTestSuites.cmake); widgets run offscreen so that the suite needs no
+# display. File-local helpers of test sources belong in anonymous
+# namespaces, as the sources of an area share one program.
 function(rok_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -53,13 +52,16 @@ function(rok_link_tests)
         add_executable(${exe})
         target_link_libraries(${exe} PRIVATE ${parts})
         add_dependencies(${exe} ${parts})
-        # One variable only: the discovered tests' properties are written out
-        # as a flat list of names and values, so a second variable would be
-        # taken for a property of its own. The sanitizers' options are
-        # compiled into the test entry instead.
-        gtest_discover_tests(${exe}
-            DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
-            DISCOVERY_TIMEOUT 120)
+        # The tests are registered by cmake/RokTestSuites.cmake when ctest
+        # starts, one CTest test per test suite.
+        set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+        file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ROK_TEST_EXE [==[$<TARGET_FILE:${exe}>]==])
+set(ROK_TEST_AREA ${area})
+set(ROK_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_list.txt]==])
+set(ROK_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/RokTestSuites.cmake]==])
+")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
     endforeach()
 endfunction()
