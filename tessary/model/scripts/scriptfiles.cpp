@@ -111,7 +111,9 @@ ReadText readText(const QByteArray &bytes) {
         read.form.byteOrderMark = true;
         body.remove(0, bom.size());
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A mark of its own beyond the first one is text: it is written back.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     read.text = utf8.decode(body);
     if (utf8.hasError()) {
         // Not UTF-8: a single-byte text, whose every byte reads back as it was.
