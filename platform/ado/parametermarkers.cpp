@@ -59,11 +59,12 @@ qsizetype skipDollarQuoted(const QString &sql, qsizetype at) {
 }
 
 // A colon starts a name where no name, number, cast (::), slice ([a:b]) or
-// quoted part ends just before it.
-bool colonStartsName(const QString &sql, qsizetype at) {
+// quoted part ends just before it. Right after another marker it does, as
+// it does after the "?" that marker becomes in the positional text.
+bool colonStartsName(const QString &sql, qsizetype at, bool afterMarker) {
     if (at + 1 >= sql.size() || !(sql[at + 1].isLetter() || sql[at + 1] == u'_'))
         return false;
-    if (at == 0)
+    if (at == 0 || afterMarker)
         return true;
     const QChar before = sql[at - 1];
     return !isWordChar(before) && !QStringView(u":[]).'\"`").contains(before);
@@ -123,9 +124,10 @@ std::vector<ParameterMarker> parameterMarkers(const QString &sql, const SqlLexis
     const QString code = sqlCode(sql, lexis);
     const qsizetype n = code.size();
     for (qsizetype i = 0; i < n; ++i) {
+        const bool afterMarker = !markers.empty() && markers.back().at + markers.back().length == i;
         if (code[i] == u'?') {
             markers.push_back({i, 1, QString()});
-        } else if (code[i] == u':' && colonStartsName(code, i)) {
+        } else if (code[i] == u':' && colonStartsName(code, i, afterMarker)) {
             qsizetype end = i + 1;
             while (end < n && (code[end].isLetterOrNumber() || code[end] == u'_'))
                 ++end;

@@ -99,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "SELECT :größe, ?, :größe",
                    plain,
                    {":größe", "?", ":größe"},
-                   "SELECT ?, ?, ?"}),
+                   "SELECT ?, ?, ?"},
+        // A name right after another marker is a marker of its own, as the
+        // engine reads it, and so stays in the positional text.
+        MarkerCase{"NamesSideBySide",
+                   "SELECT :a:b, ?:c, x:d",
+                   plain,
+                   {":a", ":b", "?", ":c"},
+                   "SELECT ??, ??, x:d"}),
     [](const testing::TestParamInfo<MarkerCase> &info) { return std::string(info.param.name); });
 
 TEST(PositionalParameters, ANameUsedTwiceTakesOneValue) {
