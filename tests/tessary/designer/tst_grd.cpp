@@ -285,8 +285,9 @@ TEST(GrdOnAForm, AHeadingClickTakesTheHeadingRowOnlyWhileTheFormIsDesigned) {
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(0, 1).center());
         EXPECT_EQ(g.Row(), designing ? 0 : 1);
         EXPECT_EQ(g.Col(), 1) << "a column short of the last is no whole selection of columns";
-        if (!designing)
+        if (!designing) {
             EXPECT_EQ(g.RowSel(), 2) << "the column is selected to its last row";
+        }
         form->Unload();
     }
 }
