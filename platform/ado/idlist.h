@@ -49,7 +49,9 @@ public:
             return inRun(block.first, at);
         const Part &part = m_parts[block.parts + (at >> PartBits)];
         const std::size_t k = at & (PartSize - 1);
-        return inRun(part.least, k) + std::int64_t(bitsOf(block.words + part.word, part.width, k));
+        // Keys far apart wrap around as they did when they were coded.
+        return std::int64_t(std::uint64_t(inRun(part.least, k)) +
+                            bitsOf(block.words + part.word, part.width, k));
     }
 
     void push_back(std::int64_t id) {
