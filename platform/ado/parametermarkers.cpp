@@ -128,8 +128,10 @@ std::vector<ParameterMarker> parameterMarkers(const QString &sql, const SqlLexis
         if (code[i] == u'?') {
             markers.push_back({i, 1, QString()});
         } else if (code[i] == u':' && colonStartsName(code, i, afterMarker)) {
+            // A name takes every character of a word, "$" too, so that no
+            // part of it is read as code once the name has become "?".
             qsizetype end = i + 1;
-            while (end < n && (code[end].isLetterOrNumber() || code[end] == u'_'))
+            while (end < n && isWordChar(code[end]))
                 ++end;
             markers.push_back({i, end - i, code.mid(i, end - i)});
             i = end - 1;

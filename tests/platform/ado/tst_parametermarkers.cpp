@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A name right after another marker is a marker of its own, as the
         // engine reads it, and so stays in the positional text.
         MarkerCase{"NamesSideBySide",
-                   "SELECT :a:b, ?:c, x:d",
+                   "SELECT :a:b, ?:c, x:d, :e$$",
                    plain,
-                   {":a", ":b", "?", ":c"},
-                   "SELECT ??, ??, x:d"}),
+                   {":a", ":b", "?", ":c", ":e$$"},
+                   "SELECT ??, ??, x:d, ?"}),
     [](const testing::TestParamInfo<MarkerCase> &info) { return std::string(info.param.name); });
 
 TEST(PositionalParameters, ANameUsedTwiceTakesOneValue) {
