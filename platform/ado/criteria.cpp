@@ -24,6 +24,9 @@ struct Criteria::Node {
     vb::Variant literal;
     bool textInNumberSigns = false; // #text# that reads as no date
     QRegularExpression pattern;
+    // The field is a Single: its values compare as Singles, also those
+    // kept wider because a Single would not hold them.
+    bool single = false;
 };
 
 namespace {
@@ -363,7 +366,10 @@ bool evaluate(const Criteria::Node &n, const std::vector<vb::Variant> &row) {
     case Criteria::Node::Compare:
         break;
     }
-    const vb::Variant &value = row[std::size_t(n.position)];
+    const vb::Variant &stored = row[std::size_t(n.position)];
+    const vb::Variant value = n.single && stored.varType() == vb::vbDouble
+                                  ? vb::Variant(float(stored.numericValue()))
+                                  : stored;
     const bool empty = value.isNull() || value.isEmpty();
     if (n.op == QLatin1String("ISNULL"))
         return empty;
@@ -414,18 +420,22 @@ void collectNames(const Criteria::Node &n, QStringList &names) {
 
 void resolveNode(Criteria::Node &n, const QString &text,
                  const std::function<int(const QString &)> &positionOf,
-                 const std::function<bool(int)> &holdsDates) {
+                 const std::function<DataTypeEnum(int)> &typeOf) {
     if (n.kind != Criteria::Node::Compare) {
         for (const auto &t : n.terms)
-            resolveNode(*t, text, positionOf, holdsDates);
+            resolveNode(*t, text, positionOf, typeOf);
         return;
     }
     n.position = positionOf(n.field);
     if (n.position < 0)
         raiseAdoError(adErrItemNotFound);
+    const DataTypeEnum type = typeOf ? typeOf(n.position) : adVariant;
     // Number signs there meant a date, and what they enclose is none.
-    if (n.textInNumberSigns && holdsDates && holdsDates(n.position))
+    const bool holdsDates =
+        type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
+    if (n.textInNumberSigns && holdsDates)
         invalid(text, QStringLiteral("not a date: %1").arg(n.literal.stringRef()));
+    n.single = type == adSingle;
 }
 
 } // namespace
@@ -446,8 +456,8 @@ QStringList Criteria::fieldNames() const {
 }
 
 void Criteria::resolve(const std::function<int(const QString &)> &positionOf,
-                       const std::function<bool(int)> &holdsDates) {
-    resolveNode(*m_root, m_text, positionOf, holdsDates);
+                       const std::function<DataTypeEnum(int)> &typeOf) {
+    resolveNode(*m_root, m_text, positionOf, typeOf);
 }
 
 bool Criteria::matches(const std::vector<vb::Variant> &row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/adoconstants.h"
 #include "platform/vb/variant.h"
 
 #include <QString>
@@ -26,8 +27,9 @@ public:
     QStringList fieldNames() const;
     // Binds the field names to positions; raises 3265 for an unknown name,
     // and 3001 where a field that holds dates meets a text in number signs.
+    // typeOf, where given, tells each position's data type.
     void resolve(const std::function<int(const QString &)> &positionOf,
-                 const std::function<bool(int)> &holdsDates = {});
+                 const std::function<DataTypeEnum(int)> &typeOf = {});
     bool matches(const std::vector<vb::Variant> &row) const;
 
     struct Node;

@@ -54,6 +54,19 @@ std::vector<vb::Variant> listOf(const vb::Variant &v) {
     return items;
 }
 
+bool isWholeNumber(const vb::Variant &v) {
+    switch (v.varType()) {
+    case vb::vbByte:
+    case vb::vbInteger:
+    case vb::vbLong:
+        return true;
+    case vb::vbDecimal:
+        return v.decimal().scale == 0;
+    default:
+        return false;
+    }
+}
+
 // A value in the kind its field holds, as an assignment converts it; a
 // value that does not convert, or a text longer than its field, is refused.
 vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
@@ -94,13 +107,34 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
             big.mantissa = std::llround(d);
             return vb::Variant(big);
         }
-        case adBoolean:
+        // A number that the field's narrower kind would round or cut, as a
+        // field of a file database reads one its type does not hold, is
+        // written back as it is.
+        case adBoolean: {
+            if (isWholeNumber(value) && value.numericValue() != 0 &&
+                std::fabs(value.numericValue()) != 1)
+                return value;
+            // A text that is no Boolean ("yes") goes to the engine as it is.
+            if (value.isString()) {
+                try {
+                    return vb::Variant(vb::CBool(value));
+                } catch (const vb::VbError &) {
+                    return value;
+                }
+            }
             return vb::Variant(vb::CBool(value));
+        }
         case adSingle:
+            if (value.varType() == vb::vbDouble && !sqlite::exactSingle(value.numericValue()))
+                return value;
             return vb::Variant(vb::CSng(value));
         case adDouble:
             return vb::Variant(vb::CDbl(value));
         case adCurrency:
+            if ((value.varType() == vb::vbDouble && !sqlite::exactCurrency(value.numericValue())) ||
+                (value.varType() == vb::vbDecimal && value.decimal().scale == 0 &&
+                 std::fabs(value.numericValue()) > 922337203685477.0))
+                return value;
             return vb::Variant(vb::CCur(value));
         case adNumeric:
         case adDecimal:
@@ -112,9 +146,13 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adDBDate:
         case adDBTime:
         case adDBTimeStamp: {
+            // An ISO text that a date would not write back as it stands
+            // (digits beyond milliseconds) is kept as the text.
             vb::Date d;
-            if (value.isString() && sqlite::dateOfIsoText(value.stringRef(), d))
+            if (value.isString() && sqlite::exactDateOfText(value.stringRef(), d))
                 return vb::Variant(d);
+            if (value.isString() && sqlite::dateOfIsoText(value.stringRef(), d))
+                return value;
             return vb::Variant(vb::CDate(value));
         }
         case adChar:
@@ -551,17 +589,7 @@ int Recordset::positionOfField(const QString &name) const {
 Criteria Recordset::criteriaOf(const QString &text) const {
     Criteria c = Criteria::parse(text);
     c.resolve([this](const QString &name) { return positionOfField(name); },
-              [this](int position) {
-                  switch (m_store->columns()[std::size_t(position)].type) {
-                  case adDate:
-                  case adDBDate:
-                  case adDBTime:
-                  case adDBTimeStamp:
-                      return true;
-                  default:
-                      return false;
-                  }
-              });
+              [this](int position) { return m_store->columns()[std::size_t(position)].type; });
     return c;
 }
 

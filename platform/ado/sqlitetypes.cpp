@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -476,6 +477,40 @@ bool dateOfIsoText(const QString &text, vb::Date &date) {
     return true;
 }
 
+std::optional<vb::Currency> exactCurrency(double value) {
+    // Within the range of a Currency, and with no digits beyond its four.
+    if (!(std::fabs(value) < 9.0e14))
+        return std::nullopt;
+    const vb::Currency c{std::int64_t(std::nearbyint(value * 10000.0))};
+    if (c.toDouble() != value)
+        return std::nullopt;
+    return c;
+}
+
+double doubleOfSingle(float value) {
+    if (!std::isfinite(value))
+        return double(value);
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    double d = double(value);
+    std::from_chars(digits, written.ptr, d);
+    return d;
+}
+
+std::optional<float> exactSingle(double value) {
+    const float f = float(value);
+    if (doubleOfSingle(f) != value)
+        return std::nullopt;
+    return f;
+}
+
+bool exactDateOfText(const QString &text, vb::Date &date) {
+    if (!dateOfIsoText(text, date))
+        return false;
+    const std::optional<DateTextForm> form = dateTextFormOf(text);
+    return form && dateText(date, *form) == text;
+}
+
 vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
     const int storage = sqlite3_column_type(s, i);
     if (storage == SQLITE_NULL)
@@ -499,14 +534,12 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
         }
         break;
     case adBoolean:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return vb::Variant(sqlite3_column_double(s, i) != 0);
-        if (storage == SQLITE_TEXT) {
-            const QString t = textOf(s, i).trimmed().toLower();
-            if (t == QLatin1String("true") || t == QLatin1String("yes"))
-                return vb::Variant(true);
-            if (t == QLatin1String("false") || t == QLatin1String("no"))
-                return vb::Variant(false);
+        // The 1 and 0 a Boolean is written as; any other number or text
+        // reads as it is.
+        if (storage == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, i);
+            if (v == 0 || v == 1)
+                return vb::Variant(v == 1);
         }
         break;
     case adDouble:
@@ -514,14 +547,23 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
             return vb::Variant(sqlite3_column_double(s, i));
         break;
     case adSingle:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return vb::Variant(float(sqlite3_column_double(s, i)));
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(s, i);
+            if (storage == SQLITE_INTEGER && double(sqlite3_column_int64(s, i)) != v)
+                break;
+            if (const std::optional<float> f = exactSingle(v))
+                return vb::Variant(*f);
+        }
         break;
     case adCurrency:
-        if (storage == SQLITE_INTEGER)
-            return vb::Variant(vb::Currency{sqlite3_column_int64(s, i) * 10000});
-        if (storage == SQLITE_FLOAT)
-            return vb::Variant(vb::Currency::fromDouble(sqlite3_column_double(s, i)));
+        if (storage == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, i);
+            if (v >= -922337203685477 && v <= 922337203685477)
+                return vb::Variant(vb::Currency{v * 10000});
+        } else if (storage == SQLITE_FLOAT) {
+            if (const std::optional<vb::Currency> c = exactCurrency(sqlite3_column_double(s, i)))
+                return vb::Variant(*c);
+        }
         break;
     case adNumeric:
     case adDecimal:
@@ -545,9 +587,11 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
     case adDBTime:
     case adDBTimeStamp:
         if (storage == SQLITE_TEXT) {
+            // A text that a date would write back otherwise (more digits
+            // than milliseconds, blanks, one-digit months) stays a text.
             vb::Date d;
             const QString t = textOf(s, i);
-            if (dateOfIsoText(t, d))
+            if (exactDateOfText(t, d))
                 return vb::Variant(d);
             return vb::Variant(t);
         }
@@ -598,6 +642,7 @@ int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value, const DateTe
     case vb::vbByte:
         return sqlite3_bind_int64(s, index, sqlite3_int64(value.numericValue()));
     case vb::vbSingle:
+        return sqlite3_bind_double(s, index, doubleOfSingle(float(value.numericValue())));
     case vb::vbDouble:
         return sqlite3_bind_double(s, index, value.numericValue());
     case vb::vbCurrency: {

@@ -59,4 +59,15 @@ int bindValue(sqlite3_stmt *statement, int index, const vb::Variant &value,
 QString isoTextOfDate(vb::Date date);
 bool dateOfIsoText(const QString &text, vb::Date &date);
 
+// The narrower kinds a declared type reads its values as, taken only where
+// they hold the stored value exactly; a value they would round or cut reads
+// as it was stored, so that saving it again changes nothing.
+std::optional<vb::Currency> exactCurrency(double value);
+std::optional<float> exactSingle(double value);
+// A date text that a date writes back as the very same text.
+bool exactDateOfText(const QString &text, vb::Date &date);
+// The double a Single stands for: the one its shortest digits read as, so
+// that a stored 0.1 read as a Single is written back as 0.1.
+double doubleOfSingle(float value);
+
 } // namespace ado::sqlite

@@ -325,6 +325,11 @@ private:
     QString mstrTypeAhead;
     // The column's display value as the editor last took or gave it.
     vb::Variant m_editorShows;
+    // The text the editor showed when it opened or was last set: a cell left
+    // with it unchanged writes nothing, so that a value the column's type
+    // would round or cannot hold (a stored 1.23456 in a currency column)
+    // stays as stored.
+    QString m_editorText;
     std::int16_t mintHeldRow = 0;
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;

@@ -328,6 +328,9 @@ void dvw::TakeTypedText() {
     }
     if (!CellEditorShown() || mEditor->Locked() || !mActiveColumn)
         return;
+    // Untouched, the cell keeps its value as stored.
+    if (mEditor->Text() == m_editorText)
+        return;
     StoreEditorValue(TakeEditorValue());
 }
 

@@ -91,6 +91,7 @@ void dvw::SwitchCellEditor(bool on) {
                 return;
             m_editorShows = now;
             mEditor->setValue(now);
+            m_editorText = mEditor->Text();
             mEditor->setSelStart(0);
             mEditor->setSelLength(txt::ToTheEnd);
         });
@@ -262,6 +263,7 @@ void dvw::EnterCellEditor() {
     editor.setEntryValue(value);
     vb::resumeNext([&] { editor.setValue(value); });
     m_editorShows = value;
+    m_editorText = editor.Text();
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
     // A lookup's list button stands over the cell's right end: the editor
@@ -301,6 +303,9 @@ void dvw::ExitCellEditor(bool fCancel) {
         vb::Err().set(before);
     }
     if (mEditor && !mEditor->isHidden()) {
+        // Nothing typed: the column keeps its value as it is.
+        if (!fCancel && mEditor->Text() == m_editorText)
+            fCancel = true;
         vb::Variant value;
         if (!fCancel)
             value = TakeEditorValue(); // typed text it cannot take: stays open
@@ -365,8 +370,12 @@ void dvw::StoreEditorValue(const vb::Variant &value) {
 void dvw::WriteEditorValue() {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        if (mActiveColumn && !mEditor->Locked())
-            StoreEditorValue(mEditor->Value());
+        if (!mActiveColumn || mEditor->Locked())
+            return;
+        if (mEditor->Text() == m_editorText)
+            return;
+        StoreEditorValue(mEditor->Value());
+        m_editorText = mEditor->Text();
     });
     vb::Err().set(before);
 }

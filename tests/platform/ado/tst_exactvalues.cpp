@@ -137,6 +137,70 @@ TEST(AdoExactValues, RealsInNumericColumnsReadAndSaveExactly) {
     }
 }
 
+// A declared type that reads its values as a narrower kind (a currency's
+// four digits, a Single, a Boolean, a date to the millisecond) takes that
+// kind only where it holds the stored value exactly; any other value reads
+// as it is stored. Read, written back unchanged and saved with another
+// field, every value keeps its storage kind and bytes.
+struct NarrowCase {
+    const char *what;
+    const char *column; // of table t
+    const char *stored; // SQL literal
+    vb::VbVarType readAs;
+    const char *shown; // the value read, as text; nullptr: not compared
+};
+
+class NarrowKinds : public ::testing::TestWithParam<NarrowCase> {};
+
+TEST_P(NarrowKinds, ReadOnlyWhatTheyHoldExactlyAndSaveBackUnchanged) {
+    const NarrowCase &k = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("narrow.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, amount MONEY, ratio SINGLE, "
+                              "flag BOOLEAN, stamp DATETIME, other TEXT);"
+                              "INSERT INTO t (id, %1) VALUES (1, %2);")
+                   .arg(QLatin1String(k.column), QLatin1String(k.stored)));
+    const QString storage =
+        QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) FROM t").arg(QLatin1String(k.column));
+    const QString before = scalar(path, storage);
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    const Variant read = rs->Fields()->Item(k.column)->Value();
+    EXPECT_EQ(read.varType(), k.readAs);
+    if (k.shown) {
+        EXPECT_EQ(vb::CStr(read), QLatin1String(k.shown));
+    }
+    // Another field saved: the value is not written.
+    rs->Fields()->Item("other")->setValue(Variant("first"));
+    rs->Update();
+    EXPECT_EQ(scalar(path, storage), before);
+    // The value itself written back as read: stored as it was.
+    rs->Fields()->Item(k.column)->setValue(read);
+    rs->Fields()->Item("other")->setValue(Variant("second"));
+    rs->Update();
+    EXPECT_EQ(scalar(path, storage), before);
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT other FROM t")), QStringLiteral("second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, NarrowKinds,
+    ::testing::Values(
+        NarrowCase{"CurrencyWithinFourDigits", "amount", "1.5", vb::vbCurrency, "1.5"},
+        NarrowCase{"CurrencyWhole", "amount", "7", vb::vbCurrency, "7"},
+        NarrowCase{"MoreDigitsThanACurrency", "amount", "1.23456", vb::vbDouble, "1.23456"},
+        NarrowCase{"BeyondACurrency", "amount", "9000000000000000000", vb::vbDecimal,
+                   "9000000000000000000"},
+        NarrowCase{"SingleThatHoldsIt", "ratio", "0.1", vb::vbSingle, "0.1"},
+        NarrowCase{"MoreDigitsThanASingle", "ratio", "1.00000001", vb::vbDouble, "1.00000001"},
+        NarrowCase{"BooleanTrue", "flag", "1", vb::vbBoolean, "True"},
+        NarrowCase{"BooleanFalse", "flag", "0", vb::vbBoolean, "False"},
+        NarrowCase{"NumberInABooleanColumn", "flag", "5", vb::vbLong, "5"},
+        NarrowCase{"TextInABooleanColumn", "flag", "'yes'", vb::vbString, "yes"},
+        NarrowCase{"DateToTheSecond", "stamp", "'2020-01-02 03:04:05'", vb::vbDate, nullptr},
+        NarrowCase{"DateToTheMicrosecond", "stamp", "'2020-01-02 03:04:05.123456'", vb::vbString,
+                   "2020-01-02 03:04:05.123456"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
 TEST(AdoExactValues, AFilterOnASingleColumnComparesAsSingles) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("singles.db"));

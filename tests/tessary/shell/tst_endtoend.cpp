@@ -5,6 +5,7 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
+#include "platform/vb/format.h"
 #include "tessary/shell/mdiform1.h"
 
 #include <QProcess>
@@ -115,6 +116,60 @@ TEST(EndToEnd, OpenEditSaveCloseChangesExactlyThatCell) {
     QList<QStringList> expected = before;
     expected[0][2] = QStringLiteral("Leaves, buds and blends");
     EXPECT_EQ(sqliteRows(sample, CategoryRows), expected);
+}
+
+// Values that a column's declared type would read narrower than they are
+// stored (digits beyond a Single's, a number in a Boolean column, a time to
+// the microsecond) show as they are stored; a currency shows in the
+// column's currency format. Every cell of the record visited, another field
+// edited, saved and the window closed: every value, kind and bytes, is as
+// it was.
+TEST(EndToEnd, StoredValuesShowAsTheyAreAndSurviveAnEditOfAnotherField) {
+    tablewindowtest::MainWindowUser u(QStringList{
+        QStringLiteral("CREATE TABLE Till (Id INTEGER PRIMARY KEY, Amount MONEY, Ratio SINGLE, "
+                       "Flag BOOLEAN, Stamp DATETIME, Note VARCHAR(20))"),
+        QStringLiteral(
+            "INSERT INTO Till VALUES (1, 1.23456, 1.00000001, 5, '2020-01-02 "
+            "03:04:05.123456', 'one'), (2, 2.5, 0.5, 1, '2020-01-02 03:04:05', 'two')")});
+    ASSERT_TRUE(u.window);
+    const QString stored = QStringLiteral(
+        "SELECT typeof(Amount) || ':' || hex(Amount), typeof(Ratio) || ':' || hex(Ratio), "
+        "typeof(Flag) || ':' || hex(Flag), typeof(Stamp) || ':' || hex(Stamp), Note FROM Till "
+        "ORDER BY Id");
+    const QList<QStringList> before = sqliteRows(u.file, stored);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Till")));
+    ASSERT_TRUE(w);
+    w->frame()->resize(760, 300);
+    tablewindowtest::Shown shown = shownBy(w);
+    ASSERT_EQ(shown.captions, (QStringList{"Id", "Amount", "Ratio", "Flag", "Stamp", "Note"}));
+    ASSERT_EQ(shown.rows.size(), 2);
+    EXPECT_EQ(shown.rows[0].at(1), vb::FormatCurrency(vb::Variant(1.23456), -1, -2, -2, -2));
+    EXPECT_EQ(shown.rows[0].at(2), QStringLiteral("1.00000001"));
+    EXPECT_EQ(shown.rows[0].at(4), QStringLiteral("2020-01-02 03:04:05.123456"));
+
+    // Each cell of the first record but its check box entered and left
+    // untouched, then its note typed over and saved by leaving the row.
+    forms::FlexGrid *grid = gridOf(w);
+    for (int c : {0, 1, 2, 4})
+        u.clickCell(w, 1, grid->FixedCols() + c);
+    u.clickCell(w, 1, grid->FixedCols() + 5);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("edited"));
+    u.press(Qt::Key_Down);
+    shown = shownBy(w);
+    EXPECT_EQ(shown.rows[0].at(5), QStringLiteral("edited"));
+    EXPECT_EQ(shown.rows[0].at(2), QStringLiteral("1.00000001"));
+    w->frame()->window()->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/endtoend-exact.png"));
+
+    // Table > Close, then the file: only the note changed.
+    tablewindowtest::MainWindowUser::settle(w);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    QApplication::processEvents();
+    QList<QStringList> expected = before;
+    expected[0][4] = QStringLiteral("edited");
+    EXPECT_EQ(sqliteRows(u.file, stored), expected);
 }
 
 } // namespace

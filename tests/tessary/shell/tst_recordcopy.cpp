@@ -815,6 +815,67 @@ INSTANTIATE_TEST_SUITE_P(Destinations, RecordCopyInBatches,
                                          BatchDestination{"MariaDB", 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Values that the source's declared types would read narrower than they
+// are stored (digits beyond a currency's four or a Single's, a number in a
+// Boolean column, a time to the microsecond) arrive as they are stored.
+class RecordCopyExactValues : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        if (!server.open())
+            GTEST_SKIP() << "no " << GetParam().name << "; run under scripts/servers.sh";
+    }
+    enginetest::EngineConnection server{GetParam()};
+};
+
+TEST_P(RecordCopyExactValues, StoredValuesArriveAsTheyAreStored) {
+    const bool maria = QLatin1String(GetParam().name) == QLatin1String("MariaDB");
+    RecordCopyUser u{QStringList{
+        QStringLiteral("CREATE TABLE Till (Id INTEGER PRIMARY KEY, Amount MONEY, Ratio SINGLE, "
+                       "Flag BOOLEAN, Stamp DATETIME)"),
+        QStringLiteral("INSERT INTO Till VALUES (1, 1.23456, 1.00000001, 5, '2020-01-02 "
+                       "03:04:05.123456'), (2, 2.5, 0.5, 1, '2020-01-02 03:04:05')")}};
+    ASSERT_TRUE(u.window);
+    const QChar q = maria ? u'`' : u'"';
+    auto n = [&](const char *name) { return q + QLatin1String(name) + q; };
+    server.connection->Execute(
+        QStringLiteral("CREATE TABLE till (%1 INTEGER PRIMARY KEY, %2 DOUBLE PRECISION, %3 DOUBLE "
+                       "PRECISION, %4 INTEGER, %5 %6)")
+            .arg(n("Id"), n("Amount"), n("Ratio"), n("Flag"), n("Stamp"),
+                 maria ? QStringLiteral("DATETIME(6)") : QStringLiteral("TIMESTAMP(6)")));
+    tessary::MakeTree(QString(), QString(), QStringLiteral("server"), server.connection);
+    const QString tables =
+        maria ? tablewindowtest::keyOf(
+                    {QStringLiteral("Z2"), server.database(), QStringLiteral("Tables")})
+              : tablewindowtest::keyOf({QStringLiteral("Z2"), server.database(),
+                                        QStringLiteral("public"), QStringLiteral("Tables")});
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Till"))));
+    tessary::gTree()->SelectNode(vb::Variant(tables));
+    u.click(tablewindowtest::keyOf({tables, QStringLiteral("till")}));
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+
+    const QString stamp = maria ? QStringLiteral("DATE_FORMAT(%1, '%Y-%m-%d %H:%i:%s.%f')")
+                                : QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.US')");
+    EXPECT_EQ(connectionRows(
+                  server.connection,
+                  QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM till ORDER BY %1")
+                      .arg(n("Id"), n("Amount"), n("Ratio"), n("Flag"), stamp.arg(n("Stamp")))),
+              (QList<QStringList>{{"1", "1.23456", "1.00000001", "5", "2020-01-02 03:04:05.123456"},
+                                  {"2", "2.5", "0.5", "1", "2020-01-02 03:04:05.000000"}}));
+    // The source is as it was.
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT typeof(Amount), Amount, Flag, Stamp FROM "
+                                                "Till ORDER BY Id")),
+              (QList<QStringList>{{"real", "1.23456", "5", "2020-01-02 03:04:05.123456"},
+                                  {"real", "2.5", "1", "2020-01-02 03:04:05"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RecordCopyExactValues,
+                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);
+
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     enginetest::EngineConnection maria{enginetest::engines[2]};
     if (!maria.open())
