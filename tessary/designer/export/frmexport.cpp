@@ -478,17 +478,38 @@ void frmExportPrivate::optStart_Click() {
         RunExport();
         break;
     case frmExport::Transferred: {
-        vb::resumeNext([&] { mrsDest->commit(); });
+        // The destination may refuse the commit (a deferred constraint is
+        // checked only then): the copy is then taken back, so that the
+        // destination holds what it held before, and the user is told why.
+        std::optional<vb::ErrInfo> refused;
+        try {
+            if (mrsDest)
+                mrsDest->commit();
+        } catch (const vb::VbError &e) {
+            refused = e.info();
+        }
+        bool rolledBack = false;
+        if (refused && mrsDest)
+            rolledBack = mrsDest->rollback();
         vb::Err().Clear();
         mrsDest.reset();
-        setStatus(QStringLiteral("Export completed. Ready to start new export."));
+        const QString result = !refused     ? QStringLiteral("Export completed")
+                               : rolledBack ? QStringLiteral("Export refused and rolled back")
+                                            : QStringLiteral("Export refused, not rolled back");
+        setStatus(result + QStringLiteral(". Ready to start new export."));
         q->SetState(frmExport::None);
         press(optStop);
         q->SetState(frmExport::DefiningDestination);
         QPointer<frmExport> alive(q);
+        const QString question = QStringLiteral("\n\nDo you want to exit export?");
         const int answer =
-            forms::MsgBox(QStringLiteral("Export completed.\n\nDo you want to exit export?"),
-                          forms::vbQuestion | forms::vbYesNo, caption());
+            refused ? forms::MsgBox(QStringLiteral("The destination refused to commit the "
+                                                   "export:\n\n") +
+                                        refused->description + QStringLiteral("\n\n") + result +
+                                        QLatin1Char('.') + question,
+                                    forms::vbCritical | forms::vbYesNo, caption())
+                    : forms::MsgBox(result + QLatin1Char('.') + question,
+                                    forms::vbQuestion | forms::vbYesNo, caption());
         if (alive && answer == forms::vbYes)
             form->Unload();
         break;

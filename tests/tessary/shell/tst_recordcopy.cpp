@@ -602,6 +602,60 @@ QList<QStringList> connectionRows(const ado::ConnectionPtr &c, const QString &sq
     return rows;
 }
 
+// A destination that refuses the commit (a deferred foreign key is checked
+// only then): the refusal is shown, the copy taken back, the destination's
+// table as it was and its file free for others again.
+TEST(RecordCopy, ACommitTheDestinationRefusesIsReportedAndTakenBack) {
+    RecordCopyUser u(teaStatements(60) +
+                     QStringList{QStringLiteral("CREATE TABLE Bin (Id INTEGER PRIMARY KEY)"),
+                                 QStringLiteral("INSERT INTO Bin VALUES (1), (2), (3)"),
+                                 QStringLiteral("CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name "
+                                                "VARCHAR(40), Stock INTEGER REFERENCES Bin (Id) "
+                                                "DEFERRABLE INITIALLY DEFERRED)"),
+                                 QStringLiteral("INSERT INTO Shelf VALUES (1000, 'kept', 1)")});
+    ASSERT_TRUE(u.window);
+    const QString shelf = QStringLiteral("SELECT Id, Name, Stock FROM Shelf ORDER BY Id");
+    const QList<QStringList> shelfBefore = sqliteRows(u.file, shelf);
+    const QList<QStringList> sourceRows = teaRows(u.file);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.click(u.table(QStringLiteral("Shelf")));
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbNo, readMessageBox(refused));
+    u.pressButton("optStart");
+    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    EXPECT_TRUE(refused.text.startsWith(
+        QStringLiteral("The destination refused to commit the export:\n\n")))
+        << refused.text.toStdString();
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive))
+        << refused.text.toStdString();
+    EXPECT_TRUE(refused.text.endsWith(
+        QStringLiteral("Export refused and rolled back.\n\nDo you want to exit export?")))
+        << refused.text.toStdString();
+    EXPECT_EQ(u.status(), QStringLiteral("Export refused and rolled back. "
+                                         "Ready to start new export."));
+    // The status bar shows it whole.
+    const QStatusBar *bar = u.copyWindow()->findChild<QStatusBar *>(QStringLiteral("sbr1"));
+    EXPECT_LT(bar->fontMetrics().horizontalAdvance(u.status()), bar->contentsRect().width() - 8);
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+    u.grab("recordcopy_commitrefused");
+
+    // Nothing of the copy stays, and the connection is out of its transaction:
+    // another writer gets at the file at once.
+    EXPECT_EQ(tessary::gTree()->Connection(1).AdoConnection()->transactionLevel(), 0);
+    EXPECT_EQ(sqliteRows(u.file, shelf), shelfBefore);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(u.file.toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Bin VALUES (99)", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    EXPECT_EQ(teaRows(u.file), sourceRows);
+}
+
 // Between engines: a SQLite table into a new PostgreSQL table, and a
 // PostgreSQL table into an existing MariaDB table.
 class RecordCopyServers : public testing::Test {
@@ -637,6 +691,48 @@ TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
         u.file, QStringLiteral("SELECT Id, Name, Stock, Origin, Note FROM Tea ORDER BY Id"));
     EXPECT_EQ(copied.size(), 300);
     EXPECT_EQ(copied, expected);
+}
+
+// PostgreSQL checks a deferred unique constraint at the commit and refuses
+// it: the copy is reported and taken back, the table holds what it held,
+// and the connection commits what is done on it afterwards again.
+TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
+    pg.connection->Execute(QStringLiteral(
+        "CREATE TABLE shelf (\"Id\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(40), \"Origin\" "
+        "VARCHAR(30), CONSTRAINT one_origin UNIQUE (\"Origin\") DEFERRABLE INITIALLY DEFERRED)"));
+    pg.connection->Execute(QStringLiteral("INSERT INTO shelf VALUES (1000, 'kept', 'Nowhere')"));
+    const QString shelf = QStringLiteral("SELECT * FROM shelf ORDER BY \"Id\"");
+    const QList<QStringList> before = connectionRows(pg.connection, shelf);
+    RecordCopyUser u(teaStatements(30));
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+    const QString tables = tablewindowtest::keyOf(
+        {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    tessary::gTree()->SelectNode(vb::Variant(tables));
+    u.click(tablewindowtest::keyOf({tables, QStringLiteral("shelf")}));
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("shelf"));
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbNo, readMessageBox(refused));
+    u.pressButton("optStart");
+    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("one_origin"))) << refused.text.toStdString();
+    EXPECT_EQ(u.status(), QStringLiteral("Export refused and rolled back. "
+                                         "Ready to start new export."));
+
+    EXPECT_EQ(pg.connection->transactionLevel(), 0);
+    EXPECT_EQ(connectionRows(pg.connection, shelf), before);
+    // A row added now is committed at once: another session sees it.
+    pg.connection->Execute(QStringLiteral("INSERT INTO shelf VALUES (1001, 'later', 'Elsewhere')"));
+    auto other = std::make_shared<ado::Connection>();
+    other->Open(pg.connectionString());
+    EXPECT_EQ(connectionRows(other, QStringLiteral("SELECT \"Name\" FROM shelf ORDER BY \"Id\"")),
+              (QList<QStringList>{{QStringLiteral("kept")}, {QStringLiteral("later")}}));
+    other->Close();
 }
 
 // Into another connection than the source's, the records are read and
