@@ -57,16 +57,9 @@ struct NamedRow {
     }
 };
 
-bool mentions(const Index &index, const QString &column) {
-    for (const ColumnPtr &c : *index.Columns())
-        if (c->Name().compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-bool mentions(const Key &key, const QString &column) {
-    for (const ColumnPtr &c : *key.Columns())
-        if (c->Name().compare(column, Qt::CaseInsensitive) == 0)
+bool mentions(const Columns &columns, const QString &column, Qt::CaseSensitivity sensitivity) {
+    for (const ColumnPtr &c : columns)
+        if (c->Name().compare(column, sensitivity) == 0)
             return true;
     return false;
 }
@@ -92,6 +85,7 @@ void Catalog::setActiveConnection(const V &connection) {
     c->session(); // raises when closed
     m_connection = std::move(c);
     m_dialect = nullptr;
+    m_tableCase.reset();
     m_tables.reset();
     m_views.reset();
     m_procedures.reset();
@@ -123,6 +117,33 @@ const DdlDialect &Catalog::dialect() const {
         const_cast<Catalog *>(this)->m_dialect = &ddlDialectFor(c->Provider(), dbms);
     }
     return *m_dialect;
+}
+
+Qt::CaseSensitivity Catalog::nameCase(NameKind kind) const {
+    const QLatin1String key(dialect().key);
+    if (key == QLatin1String("PostgreSQL") || key == QLatin1String("Oracle"))
+        return Qt::CaseSensitive;
+    if (key != QLatin1String("MariaDB") || kind != NameKind::Table)
+        return Qt::CaseInsensitive;
+    if (!m_tableCase) {
+        // 0: names are kept and compared as written (the files of the
+        // tables are named so); 1 and 2: compared in lower case.
+        m_tableCase = Qt::CaseSensitive;
+        try {
+            ado::CommandRequest request;
+            request.text = QStringLiteral("SELECT @@lower_case_table_names");
+            std::int64_t affected = 0;
+            if (ado::RowsetPtr rs = connection()->session().execute(request, affected)) {
+                Row row;
+                if (rs->nextRow(row, nullptr) && !row.empty() && number(row[0]) != 0)
+                    m_tableCase = Qt::CaseInsensitive;
+                rs->close();
+            }
+        } catch (...) {
+            // An engine that cannot say keeps the names apart.
+        }
+    }
+    return *m_tableCase;
 }
 
 DdlWriter Catalog::writer() const {
@@ -165,6 +186,7 @@ TablesPtr Catalog::Tables() {
     if (!m_tables) {
         auto tables =
             std::make_shared<adox::Tables>(std::static_pointer_cast<Catalog>(shared_from_this()));
+        tables->setCaseSensitivity(nameCase(NameKind::Table));
         loadTables(*tables);
         m_tables = tables;
     }
@@ -443,8 +465,9 @@ void Catalog::addColumn(Table &table, Column &column) {
 
 void Catalog::dropColumn(Table &table, Column &column) {
     // A column an index or a key needs stays; those go first.
+    const Qt::CaseSensitivity sensitivity = nameCase(NameKind::Column);
     for (const IndexPtr &index : *table.Indexes())
-        if (mentions(*index, column.Name()))
+        if (mentions(*index->Columns(), column.Name(), sensitivity))
             connection()->call([&] {
                 ado::raiseProviderError(
                     ado::hr::E_FAIL,
@@ -454,7 +477,7 @@ void Catalog::dropColumn(Table &table, Column &column) {
                     QStringLiteral("ADOX"));
             });
     for (const KeyPtr &key : *table.Keys())
-        if (mentions(*key, column.Name()))
+        if (mentions(*key->Columns(), column.Name(), sensitivity))
             connection()->call([&] {
                 ado::raiseProviderError(
                     ado::hr::E_FAIL,

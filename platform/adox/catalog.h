@@ -6,6 +6,8 @@
 #include "platform/adox/tables.h"
 #include "platform/adox/views.h"
 
+#include <optional>
+
 namespace adox {
 
 class DdlWriter;
@@ -54,6 +56,12 @@ public:
 
     const DdlDialect &dialect() const;
 
+    // How the engine compares names of each kind: PostgreSQL keeps "Val"
+    // and "val" apart, SQLite folds case, MariaDB folds the case of columns
+    // and indexes and of tables only as its settings say.
+    enum class NameKind { Table, Column, Index };
+    Qt::CaseSensitivity nameCase(NameKind kind) const;
+
 protected:
     Catalog() = default;
 
@@ -72,6 +80,7 @@ private:
     ViewsPtr m_views;
     ProceduresPtr m_procedures;
     const DdlDialect *m_dialect = nullptr;
+    mutable std::optional<Qt::CaseSensitivity> m_tableCase;
 };
 using CatalogPtr = std::shared_ptr<Catalog>;
 

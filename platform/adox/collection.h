@@ -10,19 +10,20 @@
 
 namespace adox {
 
-// The items of a catalog collection, by position from 0 or by name without
-// regard to case; an unknown one raises 3265.
+// The items of a catalog collection, by position from 0 or by name; an
+// unknown one raises 3265. Names compare as the engine compares them: where
+// it keeps "Val" and "val" apart only the exact name finds an item, where it
+// folds case the exact name first and then any spelling.
 template <class T> class NamedCollection : public com::Object {
 public:
     using ItemPtr = std::shared_ptr<T>;
     int Count() const { return int(m_items.size()); }
     ItemPtr Item(const vb::Variant &index) const { return m_items[std::size_t(positionOf(index))]; }
     ItemPtr find(const QString &name) const {
-        for (const ItemPtr &item : m_items)
-            if (item->Name().compare(name, Qt::CaseInsensitive) == 0)
-                return item;
-        return nullptr;
+        const int i = indexOf(name);
+        return i < 0 ? nullptr : m_items[std::size_t(i)];
     }
+    Qt::CaseSensitivity caseSensitivity() const { return m_case; }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
@@ -30,14 +31,27 @@ public:
     void add(ItemPtr item) { m_items.push_back(std::move(item)); }
     void remove(const ItemPtr &item) { std::erase(m_items, item); }
     void clear() { m_items.clear(); }
+    void setCaseSensitivity(Qt::CaseSensitivity sensitivity) { m_case = sensitivity; }
 
 protected:
+    // The position of the item of that name, -1 when there is none.
+    int indexOf(const QString &name) const {
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i]->Name() == name)
+                return int(i);
+        if (m_case == Qt::CaseSensitive)
+            return -1;
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
     int positionOf(const vb::Variant &index) const {
         if (index.isString()) {
-            for (std::size_t i = 0; i < m_items.size(); ++i)
-                if (m_items[i]->Name().compare(index.stringRef(), Qt::CaseInsensitive) == 0)
-                    return int(i);
-            ado::raiseAdoError(ado::adErrItemNotFound);
+            const int i = indexOf(index.stringRef());
+            if (i < 0)
+                ado::raiseAdoError(ado::adErrItemNotFound);
+            return i;
         }
         if (!index.isNumeric())
             ado::raiseAdoError(ado::adErrItemNotFound);
@@ -59,6 +73,7 @@ protected:
         return Item(item);
     }
     std::vector<ItemPtr> m_items;
+    Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
 };
 
 } // namespace adox

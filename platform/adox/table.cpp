@@ -25,9 +25,20 @@ void Table::attachTo(const std::shared_ptr<Catalog> &catalog, const QString &cat
     m_schemaName = schemaName;
     if (!type.isEmpty())
         m_type = type;
-    if (m_columns)
+    if (m_columns) {
         for (const ColumnPtr &c : *m_columns)
             c->attach(self());
+        applyNameCase();
+    }
+}
+
+void Table::applyNameCase() {
+    const std::shared_ptr<Catalog> catalog = ParentCatalog();
+    if (!catalog || !m_columns)
+        return;
+    m_columns->setCaseSensitivity(catalog->nameCase(Catalog::NameKind::Column));
+    m_indexes->setCaseSensitivity(catalog->nameCase(Catalog::NameKind::Index));
+    m_keys->setCaseSensitivity(catalog->nameCase(Catalog::NameKind::Index));
 }
 
 void Table::reload() {
@@ -42,6 +53,7 @@ void Table::ensureLoaded() {
     }
     if (m_loaded || !attached())
         return;
+    applyNameCase();
     m_loaded = true;
     m_columns->clear();
     m_indexes->clear();

@@ -38,6 +38,8 @@ protected:
 
 private:
     void ensureLoaded();
+    // Names of the columns, indexes and keys compare as the engine's do.
+    void applyNameCase();
     std::shared_ptr<Table> self();
 
     QString m_name;

@@ -39,6 +39,20 @@ void Tables::Delete(const vb::Variant &item) {
     remove(table);
 }
 
+TablePtr Tables::inSchema(const QString &schema, const QString &name) const {
+    // The exact spelling first, then, where the engine folds case, any.
+    for (const Qt::CaseSensitivity pass : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        if (pass == Qt::CaseInsensitive && caseSensitivity() == Qt::CaseSensitive)
+            break;
+        for (const TablePtr &table : m_items)
+            if (table->Name().compare(name, pass) == 0 &&
+                (schema.isEmpty() || table->schemaName().isEmpty() ||
+                 table->schemaName().compare(schema, pass) == 0))
+                return table;
+    }
+    ado::raiseAdoError(ado::adErrItemNotFound);
+}
+
 void Tables::Refresh() {
     if (const auto catalog = m_catalog.lock())
         catalog->loadTables(*this);

@@ -15,6 +15,10 @@ public:
     void Append(const vb::Variant &item);
     void Delete(const vb::Variant &item);
     void Refresh();
+    // The table of that name in that schema (any schema when either has
+    // none); raises 3265 when there is none. Engines with schemas may hold
+    // tables of one name in several.
+    TablePtr inSchema(const QString &schema, const QString &name) const;
     QString typeName() const override { return QStringLiteral("Tables"); }
 
 private:

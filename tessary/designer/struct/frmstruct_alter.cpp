@@ -60,7 +60,7 @@ void frmStructPrivate::cmdAlterTable_Click() {
         m_providerKey = ProviderKey(mConnection);
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
-        adox::TablePtr table = catalog->Tables()->Item(vb::Variant(active.DbTableName()));
+        adox::TablePtr table = AdoxTable(catalog, active);
 
         std::vector<std::int32_t> dropped;
         const std::int32_t positions = mvarSnapshot.isArray() ? mvarSnapshot.uBound() : 0;
@@ -71,7 +71,7 @@ void frmStructPrivate::cmdAlterTable_Click() {
             if (!kept)
                 dropped.push_back(p);
         }
-        if (!confirmDrops(dropped))
+        if (!confirmDrops(table, dropped))
             return;
         if ((window = Global::FindTableForm(mstrNodeKey)))
             window->Unload();
@@ -111,27 +111,38 @@ void frmStructPrivate::cmdAlterTable_Click() {
     }
 }
 
-bool frmStructPrivate::confirmDrops(const std::vector<std::int32_t> &positions) {
+bool frmStructPrivate::confirmDrops(const adox::TablePtr &table,
+                                    const std::vector<std::int32_t> &positions) {
     // A column whose row was deleted by mistake would take its data along:
-    // ask before dropping one that holds any.
+    // ask before dropping one that holds any, or whose rows cannot be
+    // counted.
     for (std::int32_t p : positions) {
         const QString name = vb::CStr(snapshotRow(p).at(colName));
         std::int32_t filled = 0;
-        vb::resumeNext([&] {
+        QString failure;
+        try {
             ado::RecordsetPtr rs = mConnection->Execute(
-                QStringLiteral("SELECT COUNT(*) FROM ") + QuoteName(mTable.DbTableName()) +
+                QStringLiteral("SELECT COUNT(*) FROM ") + QuotedTableName(table) +
                 QStringLiteral(" WHERE ") + QuoteName(name) + QStringLiteral(" IS NOT NULL"));
             filled = vb::CLng(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value());
-        });
-        if (filled == 0)
+        } catch (const vb::VbError &e) {
+            failure = e.description();
+        }
+        vb::Err().Clear();
+        if (filled == 0 && failure.isEmpty())
             continue;
-        const int answer = forms::MsgBox(
-            QStringLiteral("The column %1 holds data in %2 rows, which will be lost.\n\n"
-                           "Do you want to drop the column?")
-                .arg(name)
-                .arg(filled),
-            forms::vbYesNo + forms::vbExclamation + forms::vbDefaultButton2,
-            QStringLiteral("Alter Table"));
+        const QString question =
+            failure.isEmpty()
+                ? QStringLiteral("The column %1 holds data in %2 rows, which will be lost.")
+                      .arg(name)
+                      .arg(filled)
+                : QStringLiteral("The column %1 may hold data, which will be lost (its rows "
+                                 "could not be counted: %2).")
+                      .arg(name, failure);
+        const int answer =
+            forms::MsgBox(question + QStringLiteral("\n\nDo you want to drop the column?"),
+                          forms::vbYesNo + forms::vbExclamation + forms::vbDefaultButton2,
+                          QStringLiteral("Alter Table"));
         if (answer != forms::vbYes)
             return false;
     }
@@ -146,7 +157,7 @@ void frmStructPrivate::DropColumn(const adox::TablePtr &table, std::int32_t posi
     } catch (const vb::VbError &) {
     }
     try {
-        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                    (m_providerKey == QLatin1String("Sybase.ASEOLEDBProvider.2")
                         ? QStringLiteral("\nDROP ")
                         : QStringLiteral("\nDROP COLUMN ")) +
@@ -163,7 +174,7 @@ void frmStructPrivate::DropColumn(const adox::TablePtr &table, std::int32_t posi
 void frmStruct::zsAddColumn(std::int32_t row) {
     auto catalog = adox::Catalog::create();
     catalog->setActiveConnection(vb::Variant(d->mConnection));
-    d->AddColumn(catalog->Tables()->Item(vb::Variant(d->mTable.DbTableName())), row);
+    d->AddColumn(d->AdoxTable(catalog, d->mTable), row);
 }
 
 void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIndex) {
@@ -174,7 +185,7 @@ void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIn
         attempt([&] { table->Columns()->Append(vb::Variant(column)); });
     } catch (const vb::VbError &) {
         const QString sql =
-            QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) + QStringLiteral("\nADD ") +
+            QStringLiteral("ALTER TABLE ") + QuotedTableName(table) + QStringLiteral("\nADD ") +
             QuoteName(name) + QLatin1Char(' ') + ColumnTypeText(row) +
             (vb::CBool(row.at(colNullable)) ? QString() : QStringLiteral(" NOT NULL"));
         try {
@@ -206,7 +217,7 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
         } catch (const vb::VbError &) {
             table->reload();
             try {
-                ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+                ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                            QStringLiteral(" RENAME ") + QuoteName(oldName) +
                            QStringLiteral(" TO ") + QuoteName(newName));
                 table->reload();
@@ -249,7 +260,7 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
             table->reload();
         } catch (const vb::VbError &) {
             table->reload();
-            const QString sql = QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+            const QString sql = QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                                 QStringLiteral("\nALTER COLUMN ") + QuoteName(newName) +
                                 QLatin1Char(' ') + ColumnTypeText(newRow) +
                                 (vb::CBool(newRow.at(colNullable)) ? QStringLiteral(" NULL")
@@ -318,15 +329,15 @@ void frmStructPrivate::DropIndex(const adox::TablePtr &table, const QString &nam
     }
     const QString family = providerFamily(m_providerKey);
     if (family == QLatin1String("Advantage.OLEDB.1")) {
-        ExecuteDdl(QStringLiteral("DROP INDEX ") + QuoteName(table->Name()) + QLatin1Char('.') +
+        ExecuteDdl(QStringLiteral("DROP INDEX ") + QuotedTableName(table) + QLatin1Char('.') +
                    QuoteName(name));
     } else if (family == QLatin1String("ASAProv.80") || family == QLatin1String("~DBODBC8.DLL")) {
         if (!primary)
             throw vb::VbError(failure);
-        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                    QStringLiteral("\nDROP PRIMARY KEY"));
     } else {
-        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+        ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                    QStringLiteral("\nDROP CONSTRAINT ") + QuoteName(name));
     }
     table->reload();
@@ -354,7 +365,7 @@ void frmStructPrivate::RemoveForeignKeys(const adox::TablePtr &table, const vb::
         try {
             attempt([&] { table->Keys()->Delete(vb::Variant(name)); });
         } catch (const vb::VbError &) {
-            ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+            ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                        QStringLiteral(" DROP CONSTRAINT ") + QuoteName(name));
             table->reload();
         }

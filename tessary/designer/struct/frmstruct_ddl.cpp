@@ -25,6 +25,22 @@ QString frmStructPrivate::QuotedColumnName(const vb::Variant &value) const {
     return QuoteName(vb::CStr(value.isArray() ? value.at(colName) : value));
 }
 
+QString frmStructPrivate::QuotedTableName(const QString &schema, const QString &name) const {
+    return schema.isEmpty() ? QuoteName(name)
+                            : QuoteName(schema) + QLatin1Char('.') + QuoteName(name);
+}
+
+QString frmStructPrivate::QuotedTableName(const adox::TablePtr &table) const {
+    return QuotedTableName(table->schemaName(), table->Name());
+}
+
+adox::TablePtr frmStructPrivate::AdoxTable(const adox::CatalogPtr &catalog, const CTable &table) {
+    const vb::Variant id = table.IdentifierArray();
+    const vb::Variant schema = id.isArray() ? id.at(1) : vb::Variant();
+    return catalog->Tables()->inSchema(
+        schema.isEmpty() || schema.isNull() ? QString() : vb::CStr(schema), table.DbTableName());
+}
+
 vb::Variant frmStructPrivate::RowSnapshot(std::int32_t row) const {
     std::vector<vb::Variant> cells;
     for (std::int32_t c = 1; c <= grd1->Cols(); ++c)
@@ -131,7 +147,7 @@ void frmStructPrivate::AppendIndex(const adox::TablePtr &table, const adox::Inde
         if (!catalog)
             vb::raiseError(3265, QStringLiteral("Item cannot be found in the collection "
                                                 "corresponding to the requested name or ordinal."));
-        catalog->Tables()->Item(vb::Variant(table->Name()));
+        catalog->Tables()->inSchema(table->schemaName(), table->Name());
         const QString family = providerFamily(m_providerKey);
         if (family == QLatin1String("ASAProv.80") || family == QLatin1String("~DBODBC8.DLL"))
             vb::raiseError(3251);
@@ -151,18 +167,17 @@ void frmStructPrivate::AppendIndex(const adox::TablePtr &table, const adox::Inde
         family == QLatin1String("ASAProv.80") || family == QLatin1String("~DBODBC8.DLL");
     if (family == QLatin1String("Advantage.OLEDB.1") || (asa && !index->PrimaryKey())) {
         ExecuteDdl(QStringLiteral("CREATE UNIQUE INDEX ") + QuoteName(index->Name()) +
-                   QStringLiteral(" ON ") + QuoteName(table->Name()) + QStringLiteral(" (") +
+                   QStringLiteral(" ON ") + QuotedTableName(table) + QStringLiteral(" (") +
                    columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
         return;
     }
     if (!index->Unique() && !index->PrimaryKey()) {
         ExecuteDdl(QStringLiteral("CREATE INDEX ") + QuoteName(index->Name()) +
-                   QStringLiteral(" ON ") + QuoteName(table->Name()) + QStringLiteral(" (") +
+                   QStringLiteral(" ON ") + QuotedTableName(table) + QStringLiteral(" (") +
                    columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
         return;
     }
-    ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
-               QStringLiteral("\nADD ") +
+    ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) + QStringLiteral("\nADD ") +
                (index->PrimaryKey() ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE")) +
                QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
 }

@@ -89,6 +89,13 @@ public:
     // Statements, their execution and indexes (frmstruct_ddl.cpp).
     QString QuoteName(const QString &name) const;
     QString QuotedColumnName(const vb::Variant &value) const;
+    // A table's name quoted, with its schema where it has one: a name alone
+    // may find a table of that name in another schema first.
+    QString QuotedTableName(const QString &schema, const QString &name) const;
+    QString QuotedTableName(const adox::TablePtr &table) const;
+    // The catalog's table that a tree node stands for: of its schema, its
+    // name compared as the engine compares it.
+    static adox::TablePtr AdoxTable(const adox::CatalogPtr &catalog, const CTable &table);
     vb::Variant RowSnapshot(std::int32_t row) const;
     static bool CellChanged(const vb::Variant &a, const vb::Variant &b, std::int32_t col);
     QString ColumnTypeText(const vb::Variant &row) const;
@@ -122,7 +129,7 @@ public:
 
     // Altering (frmstruct_alter.cpp).
     void cmdAlterTable_Click();
-    bool confirmDrops(const std::vector<std::int32_t> &positions);
+    bool confirmDrops(const adox::TablePtr &table, const std::vector<std::int32_t> &positions);
     void DropColumn(const adox::TablePtr &table, std::int32_t position);
     void AddColumn(const adox::TablePtr &table, std::int32_t row);
     void AlterColumn(const adox::TablePtr &table, std::int32_t row);

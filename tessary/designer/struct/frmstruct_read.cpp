@@ -101,7 +101,7 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
     vb::resumeNext([&] {
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
-        adox::TablePtr t = catalog->Tables()->Item(vb::Variant(table.DbTableName()));
+        adox::TablePtr t = AdoxTable(catalog, table);
         for (const adox::ColumnPtr &c : *t->Columns())
             if (c->autoIncrement())
                 autoNumbers.insert(c->Name());

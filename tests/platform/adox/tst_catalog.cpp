@@ -205,14 +205,86 @@ TEST_P(Catalogs, UnknownItemsRaise3265AndDuplicates3367) {
     } catch (const vb::VbError &e) {
         EXPECT_EQ(e.info().number, adErrItemNotFound);
     }
-    try {
-        catalog->Tables()
-            ->Item(V(QStringLiteral("ax_parent")))
-            ->Columns()
-            ->Append(V(QStringLiteral("NAME")), adInteger);
-        ADD_FAILURE();
-    } catch (const vb::VbError &e) {
-        EXPECT_EQ(e.info().number, adErrObjectInCollection);
+    // The same name again, and where the engine folds case the same name in
+    // other letters; PostgreSQL takes "NAME" beside name as another column.
+    const bool foldsCase = QLatin1String(engine().name) != QLatin1String("PostgreSQL");
+    for (const QString &name : {QStringLiteral("name"), QStringLiteral("NAME")}) {
+        try {
+            catalog->Tables()
+                ->Item(V(QStringLiteral("ax_parent")))
+                ->Columns()
+                ->Append(V(name), adInteger);
+            EXPECT_TRUE(name == QLatin1String("NAME") && !foldsCase) << name.toStdString();
+        } catch (const vb::VbError &e) {
+            EXPECT_TRUE(name == QLatin1String("name") || foldsCase) << name.toStdString();
+            EXPECT_EQ(e.info().number, adErrObjectInCollection);
+        }
+    }
+}
+
+// Names of tables, columns and indexes are found as the engine finds them:
+// PostgreSQL keeps names that differ in case apart, and tables of one name
+// in several schemas; SQLite folds the case of every name; MariaDB folds
+// the case of columns and indexes, and of tables only when the server is
+// set to (lower_case_table_names), which the test servers are not.
+TEST_P(Catalogs, NamesAreFoundAsTheEngineComparesThem) {
+    const QString name = QLatin1String(engine().name);
+    const bool postgres = name == QLatin1String("PostgreSQL");
+    const bool sqlite = name == QLatin1String("SQLite");
+    const QChar q = name == QLatin1String("MariaDB") ? u'`' : u'"';
+    auto quoted = [&](const char *n) { return q + QLatin1String(n) + q; };
+    db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2 INTEGER%3)")
+                   .arg(quoted("ax_mixed"), quoted("Val"),
+                        postgres ? QStringLiteral(", %1 INTEGER").arg(quoted("val")) : QString()));
+    db.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                   .arg(quoted("IX_Val"), quoted("ax_mixed"), quoted("Val")));
+    db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 10%2)")
+                   .arg(quoted("ax_mixed"), postgres ? QStringLiteral(", 20") : QString()));
+    if (!sqlite) {
+        db.execute(QStringLiteral("CREATE TABLE %1 (b INTEGER)").arg(quoted("AX_Mixed")));
+        db.execute(QStringLiteral("INSERT INTO %1 VALUES (5)").arg(quoted("AX_Mixed")));
+    }
+
+    TablePtr mixed = catalog->Tables()->Item(V(QStringLiteral("ax_mixed")));
+    EXPECT_EQ(mixed->Name(), QStringLiteral("ax_mixed"));
+    if (sqlite) {
+        EXPECT_EQ(catalog->Tables()->Item(V(QStringLiteral("AX_MIXED"))), mixed);
+    } else {
+        EXPECT_EQ(catalog->Tables()->Item(V(QStringLiteral("AX_Mixed")))->Name(),
+                  QStringLiteral("AX_Mixed"));
+        EXPECT_THROW(catalog->Tables()->Item(V(QStringLiteral("AX_MIXED"))), vb::VbError);
+    }
+    EXPECT_EQ(mixed->Columns()->Item(V(QStringLiteral("Val")))->Name(), QStringLiteral("Val"));
+    if (postgres) {
+        EXPECT_EQ(mixed->Columns()->Item(V(QStringLiteral("val")))->Name(), QStringLiteral("val"));
+        EXPECT_THROW(mixed->Columns()->Item(V(QStringLiteral("VAL"))), vb::VbError);
+        EXPECT_THROW(mixed->Indexes()->Item(V(QStringLiteral("ix_val"))), vb::VbError);
+        // Dropping val leaves "Val", its index and its values.
+        mixed->Columns()->Delete(V(QStringLiteral("val")));
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM ax_mixed")), QStringList{"1|10"});
+        EXPECT_TRUE(mixed->Indexes()->find(QStringLiteral("IX_Val")));
+    } else {
+        EXPECT_EQ(mixed->Columns()->Item(V(QStringLiteral("VAL")))->Name(), QStringLiteral("Val"));
+        EXPECT_EQ(mixed->Indexes()->Item(V(QStringLiteral("ix_val")))->Name(),
+                  QStringLiteral("IX_Val"));
+    }
+
+    if (postgres) {
+        // A table of the same name in another schema is another table.
+        db.execute(QStringLiteral("CREATE SCHEMA ax_other"));
+        db.execute(QStringLiteral("CREATE TABLE ax_other.ax_mixed (other INTEGER)"));
+        CatalogPtr fresh = Catalog::create();
+        fresh->setActiveConnection(V(db.connection));
+        for (const char *schema : {"public", "ax_other"}) {
+            const TablePtr t =
+                fresh->Tables()->inSchema(QLatin1String(schema), QStringLiteral("ax_mixed"));
+            EXPECT_EQ(t->schemaName(), QLatin1String(schema));
+            EXPECT_EQ(t->Columns()->Item(V(std::int32_t(0)))->Name(),
+                      QLatin1String(schema) == QLatin1String("public") ? "id" : "other");
+        }
+        EXPECT_THROW(
+            fresh->Tables()->inSchema(QStringLiteral("AX_OTHER"), QStringLiteral("ax_mixed")),
+            vb::VbError);
     }
 }
 

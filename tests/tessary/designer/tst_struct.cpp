@@ -125,7 +125,7 @@ protected:
                                "table_name = ? ORDER BY ordinal_position"),
                 QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE FROM "
                                "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                               "TABLE_NAME = ? ORDER BY ORDINAL_POSITION")}
+                               "BINARY TABLE_NAME = ? ORDER BY ORDINAL_POSITION")}
                 .of(GetParam());
         std::vector<CatalogColumn> columns;
         for (ado::RecordsetPtr rs = db.connection->Execute(sql, {Variant(table)}); !rs->EOF_();
@@ -445,6 +445,147 @@ TEST_P(Designer, InsertLeavesNoTextOfTheMovedRowInTheEditor) {
     typeInto(1, 1, QStringLiteral("zero"));
     EXPECT_EQ(column(1), (QStringList{"zero", "first"}));
     EXPECT_EQ(column(2), (QStringList{"Text", "Text"}));
+}
+
+// Deleting a row drops that column of the designed table and of no other:
+// beside it stands a table whose name differs only in case, where the
+// engine keeps such names apart (SQLite folds them, so it has none).
+TEST_P(Designer, DeletingARowDropsThatColumnOfTheDesignedTableOnly) {
+    const bool twin = !is("SQLite");
+    db.execute(QStringLiteral("CREATE TABLE parts (id INTEGER NOT NULL PRIMARY KEY, a "
+                              "VARCHAR(10), b INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO parts VALUES (1, 'x', 10)"));
+    db.execute(QStringLiteral("INSERT INTO parts VALUES (2, 'y', 20)"));
+    if (twin) {
+        db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, b INTEGER)")
+                       .arg(quoted("Parts")));
+        db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 100)").arg(quoted("Parts")));
+    }
+    const QString twinDump = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(quoted("Parts"));
+    const QStringList twinBefore = twin ? rows(twinDump) : QStringList();
+    selectTablesFolder();
+    designExisting(QStringLiteral("parts"));
+    EXPECT_EQ(column(1), (QStringList{"id", "a", "b"}));
+    clickCell(3, 1);
+    press("cmdDelete");
+    MessageBoxSeen drop, done;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_TRUE(drop.text.startsWith("The column b holds data in 2 rows"))
+        << drop.text.toStdString();
+    EXPECT_EQ(done.text, "Table altered");
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("parts"))), (QStringList{"id", "a"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM parts ORDER BY id")), (QStringList{"1|x", "2|y"}));
+    if (twin) {
+        EXPECT_EQ(names(catalogColumns(QStringLiteral("Parts"))), (QStringList{"id", "b"}));
+        EXPECT_EQ(rows(twinDump), twinBefore);
+    }
+}
+
+// PostgreSQL keeps columns whose names differ only in case apart: deleting
+// the row of one drops that one, and the other keeps its values.
+TEST_P(Designer, OfTwoColumnsWhoseNamesDifferInCaseTheDeletedOneIsDropped) {
+    if (!is("PostgreSQL"))
+        GTEST_SKIP() << "the engine folds the case of column names";
+    db.execute(QStringLiteral(
+        "CREATE TABLE mixed (id INTEGER NOT NULL PRIMARY KEY, \"Val\" INTEGER, val INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO mixed VALUES (1, 10, NULL), (2, 20, 7)"));
+    selectTablesFolder();
+    designExisting(QStringLiteral("mixed"));
+    EXPECT_EQ(column(1), (QStringList{"id", "Val", "val"}));
+    clickCell(3, 1);
+    press("cmdDelete");
+    EXPECT_EQ(column(1), (QStringList{"id", "Val"}));
+    MessageBoxSeen drop, done;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_TRUE(drop.text.startsWith("The column val holds data in 1 rows"))
+        << drop.text.toStdString();
+    EXPECT_EQ(done.text, "Table altered");
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("mixed"))), (QStringList{"id", "Val"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM mixed ORDER BY id")),
+              (QStringList{"1|10", "2|20"}));
+    EXPECT_EQ(column(1), (QStringList{"id", "Val"}));
+}
+
+// A table of a schema that is not on the connection's search path is
+// counted and altered in its own schema, not in the one the name alone
+// finds.
+TEST_P(Designer, ATableOfAnotherSchemaIsCountedAndAlteredInItsOwnSchema) {
+    if (!is("PostgreSQL"))
+        GTEST_SKIP() << "only PostgreSQL has schemas here";
+    db.execute(QStringLiteral("CREATE SCHEMA stock"));
+    db.execute(QStringLiteral("CREATE TABLE stock.parts (id INTEGER NOT NULL PRIMARY KEY, b "
+                              "INTEGER, c INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO stock.parts VALUES (1, 10, 1), (2, 20, 2)"));
+    db.execute(QStringLiteral("CREATE TABLE public.parts (id INTEGER NOT NULL PRIMARY KEY, b "
+                              "INTEGER, c INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO public.parts VALUES (1, NULL, 5)"));
+    const QString publicDump = QStringLiteral("SELECT * FROM public.parts ORDER BY id");
+    const QStringList publicBefore = rows(publicDump);
+    open();
+    const QString stock =
+        modeltest::keyOf({QStringLiteral("Z1"), db.database(), QStringLiteral("stock")});
+    tree.expand(modeltest::keyOf({QStringLiteral("Z1"), db.database()}));
+    tree.expand(stock);
+    tree.expand(modeltest::keyOf({stock, QStringLiteral("Tables")}));
+    tree.click(modeltest::keyOf({stock, QStringLiteral("Tables"), QStringLiteral("parts")}));
+    form = tessary::DesignTable(false);
+    ASSERT_TRUE(form);
+    show();
+    EXPECT_EQ(column(1), (QStringList{"id", "b", "c"}));
+    clickCell(2, 1);
+    press("cmdDelete");
+    MessageBoxSeen drop, done;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_TRUE(drop.text.startsWith("The column b holds data in 2 rows"))
+        << drop.text.toStdString();
+    EXPECT_EQ(done.text, "Table altered");
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM stock.parts ORDER BY id")),
+              (QStringList{"1|1", "2|2"}));
+    EXPECT_EQ(rows(publicDump), publicBefore);
+    EXPECT_EQ(column(1), (QStringList{"id", "c"}));
+}
+
+// The rows of a column that is to go cannot be counted while another
+// session holds the table: the question is asked all the same, and No
+// leaves the table as it was.
+TEST_P(Designer, AColumnWhoseRowsCannotBeCountedIsAskedAbout) {
+    if (!is("PostgreSQL"))
+        GTEST_SKIP() << "a lock that blocks the count alone is taken on PostgreSQL";
+    db.execute(QStringLiteral(
+        "CREATE TABLE held (id INTEGER NOT NULL PRIMARY KEY, b INTEGER, c INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO held VALUES (1, 10, 1), (2, 20, 2)"));
+    const QString dump = QStringLiteral("SELECT * FROM held ORDER BY id");
+    const QStringList before = rows(dump);
+    selectTablesFolder();
+    designExisting(QStringLiteral("held"));
+    clickCell(2, 1);
+    press("cmdDelete");
+
+    auto other = std::make_shared<ado::Connection>();
+    other->Open(db.connectionString());
+    other->BeginTrans();
+    other->Execute(QStringLiteral("LOCK TABLE held IN ACCESS EXCLUSIVE MODE"));
+    db.execute(QStringLiteral("SET statement_timeout = 300"));
+    MessageBoxSeen drop;
+    answers.answerMessage(forms::vbNo, testsupport::readMessageBox(drop));
+    press("cmdAlterTable");
+    other->RollbackTrans();
+    other->Close();
+    db.execute(QStringLiteral("SET statement_timeout = 0"));
+
+    EXPECT_TRUE(drop.text.startsWith("The column b may hold data, which will be lost"))
+        << drop.text.toStdString();
+    EXPECT_TRUE(drop.text.endsWith("Do you want to drop the column?"));
+    EXPECT_EQ(rows(dump), before);
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("held"))), (QStringList{"id", "b", "c"}));
+    EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+    EXPECT_EQ(column(1), (QStringList{"id", "c"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),
