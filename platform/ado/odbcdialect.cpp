@@ -48,6 +48,22 @@ const TablesQuery postgresTables{
     },
 };
 
+// The keys of KEY_COLUMN_USAGE with their rules, in the columns of
+// SQLForeignKeys; names compare as the engine keeps them (BINARY), so that
+// tables whose names differ only in case are told apart.
+#define MARIADB_FOREIGN_KEYS(side)                                                                 \
+    "SELECT k.REFERENCED_TABLE_SCHEMA, NULL, k.REFERENCED_TABLE_NAME, k.REFERENCED_COLUMN_NAME, "  \
+    "k.TABLE_SCHEMA, NULL, k.TABLE_NAME, k.COLUMN_NAME, k.ORDINAL_POSITION, CASE r.UPDATE_RULE "   \
+    "WHEN 'CASCADE' THEN 0 WHEN 'SET NULL' THEN 2 WHEN 'NO ACTION' THEN 3 WHEN 'SET DEFAULT' "     \
+    "THEN 4 ELSE 1 END, CASE r.DELETE_RULE WHEN 'CASCADE' THEN 0 WHEN 'SET NULL' THEN 2 WHEN 'NO " \
+    "ACTION' THEN 3 WHEN 'SET DEFAULT' THEN 4 ELSE 1 END, k.CONSTRAINT_NAME, "                     \
+    "r.UNIQUE_CONSTRAINT_NAME, 7 FROM information_schema.KEY_COLUMN_USAGE k JOIN "                 \
+    "information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "   \
+    "AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME AND r.TABLE_NAME = k.TABLE_NAME WHERE "             \
+    "k.REFERENCED_TABLE_NAME IS NOT NULL AND k." side "TABLE_SCHEMA = COALESCE(?, DATABASE()) "    \
+    "AND BINARY k." side "TABLE_NAME = ? ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, "                  \
+    "k.CONSTRAINT_NAME, k.ORDINAL_POSITION"
+
 const Dialect dialects[] = {
     {"PostgreSQL", "SELECT datname FROM pg_catalog.pg_database WHERE NOT datistemplate ORDER BY 1",
      "SELECT current_database(), schemaname, viewname, definition FROM pg_catalog.pg_views",
@@ -63,14 +79,14 @@ const Dialect dialects[] = {
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     true, true, true, nullptr},
+     true, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_")},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     false, true, true, nullptr},
+     false, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_")},
 };
 
 const Dialect general{"",
@@ -84,6 +100,8 @@ const Dialect general{"",
                       false,
                       false,
                       nullptr};
+
+#undef MARIADB_FOREIGN_KEYS
 
 } // namespace
 

@@ -67,6 +67,13 @@ struct Dialect {
     // text holds characters of three UTF-8 bytes.
     bool textAsUtf8;
     const TablesQuery *tables;
+    // The foreign keys of a table, in the columns and order of SQLForeignKeys,
+    // where the driver's leaves out keys that refer to a unique column other
+    // than the primary key. Parameters: the catalog (Null for the current
+    // one) and the table; foreignKeysOf gives the keys the table holds,
+    // foreignKeysTo those that refer to it.
+    const char *foreignKeysOf = nullptr;
+    const char *foreignKeysTo = nullptr;
 };
 
 // The dialect of an engine; a general one for engines not listed.

@@ -371,13 +371,19 @@ RowsetPtr OdbcSession::schemaForeignKeys(const std::vector<V> &r) {
     for (const auto &[table, foreignSide] : sides) {
         QString cat = textOf(table[0]), sch = textOf(table[1]), tab = textOf(table[2]);
         auto opt = [](QString &s) { return s.isEmpty() ? nullptr : wide(s); };
-        const std::vector<Row> rows = catalogRows([&](SQLHSTMT h) {
-            if (foreignSide)
-                return SQLForeignKeysW(h, nullptr, 0, nullptr, 0, nullptr, 0, opt(cat), SQL_NTS,
-                                       opt(sch), SQL_NTS, wide(tab), SQL_NTS);
-            return SQLForeignKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS,
-                                   nullptr, 0, nullptr, 0, nullptr, 0);
-        });
+        const char *query = !m_link->dialect ? nullptr
+                            : foreignSide    ? m_link->dialect->foreignKeysOf
+                                             : m_link->dialect->foreignKeysTo;
+        const std::vector<Row> rows =
+            query ? queryRows(QString::fromLatin1(query),
+                              {cat.isEmpty() ? V(vb::Null) : V(cat), V(tab)}, 14)
+                  : catalogRows([&](SQLHSTMT h) {
+                        if (foreignSide)
+                            return SQLForeignKeysW(h, nullptr, 0, nullptr, 0, nullptr, 0, opt(cat),
+                                                   SQL_NTS, opt(sch), SQL_NTS, wide(tab), SQL_NTS);
+                        return SQLForeignKeysW(h, opt(cat), SQL_NTS, opt(sch), SQL_NTS, wide(tab),
+                                               SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
+                    });
         for (Row k : rows) {
             k[0] = catalogOf(k[0]);
             k[4] = catalogOf(k[4]);

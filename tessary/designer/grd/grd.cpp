@@ -194,14 +194,14 @@ vb::Variant grdPrivate::cellValue(std::int32_t row, std::int32_t col) {
     // option list, would give that list's last value for a plain text.)
     if (!txt1.object || (!c.dataFormat && c.varType == vb::vbString))
         return text;
-    // The column's format first, so that the converter reads the text by it
-    // and not by the format of the column converted before.
+    // Each read stands alone: the column's format first, then an Empty
+    // value, which settles the converter in this column's mode (a list or
+    // plain text) before the text is given, so that nothing of the column
+    // converted before (its list, its value) reads this text.
     txt1.site->setDataFormat(c.dataFormat);
-    txt1.put(u"Text", QString());
+    txt1.put(u"Value", vb::Variant());
     txt1.put(u"VarType", c.varType);
     txt1.put(u"NullAllowed", c.nullAllowed);
-    if (c.nullAllowed)
-        txt1.put(u"Value", vb::Null);
     txt1.put(u"Text", text);
     return txt1.get(u"Value");
 }

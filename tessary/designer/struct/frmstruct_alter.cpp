@@ -347,10 +347,31 @@ void frmStructPrivate::AddForeignKeys(const adox::TablePtr &table, const vb::Var
     const QStringList target = vb::CStr(row.at(colForeign)).split(QChar(0));
     if (target.size() != 2)
         vb::raiseError(5);
-    ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuoteName(table->Name()) +
+    const QString column = vb::CStr(row.at(colName));
+    // Through the catalog first: it makes the key also where the engine has
+    // no statement that adds one (SQLite's table is rebuilt with the key,
+    // every row kept).
+    try {
+        attempt([&] {
+            auto key = std::make_shared<adox::Key>();
+            key->setName(QStringLiteral("FK_") + table->Name() + QLatin1Char('_') + column);
+            key->setType(adox::adKeyForeign);
+            key->setRelatedTable(target[0]);
+            auto keyColumn = std::make_shared<adox::Column>();
+            keyColumn->setName(column);
+            keyColumn->setRelatedColumn(target[1]);
+            key->Columns()->Append(vb::Variant(keyColumn));
+            table->Keys()->Append(vb::Variant(key));
+        });
+        table->reload();
+        return;
+    } catch (const vb::VbError &) {
+        table->reload();
+    }
+    ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                QStringLiteral("\nADD FOREIGN KEY (") + QuotedColumnName(row) +
-               QStringLiteral(") REFERENCES ") + QuoteName(target[0]) + QLatin1Char('(') +
-               QuoteName(target[1]) + QLatin1Char(')'));
+               QStringLiteral(") REFERENCES ") + QuotedTableName(table->schemaName(), target[0]) +
+               QLatin1Char('(') + QuoteName(target[1]) + QLatin1Char(')'));
     table->reload();
 }
 

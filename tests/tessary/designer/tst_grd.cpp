@@ -7,6 +7,7 @@
 #include "platform/com/stddataformat.h"
 #include "platform/forms/form.h"
 #include "platform/forms/propertybag.h"
+#include "tessary/model/general/outsidehelpers.h"
 
 namespace {
 
@@ -132,6 +133,68 @@ TEST_F(GrdFixture, OptionColumnsShowTheTextsAndHoldTheValues) {
         EXPECT_EQ(cellText(1, 1), c.shown);
         EXPECT_EQ(vb::CLng(control->Value(1, 1)), vb::CLng(c.value)) << c.shown.toStdString();
     }
+}
+
+// Each cell is read by its own column's settings alone, whatever column
+// was read before it: the columns of the table designer, read in every
+// order.
+TEST_F(GrdFixture, EachReadStandsAloneWhateverWasReadBefore) {
+    auto options = [](const QString &text, const Variant &trueValue = Variant()) {
+        auto format = std::make_shared<com::StdDataFormat>();
+        format->setType(com::StdDataFormat::fmtCustom);
+        format->setFormat(text);
+        if (!trueValue.isEmpty())
+            format->setTrueValue(trueValue);
+        return format;
+    };
+    auto entry = [](const QString &caption, const Variant &value) {
+        return Variant::array({Variant(), Variant(caption), value});
+    };
+    Variant list = Variant::array({entry(QString(), Variant(QString())),
+                                   entry("customers.id", Variant(QStringLiteral("customers") +
+                                                                 QChar(0) + QStringLiteral("id")))},
+                                  1);
+    const Variant targets = tessary::Global::ValueUtility().JoinArray(list);
+    struct Column {
+        const char *what;
+        int varType;
+        bool nullAllowed;
+        std::shared_ptr<com::StdDataFormat> format;
+        Variant written;
+    } columns[] = {
+        {"name", 8, false, nullptr, Variant("qty")},
+        {"type list", 3, false, options(R"(Options("Text",202,"Long",3,"Double",5))"),
+         Variant(std::int32_t(3))},
+        {"size", 3, true, nullptr, Variant(std::int32_t(20))},
+        {"check box", 11, false, nullptr, Variant(true)},
+        {"choice", 12, false, options(R"(Options("-",False,"Unique",True,"Primary",1))"),
+         Variant(std::int32_t(1))},
+        {"joined list", 8, false, options(QStringLiteral("Options"), targets),
+         Variant(QStringLiteral("customers") + QChar(0) + QStringLiteral("id"))},
+        {"position", 2, false, nullptr, Variant(std::int16_t(1))},
+    };
+    const int count = int(std::size(columns));
+    control->setCols(count);
+    control->setRows(1);
+    for (int c = 1; c <= count; ++c) {
+        const Column &k = columns[c - 1];
+        control->setVarType(c, k.varType);
+        control->setNullAllowed(c, k.nullAllowed);
+        if (k.format)
+            control->setDataFormat(c, k.format);
+        control->setValue(k.written, 1, c);
+    }
+    std::vector<Variant> alone;
+    for (int c = 1; c <= count; ++c)
+        alone.push_back(control->Value(1, c));
+    for (int c = 1; c <= count; ++c)
+        EXPECT_EQ(vb::CStr(alone[c - 1]), vb::CStr(columns[c - 1].written)) << columns[c - 1].what;
+    for (int before = 1; before <= count; ++before)
+        for (int c = 1; c <= count; ++c) {
+            control->Value(1, before);
+            EXPECT_EQ(control->Value(1, c), alone[c - 1])
+                << columns[c - 1].what << " read after " << columns[before - 1].what;
+        }
 }
 
 TEST_F(GrdFixture, LateBoundHostsReachTheMembers) {

@@ -588,6 +588,65 @@ TEST_P(Designer, AColumnWhoseRowsCannotBeCountedIsAskedAbout) {
     EXPECT_EQ(column(1), (QStringList{"id", "c"}));
 }
 
+// A foreign key chosen in the grid is made by the engine's own means (on
+// SQLite by rebuilding the table), every row kept, and shows again when the
+// designer reads the table back: to a primary key and to a unique column.
+TEST_P(Designer, ForeignKeysChosenInTheGridAreMadeKeepingEveryRow) {
+    db.execute(QStringLiteral("CREATE TABLE customers (id INTEGER NOT NULL PRIMARY KEY, code "
+                              "VARCHAR(8) NOT NULL UNIQUE, name VARCHAR(20))"));
+    db.execute(QStringLiteral("INSERT INTO customers VALUES (1, 'A1', 'Ann'), (2, 'B2', 'Bob')"));
+    db.execute(QStringLiteral("CREATE TABLE orders (id INTEGER NOT NULL PRIMARY KEY, customer "
+                              "INTEGER, code VARCHAR(8), note VARCHAR(20))"));
+    db.execute(QStringLiteral("INSERT INTO orders VALUES (1, 1, 'A1', 'first'), (2, 2, 'B2', "
+                              "'second'), (3, NULL, NULL, 'none')"));
+    // The table's own index and trigger, which SQLite's rebuild makes again.
+    db.execute(QStringLiteral("CREATE INDEX orders_note ON orders (note)"));
+    if (is("SQLite"))
+        db.execute(QStringLiteral("CREATE TRIGGER orders_stamp AFTER UPDATE OF note ON orders "
+                                  "BEGIN UPDATE orders SET code = code WHERE id = NEW.id; END"));
+    const QString orders = QStringLiteral("SELECT * FROM orders ORDER BY id");
+    const QString customers = QStringLiteral("SELECT * FROM customers ORDER BY id");
+    const QString schemaObjects =
+        is("SQLite") ? QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE "
+                                      "type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY "
+                                      "name")
+                     : QString();
+    const QStringList ordersBefore = rows(orders), customersBefore = rows(customers);
+    const QStringList objectsBefore = is("SQLite") ? rows(schemaObjects) : QStringList();
+    selectTablesFolder();
+    designExisting(QStringLiteral("orders"));
+    pick(2, 7, QStringLiteral("customers.id"));
+    pick(3, 7, QStringLiteral("customers.code"));
+    grab("foreign");
+    MessageBoxSeen done;
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    press("cmdAlterTable");
+    EXPECT_EQ(done.text, "Table altered");
+
+    // Every column and row is there, and the reloaded designer shows the keys.
+    EXPECT_EQ(names(catalogColumns(QStringLiteral("orders"))),
+              (QStringList{"id", "customer", "code", "note"}));
+    EXPECT_EQ(rows(orders), ordersBefore);
+    EXPECT_EQ(rows(customers), customersBefore);
+    if (is("SQLite")) {
+        EXPECT_EQ(rows(schemaObjects), objectsBefore);
+        EXPECT_EQ(rows(QStringLiteral("PRAGMA foreign_key_check")), QStringList());
+    }
+    EXPECT_EQ(column(1), (QStringList{"id", "customer", "code", "note"}));
+    EXPECT_EQ(column(7), (QStringList{"", "customers.id", "customers.code", ""}));
+    // The engine holds them.
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO orders VALUES (4, 9, NULL, 'x')")),
+                 vb::VbError);
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO orders VALUES (5, NULL, 'Z9', 'x')")),
+                 vb::VbError);
+    EXPECT_EQ(rows(orders), ordersBefore);
+
+    // Closed and designed again, the keys show as before.
+    delete form.data();
+    designExisting(QStringLiteral("orders"));
+    EXPECT_EQ(column(7), (QStringList{"", "customers.id", "customers.code", ""}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Designer, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
