@@ -80,6 +80,16 @@ protected:
     }
     void press(const char *name) { designertest::press(form.data(), name); }
     void clickCell(int row, int col) { testsupport::clickGridCell(form.data(), grid(), row, col); }
+    // Alter Table, the question about dropping a column that holds data
+    // answered Yes: it starts with question, and the table is altered.
+    void alterDropping(const char *question) {
+        MessageBoxSeen drop, done;
+        answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+            .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+        press("cmdAlterTable");
+        EXPECT_TRUE(drop.text.startsWith(QLatin1String(question))) << drop.text.toStdString();
+        EXPECT_EQ(done.text, "Table altered");
+    }
     void typeInto(int row, int col, const QString &text) {
         designertest::typeInto(form.data(), row, col, text);
     }
@@ -250,13 +260,7 @@ TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
     appendColumn(5, QStringLiteral("note"), QStringLiteral("Text"), true);
     grab("altered");
 
-    MessageBoxSeen drop, done;
-    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
-    press("cmdAlterTable");
-    EXPECT_TRUE(drop.text.startsWith("The column old holds data in 1 rows"))
-        << drop.text.toStdString();
-    EXPECT_EQ(done.text, "Table altered");
+    alterDropping("The column old holds data in 1 rows");
 
     const std::vector<CatalogColumn> columns = catalogColumns(QStringLiteral("parts"));
     EXPECT_EQ(names(columns), (QStringList{"id", "title", "qty", "code", "note"}));
@@ -468,13 +472,7 @@ TEST_P(Designer, DeletingARowDropsThatColumnOfTheDesignedTableOnly) {
     EXPECT_EQ(column(1), (QStringList{"id", "a", "b"}));
     clickCell(3, 1);
     press("cmdDelete");
-    MessageBoxSeen drop, done;
-    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
-    press("cmdAlterTable");
-    EXPECT_TRUE(drop.text.startsWith("The column b holds data in 2 rows"))
-        << drop.text.toStdString();
-    EXPECT_EQ(done.text, "Table altered");
+    alterDropping("The column b holds data in 2 rows");
     EXPECT_EQ(names(catalogColumns(QStringLiteral("parts"))), (QStringList{"id", "a"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM parts ORDER BY id")), (QStringList{"1|x", "2|y"}));
     if (twin) {
@@ -497,13 +495,7 @@ TEST_P(Designer, OfTwoColumnsWhoseNamesDifferInCaseTheDeletedOneIsDropped) {
     clickCell(3, 1);
     press("cmdDelete");
     EXPECT_EQ(column(1), (QStringList{"id", "Val"}));
-    MessageBoxSeen drop, done;
-    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
-    press("cmdAlterTable");
-    EXPECT_TRUE(drop.text.startsWith("The column val holds data in 1 rows"))
-        << drop.text.toStdString();
-    EXPECT_EQ(done.text, "Table altered");
+    alterDropping("The column val holds data in 1 rows");
     EXPECT_EQ(names(catalogColumns(QStringLiteral("mixed"))), (QStringList{"id", "Val"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM mixed ORDER BY id")),
               (QStringList{"1|10", "2|20"}));
@@ -538,13 +530,7 @@ TEST_P(Designer, ATableOfAnotherSchemaIsCountedAndAlteredInItsOwnSchema) {
     EXPECT_EQ(column(1), (QStringList{"id", "b", "c"}));
     clickCell(2, 1);
     press("cmdDelete");
-    MessageBoxSeen drop, done;
-    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
-    press("cmdAlterTable");
-    EXPECT_TRUE(drop.text.startsWith("The column b holds data in 2 rows"))
-        << drop.text.toStdString();
-    EXPECT_EQ(done.text, "Table altered");
+    alterDropping("The column b holds data in 2 rows");
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM stock.parts ORDER BY id")),
               (QStringList{"1|1", "2|2"}));
     EXPECT_EQ(rows(publicDump), publicBefore);

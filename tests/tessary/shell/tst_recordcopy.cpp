@@ -141,6 +141,21 @@ public:
             << refused.text.toStdString();
         EXPECT_EQ(status(), QStringLiteral("1 bad record during export"));
     }
+    // Start into the destination chosen, the designer's OK, and once the
+    // records are sent Start again to commit, which the destination refuses:
+    // the box that says so is answered No (stay) and given back.
+    MessageBoxSeen copyRefusedAtCommit() {
+        MessageBoxSeen refused;
+        pressButton("optStart");
+        acceptDesigner();
+        EXPECT_TRUE(waitForState(frmExport::Transferred));
+        user.answerMessage(forms::vbNo, readMessageBox(refused));
+        pressButton("optStart");
+        EXPECT_EQ(refused.icon, QMessageBox::Critical);
+        EXPECT_EQ(status(), QStringLiteral("Export refused and rolled back. "
+                                           "Ready to start new export."));
+        return refused;
+    }
     bool waitForState(int state, int ms = 30000) {
         return QTest::qWaitFor([&] { return copyWindow() && copyWindow()->state() == state; }, ms);
     }
@@ -619,14 +634,7 @@ TEST(RecordCopy, ACommitTheDestinationRefusesIsReportedAndTakenBack) {
     const QList<QStringList> sourceRows = teaRows(u.file);
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
     u.click(u.table(QStringLiteral("Shelf")));
-    u.pressButton("optStart");
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-
-    MessageBoxSeen refused;
-    u.user.answerMessage(forms::vbNo, readMessageBox(refused));
-    u.pressButton("optStart");
-    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    const MessageBoxSeen refused = u.copyRefusedAtCommit();
     EXPECT_TRUE(refused.text.startsWith(
         QStringLiteral("The destination refused to commit the export:\n\n")))
         << refused.text.toStdString();
@@ -635,8 +643,6 @@ TEST(RecordCopy, ACommitTheDestinationRefusesIsReportedAndTakenBack) {
     EXPECT_TRUE(refused.text.endsWith(
         QStringLiteral("Export refused and rolled back.\n\nDo you want to exit export?")))
         << refused.text.toStdString();
-    EXPECT_EQ(u.status(), QStringLiteral("Export refused and rolled back. "
-                                         "Ready to start new export."));
     // The status bar shows it whole.
     const QStatusBar *bar = u.copyWindow()->findChild<QStatusBar *>(QStringLiteral("sbr1"));
     EXPECT_LT(bar->fontMetrics().horizontalAdvance(u.status()), bar->contentsRect().width() - 8);
@@ -712,17 +718,8 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
     tessary::gTree()->SelectNode(vb::Variant(tables));
     u.click(tablewindowtest::keyOf({tables, QStringLiteral("shelf")}));
     EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("shelf"));
-    u.pressButton("optStart");
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-
-    MessageBoxSeen refused;
-    u.user.answerMessage(forms::vbNo, readMessageBox(refused));
-    u.pressButton("optStart");
-    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    const MessageBoxSeen refused = u.copyRefusedAtCommit();
     EXPECT_TRUE(refused.text.contains(QStringLiteral("one_origin"))) << refused.text.toStdString();
-    EXPECT_EQ(u.status(), QStringLiteral("Export refused and rolled back. "
-                                         "Ready to start new export."));
 
     EXPECT_EQ(pg.connection->transactionLevel(), 0);
     EXPECT_EQ(connectionRows(pg.connection, shelf), before);
