@@ -455,6 +455,15 @@ void frmExportPrivate::optStart_Click() {
         if (txtErrorAction.object)
             vb::resumeNext([&] { txtErrorAction.put(u"Value", std::int32_t(0)); });
         pbr1->setValue(0);
+        // No table selected: the designer makes a new one. Unsure, the
+        // copy never counts a table as its own, so it never drops one.
+        m_newTable = false;
+        vb::resumeNext([&] {
+            m_newTable = gTree()->ActiveTable().isNothing();
+            m_newTablePlace = gTree()->ActiveCNode();
+        });
+        m_newTableName = boxText(txtTbl);
+        vb::Err().Clear();
         q->SetState(frmExport::Blocked);
         popDesigner();
         break;
@@ -488,9 +497,11 @@ void frmExportPrivate::optStart_Click() {
         } catch (const vb::VbError &e) {
             refused = e.info();
         }
+        // A refused copy into a table made for it leaves no table either.
         bool rolledBack = false;
-        if (refused && mrsDest)
-            rolledBack = mrsDest->rollback();
+        if (refused)
+            rolledBack = takeBack();
+        m_newTable = false;
         vb::Err().Clear();
         mrsDest.reset();
         const QString result = !refused     ? QStringLiteral("Export completed")
@@ -574,11 +585,7 @@ void frmExportPrivate::optStop_Click() {
     if (m_state < frmExport::Running || m_state > frmExport::Transferred)
         return;
     setErrorActionVisible(false);
-    bool rolledBack = false;
-    if (mrsDest)
-        rolledBack = mrsDest->rollback();
-    vb::Err().Clear();
-    mrsDest.reset();
+    const bool rolledBack = takeBack();
     const QString result = rolledBack ? QStringLiteral("Export cancelled")
                                       : QStringLiteral("Provider can't rollback. Export done");
     q->SetState(frmExport::None);
@@ -615,7 +622,7 @@ void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
 
 void frmExportPrivate::Unloading() {
     if (mrsDest && mrsDest->inTransaction())
-        mrsDest->rollback();
+        takeBack();
     mrsDest.reset();
     mrsSource.reset();
     m_state = frmExport::None;

@@ -20,6 +20,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,9 +76,7 @@ void frmExport::StartExport(const QString &tableName) {
         d->prepare(tableName, designer.data());
     } catch (...) {
         vb::takeCurrentException();
-        if (d->mrsDest && d->mrsDest->inTransaction())
-            d->mrsDest->rollback();
-        d->mrsDest.reset();
+        d->takeBack();
         d->mrsSource.reset();
         Global::ShowErrorBox(QStringLiteral("StartExport"));
         vb::Err().Clear();
@@ -513,12 +512,33 @@ void frmExportPrivate::finishRun() {
     bringToFront();
 }
 
+bool frmExportPrivate::takeBack() {
+    bool rolledBack = false;
+    if (mrsDest)
+        vb::resumeNext([&] { rolledBack = mrsDest->rollback(); });
+    vb::Err().Clear();
+    if (mrsDest && m_newTable && mcnDest) {
+        // Not every engine takes back the table's creation with the
+        // transaction: it is dropped by its quoted name, once the writer
+        // has let it go.
+        const QString name = mrsDest->qualifiedName();
+        mrsDest.reset();
+        if (vb::resumeNext([&] { mcnDest->Execute(QStringLiteral("DROP TABLE ") + name); }) &&
+            !m_newTablePlace.isNothing())
+            vb::resumeNext([&] {
+                if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
+                    gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
+            });
+        vb::Err().Clear();
+    }
+    m_newTable = false;
+    mrsDest.reset();
+    return rolledBack;
+}
+
 void frmExportPrivate::abandon(const QString &why) {
     setErrorActionVisible(false);
-    if (mrsDest)
-        mrsDest->rollback();
-    vb::Err().Clear();
-    mrsDest.reset();
+    takeBack();
     mrsSource.reset();
     restoreCaption();
     q->SetState(frmExport::None);

@@ -11,6 +11,7 @@
 #include "platform/ado/rowbuffer.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/hostedtextbox.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 
 #include <QElapsedTimer>
@@ -123,6 +124,10 @@ public:
     void beginSourceRead();
     void endSourceRead();
     void showBadRecordCount();
+    // Takes back the copy's records and, when the copy made its table, the
+    // table too, so that nothing of a stopped copy is left; false when the
+    // provider could not take the records back.
+    bool takeBack();
     void finishRun();
     // Stops a copy whose source or destination went away: everything is
     // taken back and the window returns to choosing a destination.
@@ -156,6 +161,10 @@ public:
     std::int32_t mLastIndex = -1;
     std::int32_t mBadRecords = 0;
     std::int32_t mRecordCount = 0;
+    // Whether the designer made the destination for this copy.
+    bool m_newTable = false;
+    CNode m_newTablePlace; // where it was made
+    QString m_newTableName;
 
     int m_state = 0;
     bool m_stepQueued = false;

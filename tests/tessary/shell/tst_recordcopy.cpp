@@ -456,8 +456,10 @@ TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) 
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
     EXPECT_EQ(tessary::Global::ExportState(), 0);
-    // The new table is there, empty: nothing of the copy was kept.
-    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM Orphan")).isEmpty());
+    // Nothing of the copy was kept, not even its new table.
+    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = "
+                                                  "'Orphan'"))
+                    .isEmpty());
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Tea")),
               (QList<QStringList>{{QStringLiteral("3000")}}));
 }
@@ -602,6 +604,41 @@ TEST(RecordCopy, ANewTableNameThatExistsIsToldAsSuch) {
     EXPECT_EQ(sqliteRows(u.file, products), productsBefore);
 }
 
+// Rollback after the records are in, or Stop while the copy waits on a
+// pause: a copy into a new table leaves no table behind, in the file or in
+// the tree; the source stays as it was.
+TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "Stop while paused" : "Rollback");
+        RecordCopyUser u(teaStatements(paused ? 3000 : 450));
+        ASSERT_TRUE(u.window);
+        // (The engine's own table of key counters stays once made.)
+        const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name <> "
+                                              "'sqlite_sequence' ORDER BY name");
+        const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
+        const QList<QStringList> teaBefore = teaRows(u.file);
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        const QString name = QStringLiteral("Tea 'new'");
+        u.copyIntoNewTable(name);
+        if (paused) {
+            ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+            u.pressButton("optPause");
+            ASSERT_TRUE(u.waitForState(frmExport::Paused));
+        } else {
+            ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+        }
+        EXPECT_TRUE(u.node(u.table(name))) << "the new table is shown while it is copied into";
+        MessageBoxSeen done;
+        u.user.answerMessage(forms::vbNo, readMessageBox(done));
+        u.pressButton("optStop");
+        EXPECT_EQ(done.text, QStringLiteral("Export cancelled\n\nDo you want to exit export?"));
+        EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+        EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
+        EXPECT_EQ(teaRows(u.file), teaBefore);
+        EXPECT_FALSE(u.node(u.table(name)));
+    }
+}
+
 // The rows of a query on a connection of the program, each field as text
 // (NULL as empty).
 QList<QStringList> connectionRows(const ado::ConnectionPtr &c, const QString &sql) {
@@ -730,6 +767,29 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
     EXPECT_EQ(connectionRows(other, QStringLiteral("SELECT \"Name\" FROM shelf ORDER BY \"Id\"")),
               (QList<QStringList>{{QStringLiteral("kept")}, {QStringLiteral("later")}}));
     other->Close();
+}
+
+// The same into a new MariaDB table, whose engine ends a transaction at
+// CREATE TABLE.
+TEST_F(RecordCopyServers, RollbackLeavesNoNewMariaDbTable) {
+    enginetest::EngineConnection maria{enginetest::engines[2]};
+    if (!maria.open())
+        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+    RecordCopyUser u(teaStatements(300));
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+    const QString tables = QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                          "WHERE table_schema = DATABASE() ORDER BY 1");
+    const QList<QStringList> before = connectionRows(maria.connection, tables);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.click(tablewindowtest::keyOf({QStringLiteral("Z2"), maria.database()}));
+    u.typeTableName(QStringLiteral("tea `new`"));
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStop");
+    EXPECT_EQ(connectionRows(maria.connection, tables), before);
 }
 
 // Into another connection than the source's, the records are read and
