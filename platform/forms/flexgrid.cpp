@@ -6,8 +6,10 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -47,6 +49,31 @@ constexpr std::int32_t ColorButtonText = sysColor(18);
 void checkRange(int value, int low, int high) {
     if (value < low || value > high)
         invalidValue();
+}
+
+// A text that reads as a number: a sign, digits with their group and decimal
+// separators, an exponent, a currency sign or a percent. Dates and times
+// ("2024-01-08", "09:30") are not numbers.
+bool readsAsNumber(const QString &text) {
+    static const QRegularExpression number(
+        QStringLiteral("^[-+(]?\\p{Sc}?\\s?[-+]?\\d[\\d.,'\\s\\x{00A0}\\x{202F}]*(?:[eE][-+]?\\d+)?"
+                       "\\s?\\p{Sc}?%?\\)?-?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+// What a text too wide for its room shows: part of a number would read as
+// another number, so a number gives way to '#'; other text shows its start
+// and an ellipsis.
+QString cutVisibly(const QString &text, const QFont &font, qreal room) {
+    const QFontMetricsF metrics(font);
+    if (readsAsNumber(text)) {
+        const qreal hash = metrics.horizontalAdvance(QLatin1Char('#'));
+        return QString(std::max(1, int(room / hash)), QLatin1Char('#'));
+    }
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString elided = metrics.elidedText(line, Qt::ElideRight, room);
+    return elided.isEmpty() ? QString(QChar(0x2026)) : elided;
 }
 
 int alignmentFlags(int alignment, const QString &text) {
@@ -1218,6 +1245,22 @@ std::shared_ptr<const FlexGrid::ShapedText> FlexGrid::shapedText(const QString &
     return shaped;
 }
 
+QString FlexGrid::ShownText(int row, int col) const {
+    const Cell *cell = cellAt(row, col);
+    if (!cell || cell->text.isEmpty())
+        return {};
+    const bool lines = row < m_fixedRows || col < m_fixedCols || m_gridLines != flexGridNone;
+    const int room = colWidthPx(col) - (lines ? 1 : 0) - 2 * TextMarginPx;
+    QFont font = this->font();
+    if (const CellFormat *format = formatAt(row, col)) {
+        font.setBold(format->bold);
+        font.setItalic(format->italic);
+    }
+    if (shapedText(cell->text, font)->width <= room)
+        return cell->text;
+    return cutVisibly(cell->text, font, room);
+}
+
 void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &font,
                             const QRect &box, const QRect &inner, int flags) {
     if (!cell.shaped || cell.shapedFont != font) {
@@ -1229,6 +1272,15 @@ void FlexGrid::drawCellText(QPainter &painter, const Cell &cell, const QFont &fo
     // text's extent, the horizontal place by its advance.
     const qreal width = text.width;
     const qreal height = text.height;
+    // A text wider than its box is never cut at the margin, where the part
+    // left could read as another value: it shows that it goes on.
+    if (width > box.width()) {
+        painter.save();
+        painter.setClipRect(box);
+        painter.drawText(box, flags | Qt::TextSingleLine, cutVisibly(cell.text, font, box.width()));
+        painter.restore();
+        return;
+    }
     qreal x = 0, y = 0;
     if (flags & Qt::AlignBottom)
         y = box.height() - height;

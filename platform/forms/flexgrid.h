@@ -239,6 +239,10 @@ public:
     void setEnabled(bool on) { QWidget::setEnabled(on); }
     void Refresh();
 
+    // The text as the cell shows it: whole when it fits the cell, else cut
+    // so that the cut shows, a number as '#' and other text ending in an
+    // ellipsis.
+    QString ShownText(int row, int col) const;
     // Where a cell is drawn in the viewport, in pixels; empty when out of view.
     QRect cellRect(int row, int col) const;
     // The cell at a viewport point, or -1.

@@ -131,6 +131,16 @@ public:
     void clickScrollBar(QStyle::SubControl part) {
         QScrollBar &bar = scrollBar();
         ASSERT_TRUE(bar.isVisible());
+        const QRect r = scrollBarPart(part);
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
+        QApplication::processEvents();
+    }
+    // Where a part of the record scroll bar (an arrow, the thumb, the room
+    // above or below it) is drawn, in the bar's own coordinates.
+    QRect scrollBarPart(QStyle::SubControl part) const {
+        QScrollBar &bar = scrollBar();
         QStyleOptionSlider option;
         option.initFrom(&bar);
         option.subControls = QStyle::SC_All;
@@ -142,11 +152,7 @@ public:
         option.singleStep = bar.singleStep();
         option.pageStep = bar.pageStep();
         option.upsideDown = bar.invertedAppearance();
-        const QRect r = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
-        ASSERT_FALSE(r.isEmpty());
-        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, r.center());
-        QApplication::processEvents();
+        return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
     }
 
     // A closed dialog gives the activation back to the form, as the window

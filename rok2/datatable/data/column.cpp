@@ -95,6 +95,15 @@ std::int32_t Column::Width() const {
 }
 
 void Column::setWidth(std::int32_t width) {
+    mfFitToValues = false;
+    storeWidth(width);
+}
+
+void Column::fitWidth(std::int32_t width) {
+    storeWidth(width);
+}
+
+void Column::storeWidth(std::int32_t width) {
     const vb::ErrInfo before = vb::Err().info();
     if (width < 0)
         width = 1000;
@@ -107,7 +116,7 @@ void Column::setWidth(std::int32_t width) {
 }
 
 void Column::setVisible(bool visible) {
-    setWidth(Width());
+    storeWidth(Width());
     mfVisible = mlngWidth > 0 ? visible : false;
     ownerOf(*this).GridControl().setColWidth(mintIndex, visible ? mlngWidth : 0);
 }

@@ -42,6 +42,11 @@ public:
     void setVisible(bool visible);
     std::int32_t Width() const;
     void setWidth(std::int32_t width);
+    // A width the data table chose itself for a column it made: the column
+    // still fits itself to the values it shows first, until a width is set.
+    void fitWidth(std::int32_t width);
+    bool FitsToValues() const { return mfFitToValues; }
+    void setFitsToValues(bool fit) { mfFitToValues = fit; }
     QString FieldName() const { return mstrFieldName; }
     void setFieldName(const QString &name);
     // The place of the column's field in the recordset, for a column made
@@ -139,6 +144,7 @@ protected:
     void ApplyForeignToControl();
     void ForeignChanged();
     void ApplyAlignment();
+    void storeWidth(std::int32_t width);
     // Sets the tool tip text and hands it to the bound control.
     void showToolTipText(const QString &text);
     void writeGridCaption();
@@ -149,6 +155,7 @@ protected:
     QString mstrDisplayFieldName;
     QString mstrCaption;
     std::int32_t mlngWidth = 0;
+    bool mfFitToValues = false;
     bool mfVisible = false;
     std::int16_t mintIndex = 0;
     std::int16_t mintOptions = 0;

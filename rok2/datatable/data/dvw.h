@@ -243,6 +243,12 @@ public:
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
+    // A record key of the form view moves the record; false for other keys.
+    bool FormViewRecordKey(std::int32_t code);
+    // Makes the record at that position of the records current, from the
+    // window the scroll bar shows: a drag of the thumb and a record number
+    // typed go to a record, not only to a view of it.
+    void GotoWindowRecord(std::int32_t position);
     // The record-number box beside the record scroll bar's thumb.
     void ShowRecordNumberBox();
     void GotoRecordNumber(bool &fMove);
@@ -584,6 +590,7 @@ private:
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();
     void fitCaption(Column &column);
+    void FitColumnsToValues();
     void columnsFromFields();
     void releaseAll();
 

@@ -377,7 +377,33 @@ void dvw::fitCaption(Column &column) {
     const int pixels = QFontMetrics(fgd1->font()).horizontalAdvance(column.Caption()) + 2 * 2 + 2;
     const auto twips = std::int32_t(std::ceil(pixels * forms::Screen().TwipsPerPixelX()));
     if (twips > column.Width())
-        column.setWidth(twips);
+        column.fitWidth(twips);
+}
+
+void dvw::FitColumnsToValues() {
+    // The columns made for the fields open wide enough for the values of the
+    // first window of records, up to a width that leaves room for the other
+    // columns; a value still wider shows cut visibly. Once fitted, a column
+    // keeps its width: the user's and the host's widths are never undone.
+    constexpr std::int32_t MaxFitTwips = 3600;
+    const QFontMetrics metrics(fgd1->font());
+    const double twipsPerPixel = forms::Screen().TwipsPerPixelX();
+    for (const ColumnPtr &c : mColumns->NewEnum()) {
+        if (!c->FitsToValues())
+            continue;
+        c->setFitsToValues(false);
+        const int col = c->Index();
+        if (!c->Visible() || col < 1 || col >= fgd1->Cols() || c->IsCheckBoxColumn())
+            continue;
+        int widest = 0;
+        for (int r = fgd1->FixedRows(); r < fgd1->Rows(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(fgd1->TextMatrix(r, col)));
+        // The text margins on both sides and the grid line.
+        const auto twips =
+            std::min(MaxFitTwips, std::int32_t(std::ceil((widest + 2 * 2 + 2) * twipsPerPixel)));
+        if (twips > c->Width())
+            c->fitWidth(twips);
+    }
 }
 
 void dvw::columnsFromFields() {
@@ -408,8 +434,10 @@ void dvw::columnsFromFields() {
             column->setFieldOrdinal(ordinal);
             column->setCaption(QString());
             column->setDisplayFieldName(QString());
-            if (made)
+            if (made) {
                 vb::resumeNext([&] { fitCaption(*column); });
+                column->setFitsToValues(true);
+            }
             ++n;
         }
     }
@@ -449,6 +477,7 @@ void dvw::FinishAttach() {
     vb::resumeNext([&] { RefreshDisplayValues(); });
     mintCurrentGridRow = -1;
     vb::resumeNext([&] { FillGrid(true); });
+    vb::resumeNext([&] { FitColumnsToValues(); });
     vb::resumeNext([&] { ShowCurrentRecord(); });
     vb::resumeNext([&] { PushControls(); });
     PropertyChanged(QStringLiteral("Recordset"));

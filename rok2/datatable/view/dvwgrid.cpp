@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 
 namespace CorvaneVm2 {
@@ -741,6 +742,41 @@ void dvw::SaveRestoreView(std::int32_t step) {
     vb::Err().set(before);
 }
 
+void dvw::GotoWindowRecord(std::int32_t position) {
+    if (CurrentView() != GridView || !mrec)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    const int fixed = fgd1->FixedRows();
+    // The rows that show records: the new-record lines at the end do not.
+    int last = fgd1->Rows() - 1;
+    while (last >= fixed && std::size_t(last) < mavarRowBookmarks.size() &&
+           IsRowMark(mavarRowBookmarks[std::size_t(last)]))
+        --last;
+    if (last < fixed) {
+        vb::Err().set(before);
+        return;
+    }
+    int row = std::clamp(fixed + int(position) - vsc->value(), fixed, last);
+    // The window's last line may be cut off: the window moves on to show it.
+    if (row >= fixed + m_visibleLines - 1 && row > fixed && vsc->value() < vsc->maximum()) {
+        vb::resumeNext([&] { vsc->setValue(vsc->value() + 1); });
+        --row;
+    }
+    vb::Err().Clear();
+    vb::resumeNext([&] { GotoGridRow(std::int16_t(row)); });
+    if (ErrorPending()) {
+        // The record could not be left (its save was refused and said): the
+        // window goes back to it.
+        vb::Err().Clear();
+        vb::resumeNext([&] {
+            if (mConnection)
+                mConnection->Errors()->Clear();
+        });
+        vb::resumeNext([&] { FillGrid(FillSync); });
+    }
+    vb::Err().set(before);
+}
+
 void dvw::RecordScrollBarChanged() {
     if (mfScrollByCode)
         return;
@@ -763,6 +799,7 @@ void dvw::RecordScrollBarChanged() {
     vb::Err().Clear();
     // A change that did not end a drag passes the focus on when the bar
     // gets it.
+    const bool dragged = mfScrollDragged;
     mfScrollPassFocus = !mfScrollDragged;
     mfScrollDragged = false;
     if (CurrentView() == GridView) {
@@ -797,7 +834,11 @@ void dvw::RecordScrollBarChanged() {
                 basZebGrid::ShowError(mConnection, 0, QString());
             }
             vb::Err().Clear();
-            if (editorWasOn)
+            // A drag goes to the record at the window's top; arrows and
+            // pages only move the view.
+            if (dragged)
+                GotoWindowRecord(vsc->value());
+            if (editorWasOn || dragged)
                 vb::resumeNext([&] { SwitchCellEditor(true); });
         }
         if (mHostCallback)

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <limits>
 
 namespace CorvaneVm2 {
@@ -112,6 +113,44 @@ bool dvw::CellEditorShown() const {
     return mEditor && !mEditor->isHidden();
 }
 
+bool dvw::FormViewRecordKey(std::int32_t code) {
+    // The form shows one record: the page keys and Ctrl with the arrows step
+    // by one record (past the last to a new one, as the scroll bar does),
+    // Ctrl+Home and Ctrl+End go to the first and the last record.
+    std::int64_t target = 0;
+    const std::int64_t value = vsc->value();
+    switch (code) {
+    case 34:
+    case CtrlKey + 40:
+        target = value + 1;
+        break;
+    case 33:
+    case CtrlKey + 38:
+        target = value - 1;
+        break;
+    case CtrlKey + 36:
+        target = vsc->minimum();
+        break;
+    case CtrlKey + 35: {
+        // The last record, not the new one beyond it: counted to the end.
+        vb::resumeNext([&] { setRecordCount(CountRecords(mrec)); });
+        vb::Err().Clear();
+        const bool newBeyond = (mlngUpdatability & InsertUpd) && TryEditMode() != ado::adEditAdd;
+        target = vsc->maximum() - (newBeyond ? 1 : 0);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!mrec)
+        return true;
+    target = std::clamp<std::int64_t>(target, vsc->minimum(), vsc->maximum());
+    if (target != value)
+        vb::resumeNext([&] { vsc->setValue(int(target)); });
+    vb::Err().Clear();
+    return true;
+}
+
 void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     // While the record-number box is open no key acts on the table.
     if (mfrmVscPos && mfrmVscPos->isVisible()) {
@@ -119,6 +158,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         return;
     }
     const std::int32_t code = std::int32_t(shift) * 65536 + keyCode;
+    if (CurrentView() == FormView && FormViewRecordKey(code)) {
+        keyCode = 0;
+        return;
+    }
     std::int64_t rowStep = 0;
     std::int32_t colStep = 0;
     bool wrap = false;
@@ -402,6 +445,18 @@ bool dvw::PreviewKeyDown(QKeyEvent *event) {
     const QWidget *target = QApplication::focusWidget();
     if (mfrmVscPos && (mfrmVscPos == target || mfrmVscPos->isAncestorOf(target)))
         return false;
+    // The record keys of the form view reach the table from every field.
+    if (CurrentView() == FormView) {
+        const std::int32_t code =
+            std::int32_t(forms::FlexGrid::shiftOf(event->modifiers())) * 65536 +
+            forms::FlexGrid::keyCodeOf(event);
+        const vb::ErrInfo before = vb::Err().info();
+        bool taken = false;
+        vb::resumeNext([&] { taken = FormViewRecordKey(code); });
+        vb::Err().set(before);
+        if (taken)
+            return true;
+    }
     for (const forms::ExtenderPtr &contained : ContainedControls())
         if (QWidget *w = contained->widget(); w && (w == target || w->isAncestorOf(target)))
             return false;

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace CorvaneVm2 {
 
 namespace {
@@ -93,10 +95,13 @@ void dvw::ShowRecordNumberBox() {
 }
 
 void dvw::GotoRecordNumber(bool &fMove) {
+    // The record typed, which becomes the current one.
+    std::int32_t target = 0;
     // A number that cannot be taken ends here with the box still open.
     if (fMove && mfrmVscPos) {
         const vb::Variant typed = box(mfrmVscPos)->Value();
         const std::int32_t n = typed.isEmpty() ? 0 : vb::CLng(typed);
+        target = std::max(n, std::int32_t(vsc->minimum()));
         if (n < vsc->minimum()) {
             vsc->setValue(vsc->minimum());
             QApplication::beep();
@@ -133,9 +138,14 @@ void dvw::GotoRecordNumber(bool &fMove) {
         QWidget *focus = QApplication::focusWidget();
         if (!focus || focus == this || !focus->isVisible() || !isAncestorOf(focus))
             fgd1->isVisible() ? fgd1->setFocus() : setFocus();
-        if (CurrentView() == GridView)
+        if (CurrentView() == GridView) {
+            if (target > 0)
+                GotoWindowRecord(target);
             vb::resumeNext([&] { SwitchCellEditor(true); });
+        }
         vb::Err().Clear();
+    } else if (target > 0 && CurrentView() == GridView) {
+        GotoWindowRecord(target);
     }
 }
 
