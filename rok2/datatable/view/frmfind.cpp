@@ -137,14 +137,12 @@ void frmFind::Search(int direction) {
         });
         if (found) {
             vb::resumeNext([&] { mDvw->Sync(); });
-        } else {
-            // The message must not clear what is to be reported after it.
-            const vb::ErrInfo pending = vb::Err().info();
+        } else if (vb::Err().Number() == 0) {
+            // A criterion the recordset refused is no search that found
+            // nothing: its error is said below, in place of "Not found".
             vb::resumeNext([&] {
                 forms::MsgBox(QStringLiteral("Not found"), forms::vbOKOnly, windowTitle());
             });
-            if (pending.number != 0)
-                vb::Err().set(pending);
         }
     }
     if (vb::Err().Number() != 0) {

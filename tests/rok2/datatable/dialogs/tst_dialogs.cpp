@@ -378,12 +378,21 @@ TEST_F(Dialogs, FindMovesToMatchingRecordsAndSaysWhenThereIsNone) {
     EXPECT_EQ(answers.asked().size(), 4u);
 }
 
-TEST_F(Dialogs, ACriterionTheFindRefusesIsReportedAfterNotFound) {
+// A criterion the recordset refuses is said at once, by its error alone: no
+// "Not found" stands before it, and nothing of it is left to come later.
+TEST_F(Dialogs, ACriterionTheFindRefusesIsReportedAtOnceInsteadOfNotFound) {
     QString report;
     open<frmFind>("Find", [&](frmFind &dialog) {
         dialog.txtFind().setText(QStringLiteral("Name = = 'Ann'"));
-        expectNotFound();
         expectErrorReport(&report);
+        QTest::mouseClick(&dialog.cmdFind(0), Qt::LeftButton);
+        EXPECT_EQ(answers.remaining(), 0u);
+        EXPECT_EQ(answers.asked().size(), 2u) << "the dialog and the error, nothing else";
+        QTest::qWait(50);
+        EXPECT_EQ(answers.asked().size(), 2u) << "nothing late";
+        // The next search that finds nothing says so.
+        expectNotFound();
+        dialog.txtFind().setText(QStringLiteral("Name = 'Zed'"));
         QTest::mouseClick(&dialog.cmdFind(0), Qt::LeftButton);
         EXPECT_EQ(answers.remaining(), 0u);
         // An empty criterion searches nothing and asks nothing.
