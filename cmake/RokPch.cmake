@@ -1,5 +1,7 @@
 # Precompiled headers. Parsing Qt's headers is most of the time spent on a
 # small source; with a precompiled header it is done once per target.
+include(${CMAKE_CURRENT_LIST_DIR}/RokTargets.cmake)
+
 option(ROK_PCH "Build with precompiled headers" ON)
 if(ROK_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A header that does not fit the flags would silently cost the saving.
@@ -12,13 +14,7 @@ function(rok_precompile_libraries)
     if(NOT ROK_PCH)
         return()
     endif()
-    foreach(dir ${ARGN})
-        _rok_precompile_dir(${dir})
-    endforeach()
-endfunction()
-
-function(_rok_precompile_dir dir)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    rok_targets_below(targets ${ARGN})
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
         get_target_property(sources ${target} SOURCES)
@@ -29,9 +25,5 @@ function(_rok_precompile_dir dir)
             target_precompile_headers(${target} PRIVATE
                 "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/common.h>")
         endif()
-    endforeach()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub ${subdirs})
-        _rok_precompile_dir(${sub})
     endforeach()
 endfunction()

@@ -5,6 +5,8 @@
 # therefore differ between the sources of one target; a source whose names
 # clash with another's is listed in its folder's CMakeLists.txt with
 # rok_compile_alone().
+include(${CMAKE_CURRENT_LIST_DIR}/RokTargets.cmake)
+
 option(ROK_UNITY "Build libraries and tests in unity batches" ON)
 set(ROK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
@@ -24,13 +26,7 @@ function(rok_unity_build)
     if(NOT ROK_UNITY)
         return()
     endif()
-    foreach(dir ${ARGN})
-        _rok_unity_dir(${dir})
-    endforeach()
-endfunction()
-
-function(_rok_unity_dir dir)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    rok_targets_below(targets ${ARGN})
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
         if(type MATCHES "^(SHARED|STATIC|MODULE|OBJECT)_LIBRARY$")
@@ -44,9 +40,5 @@ function(_rok_unity_dir dir)
                 target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
             endif()
         endif()
-    endforeach()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub ${subdirs})
-        _rok_unity_dir(${sub})
     endforeach()
 endfunction()
