@@ -117,15 +117,23 @@ ado::ConnectionPtr connectionOf(const com::ObjectPtr &dvw) {
     return com::callByName(dvw, u"Connection", com::InvokePropertyGet).objectAs<ado::Connection>();
 }
 
+// The engine's foreign keys that match the restrictions (primary key's
+// catalog, schema and table, then the foreign key's), read through the data
+// table's connection; null when it has none.
+ado::RecordsetPtr foreignKeys(const com::ObjectPtr &dvw, std::vector<vb::Variant> restrictions) {
+    const auto ado = connectionOf(dvw);
+    return ado ? ado->OpenSchema(ado::adSchemaForeignKeys,
+                                 vb::Variant::array(std::move(restrictions)))
+               : nullptr;
+}
+
 void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QString &catalog,
                      const QString &schema, const QString &table) {
-    const auto ado = connectionOf(dvw);
-    if (!ado)
+    const ado::RecordsetPtr rs =
+        foreignKeys(dvw, {orEmpty(catalog), orEmpty(schema), vb::Variant(), orEmpty(catalog),
+                          orEmpty(schema), vb::Variant(table)});
+    if (!rs)
         return;
-    const ado::RecordsetPtr rs = ado->OpenSchema(
-        ado::adSchemaForeignKeys,
-        vb::Variant::array({orEmpty(catalog), orEmpty(schema), vb::Variant(), orEmpty(catalog),
-                            orEmpty(schema), vb::Variant(table)}));
     for (; !rs->EOF_(); rs->MoveNext()) {
         vb::resumeNext([&] {
             auto field = [&](const char *name) {
@@ -148,12 +156,10 @@ void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QS
 // parents too. A child in another schema is named with its schema.
 void readReferencingTables(frmTab &window, const com::ObjectPtr &dvw, const QString &catalog,
                            const QString &schema, const QString &table) {
-    const auto ado = connectionOf(dvw);
-    if (!ado)
+    const ado::RecordsetPtr rs =
+        foreignKeys(dvw, {orEmpty(catalog), orEmpty(schema), vb::Variant(table)});
+    if (!rs)
         return;
-    const ado::RecordsetPtr rs = ado->OpenSchema(
-        ado::adSchemaForeignKeys,
-        vb::Variant::array({orEmpty(catalog), orEmpty(schema), vb::Variant(table)}));
     struct Key {
         QString column, child, childColumn;
         int columns = 0;
