@@ -21,17 +21,14 @@ LockWaitObserver &observer() {
 // given up is taken at once, long enough not to spin.
 constexpr int RetryStep = 20; // milliseconds
 
-struct Wait {
-    QElapsedTimer timer;
-};
-
-thread_local Wait wait;
+// Since the first try of the wait under way on this thread.
+thread_local QElapsedTimer waiting;
 
 int busyHandler(void *context, int tries) {
     const auto *database = static_cast<const sqlite::Database *>(context);
     if (tries == 0)
-        wait.timer.start();
-    const qint64 waited = wait.timer.elapsed();
+        waiting.start();
+    const qint64 waited = waiting.elapsed();
     const qint64 left = database->busyTimeout - waited;
     if (left <= 0)
         return 0;
