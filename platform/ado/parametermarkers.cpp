@@ -87,10 +87,11 @@ QString sqlCode(const QString &sql, const SqlLexis &lexis) {
         qsizetype end = i;
         bool keepQuotes = true;
         if (c == u'\'') {
-            // E'...' reads backslash escapes where plain literals do not.
+            // E'...' reads backslash escapes where plain literals do not;
+            // the E of a parameter's name (:E'...') is no such prefix.
             const bool escapeString = lexis.dollarQuotes && i > 0 &&
                                       (sql[i - 1] == u'E' || sql[i - 1] == u'e') &&
-                                      (i < 2 || !isWordChar(sql[i - 2]));
+                                      (i < 2 || (!isWordChar(sql[i - 2]) && sql[i - 2] != u':'));
             end = skipQuoted(sql, i, lexis.backslashEscapes || escapeString);
         } else if (c == u'"') {
             end = skipQuoted(sql, i, lexis.backslashEscapes);
