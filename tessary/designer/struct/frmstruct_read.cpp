@@ -256,9 +256,16 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 grd1->setValue(std::int32_t(0), i, colType);
             else
                 grd1->setValue(ListedType(ProviderDefaultType(f->Type())), i, colType);
+            // The new table takes each field's size, or the precision and
+            // scale of an exact number, as the type chosen for it counts them.
+            const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
             const int t = f->Type();
-            if (t == 129 || t == 130 || t == 200 || t == 202)
+            if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
+            } else if (n >= 2 && f->Precision() > 0) {
+                grd1->setValue(std::int32_t(f->Precision()), i, colSize);
+                grd1->setValue(std::int32_t(f->NumericScale()), i, colScale);
+            }
             grd1->setValue((f->Attributes() & ado::adFldIsNullable) != 0, i, colNullable);
             grd1->setValue(false, i, colUnique);
         });

@@ -139,6 +139,7 @@ void frmStructPrivate::LoadTypeList() {
             m_typeMaxSize.insert(caption, vb::CLng(size));
     };
     if (mConnection) {
+        const bool mariaFamily = family == QLatin1String("~myodbc3.dll");
         vb::resumeNext([&] {
             ado::RecordsetPtr rs = mConnection->OpenSchema(ado::adSchemaProviderTypes);
             for (; !rs->EOF_(); rs->MoveNext()) {
@@ -148,7 +149,12 @@ void frmStructPrivate::LoadTypeList() {
                     if (name == QLatin1String("AutoIncrement"))
                         name = QStringLiteral("AutoInc");
                 }
-                const bool autoUnique = vb::CBool(field(rs, 11).isNull() ? false : field(rs, 11));
+                // MariaDB's and MySQL's drivers mark every number type as
+                // one that fills itself, as any of them may be given
+                // AUTO_INCREMENT; none does so by itself there, and taken
+                // as such, a decimal column would have no type of its own.
+                const bool autoUnique =
+                    !mariaFamily && vb::CBool(field(rs, 11).isNull() ? false : field(rs, 11));
                 const std::int32_t value = autoUnique ? 0 : vb::CLng(field(rs, 1));
                 const vb::Variant params = field(rs, 5);
                 const QString createParams = params.isNull() ? QString() : vb::CStr(params);
@@ -188,7 +194,10 @@ std::int32_t frmStructPrivate::TypeParamCount(const vb::Variant &type,
                                               const QString &caption) const {
     if (!caption.startsWith(QLatin1Char('_'))) {
         const std::int32_t t = type.isEmpty() || type.isNull() ? -1 : vb::CLng(type);
-        return t == 129 || t == 130 || t == 200 || t == 202 ? 1 : 0;
+        if (t == 129 || t == 130 || t == 200 || t == 202)
+            return 1;
+        // Exact numbers take their precision and scale on every engine.
+        return t == ado::adNumeric || t == ado::adDecimal || t == ado::adVarNumeric ? 2 : 0;
     }
     return mcolTypeParams.value(caption.mid(1), 0);
 }

@@ -2,6 +2,7 @@
 // the menu item chosen, the destination picked in the tree or typed, the
 // designer's OK and the copy window's buttons pressed; the destination's
 // rows then read with the engine's own tools and compared with the source.
+#include "platform/vb/format.h"
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/frmstruct.h"
@@ -10,6 +11,7 @@
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/support/chinookshaped.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
@@ -23,6 +25,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+
+#include <charconv>
 
 namespace {
 
@@ -1027,6 +1031,163 @@ TEST_P(RecordCopyExactValues, StoredValuesArriveAsTheyAreStored) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RecordCopyExactValues,
                          testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);
+
+// A value as a text that tells it apart from any other: Null, bytes in hex,
+// a date and time in ISO form, a number with the shortest digits that read
+// back as it (a decimal and the double it is equal to read alike).
+QString exactText(const vb::Variant &v) {
+    if (v.isNull() || v.isEmpty())
+        return QStringLiteral("NULL");
+    if (v.isArray())
+        return QStringLiteral("0x") + QString::fromLatin1(v.bytes().toHex().toUpper());
+    if (v.varType() == vb::vbDate)
+        return vb::FormatText(v, QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    if (v.isNumeric()) {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, vb::CDbl(v));
+        return QString::fromLatin1(buffer, r.ptr - buffer);
+    }
+    return vb::CStr(v);
+}
+
+QList<QStringList> exactRows(const ado::ConnectionPtr &c, const QString &sql) {
+    QList<QStringList> rows;
+    for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
+        QStringList row;
+        for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i)
+            row << exactText(rs->Fields()->Item(i)->Value());
+        rows << row;
+    }
+    return rows;
+}
+
+// Every table of a music store into new tables of each engine through
+// Table > Export: the designer offers each exact number with the source's
+// precision and scale, a precision and scale the user types are the ones
+// the new column gets, and every value arrives as it was.
+class RecordCopyNewTables : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        if (!server.open())
+            GTEST_SKIP() << "no " << GetParam().name << "; run under scripts/servers.sh";
+    }
+    bool is(const char *engine) const { return QLatin1String(GetParam().name) == engine; }
+    QString quoted(const QString &name) const {
+        const QChar q = is("MariaDB") ? u'`' : u'"';
+        return q + name + q;
+    }
+    // The precision and scale the engine gave a column of a new table.
+    QStringList precisionAndScale(const QString &table, const QString &column) {
+        if (is("SQLite")) {
+            const QList<QStringList> declared = connectionRows(
+                server.connection, QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE "
+                                                  "name = '%2'")
+                                       .arg(table, column));
+            static const QRegularExpression numbers(QStringLiteral("\\((\\d+)\\s*,\\s*(\\d+)\\)"));
+            const QRegularExpressionMatch m = declared.isEmpty()
+                                                  ? QRegularExpressionMatch()
+                                                  : numbers.match(declared.front().value(0));
+            return m.hasMatch()
+                       ? QStringList{m.captured(1), m.captured(2)}
+                       : QStringList{declared.isEmpty() ? QString() : declared.front().value(0)};
+        }
+        const QList<QStringList> found = connectionRows(
+            server.connection,
+            QStringLiteral("SELECT numeric_precision, numeric_scale FROM "
+                           "information_schema.columns WHERE table_name = '%1' AND column_name = "
+                           "'%2'")
+                .arg(table, column));
+        return found.isEmpty() ? QStringList() : found.front();
+    }
+    // Where the new tables go: the connection itself on SQLite, its
+    // database on MariaDB, the schema public on PostgreSQL.
+    QString place() const {
+        const QString connection = QStringLiteral("Z2");
+        if (is("PostgreSQL"))
+            return tablewindowtest::keyOf(
+                {connection, server.database(), QStringLiteral("public")});
+        if (is("MariaDB"))
+            return tablewindowtest::keyOf({connection, server.database()});
+        return connection;
+    }
+    enginetest::EngineConnection server{GetParam()};
+};
+
+TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndScale) {
+    RecordCopyUser u(testsupport::chinookShapedStatements());
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("destination"), server.connection);
+    const ado::ConnectionPtr source = tessary::gTree()->Connection(1).AdoConnection();
+    for (const QString &name : testsupport::chinookShapedTables()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString copy = QStringLiteral("copy_") + name;
+        ASSERT_TRUE(u.exportFrom(u.table(name)));
+        if (is("PostgreSQL"))
+            u.expand(tablewindowtest::keyOf({QStringLiteral("Z2"), server.database()}));
+        u.click(place());
+        u.typeTableName(copy);
+        u.pressButton("optStart");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
+        tessary::frmStruct *designer = u.designer();
+        tessary::grd &grid = *designer->grd1();
+        auto row = [&](const QString &column) {
+            for (int r = 1; r <= grid.Rows(); ++r)
+                if (grid.Text(r, 1) == column)
+                    return r;
+            return 0;
+        };
+        if (name == QLatin1String("Track")) {
+            // The source's NUMERIC(10,2), as the designer shows it.
+            const int price = row(QStringLiteral("UnitPrice"));
+            ASSERT_GT(price, 0);
+            EXPECT_EQ(grid.Text(price, 3), QStringLiteral("10"));
+            EXPECT_EQ(grid.Text(price, 4), QStringLiteral("2"));
+            u.grab((QStringLiteral("recordcopy_newtable_types_") + QLatin1String(GetParam().name))
+                       .toUtf8()
+                       .constData());
+        }
+        if (name == QLatin1String("Invoice")) {
+            // The user makes the total wider and finer.
+            const int total = row(QStringLiteral("Total"));
+            ASSERT_GT(total, 0);
+            for (const auto &[col, text] : {std::pair{3, "12"}, std::pair{4, "3"}}) {
+                testsupport::clickGridCell(designer, grid, total, col);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), QLatin1String(text));
+            }
+            testsupport::clickGridCell(designer, grid, total, 1);
+            EXPECT_EQ(grid.Text(total, 3), QStringLiteral("12"));
+            EXPECT_EQ(grid.Text(total, 4), QStringLiteral("3"));
+        }
+        u.acceptDesigner();
+        ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+        u.user.answerMessage(forms::vbYes);
+        u.pressButton("optStart");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+
+        const QString order =
+            name == QLatin1String("PlaylistTrack") ? QStringLiteral("1, 2") : QStringLiteral("1");
+        const QList<QStringList> expected =
+            exactRows(source, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(name, order));
+        ASSERT_GE(expected.size(), 40);
+        const QList<QStringList> copied =
+            exactRows(server.connection,
+                      QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted(copy), order));
+        ASSERT_EQ(copied.size(), expected.size());
+        for (qsizetype r = 0; r < expected.size(); ++r)
+            EXPECT_EQ(copied[r], expected[r]) << "row " << r;
+        if (name == QLatin1String("Track")) {
+            EXPECT_EQ(precisionAndScale(copy, QStringLiteral("UnitPrice")),
+                      (QStringList{"10", "2"}));
+        }
+        if (name == QLatin1String("Invoice")) {
+            EXPECT_EQ(precisionAndScale(copy, QStringLiteral("Total")), (QStringList{"12", "3"}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordCopyNewTables, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
