@@ -1212,6 +1212,7 @@ bool txt::ValidateEdit() {
     mfValidating = false;
     if (ok) {
         mintValidateFailures = 0;
+        mstrRefusalSaid.clear();
         return true;
     }
     ++mintValidateFailures;
@@ -1222,14 +1223,26 @@ bool txt::ValidateEdit() {
         txt1->setSelection(std::int32_t(mark - input - 7), ToTheEnd);
     else
         txt1->setSelection(txt1->selStart(), ToTheEnd);
+    // The refusal is said at once, in words about the field, and once for
+    // each text refused: the value is read again by whatever looks at it
+    // (a repaint, the table leaving the cell), and none of those may say it
+    // again or later.
+    const QString said = RefusalText();
+    const QString text = Text();
     if (mintValidateFailures < 3) {
+        if (mstrRefusalSaid != text) {
+            mstrRefusalSaid = text;
+            forms::MsgBox(said, forms::vbOKOnly | forms::vbExclamation,
+                          basLocale::LoadLocalString(2709));
+        }
         vb::Err().set(failure);
         return false;
     }
+    mstrRefusalSaid = text;
     QString question = basLocale::LoadLocalString(2708);
     question.replace(QLatin1String("[Val]"), mstrText);
     const int answer =
-        forms::MsgBox(failure.description + QStringLiteral("\n\n") + question,
+        forms::MsgBox(said + QStringLiteral("\n\n") + question,
                       forms::vbYesNo | forms::vbExclamation | forms::vbDefaultButton2,
                       basLocale::LoadLocalString(2709));
     if (answer != forms::vbYes) {
@@ -1242,6 +1255,37 @@ bool txt::ValidateEdit() {
         return true;
     vb::Err().set(failure);
     return false;
+}
+
+QString txt::RefusalText() const {
+    QString name = m_valueName;
+    if (name.isEmpty())
+        quietly([&] {
+            if (const forms::ExtenderPtr site = Extender())
+                name = site->DataField();
+        });
+    if (name.isEmpty())
+        name = m_caption;
+    int id = 2716;
+    switch (m_varType) {
+    case vb::vbDate:
+        id = 2714;
+        break;
+    case vb::vbInteger:
+    case vb::vbLong:
+    case vb::vbSingle:
+    case vb::vbDouble:
+    case vb::vbCurrency:
+    case vb::vbDecimal:
+    case vb::vbByte:
+        id = 2715;
+        break;
+    default:
+        break;
+    }
+    return basLocale::LoadLocalString(id)
+        .replace(QLatin1String("{0}"), name)
+        .replace(QLatin1String("{1}"), Text());
 }
 
 // ---- Focus and keys ----

@@ -83,6 +83,10 @@ public:
     void setUseMnemonic(bool use);
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // The name a refused value is said with ("HireDate: ... is not a
+    // date"); empty: the bound field's name, else the caption.
+    QString ValueName() const { return m_valueName; }
+    void setValueName(const QString &name) { m_valueName = name; }
     std::int32_t LabelAlign() const { return m_labelAlign; }
     void setLabelAlign(std::int32_t align); // 1 or 3, else 380
     std::int32_t LabelWidth() const;
@@ -201,6 +205,8 @@ private:
     // Validation of typed text before the focus leaves the text box; false
     // keeps the focus there.
     bool ValidateEdit();
+    // What the refusal of the typed text says, in words about the field.
+    QString RefusalText() const;
     bool validationCancels(bool leaving);
 
     // Binding.
@@ -284,6 +290,10 @@ private:
     QString m_passwordChar;
     QString m_toolTipText;
     QString m_caption = QStringLiteral("Caption");
+    QString m_valueName;
+    // The text whose refusal was said last: a text is said once, however
+    // often it is read.
+    QString mstrRefusalSaid;
     std::int32_t mlngValueKind = 0;
     vb::Variant mvarValue;
     vb::Variant mvarEntryValue;

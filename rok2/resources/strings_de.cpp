@@ -58,6 +58,9 @@ const StringEntry entries[] = {
     {2712,
      u"Die Datenbank ist schreibgeschützt geöffnet: Datensätze können nicht geändert werden."},
     {2713, u"Systeminformationen sind momentan nicht verfügbar."},
+    {2714, u"{0}: {1} ist kein Datum."},
+    {2715, u"{0}: {1} ist keine Zahl."},
+    {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
 };
 } // namespace
 

@@ -53,6 +53,9 @@ const StringEntry entries[] = {
     {2711, u"Can't get object for form \"{0}\"."},
     {2712, u"The database is opened read-only: records cannot be changed."},
     {2713, u"System information is not available at the moment."},
+    {2714, u"{0}: {1} is not a date."},
+    {2715, u"{0}: {1} is not a number."},
+    {2716, u"{0}: {1} is not a value this field takes."},
 };
 } // namespace
 

@@ -54,6 +54,9 @@ const StringEntry entries[] = {
     {2711, u""},
     {2712, u"Tietokanta on avattu vain luku -tilassa: tietueita ei voi muuttaa."},
     {2713, u"Järjestelmätiedot eivät ole tällä hetkellä käytettävissä."},
+    {2714, u"{0}: {1} ei ole päivämäärä."},
+    {2715, u"{0}: {1} ei ole luku."},
+    {2716, u"{0}: {1} ei kelpaa tämän kentän arvoksi."},
 };
 } // namespace
 

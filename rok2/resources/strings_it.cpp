@@ -55,6 +55,9 @@ const StringEntry entries[] = {
     {2711, u"Impossibile ottenere l'oggetto per la maschera \"{0}\"."},
     {2712, u"Il database è aperto in sola lettura: i record non possono essere modificati."},
     {2713, u"Le informazioni di sistema non sono al momento disponibili."},
+    {2714, u"{0}: {1} non è una data."},
+    {2715, u"{0}: {1} non è un numero."},
+    {2716, u"{0}: {1} non è un valore valido per questo campo."},
 };
 } // namespace
 

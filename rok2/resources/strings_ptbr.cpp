@@ -55,6 +55,9 @@ const StringEntry entries[] = {
     {2712,
      u"O banco de dados está aberto somente para leitura: os registros não podem ser alterados."},
     {2713, u"As informações do sistema não estão disponíveis no momento."},
+    {2714, u"{0}: {1} não é uma data."},
+    {2715, u"{0}: {1} não é um número."},
+    {2716, u"{0}: {1} não é um valor válido para este campo."},
 };
 } // namespace
 

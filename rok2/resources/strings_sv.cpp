@@ -54,6 +54,9 @@ const StringEntry entries[] = {
     {2711, u""},
     {2712, u"Databasen är öppnad skrivskyddad: poster kan inte ändras."},
     {2713, u"Systeminformation är inte tillgänglig för tillfället."},
+    {2714, u"{0}: {1} är inget datum."},
+    {2715, u"{0}: {1} är inget tal."},
+    {2716, u"{0}: {1} är inget värde för det här fältet."},
 };
 } // namespace
 

@@ -260,6 +260,7 @@ void dvw::EnterCellEditor() {
 
     vb::resumeNext([&] { editor.setLocked(column->ReadOnly()); });
     vb::resumeNext([&] { editor.setToolTipText(column->ToolTipText()); });
+    vb::resumeNext([&] { editor.setValueName(column->Caption()); });
     editor.setEntryValue(value);
     vb::resumeNext([&] { editor.setValue(value); });
     m_editorShows = value;

@@ -262,3 +262,62 @@ TEST_F(DvwReadingTest, TheFormViewChangesRecordByKeys) {
     EXPECT_EQ(user.databaseRows().mid(1), db.mid(1)) << "nothing else changed";
     user.grab(ReadingPictures, QStringLiteral("form-keys"));
 }
+
+TEST_F(DvwReadingTest, AValueThatCannotBeReadIsSaidAtOnceNamingTheField) {
+    const struct {
+        const char *column;
+        const char *typed;
+        const char *said;
+    } cases[] = {{"HireDate", "13/45/2024", "HireDate: 13/45/2024 is not a date"},
+                 {"Amount", "12x5", "Amount: 12x5 is not a number"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        QTemporaryDir folder;
+        WideValues wide(folder.path());
+        ASSERT_TRUE(wide.open());
+        const QList<QStringList> before =
+            testsupport::sqliteRows(wide.file, QStringLiteral("SELECT * FROM W ORDER BY Id"));
+        forms::ScriptedAnswerer answers;
+        answers.setFailureHandler(
+            [](const QString &why) { ADD_FAILURE() << "unexpected: " << why.toStdString(); });
+        answers.answerMessage(forms::vbOK);
+        forms::FlexGrid &grid = wide.grid();
+        const int col = wide.col(QString::fromLatin1(c.column));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid.cellRect(1, col).center());
+        QApplication::processEvents();
+        txt *editor = wide.host.table->CellEditor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        QWidget *box = QApplication::focusWidget();
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(answers.asked().size(), 1u) << "said at once";
+        const forms::Prompt &said = answers.asked().front();
+        EXPECT_TRUE(said.text.contains(QString::fromLatin1(c.said))) << said.text.toStdString();
+        EXPECT_TRUE(said.buttons & forms::vbExclamation);
+        // The user is still in the cell with what was typed.
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->Text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(vb::CLng(wide.host.table->Recordset()
+                               ->Fields()
+                               ->Item(vb::Variant(QStringLiteral("Id")))
+                               ->Value()),
+                  1);
+        // Nothing late: a resize and a repaint say nothing more.
+        wide.host.table->resize(wide.host.table->size() - QSize(40, 0));
+        grid.viewport()->repaint();
+        QTest::qWait(50);
+        EXPECT_EQ(answers.asked().size(), 1u) << "said once";
+        // Escape twice gives the record back as stored.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(wide.host.table->Dirty());
+        EXPECT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(testsupport::sqliteRows(wide.file, QStringLiteral("SELECT * FROM W ORDER BY Id")),
+                  before);
+    }
+}
