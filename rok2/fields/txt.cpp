@@ -1198,7 +1198,7 @@ void txt::CommitEdit() {
 bool txt::validationCancels(bool leaving) {
     if (!txt1 || mfValidating || (!leaving && !txt1->editor()->hasFocus()))
         return false;
-    return !ValidateEdit();
+    return !ValidateTyped();
 }
 
 bool txt::ValidateEdit() {
@@ -1255,6 +1255,31 @@ bool txt::ValidateEdit() {
         return true;
     vb::Err().set(failure);
     return false;
+}
+
+bool txt::ValidateTyped() {
+    // A text already refused and said is refused again without a word and
+    // without counting as another attempt: the table reads it once more for
+    // every step that would leave the cell.
+    if (mfTyped && txt1 && !mstrRefusalSaid.isNull() && mstrRefusalSaid == Text()) {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::ErrInfo failure;
+        if (!vb::resumeNext([&] { (void)ParseText(); }))
+            failure = vb::Err().info();
+        vb::Err().set(before);
+        if (failure.number != 0) {
+            vb::Err().set(failure);
+            return false;
+        }
+    }
+    return ValidateEdit();
+}
+
+void txt::DropTyped() {
+    mfTyped = false;
+    mfTextPending = false;
+    mintValidateFailures = 0;
+    mstrRefusalSaid.clear();
 }
 
 QString txt::RefusalText() const {

@@ -108,6 +108,13 @@ public:
     bool MultiLine() const { return mfMultiLine; }
     void setMultiLine(bool multiLine);
     bool NullAllowed() const { return m_nullAllowed; }
+    // Reads the typed text as the field leaves it: false, with the error
+    // pending, for text it cannot take, whose refusal is said at once and
+    // once for each text.
+    bool ValidateTyped();
+    // Forgets typed text the host has cancelled (the table dropped the
+    // cell's changes): the focus may then leave without reading it.
+    void DropTyped();
     void setNullAllowed(bool allowed) { m_nullAllowed = allowed; }
     // Value get reads pending typed text first and may raise its error.
     // It also serves the data table (IRokControl).

@@ -310,6 +310,8 @@ void dvw::ExitCellEditor(bool fCancel) {
         vb::Variant value;
         if (!fCancel)
             value = TakeEditorValue(); // typed text it cannot take: stays open
+        else
+            mEditor->DropTyped(); // nor asked about as the focus leaves it
         const bool hadFocus = mEditor->isAncestorOf(QApplication::focusWidget());
         mEditor->hide();
         if (hadFocus && IsActiveControl())
@@ -349,11 +351,18 @@ vb::Variant dvw::TakeEditorValue() {
     // must refuse it instead, or the typing is lost. An empty text still
     // gives Null.
     const bool nullAllowed = mEditor->NullAllowed();
-    if (!nullAllowed || mEditor->Text().isEmpty())
-        return mEditor->Value();
-    mEditor->setNullAllowed(false);
+    const bool asItIs = !nullAllowed || mEditor->Text().isEmpty();
+    if (!asItIs)
+        mEditor->setNullAllowed(false);
     vb::Variant value;
-    const bool ok = vb::resumeNext([&] { value = mEditor->Value(); });
+    // Text the editor cannot read is refused by the editor itself, which
+    // says so now, in words about the field, rather than when it next loses
+    // the focus.
+    const bool ok = vb::resumeNext([&] {
+        if (!mEditor->ValidateTyped())
+            vb::raiseError(vb::Err().Number(), vb::Err().Description());
+        value = mEditor->Value();
+    });
     mEditor->setNullAllowed(nullAllowed);
     if (!ok)
         vb::raiseError(vb::Err().Number(), vb::Err().Description());

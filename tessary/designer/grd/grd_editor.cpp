@@ -56,6 +56,9 @@ void grdPrivate::openEditor() {
     vb::resumeNext([&] { txtEdi.put(u"VarType", c.varType); });
     vb::resumeNext([&] { txtEdi.put(u"NullAllowed", c.nullAllowed); });
     vb::resumeNext([&] { txtEdi.put(u"Locked", c.readOnly); });
+    // A value the editor refuses is said with the column's heading.
+    vb::resumeNext(
+        [&] { txtEdi.put(u"Caption", g.FixedRows() > 0 ? g.TextMatrix(0, g.Col()) : QString()); });
     vb::resumeNext([&] { txtEdi.site->setDataFormat(c.dataFormat); });
     vb::resumeNext([&] {
         const int code = g.ColAlignment(g.Col());

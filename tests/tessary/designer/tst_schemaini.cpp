@@ -477,22 +477,24 @@ TEST_F(SchemaIniEditor, BadInputIsRefusedAndNothingIsWritten) {
         const char *what;
         std::function<void()> act;
         const char *message;
+        const char *title;
     } cases[] = {
         {"a custom format without its delimiter",
          [&] { chooseIn("txtFormat", "Custom delimited"); },
-         "A custom delimited format needs one delimiter character."},
+         "A custom delimited format needs one delimiter character.", "Schema.ini"},
         {"a column without a name",
          [&] {
              typeIn("txtCustomDelimiter", QStringLiteral("|"));
              press("cmdAppend");
          },
-         "The column in row 2 has no name."},
+         "The column in row 2 has no name.", "Schema.ini"},
+        // The width's cell refuses the text itself as the user leaves it.
         {"a width that is no number",
          [&] {
              typeIntoCell(2, 1, QStringLiteral("Item"));
              typeIntoCell(2, 3, QStringLiteral("wide"));
          },
-         "The width of the column Item is not a number of characters: wide"},
+         "Width: wide is not a number.", "Illegal Input"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -501,7 +503,7 @@ TEST_F(SchemaIniEditor, BadInputIsRefusedAndNothingIsWritten) {
         answers.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
         press("cmdOK");
         EXPECT_EQ(refused.text, c.message);
-        EXPECT_EQ(refused.title, "Schema.ini");
+        EXPECT_EQ(refused.title, c.title);
         EXPECT_TRUE(editor && editor->isVisible()) << "the window stays with its values";
         EXPECT_EQ(read("Schema.ini"), ini);
         // Back in the window the box came from, as the desktop brings it back.

@@ -6,6 +6,7 @@
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
+#include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
@@ -198,11 +199,19 @@ TEST_F(CellEditor, TypedValuesGoIntoTheColumnWhenTheCellIsLeft) {
 }
 
 TEST_F(CellEditor, ARefusedValueKeepsTheEditorOpen) {
+    // The refusal is said once, naming the field, however often the user
+    // tries to leave with the same text.
+    forms::ScriptedAnswerer answers;
+    answers.setFailureHandler(
+        [](const QString &why) { ADD_FAILURE() << "unexpected: " << why.toStdString(); });
+    answers.answerMessage(forms::vbOK);
     clickCell(1, "Weight");
     ASSERT_TRUE(editorShown());
     type(QStringLiteral("heavy"));
     // By key: the key is dropped.
     press(editor(), Qt::Key_Return);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked().front().text, QStringLiteral("Weight: heavy is not a number."));
     EXPECT_TRUE(editorShown());
     EXPECT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Weight"));
     EXPECT_EQ(editor()->Text(), QStringLiteral("heavy"));
@@ -214,6 +223,14 @@ TEST_F(CellEditor, ARefusedValueKeepsTheEditorOpen) {
     EXPECT_EQ(grid().Row(), 1);
     EXPECT_EQ(currentId(), 1);
     EXPECT_EQ(editor()->Text(), QStringLiteral("heavy"));
+    EXPECT_EQ(answers.asked().size(), 1u) << "said once";
+    // The closed message box gives the activation back to the form, as the
+    // window manager of a desktop does (the offscreen platform does not),
+    // and the editor has the focus again.
+    child.window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&child.window);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor()->isAncestorOf(QApplication::focusWidget()));
     // A valid value lets the user go.
     editor()->setSelStart(0);
     editor()->setSelLength(32767);

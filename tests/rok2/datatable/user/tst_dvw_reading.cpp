@@ -306,6 +306,11 @@ TEST_F(DvwReadingTest, AValueThatCannotBeReadIsSaidAtOnceNamingTheField) {
                                ->Item(vb::Variant(QStringLiteral("Id")))
                                ->Value()),
                   1);
+        // The closed box gives the activation back to the form, as the
+        // window manager of a desktop does.
+        wide.host.window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&wide.host.window);
+        QApplication::processEvents();
         // Nothing late: a resize and a repaint say nothing more.
         wide.host.table->resize(wide.host.table->size() - QSize(40, 0));
         grid.viewport()->repaint();

@@ -665,14 +665,20 @@ TEST_F(TxtTest, AnUnreadableDateKeepsTheFocusAndTheThirdAttemptAsks) {
     line->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     QTest::keyClicks(line, QStringLiteral("31.xx.2020"));
+    // The first refusal is said at once, naming the field; the second of
+    // the same text says nothing more.
+    forms::ScriptedAnswerer answers;
+    QString refused;
+    answers.answerMessage(forms::vbOK, [&](const forms::Prompt &r) { refused = r.text; });
     QTest::keyClick(line, Qt::Key_Tab);
+    EXPECT_EQ(refused, QStringLiteral("Caption: 31.xx.2020 is not a date."));
     EXPECT_TRUE(line->hasFocus()) << "the focus stays";
     EXPECT_EQ(control->SelStart(), 3) << "from the failing character on";
     EXPECT_EQ(control->SelLength(), 7);
     QTest::keyClick(line, Qt::Key_Tab);
     EXPECT_TRUE(line->hasFocus());
+    EXPECT_EQ(answers.asked().size(), 1u);
 
-    forms::ScriptedAnswerer answers;
     QString asked;
     answers.answerMessage(forms::vbYes, [&](const forms::Prompt &r) { asked = r.text; });
     QTest::keyClick(line, Qt::Key_Tab);
