@@ -171,6 +171,8 @@ public:
     // Record operations.
     bool SaveRecord();
     void AddNewRecord();
+    // AddNewRecord for the user's own New command.
+    void AddNewRecordAtFirstCell();
     void DeleteCurrentRecord();
     void GotoGridRow(std::int16_t row);
     void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
@@ -589,6 +591,13 @@ private:
     void requery();
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();
+    // The first shown column that takes typing, in the order shown.
+    ColumnPtr FirstTypingColumn() const;
+    // The shown column a refused save is about: the one whose field the
+    // engine's message names, else the first empty one that needs a value.
+    ColumnPtr RefusedColumn(const QStringList &messages) const;
+    // Puts the cursor and the focus on a column of the current record.
+    void GoToColumn(const ColumnPtr &column);
     void fitCaption(Column &column);
     void FitColumnsToValues();
     void columnsFromFields();
@@ -612,6 +621,10 @@ private:
     vb::Variant m_savedView[4];
     bool m_released = false;
     bool m_adding = false;
+    // A new record the user asked for (New, Ctrl+Plus) starts in its first
+    // cell that takes typing; one the table starts itself (an empty table
+    // refilled) leaves the cursor where the refill puts it.
+    bool m_addingAtFirstCell = false;
     int mintPullFailures = 0;
     bool m_deletePending = false;
     bool m_inPaintLayout = false;

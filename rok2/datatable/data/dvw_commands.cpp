@@ -47,7 +47,7 @@ void dvw::ToolButtonClicked(const QString &key) {
         vb::resumeNext([&] { SwitchToGridView(); });
         callHost();
     } else if (key == QLatin1String("New")) {
-        vb::resumeNext([&] { AddNewRecord(); });
+        vb::resumeNext([&] { AddNewRecordAtFirstCell(); });
     } else if (key == QLatin1String("Delete")) {
         bool del = true;
         vb::resumeNext([&] { DeleteCommand(del); });
@@ -171,12 +171,19 @@ void dvw::UndoCommand() {
         setDirty(false);
         return;
     }
+    // A new record has nothing stored to keep: once its cell has nothing
+    // left to undo, it goes whole, without a question.
+    const bool adding = TryEditMode() == ado::adEditAdd;
     if (mActiveColumn && mActiveColumn->Dirty()) {
         if (vb::resumeNext([&] { mActiveColumn->setDirty(false); })) {
             SwitchCellEditor(true);
             return;
         }
         vb::Err().Clear();
+        if (adding) {
+            setDirty(false);
+            return;
+        }
         const int answer =
             forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbCritical | forms::vbYesNo,
                           basZebGrid::ProductName());
@@ -184,6 +191,10 @@ void dvw::UndoCommand() {
             setDirty(false);
         else
             SwitchCellEditor(true);
+        return;
+    }
+    if (adding) {
+        setDirty(false);
         return;
     }
     std::vector<ColumnPtr> columns = mColumns->NewEnum();

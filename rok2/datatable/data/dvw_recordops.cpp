@@ -16,6 +16,8 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 namespace CorvaneVm2 {
@@ -27,7 +29,102 @@ void clearProviderErrors(const ado::ConnectionPtr &connection) {
         connection->Errors()->Clear();
 }
 
+// What the pending error and the provider errors say, before a report
+// clears them.
+QStringList pendingMessages(const ado::ConnectionPtr &connection) {
+    QStringList said;
+    if (vb::Err().Number() != 0)
+        said << vb::Err().Description();
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (!connection)
+            return;
+        const ado::ErrorsPtr errors = connection->Errors();
+        for (int i = 0; i < errors->Count(); ++i)
+            said << errors->Item(i)->Description();
+    });
+    vb::Err().set(before);
+    return said;
+}
+
+// Where a message names a field: after a table's name and a dot
+// ("T.Name"), or quoted or bracketed as a name ("name", 'Name', (name)).
+// -1 when it does not.
+qsizetype mentionOf(const QString &message, const QString &field) {
+    if (field.isEmpty())
+        return -1;
+    const QString name = QRegularExpression::escape(field);
+    const QRegularExpression mention(
+        QStringLiteral("\\.%1(?![\\w$])|[\"'`(\\[]%1[\"'`)\\]]").arg(name),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = mention.match(message);
+    return m.hasMatch() ? m.capturedStart() : -1;
+}
+
 } // namespace
+
+ColumnPtr dvw::FirstTypingColumn() const {
+    ColumnPtr first;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum())
+            if (c->Visible() && c->Width() > 0 && c->Index() > 0 && !c->ReadOnly() &&
+                (!first || c->Index() < first->Index()))
+                first = c;
+    });
+    vb::Err().set(before);
+    return first;
+}
+
+ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
+    ColumnPtr named;
+    qsizetype at = -1;
+    ColumnPtr missing;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            if (!c->Visible() || c->Width() <= 0 || c->Index() <= 0)
+                continue;
+            FieldPtr field;
+            vb::resumeNext([&] { field = c->Field(); });
+            if (!field)
+                continue;
+            // The earliest mention in the first message that names a column.
+            for (const QString &message : messages) {
+                const qsizetype found = mentionOf(message, field->Name());
+                if (found >= 0) {
+                    if (!named || found < at) {
+                        named = c;
+                        at = found;
+                    }
+                    break;
+                }
+            }
+            if (missing || c->ReadOnly())
+                continue;
+            vb::resumeNext([&] {
+                if (field->Attributes() & ado::adFldIsNullable)
+                    return;
+                const vb::Variant value = field->Value();
+                if (value.isNull() || value.isEmpty())
+                    missing = c;
+            });
+        }
+    });
+    vb::Err().set(before);
+    return named ? named : missing;
+}
+
+void dvw::GoToColumn(const ColumnPtr &column) {
+    if (!column)
+        return;
+    const bool byCode = mfGridRowByCode;
+    mfGridRowByCode = true;
+    vb::resumeNext([&] { SetActiveColumn(QString(), std::int16_t(column->Index())); });
+    mfGridRowByCode = byCode;
+    mintGridCol = std::int16_t(column->Index());
+    mActiveColumn = column;
+}
 
 bool dvw::SaveRecord() {
     if (mHostCallback)
@@ -62,21 +159,11 @@ bool dvw::SaveRecord() {
             vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
             mfGridRowByCode = byCode;
         }
+        const QStringList said = pendingMessages(mConnection);
         basZebGrid::ShowError(mConnection, 0, QString());
-        // Show the user what is missing: the first empty column that needs a value.
-        vb::resumeNext([&] {
-            for (const ColumnPtr &c : mColumns->NewEnum()) {
-                FieldPtr field = c->Field();
-                if (!field || (field->Attributes() & ado::adFldIsNullable))
-                    continue;
-                const vb::Variant value = field->Value();
-                if (value.isNull() || value.isEmpty()) {
-                    mActiveColumn = c;
-                    mintGridCol = c->Index();
-                    break;
-                }
-            }
-        });
+        // The caret goes to the cell the refusal is about, so that what the
+        // user types next mends it.
+        GoToColumn(RefusedColumn(said));
         vb::Err().Clear();
     } else {
         if (wasNew) {
@@ -97,6 +184,12 @@ bool dvw::SaveRecord() {
     if (wasNew && !failed)
         NewActiveRecord.raise();
     return !failed;
+}
+
+void dvw::AddNewRecordAtFirstCell() {
+    m_addingAtFirstCell = true;
+    const auto reset = qScopeGuard([this] { m_addingAtFirstCell = false; });
+    AddNewRecord();
 }
 
 void dvw::AddNewRecord() {
@@ -137,6 +230,10 @@ void dvw::AddNewRecord() {
         if (addFailed)
             basZebGrid::ShowError(mConnection, 0, QString());
         ShowCurrentRecord();
+        // A new record starts in its first cell that takes typing, not in
+        // the column the user worked in last.
+        if (!addFailed && m_addingAtFirstCell && mlngView == GridView)
+            GoToColumn(FirstTypingColumn());
         bool ok = errorCode == 0 && !addFailed;
         AfterAddNew.raise(ok);
         SwitchCellEditor(true);

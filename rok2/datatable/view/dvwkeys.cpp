@@ -239,7 +239,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     case CtrlKey + 187: // plus of the main keyboard
     case CtrlKey + 107: // and of the numeric keypad
-        vb::resumeNext([&] { AddNewRecord(); });
+        vb::resumeNext([&] { AddNewRecordAtFirstCell(); });
         break;
     case CtrlKey + 189:
     case CtrlKey + 109: {

@@ -13,6 +13,7 @@
 #include "rok2/foundation/frmerror.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -751,4 +752,87 @@ TEST_F(DvwUserTest, PagingAwayAndBackPaintsTheFirstWindowAgain) {
     EXPECT_EQ(user.currentId(), 1);
     EXPECT_EQ(picture(), first);
     user.grab(Pictures, QStringLiteral("grid-paged-back"));
+}
+
+// A new record the database refuses: the caret stands in the cell the
+// refusal is about, what the user types next goes there and mends it, and
+// Escape twice drops the new record without a question. A new record
+// starts in its first cell that takes typing, wherever the user was before.
+TEST_F(DvwUserTest, ARefusedNewRecordKeepsTheCaretInTheCellItIsAbout) {
+    const struct {
+        const char *what;
+        const char *name; // typed into Name before the save; empty: nothing
+        const char *mend; // typed into the cell the refusal is about
+        bool discard;     // Escape twice instead of mending
+    } cases[] = {{"NOT NULL, mended", "", "Ann", false},
+                 {"UNIQUE, mended", "Name 2", "Bea", false},
+                 {"NOT NULL, dropped", "", "", true},
+                 {"UNIQUE, dropped", "Name 2", "", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 3);
+        for (const char *sql :
+             {"ALTER TABLE T RENAME TO Old",
+              "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT NOT NULL UNIQUE, City TEXT)",
+              "INSERT INTO T SELECT * FROM Old", "DROP TABLE Old"})
+            user.con->Execute(QString::fromLatin1(sql));
+        ASSERT_TRUE(user.open());
+        const QList<QStringList> before = user.databaseRows();
+        forms::ScriptedAnswerer answers;
+        answers.setFailureHandler(
+            [](const QString &why) { ADD_FAILURE() << "unexpected: " << why.toStdString(); });
+        QString said;
+        answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
+            ASSERT_TRUE(dialog);
+            said = dialog->txtDescription()->toPlainText();
+            dialog->cmdCmd(1)->click();
+        });
+        user.clickCell(2, 3); // the user worked in City last
+        user.clickToolButton(QStringLiteral("New"));
+        const int newLine = user.grid().Row();
+        ASSERT_EQ(newLine, user.grid().Rows() - 1);
+        txt *editor = user.table().CellEditor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        EXPECT_FALSE(editor->Locked());
+        const int first = user.grid().Col();
+        EXPECT_LT(first, 3) << "the new record starts in its first cell that takes typing";
+        // To Name, typed or left empty, then City.
+        while (user.grid().Col() < 2)
+            key(user, Qt::Key_Tab);
+        user.type(QString::fromLatin1(c.name));
+        key(user, Qt::Key_Tab);
+        ASSERT_EQ(user.grid().Col(), 3);
+        user.type(QStringLiteral("Oslo"));
+        key(user, Qt::Key_Up); // leaving the record saves it
+        ASSERT_EQ(answers.asked().size(), 1u) << "the refusal is shown once";
+        EXPECT_TRUE(said.contains(QStringLiteral("Name"))) << said.toStdString();
+        EXPECT_EQ(user.grid().Row(), newLine) << "the user stays on the new record";
+        EXPECT_EQ(user.grid().Col(), 2) << "the caret is in the cell the refusal is about";
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_FALSE(editor->Locked());
+        EXPECT_EQ(editor->Text(), QString::fromLatin1(c.name)) << "what was typed stays";
+        EXPECT_EQ(user.grid().TextMatrix(newLine, 3), QStringLiteral("Oslo"));
+        EXPECT_EQ(user.databaseRows(), before);
+        if (c.discard) {
+            key(user, Qt::Key_Escape);
+            key(user, Qt::Key_Escape);
+            EXPECT_EQ(answers.asked().size(), 1u) << "no question";
+            EXPECT_EQ(user.table().Recordset()->EditMode(), ado::adEditNone);
+            EXPECT_TRUE(user.showsDatabase());
+            EXPECT_EQ(user.recordRows(), before);
+            EXPECT_EQ(user.databaseRows(), before);
+            continue;
+        }
+        key(user, Qt::Key_A, Qt::ControlModifier);
+        user.type(QString::fromLatin1(c.mend));
+        key(user, Qt::Key_Up);
+        EXPECT_EQ(answers.asked().size(), 1u);
+        QList<QStringList> expected = before;
+        expected << QStringList{QStringLiteral("4"), QString::fromLatin1(c.mend),
+                                QStringLiteral("Oslo")};
+        EXPECT_EQ(user.databaseRows(), expected);
+        EXPECT_TRUE(user.showsDatabase());
+    }
 }
