@@ -18,6 +18,7 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/tablewindows.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -310,6 +312,7 @@ void frmExport::SetState(int state) {
     default:
         break;
     }
+    d->showBusy(state == Running || state == Resumed);
     d->m_state = state;
     Global::setExportState(state);
 }
@@ -491,16 +494,20 @@ void frmExportPrivate::optStart_Click() {
         // checked only then): the copy is then taken back, so that the
         // destination holds what it held before, and the user is told why.
         std::optional<vb::ErrInfo> refused;
-        try {
-            if (mrsDest)
-                mrsDest->commit();
-        } catch (const vb::VbError &e) {
-            refused = e.info();
-        }
-        // A refused copy into a table made for it leaves no table either.
         bool rolledBack = false;
-        if (refused)
-            rolledBack = takeBack();
+        {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            try {
+                if (mrsDest)
+                    mrsDest->commit();
+            } catch (const vb::VbError &e) {
+                refused = e.info();
+            }
+            // A refused copy into a table made for it leaves no table either.
+            if (refused)
+                rolledBack = takeBack();
+        }
         m_newTable = false;
         vb::Err().Clear();
         mrsDest.reset();
@@ -585,7 +592,12 @@ void frmExportPrivate::optStop_Click() {
     if (m_state < frmExport::Running || m_state > frmExport::Transferred)
         return;
     setErrorActionVisible(false);
-    const bool rolledBack = takeBack();
+    bool rolledBack = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        rolledBack = takeBack();
+    }
     const QString result = rolledBack ? QStringLiteral("Export cancelled")
                                       : QStringLiteral("Provider can't rollback. Export done");
     q->SetState(frmExport::None);
@@ -625,6 +637,7 @@ void frmExportPrivate::Unloading() {
         takeBack();
     mrsDest.reset();
     mrsSource.reset();
+    showBusy(false);
     m_state = frmExport::None;
     Global::setExportState(frmExport::None);
     Global::setExportNewNode({});

@@ -22,8 +22,10 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -72,11 +74,21 @@ void CopyStep::truncate(std::size_t count) {
 void frmExport::StartExport(const QString &tableName) {
     const QPointer<frmStruct> designer = d->mDesigner;
     d->mDesigner = nullptr;
-    try {
-        d->prepare(tableName, designer.data());
-    } catch (...) {
-        vb::takeCurrentException();
-        d->takeBack();
+    bool prepared = false;
+    {
+        // Reading and counting a large source takes a while before the
+        // first record goes.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        try {
+            d->prepare(tableName, designer.data());
+            prepared = true;
+        } catch (...) {
+            vb::takeCurrentException();
+            d->takeBack();
+        }
+    }
+    if (!prepared) {
         d->mrsSource.reset();
         Global::ShowErrorBox(QStringLiteral("StartExport"));
         vb::Err().Clear();
@@ -176,6 +188,17 @@ void frmExportPrivate::queueStep() {
         m_stepQueued = false;
         runStep();
     });
+}
+
+void frmExportPrivate::showBusy(bool busy) {
+    for (QWidget *w : {mainWindow(), static_cast<QWidget *>(q)}) {
+        if (!w)
+            continue;
+        if (busy)
+            w->setCursor(Qt::BusyCursor);
+        else
+            w->unsetCursor();
+    }
 }
 
 void frmExportPrivate::restoreCaption() {

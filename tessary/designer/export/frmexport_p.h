@@ -117,6 +117,9 @@ public:
     // time is long enough ago; a bad record also gets its first column active.
     void follow(bool now, bool badRecord = false);
     void restoreCaption();
+    // While records go, the pointer over the main window says the program
+    // is busy; Pause and Stop still take clicks.
+    void showBusy(bool busy);
     // The source's records of one step are read in one read transaction of
     // the source's connection (where it is not the destination's), so that
     // the engine does not lock and unlock for every record. Ended before

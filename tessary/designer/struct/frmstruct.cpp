@@ -107,8 +107,14 @@ void frmStructPrivate::setupUi() {
                            QStringLiteral("Changes the table to match the rows"));
     cmdCreateTable = button(q, "cmdCreateTable", QStringLiteral("Create Table"),
                             QStringLiteral("Creates a new table from the rows"));
+    // Shown while the designer defines the destination of a record copy:
+    // the way back without creating anything.
+    cmdCancel = button(q, "cmdCancel", QStringLiteral("Cancel"),
+                       QStringLiteral("Abandons the export; no table is created"));
+    cmdCancel->hide();
     bar->addWidget(cmdAlterTable);
     bar->addWidget(cmdCreateTable);
+    bar->addWidget(cmdCancel);
     layout->addLayout(bar);
     StatusBar1 = new QStatusBar(q);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -140,6 +146,7 @@ void frmStructPrivate::setupUi() {
             guarded(QStringLiteral("cmdUpDown_Click"), [this, index] { cmdUpDown_Click(index); }));
     QObject::connect(cmdCreateTable, &QPushButton::clicked, q, [this] { cmdCreateTable_Click(); });
     QObject::connect(cmdAlterTable, &QPushButton::clicked, q, [this] { cmdAlterTable_Click(); });
+    QObject::connect(cmdCancel, &QPushButton::clicked, q, [this] { closeDesigner(q); });
     grd1->Change.connect([this] { vb::resumeNext([&] { grd1_Change(); }); });
     grd1->AfterAddNew.connect([this] { vb::resumeNext([&] { grd1_AfterAddNew(); }); });
     grd1->BeforeCellEditorEnter.connect(
@@ -257,6 +264,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
         resize(9045 / twipsPerPixel, height());
         d->cmdCreateTable->setText(QStringLiteral("OK"));
         d->cmdCreateTable->setToolTip(QStringLiteral("Starts the export"));
+        d->cmdCancel->show();
         vb::resumeNext([&] {
             QString list = QStringLiteral("Options(\"(No import)\",Empty");
             const std::int32_t fields = source->Fields()->Count();
@@ -279,6 +287,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
             }
         });
     } else {
+        d->cmdCancel->hide();
         vb::resumeNext([&] { d->grd1->setCols(8); });
     }
     vb::resumeNext([&] {

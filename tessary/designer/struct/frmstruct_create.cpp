@@ -27,14 +27,14 @@
 
 namespace tessary {
 
-namespace {
-
-void unload(QWidget *form) {
+void closeDesigner(QWidget *form) {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         sub->close();
     else
         form->close();
 }
+
+namespace {
 
 // Where to select for the new table: records being copied go into a
 // database only.
@@ -114,7 +114,7 @@ void frmStructPrivate::cmdCreateTable_Click() {
             }
             if (!BuildScribbleTable(name))
                 return;
-            unload(q);
+            closeDesigner(q);
             return;
         }
         auto table = adox::Table::create();
@@ -134,7 +134,7 @@ void frmStructPrivate::cmdCreateTable_Click() {
         if (ready)
             ready(name);
     }
-    unload(q);
+    closeDesigner(q);
 }
 
 bool frmStructPrivate::BuildScribbleTable(const QString &name) {

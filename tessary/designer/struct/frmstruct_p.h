@@ -27,6 +27,8 @@ class grd;
 
 // The provider key whose statements a driver writes like.
 QString providerFamily(const QString &key);
+// Closes the designer with the child window around it.
+void closeDesigner(QWidget *form);
 
 // The grid's columns.
 enum StructColumn : std::int32_t {
@@ -81,6 +83,9 @@ public:
     // The type a read column shows: its own number when the list has it,
     // else the number of its kind's entry.
     std::int32_t ListedType(std::int32_t type) const;
+    // The number of the named entry of a type's kind where one stands for
+    // several numbers (exact numbers, bytes), else the type itself.
+    static std::int32_t NamedKind(std::int32_t type);
     // A size for the type of that caption: as it is while it fits, else the
     // largest the provider takes.
     vb::Variant FittingSize(const QString &caption, const vb::Variant &size) const;
@@ -148,6 +153,7 @@ public:
     QPushButton *cmdUpDown[3] = {};
     QPushButton *cmdCreateTable = nullptr;
     QPushButton *cmdAlterTable = nullptr;
+    QPushButton *cmdCancel = nullptr;
     QStatusBar *StatusBar1 = nullptr;
 
     ado::ConnectionPtr mConnection;

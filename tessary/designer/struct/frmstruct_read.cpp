@@ -255,7 +255,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             if (autoIncrement && f->Type() == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
             else
-                grd1->setValue(ListedType(ProviderDefaultType(f->Type())), i, colType);
+                grd1->setValue(ListedType(NamedKind(ProviderDefaultType(f->Type()))), i, colType);
             // The new table takes each field's size, or the precision and
             // scale of an exact number, as the type chosen for it counts them.
             const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));

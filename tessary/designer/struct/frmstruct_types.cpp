@@ -119,11 +119,20 @@ void frmStructPrivate::LoadTypeList() {
     m_listedTypes.clear();
     m_typeMaxSize.clear();
     const std::pair<QString, std::int32_t> named[] = {
-        {QStringLiteral("Text"), mlngTextType}, {QStringLiteral("Memo"), mlngMemoType},
-        {QStringLiteral("Boolean"), 11},        {QStringLiteral("Byte"), 17},
-        {QStringLiteral("Integer"), 2},         {QStringLiteral("Long"), 3},
-        {QStringLiteral("Single"), 4},          {QStringLiteral("Double"), 5},
-        {QStringLiteral("Currency"), 6},        {QStringLiteral("Date"), mlngDateType},
+        {QStringLiteral("Text"), mlngTextType},
+        {QStringLiteral("Memo"), mlngMemoType},
+        {QStringLiteral("Boolean"), 11},
+        {QStringLiteral("Byte"), 17},
+        {QStringLiteral("Integer"), 2},
+        {QStringLiteral("Long"), 3},
+        {QStringLiteral("Single"), 4},
+        {QStringLiteral("Double"), 5},
+        {QStringLiteral("Currency"), 6},
+        // An exact number with its precision and scale, and bytes, are named
+        // as the others: no column needs to show the engine's own spelling.
+        {QStringLiteral("Decimal"), ado::adNumeric},
+        {QStringLiteral("Date"), mlngDateType},
+        {QStringLiteral("Binary"), ado::adLongVarBinary},
         {QStringLiteral("AutoNumber"), 0},
     };
     QStringList entries;
@@ -200,6 +209,21 @@ std::int32_t frmStructPrivate::TypeParamCount(const vb::Variant &type,
         return t == ado::adNumeric || t == ado::adDecimal || t == ado::adVarNumeric ? 2 : 0;
     }
     return mcolTypeParams.value(caption.mid(1), 0);
+}
+
+std::int32_t frmStructPrivate::NamedKind(std::int32_t type) {
+    switch (type) {
+    case ado::adDecimal:
+    case ado::adNumeric:
+    case ado::adVarNumeric:
+        return ado::adNumeric;
+    case ado::adBinary:
+    case ado::adVarBinary:
+    case ado::adLongVarBinary:
+        return ado::adLongVarBinary;
+    default:
+        return type;
+    }
 }
 
 std::int32_t frmStructPrivate::ListedType(std::int32_t type) const {

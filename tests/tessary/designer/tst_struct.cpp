@@ -232,6 +232,30 @@ TEST_P(Designer, CreatesATableFromTheTypedRowsWithNamesThatNeedQuoting) {
     EXPECT_TRUE(tree.childTexts(folder("Tables")).contains(name));
 }
 
+// A table with the kinds of column a database holds, as the designer reads
+// it: each type by a name of the list (an exact number as Decimal with its
+// precision and scale, bytes as Binary, a flag as Boolean), never the
+// engine's own spelling nor the data layer's; the key column takes no Null.
+TEST_P(Designer, ReadsEveryKindOfColumnByItsTypeName) {
+    const QString bytes =
+        modeltest::PerEngine<QString>{QStringLiteral("BLOB"), QStringLiteral("BYTEA"),
+                                      QStringLiteral("LONGBLOB")}
+            .of(GetParam());
+    db.execute(QStringLiteral("CREATE TABLE kinds (id INTEGER NOT NULL PRIMARY KEY, price "
+                              "DECIMAL(10,2), note VARCHAR(30), pic %1, done BOOLEAN, ratio "
+                              "DOUBLE PRECISION)")
+                   .arg(bytes));
+    selectTablesFolder();
+    designExisting(QStringLiteral("kinds"));
+    EXPECT_EQ(column(2), (QStringList{is("SQLite") ? "AutoNumber" : "Long", "Decimal", "Text",
+                                      "Binary", "Boolean", "Double"}));
+    EXPECT_EQ(column(3), (QStringList{"", "10", "30", "", "", ""}));
+    EXPECT_EQ(column(4), (QStringList{"", "2", "", "", "", ""}));
+    EXPECT_EQ(checks(5), (std::vector<bool>{false, true, true, true, true, true}));
+    EXPECT_EQ(column(6)[0], "Primary");
+    grab("kinds");
+}
+
 TEST_P(Designer, ReadsATableAndAltersItKeepingItsRows) {
     db.execute(QStringLiteral("CREATE TABLE parts (id INTEGER NOT NULL PRIMARY KEY, "
                               "name VARCHAR(20), old VARCHAR(10), qty INTEGER, code VARCHAR(8))"));

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QStatusBar>
 
 #include <charconv>
+#include <set>
 
 namespace {
 
@@ -208,6 +211,27 @@ QList<QStringList> teaRows(const QString &file, const QString &table = QStringLi
                           .arg(teaColumns, QString(table).replace(u'"', QStringLiteral("\"\""))));
 }
 
+// Whether the user can see and click the widget of a child window: inside
+// the main window's area for child windows, and under no child window that
+// stands above its own.
+bool inSight(QWidget *widget) {
+    QWidget *up = widget;
+    while (up && !qobject_cast<QMdiSubWindow *>(up))
+        up = up->parentWidget();
+    auto *frame = qobject_cast<QMdiSubWindow *>(up);
+    QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+    if (!area || !widget->isVisible())
+        return false;
+    const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    if (!area->viewport()->rect().contains(at))
+        return false;
+    const QList<QMdiSubWindow *> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = stacked.indexOf(frame) + 1; i < stacked.size(); ++i)
+        if (stacked[i]->isVisible() && stacked[i]->geometry().intersects(at))
+            return false;
+    return true;
+}
+
 TEST(RecordCopy, CopiesEveryRecordIntoANewTableWhoseNameNeedsQuoting) {
     RecordCopyUser u;
     ASSERT_TRUE(u.window);
@@ -291,6 +315,12 @@ TEST(RecordCopy, AppendModeShowsNoImportOnTheColumnsBeyondTheSource) {
         imports << grid.Text(r, 9);
     EXPECT_EQ(imports, (QStringList{"Id", "Name", "Price", "Stock", "Origin", "Note", "(No import)",
                                     "(No import)"}));
+    // The window opens with its OK and Cancel in sight, above the copy window.
+    auto *ok = u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
+    auto *cancel = u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_TRUE(inSight(ok));
+    EXPECT_TRUE(inSight(cancel));
     u.grab("recordcopy_append_noimport");
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::Transferred));
@@ -572,6 +602,85 @@ TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
+}
+
+// The designer of a new table for a copy has a Cancel beside its OK: it
+// abandons the copy, creates nothing, and the copy window is back at
+// choosing a destination; the same copy then goes through when asked again.
+TEST(RecordCopy, TheDesignersCancelAbandonsTheCopyAndCreatesNothing) {
+    RecordCopyUser u(teaStatements(60));
+    ASSERT_TRUE(u.window);
+    const QString schema = QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name");
+    const QList<QStringList> schemaBefore = sqliteRows(u.file, schema);
+    const QList<QStringList> teaBefore = teaRows(u.file);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    const QString name = QStringLiteral("Tea later");
+    u.select(u.connection);
+    u.typeTableName(name);
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    auto *cancel = u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(inSight(cancel));
+    EXPECT_TRUE(inSight(u.designer()->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"))));
+    u.grab("recordcopy_designer_cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+    EXPECT_TRUE(u.copyWindow()->isEnabled());
+    EXPECT_TRUE(u.button("optStop")->isChecked());
+    EXPECT_EQ(sqliteRows(u.file, schema), schemaBefore);
+    EXPECT_FALSE(u.node(u.table(name)));
+
+    // Asked again, the copy goes through.
+    u.copyIntoNewTable(name);
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbYes);
+    u.pressButton("optStart");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+    EXPECT_EQ(teaRows(u.file, name), teaBefore);
+    EXPECT_EQ(teaRows(u.file), teaBefore);
+}
+
+// A long copy shows that the program works: the busy pointer over the main
+// window and the copy window while records go (Pause and Stop still take
+// clicks), and a bar that moves with them; the ordinary pointer once the
+// records are in, and after Commit.
+TEST(RecordCopy, ALongCopyShowsTheBusyPointerAndAMovingBar) {
+    RecordCopyUser u(teaStatements(6000));
+    ASSERT_TRUE(u.window);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    EXPECT_EQ(u.window->cursor().shape(), Qt::ArrowCursor);
+    u.copyIntoNewTable(QStringLiteral("Long copy"));
+    int running = 0;
+    bool busy = true;
+    std::set<int> bar;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!u.copyWindow())
+                return false;
+            const int state = u.copyWindow()->state();
+            if (state == frmExport::Running || state == frmExport::Resumed) {
+                ++running;
+                busy = busy && u.window->cursor().shape() == Qt::BusyCursor &&
+                       u.copyWindow()->cursor().shape() == Qt::BusyCursor;
+                bar.insert(u.progress()->value());
+            }
+            return state == frmExport::Transferred;
+        },
+        60000));
+    EXPECT_GT(running, 0);
+    EXPECT_TRUE(busy);
+    EXPECT_GE(bar.size(), 3u) << "the bar moves while records go";
+    EXPECT_EQ(u.progress()->value(), 6000);
+    EXPECT_EQ(u.window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(u.copyWindow()->cursor().shape(), Qt::ArrowCursor);
+    u.user.answerMessage(forms::vbYes);
+    u.pressButton("optStart");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Long copy")), teaRows(u.file));
 }
 
 // A name for the new table that the destination already holds, written in
@@ -1137,12 +1246,23 @@ TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndSca
                     return r;
             return 0;
         };
+        // Every column's type by the names the designer lists first, never
+        // the engine's own spelling nor the data layer's.
+        static const QStringList named{"Text", "Memo",   "Boolean",   "Byte",     "Integer",
+                                       "Long", "Single", "Double",    "Currency", "Decimal",
+                                       "Date", "Binary", "AutoNumber"};
+        for (int r = 1; r <= grid.Rows(); ++r)
+            EXPECT_TRUE(named.contains(grid.Text(r, 2)))
+                << grid.Text(r, 1).toStdString() << ": " << grid.Text(r, 2).toStdString();
         if (name == QLatin1String("Track")) {
-            // The source's NUMERIC(10,2), as the designer shows it.
+            // The source's NUMERIC(10,2) and its bytes, as the designer
+            // shows them.
             const int price = row(QStringLiteral("UnitPrice"));
             ASSERT_GT(price, 0);
+            EXPECT_EQ(grid.Text(price, 2), QStringLiteral("Decimal"));
             EXPECT_EQ(grid.Text(price, 3), QStringLiteral("10"));
             EXPECT_EQ(grid.Text(price, 4), QStringLiteral("2"));
+            EXPECT_EQ(grid.Text(row(QStringLiteral("Cover")), 2), QStringLiteral("Binary"));
             u.grab((QStringLiteral("recordcopy_newtable_types_") + QLatin1String(GetParam().name))
                        .toUtf8()
                        .constData());
