@@ -324,7 +324,10 @@ TEST_F(ToolsMenu, TheUsersOwnToolsJoinThoseOfTheProgramInTheOrderOfTheirNames) {
 TEST_F(ToolsMenu, ARunningToolShowsTheProgramBusy) {
     TessaryFixture program;
     const QString tools = program.path(QStringLiteral("Menu"));
-    makeScript(tools + QStringLiteral("/01Slow.sh"), "sleep 3\n");
+    // The tool marks its end, so that a look taken after it, while the
+    // click that ran it still ends, is not taken for one while it ran.
+    makeScript(tools + QStringLiteral("/01Slow.sh"), "sleep 3\ntouch \"$0.done\"\n");
+    const QString ended = tools + QStringLiteral("/01Slow.sh.done");
     tessary::setToolsFolder(tools);
     forms::ScriptedAnswerer user;
     tessary::MDIForm1 *window = program.start(u'"' + program.makeDatabase() + u'"');
@@ -340,6 +343,8 @@ TEST_F(ToolsMenu, ARunningToolShowsTheProgramBusy) {
     QTimer look;
     look.setInterval(700);
     QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(ended))
+            return;
         seen << window->StatusBar1()->currentMessage();
         busyPointer = busyPointer || (QApplication::overrideCursor() &&
                                       QApplication::overrideCursor()->shape() == Qt::WaitCursor);
