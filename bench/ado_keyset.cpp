@@ -12,7 +12,7 @@
 //  - time until FetchComplete, beside a raw scan of every row id (wall
 //    clock, and the CPU time of the process beside the scan's thread);
 //  - the longest gap of a 1 ms timer while the cursor opens and fills,
-//    against a frame (16 ms) and an idle loop;
+//    against a frame (16 ms) and an idle loop's for as long afterwards;
 //  - the bytes of keys held per row, the peak resident memory during the
 //    fetch and its growth per row;
 //  - time of MoveLast after a complete fetch.
@@ -90,14 +90,6 @@ int main(int argc, char **argv) {
     measureRaw(path);
     const Raw raw = measureRaw(path);
 
-    QElapsedTimer idle;
-    const double idleGap = bench::longestGap([] {},
-                                             [&] {
-                                                 if (!idle.isValid())
-                                                     idle.start();
-                                                 return idle.elapsed() >= 200;
-                                             });
-
     auto c = std::make_shared<ado::Connection>();
     c->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
     const long beforeKb = statusKb("VmRSS");
@@ -131,6 +123,7 @@ int main(int argc, char **argv) {
         },
         [&] { return complete; }, &stallEnd);
     const long peakKb = statusKb("VmHWM");
+    const double idleGap = bench::idleGap(completeAt);
     const long count = rs->RecordCount();
 
     t.restart();
@@ -150,7 +143,7 @@ int main(int argc, char **argv) {
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
                 "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
                 stall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
                 idleGap, stall / idleGap);
     std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
                 "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");

@@ -5,6 +5,8 @@
 // process's memory, the longest stall of the event loop, and a load of other
 // processes beside the run.
 
+#include "bench/stalltrace.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -217,7 +219,8 @@ inline void resetPeak() {
 // The longest gap between two timeouts of a 1 ms timer while `work` runs
 // from the event loop and until `done` is true: how long the event loop was
 // kept from its events. endedAt: when the longest gap ended, in ms from the
-// start.
+// start. With BENCH_STALL_TRACE set, prints where the thread was during the
+// longest gap (StallTrace).
 inline double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
                          double *endedAt = nullptr) {
     QElapsedTimer clock;
@@ -228,15 +231,23 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
+    StallTrace *const trace = StallTrace::instance();
+    std::int64_t traceAt = 0; // the longest gap's end, CLOCK_MONOTONIC
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (trace)
+            trace->tick();
         if (now - last > longest) {
+            if (trace)
+                traceAt = StallTrace::now();
             longest = now - last;
             longestEnd = now;
         }
         last = now;
     });
     ticker.start();
+    if (trace)
+        trace->start();
     bool started = false;
     QTimer::singleShot(5, [&] {
         work();
@@ -248,9 +259,27 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     const qint64 endAt = clock.nsecsElapsed();
     while (last < endAt)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (trace) {
+        trace->stop();
+        trace->print(traceAt - longest, traceAt);
+    }
     if (endedAt)
         *endedAt = double(longestEnd) / 1e6;
     return double(longest) / 1e6;
+}
+
+// The longest gap of the same timer while the event loop idles for `ms`
+// (at least 200, at most 15000): what the machine's other processes alone
+// make of it, measured after the work for as long as the work took.
+inline double idleGap(double ms) {
+    const qint64 length = qint64(std::clamp(ms, 200.0, 15000.0));
+    QElapsedTimer idle;
+    return longestGap([] {},
+                      [&] {
+                          if (!idle.isValid())
+                              idle.start();
+                          return idle.elapsed() >= length;
+                      });
 }
 
 // Steps a statement that gives one key a row to its end; the milliseconds it

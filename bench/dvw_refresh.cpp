@@ -17,7 +17,8 @@
 //  - time until the fetch completes, beside a keys-only scan of the data
 //    table's source by the engine alone, and beside the data layer's fetch;
 //  - the longest gap of a 1 ms timer while the data table opens and fills,
-//    beside its longest gap while the event loop idles, and against a frame;
+//    beside its longest gap while the event loop idles as long afterwards,
+//    and against a frame;
 //  - the peak resident memory during the refresh against the resident memory
 //    once the fetch has settled, against 150 MB, and the keys held per row.
 // Beside each time of the main thread, its CPU time (which the load of other
@@ -216,14 +217,6 @@ int main(int argc, char **argv) {
     }
     const double rawOpen = opens[0];
 
-    QElapsedTimer idle;
-    const double idleGap = longestGap([] {},
-                                      [&] {
-                                          if (!idle.isValid())
-                                              idle.start();
-                                          return idle.elapsed() >= 200;
-                                      });
-
     // The data table on a shown form, in its grid view.
     HostedTable hosted(con);
     const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
@@ -278,6 +271,7 @@ int main(int argc, char **argv) {
         hosted.window.grab().save(png);
     const long settledKb = statusKb("VmRSS");
     const long peakKb = statusKb("VmHWM");
+    const double idleGap = bench::idleGap(complete);
     const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
     const double keyBytes =
         table->Recordset() && table->Recordset()->store()
@@ -349,7 +343,7 @@ int main(int argc, char **argv) {
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
                 "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
                 stall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's longest gap", stall,
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
                 idleGap, stall / idleGap);
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 namespace ado {
 
 // A growing array kept in blocks. Appending never moves what is already
@@ -20,8 +18,12 @@ namespace ado {
 // as all before it, so that a long fetch asks for memory a few dozen times,
 // not once every few thousand elements. Elements are made as they are
 // appended: the unused tail of the last block is never touched and takes no
-// resident memory. Blocks of 2 MiB and more are backed by huge pages where
-// the system has them, one page fault for 2 MiB instead of one for 4 KiB.
+// resident memory. Blocks of 2 MiB and more are aligned for huge pages, one
+// page fault for 2 MiB instead of one for 4 KiB where the system hands them
+// out freely; they are not asked for with madvise, since the system then
+// compacts its memory to find one inside the page fault, which stalls the
+// thread that appends (often the user interface's) for tens of milliseconds
+// on a machine whose memory is fragmented.
 template <typename T, std::size_t BlockBits = 12> class ChunkedVector {
 public:
     static constexpr std::size_t BlockSize = std::size_t(1) << BlockBits;
@@ -112,7 +114,6 @@ private:
         void *p = std::aligned_alloc(HugePage, rounded);
         if (!p)
             throw std::bad_alloc();
-        madvise(p, rounded, MADV_HUGEPAGE); // a hint: without it, small pages
         return static_cast<T *>(p);
     }
     static void release(T *block, std::size_t length) {

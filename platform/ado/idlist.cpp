@@ -19,19 +19,47 @@ void IdList::append(const std::int64_t *ids, std::size_t n) {
     }
 }
 
+void IdList::append(Coded &coded) {
+    if (!m_filling.empty()) {
+        std::array<std::int64_t, BlockSize> keys;
+        for (const Block &b : coded.m_blocks) {
+            for (std::size_t at = 0; at < BlockSize; ++at)
+                keys[at] = keyOf(b, coded.m_parts, coded.m_words, at);
+            append(keys.data(), BlockSize);
+        }
+        coded.clear();
+        return;
+    }
+    const std::uint64_t parts = m_parts.size();
+    const std::uint64_t words = m_words.size();
+    for (const Block &b : coded.m_blocks)
+        m_blocks.push_back({b.first, b.parts == Run ? Run : b.parts + parts, b.words + words});
+    for (const Part &part : coded.m_parts)
+        m_parts.push_back(part);
+    for (const std::uint64_t word : coded.m_words)
+        m_words.push_back(word);
+    m_size += coded.keys();
+    coded.clear();
+}
+
+void IdList::Coded::code(const std::int64_t *keys) {
+    m_blocks.push_back(IdList::code(keys, m_parts, m_words));
+}
+
 void IdList::seal() {
-    m_blocks.push_back(code(m_filling.data()));
+    m_blocks.push_back(code(m_filling.data(), m_parts, m_words));
     m_filling.clear();
 }
 
-IdList::Block IdList::code(const std::int64_t *keys) {
-    Block block{keys[0], Run, m_words.size()};
+template <class Parts, class Words>
+IdList::Block IdList::code(const std::int64_t *keys, Parts &parts, Words &words) {
+    Block block{keys[0], Run, words.size()};
     bool run = true;
     for (std::size_t at = 1; at < BlockSize && run; ++at)
         run = keys[at] == inRun(keys[0], at);
     if (run)
         return block;
-    block.parts = m_parts.size();
+    block.parts = parts.size();
     std::uint32_t word = 0;
     for (std::size_t p = 0; p < PartsPerBlock; ++p) {
         const std::int64_t *part = keys + p * PartSize;
@@ -46,7 +74,7 @@ IdList::Block IdList::code(const std::int64_t *keys) {
         }
         const auto width =
             std::uint32_t(std::bit_width(std::uint64_t(most) - std::uint64_t(least)));
-        m_parts.push_back({least, word, width});
+        parts.push_back({least, word, width});
         if (width == 0)
             continue;
         // PartSize keys of `width` bits fill exactly 2 * width words.
@@ -56,7 +84,7 @@ IdList::Block IdList::code(const std::int64_t *keys) {
             const std::uint64_t v = std::uint64_t(part[k]) - k - std::uint64_t(least);
             bits |= v << used;
             if (used + width >= 64) {
-                m_words.push_back(bits);
+                words.push_back(bits);
                 const unsigned spent = 64 - used;
                 bits = spent == 64 ? 0 : v >> spent;
                 used = used + width - 64;
@@ -87,7 +115,7 @@ void IdList::set(std::size_t i, std::int64_t id) {
     std::array<std::int64_t, BlockSize> keys;
     decode(b, keys.data());
     keys[i & (BlockSize - 1)] = id;
-    m_blocks[b] = code(keys.data());
+    m_blocks[b] = code(keys.data(), m_parts, m_words);
 }
 
 void IdList::truncate(std::size_t n) {

@@ -21,10 +21,15 @@ namespace ado {
 //    order widens only its own part; keys in no order cost 8 bytes a key
 //    and 16 bytes a part, as plain keys would.
 //  - The block being filled holds its keys plainly until it is full.
+//  - The thread that reads the keys may code whole blocks itself (Coded),
+//    so that the thread that owns the list only adds them.
 //
 // A key is read in constant time from its block and part. Appending never
 // moves what is stored: the blocks, parts and bits are ChunkedVectors.
 class IdList {
+    struct Block;
+    struct Part;
+
 public:
     static constexpr std::size_t BlockBits = 12;
     static constexpr std::size_t BlockSize = std::size_t(1) << BlockBits;
@@ -44,15 +49,29 @@ public:
         const std::size_t at = i & (BlockSize - 1);
         if (b == m_blocks.size())
             return m_filling[at];
-        const Block &block = m_blocks[b];
-        if (block.parts == Run)
-            return inRun(block.first, at);
-        const Part &part = m_parts[block.parts + (at >> PartBits)];
-        const std::size_t k = at & (PartSize - 1);
-        // Keys far apart wrap around as they did when they were coded.
-        return std::int64_t(std::uint64_t(inRun(part.least, k)) +
-                            bitsOf(block.words + part.word, part.width, k));
+        return keyOf(m_blocks[b], m_parts, m_words, at);
     }
+
+    // Full blocks of keys coded apart from any list (by the thread that
+    // reads them), to be added whole, in their order, by append(Coded&).
+    class Coded {
+    public:
+        std::size_t keys() const { return m_blocks.size() * BlockSize; }
+        bool empty() const { return m_blocks.empty(); }
+        void clear() {
+            m_blocks.clear();
+            m_parts.clear();
+            m_words.clear();
+        }
+        // Codes BlockSize keys as the next block.
+        void code(const std::int64_t *keys);
+
+    private:
+        friend class IdList;
+        std::vector<Block> m_blocks; // parts and words from the start of the two below
+        std::vector<Part> m_parts;
+        std::vector<std::uint64_t> m_words;
+    };
 
     void push_back(std::int64_t id) {
         m_filling.push_back(id);
@@ -61,6 +80,10 @@ public:
             seal();
     }
     void append(const std::int64_t *ids, std::size_t n);
+    // Adds coded blocks after the keys so far; `coded` is left empty. Where
+    // the keys so far end inside a block (a key was added meanwhile), the
+    // blocks' keys are added one by one instead.
+    void append(Coded &coded);
 
     void set(std::size_t i, std::int64_t id);
     // Keeps the first n keys.
@@ -87,21 +110,38 @@ private:
     static std::int64_t inRun(std::int64_t first, std::size_t at) {
         return std::int64_t(std::uint64_t(first) + at);
     }
-    std::uint64_t bitsOf(std::uint64_t word, std::uint32_t width, std::size_t k) const {
+    // The key `at` places into a block whose parts and words are kept in
+    // `parts` and `words` (of the list, or of a Coded).
+    template <class Parts, class Words>
+    static std::int64_t keyOf(const Block &block, const Parts &parts, const Words &words,
+                              std::size_t at) {
+        if (block.parts == Run)
+            return inRun(block.first, at);
+        const Part &part = parts[block.parts + (at >> PartBits)];
+        const std::size_t k = at & (PartSize - 1);
+        // Keys far apart wrap around as they did when they were coded.
+        return std::int64_t(std::uint64_t(inRun(part.least, k)) +
+                            bitsOf(words, block.words + part.word, part.width, k));
+    }
+    template <class Words>
+    static std::uint64_t bitsOf(const Words &words, std::uint64_t word, std::uint32_t width,
+                                std::size_t k) {
         if (width == 0)
             return 0;
         const std::size_t bit = k * width;
         const std::size_t w = word + (bit >> 6);
         const unsigned shift = unsigned(bit & 63);
-        std::uint64_t v = m_words[w] >> shift;
+        std::uint64_t v = words[w] >> shift;
         if (shift + width > 64)
-            v |= m_words[w + 1] << (64 - shift);
+            v |= words[w + 1] << (64 - shift);
         return width == 64 ? v : v & ((std::uint64_t(1) << width) - 1);
     }
     // Codes the full block being filled and starts the next.
     void seal();
-    // Appends the coded form of a block's keys; Block::first and parts set.
-    Block code(const std::int64_t *keys);
+    // Appends the coded form of a block's keys to parts and words (of the
+    // list, or of a Coded); the block's parts and words index them.
+    template <class Parts, class Words>
+    static Block code(const std::int64_t *keys, Parts &parts, Words &words);
     // A sealed block's keys, plainly.
     void decode(std::size_t b, std::int64_t *keys) const;
     // Frees the room no block kept still uses.

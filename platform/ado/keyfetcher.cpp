@@ -8,125 +8,208 @@
 
 namespace ado {
 
-KeyFetcher::KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, std::size_t limit,
-                       std::function<void()> ready)
-    : m_rowset(std::move(rowset)), m_gate(std::move(gate)), m_limit(limit),
-      m_ready(std::move(ready)) {
-    m_gate->addFetcher();
-    m_thread = std::thread([this] { run(); });
+struct KeyFetcher::State {
+    RowsetPtr rowset;
+    std::shared_ptr<ConnectionGate> gate;
+    std::size_t at;
+    std::size_t limit;
+    std::function<void()> ready;
+
+    // Held only to move whole batches in and out: the taker never waits for
+    // keys being read or coded.
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::vector<KeyBatch> waiting;
+    std::size_t waitingKeys = 0;
+    std::vector<KeyBatch> spare;
+    bool finished = false;
+    bool reachedEnd = false;
+    bool announced = false;
+    std::exception_ptr error;
+    std::chrono::steady_clock::time_point lastReady;
+    std::atomic<bool> stop{false};
+
+    // Queues the keys of a batch; `last` the last time, with `ended` and
+    // `failure` telling how the reading ended.
+    void handOver(KeyBatch &batch, bool last, bool ended = false,
+                  std::exception_ptr failure = nullptr);
+    // Codes the whole blocks of a batch's integer keys (counted from `at`,
+    // the keys before them) and keeps back in `carry` the keys after the
+    // last whole block.
+    static void code(KeyBatch &batch, std::size_t at, std::vector<std::int64_t> &carry);
+};
+
+KeyFetcher::KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, std::size_t at,
+                       std::size_t limit, std::function<void()> ready)
+    : m_state(std::make_shared<State>()) {
+    m_state->rowset = std::move(rowset);
+    m_state->gate = std::move(gate);
+    m_state->at = at;
+    m_state->limit = limit;
+    m_state->ready = std::move(ready);
+    m_state->gate->addFetcher();
+    m_thread = std::thread([state = m_state] { run(state); });
 }
 
 KeyFetcher::~KeyFetcher() {
+    if (!m_thread.joinable())
+        return;
+    {
+        // Past its last keys the thread has let go of the rowset and only
+        // leaves the gate: joining it could wait for a thread the system
+        // keeps from running.
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->finished && m_state->waiting.empty()) {
+            m_thread.detach();
+            return;
+        }
+    }
     stop();
 }
 
 void KeyFetcher::stop() {
     if (!m_thread.joinable())
         return;
-    m_stop = true;
-    m_gate->wake();
+    m_state->stop = true;
+    m_state->gate->wake();
     {
-        std::lock_guard lock(m_mutex);
-        m_taken.notify_all();
+        std::lock_guard lock(m_state->mutex);
+        m_state->taken.notify_all();
     }
     m_thread.join();
 }
 
+bool KeyFetcher::reachedEnd() {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->reachedEnd;
+}
+
 bool KeyFetcher::take(std::vector<KeyBatch> &into, std::exception_ptr &error) {
-    std::lock_guard lock(m_mutex);
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
     if (into.empty())
-        std::swap(into, m_waiting);
+        std::swap(into, s.waiting);
     else
-        std::move(m_waiting.begin(), m_waiting.end(), std::back_inserter(into));
-    m_waiting.clear();
-    m_waitingKeys = 0;
-    m_announced = false;
-    m_taken.notify_all();
-    error = m_error;
-    return m_finished;
+        std::move(s.waiting.begin(), s.waiting.end(), std::back_inserter(into));
+    s.waiting.clear();
+    s.waitingKeys = 0;
+    s.announced = false;
+    s.taken.notify_all();
+    error = s.error;
+    return s.finished;
 }
 
 void KeyFetcher::giveBack(std::vector<KeyBatch> &spent) {
     for (KeyBatch &b : spent)
         b.clear();
-    std::lock_guard lock(m_mutex);
-    while (!spent.empty() && m_spare.size() < 4) {
-        m_spare.push_back(std::move(spent.back()));
+    std::lock_guard lock(m_state->mutex);
+    while (!spent.empty() && m_state->spare.size() < MaxSpare) {
+        m_state->spare.push_back(std::move(spent.back()));
         spent.pop_back();
     }
     spent.clear();
 }
 
-void KeyFetcher::handOver(KeyBatch &batch, bool finished, bool ended, std::exception_ptr error) {
+void KeyFetcher::State::handOver(KeyBatch &batch, bool last, bool ended,
+                                 std::exception_ptr failure) {
     bool announce = false;
     {
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(mutex);
         if (!batch.empty()) {
-            m_waitingKeys += batch.size();
-            m_waiting.push_back(std::move(batch));
+            waitingKeys += batch.size();
+            waiting.push_back(std::move(batch));
         }
         batch = KeyBatch();
-        if (!m_spare.empty()) {
-            batch = std::move(m_spare.back());
-            m_spare.pop_back();
+        if (!spare.empty()) {
+            batch = std::move(spare.back());
+            spare.pop_back();
         }
-        m_finished = finished;
-        m_reachedEnd = ended;
-        m_error = error;
+        finished = last;
+        reachedEnd = ended;
+        error = failure;
         const auto now = std::chrono::steady_clock::now();
-        if (!m_announced && (finished || m_waitingKeys >= MaxWaiting / 2 ||
-                             (m_waitingKeys > 0 && now - m_lastReady >= ReadyInterval))) {
-            m_announced = true;
-            m_lastReady = now;
+        if (!announced && (last || waitingKeys >= MaxWaiting / 2 ||
+                           (waitingKeys > 0 && now - lastReady >= ReadyInterval))) {
+            announced = true;
+            lastReady = now;
             announce = true;
         }
         // The taker is behind: wait for it, so that the keys not yet taken
         // stay a few megabytes. The gate may close meanwhile.
-        while (!finished && m_waitingKeys >= MaxWaiting && !m_stop && !m_gate->closing())
-            m_taken.wait_for(lock, std::chrono::milliseconds(20));
+        while (!last && waitingKeys >= MaxWaiting && !stop && !gate->closing())
+            taken.wait_for(lock, std::chrono::milliseconds(20));
     }
-    if (announce && m_ready)
-        m_ready();
+    if (announce && ready)
+        ready();
 }
 
-void KeyFetcher::run() {
+void KeyFetcher::State::code(KeyBatch &batch, std::size_t at, std::vector<std::int64_t> &carry) {
+    std::vector<std::int64_t> &ids = batch.ids;
+    // The keys up to the list's next block stay plain: the list codes them.
+    const std::size_t head =
+        std::min(ids.size(), (IdList::BlockSize - at % IdList::BlockSize) % IdList::BlockSize);
+    std::size_t i = head;
+    for (; i + IdList::BlockSize <= ids.size(); i += IdList::BlockSize)
+        batch.coded.code(ids.data() + i);
+    carry.assign(ids.begin() + std::ptrdiff_t(i), ids.end());
+    ids.resize(head);
+}
+
+void KeyFetcher::run(const std::shared_ptr<State> &state) {
+    State &s = *state;
     KeyBatch batch;
-    std::size_t read = 0;
+    std::vector<std::int64_t> carry; // keys read after the last whole block handed over
+    std::size_t read = 0;            // keys read, carried ones too
+    std::size_t handed = 0;          // keys handed over
     bool more = true;
     std::exception_ptr error;
+    const bool integer = s.rowset->keyKind() == KeyKind::Integer;
     try {
-        while (more && !m_stop) {
-            if (!m_gate->enterFetch(m_stop)) {
-                if (m_gate->closing())
+        while (more && !s.stop) {
+            if (!s.gate->enterFetch(s.stop)) {
+                if (s.gate->closing())
                     raiseAdoError(adErrInvalidConnection);
                 break;
             }
-            if (m_rowset->keyKind() == KeyKind::Integer && batch.ids.capacity() < BatchKeys)
-                batch.ids.reserve(BatchKeys);
+            if (integer && batch.ids.capacity() < BatchKeys + IdList::BlockSize)
+                batch.ids.reserve(BatchKeys + IdList::BlockSize);
+            batch.ids.insert(batch.ids.end(), carry.begin(), carry.end());
+            carry.clear();
             {
                 struct Leave {
                     ConnectionGate &gate;
                     ~Leave() { gate.leaveFetch(); }
-                } leave{*m_gate};
-                while (more && batch.size() < BatchKeys && !m_stop && !m_gate->callerWaiting() &&
-                       !m_gate->closing()) {
+                } leave{*s.gate};
+                while (more && batch.size() < BatchKeys && !s.stop && !s.gate->callerWaiting() &&
+                       !s.gate->closing()) {
                     std::size_t n = std::min(StepKeys, BatchKeys - batch.size());
-                    if (m_limit)
-                        n = std::min(n, m_limit - read - batch.size());
-                    more = n > 0 && m_rowset->nextKeys(n, batch);
+                    if (s.limit)
+                        n = std::min(n, s.limit - read);
+                    const std::size_t before = batch.size();
+                    more = n > 0 && s.rowset->nextKeys(n, batch);
+                    read += batch.size() - before;
                 }
             }
-            if (more && m_gate->closing())
+            if (more && s.gate->closing())
                 raiseAdoError(adErrInvalidConnection);
-            read += batch.size();
-            if (more)
-                handOver(batch, false);
+            if (more) {
+                if (integer)
+                    State::code(batch, s.at + handed, carry);
+                handed += batch.size();
+                s.handOver(batch, false);
+            }
         }
     } catch (...) {
         error = std::current_exception();
     }
-    handOver(batch, true, !more && !error, error);
-    m_gate->removeFetcher();
+    // The last keys plainly, after those handed over: the taker codes them.
+    batch.ids.insert(batch.ids.end(), carry.begin(), carry.end());
+    // The owner keeps the rowset; from the last hand-over on it may no
+    // longer wait for this thread.
+    s.rowset.reset();
+    const std::shared_ptr<ConnectionGate> gate = s.gate;
+    s.handOver(batch, true, !more && !error, error);
+    gate->removeFetcher();
 }
 
 } // namespace ado

@@ -20,18 +20,24 @@ class ConnectionGate;
 // read wait in a queue until the thread that owns the recordset takes
 // them: the keys the recordsets count and show only change there. The
 // engine's handle is taken through the connection's gate one batch at a
-// time, and given back at once to a caller that waits for it.
+// time, and given back at once to a caller that waits for it. Integer keys
+// are coded into whole blocks on the reading thread (IdList::Coded), so
+// that the taker only adds them.
 //
 // `ready` is called on the fetch thread when keys wait to be taken (not
 // more often than every few milliseconds, so that the taker wakes up for
 // many at once) and once more when the reading ends; it must only post
-// something to the owning thread.
+// something to the owning thread, and may be called once the KeyFetcher is
+// gone.
 class KeyFetcher {
 public:
-    // limit: the keys to read at most, 0 for all.
-    KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, std::size_t limit,
-               std::function<void()> ready);
-    ~KeyFetcher(); // stops the thread and waits for it
+    // at: the keys the list they join holds already; limit: the keys to
+    // read at most, 0 for all.
+    KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, std::size_t at,
+               std::size_t limit, std::function<void()> ready);
+    // Stops the thread and waits for it; once its last keys are taken, the
+    // thread needs nothing more of its owner, who does not wait for it.
+    ~KeyFetcher();
     KeyFetcher(const KeyFetcher &) = delete;
     KeyFetcher &operator=(const KeyFetcher &) = delete;
 
@@ -43,10 +49,7 @@ public:
     void giveBack(std::vector<KeyBatch> &spent);
     // The reading ended at the rowset's end or at the limit (not stopped,
     // not failed); known once take has answered true.
-    bool reachedEnd() {
-        std::lock_guard lock(m_mutex);
-        return m_reachedEnd;
-    }
+    bool reachedEnd();
     // Stops the thread between two steps and waits for it; the keys it read
     // stay to be taken.
     void stop();
@@ -58,32 +61,16 @@ public:
     // Keys waiting beyond this make the thread wait for the taker.
     static constexpr std::size_t MaxWaiting = std::size_t(1) << 19;
     static constexpr std::chrono::milliseconds ReadyInterval{8};
+    // Emptied batches kept for the thread: as many as may wait, so that it
+    // seldom asks the system for memory (and faults it in) anew.
+    static constexpr std::size_t MaxSpare = MaxWaiting / BatchKeys + 2;
 
 private:
-    void run();
-    // Queues the keys of a batch; `finished` the last time, with `ended`
-    // and `error` telling how the reading ended.
-    void handOver(KeyBatch &batch, bool finished, bool ended = false,
-                  std::exception_ptr error = nullptr);
+    // What the thread uses: it lives as long as the thread or the owner.
+    struct State;
+    static void run(const std::shared_ptr<State> &state);
 
-    RowsetPtr m_rowset;
-    std::shared_ptr<ConnectionGate> m_gate;
-    std::size_t m_limit;
-    std::function<void()> m_ready;
-
-    // Held only to move whole batches in and out: the taker never waits for
-    // keys being copied.
-    std::mutex m_mutex;
-    std::condition_variable m_taken;
-    std::vector<KeyBatch> m_waiting;
-    std::size_t m_waitingKeys = 0;
-    std::vector<KeyBatch> m_spare;
-    bool m_finished = false;
-    bool m_reachedEnd = false;
-    bool m_announced = false;
-    std::exception_ptr m_error;
-    std::chrono::steady_clock::time_point m_lastReady;
-    std::atomic<bool> m_stop{false};
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 

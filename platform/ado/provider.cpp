@@ -30,6 +30,8 @@ void KeyList::set(std::size_t i, const RowKey &key) {
 void KeyList::append(KeyBatch &batch) {
     if (m_kind == KeyKind::Integer) {
         m_ids.append(batch.ids.data(), batch.ids.size());
+        if (!batch.coded.empty())
+            m_ids.append(batch.coded);
     } else {
         for (std::vector<vb::Variant> &values : batch.values)
             m_tuples.push_back(std::move(values));

@@ -54,15 +54,18 @@ enum class KeyKind {
     Values,  // the values of the key columns
 };
 
-// Keys read in one go, before they join a KeyList: integer keys plainly,
-// or the values of key columns.
+// Keys read in one go, before they join a KeyList: integer keys plainly
+// (and after them, whole blocks already coded), or the values of key
+// columns.
 struct KeyBatch {
     std::vector<std::int64_t> ids;
+    IdList::Coded coded;
     std::vector<std::vector<vb::Variant>> values;
-    std::size_t size() const { return ids.size() + values.size(); }
-    bool empty() const { return ids.empty() && values.empty(); }
+    std::size_t size() const { return ids.size() + coded.keys() + values.size(); }
+    bool empty() const { return ids.empty() && coded.empty() && values.empty(); }
     void clear() {
         ids.clear();
+        coded.clear();
         values.clear();
     }
 };

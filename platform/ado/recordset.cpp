@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace ado {
@@ -21,6 +22,10 @@ constexpr std::size_t MinimumWindow = 50;
 // loop's time is used up.
 constexpr std::size_t FetchBatch = 2048;
 constexpr qint64 SliceNanoseconds = 4'000'000;
+// Keys read by a fetch thread join the recordset in turns this short: a
+// turn that overruns its share of the processor on a busy machine waits for
+// every other process's share before the event loop runs again.
+constexpr std::chrono::nanoseconds TakeBudget = std::chrono::milliseconds(1);
 constexpr std::int32_t BadBookmark = std::int32_t(0x80040E0Eu);
 
 vb::Variant arrayOf(std::vector<vb::Variant> items) {
@@ -840,8 +845,12 @@ bool Recordset::startFetchThread() {
     // The keys join the recordset here, when the event loop takes them.
     std::weak_ptr<Recordset> weak = self();
     return m_store->startFetcher([weak] {
+        // Also called by a fetch thread that ends as the program does.
+        QCoreApplication *const app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [weak] {
                 if (RecordsetPtr r = weak.lock())
                     r->takeFetched();
@@ -890,7 +899,7 @@ void Recordset::takeFetched() {
         // Not through the gate: taking keys from the queue needs no engine,
         // and must not wait for a fetch thread the system keeps from running.
         try {
-            grew = store->takeFetched();
+            grew = store->takeFetched(TakeBudget);
         } catch (const ProviderError &e) {
             if (m_connection)
                 m_connection->recordErrors(e.records());

@@ -106,6 +106,25 @@ bool RowStore::isEarly(const RowKey &key) const {
     return std::find(m_earlyKeys.begin(), m_earlyKeys.end(), key) != m_earlyKeys.end();
 }
 
+void RowStore::dropEarlyKeys(std::size_t from) {
+    // Rare (rows added while the fetch runs): the keys from there on are
+    // added again without them.
+    std::vector<RowKey> kept;
+    bool dropped = false;
+    for (std::size_t i = from; i < m_keys.size(); ++i) {
+        RowKey key = m_keys.at(i);
+        if (isEarly(key))
+            dropped = true;
+        else
+            kept.push_back(std::move(key));
+    }
+    if (!dropped)
+        return;
+    m_keys.truncate(from);
+    for (const RowKey &key : kept)
+        m_keys.append(key);
+}
+
 void RowStore::dropEarlyKeys(KeyBatch &batch) const {
     std::erase_if(batch.ids, [&](std::int64_t id) { return isEarly(RowKey{id, {}}); });
     std::erase_if(batch.values, [&](const std::vector<vb::Variant> &v) {
@@ -119,31 +138,51 @@ bool RowStore::startFetcher(std::function<void()> ready) {
     if (m_maxRecords && m_size >= m_maxRecords)
         return false;
     m_ready = std::move(ready);
-    m_fetcher = std::make_unique<KeyFetcher>(m_rowset, m_gate,
+    m_fetcher = std::make_unique<KeyFetcher>(m_rowset, m_gate, m_size,
                                              m_maxRecords ? m_maxRecords - m_size : 0, m_ready);
     return true;
 }
 
-bool RowStore::takeFetched() {
+bool RowStore::takeFetched(std::chrono::nanoseconds budget) {
     if (!m_fetcher)
         return false;
-    std::exception_ptr error;
-    const bool finished = m_fetcher->take(m_taken, error);
-    const bool ended = finished && m_fetcher->reachedEnd();
+    const auto start = std::chrono::steady_clock::now();
     const std::size_t before = m_size;
-    for (KeyBatch &batch : m_taken) {
-        if (!m_earlyKeys.empty())
-            dropEarlyKeys(batch);
-        m_keys.append(batch);
+    bool outOfTime = false;
+    // Without a budget, what was taken before and then what waits now.
+    for (int round = 0; round < 2 && !outOfTime; ++round) {
+        if (m_takenAt == m_taken.size() && !m_takenLast) {
+            m_fetcher->giveBack(m_taken);
+            m_takenAt = 0;
+            m_takenLast = m_fetcher->take(m_taken, m_takenError);
+        }
+        while (m_takenAt < m_taken.size() && !outOfTime) {
+            KeyBatch &batch = m_taken[m_takenAt++];
+            const std::size_t from = m_keys.size();
+            m_keys.append(batch);
+            if (!m_earlyKeys.empty())
+                dropEarlyKeys(from);
+            outOfTime = budget.count() > 0 && std::chrono::steady_clock::now() - start >= budget;
+        }
+        if (budget.count() > 0)
+            break;
     }
     m_size = m_keys.size();
-    m_fetcher->giveBack(m_taken);
-    if (finished || error || (m_maxRecords && m_size >= m_maxRecords))
-        m_fetcher.reset();
-    if (ended || error || (m_maxRecords && m_size >= m_maxRecords))
+    const bool atMax = m_maxRecords && m_size >= m_maxRecords;
+    const bool last = m_takenLast && m_takenAt == m_taken.size();
+    const std::exception_ptr error = last ? std::exchange(m_takenError, nullptr) : nullptr;
+    const bool ended = last && !error && m_fetcher->reachedEnd();
+    if (last || atMax)
+        dropFetcher();
+    // The rest in a later turn of the event loop (the fetch thread wakes
+    // nobody while its keys have not been taken).
+    const bool rest = m_fetcher && m_takenAt < m_taken.size();
+    if (ended || error || atMax)
         completed();
     if (m_size > before)
         appended(std::uint32_t(before), std::uint32_t(m_size - 1));
+    if (rest && m_ready)
+        m_ready();
     if (error)
         std::rethrow_exception(error);
     return m_size > before || m_complete;
@@ -154,7 +193,15 @@ void RowStore::stopFetcher() {
         return;
     m_fetcher->stop();
     takeFetched();
+    dropFetcher();
+}
+
+void RowStore::dropFetcher() {
     m_fetcher.reset();
+    m_taken.clear();
+    m_takenAt = 0;
+    m_takenLast = false;
+    m_takenError = nullptr;
 }
 
 void RowStore::fetchAll() {
@@ -180,7 +227,7 @@ void RowStore::ensure(std::size_t count) {
 }
 
 void RowStore::stopFetching() {
-    m_fetcher.reset();
+    dropFetcher();
     if (!m_complete) {
         m_complete = true;
         m_earlyKeys.clear();

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -63,8 +65,11 @@ public:
     bool startFetcher(std::function<void()> ready);
     bool fetcherRunning() const { return m_fetcher != nullptr; }
     // Adds the keys the fetch thread read so far; true when the store grew
-    // or completed. Raises what the fetch thread met.
-    bool takeFetched();
+    // or completed. Raises what the fetch thread met. With a budget, stops
+    // adding once that much time went by and asks (through `ready`) to be
+    // called again for the rest, so that one turn of the event loop never
+    // codes more than a few batches.
+    bool takeFetched(std::chrono::nanoseconds budget = std::chrono::nanoseconds::zero());
     // Stops the fetch thread, keeping what it read; the store stays
     // incomplete, and goes on reading where it was when asked for more.
     void stopFetcher();
@@ -99,10 +104,14 @@ public:
 private:
     void appended(std::uint32_t first, std::uint32_t last);
     void keyArrivedEarly(const RowKey &key);
-    // Takes out of a batch, or of rows read with their keys, those already
-    // there under a key given while fetching.
+    // Takes out of a batch, of rows read with their keys, or of the keys
+    // added from `from` on, those already there under a key given while
+    // fetching.
     bool isEarly(const RowKey &key) const;
     void dropEarlyKeys(KeyBatch &batch) const;
+    void dropEarlyKeys(std::size_t from);
+    // Ends the fetch thread and forgets the keys it read that were not added.
+    void dropFetcher();
     // Ends the fetch at the rowset's end (or at maxRecords).
     void completed();
 
@@ -112,6 +121,9 @@ private:
     std::function<void()> m_ready;
     KeyBatch m_batch;
     std::vector<KeyBatch> m_taken; // batches of the fetch thread, being added
+    std::size_t m_takenAt = 0;     // of which the first so many are added
+    bool m_takenLast = false;      // m_taken holds the fetch thread's last keys
+    std::exception_ptr m_takenError; // what the fetch thread met, once added
     Mode m_mode;
     std::size_t m_maxRecords;
     std::size_t m_size = 0;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -512,6 +513,61 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
     }
 }
 
+// Integer keys with gaps and some out of order, read on the fetch thread
+// and coded there in whole blocks, arrive in the engine's order, each once:
+// also when a row is added while they arrive, whose key the fetch reads too.
+TEST(AdoAsyncFetch, KeysWithGapsArriveAsTheEngineGivesThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gaps.db"));
+    // One row in 10 deleted, and every 5000th row far out of its place.
+    exec(path, QStringLiteral("CREATE TABLE g (id INTEGER PRIMARY KEY, label TEXT, n INTEGER);"
+                              "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                              "WHERE i < 150000) INSERT INTO g SELECT CASE WHEN i % 5000 = 0 "
+                              "THEN 10000000 + i ELSE i END, 'row ' || i, i % 1000 FROM k "
+                              "WHERE i % 10 <> 3;"));
+    const QString order = QStringLiteral(" ORDER BY n, id");
+    const QString expected = scalar(
+        path, QStringLiteral("SELECT group_concat(id, ',') FROM (SELECT id FROM g%1)").arg(order));
+    // A condition the engine takes its time over: the thread reads most keys.
+    const QString slow =
+        QStringLiteral(" WHERE length(hex(zeroblob(2000 + length(label) % 2))) > 0");
+    for (const bool adding : {false, true}) {
+        SCOPED_TRACE(adding ? "a row added meanwhile" : "read alone");
+        auto c = open(path);
+        auto rs = Recordset::create();
+        rs->Open(QStringLiteral("SELECT * FROM g") + slow + order, c, adOpenKeyset,
+                 adLockOptimistic, adAsyncFetch);
+        QDeadlineTimer starting(10000);
+        while (!rs->store()->fetcherRunning() && (rs->State() & adStateFetching) &&
+               !starting.hasExpired())
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(rs->store()->fetcherRunning()) << "the keys arrived too fast for this test";
+        QString added;
+        if (adding) {
+            rs->AddNew();
+            rs->Fields()->Item("label")->setValue(QStringLiteral("added"));
+            rs->Fields()->Item("n")->setValue(999);
+            rs->Update();
+            added = vb::CStr(rs->Fields()->Item("id")->Value());
+        }
+        FetchWatch().wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+        QStringList ids;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            ids << vb::CStr(rs->Fields()->Item("id")->Value());
+        EXPECT_EQ(ids.size(), rs->RecordCount());
+        if (adding) {
+            EXPECT_EQ(ids.count(added), 1) << "the added row once";
+            ids.removeAll(added);
+        }
+        EXPECT_TRUE(ids.join(u',') == expected) << "the engine's keys in its order";
+        rs->Close();
+        c->Close();
+        if (adding)
+            exec(path, QStringLiteral("DELETE FROM g WHERE label = 'added'"));
+    }
+}
+
 // A fetch thread ends with what holds it: the recordset going away, a
 // Cancel, a Requery, or the connection closing under a clone that still
 // holds the rows read. Nothing arrives afterwards and nothing breaks.
@@ -712,6 +768,47 @@ TEST(IdList, ReadsBackTheKeysGiven) {
             ASSERT_EQ(ids[i], given[i]) << i;
         EXPECT_LE(ids.bytesUsed(), std::size_t(c.bytesPerKey * double(c.n)) + 64 * 1024)
             << double(ids.bytesUsed()) / double(std::max<std::size_t>(c.n, 1)) << " bytes a key";
+
+        // The same keys with whole blocks coded apart, as a fetch thread
+        // hands them over: a few plainly up to a block, then blocks, then
+        // the rest plainly. Read back alike, in as little room.
+        {
+            IdList apart;
+            const std::size_t head = std::min<std::size_t>(c.n, 100);
+            apart.append(given.data(), head);
+            const std::size_t toBlock = std::min(c.n, IdList::BlockSize) - head;
+            apart.append(given.data() + head, toBlock);
+            std::size_t at = head + toBlock;
+            IdList::Coded coded;
+            for (int round = 0; round < 2; ++round) {
+                for (int b = 0; b < 3 && at + IdList::BlockSize <= c.n; ++b) {
+                    coded.code(given.data() + at);
+                    at += IdList::BlockSize;
+                }
+                apart.append(coded);
+                EXPECT_TRUE(coded.empty());
+            }
+            apart.append(given.data() + at, c.n - at);
+            ASSERT_EQ(apart.size(), c.n);
+            for (std::size_t i = 0; i < c.n; ++i)
+                ASSERT_EQ(apart[i], given[i]) << i;
+            EXPECT_LE(apart.bytesUsed(), ids.bytesUsed() + 64 * 1024);
+
+            // Blocks coded for a list that got a key of its own meanwhile.
+            if (c.n >= 2 * IdList::BlockSize) {
+                IdList shifted;
+                shifted.push_back(-7);
+                coded.code(given.data());
+                coded.code(given.data() + IdList::BlockSize);
+                shifted.append(coded);
+                shifted.push_back(-8);
+                ASSERT_EQ(shifted.size(), 2 * IdList::BlockSize + 2);
+                EXPECT_EQ(shifted[0], -7);
+                for (std::size_t i = 0; i < 2 * IdList::BlockSize; ++i)
+                    ASSERT_EQ(shifted[i + 1], given[i]) << i;
+                EXPECT_EQ(shifted[2 * IdList::BlockSize + 1], -8);
+            }
+        }
 
         // A key changed in place, in a run or not; the same key changes nothing.
         if (c.n > 0) {
