@@ -132,6 +132,9 @@ QPointer<MDIForm1> lockWaitShower;
 } // namespace
 
 MDIForm1::~MDIForm1() {
+    // The area outlives this part of the window: closing its windows as the
+    // base class goes must not call back into what is gone already.
+    QObject::disconnect(d->mdiArea, nullptr, this, nullptr);
     if (lockWaitShower == this)
         ado::setLockWaitObserver({});
     endLockWait();
