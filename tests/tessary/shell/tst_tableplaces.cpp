@@ -131,10 +131,12 @@ TEST(NewTable, InTheScribblingBlockMakesAScribbleTableThatTakesRecords) {
     u.click(block);
     QString prompt;
     u.user.answerText(QStringLiteral("Notes"), [&](const forms::Prompt &p) { prompt = p.text; });
+    // The designer closes, and may be gone, once the table is made.
+    const QPointer<tessary::frmStruct> made(form);
     press(form, "cmdCreateTable");
     EXPECT_TRUE(prompt.contains(QStringLiteral("The table will be created at \nScribbling-block")))
         << prompt.toStdString();
-    EXPECT_FALSE(form->isVisible()) << "the designer stays after creating";
+    EXPECT_TRUE(!made || !made->isVisible()) << "the designer stays after creating";
     const forms::NodePtr notes = u.node(block)->Child();
     ASSERT_TRUE(notes);
     EXPECT_EQ(notes->Text(), QStringLiteral("Notes"));
