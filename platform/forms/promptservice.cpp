@@ -180,17 +180,20 @@ int PromptService::runOrRefuse(Prompt &prompt) {
 }
 
 int PromptService::msgBox(const QString &text, int buttons, const QString &title,
-                          const QString &helpFile, int context) {
+                          const QString &helpFile, int context, const QString &details) {
     Prompt prompt;
     prompt.kind = PromptKind::Message;
     prompt.text = text;
     prompt.title = title.isEmpty() ? defaultTitle() : title;
     prompt.helpFile = helpFile;
     prompt.helpContext = context;
+    prompt.details = details;
     if ((buttons & vbMsgBoxHelpButton) && !helpAvailable(helpFile, context))
         buttons &= ~vbMsgBoxHelpButton;
     prompt.buttons = buttons;
     const std::unique_ptr<QMessageBox> box = buildMessageBox(text, buttons, prompt.title);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     prompt.dialog = box.get();
     for (;;) {
         runOrRefuse(prompt);
@@ -293,8 +296,8 @@ int PromptService::showModal(QDialog *form) {
 }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title, const QString &helpFile,
-           int context) {
-    return PromptService::instance().msgBox(prompt, buttons, title, helpFile, context);
+           int context, const QString &details) {
+    return PromptService::instance().msgBox(prompt, buttons, title, helpFile, context, details);
 }
 
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultText) {

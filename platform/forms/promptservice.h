@@ -89,6 +89,7 @@ struct Prompt {
     int buttons = 0; // message boxes: the VbMsgBoxStyle sum
     QString helpFile;
     int helpContext = 0;
+    QString details;           // message boxes: the text behind their details button
     QString defaultText;       // input boxes: the proposed answer
     FileDialogRequest file;    // file dialogs: the request
     QDialog *dialog = nullptr; // the real dialog being asked (empty in records)
@@ -119,8 +120,9 @@ public:
     void setHelpHandler(std::function<void(const QString &helpFile, int context)> handler,
                         std::function<bool(const QString &helpFile, int context)> available = {});
 
+    // Details, when given, stay behind the box's details button.
     int msgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = {},
-               const QString &helpFile = {}, int context = 0);
+               const QString &helpFile = {}, int context = 0, const QString &details = {});
     // The text entered, or nothing when the box was cancelled.
     std::optional<QString> inputBox(const QString &prompt, const QString &title = {},
                                     const QString &defaultText = {});
@@ -142,7 +144,7 @@ private:
 
 // The run-time's functions, through the service.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = {},
-           const QString &helpFile = {}, int context = 0);
+           const QString &helpFile = {}, int context = 0, const QString &details = {});
 // The text entered; "" when cancelled.
 QString InputBox(const QString &prompt, const QString &title = {}, const QString &defaultText = {});
 std::optional<FileDialogResult> GetOpenFileName(const FileDialogRequest &request);

@@ -133,7 +133,7 @@ void UnhookVscPos() {
 }
 
 void HookLstPopup(QWidget *form) {
-    hookPopup(form, "lst1", "vsc", QStringLiteral("HookLstPopup"));
+    hookPopup(form, "lst1", "vsc", QString());
 }
 
 void UnhookLstPopup() {
@@ -141,7 +141,7 @@ void UnhookLstPopup() {
 }
 
 void HookTxtZoom(QWidget *form) {
-    hookPopup(form, "txt1", nullptr, QStringLiteral("HookTxtZoom"));
+    hookPopup(form, "txt1", nullptr, QString());
 }
 
 void UnhookTxtZoom() {

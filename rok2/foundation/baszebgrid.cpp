@@ -1,9 +1,13 @@
 #include "rok2/foundation/baszebgrid.h"
 
+#include "platform/ado/refusal.h"
 #include "platform/com/classfactory.h"
 #include "platform/forms/screen.h"
 #include "platform/vb/conversions.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/frmerror.h"
+
+#include <QApplication>
 
 extern "C" const com::ServerInfo *CorvaneServerInfo();
 
@@ -41,7 +45,129 @@ bool offerToHost(const ado::ConnectionPtr &conn) {
     return fDisplay;
 }
 
+// What the pending error and the provider errors of a report say.
+QStringList messagesOf(const vb::ErrObject &err, const ado::ErrorsPtr &errors) {
+    QStringList messages;
+    if (err.Number() != 0)
+        messages << err.Description();
+    if (errors)
+        for (const ado::ErrorPtr &e : *errors)
+            if (e)
+                messages << e->Description();
+    return messages;
+}
+
+// The field of `fields` with that name, as the table spells it; empty when
+// there is none.
+QString fieldNamed(const QStringList &fields, const QString &name) {
+    for (const QString &field : fields)
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    return {};
+}
+
+// The one candidate there is, or nothing when there are none or several.
+QString onlyOne(const QStringList &candidates) {
+    return candidates.size() == 1 ? candidates.front() : QString();
+}
+
+QString sentence(int id, const QStringList &values) {
+    QString t = basLocale::LoadLocalString(id);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        t.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values.at(i));
+    return t;
+}
+
+// The window a report belongs to: a dialog on screen, else the inner window
+// that has the focus (a table window in the main window's area), else the
+// active window.
+QString activeWindowTitle() {
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal->windowTitle();
+    for (QWidget *w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    QWidget *window = QApplication::activeWindow();
+    return window ? window->windowTitle() : QString();
+}
+
+std::int32_t report(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &caption,
+                    const ReportSubject *subject) {
+    forms::Screen().setMousePointer(forms::vbDefault);
+    std::int32_t answer = AnswerGoOn;
+    vb::ErrObject &err = vb::Err();
+    if (!conn) {
+        if (err.Number() != 0)
+            answer = rok2::frmError::Pop(buttons, caption, &err, nullptr,
+                                         subject ? RefusalText(*subject, messagesOf(err, nullptr))
+                                                 : QString());
+    } else {
+        const ado::ErrorsPtr errors = errorsOf(conn);
+        if (err.Number() != 0 || (errors && errors->Count() != 0)) {
+            if (offerToHost(conn))
+                answer = rok2::frmError::Pop(
+                    buttons, caption, &err, errors,
+                    subject ? RefusalText(*subject, messagesOf(err, errors)) : QString());
+            if (errors)
+                errors->Clear();
+        }
+    }
+    err.Clear();
+    return answer;
+}
+
 } // namespace
+
+QString ReportCaption(const QString &window, const QString &action) {
+    if (!window.isEmpty() && !action.isEmpty() && window != action)
+        return window + QStringLiteral(" - ") + action;
+    if (!window.isEmpty() || !action.isEmpty())
+        return window.isEmpty() ? action : window;
+    const QString active = activeWindowTitle();
+    return active.isEmpty() ? basLocale::LoadLocalString(2737) : active;
+}
+
+QString RefusalText(const ReportSubject &subject, const QStringList &messages) {
+    if (subject.table.isEmpty() || messages.isEmpty())
+        return {};
+    ado::Refusal refusal = ado::readRefusal(messages);
+    if (subject.deleting && refusal.kind == ado::Refusal::ForeignKey)
+        refusal.kind = ado::Refusal::StillUsed;
+    const QString &table = subject.table;
+    // A message names an index or a table's column by a name that may not
+    // be a field of this record: only a field of the record is named.
+    QString field;
+    for (const QStringList *among : {&subject.changed, &subject.fields})
+        for (const QString &column : refusal.columns)
+            if (field.isEmpty())
+                field = fieldNamed(*among, column);
+    switch (refusal.kind) {
+    case ado::Refusal::ForeignKey:
+        if (field.isEmpty())
+            field = onlyOne(subject.lookups);
+        if (field.isEmpty())
+            return sentence(2727, {table});
+        if (refusal.other.isEmpty())
+            return sentence(2726, {table, field});
+        return sentence(2725, {table, field, refusal.other});
+    case ado::Refusal::StillUsed:
+        if (refusal.other.isEmpty() || refusal.other.compare(table, Qt::CaseInsensitive) == 0)
+            return sentence(2729, {table});
+        return sentence(2728, {table, refusal.other});
+    case ado::Refusal::NotNull:
+        if (field.isEmpty())
+            field = onlyOne(subject.required);
+        return field.isEmpty() ? sentence(2731, {table}) : sentence(2730, {table, field});
+    case ado::Refusal::Unique:
+        return field.isEmpty() ? sentence(2733, {table}) : sentence(2732, {table, field});
+    case ado::Refusal::Locked:
+        return sentence(2734, {table});
+    case ado::Refusal::Other:
+        break;
+    }
+    // A refusal of another kind: the engine's first line is all there is to say.
+    return sentence(2735, {table, messages.front().section(QLatin1Char('\n'), 0, 0).trimmed()});
+}
 
 QString ProductName() {
     const com::ServerInfo *info = CorvaneServerInfo();
@@ -52,28 +178,13 @@ CorvaneVmDll2::RokAppUtlPtr RokAppUtl() {
     return CorvaneVmDll2::createdRokAppUtl();
 }
 
-std::int32_t ShowError(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &title) {
-    forms::Screen().setMousePointer(forms::vbDefault);
-    QString caption = ProductName();
-    if (!title.isEmpty())
-        caption += QStringLiteral(": ") + title;
+std::int32_t ShowErrorAbout(const ado::ConnectionPtr &conn, std::int32_t buttons,
+                            const ReportSubject &subject) {
+    return report(conn, buttons, ReportCaption(subject.window, subject.action), &subject);
+}
 
-    std::int32_t answer = AnswerGoOn;
-    vb::ErrObject &err = vb::Err();
-    if (!conn) {
-        if (err.Number() != 0)
-            answer = rok2::frmError::Pop(buttons, caption, &err, nullptr);
-    } else {
-        const ado::ErrorsPtr errors = errorsOf(conn);
-        if (err.Number() != 0 || (errors && errors->Count() != 0)) {
-            if (offerToHost(conn))
-                answer = rok2::frmError::Pop(buttons, caption, &err, errors);
-            if (errors)
-                errors->Clear();
-        }
-    }
-    err.Clear();
-    return answer;
+std::int32_t ShowError(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &title) {
+    return report(conn, buttons, ReportCaption(activeWindowTitle(), title), nullptr);
 }
 
 std::int32_t ReportError(const vb::Variant &title) {
@@ -88,9 +199,15 @@ std::int32_t ReportError(const vb::Variant &title) {
     return ShowError(nullptr, ButtonsAbortRetryIgnore, text);
 }
 
-std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &title) {
-    const std::int32_t answer = ShowError(conn, ButtonsAbortRetryIgnore, title);
+std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const ReportSubject &subject) {
+    const std::int32_t answer = ShowErrorAbout(conn, ButtonsAbortRetryIgnore, subject);
     return answer == AnswerRetry || answer == AnswerGoOn ? answer : std::int32_t(AnswerLeave);
+}
+
+std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &title) {
+    ReportSubject subject;
+    subject.action = title;
+    return ReportDataError(conn, subject);
 }
 
 bool ErrorPending(const ado::ConnectionPtr &conn) {

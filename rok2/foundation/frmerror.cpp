@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 
 #include <cmath>
 #include <limits>
@@ -44,7 +45,12 @@ struct Box {
 constexpr int ClientWidth = 7065;
 constexpr int ClientHeight = 2610;
 constexpr int DetailsGap = 90;
-constexpr Box DescriptionBox{120, 120, 5535, 2415};
+constexpr Box IconBox{120, 120, 480, 480};
+constexpr Box DescriptionBox{720, 120, 4935, 2415};
+// The engine's own words, first of the details when a summary is shown.
+constexpr int MessageLabelTop = 2640;
+constexpr Box MessageBox{120, 2880, 5535, 615};
+constexpr int MessageRow = 900;
 constexpr int CmdLeft = 5880;
 constexpr int CmdTops[3] = {120, 600, 1080};
 constexpr int CmdWidth = 1095;
@@ -162,6 +168,24 @@ frmError::frmError(QWidget *owner)
     m_txtDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(m_txtDescription, DescriptionBox);
 
+    // Every report is an error: the error icon says so before the words do.
+    m_imgIcon = new QLabel(this);
+    m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
+    place(m_imgIcon, IconBox);
+    m_imgIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_imgIcon->setPixmap(style()
+                             ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this)
+                             .pixmap(std::min(m_imgIcon->width(), m_imgIcon->height())));
+
+    m_lblMessage = label(this, "lblMessage", QStringLiteral("Message"), MessageBox.left,
+                         MessageLabelTop, MessageBox.width);
+    m_txtMessage = new QPlainTextEdit(this);
+    m_txtMessage->setObjectName(QStringLiteral("txtMessage"));
+    m_txtMessage->setReadOnly(true);
+    place(m_txtMessage, MessageBox);
+    m_lblMessage->hide();
+    m_txtMessage->hide();
+
     const int answerTexts[3] = {2304, 2305, 2306};
     for (int i = 0; i < 3; ++i) {
         const QByteArray name = "cmdCmd" + QByteArray::number(i + 1);
@@ -189,8 +213,8 @@ frmError::frmError(QWidget *owner)
     m_cmdCopy = button(this, "cmdCopy", basLocale::LoadLocalString(2309), CopyBox);
 
     // Every text box has the button face as its background.
-    for (QWidget *box : std::initializer_list<QWidget *>{m_txtDescription, m_txtNumber, m_txtSource,
-                                                         m_txtNative, m_txtSql}) {
+    for (QWidget *box : std::initializer_list<QWidget *>{
+             m_txtDescription, m_txtMessage, m_txtNumber, m_txtSource, m_txtNative, m_txtSql}) {
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         box->setPalette(palette);
@@ -208,6 +232,40 @@ frmError::frmError(QWidget *owner)
 }
 
 frmError::~frmError() = default;
+
+int frmError::detailsShift() const {
+    return m_summary.isEmpty() ? 0 : MessageRow;
+}
+
+void frmError::placeDetails() {
+    const int shift = detailsShift();
+    auto down = [shift](Box box) {
+        box.top += shift;
+        return box;
+    };
+    place(m_label1, {120, 2640 + shift, NumberBox.width, LabelHeight});
+    place(m_txtNumber, down(NumberBox));
+    place(m_label3, {2520, 2640 + shift, SourceBox.width, LabelHeight});
+    place(m_txtSource, down(SourceBox));
+    place(m_cmdPrev, down(PrevBox));
+    place(m_cmdNext, down(NextBox));
+    place(m_lblNative, {120, 3270 + shift, NativeBox.width, LabelHeight});
+    place(m_txtNative, down(NativeBox));
+    place(m_lblSql, {2520, 3270 + shift, SqlBox.width, LabelHeight});
+    place(m_txtSql, down(SqlBox));
+    place(m_cmdCopy, down(CopyBox));
+    m_lblMessage->setVisible(shift != 0);
+    m_txtMessage->setVisible(shift != 0);
+}
+
+void frmError::setSummary(const QString &summary) {
+    m_summary = summary;
+    placeDetails();
+    if (detailsShown())
+        setClientHeight(SqlBox.top + SqlBox.height + DetailsGap + detailsShift());
+    if (m_current >= 1)
+        ShowPage(m_current);
+}
 
 void frmError::setPages(std::vector<Page> pages) {
     m_pages = std::move(pages);
@@ -271,7 +329,9 @@ void frmError::ShowPage(int p) {
     QString description = pg.Description;
     description.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     description.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    m_txtDescription->setPlainText(description);
+    // With a summary, the page's own words are a detail.
+    m_txtDescription->setPlainText(m_summary.isEmpty() ? description : m_summary);
+    m_txtMessage->setPlainText(m_summary.isEmpty() ? QString() : description);
     m_txtSource->setText(pg.Source);
     m_txtSql->setText(pg.SQL);
     m_txtNumber->setText(formatNumber(pg.Number));
@@ -300,6 +360,8 @@ QString frmError::reportText(const QDateTime &at) const {
     const QString crlf = QStringLiteral("\r\n");
     QString report = QStringLiteral("Error information ") +
                      at.toString(QStringLiteral("yyyy-MM-dd hh:mm")) + crlf + crlf;
+    if (!m_summary.isEmpty())
+        report += QStringLiteral("Summary") + crlf + QLatin1Char('\t') + m_summary + crlf;
     for (int i = 1; i <= pageCount(); ++i) {
         const Page &pg = page(i);
         report += crlf + QStringLiteral("# ") + QString::number(i) + crlf;
@@ -315,7 +377,7 @@ QString frmError::reportText(const QDateTime &at) const {
 }
 
 std::int32_t frmError::Pop(std::int32_t buttons, const QString &caption, const vb::ErrObject *error,
-                           const ado::ErrorsPtr &errors) {
+                           const ado::ErrorsPtr &errors, const QString &summary) {
     if (busyFlag)
         return 0;
     const vb::ErrObject &runtime = error ? *error : vb::Err();
@@ -328,6 +390,7 @@ std::int32_t frmError::Pop(std::int32_t buttons, const QString &caption, const v
         owner = QApplication::activeWindow();
     frmError dialog(owner);
     dialog.setPages(runtime, errors);
+    dialog.setSummary(summary);
     // Whatever happens while it is on screen, the next report must not find
     // the dialog still busy.
     busyFlag = true;
@@ -376,7 +439,7 @@ void frmError::setClientHeight(int twips) {
 void frmError::toggleDetails() {
     const QString more = basLocale::LoadLocalString(2308);
     if (!detailsShown()) {
-        setClientHeight(SqlBox.top + SqlBox.height + DetailsGap);
+        setClientHeight(SqlBox.top + SqlBox.height + DetailsGap + detailsShift());
         m_cmdMore->setText(QStringLiteral("<< ") + more);
     } else {
         setClientHeight(MoreBox.top + MoreBox.height + DetailsGap);

@@ -63,9 +63,11 @@ public:
     // the buttons (the close box gives 3); 5 without showing anything when
     // there is no error at all; 0 without showing anything while another
     // report is on screen. buttons: 0 OK, 1 Abort and Retry, 2 Abort, Retry
-    // and Ignore.
+    // and Ignore. A summary, when given, is what the dialog says; the errors'
+    // own words then stand in its details.
     static std::int32_t Pop(std::int32_t buttons, const QString &caption,
-                            const vb::ErrObject *error, const ado::ErrorsPtr &errors);
+                            const vb::ErrObject *error, const ado::ErrorsPtr &errors,
+                            const QString &summary = {});
     // True while a report is on screen.
     static bool busy();
 
@@ -77,6 +79,10 @@ public:
     // then one per provider error in the collection's order.
     void setPages(const vb::ErrObject &error, const ado::ErrorsPtr &errors);
     void setPages(std::vector<Page> pages);
+    // What the dialog says in place of each error's description, which then
+    // shows among the details; empty: the description itself.
+    void setSummary(const QString &summary);
+    QString summary() const { return m_summary; }
     // Sets the buttons for a button code.
     void setButtons(std::int32_t buttons);
     void ShowPage(int page);
@@ -94,6 +100,8 @@ public:
     static QString formatNumber(std::int32_t value);
 
     QPlainTextEdit *txtDescription() const { return m_txtDescription; }
+    QLabel *imgIcon() const { return m_imgIcon; }
+    QPlainTextEdit *txtMessage() const { return m_txtMessage; }
     QPushButton *cmdCmd(int index) const { return m_cmdCmd.at(std::size_t(index - 1)); }
     QPushButton *cmdHelp() const { return m_cmdHelp; }
     QPushButton *cmdMore() const { return m_cmdMore; }
@@ -117,12 +125,20 @@ private:
     void showHelp();
     void copyReport();
     void setClientHeight(int twips);
+    void placeDetails();
+    // How far the details below the engine's message move down: its row
+    // when a summary is shown, else nothing.
+    int detailsShift() const;
 
     std::vector<Page> m_pages;
+    QString m_summary;
     int m_current = 0;
     std::int32_t m_answer = 3;
 
     QPlainTextEdit *m_txtDescription;
+    QLabel *m_imgIcon;
+    QLabel *m_lblMessage;
+    QPlainTextEdit *m_txtMessage;
     std::array<QPushButton *, 3> m_cmdCmd;
     QPushButton *m_cmdHelp;
     QPushButton *m_cmdMore;

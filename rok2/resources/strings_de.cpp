@@ -61,6 +61,26 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} ist kein Datum."},
     {2715, u"{0}: {1} ist keine Zahl."},
     {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
+    {2720, u"Datensatz speichern"},
+    {2721, u"Neuer Datensatz"},
+    {2722, u"Datensatz löschen"},
+    {2723, u"Datensatz aktualisieren"},
+    {2724, u"Wert eingeben"},
+    {2725, u"Tabelle {0}: {1} verweist auf einen Datensatz von {2}, den es nicht gibt."},
+    {2726, u"Tabelle {0}: {1} verweist auf einen Datensatz, den es nicht gibt."},
+    {2727, u"Tabelle {0}: ein Wert verweist auf einen Datensatz, den es nicht gibt."},
+    {2728, u"Tabelle {0}: auf den Datensatz verweisen noch Datensätze von {1}."},
+    {2729, u"Tabelle {0}: auf den Datensatz verweisen noch andere Datensätze."},
+    {2730, u"Tabelle {0}: {1} braucht einen Wert."},
+    {2731, u"Tabelle {0}: ein Feld, das einen Wert braucht, ist leer."},
+    {2732, u"Tabelle {0}: ein anderer Datensatz hat dieses {1} schon."},
+    {2733, u"Tabelle {0}: ein anderer Datensatz hat diesen Wert schon."},
+    {2734, u"Tabelle {0}: die Datenbank ist von einem anderen Benutzer oder Programm gesperrt; "
+           u"versuchen Sie es später noch einmal."},
+    {2735, u"Tabelle {0} hat die Änderung nicht angenommen: {1}"},
+    {2736, u"{0}: {1} steht nicht in der Liste."},
+    {2737, u"Fehler"},
+    {2738, u"Aktualisieren"},
 };
 } // namespace
 

@@ -58,6 +58,26 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} não é uma data."},
     {2715, u"{0}: {1} não é um número."},
     {2716, u"{0}: {1} não é um valor válido para este campo."},
+    {2720, u"Salvar registro"},
+    {2721, u"Novo registro"},
+    {2722, u"Excluir registro"},
+    {2723, u"Atualizar registro"},
+    {2724, u"Inserir valor"},
+    {2725, u"Tabela {0}: {1} se refere a um registro de {2} que não existe."},
+    {2726, u"Tabela {0}: {1} se refere a um registro que não existe."},
+    {2727, u"Tabela {0}: um valor se refere a um registro que não existe."},
+    {2728, u"Tabela {0}: registros de {1} ainda se referem ao registro."},
+    {2729, u"Tabela {0}: outros registros ainda se referem ao registro."},
+    {2730, u"Tabela {0}: {1} precisa de um valor."},
+    {2731, u"Tabela {0}: um campo que precisa de um valor está vazio."},
+    {2732, u"Tabela {0}: outro registro já tem este {1}."},
+    {2733, u"Tabela {0}: outro registro já tem este valor."},
+    {2734, u"Tabela {0}: o banco de dados está bloqueado por outro usuário ou programa; tente "
+           u"novamente mais tarde."},
+    {2735, u"A tabela {0} não aceitou a alteração: {1}"},
+    {2736, u"{0}: {1} não está na lista."},
+    {2737, u"Erro"},
+    {2738, u"Atualizar"},
 };
 } // namespace
 

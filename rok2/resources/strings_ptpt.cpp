@@ -59,6 +59,26 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} não é uma data."},
     {2715, u"{0}: {1} não é um número."},
     {2716, u"{0}: {1} não é um valor válido para este campo."},
+    {2720, u"Guardar registo"},
+    {2721, u"Novo registo"},
+    {2722, u"Eliminar registo"},
+    {2723, u"Atualizar registo"},
+    {2724, u"Introduzir valor"},
+    {2725, u"Tabela {0}: {1} refere-se a um registo de {2} que não existe."},
+    {2726, u"Tabela {0}: {1} refere-se a um registo que não existe."},
+    {2727, u"Tabela {0}: um valor refere-se a um registo que não existe."},
+    {2728, u"Tabela {0}: registos de {1} ainda se referem ao registo."},
+    {2729, u"Tabela {0}: outros registos ainda se referem ao registo."},
+    {2730, u"Tabela {0}: {1} precisa de um valor."},
+    {2731, u"Tabela {0}: um campo que precisa de um valor está vazio."},
+    {2732, u"Tabela {0}: outro registo já tem este {1}."},
+    {2733, u"Tabela {0}: outro registo já tem este valor."},
+    {2734, u"Tabela {0}: a base de dados está bloqueada por outro utilizador ou programa; tente "
+           u"novamente mais tarde."},
+    {2735, u"A tabela {0} não aceitou a alteração: {1}"},
+    {2736, u"{0}: {1} não está na lista."},
+    {2737, u"Erro"},
+    {2738, u"Atualizar"},
 };
 } // namespace
 

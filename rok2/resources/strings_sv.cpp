@@ -57,6 +57,26 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} är inget datum."},
     {2715, u"{0}: {1} är inget tal."},
     {2716, u"{0}: {1} är inget värde för det här fältet."},
+    {2720, u"Spara post"},
+    {2721, u"Ny post"},
+    {2722, u"Ta bort post"},
+    {2723, u"Uppdatera post"},
+    {2724, u"Ange värde"},
+    {2725, u"Tabell {0}: {1} hänvisar till en post i {2} som inte finns."},
+    {2726, u"Tabell {0}: {1} hänvisar till en post som inte finns."},
+    {2727, u"Tabell {0}: ett värde hänvisar till en post som inte finns."},
+    {2728, u"Tabell {0}: poster i {1} hänvisar fortfarande till posten."},
+    {2729, u"Tabell {0}: andra poster hänvisar fortfarande till posten."},
+    {2730, u"Tabell {0}: {1} behöver ett värde."},
+    {2731, u"Tabell {0}: ett fält som behöver ett värde är tomt."},
+    {2732, u"Tabell {0}: en annan post har redan detta {1}."},
+    {2733, u"Tabell {0}: en annan post har redan detta värde."},
+    {2734, u"Tabell {0}: databasen är låst av en annan användare eller ett annat program; försök "
+           u"igen senare."},
+    {2735, u"Tabell {0} tog inte emot ändringen: {1}"},
+    {2736, u"{0}: {1} finns inte i listan."},
+    {2737, u"Fel"},
+    {2738, u"Uppdatera"},
 };
 } // namespace
 

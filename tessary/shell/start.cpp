@@ -54,7 +54,7 @@ std::unique_ptr<MDIForm1> startWith(const QString &commandLine, const QStringLis
     if (first.compare(QStringLiteral("-uninstall"), Qt::CaseInsensitive) == 0) {
         FileTypes();
         if (!vb::resumeNext([] { DesktopIntegration::uninstall(); })) {
-            Global::ShowErrorBox(QStringLiteral("Init FileTypes"));
+            Global::ShowErrorBox(QStringLiteral("File types"));
             exitCode = 1;
         }
         return nullptr;
@@ -63,7 +63,7 @@ std::unique_ptr<MDIForm1> startWith(const QString &commandLine, const QStringLis
         if (!vb::resumeNext([] {
                 DesktopIntegration::install(QCoreApplication::applicationFilePath(), FileTypes());
             })) {
-            Global::ShowErrorBox(QStringLiteral("Init FileTypes"));
+            Global::ShowErrorBox(QStringLiteral("File types"));
             exitCode = 1;
         }
         return nullptr;

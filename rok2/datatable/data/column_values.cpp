@@ -249,8 +249,11 @@ void Column::ShowForeignForm() {
             message = rok2::textFormatter().Format(basLocale::LoadLocalString(2711),
                                                    vb::Variant::array({mstrForeignFormName}));
         });
-        forms::MsgBox(message, forms::vbOKOnly | 16384, QStringLiteral("Rok Popup"),
-                      basZebGrid::LibraryHelpFile(), 10001);
+        QString window;
+        if (owner)
+            window = owner->Subject({}).window;
+        forms::MsgBox(message, forms::vbOKOnly | forms::vbCritical | forms::vbMsgBoxHelpButton,
+                      basZebGrid::ReportCaption(window, {}), basZebGrid::LibraryHelpFile(), 10001);
         vb::Err().set(before);
         return;
     }
@@ -325,7 +328,7 @@ vb::Variant Column::CellDisplayValue(int recordsetNumber) const {
 
 void dvw::SetColumnValue(const ColumnPtr &column, const vb::Variant &v) {
     const auto handler =
-        basZebGrid::ReportingHandler(mConnection, QStringLiteral("SetColumnValue"));
+        basZebGrid::ReportingHandler(mConnection, basLocale::LoadLocalString(2724));
     auto step = [&](const std::function<void()> &f) { return vb::runStep(f, handler); };
     bool equal = false;
     vb::resumeNext([&] { equal = basZebGrid::VariantsEqual(column->Value(), v); });

@@ -28,6 +28,9 @@ class QScrollBar;
 namespace rok2 {
 class tbt;
 }
+namespace basZebGrid {
+struct ReportSubject;
+}
 
 namespace CorvaneVm2 {
 
@@ -311,6 +314,10 @@ private:
     void CreateCellEditor();
     rok2::tbt &MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name);
     vb::Variant TakeEditorValue();
+    // Refuses text typed into a lookup cell that names no entry of its list:
+    // says so, in words about the field, once for each text, and raises, so
+    // that the cell keeps the caret and the text.
+    void RefuseUnlistedValue(const vb::Variant &typed);
     // A value of the cell editor into the active column, as the editor
     // edits it: its display value on a lookup.
     void StoreEditorValue(const vb::Variant &value);
@@ -338,6 +345,8 @@ private:
     // would round or cannot hold (a stored 1.23456 in a currency column)
     // stays as stored.
     QString m_editorText;
+    // The text typed into a lookup cell whose refusal was said last.
+    QString m_unlistedSaid;
     std::int16_t mintHeldRow = 0;
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;
@@ -426,8 +435,13 @@ public:
     QWidget *FindDialog() const { return mfrmFind; }
     QWidget *FilterOrderDialog() const { return mfrmFilterOrder; }
     // Reports the pending error and the connection's errors (the library's
-    // error convention: 4 retry, 5 go on, 3 leave).
-    std::int32_t ReportError(const QString &title = {});
+    // error convention: 4 retry, 5 go on, 3 leave), titled with the table's
+    // window and the action.
+    std::int32_t ReportError(const QString &action = {});
+    // What a report of this table is about: its window and the action, and
+    // with `record`, the table and fields of the current record, so that a
+    // refusal of the record is said in their names.
+    basZebGrid::ReportSubject Subject(const QString &action, bool record = false) const;
     bool ErrorPending() const;
     // Sets the bound recordset's Filter (the filter of a dvw without connection).
     void ApplyRecordsetFilter(const QString &filter);

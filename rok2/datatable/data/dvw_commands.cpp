@@ -75,7 +75,10 @@ void dvw::ToolButtonClicked(const QString &key) {
             vb::resumeNext([&] { Refresh(WithRecordSource); });
             forms::Screen().setMousePointer(0);
             if (ErrorPending())
-                vb::resumeNext([&] { basZebGrid::ShowError(mConnection, 0, QString()); });
+                vb::resumeNext([&] {
+                    basZebGrid::ShowErrorAbout(mConnection, 0,
+                                               Subject(basLocale::LoadLocalString(2738)));
+                });
         }
     }
     vb::Err().set(before);
@@ -121,7 +124,9 @@ void dvw::DeleteCommand(bool &fDelete) {
                 DeleteCurrentRecord();
                 const bool providerErrors = mConnection && mConnection->Errors()->Count() > 0;
                 const bool failed = providerErrors || vb::Err().Number() != 0;
-                basZebGrid::ShowError(mConnection, 0, QString());
+                basZebGrid::ReportSubject subject = Subject(basLocale::LoadLocalString(2722), true);
+                subject.deleting = true;
+                basZebGrid::ShowErrorAbout(mConnection, 0, subject);
                 // A delete that failed at all is no success, whatever the provider kept.
                 bool ok = !failed;
                 AfterDeleteRecord.raise(ok);

@@ -14,6 +14,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/arrayhelpers.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
@@ -210,7 +211,7 @@ void dvw::PullControls() {
                 if (mintPullFailures < 3)
                     throw;
                 vb::Err().set(e.info());
-                const std::int32_t answer = ReportError(QStringLiteral("Saving Controls"));
+                const std::int32_t answer = ReportError(basLocale::LoadLocalString(2720));
                 if (answer == 4)
                     continue;
                 if (answer == 5)
@@ -268,7 +269,8 @@ bool dvw::CreateAutoControl(const ColumnPtr &column, bool replace) {
     });
     if (vb::Err().Number() != 0 || !ctl) {
         if (vb::Err().Number() == 50153)
-            forms::MsgBox(vb::Err().Description(), forms::vbCritical, basZebGrid::ProductName());
+            forms::MsgBox(vb::Err().Description(), forms::vbCritical,
+                          basZebGrid::ReportCaption(Subject({}).window, {}));
         vb::Err().set(before);
         return false;
     }

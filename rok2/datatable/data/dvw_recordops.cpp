@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/txt.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ bool dvw::SaveRecord() {
             mfGridRowByCode = byCode;
         }
         const QStringList said = pendingMessages(mConnection);
-        basZebGrid::ShowError(mConnection, 0, QString());
+        basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2720), true));
         // The caret goes to the cell the refusal is about, so that what the
         // user types next mends it.
         GoToColumn(RefusedColumn(said));
@@ -228,7 +229,7 @@ void dvw::AddNewRecord() {
         // errors of its own (a run-time error alone).
         const bool addFailed = ErrorPending();
         if (addFailed)
-            basZebGrid::ShowError(mConnection, 0, QString());
+            basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2721)));
         ShowCurrentRecord();
         // A new record starts in its first cell that takes typing, not in
         // the column the user worked in last.
@@ -357,7 +358,7 @@ void dvw::RefreshRow() {
                     mConnection->Errors()->Clear();
                 return;
             }
-            if (ReportError(QStringLiteral("zsRefreshRow")) != 4)
+            if (ReportError(basLocale::LoadLocalString(2723)) != 4)
                 return;
         }
     };

@@ -2,6 +2,7 @@
 // members and the small services the other concerns share.
 
 #include "platform/ado/connection.h"
+#include "platform/ado/property.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
@@ -15,6 +16,8 @@
 #include "rok2/server.h"
 
 #include "interfaces/rokint20/idatatableevents.h"
+
+#include <QRegularExpression>
 
 namespace CorvaneVm2 {
 
@@ -70,8 +73,76 @@ void dvw::setUpdatability(std::int32_t value) {
     m_designedUpdatability = value;
 }
 
-std::int32_t dvw::ReportError(const QString &title) {
-    return basZebGrid::ReportDataError(mConnection, title);
+namespace {
+
+// A table's name as the user knows it, from the name the engine gives with
+// its schema and quotes ("public"."Order", `Order`, [Order]): the last part,
+// unquoted.
+QString bareName(const QString &decorated) {
+    static const QRegularExpression part(
+        QStringLiteral(R"re("((?:[^"]|"")*)"|`((?:[^`]|``)*)`|\[([^\]]*)\]|([^."`\[]+))re"));
+    QString last;
+    for (auto it = part.globalMatch(decorated); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.hasCaptured(1))
+            last = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+        else if (m.hasCaptured(2))
+            last = m.captured(2).replace(QLatin1String("``"), QLatin1String("`"));
+        else
+            last = m.captured(m.hasCaptured(3) ? 3 : 4);
+    }
+    return last;
+}
+
+} // namespace
+
+std::int32_t dvw::ReportError(const QString &action) {
+    return basZebGrid::ReportDataError(mConnection, Subject(action));
+}
+
+basZebGrid::ReportSubject dvw::Subject(const QString &action, bool record) const {
+    basZebGrid::ReportSubject subject;
+    subject.action = action;
+    for (const QWidget *w = this; w && subject.window.isEmpty(); w = w->parentWidget())
+        subject.window = w->windowTitle();
+    if (!record || !mrec)
+        return subject;
+    // Reading the record must leave the error being reported as it is.
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (const ado::PropertyPtr table = mrec->Properties()->find(QStringLiteral("Unique Table")))
+            subject.table = bareName(vb::CStr(table->Value()));
+    });
+    const bool adding = TryEditMode() == ado::adEditAdd;
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            FieldPtr field;
+            vb::resumeNext([&] { field = c->Field(); });
+            if (!field)
+                continue;
+            const QString name = field->Name();
+            subject.fields << name;
+            if (subject.table.isEmpty())
+                vb::resumeNext([&] {
+                    subject.table =
+                        bareName(vb::CStr(field->Properties()
+                                              ->Item(vb::Variant(QStringLiteral("BASETABLENAME")))
+                                              ->Value()));
+                });
+            vb::Variant value;
+            vb::resumeNext([&] { value = field->Value(); });
+            const bool empty = value.isNull() || value.isEmpty();
+            if (adding ? !empty : c->Dirty()) {
+                subject.changed << name;
+                if (!c->ForeignFormName().isEmpty())
+                    subject.lookups << name;
+            }
+            if (empty && !c->ReadOnly() && !(field->Attributes() & ado::adFldIsNullable))
+                subject.required << name;
+        }
+    });
+    vb::Err().set(before);
+    return subject;
 }
 
 bool dvw::ErrorPending() const {

@@ -21,6 +21,7 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
@@ -59,7 +60,8 @@ bool popupStep(const QString &title, const std::function<void()> &step) {
         vb::Err().Clear();
         if (vb::resumeNext(step))
             return true;
-        const int answer = forms::MsgBox(vb::Err().Description(), forms::vbAbortRetryIgnore, title);
+        const int answer = forms::MsgBox(vb::Err().Description(),
+                                         forms::vbAbortRetryIgnore | forms::vbCritical, title);
         vb::Err().Clear();
         if (answer == forms::vbRetry)
             continue;
@@ -312,6 +314,8 @@ void dvw::ExitCellEditor(bool fCancel) {
             value = TakeEditorValue(); // typed text it cannot take: stays open
         else
             mEditor->DropTyped(); // nor asked about as the focus leaves it
+        if (!fCancel && mfEditorOnLookup)
+            RefuseUnlistedValue(value);
         const bool hadFocus = mEditor->isAncestorOf(QApplication::focusWidget());
         mEditor->hide();
         if (hadFocus && IsActiveControl())
@@ -367,6 +371,39 @@ vb::Variant dvw::TakeEditorValue() {
     if (!ok)
         vb::raiseError(vb::Err().Number(), vb::Err().Description());
     return value;
+}
+
+void dvw::RefuseUnlistedValue(const vb::Variant &typed) {
+    // Emptying the cell clears the lookup.
+    if (!mActiveColumn || typed.isNull() || typed.isEmpty())
+        return;
+    const ColumnPtr column = mActiveColumn;
+    bool listed = true;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const RecordsetPtr foreign = column->ForeignRecordset();
+        listed =
+            !foreign || basAdoSupport::FindRecord(foreign,
+                                                  basSqlSupport::BuildEqualsCondition(
+                                                      column->ForeignDisplayFieldName(), typed, {}),
+                                                  0);
+    });
+    vb::Err().set(before);
+    if (listed) {
+        m_unlistedSaid.clear();
+        return;
+    }
+    const QString text = mEditor->Text();
+    QString message = basLocale::LoadLocalString(2736);
+    message.replace(QLatin1String("{0}"), column->Caption()).replace(QLatin1String("{1}"), text);
+    if (m_unlistedSaid != text) {
+        m_unlistedSaid = text;
+        forms::MsgBox(message, forms::vbOKOnly | forms::vbExclamation,
+                      basZebGrid::ReportCaption(Subject({}).window, {}));
+    } else {
+        QApplication::beep();
+    }
+    vb::raiseError(380, message);
 }
 
 void dvw::StoreEditorValue(const vb::Variant &value) {
@@ -433,18 +470,19 @@ void dvw::CellButtonClicked(bool list) {
             vb::resumeNext([&] { CloseListPopup(); });
             vb::resumeNext([&] { SwitchCellEditor(true); });
         } else
-            popupStep(QStringLiteral("Rok Popup"), [&] { OpenListPopup(); });
+            popupStep(basZebGrid::ReportCaption(Subject({}).window, {}), [&] { OpenListPopup(); });
     } else {
         if (mfrmTxtZoom && mfrmTxtZoom->isVisible()) {
             vb::resumeNext([&] { CloseTextZoom(); });
             vb::resumeNext([&] { SwitchCellEditor(true); });
         } else {
             vb::Variant value;
-            if (popupStep(QStringLiteral("Rok Text Zoom"), [&] {
+            if (popupStep(basZebGrid::ReportCaption(Subject({}).window, {}), [&] {
                     if (mEditor)
                         value = mEditor->Value();
                 }))
-                popupStep(QStringLiteral("Rok Text Zoom"), [&] { OpenTextZoom(value); });
+                popupStep(basZebGrid::ReportCaption(Subject({}).window, {}),
+                          [&] { OpenTextZoom(value); });
         }
     }
     WatchCellButtonPresses();

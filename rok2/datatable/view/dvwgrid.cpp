@@ -831,7 +831,7 @@ void dvw::RecordScrollBarChanged() {
                 mfScrollByCode = true;
                 vsc->setValue(oldTop);
                 mfScrollByCode = byCode;
-                basZebGrid::ShowError(mConnection, 0, QString());
+                basZebGrid::ShowErrorAbout(mConnection, 0, Subject({}));
             }
             vb::Err().Clear();
             // A drag goes to the record at the window's top; arrows and

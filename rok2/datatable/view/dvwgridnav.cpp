@@ -216,7 +216,7 @@ void dvw::MoveNavBy(std::int32_t n) {
             else if (nav.EOF_() || (count >= 0 && to > count))
                 nav.MoveLast();
             else
-                basZebGrid::ShowError(mConnection, 0, QString());
+                basZebGrid::ShowErrorAbout(mConnection, 0, Subject({}));
         });
     } else if (position() != to) {
         // A provider that cannot place the row yet may place one a little

@@ -45,8 +45,9 @@ void dvw::OpenListPopup() {
                                                    vb::Variant::array({column->ForeignFormName()}));
         });
         vb::Err().set(before);
-        forms::MsgBox(message, forms::vbOKOnly | forms::vbMsgBoxHelpButton,
-                      QStringLiteral("Rok Popup"), basZebGrid::LibraryHelpFile(), 10001);
+        forms::MsgBox(message, forms::vbOKOnly | forms::vbCritical | forms::vbMsgBoxHelpButton,
+                      basZebGrid::ReportCaption(Subject({}).window, {}),
+                      basZebGrid::LibraryHelpFile(), 10001);
         return;
     }
     if (!mfrmLstPopup)

@@ -33,15 +33,17 @@ namespace CorvaneVm2 {
 namespace {
 
 // Steps of an opening run under the library's convention: a failure is
-// reported titled "Init"; Retry runs the step again, Ignore goes on with the
-// next one, anything else leaves the opening where it stands.
+// reported titled with the window the list opens from; Retry runs the step
+// again, Ignore goes on with the next one, anything else leaves the opening
+// where it stands.
 class InitSteps {
 public:
+    explicit InitSteps(QString window) : m_window(std::move(window)) {}
     bool operator()(const std::function<void()> &step) {
         if (m_left)
             return false;
-        const vb::StepResult result = vb::runStep(step, [] {
-            const std::int32_t answer = basZebGrid::ReportError(QStringLiteral("Init"));
+        const vb::StepResult result = vb::runStep(step, [this] {
+            const std::int32_t answer = basZebGrid::ReportError(vb::Variant(m_window));
             if (answer == 4)
                 return vb::ErrorAnswer::Retry;
             return answer == 5 ? vb::ErrorAnswer::GoOn : vb::ErrorAnswer::Leave;
@@ -52,6 +54,7 @@ public:
     bool left() const { return m_left; }
 
 private:
+    QString m_window;
     bool m_left = false;
 };
 
@@ -209,7 +212,7 @@ void frmLstPopup::fill() {
 void frmLstPopup::Init(dvw *owner, const std::shared_ptr<ado::Recordset> &foreign,
                        const vb::Variant &current, const QString &displayField,
                        const QString &keyField) {
-    InitSteps step;
+    InitSteps step(owner ? owner->Subject({}).window : QString());
     bool empty = false;
     step([&] {
         m_owner = owner;

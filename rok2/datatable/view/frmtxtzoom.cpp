@@ -74,11 +74,13 @@ void frmTxtZoom::resizeEvent(QResizeEvent *event) {
 
 void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     bool left = false;
+    // A failure is said in the window the zoom opens from.
+    const QString window = owner ? owner->Subject({}).window : QString();
     const auto step = [&](const std::function<void()> &statement) {
         if (left)
             return;
-        const vb::StepResult result = vb::runStep(statement, [] {
-            const std::int32_t answer = basZebGrid::ReportError(QStringLiteral("Init"));
+        const vb::StepResult result = vb::runStep(statement, [&window] {
+            const std::int32_t answer = basZebGrid::ReportError(vb::Variant(window));
             if (answer == 4)
                 return vb::ErrorAnswer::Retry;
             return answer == 5 ? vb::ErrorAnswer::GoOn : vb::ErrorAnswer::Leave;

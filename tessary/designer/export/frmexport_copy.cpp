@@ -90,7 +90,7 @@ void frmExport::StartExport(const QString &tableName) {
     }
     if (!prepared) {
         d->mrsSource.reset();
-        Global::ShowErrorBox(QStringLiteral("StartExport"));
+        Global::ShowErrorBox(QStringLiteral("Export"));
         vb::Err().Clear();
         d->optStop->setChecked(true);
         SetState(DefiningDestination);

@@ -233,7 +233,7 @@ bool frmSchemaIni::Pop(const CTable &table) {
         }
     } catch (...) {
         vb::takeCurrentException();
-        Global::ShowErrorBox(QStringLiteral("frmSchemaIni.Pop"));
+        Global::ShowErrorBox(QStringLiteral("Schema.ini"));
         return false;
     }
     d->txtFormat_Change();
@@ -275,7 +275,7 @@ void frmSchemaIniPrivate::cmdUpDown_Click(int index) {
             forms::Beep();
     } catch (...) {
         vb::takeCurrentException();
-        Global::ShowErrorBox(QStringLiteral("cmdUpDown_Click"));
+        Global::ShowErrorBox(QStringLiteral("Move column"));
     }
 }
 
@@ -293,7 +293,7 @@ bool frmSchemaIniPrivate::cmdApply_Click() {
         writeSection(values);
     } catch (...) {
         vb::takeCurrentException();
-        Global::ShowErrorBox(QStringLiteral("cmdApply_Click"));
+        Global::ShowErrorBox(QStringLiteral("Apply Schema.ini"));
         return false;
     }
     m_shown = values;

@@ -11,6 +11,15 @@ namespace {
 constexpr std::int32_t errComponentNotRegistered = 339;
 constexpr std::int32_t errClassNotRegistered = 713;
 
+std::int32_t errorBox(const QString &title, const QString &message, const QString &details) {
+    const vb::ErrInfo err = vb::Err().info();
+    int style = forms::vbCritical | forms::vbOKOnly;
+    if (!err.helpFile.isEmpty())
+        style |= forms::vbMsgBoxHelpButton;
+    const int answer = forms::MsgBox(message, style, title, err.helpFile, err.helpContext, details);
+    return answer == forms::vbOK ? forms::vbAbort : answer;
+}
+
 } // namespace
 
 std::int32_t ShowErrorBox(const QString &title) {
@@ -18,16 +27,22 @@ std::int32_t ShowErrorBox(const QString &title) {
     QString message = err.description;
     if (err.number == errClassNotRegistered || err.number == errComponentNotRegistered)
         message += QStringLiteral("\n\nPlease try to run the setup again.");
-    int style = forms::vbCritical | forms::vbOKOnly;
-    if (!err.helpFile.isEmpty())
-        style |= forms::vbMsgBoxHelpButton;
-    const int answer = forms::MsgBox(message, style, title, err.helpFile, err.helpContext);
-    return answer == forms::vbOK ? forms::vbAbort : answer;
+    return errorBox(title, message, {});
+}
+
+std::int32_t ShowErrorBox(const QString &title, const QString &message) {
+    const vb::ErrInfo err = vb::Err().info();
+    const QString details =
+        err.description + QStringLiteral("\n\nError %1 (0x%2)")
+                              .arg(err.number)
+                              .arg(QString::number(std::uint32_t(err.number), 16).toUpper());
+    return errorBox(title, message, details);
 }
 
 std::int32_t ShowErrorMessage(const QString &title) {
     const vb::ErrInfo err = vb::Err().info();
-    return forms::MsgBox(err.description, forms::vbOKOnly | forms::vbMsgBoxHelpButton, title,
+    return forms::MsgBox(err.description,
+                         forms::vbOKOnly | forms::vbCritical | forms::vbMsgBoxHelpButton, title,
                          err.helpFile, err.helpContext);
 }
 

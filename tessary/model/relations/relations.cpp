@@ -21,6 +21,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <limits>
 
 namespace tessary::Relations {
 
@@ -37,8 +38,54 @@ vb::Variant orEmpty(const QString &text) {
     return text.isEmpty() ? vb::Variant() : vb::Variant(text);
 }
 
-// Gives a column its lookup; the foreign table's open window, when ordered
-// by one column, shows that column in place of the key.
+bool isTextType(int type) {
+    switch (type) {
+    case ado::adBSTR:
+    case ado::adChar:
+    case ado::adWChar:
+    case ado::adVarChar:
+    case ado::adVarWChar:
+    case ado::adLongVarChar:
+    case ado::adLongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The column a lookup shows of the foreign table: its first text column
+// other than the key, which names a record where the key is only a number;
+// the key itself when there is none.
+QString displayColumnOf(const CConnection &con, const CTable &foreign, const QString &key) {
+    QString display = key;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const ado::ConnectionPtr ado = con.AdoConnection();
+        if (!ado)
+            return;
+        const ado::RecordsetPtr rs =
+            ado->OpenSchema(ado::adSchemaColumns, foreign.IdentifierArray());
+        std::int32_t first = std::numeric_limits<std::int32_t>::max();
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            auto field = [&](const char *name) {
+                return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
+            };
+            const QString name = vb::CStr(field("COLUMN_NAME"));
+            const std::int32_t ordinal = vb::CLng(field("ORDINAL_POSITION"));
+            if (name.compare(key, Qt::CaseInsensitive) != 0 &&
+                isTextType(vb::CInt(field("DATA_TYPE"))) && ordinal < first) {
+                first = ordinal;
+                display = name;
+            }
+        }
+    });
+    vb::Err().set(before);
+    return display;
+}
+
+// Gives a column its lookup, showing the foreign table's first text column
+// in place of the key; the foreign table's open window, when ordered by one
+// column, shows that column instead.
 void setLookup(const CConnection &con, const com::ObjectPtr &column, const QString &table,
                const QString &field) {
     auto let = [&](const char16_t *property, const QString &value) {
@@ -54,6 +101,7 @@ void setLookup(const CConnection &con, const com::ObjectPtr &column, const QStri
         const std::optional<CTable> foreign = con.Table(table);
         if (!foreign)
             return;
+        let(u"ForeignDisplayFieldName", displayColumnOf(con, *foreign, field));
         frmTab *window = FindTabForm(foreign->Node);
         if (!window)
             return;

@@ -615,7 +615,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     if (failure.failed) {
         ReadingScope::status(QString());
         vb::Err().set(failure.info);
-        Global::ShowErrorBox(QStringLiteral("Reading SchemaInfo"));
+        Global::ShowErrorBox(QStringLiteral("Read database objects"));
         vb::Err().Clear();
     }
     return count;

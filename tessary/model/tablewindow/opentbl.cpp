@@ -34,7 +34,7 @@ namespace tessary {
 
 namespace {
 
-const QString Title = QStringLiteral("OpenTbl");
+const QString Title = QStringLiteral("Open table");
 // The provider's answers to a command that needs parameters or that it
 // rejects as it stands: both are worth asking the parameters for.
 constexpr std::int32_t ErrNoValueForParameters = std::int32_t(0x80040E10);
@@ -148,13 +148,14 @@ private:
             m_window->Unload();
         status(QString());
     }
-    void failWithMessage() {
-        Global::ShowErrorMessage(Title);
-        vb::Err().Clear();
-        abandon();
-    }
-    void failWithBox() {
-        Global::ShowErrorBox(Title);
+    // Says which object could not be opened; the engine's words stay in
+    // the box's details.
+    void fail() {
+        QString kind = m_table.ObjectTypeName().toLower();
+        if (kind.isEmpty())
+            kind = QStringLiteral("object");
+        Global::ShowErrorBox(
+            Title, QStringLiteral("The %1 %2 could not be opened.").arg(kind, m_table.Caption()));
         vb::Err().Clear();
         abandon();
     }
@@ -189,9 +190,8 @@ private:
     QString m_filter;
     QPointer<frmTab> m_window;
     bool m_made = false;
-    // How an error after the binding is handled: a message and an unloaded
-    // window, or ignored.
-    bool m_messageOnError = false;
+    // An error after the binding is ignored, instead of said with the window
+    // unloaded.
     bool m_ignoreErrors = false;
 };
 
@@ -213,7 +213,7 @@ void Opening::run() {
             return;
     } catch (...) {
         vb::takeCurrentException();
-        failWithBox();
+        fail();
         return;
     }
     try {
@@ -226,10 +226,7 @@ void Opening::run() {
             status(QString());
             return;
         }
-        if (m_messageOnError)
-            failWithMessage();
-        else
-            failWithBox();
+        fail();
     }
 }
 
@@ -289,14 +286,13 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         }
     });
     vb::Err().Clear();
-    m_messageOnError = true;
     try {
         let(dvw, u"SqlSelect", QStringLiteral("*"));
         let(dvw, u"Filter", m_filter);
         com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
     } catch (...) {
         vb::takeCurrentException();
-        failWithMessage();
+        fail();
         return false;
     }
     return true;
@@ -347,7 +343,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
             vb::takeCurrentException();
             const std::int32_t number = vb::Err().Number();
             if (number != ErrNoValueForParameters && number != ErrSyntax) {
-                failWithMessage();
+                fail();
                 return false;
             }
             vb::Err().Clear();
@@ -357,14 +353,13 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
     if (withParameters) {
         if (!askParameters(con.AdoConnection(), text, commandType, rs, writeOut, command))
             return false;
-        m_messageOnError = true;
         try {
             if (writeOut)
                 Global::WriteOutParameters(m_table.Caption(), command->Parameters());
             handOver(dvw, rs);
         } catch (...) {
             vb::takeCurrentException();
-            failWithMessage();
+            fail();
             return false;
         }
         return true;
@@ -419,7 +414,7 @@ bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, 
         rs->Open(vb::Variant(std::static_pointer_cast<com::Object>(command)));
     } catch (...) {
         vb::takeCurrentException();
-        failWithMessage();
+        fail();
         return false;
     }
     return true;

@@ -277,7 +277,7 @@ TEST(SchemaReaderOnAServer, ThatGoesAwayShowsTheErrorBoxAndLeavesTheTreeUsable) 
     tree.expand(catalog);
     const bool restarted = server("start");
     EXPECT_EQ(answers.remaining(), 0u) << "the error box was shown";
-    EXPECT_TRUE(shownTitle.contains(QStringLiteral("Reading SchemaInfo")));
+    EXPECT_TRUE(shownTitle.contains(QStringLiteral("Read database objects")));
     // The tree still answers the user.
     tree.click(QStringLiteral("Z1"));
     EXPECT_EQ(tree.tree().ActiveCNode().Node->Key(), QStringLiteral("Z1"));

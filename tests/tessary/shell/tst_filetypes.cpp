@@ -217,7 +217,7 @@ TEST_F(DesktopIntegration, UninstallRemovesBothFilesAndMayRunAgain) {
     EXPECT_EQ(program.exitCode, 0);
 }
 
-TEST_F(DesktopIntegration, AFolderThatCannotBeWrittenShowsInitFileTypes) {
+TEST_F(DesktopIntegration, AFolderThatCannotBeWrittenSaysSoUnderFileTypes) {
     QFile blocker(program.path(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -227,7 +227,7 @@ TEST_F(DesktopIntegration, AFolderThatCannotBeWrittenShowsInitFileTypes) {
     user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { title = p.title; });
     EXPECT_EQ(program.start(QStringLiteral("-install")), nullptr);
     EXPECT_EQ(program.exitCode, 1);
-    EXPECT_EQ(title, QStringLiteral("Init FileTypes"));
+    EXPECT_EQ(title, QStringLiteral("File types"));
 }
 
 TEST_F(DesktopIntegration, AnOrdinaryStartWritesNothing) {

@@ -77,6 +77,8 @@ public:
         });
         ASSERT_TRUE(testsupport::showAndOpen(parent, con, QStringLiteral("Category"),
                                              QStringLiteral("CategoryId")));
+        // The window's title is what its reports are titled with.
+        child.window.setWindowTitle(QStringLiteral("Products"));
         ASSERT_TRUE(testsupport::showAndOpen(child, con, QStringLiteral("Product"),
                                              QStringLiteral("ProductId")));
         testsupport::lookUpIn(column("CategoryId"), QStringLiteral("frmCategory"),
@@ -371,7 +373,7 @@ TEST_F(Popups, AKeyNoCategoryHoldsIsReportedAndAbortLeavesTheListShut) {
     });
     frmLstPopup *list = openList();
     EXPECT_EQ(answers.asked().size(), 1u);
-    EXPECT_TRUE(caption.endsWith(QStringLiteral(": Init"))) << caption.toStdString();
+    EXPECT_EQ(caption, QStringLiteral("Products")) << "the window the list opens from";
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(rok2::basSubclassing::PopupHandle(), 0);
     EXPECT_EQ(column("CategoryId")->Value(), Variant(99));
@@ -386,7 +388,8 @@ TEST_F(Popups, AColumnWithoutItsForeignFormSaysSo) {
     child.table->setActiveColumn(name);
     forms::ScriptedAnswerer answers;
     answers.answerMessage(forms::vbOK, [](const forms::Prompt &prompt) {
-        EXPECT_EQ(prompt.title, QStringLiteral("Rok Popup"));
+        EXPECT_EQ(prompt.title, QStringLiteral("Products"));
+        EXPECT_EQ(prompt.buttons & 0x70, forms::vbCritical);
         EXPECT_EQ(prompt.text, QStringLiteral("Can't get object for form \"frmNowhere\"."));
         EXPECT_EQ(prompt.helpContext, 10001);
     });

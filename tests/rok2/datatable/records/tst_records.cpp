@@ -119,16 +119,21 @@ TEST_F(Records, EditSaveAddDeleteAndUndoReachTheFile) {
 }
 
 TEST_F(Records, FailedSavesAreReportedAndKeepTheUsersValues) {
+    // The box says it in words of the table and the field; the engine's own
+    // words are among its details.
     struct Case {
         const char *what;
         std::function<void()> edit;
+        QString said;
     } cases[] = {
         {"NOT NULL", // a new record whose name was never given
          [&] {
              control->AddNewRecord();
              set("Qty", 7);
-         }},
-        {"UNIQUE", [&] { set("Name", QStringLiteral("gamma")); }},
+         },
+         QStringLiteral("Table Item: Name needs a value.")},
+        {"UNIQUE", [&] { set("Name", QStringLiteral("gamma")); },
+         QStringLiteral("Table Item: another record already has this Name.")},
     };
     for (const Case &c : cases) {
         control->Recordset()->MoveFirst();
@@ -136,18 +141,20 @@ TEST_F(Records, FailedSavesAreReportedAndKeepTheUsersValues) {
         c.edit();
         events.clear();
         forms::ScriptedAnswerer answers;
-        QString reported;
+        QString reported, engine;
         answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
             auto *dialog = qobject_cast<rok2::frmError *>(prompt.dialog);
             ASSERT_TRUE(dialog) << c.what;
             reported = dialog->txtDescription()->toPlainText();
+            engine = dialog->txtMessage()->toPlainText();
             EXPECT_TRUE(dialog->cmdCmd(2)->isHidden()) << "OK only";
             dialog->cmdCmd(1)->click();
         });
         EXPECT_FALSE(control->SaveRecord()) << c.what;
         EXPECT_EQ(answers.asked().size(), 1u) << c.what;
-        EXPECT_TRUE(reported.contains(QString::fromUtf8(c.what), Qt::CaseInsensitive))
-            << reported.toStdString();
+        EXPECT_EQ(reported, c.said);
+        EXPECT_TRUE(engine.contains(QString::fromUtf8(c.what), Qt::CaseInsensitive))
+            << engine.toStdString();
         EXPECT_EQ(events, (QStringList{"BeforeUpdate", "AfterUpdate(false)"})) << c.what;
         EXPECT_TRUE(control->Dirty()) << c.what << ": the record keeps the user's values";
         EXPECT_EQ(rows(), (QStringList{"alpha=1", "beta=2", "gamma=3"})) << c.what;

@@ -62,6 +62,8 @@ protected:
                 frm = Variant(parent.form);
         });
         ASSERT_TRUE(testsupport::showAndOpen(parent, con, QStringLiteral("Category"), QString()));
+        // The window's title is what its messages are titled with.
+        child.window.setWindowTitle(QStringLiteral("Products"));
         ASSERT_TRUE(testsupport::showAndOpen(child, con, QStringLiteral("Product"),
                                              QStringLiteral("ProductId")));
         testsupport::lookUpIn(column("CategoryId"), QStringLiteral("frmCategory"),
@@ -135,7 +137,8 @@ TEST_F(Values, AMissingFormIsNamedInAMessage) {
     weight->ShowForeignForm();
     EXPECT_TRUE(asked.contains(QStringLiteral("frmSupplier")));
     ASSERT_EQ(answers.asked().size(), 1u);
-    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Rok Popup"));
+    EXPECT_EQ(answers.asked()[0].title, QStringLiteral("Products"));
+    EXPECT_EQ(answers.asked()[0].buttons & 0x70, forms::vbCritical);
     EXPECT_TRUE(answers.asked()[0].text.contains(QStringLiteral("frmSupplier")))
         << answers.asked()[0].text.toStdString();
     EXPECT_EQ(answers.asked()[0].helpContext, 10001);

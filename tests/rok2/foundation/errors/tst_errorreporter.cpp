@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -167,12 +168,14 @@ TEST_F(ErrorReporter, ProcedureReportWithoutConnection) {
         std::int32_t answer;
     };
     const Case cases[] = {
-        {QStringLiteral("Init"), QStringLiteral("Corvane Velmora: Init"), 1, 3},
-        {QStringLiteral("Init"), QStringLiteral("Corvane Velmora: Init"), 2, 4},
-        {QStringLiteral("Init"), QStringLiteral("Corvane Velmora: Init"), 3, 5},
-        {vb::Variant(std::int32_t(42)), QStringLiteral("Corvane Velmora: 42"), 3, 5},
-        {vb::Variant(), QStringLiteral("Corvane Velmora"), 1, 3},
-        {vb::Variant(vb::NullTag{}), QStringLiteral("Corvane Velmora"), 1, 3},
+        // The title names what the user did; with none and no window active
+        // the box says it is an error, never the library's product name.
+        {QStringLiteral("Open list"), QStringLiteral("Open list"), 1, 3},
+        {QStringLiteral("Open list"), QStringLiteral("Open list"), 2, 4},
+        {QStringLiteral("Open list"), QStringLiteral("Open list"), 3, 5},
+        {vb::Variant(std::int32_t(42)), QStringLiteral("42"), 3, 5},
+        {vb::Variant(), QStringLiteral("Error"), 1, 3},
+        {vb::Variant(vb::NullTag{}), QStringLiteral("Error"), 1, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption.toStdString());
@@ -208,7 +211,7 @@ TEST_F(ErrorReporter, TwoProviderErrorsTwoPagesOkOnly) {
         ASSERT_TRUE(d);
         EXPECT_EQ(forms::Screen().MousePointer(), forms::vbDefault);
         EXPECT_FALSE(QApplication::overrideCursor());
-        EXPECT_EQ(prompt.title, QStringLiteral("Corvane Velmora"));
+        EXPECT_EQ(prompt.title, QStringLiteral("Error"));
         ASSERT_EQ(d->pageCount(), 2);
         EXPECT_TRUE(d->txtDescription()->toPlainText().contains(QStringLiteral("syntax error")));
         EXPECT_EQ(d->txtSource()->text(), QStringLiteral("SQLite"));
@@ -360,11 +363,100 @@ TEST_F(ErrorReporter, DataTableAnswers) {
         answers.act(PromptKind::Form, [clicked = clicked](forms::Prompt &prompt) {
             frmError *d = dialogOf(prompt);
             ASSERT_TRUE(d);
-            EXPECT_EQ(prompt.title, QStringLiteral("Corvane Velmora: Error opening DataSource"));
+            EXPECT_EQ(prompt.title, QStringLiteral("Error opening DataSource"));
             EXPECT_EQ(d->pageCount(), 2) << "the run-time error and the provider's";
             d->cmdCmd(clicked)->click();
         });
         EXPECT_EQ(basZebGrid::ReportDataError(conn, basLocale::LoadLocalString(2706)), expected);
+    }
+}
+
+// A record the engine refuses is said in the words of the window: which
+// table, and which field where it can be known; the engine's own words stay
+// behind More, and the box carries the error icon.
+TEST_F(ErrorReporter, RefusedRecordIsSaidByTableAndField) {
+    struct Case {
+        const char *sql;
+        const char *table;
+        QStringList lookups; // the changed fields that refer to another table
+        QString said;
+        QString engine;
+    } cases[] = {
+        {"INSERT INTO t (id, name) VALUES (2, 'one')",
+         "t",
+         {},
+         "Table t: another record already has this name.",
+         "UNIQUE constraint failed: t.name"},
+        {"INSERT INTO c (id, tid) VALUES (1, 9)",
+         "c",
+         {QStringLiteral("tid")},
+         "Table c: tid refers to a record that does not exist.",
+         "FOREIGN KEY constraint failed"},
+        {"INSERT INTO c (id, tid) VALUES (1, 9)",
+         "c",
+         {},
+         "Table c: a value refers to a record that does not exist.",
+         "FOREIGN KEY constraint failed"},
+        {"INSERT INTO c (id, tid, note) VALUES (1, 1, NULL)",
+         "c",
+         {},
+         "Table c: note needs a value.",
+         "NOT NULL constraint failed: c.note"},
+        {"DELETE FROM t WHERE id = 1",
+         "t",
+         {},
+         "Table t: the record is still referred to by other records.",
+         "FOREIGN KEY constraint failed"},
+        // A refusal of no known kind names the table and gives the engine's line.
+        {"INSERT INTO c (id, tid, note) VALUES (2, 1, 'bad')",
+         "c",
+         {},
+         "Table c did not take the change: no notes called bad",
+         "no notes called bad"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        ado::ConnectionPtr conn = openDatabase();
+        conn->Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        conn->Execute(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY, tid INTEGER "
+                                     "REFERENCES t (id), note TEXT NOT NULL DEFAULT '')"));
+        conn->Execute(QStringLiteral("INSERT INTO c VALUES (7, 1, 'seven')"));
+        conn->Execute(QStringLiteral("CREATE TRIGGER nobad BEFORE INSERT ON c WHEN NEW.note = "
+                                     "'bad' BEGIN SELECT RAISE(ABORT, 'no notes called bad'); "
+                                     "END"));
+        failStatement(conn, QString::fromUtf8(c.sql));
+        basZebGrid::ReportSubject subject;
+        subject.window = QStringLiteral("Orders");
+        subject.action = QStringLiteral("Save record");
+        subject.table = QString::fromUtf8(c.table);
+        subject.fields =
+            subject.table == QLatin1String("c")
+                ? QStringList{QStringLiteral("id"), QStringLiteral("tid"), QStringLiteral("note")}
+                : QStringList{QStringLiteral("id"), QStringLiteral("name")};
+        subject.lookups = c.lookups;
+        subject.deleting = QString::fromUtf8(c.sql).startsWith(QLatin1String("DELETE"));
+        forms::ScriptedAnswerer answers;
+        answers.act(PromptKind::Form, [&](forms::Prompt &prompt) {
+            frmError *d = dialogOf(prompt);
+            ASSERT_TRUE(d);
+            EXPECT_EQ(prompt.title, QStringLiteral("Orders - Save record"));
+            EXPECT_EQ(d->txtDescription()->toPlainText(), c.said);
+            ASSERT_TRUE(d->imgIcon()->isVisibleTo(d));
+            EXPECT_FALSE(d->imgIcon()->pixmap().isNull()) << "the error icon";
+            // The engine's words are a detail: below the box's edge until More.
+            EXPECT_TRUE(d->txtMessage()->toPlainText().contains(c.engine))
+                << d->txtMessage()->toPlainText().toStdString();
+            EXPECT_GE(d->txtMessage()->y(), d->height());
+            QTest::mouseClick(d->cmdMore(), Qt::LeftButton);
+            EXPECT_LT(d->txtMessage()->geometry().bottom(), d->height());
+            EXPECT_LT(d->txtSql()->geometry().bottom(), d->height());
+            EXPECT_FALSE(d->txtMessage()->geometry().intersects(d->txtNumber()->geometry()));
+            d->cmdCmd(1)->click();
+        });
+        EXPECT_EQ(basZebGrid::ShowErrorAbout(conn, basZebGrid::ButtonsOK, subject),
+                  basZebGrid::AnswerLeave);
+        EXPECT_EQ(answers.asked().size(), 1u);
+        EXPECT_EQ(conn->Errors()->Count(), 0);
     }
 }
 

@@ -81,18 +81,40 @@ INSTANTIATE_TEST_SUITE_P(
                                    .expectedButtons = {QStringLiteral("OK")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ErrorMessage, ShowsThePlainBoxAndGivesTheAnswer) {
+TEST(ErrorMessage, ShowsTheErrorWithTheCriticalIconAndGivesTheAnswer) {
     vb::Err().set(errorInfo(3021, QStringLiteral("No current record.")));
     MessageBoxSeen seen;
     forms::ScriptedAnswerer user;
     user.answerMessage(forms::vbOK, readMessageBox(seen));
 
-    EXPECT_EQ(tessary::Global::ShowErrorMessage(QStringLiteral("OpenTbl")), forms::vbOK);
+    EXPECT_EQ(tessary::Global::ShowErrorMessage(QStringLiteral("Open table")), forms::vbOK);
     EXPECT_EQ(seen.text, QStringLiteral("No current record."));
-    EXPECT_EQ(seen.title, QStringLiteral("OpenTbl"));
-    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.title, QStringLiteral("Open table"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical) << "an error says so";
     // The error names no help: no Help button that would do nothing.
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    vb::Err().Clear();
+}
+
+// A sentence of the program's own: the error's words and number are behind
+// the box's details.
+TEST(ErrorBox, SaysTheProgramsSentenceAndKeepsTheErrorInItsDetails) {
+    vb::Err().set(errorInfo(-2147217865, QStringLiteral("no such table: Order")));
+    MessageBoxSeen seen;
+    QString details;
+    forms::ScriptedAnswerer user;
+    user.answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
+        readMessageBox(seen)(prompt);
+        if (auto *box = qobject_cast<QMessageBox *>(prompt.dialog))
+            details = box->detailedText();
+    });
+    EXPECT_EQ(tessary::Global::ShowErrorBox(QStringLiteral("Open table"),
+                                            QStringLiteral("The table Order could not be opened.")),
+              forms::vbAbort);
+    EXPECT_EQ(seen.text, QStringLiteral("The table Order could not be opened."));
+    EXPECT_EQ(seen.title, QStringLiteral("Open table"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(details, QStringLiteral("no such table: Order\n\nError -2147217865 (0x80040E37)"));
     vb::Err().Clear();
 }
 

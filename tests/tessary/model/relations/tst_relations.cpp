@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace {
 
@@ -50,6 +51,16 @@ void writeEntries(MainWindowUser &u, const QString &section, const QStringList &
     tessary::Global::SetConnProp(u.node(u.connection), tessary::cpFileName, file);
 }
 
+// Pair (a, b), keyed by both, without a text column; Ref (Id, x, y) refers
+// to it by a foreign key of two columns.
+QStringList pairAndRef() {
+    return {QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
+            QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
+                           "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
+            QStringLiteral("INSERT INTO Pair VALUES (1, 1)"),
+            QStringLiteral("INSERT INTO Ref VALUES (1, 1, 1)")};
+}
+
 // The toolbar's New Record; then the texts typed from the lookup cell
 // leftwards, one cell after the other with Shift+Tab, and the line left
 // upwards. False when the lookup cell did not open for typing.
@@ -78,9 +89,10 @@ TEST(Relations, ALookupFromAForeignKeyListsTheForeignValues) {
     ASSERT_TRUE(u.window);
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
     ASSERT_TRUE(w);
-    // Product.CategoryId refers to Category: its list shows the categories.
+    // Product.CategoryId refers to Category: its list shows the categories
+    // by their names, Category's first text column.
     EXPECT_EQ(listOfCell(u, w, 1, 3),
-              column(sqliteRows(u.file, QStringLiteral("SELECT CategoryId FROM Category"))));
+              column(sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category"))));
     // The foreign table's window is loaded, hidden, for the lookup.
     tessary::frmTab *category = tessary::FindTabForm(u.node(u.table(QStringLiteral("Category"))));
     ASSERT_TRUE(category);
@@ -106,7 +118,7 @@ TEST(Relations, ANewRecordTakesAValueInItsLookupCell) {
     ASSERT_TRUE(u.window);
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
     ASSERT_TRUE(w);
-    EXPECT_TRUE(addWithLookup(u, w, 3, {QStringLiteral("2"), QStringLiteral("Puer")}));
+    EXPECT_TRUE(addWithLookup(u, w, 3, {QStringLiteral("Coffee"), QStringLiteral("Puer")}));
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT Name, CategoryId FROM Product WHERE "
                                                 "ProductId = (SELECT max(ProductId) FROM "
                                                 "Product)")),
@@ -114,13 +126,14 @@ TEST(Relations, ANewRecordTakesAValueInItsLookupCell) {
 }
 
 // The editor of a lookup cell leaves room for the list's button: the value,
-// a number kept at the right, shows beside the button, not under it.
+// a number kept at the right (the foreign table has no text column to show),
+// shows beside the button, not under it.
 TEST(Relations, ALookupCellShowsItsValueBesideTheListButton) {
-    MainWindowUser u;
+    MainWindowUser u(pairAndRef());
     ASSERT_TRUE(u.window);
-    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Ref")));
     ASSERT_TRUE(w);
-    u.clickCell(w, 1, 3);
+    u.clickCell(w, 1, 2);
     auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("1"));
@@ -134,6 +147,101 @@ TEST(Relations, ALookupCellShowsItsValueBesideTheListButton) {
     const QRect buttonArea(button->mapTo(w, QPoint()), button->size());
     EXPECT_FALSE(boxArea.intersects(buttonArea))
         << boxArea.right() << " reaches under the button at " << buttonArea.left();
+}
+
+// A closed popup or box gives the activation back to the main window, as the
+// window manager of a desktop does; the offscreen platform leaves no window
+// active.
+void backToTheWindow(MainWindowUser &u) {
+    if (QApplication::activeWindow())
+        return;
+    u.window->activateWindow();
+    (void)QTest::qWaitForWindowActive(u.window);
+    QApplication::processEvents();
+}
+
+// Types over the text of the cell's editor, erased first with Backspace
+// from its end.
+void retype(const QString &text) {
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    for (int i = 0; i < 50 && !editor->text().isEmpty(); ++i)
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QApplication::processEvents();
+}
+
+// From the start, without the foreign table's window ever shown, a lookup
+// cell shows the foreign record's name and its list, opened with the mouse,
+// offers the names. A name typed that is not in the list is said, once, and
+// the cell keeps the caret and the text; nothing is stored for it.
+TEST(Relations, ALookupShowsNamesAndSaysATypedNameIsNotInItsList) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString all = QStringLiteral("SELECT * FROM Product ORDER BY ProductId");
+    QList<QStringList> expected = sqliteRows(u.file, all);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(shownBy(w).rows, 2),
+              (QStringList{QStringLiteral("Tea"), QStringLiteral("Coffee"), QStringLiteral("Tea"),
+                           QStringLiteral("Cocoa")}));
+
+    // The list, opened with a click on the cell's button; a click on Cocoa
+    // chooses it, and leaving the record stores its key.
+    u.clickCell(w, 1, 3);
+    QWidget *button = nullptr;
+    for (QWidget *c : w->findChildren<QWidget *>(QStringLiteral("cmdButton")))
+        if (c->isVisible())
+            button = c;
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QApplication::processEvents();
+    QListWidget *list = openListPopup();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(linesOf(list),
+              column(sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category"))));
+    const QList<QListWidgetItem *> cocoa =
+        list->findItems(QStringLiteral("Cocoa"), Qt::MatchExactly);
+    ASSERT_EQ(cocoa.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(cocoa.front()).center());
+    QApplication::processEvents();
+    if (openListPopup())
+        u.press(Qt::Key_Return);
+    backToTheWindow(u);
+    EXPECT_EQ(shownBy(w).rows.value(0).value(2), QStringLiteral("Cocoa"));
+    u.press(Qt::Key_Down);
+    expected[0][2] = QStringLiteral("3");
+    EXPECT_EQ(sqliteRows(u.file, all), expected);
+
+    // A name that is not a category, typed over the cell's text.
+    u.clickCell(w, 2, 3);
+    retype(QStringLiteral("Mate"));
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    u.press(Qt::Key_Down);
+    ASSERT_EQ(u.user.remaining(), 0u) << "the refusal was said";
+    backToTheWindow(u);
+    EXPECT_EQ(seen.text, QStringLiteral("CategoryId: Mate is not in the list."));
+    EXPECT_EQ(seen.title, QStringLiteral("Product"));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "the caret stays in the cell";
+    EXPECT_EQ(editor->text(), QStringLiteral("Mate"));
+    EXPECT_EQ(gridOf(w)->Row(), 2);
+    // Said once: the same text refused again says nothing more.
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(u.user.asked().size(), 1u);
+    EXPECT_EQ(gridOf(w)->Row(), 2);
+    EXPECT_EQ(sqliteRows(u.file, all), expected) << "nothing is stored for the name";
+
+    // Mended to a name of the list, the record takes its key.
+    retype(QStringLiteral("Tea"));
+    u.press(Qt::Key_Down);
+    expected[1][2] = QStringLiteral("1");
+    EXPECT_EQ(sqliteRows(u.file, all), expected);
+    EXPECT_EQ(shownBy(w).rows.value(1).value(2), QStringLiteral("Tea"));
 }
 
 TEST(Relations, EntriesOfTheConnectionFileGiveLookupsAndChildren) {
@@ -189,12 +297,7 @@ TEST(Relations, ReadingStopsAtAMissingKeyAndAtAnIllegalEntry) {
 }
 
 TEST(Relations, ALaterColumnOfAForeignKeyLosesTheLookupOfAnEntry) {
-    MainWindowUser u(
-        {QStringLiteral("CREATE TABLE Pair (a INTEGER, b INTEGER, PRIMARY KEY (a, b))"),
-         QStringLiteral("CREATE TABLE Ref (Id INTEGER PRIMARY KEY, x INTEGER, y "
-                        "INTEGER, FOREIGN KEY (x, y) REFERENCES Pair (a, b))"),
-         QStringLiteral("INSERT INTO Pair VALUES (1, 1)"),
-         QStringLiteral("INSERT INTO Ref VALUES (1, 1, 1)")});
+    MainWindowUser u(pairAndRef());
     ASSERT_TRUE(u.window);
     writeEntries(u, QStringLiteral("..Ref"), {QStringLiteral("y>-Category.Name")});
     tessary::frmTab *w = u.open(u.table(QStringLiteral("Ref")));
@@ -246,7 +349,8 @@ TEST_P(ServerRelations, ALookupFromAForeignKeyListsTheForeignValues) {
         openProducts({QStringLiteral("10, 'Assam', 1"), QStringLiteral("11, 'Java', 2")});
     ASSERT_TRUE(w);
     EXPECT_EQ(shownBy(w).rows.size(), 2);
-    EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(listOfCell(*u, w, 1, 3),
+              (QStringList{QStringLiteral("Tea"), QStringLiteral("Coffee")}));
 }
 
 // Another database of the server holds a table of the foreign table's name,
@@ -261,7 +365,8 @@ TEST_P(ServerRelations, ALookupReadsTheForeignTableOfItsOwnDatabase) {
     OPEN_ENGINE_OR_SKIP(db);
     tessary::frmTab *w = openProducts({QStringLiteral("10, 'Assam', 1")});
     ASSERT_TRUE(w);
-    EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(listOfCell(*u, w, 1, 3),
+              (QStringList{QStringLiteral("Tea"), QStringLiteral("Coffee")}));
 }
 
 // Enough rows that the new record's line stands at the window's foot. The
@@ -274,7 +379,7 @@ TEST_P(ServerRelations, ANewRecordTakesAValueInItsLookupCell) {
     tessary::frmTab *w = openProducts(rows);
     ASSERT_TRUE(w);
     EXPECT_TRUE(addWithLookup(
-        *u, w, 3, {QStringLiteral("2"), QStringLiteral("Mocha"), QStringLiteral("41")}));
+        *u, w, 3, {QStringLiteral("Coffee"), QStringLiteral("Mocha"), QStringLiteral("41")}));
     const ado::RecordsetPtr rs = db.connection->Execute(
         QStringLiteral("SELECT name, category_id FROM product WHERE id = 41"));
     ASSERT_FALSE(rs->EOF_());

@@ -39,7 +39,11 @@ TEST(TableWindow, OpensATableInAWindowOfItsOwnAndBringsItBackWhenOpenedAgain) {
     const Shown shown = shownBy(w);
     EXPECT_EQ(shown.captions, (QStringList{QStringLiteral("ProductId"), QStringLiteral("Name"),
                                            QStringLiteral("CategoryId")}));
-    EXPECT_EQ(shown.rows, sqliteRows(u.file, QStringLiteral("SELECT * FROM Product")));
+    // The lookup column shows the category's name in place of its key.
+    EXPECT_EQ(shown.rows,
+              sqliteRows(u.file, QStringLiteral("SELECT ProductId, Product.Name, Category.Name "
+                                                "FROM Product LEFT JOIN Category USING "
+                                                "(CategoryId) ORDER BY ProductId")));
     EXPECT_TRUE(u.nodeShows(product, tessary::imgTableOpen));
     EXPECT_EQ(
         frame->windowIcon().pixmap(16, 16).toImage(),
