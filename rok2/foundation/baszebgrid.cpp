@@ -45,18 +45,6 @@ bool offerToHost(const ado::ConnectionPtr &conn) {
     return fDisplay;
 }
 
-// What the pending error and the provider errors of a report say.
-QStringList messagesOf(const vb::ErrObject &err, const ado::ErrorsPtr &errors) {
-    QStringList messages;
-    if (err.Number() != 0)
-        messages << err.Description();
-    if (errors)
-        for (const ado::ErrorPtr &e : *errors)
-            if (e)
-                messages << e->Description();
-    return messages;
-}
-
 // The field of `fields` with that name, as the table spells it; empty when
 // there is none.
 QString fieldNamed(const QStringList &fields, const QString &name) {
@@ -99,15 +87,15 @@ std::int32_t report(const ado::ConnectionPtr &conn, std::int32_t buttons, const 
     if (!conn) {
         if (err.Number() != 0)
             answer = rok2::frmError::Pop(buttons, caption, &err, nullptr,
-                                         subject ? RefusalText(*subject, messagesOf(err, nullptr))
+                                         subject ? RefusalText(*subject, PendingMessages(nullptr))
                                                  : QString());
     } else {
         const ado::ErrorsPtr errors = errorsOf(conn);
         if (err.Number() != 0 || (errors && errors->Count() != 0)) {
             if (offerToHost(conn))
-                answer = rok2::frmError::Pop(
-                    buttons, caption, &err, errors,
-                    subject ? RefusalText(*subject, messagesOf(err, errors)) : QString());
+                answer = rok2::frmError::Pop(buttons, caption, &err, errors,
+                                             subject ? RefusalText(*subject, PendingMessages(conn))
+                                                     : QString());
             if (errors)
                 errors->Clear();
         }
@@ -208,6 +196,17 @@ std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &titl
     ReportSubject subject;
     subject.action = title;
     return ReportDataError(conn, subject);
+}
+
+QStringList PendingMessages(const ado::ConnectionPtr &conn) {
+    QStringList messages;
+    if (vb::Err().Number() != 0)
+        messages << vb::Err().Description();
+    if (const ado::ErrorsPtr errors = errorsOf(conn))
+        for (const ado::ErrorPtr &e : *errors)
+            if (e)
+                messages << e->Description();
+    return messages;
 }
 
 bool ErrorPending(const ado::ConnectionPtr &conn) {

@@ -97,6 +97,10 @@ std::int32_t ReportError(const vb::Variant &title);
 std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const ReportSubject &subject);
 std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &title);
 
+// What the pending run-time error and the provider errors of `conn` (may be
+// null) say, in that order.
+QStringList PendingMessages(const ado::ConnectionPtr &conn);
+
 // True when a run-time error is pending, or when `conn` is set and has
 // provider errors.
 bool ErrorPending(const ado::ConnectionPtr &conn);

@@ -30,24 +30,6 @@ void clearProviderErrors(const ado::ConnectionPtr &connection) {
         connection->Errors()->Clear();
 }
 
-// What the pending error and the provider errors say, before a report
-// clears them.
-QStringList pendingMessages(const ado::ConnectionPtr &connection) {
-    QStringList said;
-    if (vb::Err().Number() != 0)
-        said << vb::Err().Description();
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        if (!connection)
-            return;
-        const ado::ErrorsPtr errors = connection->Errors();
-        for (int i = 0; i < errors->Count(); ++i)
-            said << errors->Item(i)->Description();
-    });
-    vb::Err().set(before);
-    return said;
-}
-
 // Where a message names a field: after a table's name and a dot
 // ("T.Name"), or quoted or bracketed as a name ("name", 'Name', (name)).
 // -1 when it does not.
@@ -160,7 +142,7 @@ bool dvw::SaveRecord() {
             vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
             mfGridRowByCode = byCode;
         }
-        const QStringList said = pendingMessages(mConnection);
+        const QStringList said = basZebGrid::PendingMessages(mConnection);
         basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2720), true));
         // The caret goes to the cell the refusal is about, so that what the
         // user types next mends it.
