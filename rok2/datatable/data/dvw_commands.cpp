@@ -190,8 +190,8 @@ void dvw::UndoCommand() {
             return;
         }
         const int answer =
-            forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbCritical | forms::vbYesNo,
-                          basZebGrid::ProductName());
+            forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbQuestion | forms::vbYesNo,
+                          basZebGrid::ReportCaption(Subject({}).window, {}));
         if (answer == forms::vbYes)
             setDirty(false);
         else

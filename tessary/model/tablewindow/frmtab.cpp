@@ -235,17 +235,21 @@ bool frmTab::SettleEditedRecord() {
         vb::Err().set(before);
         return true;
     }
+    const QString title = windowTitle() + QStringLiteral(" - Save record");
     if (unreadable.number != 0) {
         // The typed text stays in the window, for the user to mend.
         vb::Err().set(unreadable);
-        Global::ShowErrorBox(QStringLiteral("Save record"));
+        Global::ShowErrorBox(title);
         vb::Err().set(before);
         return false;
     }
     const bool saved = vb::resumeNext([&] { rs->Update(); });
     if (!saved) {
-        // The edit stays in the window, so that nothing typed is lost.
-        Global::ShowErrorBox(QStringLiteral("Save record"));
+        // The edit stays in the window, so that nothing typed is lost; the
+        // box names the table, and the engine's words are its details.
+        Global::ShowErrorBox(title,
+                             QStringLiteral("The changes of the record could not be saved in %1.")
+                                 .arg(windowTitle()));
         vb::Err().Clear();
         return false;
     }

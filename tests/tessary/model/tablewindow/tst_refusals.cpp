@@ -57,6 +57,16 @@ void answerErrorBox(forms::ScriptedAnswerer &user, ErrorSeen &seen, const QStrin
     });
 }
 
+// Reads a message box and the text behind its details button.
+forms::ScriptedAnswerer::Inspect readBoxAndDetails(testsupport::MessageBoxSeen &seen,
+                                                   QString &details) {
+    return [&seen, &details](const forms::Prompt &prompt) {
+        testsupport::readMessageBox(seen)(prompt);
+        if (auto *box = qobject_cast<QMessageBox *>(prompt.dialog))
+            details = box->detailedText();
+    };
+}
+
 // Every row of a table, each value as text, in key order.
 QList<QStringList> dump(const ado::ConnectionPtr &con, const QString &table) {
     QList<QStringList> rows;
@@ -186,6 +196,34 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
     }
 }
 
+// Closing the window with the record typed and answering Yes: the record the
+// engine refuses keeps the window open, and the box names the window, the
+// action and the table; the engine's words are its details.
+TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
+    const QList<QStringList> before = dump(db.connection, QStringLiteral("tag"));
+    frmTab *w = u->open(u->table(QStringLiteral("tag")));
+    ASSERT_TRUE(w);
+    u->clickCell(w, 3, 3);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a note"));
+    testsupport::MessageBoxSeen refused;
+    QString details;
+    u->user.answerMessage(forms::vbYes)
+        .answerMessage(forms::vbOK, readBoxAndDetails(refused, details));
+    w->frame()->close();
+    QApplication::processEvents();
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(refused.title, QStringLiteral("tag - Save record"));
+    EXPECT_EQ(refused.text, QStringLiteral("The changes of the record could not be saved in tag."));
+    EXPECT_EQ(refused.icon, QMessageBox::Critical);
+    EXPECT_TRUE(details.contains(QStringLiteral("label"), Qt::CaseInsensitive))
+        << details.toStdString();
+    EXPECT_TRUE(w->frame()->isVisible()) << "the window stays with what was typed";
+    EXPECT_EQ(dump(db.connection, QStringLiteral("tag")), before);
+    vb::resumeNext([&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
+    vb::Err().Clear();
+    w->Unload();
+}
+
 // A delete of a shelf that boxes stand on: the box names the table, and the
 // table that still refers to it where the engine says so.
 TEST_P(Refusals, ARefusedDeleteSaysWhatStillRefersToTheRecord) {
@@ -222,11 +260,7 @@ TEST_P(Refusals, ATableThatCannotBeOpenedIsNamed) {
     db.execute(QStringLiteral("DROP TABLE gone"));
     testsupport::MessageBoxSeen seen;
     QString details;
-    u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &prompt) {
-        testsupport::readMessageBox(seen)(prompt);
-        if (auto *box = qobject_cast<QMessageBox *>(prompt.dialog))
-            details = box->detailedText();
-    });
+    u->user.answerMessage(forms::vbOK, readBoxAndDetails(seen, details));
     tessary::gTree()->OpenTbl();
     QApplication::processEvents();
     ASSERT_EQ(u->user.remaining(), 0u);
