@@ -273,7 +273,7 @@ void frmConnProps::cmdConnection_Click() {
                         ConnectionFile::withoutSecrets(connection->ConnectionString()));
     });
     if (!ok) {
-        forms::MsgBox(vb::Err().Description(), forms::vbInformation | forms::vbMsgBoxHelpButton,
+        forms::MsgBox(vb::Err().Description(), forms::vbCritical | forms::vbMsgBoxHelpButton,
                       QStringLiteral("Connection properties"), vb::Err().HelpFile(),
                       vb::Err().HelpContext());
         vb::Err().Clear();

@@ -165,8 +165,8 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         // A driver's error names no help of its own: Help then explains
         // what a failed connection leaves the user to do.
         const bool ownHelp = !failure.helpFile.isEmpty();
-        forms::MsgBox(failure.description, forms::vbInformation | forms::vbMsgBoxHelpButton,
-                      openTitle, ownHelp ? failure.helpFile : forms::App().HelpFile(),
+        forms::MsgBox(failure.description, forms::vbCritical | forms::vbMsgBoxHelpButton, openTitle,
+                      ownHelp ? failure.helpFile : forms::App().HelpFile(),
                       ownHelp ? failure.helpContext : helpContextConnecting);
         vb::Variant edit = strConnFile.isEmpty() ? T : P;
         if (!edit.isArray())

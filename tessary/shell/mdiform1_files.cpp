@@ -306,7 +306,7 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     // A failure is shown; nothing is registered.
     if (!opened) {
         opening.end();
-        forms::MsgBox(vb::Err().Description(), forms::vbInformation,
+        forms::MsgBox(vb::Err().Description(), forms::vbCritical,
                       QStringLiteral("Could not open ") + source);
         vb::Err().Clear();
         return 0;

@@ -787,7 +787,7 @@ void DeleteActiveObject() {
             tree->Nodes().Remove(vb::Variant(n->Key()));
         tree->Nodes().Remove(vb::Variant(key));
     } catch (const vb::VbError &e) {
-        forms::MsgBox(e.description(), forms::vbInformation, QStringLiteral("Deleting table"));
+        forms::MsgBox(e.description(), forms::vbCritical, QStringLiteral("Deleting table"));
     }
 }
 

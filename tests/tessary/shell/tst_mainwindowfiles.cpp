@@ -617,7 +617,7 @@ TEST_F(FileMenu, BadFilesAreReportedAndLeaveTheProgramWorking) {
         EXPECT_EQ(window->OpenJet(path, 0), 0);
         EXPECT_TRUE(seen.text.contains(QLatin1String(bad.message))) << seen.text.toStdString();
         EXPECT_TRUE(seen.title.startsWith(QStringLiteral("Could not open ")));
-        EXPECT_EQ(seen.icon, QMessageBox::Information);
+        EXPECT_EQ(seen.icon, QMessageBox::Critical) << "an error says so";
         EXPECT_EQ(branches().size(), 1);
         EXPECT_EQ(checksum(path), before);
         EXPECT_TRUE(window->StatusBar1()->currentMessage().isEmpty());
