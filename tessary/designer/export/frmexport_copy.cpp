@@ -9,6 +9,7 @@
 
 #include "platform/ado/fields.h"
 #include "platform/ado/recordsetrows.h"
+#include "platform/ado/refusal.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
@@ -427,6 +428,26 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
     return true;
 }
 
+QString frmExportPrivate::badRecordTitle() const {
+    // A refusal that names a column copied into is about that one value:
+    // the box names where it came from and where it was to go.
+    const ado::Refusal refusal = ado::readRefusal({m_lastError.description});
+    if (!refusal.column.isEmpty() && mrsDest) {
+        const QStringList &columns = mrsDest->columns();
+        for (std::size_t i = 0; i < mDestFields.size() && i < mSourceFields.size(); ++i) {
+            const int to = mDestFields[i];
+            if (to < 0 || to >= columns.size() ||
+                columns.at(to).compare(refusal.column, Qt::CaseInsensitive) != 0)
+                continue;
+            QString from;
+            vb::resumeNext([&] { from = mSourceFields[i]->Name(); });
+            vb::Err().Clear();
+            return QStringLiteral("Error exporting '%1' to '%2'").arg(from, columns.at(to));
+        }
+    }
+    return caption();
+}
+
 bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     m_lastError = vb::Err().info();
     vb::Err().Clear();
@@ -451,8 +472,8 @@ bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     setErrorActionVisible(true);
     q->SetState(frmExport::PausedOnBadRecord);
     const QPointer<frmExport> alive(q);
-    forms::MsgBox(m_lastError.description, forms::vbCritical | forms::vbMsgBoxHelpButton, caption(),
-                  m_lastError.helpFile, m_lastError.helpContext);
+    forms::MsgBox(m_lastError.description, forms::vbCritical | forms::vbMsgBoxHelpButton,
+                  badRecordTitle(), m_lastError.helpFile, m_lastError.helpContext);
     if (!alive)
         return false;
     follow(true, true);

@@ -77,6 +77,8 @@ public:
     void Unloading();
     void setStatus(const QString &text);
     QString caption() const;
+    // The title of the box that stops the copy on a refused record.
+    QString badRecordTitle() const;
     int errorAction() const;
     void setErrorActionVisible(bool visible);
     QString boxText(const HostedTextBox &box) const;

@@ -366,6 +366,7 @@ TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
     EXPECT_EQ(refused.icon, QMessageBox::Critical);
     EXPECT_TRUE(refused.text.contains(QStringLiteral("NOT NULL"), Qt::CaseInsensitive))
         << refused.text.toStdString();
+    EXPECT_EQ(refused.title, QStringLiteral("Error exporting 'Stock' to 'Stock'"));
     EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
     EXPECT_EQ(u.button("optStart")->text(), QStringLiteral("> Re&sume"));
     u.grab("recordcopy_badrecord");
