@@ -87,11 +87,15 @@ int main(int argc, char **argv) {
                 sysconf(_SC_NPROCESSORS_ONLN));
 
     // Warm the file cache so that both sides read from memory.
-    measureRaw(path);
-    const Raw raw = measureRaw(path);
+    Raw raw;
+    bench::onThread([&] {
+        measureRaw(path);
+        raw = measureRaw(path);
+    });
 
     auto c = std::make_shared<ado::Connection>();
     c->Open(QStringLiteral("Provider=SQLite;Data Source=%1").arg(path));
+    bench::settle();
     const long beforeKb = statusKb("VmRSS");
     bench::resetPeak();
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -161,13 +163,16 @@ inline TableOptions tableOptions(int argc, char **argv, long rows) {
 
 // Other processes that keep the cores busy while it lives, as a stress test
 // beside the benchmark does: each spins until it is killed (and dies with
-// the benchmark).
+// the benchmark). Each in a session of its own, as a program started from
+// another terminal is: the system shares the processor between sessions
+// first, and spinners in the benchmark's own session would take its share.
 class Load {
 public:
     explicit Load(int processes) {
         for (int i = 0; i < processes; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                setsid();
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 volatile unsigned long spin = 0;
                 for (;;)
@@ -190,6 +195,24 @@ public:
 private:
     std::vector<pid_t> m_children;
 };
+
+// Runs f on a thread of its own and waits for it: a baseline that keeps a
+// core busy for seconds is measured there, so that the thread of the event
+// loop does not start the measured work owing the system that time (its
+// share of the processor would be cut until the others caught up).
+template <class F> void onThread(F f) {
+    std::thread(std::move(f)).join();
+}
+
+// Lets the event loop idle for a second, as a program's does before the
+// user opens something: after a baseline that kept a core busy, the system
+// first gives the other processes their share back, and the measured work
+// would wait for that instead of for itself.
+inline void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The machine's load average of the last minute.
 inline double loadAverage() {

@@ -137,9 +137,11 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
     std::printf("\n%-34s %11s %11s %11s %11s %7s %9s\n", "sort / filter", "first rows",
                 "engine 1st", "complete", "engine all", "ratio", "stall");
     for (const auto &c : cases) {
-        const EngineRun engine = engineRun(file, c.engine);
+        EngineRun engine;
+        bench::onThread([&] { engine = engineRun(file, c.engine); });
         HostedTable hosted(con);
         const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
+        bench::settle();
         table->setOrderBy(c.orderBy);
         table->setFilter(c.filter);
         QElapsedTimer t;
@@ -191,10 +193,15 @@ int main(int argc, char **argv) {
 
     // Baselines: the engine alone (warm), the data layer's open, an idle loop.
     long rawCount = 0;
-    keysOnlyScan(file, rawCount);
-    double cpu = threadCpuMs();
-    const double rawKeys = keysOnlyScan(file, rawCount);
-    const double rawKeysCpu = threadCpuMs() - cpu;
+    double rawKeys = 0;
+    double rawKeysCpu = 0;
+    bench::onThread([&] {
+        keysOnlyScan(file, rawCount);
+        const double start = threadCpuMs();
+        rawKeys = keysOnlyScan(file, rawCount);
+        rawKeysCpu = threadCpuMs() - start;
+    });
+    double cpu = 0;
 
     auto con = std::make_shared<ado::Connection>();
     con->Open(connect);
@@ -220,6 +227,7 @@ int main(int argc, char **argv) {
     // The data table on a shown form, in its grid view.
     HostedTable hosted(con);
     const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
+    bench::settle();
 
     double afterRequery = 0;
     double firstRows = 0;

@@ -22,6 +22,10 @@ constexpr std::size_t MinimumWindow = 50;
 // loop's time is used up.
 constexpr std::size_t FetchBatch = 2048;
 constexpr qint64 SliceNanoseconds = 4'000'000;
+// The same for the keys of a keyset that a thread of its own reads on: the
+// event loop reads only what a small table has, in a slice short enough
+// not to be cut short on a busy machine.
+constexpr qint64 KeysetSliceNanoseconds = 1'000'000;
 // Keys read by a fetch thread join the recordset in turns this short: a
 // turn that overruns its share of the processor on a busy machine waits for
 // every other process's share before the event loop runs again.
@@ -871,8 +875,10 @@ void Recordset::fetchStep() {
         // and a repaint fit in one frame of the user interface, also when the
         // first slice follows at once on the open and the first paint of the
         // table that shows the rows.
-        while (clock.nsecsElapsed() < SliceNanoseconds &&
-               provider([&] { return store->fetch(FetchBatch); })) {
+        const qint64 slice = store->mayFetchOnThread() && QCoreApplication::instance()
+                                 ? KeysetSliceNanoseconds
+                                 : SliceNanoseconds;
+        while (clock.nsecsElapsed() < slice && provider([&] { return store->fetch(FetchBatch); })) {
         }
     } catch (const vb::VbError &e) {
         finishFetching(errorOf(e), adStatusErrorsOccurred);

@@ -64,6 +64,8 @@ public:
     // False when the keys cannot be read that way (no gate, not a keyset).
     bool startFetcher(std::function<void()> ready);
     bool fetcherRunning() const { return m_fetcher != nullptr; }
+    // Whether startFetcher can read the rest.
+    bool mayFetchOnThread() const { return m_gate && m_mode == Mode::Keyset; }
     // Adds the keys the fetch thread read so far; true when the store grew
     // or completed. Raises what the fetch thread met. With a budget, stops
     // adding once that much time went by and asks (through `ready`) to be
