@@ -4,6 +4,7 @@
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/criteria.h"
 #include "platform/ado/parametermarkers.h"
+#include "platform/ado/refusal.h"
 #include "platform/forms/formpropertyfile.h"
 #include "platform/forms/usercontrol.h"
 #include "platform/sys/profile.h"
@@ -223,6 +224,17 @@ void sqlParameters(const QByteArray &input) {
     }
 }
 
+void refusal(const QByteArray &input) {
+    // Each line is one message of a failure, as the provider errors give them.
+    const QStringList messages = QString::fromUtf8(input).split(QLatin1Char('\n'));
+    const ado::Refusal r = ado::readRefusal(messages);
+    check(r.column == r.columns.value(0), "refused column", QString::fromUtf8(input));
+    check(!r.columns.contains(QString()), "refused columns", QString::fromUtf8(input));
+    if (r.kind == ado::Refusal::Other)
+        check(r.table.isEmpty() && r.columns.isEmpty() && r.other.isEmpty(), "unknown refusal",
+              QString::fromUtf8(input));
+}
+
 namespace {
 
 const std::pair<const char *, Parser> parsers[] = {
@@ -241,6 +253,7 @@ const std::pair<const char *, Parser> parsers[] = {
     {"clipboardtext", clipboardText},
     {"scriptfile", scriptFile},
     {"sqlparameters", sqlParameters},
+    {"refusal", refusal},
 };
 
 } // namespace

@@ -27,6 +27,7 @@ void clipboardRichText(const QByteArray &input);
 void clipboardText(const QByteArray &input);
 void scriptFile(const QByteArray &input);
 void sqlParameters(const QByteArray &input);
+void refusal(const QByteArray &input);
 
 // The parser of a target by its name ("format", "criteria", ...), or null.
 Parser parserNamed(const QString &name);
