@@ -4,6 +4,7 @@
 #include "platform/ado/error.h"
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/refusal.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/screen.h"
@@ -17,7 +18,6 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 
@@ -28,20 +28,6 @@ namespace {
 void clearProviderErrors(const ado::ConnectionPtr &connection) {
     if (connection)
         connection->Errors()->Clear();
-}
-
-// Where a message names a field: after a table's name and a dot
-// ("T.Name"), or quoted or bracketed as a name ("name", 'Name', (name)).
-// -1 when it does not.
-qsizetype mentionOf(const QString &message, const QString &field) {
-    if (field.isEmpty())
-        return -1;
-    const QString name = QRegularExpression::escape(field);
-    const QRegularExpression mention(
-        QStringLiteral("\\.%1(?![\\w$])|[\"'`(\\[]%1[\"'`)\\]]").arg(name),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch m = mention.match(message);
-    return m.hasMatch() ? m.capturedStart() : -1;
 }
 
 } // namespace
@@ -60,8 +46,10 @@ ColumnPtr dvw::FirstTypingColumn() const {
 }
 
 ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
+    // The column the engine's message names, else the first empty one that
+    // needs a value.
+    const QString refused = ado::readRefusal(messages).column;
     ColumnPtr named;
-    qsizetype at = -1;
     ColumnPtr missing;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
@@ -72,17 +60,9 @@ ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
             vb::resumeNext([&] { field = c->Field(); });
             if (!field)
                 continue;
-            // The earliest mention in the first message that names a column.
-            for (const QString &message : messages) {
-                const qsizetype found = mentionOf(message, field->Name());
-                if (found >= 0) {
-                    if (!named || found < at) {
-                        named = c;
-                        at = found;
-                    }
-                    break;
-                }
-            }
+            if (!named && !refused.isEmpty() &&
+                field->Name().compare(refused, Qt::CaseInsensitive) == 0)
+                named = c;
             if (missing || c->ReadOnly())
                 continue;
             vb::resumeNext([&] {
