@@ -83,6 +83,14 @@ QList<QStringList> dump(const ado::ConnectionPtr &con, const QString &table) {
     return rows;
 }
 
+// Drops what the window still holds, as the user answering No would, and
+// closes it.
+void dropAndClose(frmTab *w) {
+    vb::resumeNext([&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
+    vb::Err().Clear();
+    w->Unload();
+}
+
 class Refusals : public ::testing::TestWithParam<enginetest::Engine> {
 protected:
     void SetUp() override {
@@ -189,10 +197,7 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
             shown = shown || row.contains(c.typed);
         EXPECT_TRUE(shown) << "the typed value still shows";
         EXPECT_EQ(dump(db.connection, c.table), before);
-        vb::resumeNext(
-            [&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
-        vb::Err().Clear();
-        w->Unload();
+        dropAndClose(w);
     }
 }
 
@@ -219,9 +224,7 @@ TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
         << details.toStdString();
     EXPECT_TRUE(w->frame()->isVisible()) << "the window stays with what was typed";
     EXPECT_EQ(dump(db.connection, QStringLiteral("tag")), before);
-    vb::resumeNext([&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
-    vb::Err().Clear();
-    w->Unload();
+    dropAndClose(w);
 }
 
 // A delete of a shelf that boxes stand on: the box names the table, and the
