@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -63,9 +64,16 @@ Raw measureRaw(const QString &path) {
             sqlite3_column_text(s, c);
     sqlite3_finalize(s);
     r.first50 = msSince(t);
-    const double cpu = bench::threadCpuMs();
-    r.scan = bench::scanKeys(db, "SELECT rowid FROM t ORDER BY rowid", r.count);
-    r.scanCpu = bench::threadCpuMs() - cpu;
+    // The engine's scan varies from run to run by a third on some machines:
+    // the median of three stands for it.
+    std::vector<double> scans, cpus;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = bench::threadCpuMs();
+        scans.push_back(bench::scanKeys(db, "SELECT rowid FROM t ORDER BY rowid", r.count));
+        cpus.push_back(bench::threadCpuMs() - cpu);
+    }
+    r.scan = bench::median(scans);
+    r.scanCpu = bench::median(cpus);
     sqlite3_close(db);
     return r;
 }

@@ -197,9 +197,15 @@ int main(int argc, char **argv) {
     double rawKeysCpu = 0;
     bench::onThread([&] {
         keysOnlyScan(file, rawCount);
-        const double start = threadCpuMs();
-        rawKeys = keysOnlyScan(file, rawCount);
-        rawKeysCpu = threadCpuMs() - start;
+        // The median of three: the engine's scan varies from run to run.
+        std::vector<double> scans, cpus;
+        for (int i = 0; i < 3; ++i) {
+            const double start = threadCpuMs();
+            scans.push_back(keysOnlyScan(file, rawCount));
+            cpus.push_back(threadCpuMs() - start);
+        }
+        rawKeys = bench::median(scans);
+        rawKeysCpu = bench::median(cpus);
     });
     double cpu = 0;
 

@@ -19,6 +19,7 @@ struct KeyFetcher::State {
     // keys being read or coded.
     std::mutex mutex;
     std::condition_variable taken;
+    std::condition_variable done;
     std::vector<KeyBatch> waiting;
     std::size_t waitingKeys = 0;
     std::vector<KeyBatch> spare;
@@ -84,6 +85,11 @@ bool KeyFetcher::reachedEnd() {
     return m_state->reachedEnd;
 }
 
+bool KeyFetcher::waitFinished(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->done.wait_for(lock, timeout, [&] { return m_state->finished; });
+}
+
 bool KeyFetcher::take(std::vector<KeyBatch> &into, std::exception_ptr &error) {
     State &s = *m_state;
     std::lock_guard lock(s.mutex);
@@ -125,6 +131,8 @@ void KeyFetcher::State::handOver(KeyBatch &batch, bool last, bool ended,
             spare.pop_back();
         }
         finished = last;
+        if (last)
+            done.notify_all();
         reachedEnd = ended;
         error = failure;
         const auto now = std::chrono::steady_clock::now();

@@ -50,6 +50,8 @@ public:
     // The reading ended at the rowset's end or at the limit (not stopped,
     // not failed); known once take has answered true.
     bool reachedEnd();
+    // Waits at most `timeout` for the reading to end; true when it ended.
+    bool waitFinished(std::chrono::nanoseconds timeout);
     // Stops the thread between two steps and waits for it; the keys it read
     // stay to be taken.
     void stop();

@@ -22,10 +22,9 @@ constexpr std::size_t MinimumWindow = 50;
 // loop's time is used up.
 constexpr std::size_t FetchBatch = 2048;
 constexpr qint64 SliceNanoseconds = 4'000'000;
-// The same for the keys of a keyset that a thread of its own reads on: the
-// event loop reads only what a small table has, in a slice short enough
-// not to be cut short on a busy machine.
-constexpr qint64 KeysetSliceNanoseconds = 1'000'000;
+// How long the event loop's first turn after an open waits for a fetch
+// thread to read a small table whole.
+constexpr std::chrono::nanoseconds SmallTableWait = std::chrono::milliseconds(1);
 // Keys read by a fetch thread join the recordset in turns this short: a
 // turn that overruns its share of the processor on a busy machine waits for
 // every other process's share before the event loop runs again.
@@ -870,15 +869,24 @@ void Recordset::fetchStep() {
     std::shared_ptr<RowStore> store = m_store;
     QElapsedTimer clock;
     clock.start();
+    // A keyset's keys are read by a thread of its own from the start: the
+    // engine may scan a long way for a few keys (a filter that few rows
+    // meet), and no slice of the event loop can be cut short inside a read.
+    if (store->mayFetchOnThread() && startFetchThread()) {
+        m_fetchTimer->stop();
+        // A small table is read whole at once: its keys join in this turn,
+        // and it is complete as soon as the open's first turn is over.
+        if (store->waitForFetcher(SmallTableWait))
+            takeFetched();
+        return;
+    }
     try {
         // Slices short enough that the slice, the handlers of FetchProgress
         // and a repaint fit in one frame of the user interface, also when the
         // first slice follows at once on the open and the first paint of the
         // table that shows the rows.
-        const qint64 slice = store->mayFetchOnThread() && QCoreApplication::instance()
-                                 ? KeysetSliceNanoseconds
-                                 : SliceNanoseconds;
-        while (clock.nsecsElapsed() < slice && provider([&] { return store->fetch(FetchBatch); })) {
+        while (clock.nsecsElapsed() < SliceNanoseconds &&
+               provider([&] { return store->fetch(FetchBatch); })) {
         }
     } catch (const vb::VbError &e) {
         finishFetching(errorOf(e), adStatusErrorsOccurred);
@@ -886,11 +894,6 @@ void Recordset::fetchStep() {
     }
     if (store != m_store)
         return;
-    // What one slice does not read of a keyset's keys, a thread of its own
-    // reads: the user interface gives it no more of its time. (A small
-    // table is read whole in the first turn of the event loop, as before.)
-    if (!store->complete() && startFetchThread())
-        m_fetchTimer->stop();
     if (reportFetchProgress(*this, *store, me))
         finishFetching(nullptr, adStatusOK);
 }

@@ -143,6 +143,10 @@ bool RowStore::startFetcher(std::function<void()> ready) {
     return true;
 }
 
+bool RowStore::waitForFetcher(std::chrono::nanoseconds timeout) {
+    return m_fetcher && m_fetcher->waitFinished(timeout);
+}
+
 bool RowStore::takeFetched(std::chrono::nanoseconds budget) {
     if (!m_fetcher)
         return false;

@@ -71,6 +71,9 @@ public:
     // adding once that much time went by and asks (through `ready`) to be
     // called again for the rest, so that one turn of the event loop never
     // codes more than a few batches.
+    // Waits at most `timeout` for the fetch thread to read its last key;
+    // true when it did (its keys still wait to be taken).
+    bool waitForFetcher(std::chrono::nanoseconds timeout);
     bool takeFetched(std::chrono::nanoseconds budget = std::chrono::nanoseconds::zero());
     // Stops the fetch thread, keeping what it read; the store stays
     // incomplete, and goes on reading where it was when asked for more.
@@ -122,9 +125,9 @@ private:
     std::unique_ptr<KeyFetcher> m_fetcher;
     std::function<void()> m_ready;
     KeyBatch m_batch;
-    std::vector<KeyBatch> m_taken; // batches of the fetch thread, being added
-    std::size_t m_takenAt = 0;     // of which the first so many are added
-    bool m_takenLast = false;      // m_taken holds the fetch thread's last keys
+    std::vector<KeyBatch> m_taken;   // batches of the fetch thread, being added
+    std::size_t m_takenAt = 0;       // of which the first so many are added
+    bool m_takenLast = false;        // m_taken holds the fetch thread's last keys
     std::exception_ptr m_takenError; // what the fetch thread met, once added
     Mode m_mode;
     std::size_t m_maxRecords;

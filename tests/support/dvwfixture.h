@@ -4,6 +4,7 @@
 // SQLite file that the test made.
 
 #include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
 #include "platform/forms/form.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/dvw.h"
@@ -16,10 +17,10 @@
 namespace testsupport {
 
 // Binds the data table to a table of the connection with all its columns
-// shown, and opens it.
-inline void openTable(CorvaneVm2::dvw &table, const ado::ConnectionPtr &con, const QString &from,
-                      const QString &orderBy = QStringLiteral("Id"),
-                      const QString &select = QString()) {
+// shown, and opens it; its keys may still be arriving.
+inline void startTable(CorvaneVm2::dvw &table, const ado::ConnectionPtr &con, const QString &from,
+                       const QString &orderBy = QStringLiteral("Id"),
+                       const QString &select = QString()) {
     table.setDisplayAll(true);
     table.setConnection(con);
     if (!select.isEmpty())
@@ -28,6 +29,18 @@ inline void openTable(CorvaneVm2::dvw &table, const ado::ConnectionPtr &con, con
     if (!orderBy.isEmpty())
         table.setSqlOrderBy(orderBy);
     table.Refresh();
+}
+
+// The same, until every key has joined (they come from a thread of their
+// own).
+inline void openTable(CorvaneVm2::dvw &table, const ado::ConnectionPtr &con, const QString &from,
+                      const QString &orderBy = QStringLiteral("Id"),
+                      const QString &select = QString()) {
+    startTable(table, con, from, orderBy, select);
+    (void)QTest::qWaitFor([&] {
+        const CorvaneVm2::RecordsetPtr rs = table.Recordset();
+        return !rs || !(rs->State() & ado::adStateFetching);
+    });
 }
 
 // A host form named as given, with one data table named dvw1 on it.

@@ -513,6 +513,48 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
     }
 }
 
+// Past the open's first rows, the event loop's thread reads no key: a
+// condition that few rows meet makes the engine scan far for each key,
+// which only the fetch thread waits for. A small table is whole once the
+// first turn after the open is over.
+TEST(AdoAsyncFetch, PastTheFirstRowsNoKeyIsReadOnTheEventLoopsThread) {
+    BigDb db;
+    auto c = open(db.path);
+    CommandRequest request;
+    request.text = QStringLiteral("SELECT * FROM big WHERE id % 97 = 0");
+    request.wantKeys = true;
+    auto watched = std::make_shared<WatchedRowset>(
+        c->call([&] { return c->session().openRowset(request); }), c->gate());
+    auto rs = Recordset::create();
+    FetchWatch watch;
+    watch.attach(rs);
+    rs->openOnRowset(watched, c, request.text, adOpenKeyset, adLockOptimistic, adUseServer,
+                     adAsyncFetch);
+    ASSERT_EQ(rs->RecordCount(), 50);
+    {
+        std::lock_guard lock(watched->threadsMutex);
+        watched->keyThreads.clear();
+    }
+    watch.wait(rs);
+    EXPECT_EQ(watch.completes, 1);
+    EXPECT_EQ(rs->RecordCount(), Rows / 97);
+    std::lock_guard lock(watched->threadsMutex);
+    EXPECT_FALSE(watched->keyThreads.contains(std::this_thread::get_id()));
+    EXPECT_FALSE(watched->keyThreads.empty());
+    rs->Close();
+
+    auto small = Recordset::create();
+    small->Open(QStringLiteral("SELECT * FROM big WHERE id <= 120"), c, adOpenKeyset,
+                adLockOptimistic, adAsyncFetch);
+    EXPECT_TRUE(small->State() & adStateFetching);
+    QDeadlineTimer guard(60000);
+    // One turn is enough on a quiet machine; a busy one may take more.
+    do
+        QCoreApplication::processEvents();
+    while ((small->State() & adStateFetching) && !guard.hasExpired());
+    EXPECT_EQ(small->RecordCount(), 120);
+}
+
 // Integer keys with gaps and some out of order, read on the fetch thread
 // and coded there in whole blocks, arrive in the engine's order, each once:
 // also when a row is added while they arrive, whose key the fetch reads too.

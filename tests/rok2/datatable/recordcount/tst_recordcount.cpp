@@ -75,7 +75,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void open() { testsupport::openTable(*control, con, QStringLiteral("T"), QString()); }
+    void open() { testsupport::startTable(*control, con, QStringLiteral("T"), QString()); }
     // Sizes the table until its grid shows the given number of lines.
     void fitLines(int lines) {
         for (int h = 60; h < 2000 && control->VisibleLines() != lines; h += 2)
