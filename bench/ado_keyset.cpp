@@ -120,6 +120,7 @@ int main(int argc, char **argv) {
         completeCpu = bench::processCpuMs() - cpuAtStart;
     });
     double stallEnd = 0;
+    double ownStall = 0;
     const double stall = bench::longestGap(
         [&] {
             cpuAtStart = bench::processCpuMs();
@@ -133,7 +134,7 @@ int main(int argc, char **argv) {
             }
             firstRows = msSince(t);
         },
-        [&] { return complete; }, &stallEnd);
+        [&] { return complete; }, &stallEnd, &ownStall);
     const long peakKb = statusKb("VmHWM");
     const double idleGap = bench::idleGap(completeAt);
     const long count = rs->RecordCount();
@@ -157,6 +158,11 @@ int main(int argc, char **argv) {
                 stall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
                 idleGap, stall / idleGap);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  less the machine's pauses / one frame", ownStall, FrameMs, ownStall / FrameMs,
+                ownStall <= FrameMs ? "met" : "NOT MET");
+    std::printf("%-40s %s\n", "",
+                "(the time in it that a thread of the process that only sleeps was held too)");
     std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
                 "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
     std::printf("%-40s %8.1fMB %8.1fMB %8s   (goal at 100M rows: at most %.0f MB) %s\n",

@@ -16,12 +16,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -239,16 +241,63 @@ inline void resetPeak() {
         f.write("5");
 }
 
+// A thread that does nothing but sleep a millisecond at a time, noting when
+// it woke late. While it was held as well, the whole process was: the
+// machine's other processes or its host ran instead, whatever the process
+// itself did.
+class PauseWatch {
+public:
+    PauseWatch() : m_thread([this] { run(); }) {}
+    ~PauseWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Of the span from..to (CLOCK_MONOTONIC ns), how long the watch was held.
+    std::int64_t heldWithin(std::int64_t from, std::int64_t to) {
+        std::lock_guard lock(m_mutex);
+        std::int64_t held = 0;
+        for (const auto &[start, end] : m_pauses)
+            held += std::max<std::int64_t>(0, std::min(end, to) - std::max(start, from));
+        return held;
+    }
+
+private:
+    static constexpr std::int64_t Period = 1000000;
+    void run() {
+        std::int64_t before = StallTrace::now();
+        while (!m_stop) {
+            const timespec period{0, Period};
+            nanosleep(&period, nullptr);
+            const std::int64_t now = StallTrace::now();
+            // Woken more than 2 ms late: held from when it was due.
+            if (now - before > Period + 2000000) {
+                std::lock_guard lock(m_mutex);
+                m_pauses.emplace_back(before + Period, now);
+            }
+            before = now;
+        }
+    }
+    std::mutex m_mutex;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_pauses;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // The longest gap between two timeouts of a 1 ms timer while `work` runs
 // from the event loop and until `done` is true: how long the event loop was
 // kept from its events. endedAt: when the longest gap ended, in ms from the
-// start. With BENCH_STALL_TRACE set, prints where the thread was during the
+// start. ownLongest: the longest gap less the time in it the whole process
+// was held (PauseWatch), i.e. what the process kept its own event loop
+// from. With BENCH_STALL_TRACE set, prints where the thread was during the
 // longest gap (StallTrace).
 inline double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
-                         double *endedAt = nullptr) {
+                         double *endedAt = nullptr, double *ownLongest = nullptr) {
+    PauseWatch pauses;
+    std::vector<std::pair<std::int64_t, std::int64_t>> gaps; // over 2 ms, CLOCK_MONOTONIC
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    std::int64_t lastAt = StallTrace::now();
     qint64 longest = 0;
     qint64 longestEnd = 0;
     QTimer ticker;
@@ -258,15 +307,19 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     std::int64_t traceAt = 0; // the longest gap's end, CLOCK_MONOTONIC
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const std::int64_t nowAt = StallTrace::now();
         if (trace)
             trace->tick();
         if (now - last > longest) {
             if (trace)
-                traceAt = StallTrace::now();
+                traceAt = nowAt;
             longest = now - last;
             longestEnd = now;
         }
+        if (nowAt - lastAt > 2000000)
+            gaps.emplace_back(lastAt, nowAt);
         last = now;
+        lastAt = nowAt;
     });
     ticker.start();
     if (trace)
@@ -288,6 +341,12 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     }
     if (endedAt)
         *endedAt = double(longestEnd) / 1e6;
+    if (ownLongest) {
+        std::int64_t own = 0;
+        for (const auto &[from, to] : gaps)
+            own = std::max(own, to - from - pauses.heldWithin(from, to));
+        *ownLongest = double(own) / 1e6;
+    }
     return double(longest) / 1e6;
 }
 

@@ -252,6 +252,7 @@ int main(int argc, char **argv) {
     resetPeak();
     bool finished = false;
     double stallEnd = 0;
+    double ownStall = 0;
     const double stall = longestGap(
         [&] {
             perfControl("enable");
@@ -278,7 +279,7 @@ int main(int argc, char **argv) {
             }
             return finished;
         },
-        &stallEnd);
+        &stallEnd, &ownStall);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     if (const QString png = qEnvironmentVariable("BENCH_DVW_PNG"); !png.isEmpty())
@@ -359,6 +360,11 @@ int main(int argc, char **argv) {
                 stall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
                 idleGap, stall / idleGap);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  less the machine's pauses / one frame", ownStall, FrameMs, ownStall / FrameMs,
+                ownStall <= FrameMs ? "met" : "NOT MET");
+    std::printf("%-40s %s\n", "",
+                "(the time in it that a thread of the process that only sleeps was held too)");
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
                 double(peakKb) / double(settledKb));
