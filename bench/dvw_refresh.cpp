@@ -152,12 +152,15 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
             [&] {
                 t.start();
                 table->Refresh();
-                table->repaint();
-                firstRows = msSince(t);
+                QTimer::singleShot(0, [&] {
+                    table->repaint();
+                    firstRows = msSince(t);
+                });
             },
             [&] {
                 const auto live = table->Recordset();
-                if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
+                if (!finished && firstRows > 0 &&
+                    (!live || !(live->State() & ado::adStateFetching))) {
                     complete = msSince(t);
                     finished = true;
                 }
@@ -263,14 +266,19 @@ int main(int argc, char **argv) {
             t.restart();
             table->Refresh();
             refreshCpu = threadCpuMs() - cpuStart;
-            table->repaint();
-            firstRows = msSince(t);
-            firstRowsCpu = threadCpuMs() - cpuStart;
-            firstCell = table->GridControl().TextMatrix(1, 2);
+            // The window paints in a turn of its own after the one that
+            // refreshed, as it does when the user pressed F5.
+            QTimer::singleShot(0, [&] {
+                const double paintStart = threadCpuMs();
+                table->repaint();
+                firstRows = msSince(t);
+                firstRowsCpu = refreshCpu + threadCpuMs() - paintStart;
+                firstCell = table->GridControl().TextMatrix(1, 2);
+            });
         },
         [&] {
             const auto live = table->Recordset();
-            if (!finished && (!live || !(live->State() & ado::adStateFetching))) {
+            if (!finished && firstRows > 0 && (!live || !(live->State() & ado::adStateFetching))) {
                 complete = msSince(t);
                 completeCpu = processCpuMs() - processCpuStart;
                 if (!qEnvironmentVariableIsSet("BENCH_PERF_UNTIL_MS"))
