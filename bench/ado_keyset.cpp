@@ -121,6 +121,7 @@ int main(int argc, char **argv) {
     });
     double stallEnd = 0;
     double ownStall = 0;
+    double fillStall = 0;
     const double stall = bench::longestGap(
         [&] {
             cpuAtStart = bench::processCpuMs();
@@ -134,7 +135,7 @@ int main(int argc, char **argv) {
             }
             firstRows = msSince(t);
         },
-        [&] { return complete; }, &stallEnd, &ownStall);
+        [&] { return complete; }, &stallEnd, &ownStall, &fillStall);
     const long peakKb = statusKb("VmHWM");
     const double idleGap = bench::idleGap(completeAt);
     const long count = rs->RecordCount();
@@ -163,6 +164,9 @@ int main(int argc, char **argv) {
                 ownStall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %s\n", "",
                 "(the time in it that a thread of the process that only sleeps was held too)");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  after the open's own turn / one frame", fillStall, FrameMs, fillStall / FrameMs,
+                fillStall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
                 "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
     std::printf("%-40s %8.1fMB %8.1fMB %8s   (goal at 100M rows: at most %.0f MB) %s\n",

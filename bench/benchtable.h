@@ -288,10 +288,12 @@ private:
 // kept from its events. endedAt: when the longest gap ended, in ms from the
 // start. ownLongest: the longest gap less the time in it the whole process
 // was held (PauseWatch), i.e. what the process kept its own event loop
-// from. With BENCH_STALL_TRACE set, prints where the thread was during the
-// longest gap (StallTrace).
+// from. afterWork: the longest gap that began once the turn that ran `work`
+// was over (the fill, without the open). With BENCH_STALL_TRACE set, prints
+// where the thread was during the longest gap (StallTrace).
 inline double longestGap(const std::function<void()> &work, const std::function<bool()> &done,
-                         double *endedAt = nullptr, double *ownLongest = nullptr) {
+                         double *endedAt = nullptr, double *ownLongest = nullptr,
+                         double *afterWork = nullptr) {
     PauseWatch pauses;
     std::vector<std::pair<std::int64_t, std::int64_t>> gaps; // over 2 ms, CLOCK_MONOTONIC
     QElapsedTimer clock;
@@ -325,9 +327,11 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     if (trace)
         trace->start();
     bool started = false;
+    std::int64_t workEnd = 0;
     QTimer::singleShot(5, [&] {
         work();
         started = true;
+        workEnd = StallTrace::now();
     });
     while (!started || !done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -341,6 +345,13 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     }
     if (endedAt)
         *endedAt = double(longestEnd) / 1e6;
+    if (afterWork) {
+        std::int64_t later = 0;
+        for (const auto &[from, to] : gaps)
+            if (from >= workEnd)
+                later = std::max(later, to - from);
+        *afterWork = double(later) / 1e6;
+    }
     if (ownLongest) {
         std::int64_t own = 0;
         for (const auto &[from, to] : gaps)

@@ -256,6 +256,7 @@ int main(int argc, char **argv) {
     bool finished = false;
     double stallEnd = 0;
     double ownStall = 0;
+    double fillStall = 0;
     const double stall = longestGap(
         [&] {
             perfControl("enable");
@@ -287,7 +288,7 @@ int main(int argc, char **argv) {
             }
             return finished;
         },
-        &stallEnd, &ownStall);
+        &stallEnd, &ownStall, &fillStall);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     if (const QString png = qEnvironmentVariable("BENCH_DVW_PNG"); !png.isEmpty())
@@ -373,6 +374,9 @@ int main(int argc, char **argv) {
                 ownStall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %s\n", "",
                 "(the time in it that a thread of the process that only sleeps was held too)");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  after the open's own turn / one frame", fillStall, FrameMs, fillStall / FrameMs,
+                fillStall <= FrameMs ? "met" : "NOT MET");
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
                 double(peakKb) / double(settledKb));
