@@ -38,7 +38,6 @@ namespace {
 using bench::msSince;
 using bench::statusKb;
 
-constexpr double FrameMs = 16.0;
 constexpr double GoalRatio = 1.2;
 constexpr double GoalBytesPerRow = 1.5;
 constexpr double GoalPeakMb = 150;
@@ -154,19 +153,11 @@ int main(int argc, char **argv) {
                 GoalRatio, completeAt / raw.scan <= GoalRatio ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (the process's CPU beside the scan's)\n", "  cpu",
                 completeCpu, raw.scanCpu, completeCpu / raw.scanCpu);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
-                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
-                stall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
-                idleGap, stall / idleGap);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
-                "  less the machine's pauses / one frame", ownStall, FrameMs, ownStall / FrameMs,
-                ownStall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %s\n", "",
-                "(the time in it that a thread of the process that only sleeps was held too)");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
-                "  after the open's own turn / one frame", fillStall, FrameMs, fillStall / FrameMs,
-                fillStall <= FrameMs ? "met" : "NOT MET");
+    bench::printStalls({.longest = stall,
+                        .endedAt = stallEnd,
+                        .idle = idleGap,
+                        .own = ownStall,
+                        .fill = fillStall});
     std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
                 "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
     std::printf("%-40s %8.1fMB %8.1fMB %8s   (goal at 100M rows: at most %.0f MB) %s\n",

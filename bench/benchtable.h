@@ -307,6 +307,8 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     ticker.setInterval(1);
     StallTrace *const trace = StallTrace::instance();
     std::int64_t traceAt = 0; // the longest gap's end, CLOCK_MONOTONIC
+    std::int64_t workEnd = 0;
+    std::int64_t later = 0; // the longest gap after the turn that ran the work
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         const std::int64_t nowAt = StallTrace::now();
@@ -320,6 +322,8 @@ inline double longestGap(const std::function<void()> &work, const std::function<
         }
         if (nowAt - lastAt > 2000000)
             gaps.emplace_back(lastAt, nowAt);
+        if (workEnd && lastAt >= workEnd)
+            later = std::max(later, nowAt - lastAt);
         last = now;
         lastAt = nowAt;
     });
@@ -327,7 +331,6 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     if (trace)
         trace->start();
     bool started = false;
-    std::int64_t workEnd = 0;
     QTimer::singleShot(5, [&] {
         work();
         started = true;
@@ -345,13 +348,8 @@ inline double longestGap(const std::function<void()> &work, const std::function<
     }
     if (endedAt)
         *endedAt = double(longestEnd) / 1e6;
-    if (afterWork) {
-        std::int64_t later = 0;
-        for (const auto &[from, to] : gaps)
-            if (from >= workEnd)
-                later = std::max(later, to - from);
+    if (afterWork)
         *afterWork = double(later) / 1e6;
-    }
     if (ownLongest) {
         std::int64_t own = 0;
         for (const auto &[from, to] : gaps)
@@ -359,6 +357,32 @@ inline double longestGap(const std::function<void()> &work, const std::function<
         *ownLongest = double(own) / 1e6;
     }
     return double(longest) / 1e6;
+}
+
+// The stall figures of a run, against a frame of 16 ms.
+struct Stalls {
+    double longest = 0; // ms, longestGap
+    double endedAt = 0;
+    double idle = 0; // the idle loop's, as long (idleGap)
+    double own = 0;  // less the machine's pauses
+    double fill = 0; // after the open's own turn
+};
+
+inline void printStalls(const Stalls &s) {
+    constexpr double Frame = 16.0;
+    const auto met = [](double ms) { return ms <= Frame ? "met" : "NOT MET"; };
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
+                "longest stall / one frame (16 ms)", s.longest, Frame, s.longest / Frame, s.endedAt,
+                met(s.longest));
+    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", s.longest,
+                s.idle, s.longest / s.idle);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  less the machine's pauses / one frame", s.own, Frame, s.own / Frame, met(s.own));
+    std::printf("%-40s %s\n", "",
+                "(the time in it that a thread of the process that only sleeps was held too)");
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
+                "  after the open's own turn / one frame", s.fill, Frame, s.fill / Frame,
+                met(s.fill));
 }
 
 // The longest gap of the same timer while the event loop idles for `ms`

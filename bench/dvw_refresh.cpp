@@ -68,7 +68,6 @@ using bench::resetPeak;
 using bench::statusKb;
 using bench::threadCpuMs;
 
-constexpr double FrameMs = 16.0;
 constexpr double GoalPeakMb = 150;
 constexpr double GoalBytesPerRow = 1.5;
 
@@ -364,19 +363,11 @@ int main(int argc, char **argv) {
                                    : "   (goal: at most 1.2) NOT MET");
     std::printf("%-40s %s\n", "", "(cpu: every thread of the process beside the scan's thread)");
     line("complete keyset / data layer fetch", complete, rawComplete, 0, 0, "");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame; ended %.0f ms in) %s\n",
-                "longest stall / one frame (16 ms)", stall, FrameMs, stall / FrameMs, stallEnd,
-                stall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f\n", "longest stall / idle loop's, as long", stall,
-                idleGap, stall / idleGap);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
-                "  less the machine's pauses / one frame", ownStall, FrameMs, ownStall / FrameMs,
-                ownStall <= FrameMs ? "met" : "NOT MET");
-    std::printf("%-40s %s\n", "",
-                "(the time in it that a thread of the process that only sleeps was held too)");
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (goal: at most 1 frame) %s\n",
-                "  after the open's own turn / one frame", fillStall, FrameMs, fillStall / FrameMs,
-                fillStall <= FrameMs ? "met" : "NOT MET");
+    bench::printStalls({.longest = stall,
+                        .endedAt = stallEnd,
+                        .idle = idleGap,
+                        .own = ownStall,
+                        .fill = fillStall});
     std::printf("%-40s %8.1fMB %8.1fMB %8.2f   (goal: at most 1.15)\n",
                 "peak RSS / settled RSS after the fetch", peakKb / 1024.0, settledKb / 1024.0,
                 double(peakKb) / double(settledKb));

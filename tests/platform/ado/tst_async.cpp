@@ -410,6 +410,20 @@ private:
     std::shared_ptr<ConnectionGate> m_gate;
 };
 
+// Opens rs as a keyset of the query with asynchronous fetch, on a rowset
+// that watches every call.
+std::shared_ptr<WatchedRowset> openWatched(const ConnectionPtr &c, const QString &text,
+                                           const RecordsetPtr &rs) {
+    CommandRequest request;
+    request.text = text;
+    request.wantKeys = true;
+    auto watched = std::make_shared<WatchedRowset>(
+        c->call([&] { return c->session().openRowset(request); }), c->gate());
+    rs->openOnRowset(watched, c, request.text, adOpenKeyset, adLockOptimistic, adUseServer,
+                     adAsyncFetch);
+    return watched;
+}
+
 // Every row of the tables of KeysAreReadOnAThreadOfTheirOwn, as text, to
 // compare whole.
 QString tablesOf(const QString &path) {
@@ -443,16 +457,11 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
         QFile::remove(expected);
         ASSERT_TRUE(QFile::copy(db.path, expected));
         auto c = open(db.path);
-        CommandRequest request;
-        request.text = QStringLiteral("SELECT * FROM ") + table + slow;
-        request.wantKeys = true;
-        auto watched = std::make_shared<WatchedRowset>(
-            c->call([&] { return c->session().openRowset(request); }), c->gate());
         auto rs = Recordset::create();
         FetchWatch watch;
         watch.attach(rs);
-        rs->openOnRowset(watched, c, request.text, adOpenKeyset, adLockOptimistic, adUseServer,
-                         adAsyncFetch);
+        const std::shared_ptr<WatchedRowset> watched =
+            openWatched(c, QStringLiteral("SELECT * FROM ") + table + slow, rs);
         ASSERT_EQ(rs->RecordCount(), 50);
         // The first slice of the fetch runs in the event loop and hands the
         // rest to the thread.
@@ -520,16 +529,11 @@ TEST(AdoAsyncFetch, KeysAreReadOnAThreadOfTheirOwn) {
 TEST(AdoAsyncFetch, PastTheFirstRowsNoKeyIsReadOnTheEventLoopsThread) {
     BigDb db;
     auto c = open(db.path);
-    CommandRequest request;
-    request.text = QStringLiteral("SELECT * FROM big WHERE id % 97 = 0");
-    request.wantKeys = true;
-    auto watched = std::make_shared<WatchedRowset>(
-        c->call([&] { return c->session().openRowset(request); }), c->gate());
     auto rs = Recordset::create();
     FetchWatch watch;
     watch.attach(rs);
-    rs->openOnRowset(watched, c, request.text, adOpenKeyset, adLockOptimistic, adUseServer,
-                     adAsyncFetch);
+    const std::shared_ptr<WatchedRowset> watched =
+        openWatched(c, QStringLiteral("SELECT * FROM big WHERE id % 97 = 0"), rs);
     ASSERT_EQ(rs->RecordCount(), 50);
     {
         std::lock_guard lock(watched->threadsMutex);
