@@ -184,12 +184,14 @@ public:
             click(key);
     }
     void expand(const QString &key) {
-        click(key);
+        select(key);
         QTest::keyClick(tree, Qt::Key_Right);
     }
-    // Selects the node and opens it as Table > Open does.
+    // Selects the node and opens it as Table > Open does. (A second click
+    // on the node selected would start editing its name once the double
+    // click's time is over: on a slow machine, before the window opens.)
     tessary::frmTab *open(const QString &key) {
-        click(key);
+        select(key);
         tessary::gTree()->OpenTbl();
         tessary::frmTab *w = tessary::FindTabForm(node(key));
         settle(w);
