@@ -867,8 +867,6 @@ void Recordset::fetchStep() {
         return;
     RecordsetPtr me = self();
     std::shared_ptr<RowStore> store = m_store;
-    QElapsedTimer clock;
-    clock.start();
     // A keyset's keys are read by a thread of its own from the start: the
     // engine may scan a long way for a few keys (a filter that few rows
     // meet), and no slice of the event loop can be cut short inside a read.
@@ -880,6 +878,8 @@ void Recordset::fetchStep() {
             takeFetched();
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     try {
         // Slices short enough that the slice, the handlers of FetchProgress
         // and a repaint fit in one frame of the user interface, also when the

@@ -66,14 +66,14 @@ public:
     bool fetcherRunning() const { return m_fetcher != nullptr; }
     // Whether startFetcher can read the rest.
     bool mayFetchOnThread() const { return m_gate && m_mode == Mode::Keyset; }
+    // Waits at most `timeout` for the fetch thread to read its last key;
+    // true when it did (its keys still wait to be taken).
+    bool waitForFetcher(std::chrono::nanoseconds timeout);
     // Adds the keys the fetch thread read so far; true when the store grew
     // or completed. Raises what the fetch thread met. With a budget, stops
     // adding once that much time went by and asks (through `ready`) to be
     // called again for the rest, so that one turn of the event loop never
     // codes more than a few batches.
-    // Waits at most `timeout` for the fetch thread to read its last key;
-    // true when it did (its keys still wait to be taken).
-    bool waitForFetcher(std::chrono::nanoseconds timeout);
     bool takeFetched(std::chrono::nanoseconds budget = std::chrono::nanoseconds::zero());
     // Stops the fetch thread, keeping what it read; the store stays
     // incomplete, and goes on reading where it was when asked for more.

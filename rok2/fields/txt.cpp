@@ -1308,9 +1308,7 @@ QString txt::RefusalText() const {
     default:
         break;
     }
-    return basLocale::LoadLocalString(id)
-        .replace(QLatin1String("{0}"), name)
-        .replace(QLatin1String("{1}"), Text());
+    return basLocale::LoadLocalString(id, {name, Text()});
 }
 
 // ---- Focus and keys ----

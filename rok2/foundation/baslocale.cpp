@@ -42,6 +42,28 @@ sys::LanguageId LanguageForUser(sys::LanguageId userDefaultLanguage) {
     return language;
 }
 
+QString LoadLocalString(std::int32_t id, const QStringList &values) {
+    const QString text = LoadLocalString(id);
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'{') {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end).isDigit())
+                ++end;
+            bool ok = false;
+            const qsizetype n = text.mid(i + 1, end - i - 1).toLongLong(&ok);
+            if (ok && end < text.size() && text.at(end) == u'}' && n < values.size()) {
+                result += values.at(n);
+                i = end;
+                continue;
+            }
+        }
+        result += text.at(i);
+    }
+    return result;
+}
+
 QString LoadLocalString(std::int32_t id) {
     initialize();
     if (id < 0)

@@ -3,6 +3,7 @@
 #include "platform/sys/language.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ namespace basLocale {
 // language); a number whose block the language lacks is looked up in the
 // English table, and "" when no table has it. Never raises.
 QString LoadLocalString(std::int32_t id);
+// The same text with each "{n}" replaced by values[n], in one pass: a value
+// that holds "{1}" itself stays as it is. A "{n}" beyond the values stays.
+QString LoadLocalString(std::int32_t id, const QStringList &values);
 
 // The language the texts come from; chooses it on first use.
 sys::LanguageId Language();

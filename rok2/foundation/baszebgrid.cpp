@@ -59,13 +59,6 @@ QString onlyOne(const QStringList &candidates) {
     return candidates.size() == 1 ? candidates.front() : QString();
 }
 
-QString sentence(int id, const QStringList &values) {
-    QString t = basLocale::LoadLocalString(id);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        t.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), values.at(i));
-    return t;
-}
-
 // The window a report belongs to: a dialog on screen, else the inner window
 // that has the focus (a table window in the main window's area), else the
 // active window.
@@ -134,27 +127,30 @@ QString RefusalText(const ReportSubject &subject, const QStringList &messages) {
         if (field.isEmpty())
             field = onlyOne(subject.lookups);
         if (field.isEmpty())
-            return sentence(2727, {table});
+            return basLocale::LoadLocalString(2727, {table});
         if (refusal.other.isEmpty())
-            return sentence(2726, {table, field});
-        return sentence(2725, {table, field, refusal.other});
+            return basLocale::LoadLocalString(2726, {table, field});
+        return basLocale::LoadLocalString(2725, {table, field, refusal.other});
     case ado::Refusal::StillUsed:
         if (refusal.other.isEmpty() || refusal.other.compare(table, Qt::CaseInsensitive) == 0)
-            return sentence(2729, {table});
-        return sentence(2728, {table, refusal.other});
+            return basLocale::LoadLocalString(2729, {table});
+        return basLocale::LoadLocalString(2728, {table, refusal.other});
     case ado::Refusal::NotNull:
         if (field.isEmpty())
             field = onlyOne(subject.required);
-        return field.isEmpty() ? sentence(2731, {table}) : sentence(2730, {table, field});
+        return field.isEmpty() ? basLocale::LoadLocalString(2731, {table})
+                               : basLocale::LoadLocalString(2730, {table, field});
     case ado::Refusal::Unique:
-        return field.isEmpty() ? sentence(2733, {table}) : sentence(2732, {table, field});
+        return field.isEmpty() ? basLocale::LoadLocalString(2733, {table})
+                               : basLocale::LoadLocalString(2732, {table, field});
     case ado::Refusal::Locked:
-        return sentence(2734, {table});
+        return basLocale::LoadLocalString(2734, {table});
     case ado::Refusal::Other:
         break;
     }
     // A refusal of another kind: the engine's first line is all there is to say.
-    return sentence(2735, {table, messages.front().section(QLatin1Char('\n'), 0, 0).trimmed()});
+    return basLocale::LoadLocalString(
+        2735, {table, messages.front().section(QLatin1Char('\n'), 0, 0).trimmed()});
 }
 
 QString ProductName() {

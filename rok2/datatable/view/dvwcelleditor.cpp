@@ -394,8 +394,7 @@ void dvw::RefuseUnlistedValue(const vb::Variant &typed) {
         return;
     }
     const QString text = mEditor->Text();
-    QString message = basLocale::LoadLocalString(2736);
-    message.replace(QLatin1String("{0}"), column->Caption()).replace(QLatin1String("{1}"), text);
+    const QString message = basLocale::LoadLocalString(2736, {column->Caption(), text});
     if (m_unlistedSaid != text) {
         m_unlistedSaid = text;
         forms::MsgBox(message, forms::vbOKOnly | forms::vbExclamation,

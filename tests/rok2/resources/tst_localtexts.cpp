@@ -239,3 +239,16 @@ TEST(LocalTexts, EveryLanguageCarriesTheSameTexts) {
     EXPECT_EQ(languages,
               (QSet<sys::LanguageId>{0x0407, 0x0409, 0x040B, 0x0410, 0x0416, 0x041D, 0x0816}));
 }
+
+// Values go into a text's places in one pass: a value that holds a place
+// of its own ("{1}") is said as it stands, and a place with no value stays.
+TEST(LocalTexts, ValuesFillTheirPlacesOnce) {
+    LocaleEnvironment env;
+    env.set("en_US.UTF-8", nullptr, nullptr);
+    basLocale::Reinitialize();
+    EXPECT_EQ(basLocale::LoadLocalString(2736, {QStringLiteral("Name {1}"), QStringLiteral("x")}),
+              QStringLiteral("Name {1}: x is not in the list."));
+    EXPECT_EQ(basLocale::LoadLocalString(2736, {QStringLiteral("Name")}),
+              QStringLiteral("Name: {1} is not in the list."));
+    basLocale::Reinitialize();
+}
