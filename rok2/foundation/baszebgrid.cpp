@@ -188,12 +188,6 @@ std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const ReportSubject
     return answer == AnswerRetry || answer == AnswerGoOn ? answer : std::int32_t(AnswerLeave);
 }
 
-std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &title) {
-    ReportSubject subject;
-    subject.action = title;
-    return ReportDataError(conn, subject);
-}
-
 QStringList PendingMessages(const ado::ConnectionPtr &conn) {
     QStringList messages;
     if (vb::Err().Number() != 0)

@@ -95,7 +95,6 @@ std::int32_t ReportError(const vb::Variant &title);
 // buttons; 4 and 5 stand, any other answer (3, or 0 when another report was
 // on screen) becomes 3.
 std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const ReportSubject &subject);
-std::int32_t ReportDataError(const ado::ConnectionPtr &conn, const QString &title);
 
 // What the pending run-time error and the provider errors of `conn` (may be
 // null) say, in that order.

@@ -26,6 +26,13 @@ using forms::PromptKind;
 
 namespace {
 
+// A report of a step of no known table, titled with what the user did.
+basZebGrid::ReportSubject about(const QString &action) {
+    basZebGrid::ReportSubject subject;
+    subject.action = action;
+    return subject;
+}
+
 // A real SQLite database with one table, and a host that holds the broker of
 // each connection as a program would.
 class ErrorReporter : public ::testing::Test {
@@ -342,7 +349,7 @@ TEST_F(ErrorReporter, ReportWhileTheDialogIsOpenAnswersZero) {
         innerAdoErrors = second->Errors()->Count();
         EXPECT_EQ(vb::Err().Number(), 0);
         failStatement(second, QStringLiteral("SELEC 3"));
-        innerData = basZebGrid::ReportDataError(second, QStringLiteral("Paint"));
+        innerData = basZebGrid::ReportDataError(second, about(QStringLiteral("Paint")));
         dialogOf(prompt)->cmdCmd(2)->click();
     });
     EXPECT_EQ(basZebGrid::ShowError(first, 2, {}), 4);
@@ -367,7 +374,8 @@ TEST_F(ErrorReporter, DataTableAnswers) {
             EXPECT_EQ(d->pageCount(), 2) << "the run-time error and the provider's";
             d->cmdCmd(clicked)->click();
         });
-        EXPECT_EQ(basZebGrid::ReportDataError(conn, basLocale::LoadLocalString(2706)), expected);
+        EXPECT_EQ(basZebGrid::ReportDataError(conn, about(basLocale::LoadLocalString(2706))),
+                  expected);
     }
 }
 
