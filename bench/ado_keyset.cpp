@@ -10,7 +10,8 @@
 //  - time until Open of a keyset cursor with asynchronous fetch returns with
 //    the first 50 rows read, beside reading the first 50 rows raw;
 //  - time until FetchComplete, beside a raw scan of every row id (wall
-//    clock, and the CPU time of the process beside the scan's thread);
+//    clock, and the CPU time of the process beside the scan's thread; the
+//    medians of three opens and of three scans);
 //  - the longest gap of a 1 ms timer while the cursor opens and fills,
 //    against a frame (16 ms) and an idle loop's for as long afterwards;
 //  - the bytes of keys held per row, the peak resident memory during the
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -144,6 +146,35 @@ int main(int argc, char **argv) {
     rs->Fields()->Item(0)->Value();
     const double last = msSince(t);
     const double keyBytes = double(rs->store()->keyBytes()) / double(count);
+    rs->Close();
+
+    // Two more opens, timed alone: the median of three stands for the
+    // keyset as it does for the scan.
+    const double firstComplete = completeAt;
+    std::vector<double> completes{completeAt}, cpus{completeCpu};
+    for (int i = 0; i < 2; ++i) {
+        bench::settle();
+        auto again = ado::Recordset::create();
+        QEventLoop loop;
+        double at = 0;
+        double cpu = 0;
+        again->FetchComplete.connect(
+            [&](ado::ErrorPtr &, ado::EventStatusEnum &, ado::RecordsetPtr &) {
+                at = msSince(t);
+                cpu = bench::processCpuMs() - cpuAtStart;
+                loop.quit();
+            });
+        cpuAtStart = bench::processCpuMs();
+        t.restart();
+        again->Open(QStringLiteral("t"), c, ado::adOpenKeyset, ado::adLockOptimistic,
+                    ado::adCmdTable | ado::adAsyncFetch);
+        if (at == 0)
+            loop.exec();
+        completes.push_back(at);
+        cpus.push_back(cpu);
+    }
+    completeAt = bench::median(completes);
+    completeCpu = bench::median(cpus);
 
     std::printf("\n%-40s %10s %10s %8s\n", "figure", "ado", "raw", "ratio");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (target: within 20 ms)\n",
@@ -153,6 +184,8 @@ int main(int argc, char **argv) {
                 GoalRatio, completeAt / raw.scan <= GoalRatio ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (the process's CPU beside the scan's)\n", "  cpu",
                 completeCpu, raw.scanCpu, completeCpu / raw.scanCpu);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (the first open alone)\n", "  first", firstComplete,
+                raw.scan, firstComplete / raw.scan);
     bench::printStalls({.longest = stall,
                         .endedAt = stallEnd,
                         .idle = idleGap,

@@ -164,38 +164,52 @@ inline TableOptions tableOptions(int argc, char **argv, long rows) {
 }
 
 // Other processes that keep the cores busy while it lives, as a stress test
-// beside the benchmark does: each spins until it is killed (and dies with
-// the benchmark). Each in a session of its own, as a program started from
-// another terminal is: the system shares the processor between sessions
-// first, and spinners in the benchmark's own session would take its share.
+// started from another terminal does: one process in a session of its own
+// forks the others, and each spins until it is killed (and dies with the
+// benchmark). The system shares the processor between sessions first, so
+// the benchmark meets the load as it would meet such a test's.
 class Load {
 public:
     explicit Load(int processes) {
-        for (int i = 0; i < processes; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                setsid();
+        if (processes <= 0)
+            return;
+        m_leader = fork();
+        if (m_leader > 0)
+            m_processes = processes;
+        if (m_leader != 0)
+            return;
+        setsid();
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(0);
+        for (int i = 1; i < processes; ++i) {
+            const pid_t leader = getpid();
+            if (fork() == 0) {
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
+                if (getppid() != leader)
+                    _exit(0);
+                break;
             }
-            if (pid > 0)
-                m_children.push_back(pid);
         }
+        volatile unsigned long spin = 0;
+        for (;;)
+            spin = spin + 1;
     }
     ~Load() {
-        for (pid_t pid : m_children)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_children)
-            waitpid(pid, nullptr, 0);
+        if (m_leader <= 0)
+            return;
+        // The others die with the one that forked them.
+        kill(m_leader, SIGKILL);
+        waitpid(m_leader, nullptr, 0);
     }
     Load(const Load &) = delete;
     Load &operator=(const Load &) = delete;
-    int processes() const { return int(m_children.size()); }
+    int processes() const { return m_processes; }
 
 private:
-    std::vector<pid_t> m_children;
+    pid_t m_leader = 0;
+    int m_processes = 0;
 };
 
 // Runs f on a thread of its own and waits for it: a baseline that keeps a

@@ -325,7 +325,7 @@ private:
     // The cell editor's text, or in the form view the bound controls'
     // values, into their columns.
     void TakeTypedText();
-    void EditorKeyUp();
+    void EditorKeyUp(std::int16_t keyCode);
     // Typing into a cell of a database opened read-only says so, once for
     // each time the editor opens.
     void EditorKeyPress(std::int16_t &keyAscii);

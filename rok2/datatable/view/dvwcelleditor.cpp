@@ -137,7 +137,7 @@ void dvw::CreateCellEditor() {
         if (mEditor && !mEditor->isHidden())
             WriteEditorValue();
     });
-    mEditor->KeyUp.connect([this](std::int16_t &, std::int16_t &) { EditorKeyUp(); });
+    mEditor->KeyUp.connect([this](std::int16_t &keyCode, std::int16_t &) { EditorKeyUp(keyCode); });
     mEditor->KeyPress.connect([this](std::int16_t &keyAscii) { EditorKeyPress(keyAscii); });
 }
 
@@ -426,10 +426,18 @@ void dvw::WriteEditorValue() {
     vb::Err().set(before);
 }
 
-void dvw::EditorKeyUp() {
+void dvw::EditorKeyUp(std::int16_t keyCode) {
     if (!cmdButton || cmdButton->isHidden() || !mActiveColumn)
         return;
     const QString typed = mEditor->Text();
+    // Backspace and Delete take letters away: completing the text again
+    // would give back what the user just removed.
+    constexpr std::int16_t Backspace = 8;
+    constexpr std::int16_t Delete = 46;
+    if (keyCode == Backspace || keyCode == Delete) {
+        mstrTypeAhead = typed;
+        return;
+    }
     if (typed.isEmpty() || typed == mstrTypeAhead)
         return;
     const vb::ErrInfo before = vb::Err().info();

@@ -452,6 +452,28 @@ TEST_P(Designer, NewColumnsStartAsTextAndTypesAreChosenByName) {
               (QStringList{"a|Oslo", "b|Oslo"}));
 }
 
+// A size larger than the newly chosen type takes becomes that type's
+// largest, as the provider lists it (an exact number's precision); one that
+// fits stays as typed.
+TEST_P(Designer, ASizeTooLargeForTheChosenTypeBecomesItsLargest) {
+    selectTablesFolder();
+    designNew();
+    typeInto(1, 1, QStringLiteral("amount"));
+    typeInto(1, 3, QStringLiteral("100"));
+    pick(1, 2, QStringLiteral("Decimal"));
+    clickCell(1, 1);
+    EXPECT_EQ(grid().Text(1, 2), "Decimal");
+    // The largest precision each provider lists for its decimal type.
+    const modeltest::PerEngine<QString> largest{QStringLiteral("38"), QStringLiteral("28"),
+                                                QStringLiteral("65")};
+    EXPECT_EQ(grid().Text(1, 3), largest.of(GetParam()));
+    typeInto(1, 3, QStringLiteral("12"));
+    pick(1, 2, QStringLiteral("Text"));
+    pick(1, 2, QStringLiteral("Decimal"));
+    clickCell(1, 1);
+    EXPECT_EQ(grid().Text(1, 3), "12");
+}
+
 // Insert opens an empty row above the current one: the editor over it shows
 // nothing of the row that moved down, and that row keeps its text.
 TEST_P(Designer, InsertLeavesNoTextOfTheMovedRowInTheEditor) {

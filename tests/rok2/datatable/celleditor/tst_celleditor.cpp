@@ -434,6 +434,16 @@ TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
     EXPECT_EQ(editor()->Text(), QStringLiteral("C11"));
     EXPECT_EQ(editor()->SelStart(), 2);
     EXPECT_EQ(editor()->SelLength(), 1);
+    // Backspace takes the completion away and then a letter; neither brings
+    // the completion back. The next letter typed completes again.
+    press(editor(), Qt::Key_Backspace);
+    EXPECT_EQ(editor()->Text(), QStringLiteral("C1"));
+    press(editor(), Qt::Key_Backspace);
+    EXPECT_EQ(editor()->Text(), QStringLiteral("C"));
+    EXPECT_EQ(editor()->SelLength(), 0);
+    type(QStringLiteral("1"));
+    EXPECT_EQ(editor()->Text(), QStringLiteral("C11"));
+    EXPECT_EQ(editor()->SelLength(), 1);
     // Right takes the completion, Enter leaves the cell with its key.
     press(editor(), Qt::Key_Right);
     EXPECT_EQ(editor()->SelStart(), 3);
