@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSpacerItem>
 
 namespace forms {
 
@@ -58,6 +62,8 @@ std::vector<ButtonSpec> buttonsOf(int style) {
 }
 
 constexpr int HelpResult = -1; // the help button's mark; never returned
+// Beside a title, the window manager's icon, buttons and margins.
+constexpr int TitleBarRoom = 96;
 
 // The message box a user sees, its buttons marked with their answers.
 std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, const QString &title) {
@@ -101,8 +107,24 @@ std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, con
     if (defaultIndex < ordered.size())
         if (auto *push = qobject_cast<QPushButton *>(ordered[defaultIndex]))
             box->setDefaultButton(push);
+    // A question to answer, not a window to keep: the window manager gives
+    // it a title and a close button, no minimise or maximise.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
     if (style & vbMsgBoxSetForeground)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The box is as wide as its whole title (a short text would let the
+    // window manager cut it), up to half the screen.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QScreen *screen = box->screen();
+        const int most = screen ? screen->availableGeometry().width() / 2 : 640;
+        const int width =
+            std::min(most, QFontMetrics(bold).horizontalAdvance(title) + TitleBarRoom);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
 }
 

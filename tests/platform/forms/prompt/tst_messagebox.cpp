@@ -96,6 +96,28 @@ INSTANTIATE_TEST_SUITE_P(
                     vbRetry}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A short message under a long title: the window manager would cut the
+// title of a box as narrow as its text. The title bar offers closing only.
+TEST(MessageBox, IsWideEnoughForItsTitleAndOffersNoMinimiseOrMaximise) {
+    const QString title = QStringLiteral("Could not open /home/someone/databases/orders.sqlite");
+    ScriptedAnswerer script;
+    script.act(PromptKind::Message, [&](Prompt &prompt) {
+        QMessageBox *box = boxOf(prompt);
+        ASSERT_NE(box, nullptr);
+        QFont bold = box->font();
+        bold.setBold(true);
+        EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(title));
+        const Qt::WindowFlags flags = box->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QTest::mouseClick(messageBoxButton(box, vbOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("file is not a database"), vbCritical, title), vbOK);
+    EXPECT_TRUE(script.failures().isEmpty());
+}
+
 TEST(MessageBox, ScriptedAnswersAreTakenInOrderAndInspectTheQuestion) {
     ScriptedAnswerer script;
     QString seen;
