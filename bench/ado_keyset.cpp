@@ -151,6 +151,7 @@ int main(int argc, char **argv) {
     // Two more opens, timed alone: the median of three stands for the
     // keyset as it does for the scan.
     const double firstComplete = completeAt;
+    const double firstCpu = completeCpu;
     std::vector<double> completes{completeAt}, cpus{completeCpu};
     for (int i = 0; i < 2; ++i) {
         bench::settle();
@@ -184,8 +185,9 @@ int main(int argc, char **argv) {
                 GoalRatio, completeAt / raw.scan <= GoalRatio ? "met" : "NOT MET");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (the process's CPU beside the scan's)\n", "  cpu",
                 completeCpu, raw.scanCpu, completeCpu / raw.scanCpu);
-    std::printf("%-40s %8.2fms %8.2fms %8.2f   (the first open alone)\n", "  first", firstComplete,
-                raw.scan, firstComplete / raw.scan);
+    std::printf("%-40s %8.2fms %8.2fms %8.2f   (the first open alone; cpu %.2f ms, %.2f)\n",
+                "  first", firstComplete, raw.scan, firstComplete / raw.scan, firstCpu,
+                firstCpu / raw.scanCpu);
     bench::printStalls({.longest = stall,
                         .endedAt = stallEnd,
                         .idle = idleGap,
