@@ -11,7 +11,8 @@
 //    the first 50 rows read, beside reading the first 50 rows raw;
 //  - time until FetchComplete, beside a raw scan of every row id (wall
 //    clock, and the CPU time of the process beside the scan's thread; the
-//    medians of three opens and of three scans);
+//    median of three opens beside that of five scans, two of them between
+//    the opens);
 //  - the longest gap of a 1 ms timer while the cursor opens and fills,
 //    against a frame (16 ms) and an idle loop's for as long afterwards;
 //  - the bytes of keys held per row, the peak resident memory during the
@@ -47,7 +48,8 @@ constexpr double GoalPeakMb = 150;
 // The baselines: the engine alone, on its own connection.
 struct Raw {
     double first50 = 0;
-    double scan = 0;
+    std::vector<double> scans, scanCpus; // of each scan
+    double scan = 0;                     // the medians, with the later scans
     double scanCpu = 0;
     long count = 0;
 };
@@ -73,8 +75,8 @@ Raw measureRaw(const QString &path) {
         scans.push_back(bench::scanKeys(db, "SELECT rowid FROM t ORDER BY rowid", r.count));
         cpus.push_back(bench::threadCpuMs() - cpu);
     }
-    r.scan = bench::median(scans);
-    r.scanCpu = bench::median(cpus);
+    r.scans = scans;
+    r.scanCpus = cpus;
     sqlite3_close(db);
     return r;
 }
@@ -148,12 +150,20 @@ int main(int argc, char **argv) {
     const double keyBytes = double(rs->store()->keyBytes()) / double(count);
     rs->Close();
 
-    // Two more opens, timed alone: the median of three stands for the
-    // keyset as it does for the scan.
+    // Two more opens, timed alone, each after one more scan of the engine:
+    // the machine's speed drifts over seconds, so both medians are taken
+    // over the same stretch of time.
     const double firstComplete = completeAt;
     const double firstCpu = completeCpu;
     std::vector<double> completes{completeAt}, cpus{completeCpu};
+    std::vector<double> scans(raw.scans), scanCpus(raw.scanCpus);
     for (int i = 0; i < 2; ++i) {
+        bench::onThread([&] {
+            long count = 0;
+            const double cpu = bench::threadCpuMs();
+            scans.push_back(bench::scanFileKeys(path, "SELECT rowid FROM t ORDER BY rowid", count));
+            scanCpus.push_back(bench::threadCpuMs() - cpu);
+        });
         bench::settle();
         auto again = ado::Recordset::create();
         QEventLoop loop;
@@ -176,6 +186,8 @@ int main(int argc, char **argv) {
     }
     completeAt = bench::median(completes);
     completeCpu = bench::median(cpus);
+    raw.scan = bench::median(scans);
+    raw.scanCpu = bench::median(scanCpus);
 
     std::printf("\n%-40s %10s %10s %8s\n", "figure", "ado", "raw", "ratio");
     std::printf("%-40s %8.2fms %8.2fms %8.2f   (target: within 20 ms)\n",
