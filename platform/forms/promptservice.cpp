@@ -66,7 +66,8 @@ constexpr int HelpResult = -1; // the help button's mark; never returned
 constexpr int TitleBarRoom = 96;
 
 // The message box a user sees, its buttons marked with their answers.
-std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, const QString &title) {
+std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, const QString &title,
+                                             const QString &details) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (style & 0x70) {
     case vbCritical:
@@ -113,13 +114,17 @@ std::unique_ptr<QMessageBox> buildMessageBox(const QString &text, int style, con
                         Qt::WindowCloseButtonHint);
     if (style & vbMsgBoxSetForeground)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Details lay the box out anew, so they come before the room for the
+    // title.
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     // The box is as wide as its whole title (a short text would let the
-    // window manager cut it), up to half the screen.
+    // window manager cut it), up to three quarters of the screen.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
         QFont bold = box->font();
         bold.setBold(true);
         const QScreen *screen = box->screen();
-        const int most = screen ? screen->availableGeometry().width() / 2 : 640;
+        const int most = screen ? screen->availableGeometry().width() * 3 / 4 : 960;
         const int width =
             std::min(most, QFontMetrics(bold).horizontalAdvance(title) + TitleBarRoom);
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
@@ -213,9 +218,7 @@ int PromptService::msgBox(const QString &text, int buttons, const QString &title
     if ((buttons & vbMsgBoxHelpButton) && !helpAvailable(helpFile, context))
         buttons &= ~vbMsgBoxHelpButton;
     prompt.buttons = buttons;
-    const std::unique_ptr<QMessageBox> box = buildMessageBox(text, buttons, prompt.title);
-    if (!details.isEmpty())
-        box->setDetailedText(details);
+    const std::unique_ptr<QMessageBox> box = buildMessageBox(text, buttons, prompt.title, details);
     prompt.dialog = box.get();
     for (;;) {
         runOrRefuse(prompt);

@@ -97,25 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // A short message under a long title: the window manager would cut the
-// title of a box as narrow as its text. The title bar offers closing only.
+// title of a box as narrow as its text, with details (which lay the box out
+// anew) or without. The title bar offers closing only.
 TEST(MessageBox, IsWideEnoughForItsTitleAndOffersNoMinimiseOrMaximise) {
-    const QString title = QStringLiteral("Could not open /home/someone/databases/orders.sqlite");
-    ScriptedAnswerer script;
-    script.act(PromptKind::Message, [&](Prompt &prompt) {
-        QMessageBox *box = boxOf(prompt);
-        ASSERT_NE(box, nullptr);
-        QFont bold = box->font();
-        bold.setBold(true);
-        EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(title));
-        const Qt::WindowFlags flags = box->windowFlags();
-        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
-        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QTest::mouseClick(messageBoxButton(box, vbOK), Qt::LeftButton);
-    });
-    EXPECT_EQ(MsgBox(QStringLiteral("file is not a database"), vbCritical, title), vbOK);
-    EXPECT_TRUE(script.failures().isEmpty());
+    const QString title =
+        QStringLiteral("Could not open /home/someone/databases/orders of the year.sqlite");
+    for (const QString &details : {QString(), QStringLiteral("SQLITE_NOTADB (26)")}) {
+        SCOPED_TRACE(details.toStdString());
+        ScriptedAnswerer script;
+        script.act(PromptKind::Message, [&](Prompt &prompt) {
+            QMessageBox *box = boxOf(prompt);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->detailedText(), details);
+            QFont bold = box->font();
+            bold.setBold(true);
+            EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(title));
+            const Qt::WindowFlags flags = box->windowFlags();
+            EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+            EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+            EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+            EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+            QTest::mouseClick(messageBoxButton(box, vbOK), Qt::LeftButton);
+        });
+        EXPECT_EQ(
+            MsgBox(QStringLiteral("file is not a database"), vbCritical, title, {}, 0, details),
+            vbOK);
+        EXPECT_TRUE(script.failures().isEmpty());
+    }
 }
 
 TEST(MessageBox, ScriptedAnswersAreTakenInOrderAndInspectTheQuestion) {
