@@ -186,6 +186,11 @@ void dvw::EnterCellEditor() {
     QRect cell;
     mfPlacingEditor = true;
     vb::resumeNext([&] {
+        // A cell the keys moved to may be out of view, or partly: the grid
+        // shows it first, as a click on it would (its own geometry reads
+        // scroll; the table's keep the grid where it is and would give the
+        // place the cell has once scrolled).
+        (void)fgd1->CellLeft();
         // The cell's place in the control, over which the editor stands.
         const QPoint topLeft(forms::twipsToPixelsX(CellLeft()), forms::twipsToPixelsY(CellTop()));
         cell = QRect(picMain->mapFrom(this, topLeft), QSize(forms::twipsToPixelsX(CellWidth()),
@@ -270,10 +275,12 @@ void dvw::EnterCellEditor() {
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
     // A lookup's list button stands over the cell's right end: the editor
-    // leaves it room before it shows, so that its box takes that width too.
+    // leaves it room before it shows, so that its box takes that width too,
+    // and reaches it, so that none of the cell's old text shows between.
     rok2::tbt *list =
         column->ForeignFormName().isEmpty() ? nullptr : &MakeCellButton(cmdButton, "cmdButton");
-    editor.resize(std::max(0, cell.width() - gap - (list ? list->width() : 0)), cell.height());
+    editor.resize(std::max(0, list ? cell.width() + gap - list->width() : cell.width() - gap),
+                  cell.height());
     editor.setSelStart(0);
     editor.setSelLength(txt::ToTheEnd);
     editor.show();
@@ -448,15 +455,19 @@ void dvw::EditorKeyUp(std::int16_t keyCode) {
                                                                 vb::Variant(typed + u'*'),
                                                                 QStringLiteral("AND"), QString());
         const RecordsetPtr foreign = column->ForeignRecordset();
+        mstrTypeAhead = typed;
         if (basAdoSupport::FindRecord(foreign, criterion, 0)) {
             mEditor->setValue(foreign->Fields()->Item(vb::Variant(displayName))->Value());
             mEditor->setSelStart(std::int32_t(typed.size()));
             mEditor->setSelLength(txt::ToTheEnd);
+            // The completed text is what the next key is measured against:
+            // releasing Shift or an arrow changes nothing, and must not
+            // complete it again (which would drop the selection).
+            mstrTypeAhead = mEditor->Text();
         } else {
             QApplication::beep();
         }
     });
-    mstrTypeAhead = typed;
     vb::Err().set(before);
 }
 

@@ -154,14 +154,15 @@ TEST_F(CellEditor, OpensOverTheCurrentCellWithItsValue) {
         EXPECT_LE(editor()->width(), cell.width()) << c.column;
         EXPECT_EQ(child.table->ActiveColumn()->Name(), QString::fromLatin1(c.column));
     }
-    // Only the lookup column has its list button, inside the cell's right edge.
+    // Only the lookup column has its list button, inside the cell's right
+    // edge; the editor reaches it, so that nothing of the cell shows between.
     ASSERT_NE(child.table->ListButton(), nullptr);
     EXPECT_TRUE(child.table->ListButton()->isVisible());
     const QRect cell = grid().cellRect(1, colOf("CategoryId"));
     const QRect button(onWindow(child.table->ListButton(), QPoint(0, 0)),
                        child.table->ListButton()->size());
     EXPECT_LE(button.right(), onWindow(grid().viewport(), cell.topRight()).x() + 2);
-    EXPECT_LE(editor()->width() + button.width(), cell.width());
+    EXPECT_EQ(onWindow(editor(), QPoint(editor()->width(), 0)).x(), button.left());
     clickCell(1, "Name");
     EXPECT_FALSE(child.table->ListButton()->isVisible());
 }
@@ -430,7 +431,13 @@ TEST_F(CellEditor, CancellingTheEntryStillOwesTheExit) {
 TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
     clickCell(2, "CategoryId");
     ASSERT_TRUE(editorShown());
-    type(QStringLiteral("C1"));
+    // A capital is typed with Shift held: its release, after the letter's,
+    // leaves the completion selected, so that the next letter replaces it.
+    QWidget *keys = QApplication::focusWidget();
+    QTest::keyPress(keys, Qt::Key_Shift);
+    QTest::keyClick(keys, Qt::Key_C, Qt::ShiftModifier);
+    QTest::keyRelease(keys, Qt::Key_Shift);
+    type(QStringLiteral("1"));
     EXPECT_EQ(editor()->Text(), QStringLiteral("C11"));
     EXPECT_EQ(editor()->SelStart(), 2);
     EXPECT_EQ(editor()->SelLength(), 1);
@@ -457,4 +464,26 @@ TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
     editor()->setSelLength(32767);
     type(QStringLiteral("Zq"));
     EXPECT_EQ(editor()->Text(), QStringLiteral("Zq"));
+}
+
+// Enter moves the editor on to a cell the grid shows only in part: the grid
+// scrolls it into view, and the editor stands over it, not over the column
+// that was there before the scroll.
+TEST_F(CellEditor, EnterToACellCutAtTheRightScrollsItIntoViewUnderTheEditor) {
+    const QRect weight = grid().cellRect(1, colOf("Weight"));
+    child.table->resize(weight.left() + weight.width() / 2 + 20, child.table->height());
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid().cellRect(1, colOf("Weight")).right(), grid().viewport()->width())
+        << "Weight is cut at the grid's right";
+    clickCell(1, "CategoryId");
+    ASSERT_TRUE(editorShown());
+    press(editor(), Qt::Key_Return);
+    ASSERT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Weight"));
+    ASSERT_TRUE(editorShown());
+    const QRect cell = grid().cellRect(1, colOf("Weight"));
+    EXPECT_LE(cell.right(), grid().viewport()->width()) << "the grid scrolled";
+    EXPECT_EQ(onWindow(editor(), QPoint(0, 0)), onWindow(grid().viewport(), cell.topLeft()));
+    EXPECT_EQ(editor()->Text(), QStringLiteral("1.50"));
+    if (const QString shot = qEnvironmentVariable("CELLEDITOR_PNG"); !shot.isEmpty())
+        child.window.grab().save(shot);
 }
