@@ -250,6 +250,7 @@ public:
     void RecordScrollBarChanged();
     // A record key of the form view moves the record; false for other keys.
     bool FormViewRecordKey(std::int32_t code);
+    bool FormViewTabKey(bool back);
     // Makes the record at that position of the records current, from the
     // window the scroll bar shows: a drag of the thumb and a record number
     // typed go to a record, not only to a view of it.

@@ -151,6 +151,43 @@ bool dvw::FormViewRecordKey(std::int32_t code) {
     return true;
 }
 
+bool dvw::FormViewTabKey(bool back) {
+    // The fields' boxes make their inner widgets as they are first needed,
+    // so the window's focus chain does not follow the fields: Tab and
+    // Shift+Tab go by the tab order of the table's own controls. Past the
+    // first or the last, the window's order takes over.
+    const QWidget *focus = QApplication::focusWidget();
+    struct Stop {
+        int index;
+        QWidget *widget;
+        bool stop;
+    };
+    std::vector<Stop> stops;
+    int current = -1;
+    for (const com::ObjectPtr &object : mBoundControls) {
+        const auto site = std::dynamic_pointer_cast<forms::Extender>(object);
+        QWidget *w = site ? site->widget() : nullptr;
+        if (!w || !w->isVisible())
+            continue;
+        const int index = site->TabIndex();
+        if (focus && (w == focus || w->isAncestorOf(focus)))
+            current = index;
+        stops.push_back({index, w, site->TabStop() && w->isEnabled()});
+    }
+    if (current < 0)
+        return false;
+    std::sort(stops.begin(), stops.end(),
+              [](const Stop &a, const Stop &b) { return a.index < b.index; });
+    if (back)
+        std::reverse(stops.begin(), stops.end());
+    for (const Stop &s : stops)
+        if (s.stop && (back ? s.index < current : s.index > current)) {
+            s.widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
 void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     // While the record-number box is open no key acts on the table.
     if (mfrmVscPos && mfrmVscPos->isVisible()) {
@@ -453,6 +490,9 @@ bool dvw::PreviewKeyDown(QKeyEvent *event) {
         const vb::ErrInfo before = vb::Err().info();
         bool taken = false;
         vb::resumeNext([&] { taken = FormViewRecordKey(code); });
+        if (!taken && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            vb::resumeNext([&] { taken = FormViewTabKey(event->key() == Qt::Key_Backtab); });
         vb::Err().set(before);
         if (taken)
             return true;

@@ -487,3 +487,36 @@ TEST_F(CellEditor, EnterToACellCutAtTheRightScrollsItIntoViewUnderTheEditor) {
     if (const QString shot = qEnvironmentVariable("CELLEDITOR_PNG"); !shot.isEmpty())
         child.window.grab().save(shot);
 }
+
+// In the form view Tab goes through the fields in their order, whatever
+// kind of box each is (text, lookup list, check box), and Shift+Tab back;
+// the read-only key is passed over. The boxes make their inner widgets as
+// they are first needed, which put the lookup after the text fields.
+TEST_F(CellEditor, TabInTheFormViewGoesThroughTheFieldsInTheirOrder) {
+    child.table->setView(2);
+    QCoreApplication::processEvents();
+    auto boxOf = [&](const char *name) -> QWidget * {
+        auto site = std::dynamic_pointer_cast<forms::Extender>(column(name)->BoundExtender());
+        return site ? site->widget() : nullptr;
+    };
+    auto inBox = [&](const char *name) {
+        QWidget *box = boxOf(name);
+        QWidget *focus = QApplication::focusWidget();
+        return box && focus && (box == focus || box->isAncestorOf(focus));
+    };
+    const char *order[] = {"Name", "CategoryId", "Weight", "Organic"};
+    QWidget *first = boxOf(order[0]);
+    ASSERT_TRUE(first && first->isVisible());
+    QTest::mouseClick(first->focusProxy() ? first->focusProxy() : first, Qt::LeftButton);
+    ASSERT_TRUE(inBox(order[0]));
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(inBox(order[i])) << order[i];
+    }
+    for (std::size_t i = std::size(order) - 1; i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(inBox(order[i])) << order[i];
+    }
+    // Going through the fields changes nothing.
+    EXPECT_EQ(vb::CLng(stored("CategoryId", 1)), 4);
+}
