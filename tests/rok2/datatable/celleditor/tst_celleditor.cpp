@@ -7,6 +7,7 @@
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
@@ -93,6 +94,20 @@ public:
     bool editorShown() { return editor() && editor()->isVisible(); }
     int currentId() {
         return vb::CLng(child.table->Recordset()->Fields()->Item(Variant("ProductId"))->Value());
+    }
+    // The products as stored, a line each.
+    QStringList storedProducts() {
+        QStringList lines;
+        auto rs = con->Execute(QStringLiteral("SELECT * FROM Product ORDER BY ProductId"));
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList values;
+            for (int f = 0; f < rs->Fields()->Count(); ++f) {
+                const Variant v = rs->Fields()->Item(Variant(f))->Value();
+                values << (v.isNull() ? QStringLiteral("NULL") : vb::CStr(v));
+            }
+            lines << values.join(u'|');
+        }
+        return lines;
     }
     Variant stored(const char *field, int id) {
         auto rs = con->Execute(
@@ -429,6 +444,7 @@ TEST_F(CellEditor, CancellingTheEntryStillOwesTheExit) {
 }
 
 TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
+    QStringList expected = storedProducts();
     clickCell(2, "CategoryId");
     ASSERT_TRUE(editorShown());
     // A capital is typed with Shift held: its release, after the letter's,
@@ -457,13 +473,21 @@ TEST_F(CellEditor, TypingInALookupCellCompletesTheForeignText) {
     press(editor(), Qt::Key_Return);
     EXPECT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Weight"));
     EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 11);
+    // Leaving the record saves the key chosen, and nothing else changes.
+    clickCell(1, "Name");
+    expected[1] = QStringLiteral("2|Rye|11|2.25|True|NULL|NULL");
+    EXPECT_EQ(storedProducts(), expected);
     clickCell(2, "CategoryId");
     ASSERT_TRUE(editorShown());
-    // No match: the text stays as typed.
+    // No match: the text stays as typed. Escape undoes it and writes nothing.
     editor()->setSelStart(0);
     editor()->setSelLength(32767);
     type(QStringLiteral("Zq"));
     EXPECT_EQ(editor()->Text(), QStringLiteral("Zq"));
+    press(editor(), Qt::Key_Escape);
+    EXPECT_EQ(editor()->Text(), QStringLiteral("C11"));
+    clickCell(1, "Name");
+    EXPECT_EQ(storedProducts(), expected);
 }
 
 // Enter moves the editor on to a cell the grid shows only in part: the grid
@@ -493,7 +517,11 @@ TEST_F(CellEditor, EnterToACellCutAtTheRightScrollsItIntoViewUnderTheEditor) {
 // the read-only key is passed over. The boxes make their inner widgets as
 // they are first needed, which put the lookup after the text fields.
 TEST_F(CellEditor, TabInTheFormViewGoesThroughTheFieldsInTheirOrder) {
-    child.table->setView(2);
+    forms::Toolbar &bar = child.table->ToolBar();
+    QWidget *formButton =
+        bar.widgetForAction(bar.Buttons().Item(Variant(QStringLiteral("Form")))->action());
+    ASSERT_TRUE(formButton && formButton->isVisible());
+    QTest::mouseClick(formButton, Qt::LeftButton, Qt::NoModifier, formButton->rect().center());
     QCoreApplication::processEvents();
     auto boxOf = [&](const char *name) -> QWidget * {
         auto site = std::dynamic_pointer_cast<forms::Extender>(column(name)->BoundExtender());
