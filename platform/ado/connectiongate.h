@@ -48,6 +48,8 @@ public:
     void leaveFetch() { leave(); }
     // A caller waits for the handle: the fetch thread leaves its batch.
     bool callerWaiting() const { return m_callersWaiting.load(std::memory_order_relaxed) > 0; }
+    // How many fetch threads wait for the handle now.
+    int fetchersWaiting() const { return m_fetchersWaiting.load(); }
     // Wakes fetch threads that wait, so that they see their stop flag.
     void wake();
 

@@ -349,6 +349,35 @@ void Nodes::Remove(const vb::Variant &index) {
     m_tree->treeModel()->take(entry);
 }
 
+int Nodes::removeRows(const NodePtr &parentNode) {
+    place();
+    TreeEntry *parent = parentNode ? parentNode->entry() : nullptr;
+    if (!parent || parent->removed || !parent->rows)
+        return 0;
+    // Runs of compact rows, the last first so that earlier places stay valid.
+    std::vector<std::pair<int, int>> runs; // first row, count
+    const auto &children = parent->children;
+    for (int i = 0; i < int(children.size());) {
+        if (!children[std::size_t(i)]->compact) {
+            ++i;
+            continue;
+        }
+        const int first = i;
+        while (i < int(children.size()) && children[std::size_t(i)]->compact)
+            children[std::size_t(i++)]->removed = true;
+        runs.emplace_back(first, i - first);
+    }
+    if (runs.empty())
+        return 0;
+    dropRemoved();
+    int removed = 0;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        m_tree->treeModel()->takeRows(parent, run->first, run->second);
+        removed += run->second;
+    }
+    return removed;
+}
+
 void Nodes::Clear() {
     place();
     for (TreeEntry *entry : m_order)

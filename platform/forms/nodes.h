@@ -44,6 +44,11 @@ public:
                 const vb::Variant &selectedImage = {});
     // Removes the node with all its descendants.
     void Remove(const vb::Variant &index);
+    // Removes the children of parent that are still compact rows, without
+    // making them nodes, in one change of the view for each run of them:
+    // reading a folder of ten thousand tables again must not make and
+    // remove them one by one. Returns the number removed.
+    int removeRows(const NodePtr &parent);
     void Clear();
 
     // Children of parent as compact rows, in one change of the view. Their

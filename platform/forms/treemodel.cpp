@@ -131,6 +131,15 @@ std::unique_ptr<TreeEntry> TreeModel::take(TreeEntry *entry) {
     return taken;
 }
 
+void TreeModel::takeRows(TreeEntry *parent, int at, int count) {
+    if (count <= 0)
+        return;
+    beginRemoveRows(indexOf(parent), at, at + count - 1);
+    parent->children.erase(parent->children.begin() + at, parent->children.begin() + at + count);
+    parent->renumber(at);
+    endRemoveRows();
+}
+
 void TreeModel::clear() {
     beginResetModel();
     m_root.children.clear();

@@ -36,6 +36,9 @@ public:
     void insert(TreeEntry *parent, int at, std::vector<std::unique_ptr<TreeEntry>> entries);
     // Takes the entry (with its descendants) out of the tree and returns it.
     std::unique_ptr<TreeEntry> take(TreeEntry *entry);
+    // Takes count children of parent from the place at on, as one change of
+    // the view, and lets them go.
+    void takeRows(TreeEntry *parent, int at, int count);
     void clear();
     // Orders the children by text without regard to case, keeping the order
     // of equal texts; the view keeps its expanded nodes and selection.

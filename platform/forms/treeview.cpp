@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms {
@@ -64,6 +66,19 @@ TreeView::TreeView(QWidget *parent)
         node->updateIcon();
         Collapse.raise(node);
     });
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(0);
+    connect(m_fitTimer, &QTimer::timeout, this, &TreeView::fitColumn);
+    // What may widen or narrow the texts shown.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TreeView::scheduleColumnFit);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TreeView::scheduleColumnFit);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TreeView::scheduleColumnFit);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &TreeView::scheduleColumnFit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TreeView::scheduleColumnFit);
+    connect(this, &QTreeView::expanded, this, &TreeView::scheduleColumnFit);
+    connect(this, &QTreeView::collapsed, this, &TreeView::scheduleColumnFit);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TreeView::scheduleColumnFit);
 }
 
 TreeView::~TreeView() {
@@ -167,6 +182,27 @@ bool TreeView::finishLabelEdit(const QPersistentModelIndex &index, QString &text
         m_model->sortChildren(entry->parent);
     }
     return true;
+}
+
+void TreeView::setColumnFitsContents(bool fits) {
+    m_fitColumn = fits;
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setStretchLastSection(!fits);
+    if (fits)
+        scheduleColumnFit();
+}
+
+void TreeView::scheduleColumnFit() {
+    if (m_fitColumn && !m_fitTimer->isActive())
+        m_fitTimer->start();
+}
+
+void TreeView::fitColumn() {
+    if (!m_fitColumn)
+        return;
+    // The rows in view and those near them (the view's own precision), as
+    // the header's fitting measures them.
+    header()->resizeSection(0, std::max(sizeHintForColumn(0), header()->minimumSectionSize()));
 }
 
 void TreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {

@@ -4,6 +4,7 @@
 #include "platform/forms/imagelist.h"
 #include "platform/forms/nodes.h"
 
+#include <QTimer>
 #include <QTreeView>
 
 namespace forms {
@@ -39,6 +40,13 @@ public:
     // The node at a point of the tree (twips from its top left), or nullptr.
     NodePtr HitTest(double x, double y) const;
     void StartLabelEdit();
+    // The column as wide as its widest text shown, so that long texts scroll
+    // instead of being cut off. It is measured once in each turn of the
+    // event loop in which the tree changed, however many nodes changed: the
+    // header's own fitting measures again for every node, which made a
+    // refresh of ten thousand rows take minutes.
+    bool ColumnFitsContents() const { return m_fitColumn; }
+    void setColumnFitsContents(bool fits);
 
     com::Event<NodePtr &> NodeClick;
     com::Event<NodePtr &> Expand;
@@ -62,12 +70,16 @@ protected:
 
 private:
     void raiseNodeClick(const QModelIndex &index);
+    void scheduleColumnFit();
+    void fitColumn();
 
     TreeModel *m_model;
     std::shared_ptr<forms::Nodes> m_nodes;
     ImageListPtr m_imageList;
     int m_labelEdit = tvwAutomatic;
     bool m_startingEdit = false;
+    bool m_fitColumn = false;
+    QTimer *m_fitTimer = nullptr;
     QString m_pathSeparator = QStringLiteral("\\");
 };
 

@@ -439,9 +439,13 @@ void MDIForm1::refreshSelectedConnection() {
     // again, parents before their children, and the selection stays.
     const forms::NodePtr selected = d->treeView->SelectedItem();
     const QString selectedKey = selected ? selected->Key() : QString();
+    // Only nodes made already can be open: a folder's compact rows (ten
+    // thousand tables) become nodes when opened, so the walk passes them
+    // without making them.
     QStringList expanded;
+    const auto noRows = [](const QString &) { return false; };
     std::function<void(const forms::NodePtr &)> collect = [&](const forms::NodePtr &node) {
-        for (forms::NodePtr child = node->Child(); child; child = child->Next())
+        for (const forms::NodePtr &child : node->childrenWhere(noRows))
             if (child->Expanded()) {
                 expanded << child->Key();
                 collect(child);

@@ -84,6 +84,9 @@ void CNode::DeleteChildren() const {
     if (!Node)
         return;
     CTree *tree = gTree();
+    // A folder's objects that no code has reached yet are rows without
+    // nodes; they go together, without being made one by one.
+    vb::resumeNext([&] { tree->Nodes().removeRows(Node); });
     forms::NodePtr child;
     vb::resumeNext([&] { child = Node->Child(); });
     while (child) {

@@ -45,8 +45,7 @@ frmTree::frmTree(QWidget *parent) : QWidget(parent), d(std::make_unique<FrmTreeP
     d->tv1 = new forms::TreeView(this);
     d->tv1->setObjectName(QStringLiteral("tv1"));
     // Long node texts (file paths) scroll instead of being cut off.
-    d->tv1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    d->tv1->header()->setStretchLastSection(false);
+    d->tv1->setColumnFitsContents(true);
     // The right button pops up the main window's menus from the mouse-down
     // handler; no other context menu.
     d->tv1->setContextMenuPolicy(Qt::PreventContextMenu);

@@ -695,7 +695,11 @@ TEST(ConnectionGate, OneThreadAtATime) {
     {
         ConnectionGate::Use held(&gate);
         const long before = batches;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The fetch thread has come back for its next batch and waits.
+        QDeadlineTimer atMost(60000);
+        while (gate.fetchersWaiting() == 0 && !atMost.hasExpired())
+            std::this_thread::yield();
+        EXPECT_EQ(gate.fetchersWaiting(), 1);
         EXPECT_EQ(batches, before) << "no batch while a caller holds the gate";
     }
     gate.closeFetchers();

@@ -9,6 +9,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/sqlwindow/frmfieldlist.h"
 #include "tessary/sqlwindow/frmselecttables.h"
+#include "tests/support/eventsrun.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
@@ -295,7 +296,8 @@ TEST_F(Pickers, ThePickerStaysInFrontAndItsStepAsksOnce) {
                     });
         typeCommand(w, QStringLiteral("SELECT * FROM «@table» WHERE «@field» = 1"));
         click(w.cmdNext());
-        QTest::qWait(50);
+        testsupport::runQueuedWork();
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 10000);
         activeAfter = QApplication::activeWindow();
         inputs = shownInputs(w);
         discard(w);

@@ -6,6 +6,7 @@
 #include "platform/vb/err.h"
 #include "tests/support/errorof.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -170,6 +171,57 @@ TEST(TreeRows, RemovedRowsAndFoldersLeaveStaleNodesThatRaise) {
     EXPECT_EQ(t.tree.model()->rowCount(), 0);
     EXPECT_EQ(errorOf([&] { b->Text(); }), 35605);
     EXPECT_FALSE(t.tree.Nodes().find(t.key(QStringLiteral("c"))));
+}
+
+// A folder read again drops the rows no code reached in one change of the
+// view, never making them; the nodes made meanwhile stay until removed one
+// by one, and new rows merge with them.
+TEST(TreeRows, TheRowsNeverReachedAreRemovedTogetherWithoutBeingMade) {
+    RowTree t;
+    t.add({"a", "b", "c", "d", "e"});
+    const NodePtr c = t.tree.Nodes().find(t.key(QStringLiteral("c")));
+    QSignalSpy removals(t.tree.model(), &QAbstractItemModel::rowsRemoved);
+    EXPECT_EQ(t.tree.Nodes().removeRows(t.folder), 4);
+    EXPECT_EQ(removals.size(), 2) << "one change for each run of rows, around the node made";
+    EXPECT_EQ(t.made, QStringList({"c"}));
+    EXPECT_EQ(shownChildren(t.tree, t.folder), QStringList({"c"}));
+    EXPECT_EQ(t.tree.Nodes().Count(), 2);
+    EXPECT_FALSE(t.tree.Nodes().find(t.key(QStringLiteral("a"))));
+    EXPECT_EQ(t.tree.Nodes().find(t.key(QStringLiteral("c"))), c);
+    EXPECT_EQ(c->Index(), 2);
+    EXPECT_EQ(t.tree.Nodes().removeRows(t.folder), 0);
+    EXPECT_EQ(t.add({"e", "c", "b"}), 2) << "c is a node still";
+    EXPECT_EQ(shownChildren(t.tree, t.folder), QStringList({"b", "c", "e"}));
+    EXPECT_EQ(t.tree.Nodes().find(t.key(QStringLiteral("e")))->Tag(), Variant(std::int32_t(0)));
+}
+
+// The column is as wide as the widest text shown, after the turn in which
+// the tree changed: a long text scrolls instead of being cut off, and the
+// column narrows again once it is gone.
+TEST(TreeRows, TheColumnFitsTheWidestTextShown) {
+    RowTree t;
+    t.tree.setColumnFitsContents(true);
+    t.tree.resize(200, 300);
+    t.tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.tree));
+    t.add({"a", "b"});
+    t.folder->setExpanded(true);
+    const QString longText(120, u'w');
+    QCoreApplication::processEvents();
+    const int narrow = t.tree.header()->sectionSize(0);
+    const NodePtr b = t.tree.Nodes().find(t.key(QStringLiteral("b")));
+    b->setText(longText);
+    QCoreApplication::processEvents();
+    const QRect shown = t.tree.visualRect(b->index());
+    EXPECT_GE(shown.right() - t.tree.fontMetrics().horizontalAdvance(longText),
+              t.tree.visualRect(t.folder->index()).left())
+        << "the whole text fits its column";
+    EXPECT_GT(t.tree.header()->sectionSize(0), t.tree.viewport()->width());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.tree.horizontalScrollBar()->isVisible(); }))
+        << "the view scrolls to the end of the text";
+    t.tree.Nodes().Remove(Variant(b->Key()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.tree.header()->sectionSize(0), narrow);
 }
 
 TEST(TreeRows, TheUserReachesRowsFarDownByScrollingClickingAndEditing) {

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/eventsrun.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST_F(CellEditor, TheListButtonOpensAndClosesTheList) {
     ASSERT_TRUE(QTest::qWaitFor(listShown));
     // The press on the button closes the list; its click does not reopen it.
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     EXPECT_FALSE(listShown());
     // Alt+Down in the editor opens it too.
     QApplication::setActiveWindow(&child.window);
@@ -329,7 +330,7 @@ TEST_F(CellEditor, TheZoomButtonOpensAndClosesTheZoom) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     ASSERT_TRUE(QTest::qWaitFor(zoomShown));
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    QTest::qWait(20);
+    testsupport::runQueuedWork();
     EXPECT_FALSE(zoomShown());
     // A short text gets no zoom button; nor does a column with a foreign form.
     clickCell(1, "Name");

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/eventsrun.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -388,7 +389,7 @@ TEST_F(Dialogs, ACriterionTheFindRefusesIsReportedAtOnceInsteadOfNotFound) {
         QTest::mouseClick(&dialog.cmdFind(0), Qt::LeftButton);
         EXPECT_EQ(answers.remaining(), 0u);
         EXPECT_EQ(answers.asked().size(), 2u) << "the dialog and the error, nothing else";
-        QTest::qWait(50);
+        testsupport::runQueuedWork();
         EXPECT_EQ(answers.asked().size(), 2u) << "nothing late";
         // The next search that finds nothing says so.
         expectNotFound();

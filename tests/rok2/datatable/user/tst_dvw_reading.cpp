@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "tests/support/dvwuserfixture.h"
+#include "tests/support/eventsrun.h"
 
 #include <algorithm>
 
@@ -314,7 +315,7 @@ TEST_F(DvwReadingTest, AValueThatCannotBeReadIsSaidAtOnceNamingTheField) {
         // Nothing late: a resize and a repaint say nothing more.
         wide.host.table->resize(wide.host.table->size() - QSize(40, 0));
         grid.viewport()->repaint();
-        QTest::qWait(50);
+        testsupport::runQueuedWork();
         EXPECT_EQ(answers.asked().size(), 1u) << "said once";
         // Escape twice gives the record back as stored.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -403,10 +403,13 @@ TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
         bool waitPointer;
     };
     QList<Seen> seen;
+    std::atomic<bool> toldWaiting{false};
     QObject::connect(u.window->StatusBar1(), &QStatusBar::messageChanged, u.window,
                      [&](const QString &message) {
                          const QCursor *cursor = QApplication::overrideCursor();
                          seen.append({message, cursor && cursor->shape() == Qt::WaitCursor});
+                         if (message.startsWith(QStringLiteral("Waiting for the database")))
+                             toldWaiting = true;
                      });
     u.clickCell(w, 1, 2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Puer"));
@@ -419,7 +422,13 @@ TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "INSERT INTO Category (Name) VALUES ('Mate')", nullptr, nullptr, nullptr);
         locked = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The other program keeps its lock until the user has been told of
+        // the wait, however slowly this machine brings the save there (and
+        // at most a minute, so that a save that never waits fails the test).
+        const QDeadlineTimer atMost(60000);
+        while (!toldWaiting && !atMost.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     });

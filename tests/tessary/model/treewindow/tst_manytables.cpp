@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -34,9 +35,7 @@ QString tableName(int i) {
 
 // A SQLite file made by the statements of the numbers up to count, in one
 // transaction.
-QString makeFile(const testsupport::TessaryFixture &program, const QString &name, int count,
-                 const std::function<QString(int)> &statementOf) {
-    const QString path = program.path(name);
+void makeFileAt(const QString &path, int count, const std::function<QString(int)> &statementOf) {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -44,16 +43,33 @@ QString makeFile(const testsupport::TessaryFixture &program, const QString &name
         sqlite3_exec(db, statementOf(i).toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+QString makeFile(const testsupport::TessaryFixture &program, const QString &name, int count,
+                 const std::function<QString(int)> &statementOf) {
+    const QString path = program.path(name);
+    makeFileAt(path, count, statementOf);
     return path;
 }
 
 // A SQLite file with TableCount tables of one column and one row each.
+// Making it costs the engine seconds; it is made once and each test gets a
+// copy of its own.
 QString makeManyTables(const testsupport::TessaryFixture &program) {
-    return makeFile(program, QStringLiteral("many.db"), TableCount, [](int i) {
-        return QStringLiteral("CREATE TABLE \"%1\" (id INTEGER); INSERT INTO \"%1\" VALUES (%2);")
-            .arg(tableName(i))
-            .arg(i);
-    });
+    static QTemporaryDir made;
+    static const QString original = [] {
+        const QString path = made.filePath(QStringLiteral("many.db"));
+        makeFileAt(path, TableCount, [](int i) {
+            return QStringLiteral(
+                       "CREATE TABLE \"%1\" (id INTEGER); INSERT INTO \"%1\" VALUES (%2);")
+                .arg(tableName(i))
+                .arg(i);
+        });
+        return path;
+    }();
+    const QString path = program.path(QStringLiteral("many.db"));
+    QFile::copy(original, path);
+    return path;
 }
 
 // Drags the scroll bar's handle to the end of its groove, as the user does.
@@ -232,6 +248,9 @@ TEST(ManyTables, RefreshKeepsAnOpenWindowTiedToItsNode) {
     EXPECT_TRUE(vb::CBool(tessary::Global::GetNodeTag(node, tessary::tsIsOpen)));
     EXPECT_TRUE(t.showsImage(t.shown(tableName(8000)), tessary::imgTableOpen));
     EXPECT_TRUE(t.showsImage(t.shown(tableName(8001)), tessary::imgTableClosed));
+    EXPECT_TRUE(t.tv->isExpanded(t.node(t.tables)->index())) << "the folder is open again";
+    EXPECT_EQ(t.tv->SelectedItem()->Key(), t.tables);
+    EXPECT_LT(t.tv->Nodes().madeNodes().size(), 100u) << "the rows nobody reached stay rows";
 }
 
 TEST(ManyTables, DeleteDropsTheTableAndRemovesItsNode) {
