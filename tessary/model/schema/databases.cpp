@@ -133,6 +133,8 @@ void restoreCopiesAndWindows(const std::vector<KeptCopy> &copies) {
         vb::resumeNext([&] {
             node->setImage(std::int16_t(Global::OpenImage(CNode(node).Icon())));
             Global::SetNodeTag(node, tsIsOpen, true);
+            if (w->IsActive())
+                CNode(node).setBold(true);
         });
     }
 }

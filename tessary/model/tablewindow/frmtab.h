@@ -67,6 +67,7 @@ public:
     // its data; Table > Children lists them.
     std::vector<ChildRelation> mChildren;
     void MakeChildrenMenu() const;
+    bool IsActive() const override { return m_active; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

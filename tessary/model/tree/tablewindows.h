@@ -21,6 +21,8 @@ public:
     virtual bool QueryUnload() { return true; }
     // A clone of the window's recordset (the rows the user sees), or null.
     virtual ado::RecordsetPtr Recordset() const { return nullptr; }
+    // The active window of the main window's area: its node shows in bold.
+    virtual bool IsActive() const { return false; }
 };
 
 namespace TableWindows {

@@ -237,6 +237,7 @@ TEST(ManyTables, RefreshKeepsAnOpenWindowTiedToItsNode) {
     ASSERT_NE(window, nullptr);
 
     t.click(t.tables);
+    EXPECT_TRUE(t.node(key)->Bold()) << "the active window's node";
     testsupport::chooseMenu(t.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
     QCoreApplication::processEvents();
     EXPECT_EQ(t.shownTables(), expectedNames());
@@ -248,6 +249,7 @@ TEST(ManyTables, RefreshKeepsAnOpenWindowTiedToItsNode) {
     EXPECT_TRUE(vb::CBool(tessary::Global::GetNodeTag(node, tessary::tsIsOpen)));
     EXPECT_TRUE(t.showsImage(t.shown(tableName(8000)), tessary::imgTableOpen));
     EXPECT_TRUE(t.showsImage(t.shown(tableName(8001)), tessary::imgTableClosed));
+    EXPECT_TRUE(node->Bold()) << "the window is still the active one";
     EXPECT_TRUE(t.tv->isExpanded(t.node(t.tables)->index())) << "the folder is open again";
     EXPECT_EQ(t.tv->SelectedItem()->Key(), t.tables);
     EXPECT_LT(t.tv->Nodes().madeNodes().size(), 100u) << "the rows nobody reached stay rows";
