@@ -78,8 +78,9 @@ struct Dialect {
     // one "?", where "=" ignores case or trailing blanks; nullptr where "="
     // is exact.
     const char *sameText = nullptr;
-    // The declared types, each between blanks, that have no "=": an update
-    // cannot compare the values it read of such a column.
+    // The declared types, each between blanks, that have no "=" (or that
+    // the driver names only "unknown"): an update cannot compare the values
+    // it read of such a column, and writes it by key alone.
     const char *incomparableTypes = nullptr;
 };
 

@@ -171,6 +171,23 @@ TEST_P(OtherUser, ARowDeletedByAnotherUserIsNotWrittenAgain) {
     rs->CancelUpdate();
 }
 
+// A column whose type has no "=" (json on PostgreSQL) is written by key, as
+// before: comparing it would refuse every save.
+TEST_P(OtherUser, AColumnOfATypeWithoutEqualityIsStillSaved) {
+    if (QLatin1String(engine().name) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "only PostgreSQL has types without equality";
+    makeTable(QStringLiteral("ou_json"), QStringLiteral("id INTEGER PRIMARY KEY, j json"));
+    db.execute(QStringLiteral("INSERT INTO ou_json VALUES (1, '{\"a\": 1}')"));
+    RecordsetPtr rs = Recordset::create();
+    rs->Open(V(QStringLiteral("ou_json")), V(db.connection), adOpenKeyset, adLockOptimistic,
+             adCmdTable);
+    (void)rs->Fields()->Item(V(QStringLiteral("j")))->Value();
+    rs->Fields()->Item(V(QStringLiteral("j")))->setValue(V(QStringLiteral("{\"a\": 2}")));
+    ASSERT_NO_THROW(rs->Update());
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT j::text FROM ou_json WHERE id = 1"))),
+              QStringLiteral("{\"a\": 2}"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OtherUser, testing::ValuesIn(engines), engineName);
 
 } // namespace
