@@ -58,6 +58,9 @@ foreach(_line IN LISTS _lines)
 endforeach()
 
 set(_env QT_QPA_PLATFORM=offscreen)
+# Suites that stop and start the spare servers of scripts/servers.sh take
+# them in turns: one suite's stop would cut off another's session.
+set(_spare_server_suites "ServerLoss|OnAServer|LostSource")
 foreach(_suite IN LISTS _suites)
     if(_count_${_suite} EQUAL 0)
         continue()
@@ -70,12 +73,18 @@ foreach(_suite IN LISTS _suites)
         math(EXPR _timeout "300 + 120 * (${_count_${_suite}} - 1)")
         set_tests_properties("${_name}" PROPERTIES WORKING_DIRECTORY "${ROK_TEST_DIR}"
                              ENVIRONMENT "${_env}" TIMEOUT ${_timeout})
+        if(_suite MATCHES "${_spare_server_suites}")
+            set_tests_properties("${_name}" PROPERTIES RESOURCE_LOCK corvane_spare_servers)
+        endif()
     else()
         foreach(_case IN LISTS _cases_${_suite})
             set(_name "${ROK_TEST_AREA}.${_suite}.${_case}")
             add_test("${_name}" "${ROK_TEST_EXE}" "--gtest_filter=${_suite}.${_case}")
             set_tests_properties("${_name}" PROPERTIES WORKING_DIRECTORY "${ROK_TEST_DIR}"
                                  ENVIRONMENT "${_env}")
+            if(_suite MATCHES "${_spare_server_suites}")
+                set_tests_properties("${_name}" PROPERTIES RESOURCE_LOCK corvane_spare_servers)
+            endif()
         endforeach()
     endif()
 endforeach()

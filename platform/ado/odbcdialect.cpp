@@ -72,21 +72,24 @@ const Dialect dialects[] = {
      "WHERE p.prokind IN ('f', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema')",
      "SELECT table_catalog, table_schema, table_name, column_name FROM information_schema.columns "
      "WHERE table_name = ? AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')",
-     true, false, false, &postgresTables},
+     true, false, false, &postgresTables, nullptr, nullptr, nullptr,
+     " unknown json xml point line lseg box path polygon circle "},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     true, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_")},
+     true, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_"),
+     "BINARY %1 = ?"},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
      "FROM information_schema.ROUTINES",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
-     false, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_")},
+     false, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_"),
+     "BINARY %1 = ?"},
 };
 
 const Dialect general{"",

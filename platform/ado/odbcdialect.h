@@ -74,6 +74,14 @@ struct Dialect {
     // foreignKeysTo those that refer to it.
     const char *foreignKeysOf = nullptr;
     const char *foreignKeysTo = nullptr;
+    // The condition that the text column %1 holds exactly the text of the
+    // one "?", where "=" ignores case or trailing blanks; nullptr where "="
+    // is exact.
+    const char *sameText = nullptr;
+    // The declared types, each between blanks, that have no "=" (or that
+    // the driver names only "unknown"): an update cannot compare the values
+    // it read of such a column, and writes it by key alone.
+    const char *incomparableTypes = nullptr;
 };
 
 // The dialect of an engine; a general one for engines not listed.

@@ -134,6 +134,44 @@ void OdbcRowset::updateRow(const RowKey &key, const std::vector<int> &columns, c
     }
 }
 
+void OdbcRowset::updateRowIfUnchanged(const RowKey &key, const std::vector<int> &columns,
+                                      const Row &values, const Row &original) {
+    if (!m_keyed || columns.empty())
+        return updateRow(key, columns, values);
+    const Dialect *dialect = m_link->dialect;
+    QStringList sets, unchanged;
+    std::vector<vb::Variant> parameters, compared;
+    for (int c : columns) {
+        const QString &name = m_keyed->names[std::size_t(c)];
+        sets << name + QStringLiteral(" = ?");
+        parameters.push_back(values[std::size_t(c)]);
+        const ColumnInfo &column = m_columns[std::size_t(c)];
+        const vb::Variant &read = original[std::size_t(c)];
+        if (column.keyColumn)
+            continue; // the key compares it already
+        if (read.isNull()) {
+            unchanged << name + QStringLiteral(" IS NULL");
+            continue;
+        }
+        if (dialect && dialect->incomparableTypes &&
+            QLatin1String(dialect->incomparableTypes)
+                .contains(u' ' + column.declaredType.toLower() + u' '))
+            continue;
+        unchanged << (read.isString() && dialect && dialect->sameText
+                          ? QString::fromLatin1(dialect->sameText).arg(name)
+                          : name + QStringLiteral(" = ?"));
+        compared.push_back(read);
+    }
+    parameters.insert(parameters.end(), key.values.begin(), key.values.end());
+    parameters.insert(parameters.end(), compared.begin(), compared.end());
+    QString sql = QStringLiteral("UPDATE ") + m_keyed->table + QStringLiteral(" SET ") +
+                  sets.join(QStringLiteral(", ")) + whereKey();
+    if (!unchanged.isEmpty())
+        sql += QStringLiteral(" AND ") + unchanged.join(QStringLiteral(" AND "));
+    if (run(sql, parameters) == 0)
+        settleUnmatchedUpdate(*this, key, columns, values, original, QStringLiteral("ODBC"));
+}
+
 RowKey OdbcRowset::insertRow(const std::vector<int> &columns, const Row &values) {
     if (!m_keyed)
         return Rowset::insertRow(columns, values);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/comparingupdate.h"
 #include "platform/ado/odbchandle.h"
 #include "platform/ado/provider.h"
 
@@ -20,7 +21,7 @@ struct KeyedSource {
 // The rows of an executed statement, read in order. A keyed rowset also
 // reads, changes, adds and removes single rows of its base table by the
 // values of its primary key, each with its own bound statement.
-class OdbcRowset : public Rowset {
+class OdbcRowset : public Rowset, public ComparingUpdater {
 public:
     OdbcRowset(std::unique_ptr<Statement> statement, std::vector<ColumnInfo> columns,
                std::optional<KeyedSource> keyed = std::nullopt);
@@ -35,6 +36,8 @@ public:
 
     bool readRow(const RowKey &key, Row &row) override;
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
+    void updateRowIfUnchanged(const RowKey &key, const std::vector<int> &columns, const Row &values,
+                              const Row &original) override;
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override;
     void deleteRow(const RowKey &key) override;
 

@@ -1,5 +1,7 @@
 #include "platform/ado/provider.h"
 
+#include "platform/ado/comparingupdate.h"
+
 #include "platform/ado/error.h"
 #include "platform/ado/sqliteprovider.h"
 
@@ -87,6 +89,42 @@ bool Rowset::readRow(const RowKey &, Row &) {
 void Rowset::updateRow(const RowKey &, const std::vector<int> &, const Row &) {
     notSupported();
 }
+ComparingUpdater::~ComparingUpdater() = default;
+
+void updateRowIfUnchanged(Rowset &rowset, const RowKey &key, const std::vector<int> &columns,
+                          const Row &values, const Row &original) {
+    if (auto *comparing = dynamic_cast<ComparingUpdater *>(&rowset))
+        comparing->updateRowIfUnchanged(key, columns, values, original);
+    else
+        rowset.updateRow(key, columns, values);
+}
+
+void settleUnmatchedUpdate(Rowset &rowset, const RowKey &key, const std::vector<int> &columns,
+                           const Row &values, const Row &original, const QString &source) {
+    Row now;
+    if (!rowset.readRow(key, now))
+        raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
+                           QStringLiteral("The record was deleted by another user since it was "
+                                          "read."),
+                           source);
+    const auto all = [&](const Row &expected) {
+        for (int c : columns)
+            if (!(now[std::size_t(c)] == expected[std::size_t(c)]))
+                return false;
+        return true;
+    };
+    if (all(values))
+        return;
+    if (all(original)) {
+        rowset.updateRow(key, columns, values);
+        return;
+    }
+    raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
+                       QStringLiteral("The record was changed by another user since it was "
+                                      "read."),
+                       source);
+}
+
 RowKey Rowset::keyAfterUpdate(const RowKey &key, const std::vector<int> &, const Row &) const {
     return key;
 }

@@ -1,5 +1,7 @@
 #include "platform/ado/recordset.h"
 
+#include "platform/ado/comparingupdate.h"
+
 #include "platform/ado/command.h"
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqlitetypes.h"
@@ -350,7 +352,7 @@ int Recordset::Status() const {
         return adRecDeleted;
     int status = m_store->status(currentSlot());
     if (m_editMode == adEditInProgress)
-        status = adRecModified | adRecPendingChanges;
+        status = adRecModified | adRecPendingChanges | (status & adRecDBDeleted);
     return status;
 }
 
@@ -1537,7 +1539,26 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
         } else {
             const std::uint32_t slot = currentSlot();
             RowKey key = m_store->key(slot);
-            provider([&] { rowset.updateRow(key, columns, m_buffer); });
+            // The columns written must still hold what the record was read
+            // with, so that another user's change is not written over.
+            const Row read = currentRow();
+            try {
+                provider([&] { updateRowIfUnchanged(rowset, key, columns, m_buffer, read); });
+            } catch (const vb::VbError &e) {
+                // A record another user deleted is marked so (Status), as
+                // its edit can no longer be saved.
+                if (e.number() == hr::DB_E_CONCURRENCYVIOLATION) {
+                    Row now;
+                    bool there = true;
+                    try {
+                        there = provider([&] { return rowset.readRow(key, now); });
+                    } catch (const vb::VbError &) {
+                    }
+                    if (!there)
+                        m_store->setStatus(slot, adRecDBDeleted);
+                }
+                throw;
+            }
             key = rowset.keyAfterUpdate(key, columns, m_buffer);
             m_store->setKey(slot, key);
             Row row = m_buffer;

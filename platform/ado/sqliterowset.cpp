@@ -469,10 +469,34 @@ bool SqliteRowset::readRow(const RowKey &key, Row &row) {
 
 void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                              const Row &values) {
+    if (!writeRow(key, columns, values, nullptr))
+        raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
+                           QStringLiteral("Row cannot be located for updating. Some values may "
+                                          "have been changed since it was last read."),
+                           QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
+}
+
+void SqliteRowset::updateRowIfUnchanged(const RowKey &key, const std::vector<int> &columns,
+                                        const Row &values, const Row &original) {
+    if (!writeRow(key, columns, values, &original))
+        settleUnmatchedUpdate(*this, key, columns, values, original, QStringLiteral("SQLite"));
+}
+
+bool SqliteRowset::isKeyColumn(const QString &base) const {
+    if (m_keyKind == KeyKind::Integer)
+        return base.compare(m_integerKey, Qt::CaseInsensitive) == 0;
+    for (const QString &k : m_keyColumns)
+        if (base.compare(k, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool SqliteRowset::writeRow(const RowKey &key, const std::vector<int> &columns, const Row &values,
+                            const Row *original) {
     if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_CHANGE))
         Rowset::updateRow(key, columns, values);
     if (columns.empty())
-        return;
+        return true;
     QString id = QStringLiteral("U");
     QStringList sets;
     int p = 1;
@@ -482,14 +506,37 @@ void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
                     .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn))
                     .arg(p++);
     }
+    // The columns written compared with the values they were read with,
+    // NULL-safely ("IS"); the key compares its own.
+    std::vector<int> compared;
+    if (original)
+        for (int c : columns)
+            if (!isKeyColumn(m_columns[std::size_t(c)].baseColumn))
+                compared.push_back(c);
+    const int keyAt = p;
+    const int keyCount = m_keyKind == KeyKind::Integer ? 1 : int(m_keyColumns.size());
+    QString condition = keyCondition(keyAt);
+    int q = keyAt + keyCount;
+    if (original) {
+        id += QLatin1String(" IF");
+        for (int c : compared) {
+            id += QLatin1Char(',') + QString::number(c);
+            condition += QStringLiteral(" AND %1 IS ?%2")
+                             .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn))
+                             .arg(q++);
+        }
+    }
     auto it = m_changes.find(id);
     if (it == m_changes.end())
         it = m_changes
                  .emplace(id, prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                           .arg(SqliteSession::quote(m_table),
-                                               sets.join(QStringLiteral(", ")), keyCondition(p))))
+                                               sets.join(QStringLiteral(", ")), condition)))
                  .first;
     const std::vector<DateTextForm> forms = storedDateForms(key, columns, values);
+    // A date read is compared in the form of the text the row holds.
+    const std::vector<DateTextForm> readForms =
+        original ? storedDateForms(key, compared, *original) : std::vector<DateTextForm>();
     sqlite3 *handle = db();
     sqlite3_stmt *s = it->second.get();
     sqlite3_reset(s);
@@ -498,16 +545,17 @@ void SqliteRowset::updateRow(const RowKey &key, const std::vector<int> &columns,
         if (const int rc = bindValue(s, p++, values[std::size_t(columns[k])], &forms[k]);
             rc != SQLITE_OK)
             fail(rc);
-    bindKey(s, p, key);
+    bindKey(s, keyAt, key);
+    q = keyAt + keyCount;
+    for (std::size_t k = 0; k < compared.size(); ++k)
+        if (const int rc = bindValue(s, q++, (*original)[std::size_t(compared[k])], &readForms[k]);
+            rc != SQLITE_OK)
+            fail(rc);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)
         fail(rc);
-    if (sqlite3_changes(handle) == 0)
-        raiseProviderError(hr::DB_E_CONCURRENCYVIOLATION,
-                           QStringLiteral("Row cannot be located for updating. Some values may "
-                                          "have been changed since it was last read."),
-                           QStringLiteral("SQLite"), 0, QStringLiteral("HY000"));
+    return sqlite3_changes(handle) != 0;
 }
 
 std::vector<DateTextForm> SqliteRowset::storedDateForms(const RowKey &key,

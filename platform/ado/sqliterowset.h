@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/comparingupdate.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/rowwindow.h"
 #include "platform/ado/sqlitestatement.h"
@@ -16,7 +17,10 @@ class SqliteSession;
 // the rows can be told apart by the row id or the primary key, the rowset
 // is keyed: single rows are read, changed and removed by key with bound
 // parameters.
-class SqliteRowset : public Rowset, public RowWindowReader, public StoredRowReader {
+class SqliteRowset : public Rowset,
+                     public RowWindowReader,
+                     public StoredRowReader,
+                     public ComparingUpdater {
 public:
     static RowsetPtr createUnkeyed(const SqliteSession &session, DatabasePtr database,
                                    Statement statement);
@@ -40,6 +44,8 @@ public:
     void readStoredRows(const std::vector<RowKey> &keys, RowBuffer &rows,
                         std::vector<bool> &found) override;
     void updateRow(const RowKey &key, const std::vector<int> &columns, const Row &values) override;
+    void updateRowIfUnchanged(const RowKey &key, const std::vector<int> &columns, const Row &values,
+                              const Row &original) override;
     RowKey keyAfterUpdate(const RowKey &key, const std::vector<int> &columns,
                           const Row &values) const override;
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override;
@@ -51,6 +57,11 @@ private:
     sqlite3 *db() const;
     Statement prepare(const QString &sql) const;
     QString keyCondition(int firstParameter) const;
+    bool isKeyColumn(const QString &base) const;
+    // Writes the columns of the row by key, and where original is given only
+    // while they hold the values read; false when no row was changed.
+    bool writeRow(const RowKey &key, const std::vector<int> &columns, const Row &values,
+                  const Row *original);
     int bindKey(sqlite3_stmt *statement, int firstParameter, const RowKey &key) const;
     RowKey keyOfMain() const;
     // Reads the rows of integer keys a window at a time; each row read is

@@ -81,6 +81,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} steht nicht in der Liste."},
     {2737, u"Fehler"},
     {2738, u"Aktualisieren"},
+    {2739, u"Ein anderer Benutzer hat diesen Datensatz geändert, seit er gelesen wurde.\n\nJa: "
+           u"Ihre Werte über seine speichern.\nNein: den gespeicherten Datensatz zeigen; Ihre "
+           u"Änderungen werden verworfen.\nAbbrechen: Ihre Änderungen vorerst behalten."},
+    {2740, u"Ein anderer Benutzer hat diesen Datensatz gelöscht, seit er gelesen wurde. Ihre "
+           u"Änderungen bleiben hier, bis Sie sie rückgängig machen."},
 };
 } // namespace
 

@@ -75,6 +75,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} is not in the list."},
     {2737, u"Error"},
     {2738, u"Refresh"},
+    {2739, u"Another user changed this record since it was read.\n\nYes: save your values over "
+           u"theirs.\nNo: show the stored record; your changes are dropped.\nCancel: keep your "
+           u"changes here for now."},
+    {2740, u"Another user deleted this record since it was read. Your changes stay here until you "
+           u"undo them."},
 };
 } // namespace
 

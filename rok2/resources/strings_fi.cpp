@@ -77,6 +77,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} ei ole luettelossa."},
     {2737, u"Virhe"},
     {2738, u"Päivitä"},
+    {2739, u"Toinen käyttäjä on muuttanut tätä tietuetta sen lukemisen jälkeen.\n\nKyllä: tallenna "
+           u"omat arvosi hänen arvojensa päälle.\nEi: näytä tallennettu tietue; muutoksesi "
+           u"hylätään.\nPeruuta: säilytä muutoksesi toistaiseksi."},
+    {2740, u"Toinen käyttäjä on poistanut tämän tietueen sen lukemisen jälkeen. Muutoksesi pysyvät "
+           u"tässä, kunnes kumoat ne."},
 };
 } // namespace
 

@@ -78,6 +78,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} non è nell'elenco."},
     {2737, u"Errore"},
     {2738, u"Aggiorna"},
+    {2739, u"Un altro utente ha modificato questo record dopo che è stato letto.\n\nSì: salva i "
+           u"tuoi valori sopra i suoi.\nNo: mostra il record salvato; le tue modifiche vengono "
+           u"scartate.\nAnnulla: conserva per ora le tue modifiche."},
+    {2740, u"Un altro utente ha eliminato questo record dopo che è stato letto. Le tue modifiche "
+           u"restano qui finché non le annulli."},
 };
 } // namespace
 

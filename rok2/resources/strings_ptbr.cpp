@@ -78,6 +78,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} não está na lista."},
     {2737, u"Erro"},
     {2738, u"Atualizar"},
+    {2739, u"Outro usuário alterou este registro depois que ele foi lido.\n\nSim: salvar seus "
+           u"valores sobre os dele.\nNão: mostrar o registro salvo; suas alterações são "
+           u"descartadas.\nCancelar: manter suas alterações por enquanto."},
+    {2740, u"Outro usuário excluiu este registro depois que ele foi lido. Suas alterações ficam "
+           u"aqui até que você as desfaça."},
 };
 } // namespace
 

@@ -79,6 +79,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} não está na lista."},
     {2737, u"Erro"},
     {2738, u"Atualizar"},
+    {2739, u"Outro utilizador alterou este registo depois de ter sido lido.\n\nSim: guardar os "
+           u"seus valores sobre os dele.\nNão: mostrar o registo guardado; as suas alterações são "
+           u"descartadas.\nCancelar: manter as suas alterações por agora."},
+    {2740, u"Outro utilizador eliminou este registo depois de ter sido lido. As suas alterações "
+           u"ficam aqui até as anular."},
 };
 } // namespace
 

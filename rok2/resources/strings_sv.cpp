@@ -77,6 +77,11 @@ const StringEntry entries[] = {
     {2736, u"{0}: {1} finns inte i listan."},
     {2737, u"Fel"},
     {2738, u"Uppdatera"},
+    {2739, u"En annan användare har ändrat den här posten sedan den lästes.\n\nJa: spara dina "
+           u"värden över deras.\nNej: visa den sparade posten; dina ändringar tas bort.\nAvbryt: "
+           u"behåll dina ändringar tills vidare."},
+    {2740, u"En annan användare har tagit bort den här posten sedan den lästes. Dina ändringar "
+           u"finns kvar här tills du ångrar dem."},
 };
 } // namespace
 

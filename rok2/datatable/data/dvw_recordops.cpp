@@ -7,6 +7,7 @@
 #include "platform/ado/refusal.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/screen.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -96,6 +97,53 @@ bool dvw::SaveRecord() {
     BeforeUpdate.raise(cancel);
     if (cancel)
         return false;
+    // A save refused because another user changed or deleted the record
+    // since it was read: the user decides whether to write the values typed
+    // again, to see the record as stored, or to keep the edit for now. False
+    // for any other failure; failed is cleared once the values are written.
+    const auto settleChangedByAnother = [this](bool &failed) -> bool {
+        for (;;) {
+            // Any other failure is reported as the refusal it is.
+            if (vb::Err().Number() != ado::hr::DB_E_CONCURRENCYVIOLATION)
+                return false;
+            vb::Err().Clear();
+            clearProviderErrors(mConnection);
+            const QString title =
+                basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+            bool deleted = false;
+            vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
+            vb::Err().Clear();
+            if (deleted) {
+                // Nothing is left to write over; what was typed stays until the
+                // user undoes it.
+                forms::MsgBox(basLocale::LoadLocalString(2740), forms::vbExclamation, title);
+                return true;
+            }
+            const int answer = forms::MsgBox(
+                basLocale::LoadLocalString(2739),
+                forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
+            if (answer == forms::vbYes) {
+                // The values typed go over the record as stored now; a change
+                // made again meanwhile is asked about again.
+                forms::Screen().setMousePointer(11);
+                vb::resumeNext([&] {
+                    mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues);
+                    mrec->Update();
+                });
+                forms::Screen().setMousePointer(0);
+                failed =
+                    vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+                if (!failed) {
+                    RefreshDisplayValues();
+                    return true;
+                }
+                continue;
+            }
+            if (answer == forms::vbNo)
+                setDirty(false); // the record as stored, the typed values dropped
+            return true;
+        }
+    };
     const bool wasNew = TryEditMode() == ado::adEditAdd;
     clearProviderErrors(mConnection);
     vb::Err().Clear();
@@ -113,15 +161,22 @@ bool dvw::SaveRecord() {
         vb::resumeNext([&] { mrec->Update(); });
     }
     forms::Screen().setMousePointer(0);
-    const bool failed =
-        vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
-    if (failed) {
+    bool failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+    // A record not saved keeps the grid on its row.
+    const auto stayOnRow = [this] {
         if (mintCurrentGridRow >= 0) {
             const bool byCode = mfGridRowByCode;
             mfGridRowByCode = true;
             vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
             mfGridRowByCode = byCode;
         }
+    };
+    if (failed && !wasNew && settleChangedByAnother(failed)) {
+        // Said and answered: the record saved, shown as stored, or kept.
+        if (failed)
+            stayOnRow();
+    } else if (failed) {
+        stayOnRow();
         const QStringList said = basZebGrid::PendingMessages(mConnection);
         basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2720), true));
         // The caret goes to the cell the refusal is about, so that what the

@@ -234,8 +234,11 @@ void dvw::EnterCellEditor() {
             editor.setNullAllowed((field->Attributes() & 32) != 0);
             mfEditorOnLookup = false;
         } else {
-            const FieldPtr display = column->ForeignRecordset()->Fields()->Item(
-                vb::Variant(column->ForeignDisplayFieldName()));
+            const RecordsetPtr foreign = column->ForeignRecordset();
+            if (!foreign)
+                vb::raiseError(91); // the list's recordset is closed
+            const FieldPtr display =
+                foreign->Fields()->Item(vb::Variant(column->ForeignDisplayFieldName()));
             editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
             editor.setNullAllowed(true);
             mfEditorOnLookup = true;
@@ -256,7 +259,12 @@ void dvw::EnterCellEditor() {
         if (varType != vb::vbCurrency && varType != vb::vbDate &&
             format->Type() == com::StdDataFormat::fmtGeneral) {
             int scale = 0;
-            vb::resumeNext([&] { scale = column->Field()->NumericScale(); });
+            // A column no recordset is bound to (a refresh that failed
+            // left none) has no field to take the scale of.
+            vb::resumeNext([&] {
+                if (const FieldPtr field = column->Field())
+                    scale = field->NumericScale();
+            });
             if (scale >= 1 && scale <= 127) {
                 format->setType(com::StdDataFormat::fmtCustom);
                 format->setFormat(QStringLiteral("0.") + QString(scale, u'0'));
@@ -265,7 +273,11 @@ void dvw::EnterCellEditor() {
         mEditorSite->setDataFormat(format);
     });
 
-    vb::resumeNext([&] { editor.setLocked(column->ReadOnly()); });
+    // Without a recordset behind the column (a refresh that failed left
+    // none) the cell takes no typing: there is no record to keep it.
+    vb::resumeNext([&] {
+        editor.setLocked(column->ReadOnly() || (!column->ForeignDvw() && !column->Field()));
+    });
     vb::resumeNext([&] { editor.setToolTipText(column->ToolTipText()); });
     vb::resumeNext([&] { editor.setValueName(column->Caption()); });
     editor.setEntryValue(value);
