@@ -82,11 +82,14 @@ void expectUsable(MainWindowUser &u, frmTab *w) {
         u.clickCell(w, 1, 2);
         // With no records behind the grid, the cell takes no typing.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Z"));
-        if (QWidget *editor = cellEditorOf(w))
-            for (const QLineEdit *line : editor->findChildren<QLineEdit *>())
+        if (QWidget *editor = cellEditorOf(w)) {
+            for (const QLineEdit *line : editor->findChildren<QLineEdit *>()) {
                 EXPECT_NE(line->text(), QStringLiteral("Z"));
-        for (const QStringList &row : shownBy(w).rows)
+            }
+        }
+        for (const QStringList &row : shownBy(w).rows) {
             EXPECT_FALSE(row.contains(QStringLiteral("Z")));
+        }
     }
     u.press(Qt::Key_Down);
     u.press(Qt::Key_Up);
