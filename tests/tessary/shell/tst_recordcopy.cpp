@@ -2,6 +2,7 @@
 // the menu item chosen, the destination picked in the tree or typed, the
 // designer's OK and the copy window's buttons pressed; the destination's
 // rows then read with the engine's own tools and compared with the source.
+#include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/grd/grd.h"
@@ -12,6 +13,7 @@
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/chinookshaped.h"
+#include "tests/support/filebytes.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
@@ -811,6 +813,60 @@ TEST(RecordCopy, ACommitTheDestinationRefusesIsReportedAndTakenBack) {
         << sqlite3_errmsg(other);
     sqlite3_close(other);
     EXPECT_EQ(teaRows(u.file), sourceRows);
+}
+
+// Into a folder of text files: the new table is a file named after the
+// table typed, every record is a line as the folder's Schema.ini describes
+// it (texts with quotes, delimiters and line breaks quoted, numbers, dates,
+// NULLs left empty), the AutoNumber the designer proposes is a plain number
+// there, and nothing of the engine's own becomes a file. The folder opened
+// again shows the same rows.
+TEST(RecordCopy, IntoAFolderOfTextFilesEveryRecordIsALineOfTheNewFile) {
+    RecordCopyUser u({QStringLiteral("CREATE TABLE Mixed (Id INTEGER PRIMARY KEY, Name "
+                                     "VARCHAR(40), Price DOUBLE, Born DATE, Note VARCHAR(60))"),
+                      QStringLiteral("INSERT INTO Mixed VALUES (1, 'Ann', 1.5, '2001-02-03', "
+                                     "'plain'), (2, 'Weber, \"Jo\"', NULL, NULL, 'line one' || "
+                                     "char(10) || 'line two'), (3, NULL, -2.25, '1999-12-31', "
+                                     "'semi;colon' || char(9) || 'tab')")});
+    ASSERT_TRUE(u.window);
+    const QString folder = u.program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    u.window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
+    const forms::NodePtr text = u.tree->Nodes().find(tessary::RootKey)->Child()->LastSibling();
+    ASSERT_TRUE(text && text->Key() != u.connection);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Mixed"))));
+    u.select(text->Key());
+    u.typeTableName(QStringLiteral("mixed"));
+    u.pressButton("optStart");
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("mixed#txt")) << "a bare name is a .txt file";
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    MessageBoxSeen done;
+    u.user.answerMessage(forms::vbNo, readMessageBox(done));
+    u.pressButton("optStart");
+    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+
+    const QByteArray expected = "Id,Name,Price,Born,Note\n"
+                                "1,Ann,1.5,2001-02-03,plain\n"
+                                "2,\"Weber, \"\"Jo\"\"\",,,\"line one\nline two\"\n"
+                                "3,,-2.25,1999-12-31,semi;colon\ttab\n";
+    EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/mixed.txt")), expected);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+              (QStringList{QStringLiteral("mixed.txt"), QStringLiteral("Schema.ini")}));
+    const QByteArray ini = testsupport::fileBytes(folder + QStringLiteral("/Schema.ini"));
+    EXPECT_TRUE(ini.contains("Col1=\"Id\" Long\n")) << ini.toStdString();
+
+    auto again = std::make_shared<ado::Connection>();
+    again->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    // The dates read back are dates, shown as the program shows them.
+    const auto day = [](int y, int m, int d) {
+        return vb::CStr(vb::Variant(vb::fromQDate(QDate(y, m, d))));
+    };
+    EXPECT_EQ(connectionRows(again, QStringLiteral("SELECT * FROM [mixed#txt] ORDER BY Id")),
+              (QList<QStringList>{{"1", "Ann", "1.5", day(2001, 2, 3), "plain"},
+                                  {"2", "Weber, \"Jo\"", "", "", "line one\nline two"},
+                                  {"3", "", "-2.25", day(1999, 12, 31), "semi;colon\ttab"}}));
 }
 
 // Between engines: a SQLite table into a new PostgreSQL table, and a
