@@ -1,5 +1,6 @@
 // A folder of text files opened as a database: tables from files, layouts
 // from schema.ini, appending rows, and files the layer cannot read.
+#include "platform/ado/batchinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/error.h"
 #include "platform/ado/recordset.h"
@@ -426,6 +427,30 @@ TEST_F(TextFolder, ARolledBackTransactionTakesItsLinesOffTheFile) {
     EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n"));
     EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [people#csv]"))),
               (QStringList{"1|Ann", "2|Bob"}));
+}
+
+// A batch of records of which one does not fit its file goes in up to that
+// record, each line once: the batch's own savepoint takes the lines of its
+// first try off the file before the records go in one at a time.
+TEST_F(TextFolder, ARefusedRecordOfABatchLeavesEachLineBeforeItOnce) {
+    write("stock.dat", "0001Apples    \n");
+    write("schema.ini", "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                        "Col1=Id Long Width 4\nCol2=Name Text Width 10\n");
+    auto c = connect();
+    BatchInsert insert(c, QStringLiteral("[stock#dat]"),
+                       {QStringLiteral("Id"), QStringLiteral("Name")});
+    const std::vector<Row> records{{std::int32_t(2), QStringLiteral("Olives")},
+                                   {std::int32_t(3), QStringLiteral("Figs")},
+                                   {std::int32_t(4), QStringLiteral("Much too long")},
+                                   {std::int32_t(5), QStringLiteral("Dates")}};
+    c->BeginTrans();
+    std::size_t done = 0;
+    EXPECT_THROW(insert.insert(records, done), vb::VbError);
+    EXPECT_EQ(done, 2u);
+    c->CommitTrans();
+    EXPECT_EQ(read("stock.dat"), QByteArray("0001Apples    \n2   Olives    \n3   Figs      \n"));
+    EXPECT_EQ(rows(open(connect(), QStringLiteral("SELECT * FROM [stock#dat]"))),
+              (QStringList{"1|Apples", "2|Olives", "3|Figs"}));
 }
 
 // A folder with files the engine cannot hold opens with the others, and
