@@ -411,6 +411,27 @@ void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **
         sqlite3_result_error16(context, e.description().utf16(), int(e.description().size() * 2));
         return;
     }
+    // A fixed-length line holds each value in its width, and never a line
+    // break, which would end the record where it stands.
+    if (layout.format == TextLayout::Format::FixedLength) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const TextColumn &column = layout.columns[size_t(i)];
+            QString why;
+            if (fields[i].contains(QLatin1Char('\n')) || fields[i].contains(QLatin1Char('\r')))
+                why = QStringLiteral("The value of the column %1 holds a line break, which a "
+                                     "fixed-length file cannot hold.")
+                          .arg(column.name);
+            else if (fields[i].size() > column.width)
+                why = QStringLiteral("The value of the column %1 is wider than its %2 "
+                                     "characters.")
+                          .arg(column.name)
+                          .arg(column.width);
+            if (!why.isEmpty()) {
+                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
+                return;
+            }
+        }
+    }
     QString line;
     if (!joinRecord(fields, layout, line)) {
         sqlite3_result_error(context, "A value is wider than its fixed-length column.", -1);

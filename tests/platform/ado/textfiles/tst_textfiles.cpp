@@ -453,6 +453,36 @@ TEST_F(TextFolder, ARefusedRecordOfABatchLeavesEachLineBeforeItOnce) {
               (QStringList{"1|Apples", "2|Olives", "3|Figs"}));
 }
 
+// A fixed-length line takes no value wider than its column nor one with a
+// line break: the record is refused with the column's name and the file
+// stays as it was.
+TEST_F(TextFolder, AFixedLengthFileRefusesWhatItsLinesCannotHold) {
+    write("stock.dat", "0001Apples    \n");
+    write("schema.ini", "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                        "Col1=Id Long Width 4\nCol2=Name Text Width 10\n");
+    const QByteArray before = read("stock.dat");
+    auto c = connect();
+    const struct {
+        const char *values;
+        const char *said;
+    } cases[] = {{"2, 'two' || char(10) || 'lines'", "Name holds a line break"},
+                 {"2, 'Much too long'", "Name is wider than its 10 characters"},
+                 {"12345, 'Figs'", "Id is wider than its 4 characters"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.values);
+        try {
+            c->Execute(
+                QStringLiteral("INSERT INTO [stock#dat] VALUES (%1)").arg(QLatin1String(k.values)));
+            ADD_FAILURE() << "taken";
+        } catch (const vb::VbError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(k.said))) << e.what();
+        }
+        EXPECT_EQ(read("stock.dat"), before);
+    }
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [stock#dat]"))),
+              (QStringList{"1|Apples"}));
+}
+
 // A folder with files the engine cannot hold opens with the others, and
 // tells which it skipped.
 TEST_F(TextFolder, AFolderWithFilesItCannotHoldOpensAndNamesThem) {
