@@ -898,9 +898,10 @@ TEST_P(RecordCopyIntoTextFiles, AppendsEveryRecordInTheFilesOwnForm) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + u'/' + QLatin1String(c.file);
     ASSERT_TRUE(testsupport::writeFileBytes(file, c.before));
-    if (!c.schemaIni.isEmpty())
+    if (!c.schemaIni.isEmpty()) {
         ASSERT_TRUE(
             testsupport::writeFileBytes(folder + QStringLiteral("/Schema.ini"), c.schemaIni));
+    }
     u.window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
     const forms::NodePtr text = u.tree->Nodes().find(tessary::RootKey)->Child()->LastSibling();
     ASSERT_TRUE(text && text->Key() != u.connection);

@@ -117,8 +117,9 @@ TEST_P(TypedRows, ARowTypedIntoTheWindowIsOneLineOfTheFile) {
     const QString name = QString::fromLatin1(c.file);
     const QString table = QString(name).replace(u'.', u'#');
     write(name, c.before);
-    if (!c.schemaIni.isEmpty())
+    if (!c.schemaIni.isEmpty()) {
         write(QStringLiteral("Schema.ini"), c.schemaIni);
+    }
     openFolder();
     tessary::frmTab *w = openTable(table);
     ASSERT_TRUE(w);
@@ -155,10 +156,11 @@ TEST_P(TypedRows, ARowTypedIntoTheWindowIsOneLineOfTheFile) {
     const tablewindowtest::Shown again = tablewindowtest::shownBy(w);
     EXPECT_EQ(again.captions, c.captions);
     EXPECT_EQ(again.rows, c.rows);
-    if (!c.schemaIni.isEmpty())
+    if (!c.schemaIni.isEmpty()) {
         EXPECT_EQ(read(QStringLiteral("Schema.ini")), c.schemaIni);
-    else
+    } else {
         EXPECT_FALSE(QFile::exists(file(QStringLiteral("Schema.ini"))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

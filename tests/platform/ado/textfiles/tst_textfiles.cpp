@@ -213,8 +213,9 @@ TEST_P(Appends, ARowAddedBySqlIsWrittenAsTheFileIsRead) {
     const QString file = QString::fromLatin1(c.file);
     const QString table = QString(file).replace(u'.', u'#');
     write(file, c.before);
-    if (!c.schemaIni.isEmpty())
+    if (!c.schemaIni.isEmpty()) {
         write("schema.ini", c.schemaIni);
+    }
     auto connection = connect();
     const QString select = QStringLiteral("SELECT * FROM [%1]").arg(table);
     EXPECT_EQ(names(open(connection, select)), c.names);
@@ -226,10 +227,11 @@ TEST_P(Appends, ARowAddedBySqlIsWrittenAsTheFileIsRead) {
     auto again = open(connect(), select);
     EXPECT_EQ(names(again), c.names);
     EXPECT_EQ(rows(again), c.rows);
-    if (!c.schemaIni.isEmpty())
+    if (!c.schemaIni.isEmpty()) {
         EXPECT_EQ(read("schema.ini"), c.schemaIni);
-    else
+    } else {
         EXPECT_FALSE(QFile::exists(path("schema.ini")) || QFile::exists(path("Schema.ini")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
