@@ -405,6 +405,14 @@ void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **
     try {
         for (int i = 1; i < argc && size_t(i - 1) < layout.columns.size(); ++i) {
             const TextColumn &column = layout.columns[size_t(i - 1)];
+            // Bytes have no text a file could keep and give back.
+            if (sqlite3_value_type(argv[i]) == SQLITE_BLOB) {
+                const QString why = QStringLiteral("A text file cannot hold the binary value of "
+                                                   "the column %1.")
+                                        .arg(column.name);
+                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
+                return;
+            }
             fields << fieldOfValue(valueOfEngine(argv[i], kindOfType(column.type)), column, layout);
         }
     } catch (const vb::VbError &e) {

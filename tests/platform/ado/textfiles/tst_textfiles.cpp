@@ -456,8 +456,8 @@ TEST_F(TextFolder, ARefusedRecordOfABatchLeavesEachLineBeforeItOnce) {
 }
 
 // A fixed-length line takes no value wider than its column nor one with a
-// line break: the record is refused with the column's name and the file
-// stays as it was.
+// line break, and no text file takes bytes: the record is refused with the
+// column's name and the file stays as it was.
 TEST_F(TextFolder, AFixedLengthFileRefusesWhatItsLinesCannotHold) {
     write("stock.dat", "0001Apples    \n");
     write("schema.ini", "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
@@ -469,7 +469,8 @@ TEST_F(TextFolder, AFixedLengthFileRefusesWhatItsLinesCannotHold) {
         const char *said;
     } cases[] = {{"2, 'two' || char(10) || 'lines'", "Name holds a line break"},
                  {"2, 'Much too long'", "Name is wider than its 10 characters"},
-                 {"12345, 'Figs'", "Id is wider than its 4 characters"}};
+                 {"12345, 'Figs'", "Id is wider than its 4 characters"},
+                 {"2, X'0A00FF'", "binary value of the column Name"}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.values);
         try {
