@@ -657,7 +657,12 @@ void TextSession::rollbackTransaction(int level) {
                 continue;
             Table &table = it->second;
             QFile file(m_folder + table.fileName);
-            if (file.size() > size && file.resize(size)) {
+            // Only the lines this connection wrote: a file changed by
+            // another program since is left as it is.
+            const QFileInfo now(file.fileName());
+            if (now.size() != table.size || now.lastModified() != table.modified)
+                continue;
+            if (file.resize(size)) {
                 const QFileInfo info(file.fileName());
                 table.size = info.size();
                 table.modified = info.lastModified();
