@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,34 @@ QByteArray encodeText(const QString &text, const QString &characterSet) {
     return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toLatin1();
 }
 
+void guessFormat(const QString &text, TextLayout &layout) {
+    if (layout.formatGiven)
+        return;
+    // The first line that is not empty decides (a quoted field may hold
+    // line breaks, delimiters and quotes).
+    qsizetype tabs = 0, commas = 0;
+    bool quoted = false, seen = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (seen)
+                break;
+            continue;
+        } else if (c == QLatin1Char('\t'))
+            ++tabs;
+        else if (c == QLatin1Char(','))
+            ++commas;
+        seen = true;
+    }
+    if (tabs > commas) {
+        layout.format = TextLayout::Format::TabDelimited;
+        layout.delimiter = QLatin1Char('\t');
+    }
+}
+
 std::vector<QStringList> splitRecords(const QString &text, const TextLayout &layout) {
     std::vector<QStringList> records;
     if (layout.format == TextLayout::Format::FixedLength) {
@@ -251,6 +280,31 @@ ValueKind kindOfType(const QString &type) {
         if (base.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
             return k.kind;
     return ValueKind::Text;
+}
+
+bool isKnownType(const QString &type) {
+    const QString t = type.trimmed();
+    const qsizetype open = t.indexOf(QLatin1Char('('));
+    const QString base = open >= 0 ? t.left(open) : t;
+    bool known = false;
+    for (const KindName &k : kindNames)
+        known = known || base.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0;
+    if (!known || open < 0)
+        return known;
+    // Only a date takes a pattern, of one run each of d, m and y.
+    if (kindOfType(t) != ValueKind::Date || !t.endsWith(QLatin1Char(')')))
+        return false;
+    static const QRegularExpression pattern(
+        QStringLiteral("^[^dmy()]*(d+|m+|y+)[^dmy()]+(d+|m+|y+)[^dmy()]+(d+|m+|y+)[^dmy()]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(datePattern(t));
+    if (!m.hasMatch())
+        return false;
+    QString letters;
+    for (int i = 1; i <= 3; ++i)
+        letters += m.captured(i).at(0).toLower();
+    std::sort(letters.begin(), letters.end());
+    return letters == QLatin1String("dmy");
 }
 
 QString declaredTypeOf(const TextColumn &column) {

@@ -19,6 +19,12 @@ namespace ado::text {
 QString decodeText(const QByteArray &bytes, const QString &characterSet);
 QByteArray encodeText(const QString &text, const QString &characterSet);
 
+// For a file whose section names no format: a first line that holds more
+// tabs than commas (outside double quotes) makes the file tab-separated, as
+// a tab-separated export of a spreadsheet is written. Rows appended later are
+// written with the same delimiter, so reading and writing agree.
+void guessFormat(const QString &text, TextLayout &layout);
+
 // The records of a text: for the delimited formats, fields split at the
 // delimiter, where a field in double quotes may hold delimiters, line breaks
 // and doubled quotes; for fixed length, fields cut by the columns' widths.
@@ -31,6 +37,10 @@ bool joinRecord(const QStringList &fields, const TextLayout &layout, QString &li
 // What a column type of a layout stores.
 enum class ValueKind { Text, Memo, Boolean, Byte, Short, Long, Currency, Single, Double, Date };
 ValueKind kindOfType(const QString &type);
+// Whether a text-file table knows the type: one of the type names (in any
+// case), or a date type with its pattern of day, month and year in
+// parentheses ("Date(dd.mm.yy)"). Any other word would be read as Text.
+bool isKnownType(const QString &type);
 // The declared type of the column in the engine that holds the rows.
 QString declaredTypeOf(const TextColumn &column);
 

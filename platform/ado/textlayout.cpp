@@ -101,7 +101,9 @@ std::optional<TextLayout> readTextLayout(const QString &folder, const QString &f
     auto read = [&](const char *key) {
         return ini.value(fileName, QString::fromLatin1(key), QString()).left(511);
     };
-    parseFormat(read("Format"), layout);
+    const QString format = read("Format");
+    parseFormat(format, layout);
+    layout.formatGiven = !format.trimmed().isEmpty();
     const QString header = read("ColNameHeader").trimmed();
     if (!header.isEmpty())
         layout.header = header.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0 &&

@@ -21,6 +21,7 @@ struct TextColumn {
 struct TextLayout {
     enum class Format { CsvDelimited, TabDelimited, Delimited, FixedLength };
     Format format = Format::CsvDelimited;
+    bool formatGiven = false;           // the section names the format
     QChar delimiter = QLatin1Char(','); // for the delimited formats
     bool header = true;                 // ColNameHeader
     QString characterSet;               // as written; empty for the default

@@ -7,6 +7,7 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/textfile.h"
 #include "platform/sys/profile.h"
+#include "platform/vb/err.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +198,16 @@ std::vector<ProviderProperty> TextSession::properties() const {
         else if (p.name == QLatin1String("Read-Only Data Source"))
             p.value = m_readOnly;
     }
+    all.push_back({QStringLiteral("Skipped Files"), skippedFiles()});
     return all;
+}
+
+QString TextSession::skippedFiles() const {
+    QStringList why;
+    for (const auto &[key, table] : m_tables)
+        if (table.skipped)
+            why << table.broken;
+    return why.join(QLatin1Char('\n'));
 }
 
 void TextSession::setProperty(const QString &name, const vb::Variant &value) {
@@ -222,8 +232,11 @@ QStringList TextSession::tableFiles() const {
 
 QStringList TextSession::engineTables() const {
     QStringList names;
-    sqlite::Statement s =
-        m_engine->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    // The engine's own tables (sqlite_sequence of an AUTOINCREMENT column,
+    // sqlite_stat1...) are none of the folder's.
+    sqlite::Statement s = m_engine->prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite\\_%' ESCAPE '\\'"));
     while (sqlite3_step(s.get()) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
     return names;
@@ -268,21 +281,45 @@ void TextSession::load(Table &table, const QString &name) {
     table.size = info.size();
     table.modified = info.lastModified();
     table.broken.clear();
+    table.skipped = false;
+    // A file the engine cannot hold is left out with the reason, which the
+    // commands naming its table and the list of skipped files tell: the
+    // other files of the folder open all the same.
+    auto skip = [&](const QString &why, bool skipped = true) {
+        table.broken = why;
+        table.skipped = skipped;
+        vb::resumeNext([&] {
+            run(*m_engine,
+                QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+        });
+        vb::Err().Clear();
+    };
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+        skip(QStringLiteral("The file '%1' was skipped: a name beginning with sqlite_ is kept "
+                            "for the engine's own tables.")
+                 .arg(path));
+        return;
+    }
     QString message;
     std::optional<TextLayout> layout = readTextLayout(m_folder, table.fileName, &message);
     QFile file(path);
     if (!layout || !file.open(QIODevice::ReadOnly)) {
-        table.broken = layout ? QStringLiteral("The file '%1' cannot be read.").arg(path) : message;
-        run(*m_engine,
-            QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+        skip(layout ? QStringLiteral("The file '%1' cannot be read.").arg(path) : message);
         return;
     }
     const QByteArray bytes = file.readAll();
     table.lineEnd = lineEndOf(bytes);
-    std::vector<QStringList> records =
-        splitRecords(decodeText(bytes, layout->characterSet), *layout);
+    const QString text = decodeText(bytes, layout->characterSet);
+    guessFormat(text, *layout);
+    std::vector<QStringList> records = splitRecords(text, *layout);
     completeColumns(*layout, records);
     table.layout = *layout;
+    if (layout->columns.empty()) {
+        // A file with no fields yet (an empty new file) is a table without
+        // columns, which the engine cannot hold: it shows once it has some.
+        skip(QStringLiteral("The file '%1' holds no columns.").arg(path), false);
+        return;
+    }
 
     QString create =
         QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
@@ -300,28 +337,29 @@ void TextSession::load(Table &table, const QString &name) {
     create += QLatin1Char(')');
     insert += QLatin1Char(')');
 
-    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
-    if (layout->columns.empty()) {
-        // A file with no fields yet (an empty new file) is a table without
-        // columns, which the engine cannot hold: it shows once it has some.
-        table.broken = QStringLiteral("The file '%1' holds no columns.").arg(path);
-        return;
-    }
-    run(*m_engine, create);
     sqlite3 *db = m_engine->handle();
-    sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
-    sqlite::Statement s = m_engine->prepare(insert);
-    for (const QStringList &record : records) {
-        sqlite3_reset(s.get());
-        for (size_t i = 0; i < layout->columns.size(); ++i) {
-            const QString field = qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
-            sqlite::bindValue(s.get(), int(i) + 1,
-                              valueOfField(field, layout->columns[i], *layout));
+    try {
+        run(*m_engine,
+            QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+        run(*m_engine, create);
+        sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
+        sqlite::Statement s = m_engine->prepare(insert);
+        for (const QStringList &record : records) {
+            sqlite3_reset(s.get());
+            for (size_t i = 0; i < layout->columns.size(); ++i) {
+                const QString field =
+                    qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
+                sqlite::bindValue(s.get(), int(i) + 1,
+                                  valueOfField(field, layout->columns[i], *layout));
+            }
+            sqlite3_step(s.get());
         }
-        sqlite3_step(s.get());
+        sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
+        createTriggers(name, table);
+    } catch (const vb::VbError &e) {
+        sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
+        skip(QStringLiteral("The file '%1' was skipped: %2").arg(path, e.description()));
     }
-    sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
-    createTriggers(name, table);
 }
 
 void TextSession::createTriggers(const QString &name, const Table &table) {
@@ -367,11 +405,40 @@ void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **
     try {
         for (int i = 1; i < argc && size_t(i - 1) < layout.columns.size(); ++i) {
             const TextColumn &column = layout.columns[size_t(i - 1)];
+            // Bytes have no text a file could keep and give back.
+            if (sqlite3_value_type(argv[i]) == SQLITE_BLOB) {
+                const QString why = QStringLiteral("A text file cannot hold the binary value of "
+                                                   "the column %1.")
+                                        .arg(column.name);
+                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
+                return;
+            }
             fields << fieldOfValue(valueOfEngine(argv[i], kindOfType(column.type)), column, layout);
         }
     } catch (const vb::VbError &e) {
         sqlite3_result_error16(context, e.description().utf16(), int(e.description().size() * 2));
         return;
+    }
+    // A fixed-length line holds each value in its width, and never a line
+    // break, which would end the record where it stands.
+    if (layout.format == TextLayout::Format::FixedLength) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const TextColumn &column = layout.columns[size_t(i)];
+            QString why;
+            if (fields[i].contains(QLatin1Char('\n')) || fields[i].contains(QLatin1Char('\r')))
+                why = QStringLiteral("The value of the column %1 holds a line break, which a "
+                                     "fixed-length file cannot hold.")
+                          .arg(column.name);
+            else if (fields[i].size() > column.width)
+                why = QStringLiteral("The value of the column %1 is wider than its %2 "
+                                     "characters.")
+                          .arg(column.name)
+                          .arg(column.width);
+            if (!why.isEmpty()) {
+                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
+                return;
+            }
+        }
     }
     QString line;
     if (!joinRecord(fields, layout, line)) {
@@ -422,6 +489,19 @@ void TextSession::adoptSchemaChanges() {
     for (const QString &name : tables) {
         if (m_tables.count(name.toLower()))
             continue;
+        // What a text file cannot be is refused before anything is made:
+        // the new table goes again, and the reason is raised.
+        auto refuse = [&](const QString &why) {
+            run(*m_engine, QStringLiteral("DROP TABLE ") + sqlite::SqliteSession::quote(name));
+            raiseProviderError(hr::E_FAIL, why, Source);
+        };
+        // Its file is known by the table's name for as long as the table
+        // is: a name without the extension would be the file's table under
+        // another name from the next command on.
+        if (name.lastIndexOf(QLatin1Char('#')) <= 0)
+            refuse(QStringLiteral("A table of a folder of text files is named after its file, "
+                                  "with # for the dot: %1#txt, for instance, is the file %1.txt.")
+                       .arg(name));
         Table table;
         table.fileName = fileOfTable(name);
         sqlite::Statement s = m_engine->prepare(QStringLiteral("SELECT name, type FROM "
@@ -429,6 +509,7 @@ void TextSession::adoptSchemaChanges() {
                                                     .arg(literal(name)));
         TextLayout &layout = table.layout;
         QStringList header;
+        QString binary; // the first column of bytes
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             TextColumn c;
             c.name =
@@ -465,6 +546,12 @@ void TextSession::adoptSchemaChanges() {
             case adDate:
                 c.type = QStringLiteral("DateTime");
                 break;
+            case adBinary:
+            case adVarBinary:
+            case adLongVarBinary:
+                if (binary.isEmpty())
+                    binary = c.name;
+                break;
             default:
                 c.type = t.isLong ? QStringLiteral("Memo") : QStringLiteral("Text");
                 c.width = t.isLong ? 0 : t.size;
@@ -472,6 +559,10 @@ void TextSession::adoptSchemaChanges() {
             layout.columns.push_back(c);
             header << c.name;
         }
+        sqlite3_reset(s.get());
+        if (!binary.isEmpty())
+            refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
+                       .arg(binary));
         QString line;
         joinRecord(header, layout, line);
         QFile file(m_folder + table.fileName);
@@ -493,10 +584,11 @@ void TextSession::adoptSchemaChanges() {
                          columnValueText(layout.columns[i]));
         ini.save();
         m_schemaIniModified = QFileInfo(iniPath).lastModified();
-        const QFileInfo info(file.fileName());
-        table.size = info.size();
-        table.modified = info.lastModified();
-        createTriggers(name, table);
+        // The table is read back from its file, so that it holds what the
+        // file holds and nothing more: an AutoNumber, a key or a default
+        // of the statement would number or fill rows that the file would
+        // not keep. An AutoNumber is a plain number from here on.
+        load(table, name);
         m_tables.emplace(name.toLower(), std::move(table));
     }
     // A table dropped by DROP TABLE takes its file and section with it.
@@ -541,12 +633,45 @@ std::vector<ParameterInfo> TextSession::describeParameters(const CommandRequest 
 
 void TextSession::beginTransaction(int level) {
     m_engine->beginTransaction(level);
+    std::map<QString, qint64> &sizes = m_sizesAtLevel[level];
+    sizes.clear();
+    for (const auto &[key, table] : m_tables)
+        if (table.broken.isEmpty())
+            sizes[key] = table.size;
 }
+
 void TextSession::commitTransaction(int level) {
     m_engine->commitTransaction(level);
+    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
 }
+
 void TextSession::rollbackTransaction(int level) {
     m_engine->rollbackTransaction(level);
+    // The rows went from the engine; the lines appended for them go from
+    // their files, so that a file holds what its table shows.
+    const auto at = m_sizesAtLevel.find(level);
+    if (at != m_sizesAtLevel.end()) {
+        for (const auto &[key, size] : at->second) {
+            auto it = m_tables.find(key);
+            if (it == m_tables.end() || size < 0 || it->second.size <= size)
+                continue;
+            Table &table = it->second;
+            QFile file(m_folder + table.fileName);
+            // Only the lines this connection wrote: a file changed by
+            // another program since is left as it is.
+            const QFileInfo now(file.fileName());
+            if (now.size() != table.size || now.lastModified() != table.modified)
+                continue;
+            if (file.resize(size)) {
+                const QFileInfo info(file.fileName());
+                table.size = info.size();
+                table.modified = info.lastModified();
+            }
+        }
+    }
+    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
+    // Tables made inside the transaction went with it: their files too.
+    adoptSchemaChanges();
 }
 
 RowsetPtr TextSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {

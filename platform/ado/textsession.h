@@ -65,7 +65,8 @@ private:
         QDateTime modified;
         TextLayout layout;
         QString lineEnd = QStringLiteral("\n");
-        QString broken; // why the file could not be read; empty when loaded
+        QString broken;       // why the file could not be read; empty when loaded
+        bool skipped = false; // broken, and not merely empty
     };
 
     TextSession(QString folder, bool readOnly, QString extendedProperties,
@@ -76,6 +77,7 @@ private:
     void adoptSchemaChanges();
     QStringList engineTables() const;
     QStringList tableFiles() const;
+    QString skippedFiles() const;
     void appendRow(sqlite3_context *context, int argc, sqlite3_value **argv);
     static void appendFunction(sqlite3_context *context, int argc, sqlite3_value **argv);
 
@@ -86,6 +88,9 @@ private:
     std::map<QString, Table> m_tables; // by the table name in lower case
     QDateTime m_schemaIniModified;
     bool m_adopting = false;
+    // The size of each table's file as each open transaction level began:
+    // lines appended since are taken off again when the level rolls back.
+    std::map<int, std::map<QString, qint64>> m_sizesAtLevel;
 };
 
 } // namespace ado::text

@@ -326,6 +326,19 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
         result = MakeTree(type.OneTablePerFile && !type.SupportsLongNames ? source : QString(),
                           translationExtension, QString(), connection, props, type.Isam);
         connectionNode = Global::FindConnectionNode(int(gConnections().size()) - 1);
+        // A folder opens with the files it can read; those it left out are
+        // named with the reason, so that the user knows where they went.
+        QString skipped;
+        if (type.OneTablePerFile)
+            vb::resumeNext(
+                [&] { skipped = propertyText(connection, QStringLiteral("Skipped Files")); });
+        vb::Err().Clear();
+        if (!skipped.isEmpty()) {
+            opening.end();
+            forms::MsgBox(QStringLiteral("These files of the folder are not shown as tables:\n\n") +
+                              skipped,
+                          forms::vbExclamation, QStringLiteral("Open ") + source);
+        }
     }
 
     // The table of a table file, or the only table of a new branch.

@@ -3,6 +3,7 @@
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/export/frmexport_p.h"
 
+#include "platform/ado/textsession.h"
 #include "platform/com/stddataformat.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
@@ -428,6 +429,19 @@ bool frmExportPrivate::destinationTakesRecords() const {
     return takes;
 }
 
+bool frmExportPrivate::destinationIsTextFolder() const {
+    CTree *tree = gTree();
+    bool text = false;
+    if (tree)
+        vb::resumeNext([&] {
+            if (const ado::ConnectionPtr c = tree->ActiveConnection().AdoConnection())
+                text = ado::text::isTextFormat(vb::CStr(
+                    c->Properties()->Item(QStringLiteral("Extended Properties"))->Value()));
+        });
+    vb::Err().Clear();
+    return text;
+}
+
 void frmExportPrivate::optStart_Click() {
     switch (m_state) {
     case frmExport::None:
@@ -465,8 +479,12 @@ void frmExportPrivate::optStart_Click() {
             m_newTable = gTree()->ActiveTable().isNothing();
             m_newTablePlace = gTree()->ActiveCNode();
         });
-        m_newTableName = boxText(txtTbl);
         vb::Err().Clear();
+        // A new table of a folder of text files is a file, named with # for
+        // the dot of its extension: a bare name becomes a .txt file.
+        if (m_newTable && !boxText(txtTbl).contains(u'#') && destinationIsTextFolder())
+            setBoxText(txtTbl, boxText(txtTbl).trimmed() + QStringLiteral("#txt"));
+        m_newTableName = boxText(txtTbl);
         q->SetState(frmExport::Blocked);
         popDesigner();
         break;

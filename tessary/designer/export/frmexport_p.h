@@ -65,6 +65,8 @@ public:
     void setupUi();
     // Whether the place selected in the tree can take the copied records.
     bool destinationTakesRecords() const;
+    // The connection selected in the tree is a folder of text files.
+    bool destinationIsTextFolder() const;
     void optStart_Click();
     void optPause_Click();
     void optStop_Click();

@@ -184,11 +184,14 @@ void frmSchemaIniPrivate::setupGrid() {
         grd1->setText(0, colColumnWidth, QStringLiteral("Width"));
         grd1->setColWidths(vb::Variant::array({3030, 1650, 750}, 1));
     });
+    // The list's first character separates its entries; the first entry is
+    // empty, so that a column without a type shows none (and the letters
+    // typed there are the whole type, not added to the first one's).
     vb::resumeNext([&] {
         grd1->setDataFormat(
             colColumnType,
             OptionsFormat(QStringLiteral(
-                "Options(\",Bit,Byte,Short,Long,Currency,Single,Double,DateTime,Text,Memo,Char,"
+                "Options(\",,Bit,Byte,Short,Long,Currency,Single,Double,DateTime,Text,Memo,Char,"
                 "Float,Integer,LongChar,Date,Date(yy-mm-dd),Date(mm/dd/yy),Date(dd.mm.yy)\")")));
     });
     vb::resumeNext([&] { grd1->setVarType(colColumnWidth, vb::vbInteger); });

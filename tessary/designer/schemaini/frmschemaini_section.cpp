@@ -2,6 +2,7 @@
 // window, and writing back the keys whose values the user changed.
 #include "tessary/designer/schemaini/frmschemaini_p.h"
 
+#include "platform/ado/textfile.h"
 #include "platform/ado/textlayout.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
@@ -151,12 +152,18 @@ SchemaIniValues frmSchemaIniPrivate::currentValues(QString &why) const {
             fault(QStringLiteral("The width of the column %1 is not a number of characters: %2")
                       .arg(column.name, width));
         const QString value = ado::text::columnValueText(column);
-        // A column the user entered or changed is whole with its type; one
-        // the file held without a type stays as it was.
-        if (column.type.isEmpty() && !column.name.trimmed().isEmpty() &&
-            !m_shown.columns.contains(value))
+        // A column the user entered or changed is whole with a type the
+        // provider reads (any other word would silently read as Text); one
+        // the file held as it is stays as it was.
+        const bool held = m_shown.columns.contains(value);
+        if (column.type.isEmpty() && !column.name.trimmed().isEmpty() && !held)
             fault(QStringLiteral("The column %1 has no type: please choose one in its Type cell.")
                       .arg(column.name));
+        else if (!column.type.isEmpty() && !column.type.contains(QLatin1Char(' ')) &&
+                 !ado::text::isKnownType(column.type) && !held)
+            fault(QStringLiteral("The column %1 has the type %2, which a text-file table does "
+                                 "not know: please choose one in its Type cell.")
+                      .arg(column.name, column.type));
         values.columns << value;
     }
     return values;

@@ -512,6 +512,57 @@ TEST_F(SchemaIniEditor, BadInputIsRefusedAndNothingIsWritten) {
     }
 }
 
+// Only the types a text-file table knows are taken: any other word typed
+// into the Type cell is refused with a message and nothing is written; a
+// type the file already held stays as it was. A cell without a type shows
+// none in its editor, so that what is typed there is the whole type.
+TEST_F(SchemaIniEditor, ATypeATextFileTableDoesNotKnowIsRefused) {
+    write("orders.csv", orders);
+    const QByteArray ini = "[orders.csv]\nFormat=Delimited(;)\nColNameHeader=False\n"
+                           "Col1=ID Long\nCol2=Item Thing\nCol3=Qty Width 5\n";
+    write("Schema.ini", ini);
+    edit(QStringLiteral("orders.csv"));
+    EXPECT_EQ(gridRows(), (QStringList{"ID|Long|", "Item|Thing|", "Qty||5"}));
+    press("cmdApply");
+    EXPECT_EQ(read("Schema.ini"), ini) << "a type the file held is kept";
+
+    // From a typed cell to one without a type, and to a new row's.
+    clickCell(1, 2);
+    clickCell(2, 2);
+    EXPECT_EQ(shownInEditor(), QStringLiteral("Thing"));
+    clickCell(1, 2);
+    EXPECT_EQ(shownInEditor(), QStringLiteral("Long"));
+    clickCell(3, 2);
+    EXPECT_EQ(shownInEditor(), QString()) << "an untyped cell's editor shows no type";
+    press("cmdAppend");
+    typeIntoCell(4, 1, QStringLiteral("when"));
+    clickCell(4, 2);
+    EXPECT_EQ(shownInEditor(), QString()) << "a new row's type cell shows no type";
+    for (const char *typed : {"Xyzzy", "BitDateTime", "Date(when)", "Text(5)"}) {
+        SCOPED_TRACE(typed);
+        typeIntoCell(4, 2, QString::fromLatin1(typed));
+        clickCell(4, 1);
+        ASSERT_EQ(grid().Text(4, 2), QLatin1String(typed));
+        MessageBoxSeen refused;
+        answers.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        press("cmdOK");
+        EXPECT_EQ(refused.text, QStringLiteral("The column when has the type %1, which a "
+                                               "text-file table does not know: please choose "
+                                               "one in its Type cell.")
+                                    .arg(QLatin1String(typed)));
+        EXPECT_EQ(refused.icon, QMessageBox::Warning);
+        EXPECT_TRUE(editor && editor->isVisible());
+        EXPECT_EQ(read("Schema.ini"), ini);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    // A date with its pattern is a type of its own.
+    typeIntoCell(4, 2, QStringLiteral("Date(yyyy-mm-dd)"));
+    press("cmdOK");
+    EXPECT_FALSE(editor);
+    EXPECT_EQ(read("Schema.ini"), ini + "Col4=\"when\" Date(yyyy-mm-dd)\n");
+}
+
 TEST_F(SchemaIniEditor, AColumnValueThatCannotBeReadIsReportedAndNoWindowShown) {
     write("orders.csv", orders);
     write("Schema.ini", "[orders.csv]\nCol1=ID Long\n");

@@ -2,6 +2,7 @@
 // the menu item chosen, the destination picked in the tree or typed, the
 // designer's OK and the copy window's buttons pressed; the destination's
 // rows then read with the engine's own tools and compared with the source.
+#include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/grd/grd.h"
@@ -12,6 +13,7 @@
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/chinookshaped.h"
+#include "tests/support/filebytes.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
@@ -812,6 +814,151 @@ TEST(RecordCopy, ACommitTheDestinationRefusesIsReportedAndTakenBack) {
     sqlite3_close(other);
     EXPECT_EQ(teaRows(u.file), sourceRows);
 }
+
+// Into a folder of text files: the new table is a file named after the
+// table typed, every record is a line as the folder's Schema.ini describes
+// it (texts with quotes, delimiters and line breaks quoted, numbers, dates,
+// NULLs left empty), the AutoNumber the designer proposes is a plain number
+// there, and nothing of the engine's own becomes a file. The folder opened
+// again shows the same rows.
+TEST(RecordCopy, IntoAFolderOfTextFilesEveryRecordIsALineOfTheNewFile) {
+    RecordCopyUser u({QStringLiteral("CREATE TABLE Mixed (Id INTEGER PRIMARY KEY, Name "
+                                     "VARCHAR(40), Price DOUBLE, Born DATE, Note VARCHAR(60))"),
+                      QStringLiteral("INSERT INTO Mixed VALUES (1, 'Ann', 1.5, '2001-02-03', "
+                                     "'plain'), (2, 'Weber, \"Jo\"', NULL, NULL, 'line one' || "
+                                     "char(10) || 'line two'), (3, NULL, -2.25, '1999-12-31', "
+                                     "'semi;colon' || char(9) || 'tab')")});
+    ASSERT_TRUE(u.window);
+    const QString folder = u.program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    u.window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
+    const forms::NodePtr text = u.tree->Nodes().find(tessary::RootKey)->Child()->LastSibling();
+    ASSERT_TRUE(text && text->Key() != u.connection);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Mixed"))));
+    u.select(text->Key());
+    u.typeTableName(QStringLiteral("mixed"));
+    u.pressButton("optStart");
+    EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("mixed#txt")) << "a bare name is a .txt file";
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    MessageBoxSeen done;
+    u.user.answerMessage(forms::vbNo, readMessageBox(done));
+    u.pressButton("optStart");
+    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+
+    const QByteArray expected = "Id,Name,Price,Born,Note\n"
+                                "1,Ann,1.5,2001-02-03,plain\n"
+                                "2,\"Weber, \"\"Jo\"\"\",,,\"line one\nline two\"\n"
+                                "3,,-2.25,1999-12-31,semi;colon\ttab\n";
+    EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/mixed.txt")), expected);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+              (QStringList{QStringLiteral("mixed.txt"), QStringLiteral("Schema.ini")}));
+    const QByteArray ini = testsupport::fileBytes(folder + QStringLiteral("/Schema.ini"));
+    EXPECT_TRUE(ini.contains("Col1=\"Id\" Long\n")) << ini.toStdString();
+
+    auto again = std::make_shared<ado::Connection>();
+    again->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    // The dates read back are dates, shown as the program shows them.
+    const auto day = [](int y, int m, int d) {
+        return vb::CStr(vb::Variant(vb::fromQDate(QDate(y, m, d))));
+    };
+    EXPECT_EQ(connectionRows(again, QStringLiteral("SELECT * FROM [mixed#txt] ORDER BY Id")),
+              (QList<QStringList>{{"1", "Ann", "1.5", day(2001, 2, 3), "plain"},
+                                  {"2", "Weber, \"Jo\"", "", "", "line one\nline two"},
+                                  {"3", "", "-2.25", day(1999, 12, 31), "semi;colon\ttab"}}));
+}
+
+// Into an existing table of each kind of text file: the records are
+// appended in the file's own form, delimiters, quotes and line breaks
+// quoted, numbers and dates as its section says, NULLs empty.
+struct TextAppendCase {
+    const char *what = "";
+    const char *file = "";
+    QByteArray before{};
+    QByteArray schemaIni{}; // the whole Schema.ini, empty for none
+    QByteArray appended{};
+};
+
+void PrintTo(const TextAppendCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class RecordCopyIntoTextFiles : public testing::TestWithParam<TextAppendCase> {};
+
+TEST_P(RecordCopyIntoTextFiles, AppendsEveryRecordInTheFilesOwnForm) {
+    const TextAppendCase &c = GetParam();
+    RecordCopyUser u({QStringLiteral("CREATE TABLE Small (Id INTEGER, Name VARCHAR(40), Price "
+                                     "DOUBLE, Day DATE)"),
+                      QStringLiteral("INSERT INTO Small VALUES (1, 'Ann, \"A\"', 1.5, "
+                                     "'2001-02-03'), (2, NULL, NULL, NULL), (3, 'two' || char(10) "
+                                     "|| 'lines;' || char(9) || 'x', -2.25, '1999-12-31')")});
+    ASSERT_TRUE(u.window);
+    const QString folder = u.program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + u'/' + QLatin1String(c.file);
+    ASSERT_TRUE(testsupport::writeFileBytes(file, c.before));
+    if (!c.schemaIni.isEmpty()) {
+        ASSERT_TRUE(
+            testsupport::writeFileBytes(folder + QStringLiteral("/Schema.ini"), c.schemaIni));
+    }
+    u.window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
+    const forms::NodePtr text = u.tree->Nodes().find(tessary::RootKey)->Child()->LastSibling();
+    ASSERT_TRUE(text && text->Key() != u.connection);
+    const QString table = QString::fromLatin1(c.file).replace(u'.', u'#');
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Small"))));
+    u.click(tablewindowtest::keyOf({text->Key(), QStringLiteral("Tables"), table}));
+    EXPECT_EQ(u.boxText("txtTbl"), table);
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Append to ") + table);
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    EXPECT_EQ(testsupport::fileBytes(file), c.before + c.appended);
+
+    // Read again from the folder, the records are the source's; the dates
+    // are dates, shown as the program shows them.
+    auto again = std::make_shared<ado::Connection>();
+    again->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    const auto day = [](int y, int m, int d) {
+        return vb::CStr(vb::Variant(vb::fromQDate(QDate(y, m, d))));
+    };
+    EXPECT_EQ(connectionRows(again, QStringLiteral("SELECT Id, Name, Price, Day FROM [%1] WHERE "
+                                                   "Id > 0 ORDER BY Id")
+                                        .arg(table)),
+              (QList<QStringList>{{"1", "Ann, \"A\"", "1.5", day(2001, 2, 3)},
+                                  {"2", "", "", ""},
+                                  {"3", "two\nlines;\tx", "-2.25", day(1999, 12, 31)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RecordCopyIntoTextFiles,
+    testing::Values(
+        TextAppendCase{.what = "TabsWithoutASection",
+                       .file = "small.txt",
+                       .before = "Id\tName\tPrice\tDay\n0\tzero\t0.5\t2000-01-01\n",
+                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03\n2\t\t\t\n"
+                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31\n"},
+        TextAppendCase{.what = "TabsWithASection",
+                       .file = "small.tab",
+                       .before = "Id\tName\tPrice\tDay\r\n",
+                       .schemaIni = "[small.tab]\r\nFormat=TabDelimited\r\nColNameHeader=True\r\n"
+                                    "Col1=Id Long\r\nCol2=Name Text Width 40\r\n"
+                                    "Col3=Price Double\r\nCol4=Day DateTime\r\n",
+                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03\r\n2\t\t\t\r\n"
+                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31\r\n"},
+        TextAppendCase{.what = "DatDelimited",
+                       .file = "small.dat",
+                       .before = "0;zero;0,5;01.01.00\n",
+                       .schemaIni = "[small.dat]\nFormat=Delimited(;)\nColNameHeader=False\n"
+                                    "DecimalSymbol=,\nCol1=Id Long\nCol2=Name Text\n"
+                                    "Col3=Price Double\nCol4=Day Date(dd.mm.yy)\n",
+                       .appended = "1;\"Ann, \"\"A\"\"\";1,5;03.02.01\n2;;;\n"
+                                   "3;\"two\nlines;\tx\";-2,25;31.12.99\n"}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 // Between engines: a SQLite table into a new PostgreSQL table, and a
 // PostgreSQL table into an existing MariaDB table.

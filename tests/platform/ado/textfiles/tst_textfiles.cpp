@@ -1,5 +1,6 @@
 // A folder of text files opened as a database: tables from files, layouts
 // from schema.ini, appending rows, and files the layer cannot read.
+#include "platform/ado/batchinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/error.h"
 #include "platform/ado/recordset.h"
@@ -187,6 +188,130 @@ TEST_F(TextFolder, AddedRecordsAreAppendedToTheFileInItsOwnForm) {
     EXPECT_EQ(rows(again), (QStringList{"1|Ana|2021-03-14", "2|Weber, \"Jo\"|2020-11-02"}));
 }
 
+// Each kind of file takes a row added by SQL in its own form: the line
+// appended is what the file's layout reads back, byte for byte, and the
+// folder opened again shows the same rows.
+struct AppendCase {
+    const char *what = "";
+    const char *file = "";
+    QByteArray before{};
+    QByteArray schemaIni{}; // the whole Schema.ini, empty for none
+    const char *values = "";
+    QByteArray after{};
+    QStringList names{};
+    QStringList rows{};
+};
+
+void PrintTo(const AppendCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Appends : public TextFolder, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(Appends, ARowAddedBySqlIsWrittenAsTheFileIsRead) {
+    const AppendCase &c = GetParam();
+    const QString file = QString::fromLatin1(c.file);
+    const QString table = QString(file).replace(u'.', u'#');
+    write(file, c.before);
+    if (!c.schemaIni.isEmpty()) {
+        write("schema.ini", c.schemaIni);
+    }
+    auto connection = connect();
+    const QString select = QStringLiteral("SELECT * FROM [%1]").arg(table);
+    EXPECT_EQ(names(open(connection, select)), c.names);
+    connection->Execute(
+        QStringLiteral("INSERT INTO [%1] VALUES (%2)").arg(table, QString::fromUtf8(c.values)));
+    EXPECT_EQ(read(file), c.after);
+    EXPECT_EQ(rows(open(connection, select)), c.rows);
+    connection->Close();
+    auto again = open(connect(), select);
+    EXPECT_EQ(names(again), c.names);
+    EXPECT_EQ(rows(again), c.rows);
+    if (!c.schemaIni.isEmpty()) {
+        EXPECT_EQ(read("schema.ini"), c.schemaIni);
+    } else {
+        EXPECT_FALSE(QFile::exists(path("schema.ini")) || QFile::exists(path("Schema.ini")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFolder, Appends,
+    ::testing::Values(
+        AppendCase{
+            .what = "CsvWithHeader",
+            .file = "people.csv",
+            .before = "Id,Name,Born,Score\r\n1,Ana,2001-02-03,1.5\r\n",
+            .values = "2, 'He said \"hi\", then' || char(10) || 'left', '2020-11-02', NULL",
+            .after = "Id,Name,Born,Score\r\n1,Ana,2001-02-03,1.5\r\n"
+                     "2,\"He said \"\"hi\"\", then\nleft\",2020-11-02,\r\n",
+            .names = {"Id", "Name", "Born", "Score"},
+            .rows = {"1|Ana|2001-02-03|1.5", "2|He said \"hi\", then\nleft|2020-11-02|<null>"}},
+        AppendCase{.what = "TabsWithoutASection",
+                   .file = "cities.txt",
+                   .before = "City\tPop\tArea\nZurich\t402762\t87.88\n",
+                   .values = "'Bern', 134000, 51.62",
+                   .after = "City\tPop\tArea\nZurich\t402762\t87.88\nBern\t134000\t51.62\n",
+                   .names = {"City", "Pop", "Area"},
+                   .rows = {"Zurich|402762|87.88", "Bern|134000|51.62"}},
+        AppendCase{.what = "TabsWithoutASectionValuesNeedingQuotes",
+                   .file = "cities.txt",
+                   .before = "City\tNote\nZurich\t\"on the Limmat, \"\"big\"\"\"\n",
+                   .values = "'Bern' || char(9) || 'Old Town', NULL",
+                   .after = "City\tNote\nZurich\t\"on the Limmat, \"\"big\"\"\"\n"
+                            "\"Bern\tOld Town\"\t\n",
+                   .names = {"City", "Note"},
+                   .rows = {"Zurich|on the Limmat, \"big\"", "Bern\tOld Town|<null>"}},
+        AppendCase{.what = "TabsWithASection",
+                   .file = "data.txt",
+                   .before = "1\tfirst\n",
+                   .schemaIni = "[data.txt]\r\nFormat=TabDelimited\r\nColNameHeader=False\r\n"
+                                "Col1=Id Long\r\nCol2=Note Text\r\n",
+                   .values = "2, 'a,b'",
+                   .after = "1\tfirst\n2\ta,b\n",
+                   .names = {"Id", "Note"},
+                   .rows = {"1|first", "2|a,b"}},
+        AppendCase{.what = "DatDelimitedWithDatePatternAndDecimalComma",
+                   .file = "prices.dat",
+                   .before = "31.12.99;2,5;Tea\n",
+                   .schemaIni = "[prices.dat]\r\nFormat=Delimited(;)\r\nColNameHeader=False\r\n"
+                                "DecimalSymbol=,\r\nCol1=Day Date(dd.mm.yy)\r\n"
+                                "Col2=Price Currency\r\nCol3=Name Text\r\n",
+                   .values = "'2003-02-01', 4.75, 'x;y'",
+                   .after = "31.12.99;2,5;Tea\n01.02.03;4,75;\"x;y\"\n",
+                   .names = {"Day", "Price", "Name"},
+                   .rows = {"1999-12-31|2.5|Tea", "2003-02-01|4.75|x;y"}},
+        AppendCase{.what = "FixedWidthDat",
+                   .file = "stock.dat",
+                   .before = "0001Apples    2.40\n",
+                   .schemaIni = "[stock.dat]\r\nFormat=FixedLength\r\nColNameHeader=False\r\n"
+                                "Col1=Id Long Width 4\r\nCol2=Name Text Width 10\r\n"
+                                "Col3=Price Double Width 4\r\n",
+                   .values = "2, 'Olives', 3.6",
+                   .after = "0001Apples    2.40\n2   Olives    3.6 \n",
+                   .names = {"Id", "Name", "Price"},
+                   .rows = {"1|Apples|2.4", "2|Olives|3.6"}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A tab-separated file without a section of its own takes a record from a
+// recordset as one line, with as many fields as its columns.
+TEST_F(TextFolder, ATabSeparatedFileTakesANewRecordAsOneLine) {
+    write("cities.txt", "City\tPop\tArea\r\nZurich\t402762\t87.88\r\n");
+    auto c = connect();
+    auto rs = open(c, QStringLiteral("SELECT * FROM [cities#txt]"));
+    ASSERT_EQ(names(rs), (QStringList{"City", "Pop", "Area"}));
+    rs->AddNew();
+    rs->Fields()->Item("City")->setValue(QStringLiteral("Bern"));
+    rs->Fields()->Item("Pop")->setValue(std::int32_t(134000));
+    rs->Fields()->Item("Area")->setValue(51.62);
+    rs->Update();
+    EXPECT_EQ(read("cities.txt"),
+              QByteArray("City\tPop\tArea\r\nZurich\t402762\t87.88\r\nBern\t134000\t51.62\r\n"));
+    // A file whose first line holds more commas than tabs stays comma-separated.
+    write("mixed.txt", "Name,Note\nAna,a\tb\n");
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [mixed#txt]"))),
+              (QStringList{"Ana|a\tb"}));
+}
+
 TEST_F(TextFolder, RecordsCannotBeChangedOrDeletedInPlace) {
     write("people.csv", "Id,Name\n1,Ana\n");
     const QByteArray before = read("people.csv");
@@ -240,6 +365,149 @@ TEST_F(TextFolder, CreateTableMakesAFileWithItsSectionAndDropTableRemovesThem) {
     c->Execute(QStringLiteral("DROP TABLE [stock#csv]"));
     EXPECT_FALSE(QFile::exists(path("stock.csv")));
     EXPECT_FALSE(read("Schema.ini").contains("[stock.csv]"));
+}
+
+// A table made by SQL holds what its file holds: an AutoNumber of the
+// statement is a plain number, and nothing of the engine's own (the
+// sqlite_sequence of the AUTOINCREMENT) becomes a file.
+TEST_F(TextFolder, ANewTableKeepsNoAutoNumberAndMakesNoFileOfTheEnginesOwn) {
+    auto c = connect();
+    c->Execute(QStringLiteral("CREATE TABLE [n#txt] (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "name VARCHAR(20))"));
+    c->Execute(QStringLiteral("INSERT INTO [n#txt] VALUES (7, 'seven')"));
+    c->Execute(QStringLiteral("INSERT INTO [n#txt] (name) VALUES ('none')"));
+    EXPECT_EQ(read("n.txt"), QByteArray("id,name\n7,seven\n,none\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"n.txt", "Schema.ini"}));
+    EXPECT_EQ(read("Schema.ini"), QByteArray("[n.txt]\nColNameHeader=True\nFormat=CSVDelimited\n"
+                                             "Col1=\"id\" Long\nCol2=\"name\" Text Width 20\n"));
+    c->Close();
+    EXPECT_EQ(rows(open(connect(), QStringLiteral("SELECT * FROM [n#txt]"))),
+              (QStringList{"7|seven", "<null>|none"}));
+}
+
+// What a text file cannot be is refused before anything is made.
+TEST_F(TextFolder, ATableATextFileCannotHoldIsRefusedAndMakesNothing) {
+    const struct {
+        const char *sql;
+        const char *said;
+    } cases[] = {
+        {"CREATE TABLE noblob (id INTEGER)", "noblob#txt"},
+        {"CREATE TABLE [pics#txt] (id INTEGER, photo BLOB)", "photo"},
+    };
+    auto c = connect();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.sql);
+        try {
+            c->Execute(QString::fromLatin1(k.sql));
+            ADD_FAILURE() << "made";
+        } catch (const vb::VbError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(k.said))) << e.what();
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        auto tables = c->OpenSchema(adSchemaTables);
+        EXPECT_TRUE(tables->EOF_());
+    }
+}
+
+// Rows appended inside a transaction leave their file again when it rolls
+// back, also at a nested level, so that a file holds what its table shows.
+TEST_F(TextFolder, ARolledBackTransactionTakesItsLinesOffTheFile) {
+    write("people.csv", "Id,Name\n1,Ann\n");
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (2, 'Bob')"));
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (3, 'Cyd')"));
+    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n3,Cyd\n"));
+    c->RollbackTrans();
+    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n"));
+    c->CommitTrans();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (4, 'Dan')"));
+    c->RollbackTrans();
+    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n"));
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [people#csv]"))),
+              (QStringList{"1|Ann", "2|Bob"}));
+}
+
+// A batch of records of which one does not fit its file goes in up to that
+// record, each line once: the batch's own savepoint takes the lines of its
+// first try off the file before the records go in one at a time.
+TEST_F(TextFolder, ARefusedRecordOfABatchLeavesEachLineBeforeItOnce) {
+    write("stock.dat", "0001Apples    \n");
+    write("schema.ini", "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                        "Col1=Id Long Width 4\nCol2=Name Text Width 10\n");
+    auto c = connect();
+    BatchInsert insert(c, QStringLiteral("[stock#dat]"),
+                       {QStringLiteral("Id"), QStringLiteral("Name")});
+    const std::vector<Row> records{{std::int32_t(2), QStringLiteral("Olives")},
+                                   {std::int32_t(3), QStringLiteral("Figs")},
+                                   {std::int32_t(4), QStringLiteral("Much too long")},
+                                   {std::int32_t(5), QStringLiteral("Dates")}};
+    c->BeginTrans();
+    std::size_t done = 0;
+    EXPECT_THROW(insert.insert(records, done), vb::VbError);
+    EXPECT_EQ(done, 2u);
+    c->CommitTrans();
+    EXPECT_EQ(read("stock.dat"), QByteArray("0001Apples    \n2   Olives    \n3   Figs      \n"));
+    EXPECT_EQ(rows(open(connect(), QStringLiteral("SELECT * FROM [stock#dat]"))),
+              (QStringList{"1|Apples", "2|Olives", "3|Figs"}));
+}
+
+// A fixed-length line takes no value wider than its column nor one with a
+// line break, and no text file takes bytes: the record is refused with the
+// column's name and the file stays as it was.
+TEST_F(TextFolder, AFixedLengthFileRefusesWhatItsLinesCannotHold) {
+    write("stock.dat", "0001Apples    \n");
+    write("schema.ini", "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                        "Col1=Id Long Width 4\nCol2=Name Text Width 10\n");
+    const QByteArray before = read("stock.dat");
+    auto c = connect();
+    const struct {
+        const char *values;
+        const char *said;
+    } cases[] = {{"2, 'two' || char(10) || 'lines'", "Name holds a line break"},
+                 {"2, 'Much too long'", "Name is wider than its 10 characters"},
+                 {"12345, 'Figs'", "Id is wider than its 4 characters"},
+                 {"2, X'0A00FF'", "binary value of the column Name"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.values);
+        try {
+            c->Execute(
+                QStringLiteral("INSERT INTO [stock#dat] VALUES (%1)").arg(QLatin1String(k.values)));
+            ADD_FAILURE() << "taken";
+        } catch (const vb::VbError &e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String(k.said))) << e.what();
+        }
+        EXPECT_EQ(read("stock.dat"), before);
+    }
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [stock#dat]"))),
+              (QStringList{"1|Apples"}));
+}
+
+// A folder with files the engine cannot hold opens with the others, and
+// tells which it skipped.
+TEST_F(TextFolder, AFolderWithFilesItCannotHoldOpensAndNamesThem) {
+    write("good.csv", "Id\n1\n");
+    write("sqlite_sequence.txt", "name,seq\nnoblob,3\n");
+    write("empty.txt", "");
+    QByteArray wide;
+    for (int i = 0; i < 2100; ++i)
+        wide += "c" + QByteArray::number(i) + ",";
+    write("wide.csv", wide + "\n");
+    auto c = connect();
+    const QString skipped = vb::CStr(c->Properties()->Item("Skipped Files")->Value());
+    EXPECT_TRUE(skipped.contains(path("sqlite_sequence.txt"))) << skipped.toStdString();
+    EXPECT_TRUE(skipped.contains(path("wide.csv"))) << skipped.toStdString();
+    EXPECT_FALSE(skipped.contains(QLatin1String("empty.txt"))) << "an empty file is no fault";
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [good#csv]"))), (QStringList{"1"}));
+    try {
+        open(c, QStringLiteral("SELECT * FROM [sqlite_sequence#txt]"));
+        ADD_FAILURE() << "a skipped file opened";
+    } catch (const vb::VbError &e) {
+        EXPECT_TRUE(e.description().contains(path("sqlite_sequence.txt"))) << e.what();
+    }
 }
 
 TEST_F(TextFolder, AColumnKeyThatCannotBeReadFailsOnlyItsTable) {

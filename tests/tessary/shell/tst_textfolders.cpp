@@ -1,0 +1,243 @@
+// Folders of text files as a user meets them: a row typed into a file's
+// table window with the keyboard, the file compared byte for byte with what
+// its layout says, and the folder closed and opened again; a folder holding
+// a file it cannot read.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/mainwindowuser.h"
+
+#include "platform/forms/scriptedanswerer.h"
+#include "platform/forms/treeview.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/messageboxseen.h"
+#include "tests/support/shownitem.h"
+#include "tests/support/tessaryfixture.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::chooseMenu;
+using testsupport::MessageBoxSeen;
+using testsupport::readMessageBox;
+
+class TextFolderWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = program.path(QStringLiteral("texts"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        window = program.start(QString());
+        ASSERT_NE(window, nullptr);
+        window->resize(1024, 700);
+        tree = window->treeView();
+        user.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    }
+    void TearDown() override { EXPECT_EQ(user.remaining(), 0u) << "questions never asked"; }
+
+    QString file(const QString &name) const { return folder + u'/' + name; }
+    void write(const QString &name, const QByteArray &bytes) {
+        ASSERT_TRUE(testsupport::writeFileBytes(file(name), bytes));
+    }
+    QByteArray read(const QString &name) const { return testsupport::fileBytes(file(name)); }
+
+    testsupport::ShownItem root() const { return testsupport::ShownItem::topLevel(tree, 0); }
+    QStringList branches() const {
+        QStringList texts;
+        for (int i = 0; i < root().childCount(); ++i)
+            texts << root().child(i).text(0);
+        return texts;
+    }
+    // The folder opened writable, as File > Open does for a folder of a
+    // recent-files entry.
+    void openFolder() {
+        window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
+        ASSERT_EQ(branches().size(), 1);
+    }
+    void closeFolder() {
+        const testsupport::ShownItem connection = root().child(0);
+        tree->scrollTo(connection.index());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, connection.rect().center());
+        chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+        ASSERT_TRUE(branches().isEmpty());
+    }
+    // The table's window, opened from its node as Table > Open does.
+    tessary::frmTab *openTable(const QString &table) {
+        const forms::NodePtr connection = tree->Nodes().find(tessary::RootKey)->Child();
+        const QString key =
+            tablewindowtest::keyOf({connection->Key(), QStringLiteral("Tables"), table});
+        if (!tree->Nodes().find(key)) {
+            tessary::gTree()->SelectNode(vb::Variant(connection));
+            QTest::keyClick(tree, Qt::Key_Right);
+            const QString tables =
+                tablewindowtest::keyOf({connection->Key(), QStringLiteral("Tables")});
+            tessary::gTree()->SelectNode(vb::Variant(tables));
+            QTest::keyClick(tree, Qt::Key_Right);
+        }
+        const forms::NodePtr node = tree->Nodes().find(key);
+        EXPECT_TRUE(node) << "no node for " << table.toStdString();
+        if (!node)
+            return nullptr;
+        tessary::gTree()->SelectNode(vb::Variant(node));
+        tessary::gTree()->OpenTbl();
+        tessary::frmTab *w = tessary::FindTabForm(node);
+        tablewindowtest::MainWindowUser::settle(w);
+        return w;
+    }
+
+    testsupport::TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = nullptr;
+    forms::TreeView *tree = nullptr;
+    QString folder;
+};
+
+// Each kind of file takes a record typed on its window's new line: the
+// values typed cell by cell with Tab between them, Down saves the record.
+struct TypedCase {
+    const char *what = "";
+    const char *file = "";
+    QByteArray before{};
+    QByteArray schemaIni{}; // the whole Schema.ini, empty for none
+    QStringList typed{};
+    QByteArray after{};
+    QStringList captions{};
+    QList<QStringList> rows{}; // as the window shows them afterwards
+};
+
+void PrintTo(const TypedCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class TypedRows : public TextFolderWindows, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedRows, ARowTypedIntoTheWindowIsOneLineOfTheFile) {
+    const TypedCase &c = GetParam();
+    const QString name = QString::fromLatin1(c.file);
+    const QString table = QString(name).replace(u'.', u'#');
+    write(name, c.before);
+    if (!c.schemaIni.isEmpty()) {
+        write(QStringLiteral("Schema.ini"), c.schemaIni);
+    }
+    openFolder();
+    tessary::frmTab *w = openTable(table);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(tablewindowtest::shownBy(w).captions, c.captions);
+    forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+    ASSERT_TRUE(grid);
+
+    QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+    ASSERT_TRUE(add && add->isEnabled()) << "the New button is offered";
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->cellRect(grid->Row(), grid->FixedCols()).center());
+    QApplication::processEvents();
+    for (qsizetype i = 0; i < c.typed.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), c.typed[i]);
+        QApplication::processEvents();
+    }
+    // Tab never saved a half record on the way.
+    EXPECT_EQ(read(name), c.before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(read(name), c.after);
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows, c.rows);
+    EXPECT_TRUE(w->grab().save(
+        QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-typed-%1.png").arg(QLatin1String(c.what))));
+
+    closeFolder();
+    openFolder();
+    w = openTable(table);
+    ASSERT_TRUE(w);
+    const tablewindowtest::Shown again = tablewindowtest::shownBy(w);
+    EXPECT_EQ(again.captions, c.captions);
+    EXPECT_EQ(again.rows, c.rows);
+    if (!c.schemaIni.isEmpty()) {
+        EXPECT_EQ(read(QStringLiteral("Schema.ini")), c.schemaIni);
+    } else {
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("Schema.ini"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFolderWindows, TypedRows,
+    ::testing::Values(
+        TypedCase{.what = "CsvWithHeader",
+                  .file = "people.csv",
+                  .before = "Id,Name,Score\r\n1,Ann,1.5\r\n",
+                  .typed = {"2", "Weber, \"Jo\"", "2.25"},
+                  .after = "Id,Name,Score\r\n1,Ann,1.5\r\n2,\"Weber, \"\"Jo\"\"\",2.25\r\n",
+                  .captions = {"Id", "Name", "Score"},
+                  .rows = {{"1", "Ann", "1.5"}, {"2", "Weber, \"Jo\"", "2.25"}}},
+        TypedCase{.what = "TabsWithoutASection",
+                  .file = "cities.txt",
+                  .before = "City\tPop\tArea\nZurich\t402762\t87.88\n",
+                  .typed = {"Bern", "134000", "51.62"},
+                  .after = "City\tPop\tArea\nZurich\t402762\t87.88\nBern\t134000\t51.62\n",
+                  .captions = {"City", "Pop", "Area"},
+                  .rows = {{"Zurich", "402762", "87.88"}, {"Bern", "134000", "51.62"}}},
+        TypedCase{.what = "TabsWithASection",
+                  .file = "pets.txt",
+                  .before = "1\tCat\n",
+                  .schemaIni = "[pets.txt]\nFormat=TabDelimited\nColNameHeader=False\n"
+                               "Col1=No Long\nCol2=\"Kind of pet\" Text\n",
+                  .typed = {"2", "Dog, small"},
+                  .after = "1\tCat\n2\tDog, small\n",
+                  .captions = {"No", "Kind of pet"},
+                  .rows = {{"1", "Cat"}, {"2", "Dog, small"}}},
+        TypedCase{.what = "DatDelimited",
+                  .file = "prices.dat",
+                  .before = "Tea;2,5\n",
+                  .schemaIni = "[prices.dat]\nFormat=Delimited(;)\nColNameHeader=False\n"
+                               "DecimalSymbol=,\nCol1=Name Text\nCol2=Price Double\n",
+                  .typed = {"Mate; green", "4.75"},
+                  .after = "Tea;2,5\n\"Mate; green\";4,75\n",
+                  .captions = {"Name", "Price"},
+                  .rows = {{"Tea", "2.5"}, {"Mate; green", "4.75"}}},
+        TypedCase{.what = "FixedWidth",
+                  .file = "stock.dat",
+                  .before = "0001Apples    \n",
+                  .schemaIni = "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                               "Col1=Id Long Width 4\nCol2=Name Text Width 10\n",
+                  .typed = {"2", "Olives"},
+                  .after = "0001Apples    \n2   Olives    \n",
+                  .captions = {"Id", "Name"},
+                  .rows = {{"1", "Apples"}, {"2", "Olives"}}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A file the engine cannot hold (a name kept for the engine's own tables)
+// and a section whose column cannot be read: the folder opens with its
+// other files, and the user reads which files were left out.
+TEST_F(TextFolderWindows, AFolderWithFilesItCannotReadOpensAndNamesThem) {
+    write(QStringLiteral("good.csv"), "Id,Name\n1,Ann\n");
+    write(QStringLiteral("sqlite_sequence.txt"), "name,seq\nnoblob,3\n");
+    write(QStringLiteral("bad.txt"), "1\n");
+    write(QStringLiteral("Schema.ini"), "[bad.txt]\nCol1=Id Long Width\n");
+    const QByteArray ini = read(QStringLiteral("Schema.ini"));
+    MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, readMessageBox(told));
+    openFolder();
+    EXPECT_TRUE(told.text.contains(file(QStringLiteral("sqlite_sequence.txt"))))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(file(QStringLiteral("bad.txt"))) ||
+                told.text.contains(QStringLiteral("[bad.txt]")))
+        << told.text.toStdString();
+    EXPECT_FALSE(told.text.contains(QStringLiteral("good.csv")));
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    tessary::frmTab *w = openTable(QStringLiteral("good#csv"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows, (QList<QStringList>{{"1", "Ann"}}));
+    // File > Refresh keeps the folder and its table.
+    tessary::gTree()->SelectNode(vb::Variant(tree->Nodes().find(tessary::RootKey)->Child()));
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_EQ(branches().size(), 1);
+    EXPECT_TRUE(openTable(QStringLiteral("good#csv")));
+    EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
+    EXPECT_EQ(read(QStringLiteral("sqlite_sequence.txt")), QByteArray("name,seq\nnoblob,3\n"));
+}
+
+} // namespace
