@@ -247,6 +247,53 @@ std::optional<double> parseNumberText(const QString &text) {
     return std::strtod(c->constData(), nullptr);
 }
 
+std::optional<NumberDigits> parseNumberDigits(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(u'&'))
+        return std::nullopt;
+    const std::optional<QByteArray> c = numberLiteral(t);
+    if (!c)
+        return std::nullopt;
+    const QByteArray &literal = *c;
+    NumberDigits n;
+    qsizetype i = 0;
+    n.negative = literal.startsWith('-');
+    if (n.negative)
+        ++i;
+    int beforePoint = 0;
+    bool point = false;
+    for (; i < literal.size() && literal.at(i) != 'e'; ++i) {
+        const char ch = literal.at(i);
+        if (ch == '.') {
+            point = true;
+            continue;
+        }
+        if (n.digits.isEmpty() && ch == '0') {
+            // A leading zero holds no digit: before the point it is dropped,
+            // after it the digits that follow stand one place lower.
+            if (point)
+                --beforePoint;
+            continue;
+        }
+        n.digits.append(ch);
+        if (!point)
+            ++beforePoint;
+    }
+    int exponent = 0;
+    if (i < literal.size()) {
+        bool ok = false;
+        exponent = literal.mid(i + 1).toInt(&ok);
+        if (!ok || exponent > 100000 || exponent < -100000)
+            return std::nullopt;
+    }
+    while (n.digits.endsWith('0'))
+        n.digits.chop(1);
+    if (n.digits.isEmpty())
+        return NumberDigits{};
+    n.exponent = beforePoint + exponent;
+    return n;
+}
+
 std::optional<Decimal> parseDecimalText(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.startsWith(u'&'))

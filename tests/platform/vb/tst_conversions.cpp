@@ -3,6 +3,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "platform/vb/regional.h"
 #include "tests/support/withdefault.h"
 
@@ -578,6 +579,27 @@ TEST(Conversions, ADecimalTextKeepsEveryDigit) {
         ASSERT_TRUE(d) << c.text;
         EXPECT_EQ(d->toString(), QLatin1String(c.expected)) << c.text;
     }
+}
+
+TEST(Conversions, ANumberTextKeepsEveryDigitInAFormat) {
+    ScopedLocale scope(english);
+    struct Case {
+        const char *text;
+        const char *format;
+        const char *expected;
+    } cases[] = {
+        {"12345678901234567890123456789012345.123456789012345678901234567890",
+         "0.000000000000000000000000000000",
+         "12345678901234567890123456789012345.123456789012345678901234567890"},
+        {"98765432109876543210.0123456789", "0.00", "98765432109876543210.01"},
+        {"1.00499", "0.00", "1.00"},
+        {"-0.0025", "0.000", "-0.003"},
+        {"1.5E3", "0", "1500"},
+        {"&H10", "0", "16"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatText(Variant(c.text), QLatin1String(c.format)), QLatin1String(c.expected))
+            << c.text;
 }
 
 } // namespace

@@ -186,7 +186,14 @@ TEST_P(EdgeValues, IntegersShowEveryDigitAndStayWhenTheRecordIsSaved) {
 }
 
 TEST_P(EdgeValues, ExactNumbersShowEveryDigitAndStayWhenTheRecordIsSaved) {
-    showsAndKeeps(numericCases());
+    std::vector<EdgeCase> cases = numericCases();
+    // More digits than a decimal holds: the engine's text, shown to the
+    // column's decimals on all its digits.
+    cases.push_back({"decimal(65,30)",
+                     {"", "", "decimal(65,30)"},
+                     "12345678901234567890123456789012345.123456789012345678901234567890",
+                     "12345678901234567890123456789012345.123456789012345678901234567890"});
+    showsAndKeeps(cases);
 }
 
 // A REAL in a DECIMAL(10,2) column of SQLite shows rounded once to the
