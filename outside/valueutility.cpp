@@ -109,6 +109,13 @@ vb::Variant ValueUtility::ConvertToVarType(std::int16_t vt, const vb::Variant &v
         case vb::vbBoolean:
             return vb::CBool(v);
         case vb::vbDecimal:
+            // A decimal or a number text keeps every digit: a double would
+            // round what a bigint or a numeric(38) column holds.
+            if (v.varType() == vb::vbDecimal)
+                return v;
+            if (v.isString())
+                if (const std::optional<vb::Decimal> d = vb::parseDecimalText(v.stringRef()))
+                    return *d;
             return vb::Decimal::fromDouble(vb::CDbl(v));
         case vb::vbByte: {
             const std::int32_t b = vb::CLng(v);

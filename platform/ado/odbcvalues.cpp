@@ -6,11 +6,13 @@
 #include "platform/vb/err.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace ado::odbc {
 
@@ -77,12 +79,18 @@ vb::Decimal decimalOfText(const QString &text, bool *ok) {
     const qsizetype point = digits.indexOf(QLatin1Char('.'));
     if (point >= 0) {
         // More decimals than a Decimal holds: the text stays text, unrounded.
-        if (digits.size() - point - 1 > 28)
+        if (digits.size() - point - 1 > vb::MaxDecimalScale)
             return d;
         d.scale = std::uint8_t(digits.size() - point - 1);
         digits = digits.left(point) + digits.mid(point + 1);
     }
-    if (digits.isEmpty() || digits.size() > 29)
+    if (digits.isEmpty())
+        return d;
+    // Up to a numeric(38)'s digits; more stay text, unrounded.
+    qsizetype lead = 0;
+    while (lead + 1 < digits.size() && digits.at(lead) == u'0')
+        ++lead;
+    if (digits.size() - lead > vb::MaxDecimalDigits)
         return d;
     vb::Decimal::Int128 m = 0;
     for (QChar c : digits) {
@@ -135,6 +143,61 @@ vb::Date dateOfTimestamp(const SQL_TIMESTAMP_STRUCT &v) {
     const QTime time(v.hour, v.minute, v.second, int(v.fraction / 1000000));
     return vb::dateFromLinear(double(day.toJulianDay() - EpochJulian) +
                               time.msecsSinceStartOfDay() / 86400000.0);
+}
+
+bool withinDates(int year) {
+    return year >= 100 && year <= 9999;
+}
+
+// The milliseconds of a fraction of a second's digits; nothing when a digit
+// beyond them is not zero.
+std::optional<int> millisecondsOf(const QString &digits) {
+    for (qsizetype i = 3; i < digits.size(); ++i)
+        if (digits.at(i) != u'0')
+            return std::nullopt;
+    return (digits + QStringLiteral("000")).left(3).toInt();
+}
+
+// A time of day in whole seconds as a date on day 0; any other time
+// (negative, a day or longer, with a fraction of a second, a shape not
+// known) stays the engine's text, which shows it as it is held: a date
+// shows no fraction of a second.
+vb::Variant timeValue(const QString &text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(0*))?$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        return vb::Variant(text);
+    const QTime time(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!time.isValid())
+        return vb::Variant(text);
+    return vb::Variant(vb::Date{time.msecsSinceStartOfDay() / 86400000.0});
+}
+
+// A date and time, to the millisecond, as written (the zone a driver adds
+// is left as the time structure leaves it); a year out of the dates' range,
+// digits beyond milliseconds or a shape not known stay the engine's text.
+vb::Variant timestampValue(const QString &text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?)?"
+                       "(?:[+-]\\d{2}(?::?\\d{2})?)?$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch() || !withinDates(m.captured(1).toInt()))
+        return vb::Variant(text);
+    const std::optional<int> ms = millisecondsOf(m.captured(7));
+    if (!ms)
+        return vb::Variant(text);
+    SQL_TIMESTAMP_STRUCT v{};
+    v.year = SQLSMALLINT(m.captured(1).toInt());
+    v.month = SQLUSMALLINT(m.captured(2).toInt());
+    v.day = SQLUSMALLINT(m.captured(3).toInt());
+    v.hour = SQLUSMALLINT(m.captured(4).toInt());
+    v.minute = SQLUSMALLINT(m.captured(5).toInt());
+    v.second = SQLUSMALLINT(m.captured(6).toInt());
+    v.fraction = SQLUINTEGER(*ms) * 1000000u;
+    if (!QDate(v.year, v.month, v.day).isValid() || !QTime(v.hour, v.minute, v.second).isValid())
+        return vb::Variant(text);
+    return vb::Variant(dateOfTimestamp(v));
 }
 
 } // namespace
@@ -269,10 +332,20 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
         return get(SQL_C_SLONG, &v, 0) ? vb::Variant(std::int32_t(v)) : null;
     }
     case adUnsignedInt:
-    case adBigInt:
-    case adUnsignedBigInt: {
+    case adBigInt: {
         SQLBIGINT v = 0;
         return get(SQL_C_SBIGINT, &v, 0) ? integerValue(v) : null;
+    }
+    case adUnsignedBigInt: {
+        // Read unsigned: the top half of its range is no negative number.
+        SQLUBIGINT v = 0;
+        if (!get(SQL_C_UBIGINT, &v, 0))
+            return null;
+        if (v <= SQLUBIGINT(std::numeric_limits<std::int32_t>::max()))
+            return vb::Variant(std::int32_t(v));
+        vb::Decimal d;
+        d.mantissa = vb::Decimal::Int128(v);
+        return vb::Variant(d);
     }
     case adSingle: {
         SQLREAL v = 0;
@@ -295,19 +368,27 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
         SQL_DATE_STRUCT v{};
         if (!get(SQL_C_TYPE_DATE, &v, 0))
             return null;
-        return vb::Variant(vb::fromQDate(QDate(v.year, v.month, v.day)));
+        // A day before or after the years a date holds keeps the engine's
+        // digits: it would show as nothing, like Null.
+        const vb::Date d = vb::fromQDate(QDate(v.year, v.month, v.day));
+        if (!withinDates(v.year) || !vb::isValidDate(d))
+            return vb::Variant(
+                QString::asprintf("%04d-%02d-%02d", int(v.year), int(v.month), int(v.day)));
+        return vb::Variant(d);
     }
     case adDBTime: {
-        SQL_TIME_STRUCT v{};
-        if (!get(SQL_C_TYPE_TIME, &v, 0))
+        // As text: a time may be negative or longer than a day, which no
+        // time structure holds, and may have fractions of a second.
+        char text[64] = {};
+        if (!get(SQL_C_CHAR, text, sizeof text))
             return null;
-        return vb::Variant(vb::Date{(v.hour * 3600 + v.minute * 60 + v.second) / 86400.0});
+        return timeValue(QString::fromLatin1(text));
     }
     case adDBTimeStamp: {
-        SQL_TIMESTAMP_STRUCT v{};
-        if (!get(SQL_C_TYPE_TIMESTAMP, &v, 0))
+        char text[64] = {};
+        if (!get(SQL_C_CHAR, text, sizeof text))
             return null;
-        return vb::Variant(dateOfTimestamp(v));
+        return timestampValue(QString::fromLatin1(text));
     }
     case adBinary:
     case adVarBinary:

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace ado {
 
@@ -98,6 +100,14 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adUnsignedTinyInt:
         case adUnsignedSmallInt:
         case adInteger: {
+            // A whole number past a Long goes to the engine as it is: SQLite
+            // keeps 64 bits in any integer column, another engine refuses it
+            // in its own words.
+            if (column.type == adInteger && value.varType() == vb::vbDecimal &&
+                value.decimal().scale == 0 &&
+                (value.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
+                 value.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
+                return value;
             const std::int32_t n = vb::CLng(value);
             if ((column.type == adUnsignedTinyInt && (n < 0 || n > 255)) ||
                 (column.type == adTinyInt && (n < -128 || n > 127)) ||
@@ -110,6 +120,12 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adUnsignedInt: {
             if (value.varType() == vb::vbDecimal && value.decimal().scale == 0)
                 return value;
+            // A text on all its digits: a double holds 53 bits of 64.
+            if (value.isString())
+                if (const std::optional<vb::Decimal> exact =
+                        vb::parseDecimalText(value.stringRef());
+                    exact && exact->scale == 0)
+                    return coerceToField(column, vb::Variant(*exact));
             const double d = vb::CDbl(value);
             if (std::fabs(d) < 2147483647.0)
                 return vb::Variant(vb::CLng(value));

@@ -155,12 +155,12 @@ int compareNumbers(const Variant &a, const Variant &b) {
 
 } // namespace
 
-std::optional<double> parseNumberText(const QString &text) {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    if (t.startsWith(u'&'))
-        return radixLiteral(t, true);
+namespace {
+
+// A number text read by the locale, written as C reads it: an optional "-",
+// digits, an optional "." and digits, an optional exponent. Nothing when the
+// text is no number (radix literals are the callers' own).
+std::optional<QByteArray> numberLiteral(QString t) {
     const auto r = regionalSettings();
     bool negative = false, signed_ = false;
     if (t.startsWith(u'(') && t.endsWith(u')')) {
@@ -230,7 +230,128 @@ std::optional<double> parseNumberText(const QString &text) {
         if (!expDigit || i < t.size())
             return std::nullopt;
     }
-    return std::strtod(c.constData(), nullptr);
+    return c;
+}
+
+} // namespace
+
+std::optional<double> parseNumberText(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.startsWith(u'&'))
+        return radixLiteral(t, true);
+    const std::optional<QByteArray> c = numberLiteral(t);
+    if (!c)
+        return std::nullopt;
+    return std::strtod(c->constData(), nullptr);
+}
+
+std::optional<NumberDigits> parseNumberDigits(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(u'&'))
+        return std::nullopt;
+    const std::optional<QByteArray> c = numberLiteral(t);
+    if (!c)
+        return std::nullopt;
+    const QByteArray &literal = *c;
+    NumberDigits n;
+    qsizetype i = 0;
+    n.negative = literal.startsWith('-');
+    if (n.negative)
+        ++i;
+    int beforePoint = 0;
+    bool point = false;
+    for (; i < literal.size() && literal.at(i) != 'e'; ++i) {
+        const char ch = literal.at(i);
+        if (ch == '.') {
+            point = true;
+            continue;
+        }
+        if (n.digits.isEmpty() && ch == '0') {
+            // A leading zero holds no digit: before the point it is dropped,
+            // after it the digits that follow stand one place lower.
+            if (point)
+                --beforePoint;
+            continue;
+        }
+        n.digits.append(ch);
+        if (!point)
+            ++beforePoint;
+    }
+    int exponent = 0;
+    if (i < literal.size()) {
+        bool ok = false;
+        exponent = literal.mid(i + 1).toInt(&ok);
+        if (!ok || exponent > 100000 || exponent < -100000)
+            return std::nullopt;
+    }
+    while (n.digits.endsWith('0'))
+        n.digits.chop(1);
+    if (n.digits.isEmpty())
+        return NumberDigits{};
+    n.exponent = beforePoint + exponent;
+    return n;
+}
+
+std::optional<Decimal> parseDecimalText(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(u'&'))
+        return std::nullopt;
+    const std::optional<QByteArray> c = numberLiteral(t);
+    if (!c)
+        return std::nullopt;
+    const QByteArray &literal = *c;
+    qsizetype i = 0;
+    const bool negative = literal.startsWith('-');
+    if (negative)
+        ++i;
+    QByteArray digits;
+    int scale = 0;
+    bool point = false;
+    for (; i < literal.size() && literal.at(i) != 'e'; ++i) {
+        if (literal.at(i) == '.') {
+            point = true;
+            continue;
+        }
+        if (digits.isEmpty() && literal.at(i) == '0') {
+            if (point)
+                ++scale;
+            continue;
+        }
+        digits.append(literal.at(i));
+        if (point)
+            ++scale;
+    }
+    if (i < literal.size()) {
+        bool ok = false;
+        const int exponent = literal.mid(i + 1).toInt(&ok);
+        if (!ok || exponent > 64 || exponent < -64)
+            return std::nullopt;
+        scale -= exponent;
+    }
+    while (scale < 0 && !digits.isEmpty()) {
+        digits.append('0');
+        ++scale;
+    }
+    scale = std::max(scale, 0);
+    // A zero keeps the decimals it was written with, as an engine's does.
+    if (digits.isEmpty())
+        return Decimal{0, std::uint8_t(std::min(scale, MaxDecimalScale))};
+    // Zeros past the last decimal a Decimal holds are no digits lost.
+    while (scale > MaxDecimalScale && digits.endsWith('0')) {
+        digits.chop(1);
+        --scale;
+    }
+    if (scale > MaxDecimalScale || digits.size() > MaxDecimalDigits)
+        return std::nullopt;
+    Decimal d;
+    for (const char ch : digits)
+        d.mantissa = d.mantissa * 10 + (ch - '0');
+    if (negative)
+        d.mantissa = -d.mantissa;
+    d.scale = std::uint8_t(scale);
+    return d;
 }
 
 QString CStr(const Variant &value) {

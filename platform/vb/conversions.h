@@ -54,6 +54,13 @@ double Val(const QString &text);
 // The locale-aware reading of a number text behind CDbl; nothing when the
 // text is no number.
 std::optional<double> parseNumberText(const QString &text);
+// The same text as a Decimal on all its digits: up to MaxDecimalDigits
+// significant digits and MaxDecimalScale decimals, which is what the
+// engines' exact numbers hold (a bigint, an unsigned bigint, numeric(38,s)).
+// Nothing when the text is no number or has more digits than that.
+constexpr int MaxDecimalDigits = 38;
+constexpr int MaxDecimalScale = 28;
+std::optional<Decimal> parseDecimalText(const QString &text);
 
 // Compares two values as the run-time's `=` and `<` do on Variants: nullopt
 // when either is Null, but Null against an object or an error value raises

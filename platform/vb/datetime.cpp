@@ -143,6 +143,13 @@ Date dateFromLinear(double days) {
     return Date{whole - fraction};
 }
 
+Date wholeSecond(Date date) {
+    if (!isValidDate(date))
+        return date;
+    const std::int64_t ms = std::llround(linearDays(date) * 86400000.0);
+    return dateFromLinear(double(floorDiv(ms, 1000) * 1000) / 86400000.0);
+}
+
 DateParts splitDate(Date date) {
     DateParts p;
     const std::int64_t seconds = linearSeconds(date);

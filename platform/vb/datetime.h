@@ -48,6 +48,11 @@ Date TimeSerial(int hour, int minute, int second);
 double linearDays(Date date);
 Date dateFromLinear(double days);
 
+// The date without the part of its second past the millisecond it holds: a
+// clock's reading, which shows 23:59:59.999 as 23:59:59 and never as the
+// next day. A date out of range comes back as it is.
+Date wholeSecond(Date date);
+
 // A date broken into its parts, rounded to the second.
 struct DateParts {
     int year = 1899, month = 12, day = 30;

@@ -762,6 +762,10 @@ QString renderText(const QString &section, const QString &value) {
 std::optional<NumberDigits> asNumber(const Variant &value) {
     switch (value.varType()) {
     case vbString: {
+        // A number text on all its digits: an engine's exact number may
+        // come as text, and a double keeps 15.
+        if (const auto d = parseNumberDigits(value.stringRef()))
+            return *d;
         const auto v = parseNumberText(value.stringRef());
         if (!v)
             return std::nullopt;

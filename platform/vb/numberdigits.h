@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace vb {
 
 // A number as decimal digits: value = 0.d1 d2 d3 ... times 10 to the
@@ -44,6 +46,11 @@ struct NumberDigits {
 // scientific form.
 constexpr int PlainDigits = 1000;
 QString generalNumberText(const NumberDigits &number, const QString &decimal, int maxDigits = 15);
+
+// The digits of a number text read by the locale (see CDbl), however many
+// it has: an engine's decimal may hold 65. Nothing when the text is no
+// number; &H and &O literals are CDbl's own.
+std::optional<NumberDigits> parseNumberDigits(const QString &text);
 
 // Inserts the group separator every three digits from the right.
 QString groupDigits(const QString &integerDigits, const QString &separator);

@@ -45,6 +45,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <limits>
 
 namespace CorvaneVm2 {
 
@@ -953,6 +954,13 @@ vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
     // raises its error.
     if (v.isNull() || v.isEmpty())
         return v;
+    // A whole number past a Long goes to the field as it is: an engine's
+    // integer column may hold 64 bits (SQLite's does), and one that does not
+    // says so itself.
+    if (m_varType == vb::vbLong && v.varType() == vb::vbDecimal && v.decimal().scale == 0 &&
+        (v.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
+         v.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
+        return v;
     return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, true, true);
 }
 
@@ -1025,7 +1033,10 @@ void txt::StoreValue(vb::Variant v) {
     mvarValue = v;
 }
 
-QString txt::FormatValue(const vb::Variant &v) {
+QString txt::FormatValue(const vb::Variant &value) {
+    // A time shows the seconds its clock reached, never the next one.
+    const vb::Variant v =
+        value.varType() == vb::vbDate ? vb::Variant(vb::wholeSecond(value.date())) : value;
     const std::shared_ptr<com::StdDataFormat> format = WorkingDataFormat();
     QString f;
     if (format->Type() == com::StdDataFormat::fmtGeneral) {

@@ -35,6 +35,21 @@ std::uint16_t word(const QByteArray &bytes, int offset) {
 
 const QString binaryText = QStringLiteral("(bin)");
 
+// How many bytes a value has and its first ones in hexadecimal: values of
+// the same start and another length, or of one byte, stay apart.
+constexpr qsizetype ShownBytes = 8;
+
+QString lengthAndStart(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return QStringLiteral("(0 bytes)");
+    QString text = bytes.size() == 1 ? QStringLiteral("(1 byte: ")
+                                     : QStringLiteral("(%1 bytes: ").arg(bytes.size());
+    text += QString::fromLatin1(bytes.left(ShownBytes).toHex(' ').toUpper());
+    if (bytes.size() > ShownBytes)
+        text += QChar(0x2026);
+    return text + QLatin1Char(')');
+}
+
 } // namespace
 
 QString BinaryDisplayText(const vb::Variant &value) {
@@ -47,14 +62,8 @@ QString BinaryDisplayText(const vb::Variant &value) {
         return binaryText;
     const QByteArray &bytes = *read;
 
-    if (bytes.size() <= 4) {
-        std::uint32_t n = 0;
-        for (int i = 0; i < bytes.size(); ++i)
-            n |= std::uint32_t(std::uint8_t(bytes[i])) << (8 * i);
-        return QStringLiteral("(bin: %1)").arg(std::int32_t(n));
-    }
     if (bytes.size() <= 16 || word(bytes, 0) != StoredObjectSignature)
-        return binaryText;
+        return lengthAndStart(bytes);
 
     // The name is read from the head of the value only; what lies beyond it
     // is left out.

@@ -21,10 +21,9 @@ inline constexpr int StoredObjectHeadLimit = 254;
 
 // The display text of a binary value:
 // - not an array: "";
-// - up to four bytes: "(bin: n)", n the bytes read as a little-endian signed
-//   32-bit integer (an empty array gives 0);
-// - five to sixteen bytes: "(bin)";
-// - more: "(name)" for a stored object, else "(bin)".
+// - a stored object (more than sixteen bytes behind its signature): "(name)";
+// - any other bytes: their count and the first eight in hexadecimal,
+//   "(0 bytes)", "(1 byte: 00)", "(513 bytes: 01 02 03 04 05 06 07 08…)".
 // Elements count from the first one, whatever the lower bound. An array of
 // another kind is read as bytes when its elements are whole numbers 0..255,
 // else it gives "(bin)". Raises 9 for an array without bounds, and 429 when

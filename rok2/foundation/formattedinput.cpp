@@ -9,6 +9,9 @@
 #include "rok2/foundation/optionslist.h"
 #include "rok2/foundation/variantcompare.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace basZebGrid {
 
 namespace {
@@ -526,6 +529,15 @@ vb::Variant ValueFromDisplay(const vb::Variant &text, const com::StdDataFormat &
     }
     const QString pattern = type == 1 ? format.Format() : QString();
     const QString input = text.isNull() ? QString() : vb::CStr(text);
+    // An exact number or a whole one is read on all its digits, where a
+    // double would round a bigint or a numeric(38) value; a picture that
+    // does more than place digits (percent, literals) reads it as before.
+    if (kind == KindNumber && (valueType == vb::vbDecimal || valueType == vb::vbLong) &&
+        std::all_of(pattern.cbegin(), pattern.cend(),
+                    [](QChar c) { return c == u'0' || c == u'#' || c == u'.' || c == u','; }))
+        if (const std::optional<vb::Decimal> d = vb::parseDecimalText(input))
+            if (valueType == vb::vbDecimal || d->scale == 0)
+                return *d;
     return ParseFormattedInput(input, pattern, kind, emptyGivesNull);
 }
 

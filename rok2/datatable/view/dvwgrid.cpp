@@ -13,6 +13,7 @@
 #include "platform/forms/toolbar.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
@@ -457,7 +458,13 @@ void dvw::WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
         mfGridRowByCode = byCode;
         return;
     }
-    fgd1->setTextMatrix(row, col, value.isNull() || value.isEmpty() ? QString() : vb::CStr(value));
+    // A time shows the seconds its clock reached: rounding would carry
+    // 23:59:59.999 into the next day.
+    fgd1->setTextMatrix(row, col,
+                        value.isNull() || value.isEmpty() ? QString()
+                        : value.varType() == vb::vbDate
+                            ? vb::CStr(vb::Variant(vb::wholeSecond(value.date())))
+                            : vb::CStr(value));
 }
 
 void dvw::SetRowMark(std::int16_t row, std::int32_t mark) {

@@ -3,6 +3,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "platform/vb/regional.h"
 #include "tests/support/withdefault.h"
 
@@ -539,3 +540,66 @@ TEST(Conversions, ObjectsConvertByTheirDefaultValue) {
         EXPECT_EQ(errorOf([&] { CBool(r.object); }), r.error);
     }
 }
+
+namespace {
+
+TEST(Conversions, ADecimalTextKeepsEveryDigit) {
+    struct Case {
+        QLocale locale;
+        const char *text;
+        const char *expected; // Decimal::toString(); nullptr for no number
+    } cases[] = {
+        {english, "9007199254740993", "9007199254740993"},
+        {english, "-9223372036854775808", "-9223372036854775808"},
+        {english, "18446744073709551615", "18446744073709551615"},
+        {english, "98765432109876543210.0123456789", "98765432109876543210.0123456789"},
+        {english, "1234567890123456789012345678.0123456789",
+         "1234567890123456789012345678.0123456789"},
+        {english, "12,345.50", "12345.50"},
+        {english, "(1.5)", "-1.5"},
+        {english, "1.5E3", "1500"},
+        {english, "2.5e-3", "0.0025"},
+        {english, "0.000", "0.000"},
+        {german, "1.234,5", "1234.5"},
+        // More digits than a numeric(38) holds, more decimals than 28, or no
+        // number at all.
+        {english, "123456789012345678901234567890123456789", nullptr},
+        {english, "0.12345678901234567890123456789", nullptr},
+        {english, "&HFF", nullptr},
+        {english, "12x", nullptr},
+        {english, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        ScopedLocale scope(c.locale);
+        const std::optional<Decimal> d = parseDecimalText(QString::fromLatin1(c.text));
+        if (!c.expected) {
+            EXPECT_FALSE(d) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(d->toString(), QLatin1String(c.expected)) << c.text;
+    }
+}
+
+TEST(Conversions, ANumberTextKeepsEveryDigitInAFormat) {
+    ScopedLocale scope(english);
+    struct Case {
+        const char *text;
+        const char *format;
+        const char *expected;
+    } cases[] = {
+        {"12345678901234567890123456789012345.123456789012345678901234567890",
+         "0.000000000000000000000000000000",
+         "12345678901234567890123456789012345.123456789012345678901234567890"},
+        {"98765432109876543210.0123456789", "0.00", "98765432109876543210.01"},
+        {"1.00499", "0.00", "1.00"},
+        {"-0.0025", "0.000", "-0.003"},
+        {"1.5E3", "0", "1500"},
+        {"&H10", "0", "16"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatText(Variant(c.text), QLatin1String(c.format)), QLatin1String(c.expected))
+            << c.text;
+}
+
+} // namespace

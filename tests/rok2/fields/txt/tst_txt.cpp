@@ -453,14 +453,14 @@ TEST_F(TxtTest, AByteArrayFieldShowsItsSizeReadOnlyAndRaisesNoChange) {
     control->Change.connect([&] { ++changes; });
     const Variant bytes = Variant::fromBytes(QByteArray::fromHex("0100"));
     control->LetValue(bytes);
-    EXPECT_EQ(control->Text(), QStringLiteral("(bin: 1)"));
+    EXPECT_EQ(control->Text(), QStringLiteral("(2 bytes: 01 00)"));
     EXPECT_EQ(control->Value(), bytes) << "kept as given";
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(lineOf(*control)->isReadOnly());
     control->Refresh(); // the new kind of field shows at the next layout
     EXPECT_TRUE(control->dropButton());
     control->LetValue(Variant::fromBytes(QByteArray(40, 'x')));
-    EXPECT_EQ(control->Text(), QStringLiteral("(bin)"));
+    EXPECT_EQ(control->Text(), QStringLiteral("(40 bytes: 78 78 78 78 78 78 78 78\u2026)"));
 }
 
 // ---- Choice lists ----

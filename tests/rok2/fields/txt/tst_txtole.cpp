@@ -358,8 +358,10 @@ TEST_F(OleFieldTest, FieldShowsTheObjectsNameReadOnly) {
         QString text;
     } cases[] = {
         {"stored object", storedPng(), QStringLiteral("(PNG image)")},
-        {"short bytes", Variant::fromBytes(QByteArray("\x05\x00", 2)), QStringLiteral("(bin: 5)")},
-        {"other bytes", Variant::fromBytes(QByteArray(40, 'x')), QStringLiteral("(bin)")},
+        {"short bytes", Variant::fromBytes(QByteArray("\x05\x00", 2)),
+         QStringLiteral("(2 bytes: 05 00)")},
+        {"other bytes", Variant::fromBytes(QByteArray(40, 'x')),
+         QStringLiteral("(40 bytes: 78 78 78 78 78 78 78 78\u2026)")},
         {"Null", vb::Null, QString()},
     };
     for (const auto &c : cases) {

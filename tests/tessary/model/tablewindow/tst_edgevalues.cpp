@@ -1,0 +1,267 @@
+// Values at the edges of their types in a table window: typed into the grid
+// they reach the engine with every digit, read from the engine they show as
+// it holds them, and a record saved with another field changed gives them
+// back to the engine unchanged. The engine's own text of each value is the
+// measure, read with its casts and never through the program's conversions.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/vb/conversions.h"
+#include "tests/platform/ado/providers/engines.h"
+
+namespace {
+
+using namespace tablewindowtest;
+using enginetest::PerEngine;
+
+// A column type per engine; empty where the engine has no such type.
+struct EdgeCase {
+    const char *what;
+    PerEngine<QString> type;
+    QString text; // the engine's text of the value (the typed text too)
+    QString shown;
+    PerEngine<QString> literal = {}; // how it is inserted; else the text quoted
+    bool hex = false;                // the engine's text is the bytes in hexadecimal
+};
+
+class EdgeValues : public ::testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        if (!db.open())
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+    }
+    const QString &per(const PerEngine<QString> &values) const { return values.of(GetParam()); }
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+
+    // The value of column v as the engine writes it.
+    QString engineText(const QString &table, bool hex = false) {
+        const QString cast =
+            hex ? per({QStringLiteral("hex(v)"), QStringLiteral("encode(v, 'hex')"),
+                       QStringLiteral("HEX(v)")})
+                : per({QStringLiteral("CAST(v AS TEXT)"), QStringLiteral("v::text"),
+                       QStringLiteral("CAST(v AS CHAR)")});
+        const vb::Variant v =
+            db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = 1").arg(cast, table));
+        return v.isNull() ? QStringLiteral("NULL") : vb::CStr(v);
+    }
+    // A table e<i> (id, v, note) of each case the engine has; a value given
+    // is inserted as the engine reads its text.
+    QStringList makeTables(const std::vector<EdgeCase> &cases, bool withValues) {
+        QStringList names;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const QString type = per(cases[i].type);
+            names << (type.isEmpty() ? QString() : QStringLiteral("e%1").arg(i));
+            if (type.isEmpty())
+                continue;
+            db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2, note "
+                                      "VARCHAR(20))")
+                           .arg(names.back(), type));
+            const QString literal = !withValues ? QStringLiteral("NULL")
+                                    : !per(cases[i].literal).isEmpty()
+                                        ? per(cases[i].literal)
+                                        : QStringLiteral("'%1'").arg(cases[i].text);
+            db.execute(
+                QStringLiteral("INSERT INTO %1 (id, v) VALUES (1, %2)").arg(names.back(), literal));
+        }
+        u = std::make_unique<MainWindowUser>(db.connection);
+        u->setBranchOf(GetParam().name, db.database());
+        return names;
+    }
+    // Types text into a cell of the first record and leaves the record,
+    // which saves it.
+    void typeAndSave(frmTab *w, int col, const QString &text) {
+        u->clickCell(w, 1, col);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        u->press(Qt::Key_Down);
+        MainWindowUser::settle(w);
+    }
+    void showsAndKeeps(const std::vector<EdgeCase> &cases) {
+        const QStringList tables = makeTables(cases, true);
+        ASSERT_TRUE(u->window);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (tables[i].isEmpty())
+                continue;
+            SCOPED_TRACE(cases[i].what);
+            const QString before = engineText(tables[i], cases[i].hex);
+            ASSERT_EQ(before, cases[i].text);
+            frmTab *w = u->open(u->table(tables[i]));
+            ASSERT_TRUE(w);
+            ASSERT_EQ(u->user.remaining(), 0u);
+            ASSERT_EQ(shownBy(w).rows.size(), 1);
+            EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+            typeAndSave(w, 3, QStringLiteral("noted"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM %1 WHERE id = 1").arg(tables[i])),
+                      vb::Variant(QStringLiteral("noted")));
+            EXPECT_EQ(engineText(tables[i], cases[i].hex), before);
+            close(w);
+        }
+    }
+    void typedAndStored(const std::vector<EdgeCase> &cases) {
+        const QStringList tables = makeTables(cases, false);
+        ASSERT_TRUE(u->window);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (tables[i].isEmpty())
+                continue;
+            SCOPED_TRACE(cases[i].what);
+            frmTab *w = u->open(u->table(tables[i]));
+            ASSERT_TRUE(w);
+            typeAndSave(w, 2, cases[i].text);
+            ASSERT_EQ(u->user.remaining(), 0u);
+            EXPECT_EQ(engineText(tables[i]), cases[i].text);
+            ASSERT_GE(shownBy(w).rows.size(), 1);
+            EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+            close(w);
+        }
+    }
+    static void close(frmTab *w) {
+        vb::resumeNext(
+            [&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
+        vb::Err().Clear();
+        w->Unload();
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    std::unique_ptr<MainWindowUser> u;
+};
+
+const std::vector<EdgeCase> &integerCases() {
+    static const std::vector<EdgeCase> cases{
+        {"past a Long", {"INTEGER", "bigint", "bigint"}, "2147483648", "2147483648"},
+        {"past a double's digits",
+         {"INTEGER", "bigint", "bigint"},
+         "9007199254740993",
+         "9007199254740993"},
+        {"the largest 64-bit",
+         {"INTEGER", "bigint", "bigint"},
+         "9223372036854775807",
+         "9223372036854775807"},
+        {"one below it",
+         {"INTEGER", "bigint", "bigint"},
+         "9223372036854775806",
+         "9223372036854775806"},
+        {"the smallest 64-bit",
+         {"INTEGER", "bigint", "bigint"},
+         "-9223372036854775808",
+         "-9223372036854775808"},
+        {"the largest unsigned 64-bit",
+         {"", "", "bigint unsigned"},
+         "18446744073709551615",
+         "18446744073709551615"},
+        {"an unsigned past a signed one",
+         {"", "", "bigint unsigned"},
+         "9223372036854775808",
+         "9223372036854775808"},
+    };
+    return cases;
+}
+
+const std::vector<EdgeCase> &numericCases() {
+    static const std::vector<EdgeCase> cases{
+        {"numeric(38,10) past a double's digits",
+         {"", "numeric(38,10)", "decimal(38,10)"},
+         "12345678901234567890.1234567890",
+         "12345678901234567890.1234567890"},
+        {"numeric(38,10) with all its digits",
+         {"", "numeric(38,10)", "decimal(38,10)"},
+         "1234567890123456789012345678.0123456789",
+         "1234567890123456789012345678.0123456789"},
+        {"numeric(38,10) negative",
+         {"", "numeric(38,10)", "decimal(38,10)"},
+         "-98765432109876543210.0123456789",
+         "-98765432109876543210.0123456789"},
+    };
+    return cases;
+}
+
+// Each value read from the engine shows as it holds it, and stays as it was
+// when another field of its record is saved.
+// Each value read from the engine shows with every digit, and stays as it
+// was when another field of its record is saved.
+TEST_P(EdgeValues, IntegersShowEveryDigitAndStayWhenTheRecordIsSaved) {
+    showsAndKeeps(integerCases());
+}
+
+TEST_P(EdgeValues, ExactNumbersShowEveryDigitAndStayWhenTheRecordIsSaved) {
+    std::vector<EdgeCase> cases = numericCases();
+    // More digits than a decimal holds: the engine's text, shown to the
+    // column's decimals on all its digits.
+    cases.push_back({"decimal(65,30)",
+                     {"", "", "decimal(65,30)"},
+                     "12345678901234567890123456789012345.123456789012345678901234567890",
+                     "12345678901234567890123456789012345.123456789012345678901234567890"});
+    showsAndKeeps(cases);
+}
+
+// A REAL in a DECIMAL(10,2) column of SQLite shows rounded once to the
+// column's decimals.
+TEST_P(EdgeValues, ARealInADecimalColumnIsRoundedOnce) {
+    showsAndKeeps({
+        {"1.00499", {"DECIMAL(10,2)", "", ""}, "1.00499", "1.00"},
+        {"1.005", {"DECIMAL(10,2)", "", ""}, "1.005", "1.01"},
+        {"-2.994999", {"DECIMAL(10,2)", "", ""}, "-2.994999", "-2.99"},
+    });
+}
+
+// Dates out of the years a date holds, fractions of a second, and times
+// that are negative or longer than a day show as the engine holds them, or
+// cut to the second: never rounded into the next second, day or year. A
+// table with any of them opens.
+TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
+    showsAndKeeps({
+        {"the first day", {"", "date", ""}, "0001-01-01", "0001-01-01"},
+        {"the last microsecond",
+         {"", "timestamp(6)", "datetime(6)"},
+         "9999-12-31 23:59:59.999999",
+         "9999-12-31 23:59:59.999999"},
+        {"the last millisecond",
+         {"", "timestamp(3)", "datetime(3)"},
+         "9999-12-31 23:59:59.999",
+         "12/31/9999 11:59:59 PM"},
+        {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
+        {"half a second in a time of MariaDB",
+         {"", "", "time(6)"},
+         "00:00:00.500000",
+         "00:00:00.500000"},
+        {"a negative time", {"", "", "time"}, "-01:00:00", "-01:00:00"},
+        {"the smallest time", {"", "", "time"}, "-838:59:59", "-838:59:59"},
+        {"the largest time", {"", "", "time"}, "838:59:59", "838:59:59"},
+        {"a time of day", {"", "time", "time"}, "13:14:15", "1:14:15 PM"},
+    });
+}
+
+// Binary values show their length and the start of their bytes.
+TEST_P(EdgeValues, BinaryValuesShowTheirLengthAndStart) {
+    const PerEngine<QString> type{"BLOB", "bytea", "varbinary(600)"};
+    const auto bytes = [](const char *hex) {
+        return PerEngine<QString>{QStringLiteral("X'%1'").arg(QLatin1String(hex)),
+                                  QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex)),
+                                  QStringLiteral("X'%1'").arg(QLatin1String(hex))};
+    };
+    showsAndKeeps({
+        {"two bytes", type, "0102", "(2 bytes: 01 02)", bytes("0102"), true},
+        {"a zero byte", type, "00", "(1 byte: 00)", bytes("00"), true},
+        {"no bytes", type, "", "(0 bytes)", bytes(""), true},
+        {"ten bytes", type, "00010203040506070809",
+         QStringLiteral("(10 bytes: 00 01 02 03 04 05 06 07\u2026)"), bytes("00010203040506070809"),
+         true},
+    });
+}
+
+// Each value typed into the grid reaches the engine with every digit, and
+// shows so after the save.
+TEST_P(EdgeValues, TypedIntegersKeepEveryDigit) {
+    typedAndStored(integerCases());
+}
+
+TEST_P(EdgeValues, TypedExactNumbersKeepEveryDigit) {
+    typedAndStored(numericCases());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
+
+} // namespace
