@@ -4,6 +4,7 @@
 // with its table windows: opening tree nodes, clicking cells, pressing keys,
 // and reading back what the windows show.
 #include "platform/ado/connection.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/toolbar.h"
 #include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/objects/ctable.h"
@@ -36,6 +38,24 @@ namespace tablewindowtest {
 inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
     return testsupport::sqliteQuery(file, sql, testsupport::sqliteText)
         .value_or(QList<QStringList>());
+}
+
+// Every row of a table as the engine holds it, each value as text, in the
+// order given (the first column by default).
+inline QList<QStringList> storedRows(const ado::ConnectionPtr &con, const QString &table,
+                                     const QString &orderBy = QStringLiteral("1")) {
+    QList<QStringList> rows;
+    const ado::RecordsetPtr rs =
+        con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        QStringList row;
+        for (const ado::FieldPtr &f : *rs->Fields()) {
+            const vb::Variant v = f->Value();
+            row << (v.isNull() ? QString() : vb::CStr(v));
+        }
+        rows << row;
+    }
+    return rows;
 }
 
 inline QString keyOf(std::initializer_list<QString> parts) {

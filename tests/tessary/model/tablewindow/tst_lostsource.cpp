@@ -18,22 +18,6 @@ namespace {
 using namespace tablewindowtest;
 using tessary::frmTab;
 
-// Every row of a table, each value as text, in key order.
-QList<QStringList> tableRows(const ado::ConnectionPtr &con, const QString &table) {
-    QList<QStringList> rows;
-    const ado::RecordsetPtr rs =
-        con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        QStringList row;
-        for (const ado::FieldPtr &f : *rs->Fields()) {
-            const vb::Variant v = f->Value();
-            row << (v.isNull() ? QString() : vb::CStr(v));
-        }
-        rows << row;
-    }
-    return rows;
-}
-
 QWidget *cellEditorOf(QWidget *window) {
     return window ? window->findChild<QWidget *>(QStringLiteral("txtEdi")) : nullptr;
 }
@@ -141,7 +125,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     }
     con->Execute(QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
     con->Execute(QStringLiteral("INSERT INTO lost_t VALUES (1, 'one'), (2, 'two')"));
-    const QList<QStringList> before = tableRows(con, QStringLiteral("lost_t"));
+    const QList<QStringList> before = storedRows(con, QStringLiteral("lost_t"));
 
     MainWindowUser u(con);
     ASSERT_TRUE(u.window);
@@ -164,7 +148,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     expectUsable(u, w);
 
     ASSERT_TRUE(server.run("start"));
-    EXPECT_EQ(tableRows(server.connect(), QStringLiteral("lost_t")), before);
+    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), before);
     w->Unload();
     QApplication::processEvents();
     EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("lost_t")))), nullptr);

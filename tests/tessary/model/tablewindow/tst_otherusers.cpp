@@ -16,22 +16,6 @@ namespace {
 using namespace tablewindowtest;
 using tessary::frmTab;
 
-// Every row of a table, each value as text, in key order.
-QList<QStringList> storedRows(const ado::ConnectionPtr &con, const QString &table) {
-    QList<QStringList> rows;
-    const ado::RecordsetPtr rs =
-        con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        QStringList row;
-        for (const ado::FieldPtr &f : *rs->Fields()) {
-            const vb::Variant v = f->Value();
-            row << (v.isNull() ? QString() : vb::CStr(v));
-        }
-        rows << row;
-    }
-    return rows;
-}
-
 QList<QStringList> rows(std::initializer_list<QStringList> r) {
     return QList<QStringList>(r);
 }

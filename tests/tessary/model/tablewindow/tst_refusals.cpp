@@ -67,22 +67,6 @@ forms::ScriptedAnswerer::Inspect readBoxAndDetails(testsupport::MessageBoxSeen &
     };
 }
 
-// Every row of a table, each value as text, in key order.
-QList<QStringList> dump(const ado::ConnectionPtr &con, const QString &table) {
-    QList<QStringList> rows;
-    const ado::RecordsetPtr rs =
-        con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table));
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        QStringList row;
-        for (const ado::FieldPtr &f : *rs->Fields()) {
-            const vb::Variant v = f->Value();
-            row << (v.isNull() ? QString() : vb::CStr(v));
-        }
-        rows << row;
-    }
-    return rows;
-}
-
 // Drops what the window still holds, as the user answering No would, and
 // closes it.
 void dropAndClose(frmTab *w) {
@@ -172,7 +156,8 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QList<QStringList> before = dump(db.connection, c.table);
+        const QList<QStringList> before =
+            storedRows(db.connection, c.table, QStringLiteral("1, 2"));
         frmTab *w = u->open(u->table(c.table));
         ASSERT_TRUE(w);
         u->clickCell(w, c.row, c.col);
@@ -196,7 +181,7 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
         for (const QStringList &row : shownBy(w).rows)
             shown = shown || row.contains(c.typed);
         EXPECT_TRUE(shown) << "the typed value still shows";
-        EXPECT_EQ(dump(db.connection, c.table), before);
+        EXPECT_EQ(storedRows(db.connection, c.table, QStringLiteral("1, 2")), before);
         dropAndClose(w);
     }
 }
@@ -205,7 +190,8 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
 // engine refuses keeps the window open, and the box names the window, the
 // action and the table; the engine's words are its details.
 TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
-    const QList<QStringList> before = dump(db.connection, QStringLiteral("tag"));
+    const QList<QStringList> before =
+        storedRows(db.connection, QStringLiteral("tag"), QStringLiteral("1, 2"));
     frmTab *w = u->open(u->table(QStringLiteral("tag")));
     ASSERT_TRUE(w);
     u->clickCell(w, 3, 3);
@@ -223,14 +209,15 @@ TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
     EXPECT_TRUE(details.contains(QStringLiteral("label"), Qt::CaseInsensitive))
         << details.toStdString();
     EXPECT_TRUE(w->frame()->isVisible()) << "the window stays with what was typed";
-    EXPECT_EQ(dump(db.connection, QStringLiteral("tag")), before);
+    EXPECT_EQ(storedRows(db.connection, QStringLiteral("tag"), QStringLiteral("1, 2")), before);
     dropAndClose(w);
 }
 
 // A delete of a shelf that boxes stand on: the box names the table, and the
 // table that still refers to it where the engine says so.
 TEST_P(Refusals, ARefusedDeleteSaysWhatStillRefersToTheRecord) {
-    const QList<QStringList> before = dump(db.connection, QStringLiteral("shelf"));
+    const QList<QStringList> before =
+        storedRows(db.connection, QStringLiteral("shelf"), QStringLiteral("1, 2"));
     frmTab *w = u->open(u->table(QStringLiteral("shelf")));
     ASSERT_TRUE(w);
     u->clickCell(w, 1, 1);
@@ -251,7 +238,7 @@ TEST_P(Refusals, ARefusedDeleteSaysWhatStillRefersToTheRecord) {
                              "Table shelf: the record is still referred to by records of box."}));
     EXPECT_TRUE(seen.icon);
     EXPECT_FALSE(seen.engineWords.isEmpty());
-    EXPECT_EQ(dump(db.connection, QStringLiteral("shelf")), before);
+    EXPECT_EQ(storedRows(db.connection, QStringLiteral("shelf"), QStringLiteral("1, 2")), before);
     EXPECT_EQ(shownBy(w).rows.size(), before.size()) << "the record still shows";
 }
 
