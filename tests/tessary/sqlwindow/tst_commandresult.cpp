@@ -11,7 +11,9 @@
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/messageboxseen.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         Statement{"Join", "SELECT p.Name AS Product, c.Name AS Category FROM Product p JOIN "
                           "Category c ON c.CategoryId = p.CategoryId ORDER BY p.Name"},
         Statement{"Filtered", "SELECT Name FROM Category WHERE Name LIKE 'C%' ORDER BY Name"},
-        Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"}),
+        Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"},
+        // A comment after the statement is no statement: the rows still show.
+        Statement{"LineCommentAfter", "SELECT Name FROM Category WHERE CategoryId < 4; -- note"},
+        Statement{"BlockCommentsAfter",
+                  "SELECT Name FROM Category WHERE CategoryId < 4;\n/* shown */\n-- last"}),
     [](const testing::TestParamInfo<Statement> &info) { return std::string(info.param.name); });
 
 // Table > Design on the command's node says that a command has no design,
@@ -146,6 +152,45 @@ TEST_F(CommandResult, DesignOnACommandSaysThatCommandsHaveNoDesign) {
         EXPECT_FALSE(design->isVisible()) << "a design window opened";
     EXPECT_EQ(user.tree->SelectedItem(), command);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(sqliteRows(user.file, dump), before);
+}
+
+// A script file whose last line is a comment, opened with the command
+// window's Open and run: its rows show, as the statement's alone would.
+TEST_F(CommandResult, AScriptFileEndingInACommentShowsItsRows) {
+    ASSERT_TRUE(user.window);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("categories.sql"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("-- the first categories\r\nSELECT Name FROM Category\r\nWHERE CategoryId "
+                   "< 4;\r\n-- the last line is a comment\r\n");
+    }
+    const QString dump = QStringLiteral("SELECT * FROM Category ORDER BY CategoryId");
+    const QList<QStringList> before = sqliteRows(user.file, dump);
+    user.user.answerFile(script);
+    user.select(user.table(QStringLiteral("Product")));
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        ASSERT_TRUE(makeActive(w));
+        chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+        EXPECT_TRUE(
+            w.txtSql()->toPlainText().endsWith(QStringLiteral("-- the last line is a comment\n")));
+        QTest::keyClick(w.txtSql(), Qt::Key_F5);
+    });
+    QToolButton *button = testsupport::toolButton(user.window, QStringLiteral("TOpenCommand"));
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(user.user.remaining(), 0u);
+    const forms::NodePtr selected = user.tree->SelectedItem();
+    frmTab *w = selected ? FindTabForm(selected) : nullptr;
+    ASSERT_TRUE(w) << "no table window for the script";
+    ASSERT_TRUE(fetched(w));
+    const QList<QStringList> expected =
+        sqliteRows(user.file, QStringLiteral("SELECT Name FROM Category WHERE CategoryId < 4"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(shownBy(w).rows, expected);
     EXPECT_EQ(sqliteRows(user.file, dump), before);
 }
 
@@ -294,6 +339,10 @@ TEST_P(ActionsOnEngine, AChangeOfRowsSaysHowManyItTouched) {
         {"/* tidy */\n-- the last one\nDELETE FROM item WHERE id = 9",
          "Command executed: 1 row affected",
          {"1=one", "2=changed", "3=changed"}},
+        // A comment after the statement: it runs once all the same.
+        {"INSERT INTO item (id, name) VALUES (10, 'ten'); -- note",
+         "Command executed: 1 row affected",
+         {"1=one", "2=changed", "3=changed", "10=ten"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
