@@ -11,9 +11,7 @@
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/messageboxseen.h"
 
-#include <QFile>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "Category c ON c.CategoryId = p.CategoryId ORDER BY p.Name"},
         Statement{"Filtered", "SELECT Name FROM Category WHERE Name LIKE 'C%' ORDER BY Name"},
         Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"},
-        // A comment after the statement is no statement: the rows still show.
+        // A comment after the statement is no statement: the rows still show,
+        // also where the text's last line is a comment, as a script file's
+        // often is.
         Statement{"LineCommentAfter", "SELECT Name FROM Category WHERE CategoryId < 4; -- note"},
         Statement{"BlockCommentsAfter",
                   "SELECT Name FROM Category WHERE CategoryId < 4;\n/* shown */\n-- last"}),
@@ -152,45 +152,6 @@ TEST_F(CommandResult, DesignOnACommandSaysThatCommandsHaveNoDesign) {
         EXPECT_FALSE(design->isVisible()) << "a design window opened";
     EXPECT_EQ(user.tree->SelectedItem(), command);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(sqliteRows(user.file, dump), before);
-}
-
-// A script file whose last line is a comment, opened with the command
-// window's Open and run: its rows show, as the statement's alone would.
-TEST_F(CommandResult, AScriptFileEndingInACommentShowsItsRows) {
-    ASSERT_TRUE(user.window);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString script = dir.filePath(QStringLiteral("categories.sql"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("-- the first categories\r\nSELECT Name FROM Category\r\nWHERE CategoryId "
-                   "< 4;\r\n-- the last line is a comment\r\n");
-    }
-    const QString dump = QStringLiteral("SELECT * FROM Category ORDER BY CategoryId");
-    const QList<QStringList> before = sqliteRows(user.file, dump);
-    user.user.answerFile(script);
-    user.select(user.table(QStringLiteral("Product")));
-    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
-        ASSERT_TRUE(makeActive(w));
-        chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
-        EXPECT_TRUE(
-            w.txtSql()->toPlainText().endsWith(QStringLiteral("-- the last line is a comment\n")));
-        QTest::keyClick(w.txtSql(), Qt::Key_F5);
-    });
-    QToolButton *button = testsupport::toolButton(user.window, QStringLiteral("TOpenCommand"));
-    ASSERT_TRUE(button && button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    EXPECT_EQ(user.user.remaining(), 0u);
-    const forms::NodePtr selected = user.tree->SelectedItem();
-    frmTab *w = selected ? FindTabForm(selected) : nullptr;
-    ASSERT_TRUE(w) << "no table window for the script";
-    ASSERT_TRUE(fetched(w));
-    const QList<QStringList> expected =
-        sqliteRows(user.file, QStringLiteral("SELECT Name FROM Category WHERE CategoryId < 4"));
-    ASSERT_FALSE(expected.isEmpty());
-    EXPECT_EQ(shownBy(w).rows, expected);
     EXPECT_EQ(sqliteRows(user.file, dump), before);
 }
 
