@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <string_view>
+
 namespace ado::sqlite {
 
 void Database::close() {
@@ -58,6 +60,28 @@ bool isChangeStatement(sqlite3_stmt *s) {
         QStringLiteral("^(?:WITH\\b.*\\b)?(INSERT|UPDATE|DELETE|REPLACE)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return dml.match(sql).hasMatch();
+}
+
+// Whether what is left of an SQL text after a statement holds no other one:
+// only blanks, semicolons and comments, which the engine gives no statement
+// for. Stops at the first word, so a long script is not read again for each
+// of its statements.
+bool nothingLeft(const char *c, const char *end) {
+    while (c && c < end) {
+        const std::string_view rest(c, std::size_t(end - c));
+        if (QChar::isSpace(uchar(*c)) || *c == ';') {
+            ++c;
+        } else if (rest.starts_with("--")) {
+            const std::size_t lineEnd = rest.find('\n');
+            c = lineEnd == std::string_view::npos ? end : c + lineEnd + 1;
+        } else if (rest.starts_with("/*")) {
+            const std::size_t close = rest.find("*/", 2);
+            c = close == std::string_view::npos ? end : c + close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString unbracket(QString name) {
@@ -204,11 +228,7 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 fail(m_database->db, sqlite3_errcode(m_database->db));
         }
         // The last statement that gives rows hands them to the caller.
-        bool onlyBlanksLeft = true;
-        for (const char *c = tail; c < end; ++c)
-            if (!QChar::isSpace(uchar(*c)) && *c != ';')
-                onlyBlanksLeft = false;
-        if (sqlite3_column_count(raw) > 0 && onlyBlanksLeft)
+        if (sqlite3_column_count(raw) > 0 && nothingLeft(tail, end))
             return rowsetOfStatement(std::move(s), QString());
         int step;
         while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -324,10 +344,7 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     if (rc != SQLITE_OK)
         fail(m_database->db, rc);
     Statement s(raw);
-    bool more = false;
-    for (const char *c = tail; c && *c; ++c)
-        if (!QChar::isSpace(uchar(*c)) && *c != ';')
-            more = true;
+    const bool more = !nothingLeft(tail, utf8.constData() + utf8.size());
     if (more || !raw) {
         std::int64_t affected = -1;
         CommandRequest all = command;
@@ -359,7 +376,10 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     }
     if (!command.wantKeys)
         return rowsetOfStatement(std::move(s), QString());
-    return SqliteRowset::create(*this, m_database, std::move(s), text, command.parameters,
+    // The keys are asked for by a query around the statement: a comment
+    // after it would swallow the query's end.
+    const QString statement = QString::fromUtf8(utf8.constData(), tail - utf8.constData());
+    return SqliteRowset::create(*this, m_database, std::move(s), statement, command.parameters,
                                 isView ? QString() : table);
 }
 

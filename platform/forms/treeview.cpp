@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -165,15 +166,25 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     // The node being edited exists before the program hears of the edit.
     nodeOf(index);
     int cancel = 0;
-    BeforeLabelEdit.raise(cancel);
+    {
+        const QScopedValueRollback editing(m_labelEditIndex, QPersistentModelIndex(index));
+        BeforeLabelEdit.raise(cancel);
+    }
     if (cancel)
         return false;
     return QTreeView::edit(index, trigger, event);
 }
 
+NodePtr TreeView::LabelEditNode() const {
+    return m_labelEditIndex.isValid() ? nodeOf(m_labelEditIndex) : SelectedItem();
+}
+
 bool TreeView::finishLabelEdit(const QPersistentModelIndex &index, QString &text) {
     int cancel = 0;
-    AfterLabelEdit.raise(cancel, text);
+    {
+        const QScopedValueRollback editing(m_labelEditIndex, index);
+        AfterLabelEdit.raise(cancel, text);
+    }
     if (cancel)
         return false;
     TreeEntry *entry = m_model->entryOf(index);

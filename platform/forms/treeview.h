@@ -53,6 +53,10 @@ public:
     com::Event<NodePtr &> Collapse;
     com::Event<int &> BeforeLabelEdit;           // Cancel
     com::Event<int &, QString &> AfterLabelEdit; // Cancel, NewString
+    // The node whose label edit starts or ends while BeforeLabelEdit or
+    // AfterLabelEdit runs: an edit ends too when the program selects another
+    // node, which is then the selected one. The selected node at other times.
+    NodePtr LabelEditNode() const;
 
     TreeModel *treeModel() const { return m_model; }
     // The node at a point of the viewport (pixels), or nullptr.
@@ -78,6 +82,7 @@ private:
     ImageListPtr m_imageList;
     int m_labelEdit = tvwAutomatic;
     bool m_startingEdit = false;
+    QPersistentModelIndex m_labelEditIndex; // while the label edit events run
     bool m_fitColumn = false;
     QTimer *m_fitTimer = nullptr;
     QString m_pathSeparator = QStringLiteral("\\");

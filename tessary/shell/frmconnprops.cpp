@@ -189,7 +189,8 @@ bool frmConnProps::Pop(bool fLoading, const vb::Variant &connPropsLoad) {
     if (!mfOK)
         return false;
 
-    props.at(cpProfessionalMode) = m_chkProfessional->isChecked();
+    props.at(cpProfessionalMode) =
+        m_chkProfessional->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     for (int i : {0, 1, 2, 3, 4, 6})
         props.at(i) = vb::CStr(boxValue(i));
     if (!fLoading) {
@@ -225,13 +226,14 @@ bool frmConnProps::WriteConnProps(vb::Variant &connProps) {
             return false;
         connProps.at(cpFileName) = name;
     }
-    // The file keeps the mode the program runs in now.
-    vb::Variant written = connProps;
-    const bool professional =
-        isProfessionalMode ? isProfessionalMode()
-                           : vb::CStr(connProps.at(cpProfessionalMode)) == QLatin1String("1");
-    written.at(cpProfessionalMode) = professional ? QStringLiteral("1") : QStringLiteral("0");
-    if (vb::resumeNext([&] { ConnectionFile::write(written); }))
+    // The file keeps the mode chosen for the connection's start, as the
+    // dialog's box shows it; a connection never given one starts in the mode
+    // the program runs in now.
+    if (vb::CStr(connProps.at(cpProfessionalMode)).isEmpty()) {
+        const bool professional = isProfessionalMode && isProfessionalMode();
+        connProps.at(cpProfessionalMode) = professional ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (vb::resumeNext([&] { ConnectionFile::write(connProps); }))
         return true;
     Global::ShowErrorBox(QStringLiteral("Write connection file"));
     vb::Err().Clear();

@@ -45,7 +45,8 @@ public:
 
     // What opens a connection from a file just written (OpenConnection).
     std::function<void(const QString &connFile)> openConnectionFile;
-    // The professional mode: read when writing, switched when reading.
+    // The professional mode: read when writing a connection that was never
+    // given one, switched when reading.
     std::function<bool()> isProfessionalMode;
     std::function<void(bool)> setProfessionalMode;
 

@@ -219,19 +219,76 @@ QString referenceCellText(QStringView html) {
     return cellText(html);
 }
 
+namespace {
+
+// The text of the table element that starts at from (after its start tag's
+// ">"): up to the end tag that matches its start, each table start tag
+// opening a table inside it that the next end tag closes. Where the table
+// never ends, the rest of the text. The tags of the tables inside it are
+// made plain characters in a copy of the text, so that searches for rows and
+// cells in the copy find the table's own alone.
+struct OwnTable {
+    QString text;       // the copy
+    qsizetype from = 0; // where the table's text starts, in both texts
+    qsizetype to = 0;
+    // The part of the text at a view into the copy.
+    QStringView original(QStringView view, const QString &html) const {
+        if (view.isNull())
+            return view;
+        return QStringView(html).sliced(view.data() - text.constData(), view.size());
+    }
+};
+
+OwnTable ownTable(const QString &html, qsizetype from) {
+    OwnTable own{html, from, html.size()};
+    int depth = 0;
+    qsizetype innerStart = 0;
+    const auto defuse = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            if (own.text[i] == u'<')
+                own.text[i] = QChar(0xFFFF);
+    };
+    for (qsizetype at = from;;) {
+        const qsizetype start = findTag(html, u"<table", at);
+        const qsizetype end = findTag(html, u"</table", at);
+        if (start < 0 && end < 0)
+            break;
+        if (start >= 0 && (end < 0 || start < end)) {
+            if (depth++ == 0)
+                innerStart = start;
+            at = start + 1;
+            continue;
+        }
+        if (depth == 0) {
+            own.to = end;
+            break;
+        }
+        if (--depth == 0)
+            defuse(innerStart, end + 1);
+        at = end + 1;
+    }
+    if (depth > 0)
+        defuse(innerStart, html.size());
+    return own;
+}
+
+} // namespace
+
 std::optional<tessary::PastedTable> referenceHtmlTable(const QString &html) {
     if (html.isEmpty())
         return std::nullopt;
     // Views into the text: a large table is read without copies of its rows.
     const QList<QStringView> tables = tagViews(html, {QStringLiteral("table")});
-    const QStringView table =
-        tables.isEmpty() || tables.first().isEmpty() ? QStringView(html) : tables.first();
+    const bool whole = tables.isEmpty() || tables.first().isEmpty();
+    const OwnTable own = whole ? OwnTable{html, 0, html.size()}
+                               : ownTable(html, tables.first().data() - html.data());
+    const QStringView table = QStringView(own.text).sliced(own.from, own.to - own.from);
     tessary::PastedTable result;
     // The caption reads as the cells do, so that a copied caption comes back
     // as it was written.
     const QList<QStringView> captions = tagViews(table, {QStringLiteral("caption")});
     if (!captions.isEmpty())
-        result.caption = cellText(captions.first());
+        result.caption = cellText(own.original(captions.first(), html));
     const QList<QStringView> rows = tagViews(table, {QStringLiteral("tr")});
     if (rows.isEmpty())
         return std::nullopt;
@@ -249,7 +306,7 @@ std::optional<tessary::PastedTable> referenceHtmlTable(const QString &html) {
         cells.reserve(contents.size());
         for (qsizetype c = 0; c < contents.size(); ++c)
             for (int n = 0; n < spans[c]; ++n)
-                cells << cellText(contents[c]);
+                cells << cellText(own.original(contents[c], html));
         result.rows.push_back(std::move(cells));
     }
     return result;

@@ -19,6 +19,8 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QAction>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -53,9 +55,44 @@ bool isTextType(int type) {
     }
 }
 
-// The column a lookup shows of the foreign table: its first text column
-// other than the key, which names a record where the key is only a number;
-// the key itself when there is none.
+// The single-column unique indexes of a table: the names of their columns,
+// in lower case.
+QSet<QString> uniqueColumnsOf(const ado::ConnectionPtr &ado, const CTable &table) {
+    const vb::Variant id = table.IdentifierArray(); // catalog, schema, name
+    const ado::RecordsetPtr rs = ado->OpenSchema(
+        ado::adSchemaIndexes,
+        vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), id.at(2)}));
+    QHash<QString, QStringList> columns; // of each unique index
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        auto field = [&](const char *name) {
+            return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
+        };
+        if (vb::CBool(field("UNIQUE")))
+            columns[vb::CStr(field("INDEX_NAME"))] << vb::CStr(field("COLUMN_NAME")).toLower();
+    }
+    QSet<QString> unique;
+    for (const QStringList &c : std::as_const(columns))
+        if (c.size() == 1)
+            unique.insert(c.front());
+    return unique;
+}
+
+// Whether every record of a table holds a text in a column: none Null, none
+// empty.
+bool neverEmpty(const ado::ConnectionPtr &ado, const CConnection &con, const CTable &table,
+                const QString &column) {
+    const QString name = con.DecorateName(column);
+    const ado::RecordsetPtr rs =
+        ado->Execute(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 = ''")
+                         .arg(CNode(table.Node).SqlName(QString(), true), name));
+    return vb::CDbl(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value()) == 0;
+}
+
+// The column a lookup shows of the foreign table: one that tells its records
+// apart where the key is only a number. A text column with a unique index
+// of its own; else the first text column that every record fills in; else
+// the key itself. (A text column that some records leave empty would show
+// the same blank for each of them.)
 QString displayColumnOf(const CConnection &con, const CTable &foreign, const QString &key) {
     QString display = key;
     const vb::ErrInfo before = vb::Err().info();
@@ -63,19 +100,32 @@ QString displayColumnOf(const CConnection &con, const CTable &foreign, const QSt
         const ado::ConnectionPtr ado = con.AdoConnection();
         if (!ado)
             return;
+        std::vector<std::pair<std::int32_t, QString>> texts; // by position
         const ado::RecordsetPtr rs =
             ado->OpenSchema(ado::adSchemaColumns, foreign.IdentifierArray());
-        std::int32_t first = std::numeric_limits<std::int32_t>::max();
         for (; !rs->EOF_(); rs->MoveNext()) {
             auto field = [&](const char *name) {
                 return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
             };
             const QString name = vb::CStr(field("COLUMN_NAME"));
-            const std::int32_t ordinal = vb::CLng(field("ORDINAL_POSITION"));
             if (name.compare(key, Qt::CaseInsensitive) != 0 &&
-                isTextType(vb::CInt(field("DATA_TYPE"))) && ordinal < first) {
-                first = ordinal;
+                isTextType(vb::CInt(field("DATA_TYPE"))))
+                texts.emplace_back(vb::CLng(field("ORDINAL_POSITION")), name);
+        }
+        std::sort(texts.begin(), texts.end());
+        QSet<QString> unique;
+        vb::resumeNext([&] { unique = uniqueColumnsOf(ado, foreign); });
+        for (const auto &[position, name] : texts)
+            if (unique.contains(name.toLower())) {
                 display = name;
+                return;
+            }
+        for (const auto &[position, name] : texts) {
+            bool filled = false;
+            vb::resumeNext([&] { filled = neverEmpty(ado, con, foreign, name); });
+            if (filled) {
+                display = name;
+                return;
             }
         }
     });
@@ -83,9 +133,9 @@ QString displayColumnOf(const CConnection &con, const CTable &foreign, const QSt
     return display;
 }
 
-// Gives a column its lookup, showing the foreign table's first text column
-// in place of the key; the foreign table's open window, when ordered by one
-// column, shows that column instead.
+// Gives a column its lookup, showing a column that tells the foreign
+// table's records apart in place of the key; the foreign table's open
+// window, when ordered by one column, shows that column instead.
 void setLookup(const CConnection &con, const com::ObjectPtr &column, const QString &table,
                const QString &field) {
     auto let = [&](const char16_t *property, const QString &value) {
@@ -280,7 +330,11 @@ void AfterRequery(frmTab &window) {
         const QString catalog = captionOf(cnode.Catalog());
         const QString schema = captionOf(cnode.Schema());
         const QString name = table.DbTableName();
-        if (table.ObjectType() != otTable)
+        // A child window shows a copy of its table's node, filtered: it gets
+        // the table's lookups and children too.
+        const forms::NodePtr source =
+            table.IsCopy() ? tree->Nodes().find(vb::CStr(table.Prop(tsLink))) : node;
+        if (!source || Global::ObjectTypeOf(source) != otTable)
             return;
         const CConnection con = table.Connection();
         const com::ObjectPtr dvw = window.dvw1();

@@ -5,9 +5,12 @@
 // cells: of either kind), as browsers read markup that leaves them out. A
 // start tag with no ">" before that next one makes an empty element. The
 // table is the first table element (the whole text when it has none, or an
-// empty one); its rows are its tr elements; a row's cells are its th and td
-// elements. Each "<" of the text is looked at once; a row's tags are kept
-// while the row is read, so that its cells are read without searching again.
+// empty one); it ends at the end tag that matches its start: a table inside
+// it (in a cell, say) is part of that cell's text, and its rows and cells
+// are none of the table's. The table's rows are its tr elements; a row's
+// cells are its th and td elements. Each "<" of the text is looked at once;
+// a row's tags are kept while the row is read, so that its cells are read
+// without searching again.
 #include "tessary/model/scribble/clipboardtable.h"
 
 #include "tessary/model/scribble/html.h"
@@ -59,8 +62,9 @@ qsizetype findChar(QStringView text, char16_t c, qsizetype from) {
 }
 
 // The table's tags in [from, to) of a text, in order. Where the table
-// element is the table, a table tag ends its text; where the whole text is,
-// table tags are no tags.
+// element is the table, the table end tag that matches no table start tag
+// read before ends its text, and the tags of the tables inside it are
+// passed over; where the whole text is, table tags are no tags.
 class TagWalker {
 public:
     TagWalker(QStringView text, qsizetype from, qsizetype to, bool tableEnds)
@@ -78,9 +82,19 @@ public:
             if (mark.tag == TableTag::None || (mark.tag == TableTag::Table && !m_tableEnds))
                 continue;
             if (mark.tag == TableTag::Table) {
+                if (!mark.end) {
+                    ++m_inner;
+                    continue;
+                }
+                if (m_inner > 0) {
+                    --m_inner;
+                    continue;
+                }
                 m_at = m_text.size();
                 return {lt, TableTag::None, false};
             }
+            if (m_inner > 0)
+                continue; // a tag of a table inside the table
             return {lt, mark.tag, mark.end};
         }
         m_at = m_text.size();
@@ -91,6 +105,7 @@ private:
     QStringView m_text;
     qsizetype m_at;
     bool m_tableEnds;
+    qsizetype m_inner = 0; // the tables inside the table still open
 };
 
 // The columns a cell spans: the number of its colspan attribute, 1 without
@@ -169,9 +184,10 @@ TableText tableText(QStringView html) {
     return {gt + 1, html.size(), true};
 }
 
-// The text of a caption element, read as a cell is; "" without one.
-QString captionOf(QStringView html, qsizetype from, qsizetype to) {
-    TagWalker walker(html, from, to, false);
+// The text of a caption element, read as a cell is; "" without one. The
+// caption of a table inside the table is not the table's.
+QString captionOf(QStringView html, const TableText &text, qsizetype to) {
+    TagWalker walker(html, text.from, to, text.tableEnds);
     Tag caption;
     do
         caption = walker.next();
@@ -269,7 +285,7 @@ std::optional<PastedTable> readHtmlTable(const QString &html) {
     if (result.rows.empty())
         return std::nullopt;
     // The last tag read is the end of the table.
-    result.caption = captionOf(html, text.from, t.at);
+    result.caption = captionOf(html, text, t.at);
     return result;
 }
 

@@ -41,7 +41,7 @@ int visibleTableWindows() {
 } // namespace
 
 void frmTree::tv1_BeforeLabelEdit(int &cancel) {
-    const forms::NodePtr selected = d->tv1->SelectedItem();
+    const forms::NodePtr selected = d->tv1->LabelEditNode();
     const int type = selected ? Global::NodeTypeOf(selected) : ntUnknown;
     if (type == ntUnknown)
         return;
@@ -94,7 +94,10 @@ void frmTree::PopRenameNode() {
 }
 
 void frmTree::tv1_AfterLabelEdit(int &cancel, QString &newString) {
-    const forms::NodePtr selected = d->tv1->SelectedItem();
+    // The node edited: an edit left open ends when the program selects
+    // another node (as Table > Export does), and the text typed belongs to
+    // the node it was typed into, never to the one selected now.
+    const forms::NodePtr selected = d->tv1->LabelEditNode();
     const int type = selected ? Global::NodeTypeOf(selected) : ntUnknown;
     // An edit that leaves the text as it was, or empty, renames nothing.
     if (selected && (newString.isEmpty() || newString == selected->Text())) {
@@ -117,7 +120,8 @@ void frmTree::tv1_AfterLabelEdit(int &cancel, QString &newString) {
         cancel = 1;
         break;
     }
-    tv1_NodeClick(selected);
+    if (selected == d->tv1->SelectedItem())
+        tv1_NodeClick(selected);
 }
 
 // Renames the object of a node in the database: through the catalog, else

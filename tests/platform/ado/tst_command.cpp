@@ -205,6 +205,14 @@ TEST(AdoCommand, AStatementOpenedAsASourceCountsTheRowsItChanged) {
         {"WITH o AS (SELECT 'update' AS w) INSERT INTO notes SELECT w FROM o", 1},
         {"-- insert\nCREATE TABLE made (a TEXT DEFAULT 'insert')", -1},
         {"SELECT * FROM notes WHERE body <> 'delete'", -1, true},
+        // A comment after the last statement is no statement of its own: the
+        // query still gives its rows, the change still runs once.
+        {"SELECT * FROM notes; -- note", -1, true},
+        {"SELECT * FROM notes;\n/* the end */\n-- really\n", -1, true},
+        {"SELECT * FROM notes /* unclosed", -1, true},
+        {"INSERT INTO notes VALUES ('once'); -- note", 1},
+        {"DELETE FROM notes WHERE body = 'first'; SELECT * FROM notes; -- rest", -1, true},
+        {"UPDATE people SET city = 'Rome'; /* a; b */ -- c", 5},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.sql);

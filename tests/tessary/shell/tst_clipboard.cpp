@@ -145,6 +145,36 @@ TEST(Clipboard, AnotherProgramsSpreadsheetIsPastedAfterTheNamesQuestion) {
         user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard_spreadsheet.png")));
 }
 
+// A web page's table whose first row holds a table in a cell: every row
+// of the outer table is pasted, the inner table's text stays in its cell,
+// and its rows are none of the outer table's.
+TEST(Clipboard, ATableInsideACellKeepsTheRowsAfterIt) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral(
+        "<html><body><table><caption>Stock</caption><tr><th>Item</th><th>Left</th></tr>"
+        "<tr><td>tea</td><td><table>\n<tr><td>12 boxes</td></tr>\n<tr><td>in store</td></tr>\n"
+        "</table></td></tr><tr><td>rice</td><td>4</td></tr><tr><td>salt</td><td>0</td></tr>"
+        "</table><p>after the table</p></body></html>"));
+    data->setText(QStringLiteral("Item\tLeft\nwrong\tpath"));
+    setClipboard(data);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(selectedParentText(user), QStringLiteral("Scribbling-block"));
+    EXPECT_EQ(user.tree->SelectedItem()->Text(), QStringLiteral("Stock"));
+    tessary::frmTab *pasted = selectedWindow(user);
+    ASSERT_TRUE(pasted);
+    const tablewindowtest::Shown shown = shownBy(pasted);
+    EXPECT_EQ(shown.captions, (QStringList{"Item", "Left"}));
+    EXPECT_EQ(shown.rows,
+              (QList<QStringList>{{"tea", "12 boxes in store"}, {"rice", "4"}, {"salt", "0"}}));
+    pasted->frame()->resize(500, 220);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        user.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/clipboard_nested.png")));
+}
+
 // Rich text alone (a word processor's table) and text alone (a text
 // editor's lines) each make a table.
 TEST(Clipboard, RichTextAndPlainTextArePastedWhenThereIsNoHtml) {

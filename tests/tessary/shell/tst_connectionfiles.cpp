@@ -7,6 +7,8 @@
 #include "tessary/shell/connectionfile.h"
 #include "tessary/shell/frmconnprops.h"
 
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/connection.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
 #include "platform/sys/help.h"
@@ -28,6 +30,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -310,6 +313,119 @@ TEST_F(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
     EXPECT_EQ(fileBytes(on), files[0]);
     EXPECT_EQ(fileBytes(off), files[1]);
 }
+
+// The choice of the properties dialog's cursor box, as the user clicks it.
+void chooseOption(QWidget *box, const QString &text) {
+    for (QRadioButton *option : box->findChildren<QRadioButton *>()) {
+        if (option->text().remove(u'&') == text && option->isVisible()) {
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+            ASSERT_TRUE(option->isChecked()) << text.toStdString();
+            return;
+        }
+    }
+    // Shown as a list where the box is too low for option buttons.
+    for (QListWidget *list : box->findChildren<QListWidget *>())
+        for (int i = 0; list->isVisible() && i < list->count(); ++i)
+            if (list->item(i)->text().remove(u'&') == text) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(i)).center());
+                return;
+            }
+    FAIL() << "no option " << text.toStdString();
+}
+
+struct StartModeCase {
+    const char *name;
+    bool programProfessional; // the mode the program runs in at the save
+    bool boxTicked;           // "Professional Mode on Startup" as the user leaves it
+    const char *cursor;       // the cursor chosen
+    const char *modeWritten;
+    const char *cursorWritten;
+    int cursorLocation; // of the connection opened from the file
+};
+
+class ConnectionFileStartMode : public ConnectionFiles,
+                                public ::testing::WithParamInterface<StartModeCase> {};
+
+// File > Save as writes the start mode the dialog's box shows, whatever
+// mode the program runs in, and the cursor chosen; the dialog shows both
+// again, and the file opens a connection with that cursor. The file the
+// connection came from stays as it was.
+TEST_P(ConnectionFileStartMode, SaveAsWritesWhatTheDialogShows) {
+    const StartModeCase &c = GetParam();
+    const QString database = program.makeDatabase();
+    const QString source = program.path(QStringLiteral("shop.conn"));
+    writeBytes(source,
+               "[1]\nTitle=Shop\nConnection=\"Provider=SQLite;Data Source=" + database.toUtf8() +
+                   "\"\nCursor=" + (c.cursorWritten[0] == '3' ? "2" : "3") +
+                   "\nProfessionalMode=" + (c.boxTicked ? "0" : "1") + "\n");
+    const QByteArray sourceBytes = fileBytes(source);
+    user.answerFile(source);
+    chooseOpen();
+    ASSERT_EQ(user.remaining(), 0u);
+    ASSERT_EQ(connectionTexts(window->treeView()), QStringList{QStringLiteral("Shop")});
+    QAction *professional = window->menuItem(QStringLiteral("mnuVProfessional"));
+    if (professional->isChecked() != c.programProfessional)
+        chooseMenuItem(window, QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional"));
+    ASSERT_EQ(professional->isChecked(), c.programProfessional);
+
+    const QString saved = program.path(QStringLiteral("saved.conn"));
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = dynamic_cast<tessary::frmConnProps *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("chkConnProps(5)"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), !c.boxTicked) << "the box shows the file's mode";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), c.boxTicked);
+        chooseOption(dialog->txtConnProps(tessary::cpCursor)->widget(),
+                     QString::fromLatin1(c.cursor));
+        click(dialog, "cmdEditFilename");
+        click(dialog, "cmdOK");
+    });
+    user.answerFile(saved);
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
+    ASSERT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(professional->isChecked(), c.programProfessional) << "the save switched the mode";
+    EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("1"), QStringLiteral("ProfessionalMode"),
+                                           QString(), saved),
+              QLatin1String(c.modeWritten));
+    EXPECT_EQ(sys::GetPrivateProfileString(QStringLiteral("1"), QStringLiteral("Cursor"), QString(),
+                                           saved),
+              QLatin1String(c.cursorWritten));
+    EXPECT_EQ(fileBytes(source), sourceBytes);
+
+    // The dialog shows again what the user chose; Cancel writes nothing.
+    const QByteArray savedBytes = fileBytes(saved);
+    bool shownTicked = !c.boxTicked;
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *box = prompt.dialog->findChild<QCheckBox *>(QStringLiteral("chkConnProps(5)"));
+        ASSERT_NE(box, nullptr);
+        shownTicked = box->isChecked();
+        click(prompt.dialog, "cmdCancel");
+    });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
+    ASSERT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(shownTicked, c.boxTicked);
+    EXPECT_EQ(fileBytes(saved), savedBytes);
+
+    // Opened from the file, the connection has the cursor chosen.
+    user.answerFile(saved);
+    chooseOpen();
+    ASSERT_EQ(user.remaining(), 0u);
+    ASSERT_EQ(connectionTexts(window->treeView()).size(), 2);
+    ASSERT_TRUE(tessary::gConnections().back());
+    EXPECT_EQ(tessary::gConnections().back()->CursorLocation(), c.cursorLocation);
+    EXPECT_EQ(fileBytes(saved), savedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ConnectionFileStartMode,
+    ::testing::Values(StartModeCase{"UntickedWhileProfessional", true, false, "Client cursor", "0",
+                                    "3", ado::adUseClient},
+                      StartModeCase{"TickedWhilePlain", false, true, "Server cursor", "1", "2",
+                                    ado::adUseServer}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class ConnectionFilesOnServer : public ::testing::Test {
 protected:

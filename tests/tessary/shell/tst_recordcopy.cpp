@@ -755,6 +755,45 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
     }
 }
 
+// The user clicks the source's node once more (which starts editing its
+// name once the double click's time is over), leaves the name as it is and
+// copies the table: Table > Export selects the connection, which ends the
+// edit. The name typed nowhere changes no parameter of the connection, so
+// File > Quit asks nothing, and no connection file is written.
+TEST(RecordCopy, ACopyChangesNoConnectionParameterAndQuitAsksNothing) {
+    RecordCopyUser u;
+    ASSERT_TRUE(u.window);
+    const QString source = u.table(QStringLiteral("Tea"));
+    const QString title = u.node(u.connection)->Text();
+    ASSERT_TRUE(u.open(source));
+    u.click(source);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return edit && u.tree->isAncestorOf(edit);
+    })) << "no edit of the name started";
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTExport")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.copyWindow() && u.copyWindow()->isVisible(); }));
+    EXPECT_EQ(u.copyWindow()->windowTitle(), QStringLiteral("Export from Tea"));
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+    EXPECT_EQ(u.node(u.connection)->Text(), title);
+    EXPECT_TRUE(u.node(source));
+
+    u.copyIntoNewTable(QStringLiteral("Tea copy"));
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    MessageBoxSeen done;
+    u.user.answerMessage(forms::vbYes, readMessageBox(done));
+    u.pressButton("optStart");
+    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Tea copy")), teaRows(u.file));
+    EXPECT_EQ(u.node(u.connection)->Text(), title);
+
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }))
+        << "the program asked and stayed";
+    EXPECT_EQ(QDir(QFileInfo(u.file).path()).entryList({QStringLiteral("*.conn")}, QDir::Files),
+              QStringList());
+}
+
 // The rows of a query on a connection of the program, each field as text
 // (NULL as empty).
 QList<QStringList> connectionRows(const ado::ConnectionPtr &c, const QString &sql) {

@@ -302,9 +302,13 @@ TEST(ForeignKeyChildren, TheTablesThatReferToATableAreItsChildren) {
         tessary::frmTab *lines = chooseChildIn(u, orders, order, c.orderRow, 0);
         ASSERT_TRUE(lines);
         ASSERT_NE(lines, orders);
+        // The child window has the lookups of its table: the order shows
+        // by its customer.
         EXPECT_EQ(shownBy(lines).rows,
-                  sqliteRows(u.file, QStringLiteral("SELECT LineId, OrderId, Qty FROM OrderLine "
-                                                    "WHERE OrderId = %1 ORDER BY LineId")
+                  sqliteRows(u.file, QStringLiteral("SELECT l.LineId, o.Customer, l.Qty FROM "
+                                                    "OrderLine l JOIN \"Order\" o ON o.OrderId = "
+                                                    "l.OrderId WHERE l.OrderId = %1 ORDER BY "
+                                                    "l.LineId")
                                          .arg(QLatin1String(c.orderId))));
     }
     // Category is referred to by Product: its window lists Product.

@@ -119,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         Statement{"Join", "SELECT p.Name AS Product, c.Name AS Category FROM Product p JOIN "
                           "Category c ON c.CategoryId = p.CategoryId ORDER BY p.Name"},
         Statement{"Filtered", "SELECT Name FROM Category WHERE Name LIKE 'C%' ORDER BY Name"},
-        Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"}),
+        Statement{"NoRows", "SELECT * FROM Product WHERE ProductId < 0"},
+        // A comment after the statement is no statement: the rows still show,
+        // also where the text's last line is a comment, as a script file's
+        // often is.
+        Statement{"LineCommentAfter", "SELECT Name FROM Category WHERE CategoryId < 4; -- note"},
+        Statement{"BlockCommentsAfter",
+                  "SELECT Name FROM Category WHERE CategoryId < 4;\n/* shown */\n-- last"}),
     [](const testing::TestParamInfo<Statement> &info) { return std::string(info.param.name); });
 
 // Table > Design on the command's node says that a command has no design,
@@ -294,6 +300,10 @@ TEST_P(ActionsOnEngine, AChangeOfRowsSaysHowManyItTouched) {
         {"/* tidy */\n-- the last one\nDELETE FROM item WHERE id = 9",
          "Command executed: 1 row affected",
          {"1=one", "2=changed", "3=changed"}},
+        // A comment after the statement: it runs once all the same.
+        {"INSERT INTO item (id, name) VALUES (10, 'ten'); -- note",
+         "Command executed: 1 row affected",
+         {"1=one", "2=changed", "3=changed", "10=ten"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);

@@ -221,6 +221,39 @@ TEST(TreeView, LabelEditsCanBeRefusedOrChanged) {
     EXPECT_EQ(node->Text(), QStringLiteral("Bills"));
 }
 
+// An edit left open ends when the program selects another node: the events
+// name the node being edited, and its text goes to that node alone.
+TEST(TreeView, AnEditEndedByAnotherSelectionBelongsToTheEditedNode) {
+    forms::TreeView tree;
+    const NodePtr orders = tree.Nodes().Add({}, forms::tvwLast, "o", "Orders");
+    const NodePtr lines = tree.Nodes().Add({}, forms::tvwLast, "l", "Lines");
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    tree.setSelectedItem(orders);
+    NodePtr startedOn, endedOn, selectedAtEnd;
+    QString heard;
+    tree.BeforeLabelEdit.connect([&](int &) { startedOn = tree.LabelEditNode(); });
+    tree.AfterLabelEdit.connect([&](int &, QString &text) {
+        endedOn = tree.LabelEditNode();
+        selectedAtEnd = tree.SelectedItem();
+        heard = text;
+    });
+    tree.StartLabelEdit();
+    auto *editor = tree.findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Invoices"));
+    tree.setSelectedItem(lines);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(startedOn, orders);
+    EXPECT_EQ(endedOn, orders);
+    EXPECT_EQ(selectedAtEnd, lines);
+    EXPECT_EQ(heard, QStringLiteral("Invoices"));
+    EXPECT_EQ(orders->Text(), QStringLiteral("Invoices"));
+    EXPECT_EQ(lines->Text(), QStringLiteral("Lines"));
+    // Outside the events, the node meant is the selected one.
+    EXPECT_EQ(tree.LabelEditNode(), lines);
+}
+
 TEST(TreeView, ABatchPlacesChildrenAsOneByOneAddingWouldInOneInsertion) {
     // Each case adds under a folder holding "beta" and "Delta"; the batch must
     // leave the same order as adding the nodes one by one.

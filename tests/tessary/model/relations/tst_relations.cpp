@@ -9,6 +9,8 @@
 #include "tests/platform/ado/providers/engines.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -306,7 +308,8 @@ TEST(Relations, ALaterColumnOfAForeignKeyLosesTheLookupOfAnEntry) {
     EXPECT_TRUE(listOfCell(u, w, 1, 3).isEmpty()) << "y is no lookup";
 }
 
-TEST(Relations, ACopyWindowHasNoLookups) {
+// A copy window (a child window shows one) has the lookups of its table.
+TEST(Relations, ACopyWindowHasTheLookupsOfItsTable) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
     const QString product = u.table(QStringLiteral("Product"));
@@ -315,7 +318,68 @@ TEST(Relations, ACopyWindowHasNoLookups) {
     tessary::frmTab *copy = tessary::FindTabForm(u.node(product + QStringLiteral("1")));
     ASSERT_TRUE(copy);
     MainWindowUser::settle(copy);
-    EXPECT_TRUE(listOfCell(u, copy, 1, 3).isEmpty());
+    EXPECT_EQ(column(shownBy(copy).rows, 2),
+              (QStringList{QStringLiteral("Tea"), QStringLiteral("Tea")}));
+    EXPECT_EQ(listOfCell(u, copy, 1, 3),
+              column(sqliteRows(u.file, QStringLiteral("SELECT Name FROM Category"))));
+}
+
+// Orders, customers and tags whose text columns tell their records apart
+// in different ways, and order lines that refer to all three.
+QStringList ordersAndLines() {
+    return {
+        QStringLiteral("CREATE TABLE Customer (CustomerId INTEGER PRIMARY KEY, Note TEXT, "
+                       "Name TEXT NOT NULL, Email TEXT UNIQUE)"),
+        QStringLiteral("CREATE TABLE \"Order\" (OrderId INTEGER PRIMARY KEY, Note TEXT, "
+                       "Code VARCHAR(10))"),
+        QStringLiteral("CREATE TABLE Tag (TagId INTEGER PRIMARY KEY, Remark TEXT)"),
+        QStringLiteral("CREATE TABLE OrderLine (LineId INTEGER PRIMARY KEY, OrderId INTEGER "
+                       "REFERENCES \"Order\" (OrderId), CustomerId INTEGER REFERENCES Customer "
+                       "(CustomerId), TagId INTEGER REFERENCES Tag (TagId))"),
+        QStringLiteral("INSERT INTO Customer VALUES (1, NULL, 'Ann', 'ann@shop'), "
+                       "(2, 'regular', 'Ann', 'ann.b@shop')"),
+        QStringLiteral("INSERT INTO \"Order\" VALUES (1, NULL, 'A-1'), (2, 'rush', 'A-2'), "
+                       "(3, '', 'A-3')"),
+        QStringLiteral("INSERT INTO Tag VALUES (1, 'red'), (2, NULL)"),
+        QStringLiteral("INSERT INTO OrderLine VALUES (1, 1, 2, 1), (2, 2, 1, 2), (3, 2, 2, 2)"),
+    };
+}
+
+// A lookup shows a column that tells the foreign records apart: a text
+// column with a unique index (Email, not the first text column Note nor the
+// repeated Name), else a text column every record fills in (Code, not the
+// mostly empty Note), else the key (Tag's only text column has a blank).
+// The child window of an order shows its lines with the same lookups.
+TEST(Relations, ALookupShowsAColumnThatTellsTheRecordsApart) {
+    MainWindowUser u(ordersAndLines());
+    ASSERT_TRUE(u.window);
+    const QString all = QStringLiteral("SELECT * FROM OrderLine ORDER BY LineId");
+    const QList<QStringList> before = sqliteRows(u.file, all);
+    tessary::frmTab *lines = u.open(u.table(QStringLiteral("OrderLine")));
+    ASSERT_TRUE(lines);
+    const QList<QStringList> shown{{"1", "A-1", "ann.b@shop", "1"},
+                                   {"2", "A-2", "ann@shop", "2"},
+                                   {"3", "A-2", "ann.b@shop", "2"}};
+    EXPECT_EQ(shownBy(lines).rows, shown);
+    EXPECT_EQ(listOfCell(u, lines, 1, 2), (QStringList{"A-1", "A-2", "A-3"}));
+    EXPECT_EQ(listOfCell(u, lines, 1, 3), (QStringList{"ann@shop", "ann.b@shop"}));
+    EXPECT_EQ(listOfCell(u, lines, 1, 4), (QStringList{"1", "2"}));
+
+    // The order A-2 in its window; Table > Children opens its lines.
+    tessary::frmTab *orders = u.open(u.table(QStringLiteral("Order")));
+    ASSERT_TRUE(orders);
+    u.clickCell(orders, 2, 2);
+    u.select(u.table(QStringLiteral("Order")));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    QMdiSubWindow *active = u.window->mdiArea()->activeSubWindow();
+    auto *child = active ? qobject_cast<tessary::frmTab *>(active->widget()) : nullptr;
+    ASSERT_TRUE(child);
+    ASSERT_NE(child, lines);
+    MainWindowUser::settle(child);
+    EXPECT_EQ(shownBy(child).rows, shown.mid(1));
+    EXPECT_EQ(listOfCell(u, child, 1, 3), (QStringList{"ann@shop", "ann.b@shop"}));
+    EXPECT_EQ(sqliteRows(u.file, all), before);
 }
 
 // Tables category and product (id, name, category_id) on a server, the

@@ -172,11 +172,18 @@ TEST(ClipboardHtml, ReadsTheFirstTableAsBrowsersCloseItsElements) {
          {{{"h"}, {"1"}, {"f"}}},
          "",
          true},
-        // A table inside a cell ends the first one where it starts.
+        // A table inside a cell is part of the cell's text; the rows after
+        // it are the table's, its own rows and caption are not.
         {"<table><caption>Outer</caption><tr><td>1<table><tr><td>in</td></tr></table>2</td>"
          "</tr><tr><td>3</td></tr></table>",
-         {{{"1"}}},
+         {{{"1in2"}, {"3"}}},
          "Outer"},
+        {"<table><tr><td>a</td><td><table><caption>Inner</caption> <tr><td>x <table><tr><td>y"
+         "</td></tr></table></td></tr><tr><td>z</td></tr></table></td></tr><tr><td>b</td>"
+         "<td>2</td></tr><tr><td>c</td><td>3</td></tr></table><tr><td>out</td></tr>",
+         {{{"a", "Inner x yz"}, {"b", "2"}, {"c", "3"}}}},
+        // A table inside that never ends takes the rest of the text.
+        {"<table><tr><td>1<table><tr><td>in</td></tr><tr><td>2</td></tr>", {{{"1in2"}}}},
         // The end tag of the other kind of cell is markup inside the cell.
         {"<table><tr><td>a</th>b</td><th>c</td>d</th></tr></table>", {{{"ab", "cd"}}}, "", true},
         {"<table><tr><td title=\"x>y\">z</td></tr></table>", {{{"y\">z"}}}},

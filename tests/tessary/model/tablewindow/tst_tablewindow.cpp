@@ -113,8 +113,12 @@ TEST(TableWindow, OpensCopiesBesideTheTableWithTheirFilter) {
     MainWindowUser::settle(filtered);
     EXPECT_NE(filtered, original);
     EXPECT_EQ(filtered->frame()->windowTitle(), QStringLiteral("Product (CategoryId = 1)"));
+    // A copy has the lookups of its table: the category shows by its name.
+    const QString named = QStringLiteral("SELECT p.ProductId, p.Name, c.Name FROM Product p LEFT "
+                                         "JOIN Category c ON c.CategoryId = p.CategoryId");
     EXPECT_EQ(shownBy(filtered).rows,
-              sqliteRows(u.file, QStringLiteral("SELECT * FROM Product WHERE CategoryId = 1")));
+              sqliteRows(u.file, named + QStringLiteral(" WHERE p.CategoryId = 1 ORDER BY "
+                                                        "p.ProductId")));
     EXPECT_EQ(u.window->mdiArea()->activeSubWindow()->widget(), filtered);
 
     // A copy of the copy is made from the table; without filter it is numbered.
@@ -124,7 +128,7 @@ TEST(TableWindow, OpensCopiesBesideTheTableWithTheirFilter) {
     EXPECT_EQ(second->Text(), QStringLiteral("Product (2)"));
     MainWindowUser::settle(tessary::FindTabForm(second));
     EXPECT_EQ(shownBy(tessary::FindTabForm(second)).rows,
-              sqliteRows(u.file, QStringLiteral("SELECT * FROM Product")));
+              sqliteRows(u.file, named + QStringLiteral(" ORDER BY p.ProductId")));
 
     // Closing a copy's window removes its node.
     filtered->frame()->close();
