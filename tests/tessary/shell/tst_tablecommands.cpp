@@ -666,10 +666,12 @@ TEST_P(ServerChildTables, TheTablesThatReferToATableAreItsChildren) {
     tessary::frmTab *lines = chooseChildIn(u, window, orders, 2, 0);
     ASSERT_TRUE(lines);
     ASSERT_NE(lines, window);
+    // The child window has the lookups of its table: the order shows by its
+    // customer.
     EXPECT_EQ(
         shownBy(lines).rows,
-        (QList<QStringList>{{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("7")},
-                            {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}}));
+        (QList<QStringList>{{QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("7")},
+                            {QStringLiteral("3"), QStringLiteral("Bob"), QStringLiteral("1")}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerChildTables,
