@@ -113,6 +113,21 @@ public:
 
 // The journey of the report: a cell editor open with nothing typed, the
 // server stopped, Refresh pressed, OK on the error.
+// Presses the window's Refresh, which fails: the failure is said in the
+// window's words, and the window stays usable.
+void refreshAndSeeItFail(MainWindowUser &u, frmTab *w) {
+    ErrorBoxSeen seen;
+    answerErrorBoxWithOk(u.user, seen);
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh && refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(u.user.remaining(), 0u) << "the failure was said";
+    EXPECT_EQ(seen.title, QStringLiteral("lost_t - Refresh"));
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("lost_t"))) << seen.text.toStdString();
+    expectUsable(u, w);
+}
+
 TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) {
     SpareServer server;
     if (!server.available())
@@ -136,16 +151,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     ASSERT_TRUE(cellEditorOf(w) && cellEditorOf(w)->isVisible()) << "the editor is open";
 
     ASSERT_TRUE(server.run("stop"));
-    ErrorBoxSeen seen;
-    answerErrorBoxWithOk(u.user, seen);
-    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
-    ASSERT_TRUE(refresh && refresh->isEnabled());
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(u.user.remaining(), 0u) << "the failure was said";
-    EXPECT_EQ(seen.title, QStringLiteral("lost_t - Refresh"));
-    EXPECT_TRUE(seen.text.contains(QStringLiteral("lost_t"))) << seen.text.toStdString();
-    expectUsable(u, w);
+    refreshAndSeeItFail(u, w);
 
     ASSERT_TRUE(server.run("start"));
     EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), before);
@@ -172,16 +178,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnSqlite) {
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     file.write(QByteArray(int(stored.size()), 'x'));
     file.close();
-    ErrorBoxSeen seen;
-    answerErrorBoxWithOk(u.user, seen);
-    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
-    ASSERT_TRUE(refresh && refresh->isEnabled());
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(u.user.remaining(), 0u) << "the failure was said";
-    EXPECT_EQ(seen.title, QStringLiteral("lost_t - Refresh"));
-    EXPECT_TRUE(seen.text.contains(QStringLiteral("lost_t"))) << seen.text.toStdString();
-    expectUsable(u, w);
+    refreshAndSeeItFail(u, w);
     w->Unload();
     QApplication::processEvents();
 }
