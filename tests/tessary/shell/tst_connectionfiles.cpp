@@ -14,6 +14,7 @@
 #include "platform/sys/help.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/conversions.h"
+#include "tests/support/choiceclick.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tessaryfixture.h"
@@ -316,22 +317,12 @@ TEST_F(ConnectionFiles, OpeningAConnectionLeavesTheViewModesAsTheUserSetThem) {
 
 // The choice of the properties dialog's cursor box, as the user clicks it.
 void chooseOption(QWidget *box, const QString &text) {
-    for (QRadioButton *option : box->findChildren<QRadioButton *>()) {
-        if (option->text().remove(u'&') == text && option->isVisible()) {
-            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
-            ASSERT_TRUE(option->isChecked()) << text.toStdString();
-            return;
+    ASSERT_TRUE(testsupport::clickChoice(box, text)) << "no option " << text.toStdString();
+    for (const QRadioButton *option : box->findChildren<QRadioButton *>()) {
+        if (option->isVisible() && option->text().remove(u'&') == text) {
+            EXPECT_TRUE(option->isChecked()) << text.toStdString();
         }
     }
-    // Shown as a list where the box is too low for option buttons.
-    for (QListWidget *list : box->findChildren<QListWidget *>())
-        for (int i = 0; list->isVisible() && i < list->count(); ++i)
-            if (list->item(i)->text().remove(u'&') == text) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                  list->visualItemRect(list->item(i)).center());
-                return;
-            }
-    FAIL() << "no option " << text.toStdString();
 }
 
 struct StartModeCase {

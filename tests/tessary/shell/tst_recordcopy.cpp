@@ -13,6 +13,7 @@
 #include "tessary/model/scribble/scribblenodes.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/chinookshaped.h"
+#include "tests/support/choiceclick.h"
 #include "tests/support/filebytes.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
@@ -175,21 +176,7 @@ public:
         // The window is active again once the error box is gone.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        for (QRadioButton *r : box->findChildren<QRadioButton *>())
-            if (r->isVisible() && r->text().remove(u'&') == text) {
-                // On the button's round mark.
-                QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
-                return;
-            }
-        // Shown as a list where the box is too low for option buttons.
-        for (QListWidget *list : box->findChildren<QListWidget *>())
-            for (int i = 0; list->isVisible() && i < list->count(); ++i)
-                if (list->item(i)->text().remove(u'&') == text) {
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                      list->visualItemRect(list->item(i)).center());
-                    return;
-                }
-        ADD_FAILURE() << "no choice " << text.toStdString();
+        EXPECT_TRUE(testsupport::clickChoice(box, text)) << "no choice " << text.toStdString();
     }
     // Past the bad record the copy waits on, to the end, and Commit.
     void skipTheBadRecordAndCommit() {
