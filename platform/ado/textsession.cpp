@@ -563,6 +563,22 @@ void TextSession::adoptSchemaChanges() {
         if (!binary.isEmpty())
             refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
                        .arg(binary));
+        // CREATE TABLE ... AS SELECT brings rows along: they are kept aside
+        // while the table is made again from its new file, and then added as
+        // any record is, each a line of the file.
+        const QString kept = QStringLiteral("temp.text_new_rows");
+        run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
+        run(*m_engine, QStringLiteral("CREATE TABLE ") + kept +
+                           QStringLiteral(" AS SELECT * FROM ") +
+                           sqlite::SqliteSession::quote(name));
+        bool hasRows = false;
+        {
+            sqlite::Statement any = m_engine->prepare(QStringLiteral("SELECT 1 FROM ") + kept +
+                                                      QStringLiteral(" LIMIT 1"));
+            hasRows = sqlite3_step(any.get()) == SQLITE_ROW;
+        }
+        if (!hasRows)
+            run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
         QString line;
         joinRecord(header, layout, line);
         QFile file(m_folder + table.fileName);
@@ -589,7 +605,30 @@ void TextSession::adoptSchemaChanges() {
         // of the statement would number or fill rows that the file would
         // not keep. An AutoNumber is a plain number from here on.
         load(table, name);
+        const QString fileName = table.fileName;
         m_tables.emplace(name.toLower(), std::move(table));
+        if (hasRows) {
+            try {
+                run(*m_engine, QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
+                                   QStringLiteral(" SELECT * FROM ") + kept);
+                run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
+            } catch (const vb::VbError &) {
+                // A row the file cannot hold undoes the whole statement: no
+                // table, no file, no section is left of it.
+                vb::resumeNext([&] {
+                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
+                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
+                                       sqlite::SqliteSession::quote(name));
+                });
+                m_tables.erase(name.toLower());
+                QFile::remove(m_folder + fileName);
+                sys::ProfileFile undo(iniPath);
+                undo.removeSection(fileName);
+                undo.save();
+                m_schemaIniModified = QFileInfo(iniPath).lastModified();
+                throw;
+            }
+        }
     }
     // A table dropped by DROP TABLE takes its file and section with it.
     for (auto it = m_tables.begin(); it != m_tables.end();) {

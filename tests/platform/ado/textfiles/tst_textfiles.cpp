@@ -367,6 +367,39 @@ TEST_F(TextFolder, CreateTableMakesAFileWithItsSectionAndDropTableRemovesThem) {
     EXPECT_FALSE(read("Schema.ini").contains("[stock.csv]"));
 }
 
+// CREATE TABLE ... AS SELECT writes the rows it selected into the new file,
+// each a line; a row the file cannot hold leaves neither table nor file.
+TEST_F(TextFolder, ATableMadeFromASelectHoldsItsRowsInItsFile) {
+    write("cities.csv", "City,Pop\nBern,134000\n\"Biel, Bienne\",55000\n");
+    auto c = connect();
+    c->Execute(QStringLiteral("CREATE TABLE [big#txt] AS SELECT City, Pop FROM [cities#csv] "
+                              "WHERE Pop > 100 ORDER BY City"));
+    EXPECT_EQ(read("big.txt"), QByteArray("City,Pop\nBern,134000\n\"Biel, Bienne\",55000\n"));
+    c->Execute(QStringLiteral("CREATE TABLE [none#txt] AS SELECT City FROM [cities#csv] "
+                              "WHERE Pop < 0"));
+    EXPECT_EQ(read("none.txt"), QByteArray("City\n"));
+    c->Close();
+    EXPECT_EQ(rows(open(connect(), QStringLiteral("SELECT * FROM [big#txt]"))),
+              (QStringList{"Bern|134000", "Biel, Bienne|55000"}));
+
+    auto again = connect();
+    const QByteArray ini = read("Schema.ini");
+    try {
+        again->Execute(QStringLiteral("CREATE TABLE [bytes#txt] AS SELECT City, x'00' AS b "
+                                      "FROM [cities#csv]"));
+        ADD_FAILURE() << "made";
+    } catch (const vb::VbError &e) {
+        EXPECT_TRUE(e.description().contains(QLatin1String("binary"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(path("bytes.txt")));
+    EXPECT_EQ(read("Schema.ini"), ini);
+    auto tables = again->OpenSchema(adSchemaTables);
+    QStringList names;
+    for (; !tables->EOF_(); tables->MoveNext())
+        names << vb::CStr(tables->Fields()->Item(QStringLiteral("TABLE_NAME"))->Value());
+    EXPECT_EQ(names, (QStringList{"big#txt", "cities#csv", "none#txt"}));
+}
+
 // A table made by SQL holds what its file holds: an AutoNumber of the
 // statement is a plain number, and nothing of the engine's own (the
 // sqlite_sequence of the AUTOINCREMENT) becomes a file.
