@@ -986,6 +986,52 @@ INSTANTIATE_TEST_SUITE_P(
                                    "3;\"two\nlines;\tx\";-2,25;31.12.99\n"}),
     [](const auto &info) { return std::string(info.param.what); });
 
+// Into an existing fixed-width file: each record is a line of the widths its
+// section gives; a record holding a line break or a value wider than its
+// column is refused with the column's name, and skipping it leaves the
+// others in the file.
+TEST(RecordCopy, IntoAFixedWidthFileEveryRecordFitsItsColumnsOrIsRefused) {
+    RecordCopyUser u({QStringLiteral("CREATE TABLE Small (Id INTEGER, Name VARCHAR(40))"),
+                      QStringLiteral("INSERT INTO Small VALUES (1, 'Ann'), (2, 'two' || char(10) "
+                                     "|| 'lines'), (3, NULL), (4, 'Much too long'), (5, 'Eve')")});
+    ASSERT_TRUE(u.window);
+    const QString folder = u.program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/stock.dat");
+    ASSERT_TRUE(testsupport::writeFileBytes(file, "0000Zero      \n"));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + QStringLiteral("/Schema.ini"),
+                                            "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                                            "Col1=Id Long Width 4\nCol2=Name Text Width 10\n"));
+    u.window->OpenJet(folder + u'/', 0, false, QStringLiteral("Text"));
+    const forms::NodePtr text = u.tree->Nodes().find(tessary::RootKey)->Child()->LastSibling();
+    ASSERT_TRUE(text && text->Key() != u.connection);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Small"))));
+    u.click(tablewindowtest::keyOf(
+        {text->Key(), QStringLiteral("Tables"), QStringLiteral("stock#dat")}));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.designer());
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("Name holds a line break")))
+        << refused.text.toStdString();
+    u.chooseErrorAction(QStringLiteral("Skip all bad records"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    EXPECT_EQ(u.status(), QStringLiteral("2 bad records during export"));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    EXPECT_EQ(testsupport::fileBytes(file), QByteArray("0000Zero      \n1   Ann       \n"
+                                                       "3             \n5   Eve       \n"));
+
+    auto again = std::make_shared<ado::Connection>();
+    again->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    EXPECT_EQ(connectionRows(again, QStringLiteral("SELECT * FROM [stock#dat] ORDER BY Id")),
+              (QList<QStringList>{{"0", "Zero"}, {"1", "Ann"}, {"3", ""}, {"5", "Eve"}}));
+}
+
 // Between engines: a SQLite table into a new PostgreSQL table, and a
 // PostgreSQL table into an existing MariaDB table.
 class RecordCopyServers : public testing::Test {
