@@ -299,6 +299,8 @@ bool frmSchemaIniPrivate::cmdApply_Click() {
         Global::ShowErrorBox(QStringLiteral("Apply Schema.ini"));
         return false;
     }
+    if (values != m_shown)
+        m_formatGuessed = false; // written with the section
     m_shown = values;
     refreshTableWindow();
     return true;

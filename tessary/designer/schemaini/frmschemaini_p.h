@@ -88,6 +88,9 @@ public:
     QString mstrSection;
     QString mstrFile;
     SchemaIniValues m_shown;
+    // The section gave no format: the one shown is what the file's first
+    // line holds, written along with the first change of the section.
+    bool m_formatGuessed = false;
 };
 
 } // namespace tessary

@@ -9,6 +9,7 @@
 #include "platform/vb/err.h"
 #include "tessary/designer/grd/grd.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -72,7 +73,24 @@ bool frmSchemaIniPrivate::readSection(QString &why) {
         return ini.value(mstrSection, key, QString()).left(valueBuffer - 1);
     };
 
-    const QString format = read(keyFormat);
+    QString format = read(keyFormat);
+    m_formatGuessed = false;
+    // A file whose section gives no format is read by what its first line
+    // holds: a tab-separated file shows as such, not as the comma default,
+    // and the key is written only when the user chooses a format.
+    if (format.isEmpty()) {
+        QFile data(QFileInfo(mstrFile).absolutePath() + u'/' + mstrSection);
+        if (data.open(QIODevice::ReadOnly)) {
+            ado::text::TextLayout guessed;
+            ado::text::guessFormat(
+                ado::text::decodeText(data.read(64 * 1024), read(QStringLiteral("CharacterSet"))),
+                guessed);
+            if (guessed.format == ado::text::TextLayout::Format::TabDelimited) {
+                format = ado::text::formatText(guessed);
+                m_formatGuessed = true;
+            }
+        }
+    }
     if (format.startsWith(delimitedPrefix, Qt::CaseInsensitive)) {
         setBoxValue(txtFormat, customDelimited);
         // The one character after the parenthesis; none in "Delimited()".
@@ -173,7 +191,7 @@ void frmSchemaIniPrivate::writeSection(const SchemaIniValues &values) const {
     if (values == m_shown)
         return; // nothing changed: the file stays as it is, byte for byte
     sys::ProfileFile ini(mstrFile);
-    if (values.format != m_shown.format)
+    if (values.format != m_shown.format || (m_formatGuessed && !values.format.isEmpty()))
         ini.setValue(mstrSection, keyFormat, values.format);
     for (std::size_t i = 0; i < values.boxes.size(); ++i) {
         if (values.boxes[i] == m_shown.boxes[i])

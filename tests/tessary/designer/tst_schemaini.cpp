@@ -339,13 +339,14 @@ TEST_F(SchemaIniEditor, AFolderWithoutSchemaIniGetsOneWhenSomethingIsChanged) {
     write("pets.txt", "1\tCat\n2\tDog\n");
     edit(QStringLiteral("pets.txt"));
     EXPECT_EQ(editor->windowTitle(), "Schema.ini [pets.txt]");
-    EXPECT_EQ(shown("txtFormat"), "");
+    // The format shown is the one the file is read with: its tabs.
+    EXPECT_EQ(shown("txtFormat"), "Tab delimited");
     EXPECT_TRUE(gridRows().isEmpty());
     // Nothing changed: no file is made.
     press("cmdApply");
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Schema.ini"))));
 
-    chooseIn("txtFormat", "Tab delimited");
+    // The format is written with the first change, though not chosen.
     chooseIn("txt1(0)", "data");
     press("cmdAppend");
     typeIntoCell(1, 1, QStringLiteral("No"));
