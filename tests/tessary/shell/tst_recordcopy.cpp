@@ -963,6 +963,11 @@ TEST_P(RecordCopyIntoTextFiles, AppendsEveryRecordInTheFilesOwnForm) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RecordCopyIntoTextFiles,
     testing::Values(
+        TextAppendCase{.what = "CsvWithAHeader",
+                       .file = "small.csv",
+                       .before = "Id,Name,Price,Day\n0,zero,0.5,2000-01-01\n",
+                       .appended = "1,\"Ann, \"\"A\"\"\",1.5,2001-02-03\n2,,,\n"
+                                   "3,\"two\nlines;\tx\",-2.25,1999-12-31\n"},
         TextAppendCase{.what = "TabsWithoutASection",
                        .file = "small.txt",
                        .before = "Id\tName\tPrice\tDay\n0\tzero\t0.5\t2000-01-01\n",
