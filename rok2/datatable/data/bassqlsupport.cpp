@@ -62,4 +62,57 @@ vb::Variant BracketName(const QString &name) {
     return QString(u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']');
 }
 
+QString EngineLikePatterns(const QString &criterion) {
+    QString result = criterion;
+    const qsizetype n = result.size();
+    auto isWordChar = [&](qsizetype i) {
+        return i >= 0 && i < n && (result[i].isLetterOrNumber() || result[i] == u'_');
+    };
+    // Skips a quoted name or literal that starts at i; returns the index
+    // after its closing quote (a doubled quote stays inside).
+    auto skipQuoted = [&](qsizetype i, QChar close, bool translate) {
+        for (++i; i < n; ++i) {
+            if (result[i] == close) {
+                if (i + 1 < n && result[i + 1] == close && close != u']') {
+                    ++i;
+                    continue;
+                }
+                return i + 1;
+            }
+            if (translate && result[i] == u'*')
+                result[i] = u'%';
+            else if (translate && result[i] == u'?')
+                result[i] = u'_';
+        }
+        return n;
+    };
+    bool afterLike = false;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = result[i];
+        if (c == u'\'') {
+            i = skipQuoted(i, c, afterLike);
+            afterLike = false;
+        } else if (c == u'"' || c == u'`') {
+            i = skipQuoted(i, c, false);
+            afterLike = false;
+        } else if (c == u'[') {
+            i = skipQuoted(i, u']', false);
+            afterLike = false;
+        } else if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (isWordChar(i)) {
+            qsizetype end = i;
+            while (isWordChar(end))
+                ++end;
+            afterLike =
+                QStringView(result).mid(i, end - i).compare(u"LIKE", Qt::CaseInsensitive) == 0;
+            i = end;
+        } else {
+            afterLike = false;
+            ++i;
+        }
+    }
+    return result;
+}
+
 } // namespace basSqlSupport

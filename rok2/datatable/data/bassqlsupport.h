@@ -17,5 +17,9 @@ QString BuildEqualsCondition(const QString &field, const vb::Variant &value,
                              const QString &further);
 // "[name]" with every "]" doubled; a name in brackets already stays as it is.
 vb::Variant BracketName(const QString &name);
+// The patterns of LIKE in a criterion with the wildcards the recordset takes
+// (* for any text, ? for one character) as the engines read them (% and _);
+// % and _ stay as they are, and nothing outside the patterns changes.
+QString EngineLikePatterns(const QString &criterion);
 
 } // namespace basSqlSupport

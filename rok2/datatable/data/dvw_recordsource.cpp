@@ -2,6 +2,7 @@
 // in step.
 
 #include "platform/vb/err.h"
+#include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/dvw.h"
 
 namespace CorvaneVm2 {
@@ -86,13 +87,16 @@ void dvw::setFilter(const QString &strFilter) {
 }
 
 QString dvw::WhereClause() const {
-    if (!mstrSqlWhere.isEmpty() && !mstrFilter.isEmpty())
+    // The filter is written as the recordset's filters are, LIKE with * and
+    // ?; the engine reads % and _.
+    const QString filter = basSqlSupport::EngineLikePatterns(mstrFilter);
+    if (!mstrSqlWhere.isEmpty() && !filter.isEmpty())
         return QStringLiteral("WHERE (") + mstrSqlWhere + QStringLiteral(") AND") + crlf + u'(' +
-               mstrFilter + u')' + crlf;
+               filter + u')' + crlf;
     if (!mstrSqlWhere.isEmpty())
         return QStringLiteral("WHERE ") + mstrSqlWhere + crlf;
-    if (!mstrFilter.isEmpty())
-        return QStringLiteral("WHERE ") + mstrFilter + crlf;
+    if (!filter.isEmpty())
+        return QStringLiteral("WHERE ") + filter + crlf;
     return QString();
 }
 

@@ -182,6 +182,30 @@ TEST(SqlSupport, CriterionBuilders) {
     EXPECT_EQ(text, QStringLiteral("a AND b"));
 }
 
+TEST(SqlSupport, LikePatternsTakeTheRecordsetsWildcards) {
+    const struct {
+        const char *criterion, *engine;
+    } cases[] = {
+        {"Name LIKE 'Nord*'", "Name LIKE 'Nord%'"},
+        {"Name like '*kaffe*' AND Code NOT LIKE 'A?C'",
+         "Name like '%kaffe%' AND Code NOT LIKE 'A_C'"},
+        {"Name LIKE '%x_'", "Name LIKE '%x_'"},
+        {"Name LIKE\t'it''s *'", "Name LIKE\t'it''s %'"},
+        // Literals and names elsewhere keep their * and ?.
+        {"Note = '5 * 3?' OR Name LIKE 'a*'", "Note = '5 * 3?' OR Name LIKE 'a%'"},
+        {"[LIKE] = '*' AND \"x LIKE\" = 'y*' AND `LIKE` = '?'",
+         "[LIKE] = '*' AND \"x LIKE\" = 'y*' AND `LIKE` = '?'"},
+        {"UNLIKE = '*' OR LIKED = '?'", "UNLIKE = '*' OR LIKED = '?'"},
+        {"Name LIKE Other", "Name LIKE Other"},
+        {"Name LIKE 'open*", "Name LIKE 'open%"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(basSqlSupport::EngineLikePatterns(QString::fromUtf8(c.criterion)),
+                  QString::fromUtf8(c.engine))
+            << c.criterion;
+}
+
 TEST_F(RecordSource, SplitAndComposeGiveBackTheComposedText) {
     const QString texts[] = {
         "SELECT *" + crlf + "FROM t" + crlf,

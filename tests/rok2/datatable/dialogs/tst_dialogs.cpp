@@ -445,6 +445,9 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
         {"Active = 1 AND Id > 1", "", {4, 5}, 1}, // an empty order: the table's own
         {"", "Name DESC, Id", {4, 2, 1, 3, 5}, 0},
         {"", "", {1, 2, 3, 4, 5}, 0},
+        // LIKE takes the recordset's wildcards as well as the engine's.
+        {"Name LIKE 'A*'", "Id DESC", {5, 3, 1}, 1},
+        {"Name LIKE '?o?' OR Name LIKE '%i_'", "", {2, 4}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter);
