@@ -3,7 +3,8 @@
 // A small music-store database made by the test, with the shapes of columns
 // that copies get wrong: prices as NUMERIC(10,2), ratios as REAL with all
 // their digits, dates and times stored as text, bytes, NULLs, texts beyond
-// ASCII and a table keyed by two columns; a few hundred rows. Also a dump
+// ASCII, whole numbers at the limits of 64 bits and a table keyed by two
+// columns; a few hundred rows. Also a dump
 // of a SQLite table that keeps every value exactly (sqlite3's own text of a
 // REAL has 15 digits only).
 #include "tests/support/sqliterows.h"
@@ -44,7 +45,9 @@ inline QStringList chinookShapedStatements() {
             QStringLiteral(
                 "INSERT INTO Track SELECT i, 'Track ' || i, CASE WHEN i % 13 = 0 THEN NULL ELSE 1 "
                 "+ i % 80 END, CASE WHEN i % 3 = 0 THEN NULL ELSE 'Composer ' || (i % 17) END, "
-                "180000 + i * 7919, CASE WHEN i % 11 = 0 THEN NULL ELSE i / 7.0 + 0.1 END, "
+                "CASE i WHEN 150 THEN 9007199254740993 WHEN 151 THEN -9223372036854775808 WHEN 152 "
+                "THEN 9223372036854775807 ELSE 180000 + i * 7919 END, CASE WHEN i % 11 = 0 THEN "
+                "NULL ELSE i / 7.0 + 0.1 END, "
                 "CASE WHEN i % 5 = 0 THEN NULL WHEN i % 5 = 1 THEN x'' ELSE randomblob(1 + i % "
                 "9) END, CASE WHEN i % 2 = 0 THEN 0.99 ELSE 1.99 + (i % 7) END FROM n"),
         QStringLiteral("CREATE TABLE Invoice (InvoiceId INTEGER PRIMARY KEY, CustomerId INTEGER "

@@ -5,6 +5,8 @@
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/provider.h"
 #include "platform/adox/columns.h"
 #include "platform/adox/key.h"
 #include "platform/adox/keys.h"
@@ -242,6 +244,17 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
     if (!recordset)
         return;
     ado::FieldsPtr fields = recordset->Fields();
+    // SQLite keeps 64-bit whole numbers in every INTEGER column: a table of
+    // another engine takes its 64-bit type for them, or values would not fit.
+    bool wideIntegers = false;
+    vb::resumeNext([&] {
+        const vb::Variant source = recordset->ActiveConnection();
+        if (source.isObject())
+            if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>())
+                wideIntegers = c->Provider() == ado::defaultProviderName() &&
+                               m_providerKey != c->Provider() &&
+                               m_listedTypes.contains(ado::adBigInt);
+    });
     grd1->setRows(fields->Count());
     for (std::int32_t i = 1; i <= fields->Count(); ++i) {
         vb::resumeNext([&] {
@@ -254,6 +267,8 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             });
             if (autoIncrement && f->Type() == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
+            else if (wideIntegers && f->Type() == ado::adInteger)
+                grd1->setValue(std::int32_t(ado::adBigInt), i, colType);
             else
                 grd1->setValue(ListedType(NamedKind(ProviderDefaultType(f->Type()))), i, colType);
             // The new table takes each field's size, or the precision and

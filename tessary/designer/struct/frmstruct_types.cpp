@@ -125,6 +125,7 @@ void frmStructPrivate::LoadTypeList() {
         {QStringLiteral("Byte"), 17},
         {QStringLiteral("Integer"), 2},
         {QStringLiteral("Long"), 3},
+        {QStringLiteral("BigInt"), ado::adBigInt},
         {QStringLiteral("Single"), 4},
         {QStringLiteral("Double"), 5},
         {QStringLiteral("Currency"), 6},
@@ -321,8 +322,8 @@ QString frmStructPrivate::ProviderTypeName(const vb::Variant &row) const {
         }
     }
     static const std::pair<const char *, const char *> translations[] = {
-        {"Text", "VARCHAR"}, {"Integer", "SMALLINT"},        {"Long", "INT"},
-        {"Single", "REAL"},  {"Double", "DOUBLE PRECISION"},
+        {"Text", "VARCHAR"},  {"Integer", "SMALLINT"}, {"Long", "INT"},
+        {"BigInt", "BIGINT"}, {"Single", "REAL"},      {"Double", "DOUBLE PRECISION"},
     };
     QString name = caption;
     for (const auto &[from, to] : translations)

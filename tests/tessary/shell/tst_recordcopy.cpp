@@ -1377,6 +1377,9 @@ QString exactText(const vb::Variant &v) {
         return QStringLiteral("0x") + QString::fromLatin1(v.bytes().toHex().toUpper());
     if (v.varType() == vb::vbDate)
         return vb::FormatText(v, QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    // A whole number beyond a double's 53 bits with all its digits.
+    if (v.varType() == vb::vbDecimal && std::abs(vb::CDbl(v)) >= 9007199254740992.0)
+        return vb::CStr(v);
     if (v.isNumeric()) {
         char buffer[64];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, vb::CDbl(v));
@@ -1473,9 +1476,9 @@ TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndSca
         };
         // Every column's type by the names the designer lists first, never
         // the engine's own spelling nor the data layer's.
-        static const QStringList named{"Text", "Memo",   "Boolean",   "Byte",     "Integer",
-                                       "Long", "Single", "Double",    "Currency", "Decimal",
-                                       "Date", "Binary", "AutoNumber"};
+        static const QStringList named{"Text",    "Memo",   "Boolean", "Byte",      "Integer",
+                                       "Long",    "BigInt", "Single",  "Double",    "Currency",
+                                       "Decimal", "Date",   "Binary",  "AutoNumber"};
         for (int r = 1; r <= grid.Rows(); ++r)
             EXPECT_TRUE(named.contains(grid.Text(r, 2)))
                 << grid.Text(r, 1).toStdString() << ": " << grid.Text(r, 2).toStdString();
@@ -1488,6 +1491,9 @@ TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndSca
             EXPECT_EQ(grid.Text(price, 3), QStringLiteral("10"));
             EXPECT_EQ(grid.Text(price, 4), QStringLiteral("2"));
             EXPECT_EQ(grid.Text(row(QStringLiteral("Cover")), 2), QStringLiteral("Binary"));
+            // SQLite's INTEGER holds 64 bits: another engine's column too.
+            EXPECT_EQ(grid.Text(row(QStringLiteral("Milliseconds")), 2),
+                      is("SQLite") ? QStringLiteral("Long") : QStringLiteral("BigInt"));
             u.grab((QStringLiteral("recordcopy_newtable_types_") + QLatin1String(GetParam().name))
                        .toUtf8()
                        .constData());
