@@ -20,6 +20,8 @@ Field::Field(std::weak_ptr<Recordset> owner, int index, ColumnInfo info)
     p.set(QStringLiteral("ISAUTOINCREMENT"), m_info.autoIncrement);
     p.set(QStringLiteral("KEYCOLUMN"), m_info.keyColumn);
     p.set(QStringLiteral("ISLONG"), (m_info.attributes & adFldLong) != 0);
+    // The engine's own name of the column's type, as the provider read it.
+    p.set(QStringLiteral("DECLAREDTYPE"), textOrNull(m_info.declaredType));
     p.set(QStringLiteral("OPTIMIZE"), false, true);
 }
 

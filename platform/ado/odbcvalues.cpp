@@ -398,6 +398,17 @@ vb::Variant readValue(SQLHSTMT s, SQLUSMALLINT i, const ColumnInfo &column) {
             return null;
         return vb::Variant::fromBytes(bytes);
     }
+    case adGUID: {
+        // The engines write a uuid in small letters (and read it in any); a
+        // driver's conversion to text may give capitals, which a copy would
+        // keep as a different text.
+        QByteArray bytes;
+        if (!readAll(s, i, SQL_C_WCHAR, bytes))
+            return null;
+        return vb::Variant(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                              bytes.size() / 2)
+                               .toLower());
+    }
     default: {
         QByteArray bytes;
         if (!readAll(s, i, SQL_C_WCHAR, bytes))

@@ -180,8 +180,10 @@ adox::ColumnPtr frmStructPrivate::NewAdoxColumn(const vb::Variant &row) const {
             [&] { column->Properties()->Item(QStringLiteral("Autoincrement"))->setValue(true); });
     } else {
         column->setType(number);
-        // A type the provider named itself is written as it named it.
-        if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')))
+        // A type the provider named itself is written as it named it, and
+        // so is a time or datetime that names its fractions of a second.
+        if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')) ||
+            namesFractionDigits(m_providerKey, number))
             column->declaredType = ColumnTypeText(row);
     }
     const vb::Variant size = row.at(colSize);

@@ -62,8 +62,14 @@ bool frmStructPrivate::CellChanged(const vb::Variant &a, const vb::Variant &b, s
 QString frmStructPrivate::ColumnTypeText(const vb::Variant &row) const {
     QString text = ProviderTypeName(row);
     const vb::Variant &size = row.at(colSize);
-    if (size.isNull() || size.isEmpty())
+    if (size.isNull() || size.isEmpty()) {
+        // MariaDB cuts the fractions of a second off a time or datetime
+        // declared without digits: a new column keeps all six.
+        if (namesFractionDigits(m_providerKey, vb::CLng(row.at(colType).at(0))) &&
+            !text.contains(QLatin1Char('(')))
+            text += QStringLiteral("(6)");
         return text;
+    }
     text += QLatin1Char('(') + QString::number(vb::CLng(size));
     const vb::Variant &scale = row.at(colScale);
     if (!scale.isNull() && !scale.isEmpty())

@@ -27,6 +27,9 @@ class grd;
 
 // The provider key whose statements a driver writes like.
 QString providerFamily(const QString &key);
+// Whether a time or datetime column of the provider keeps fractions of a
+// second only when its type names their digits (MariaDB cuts them off).
+bool namesFractionDigits(const QString &key, std::int32_t type);
 // Closes the designer with the child window around it.
 void closeDesigner(QWidget *form);
 

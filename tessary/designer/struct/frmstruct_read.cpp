@@ -255,6 +255,17 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                                m_providerKey != c->Provider() &&
                                m_listedTypes.contains(ado::adBigInt);
     });
+    // A key of one column is the new table's primary key; a mark stands
+    // for a key of its column alone, so a key of several is not marked.
+    std::int32_t keyColumns = 0;
+    for (std::int32_t i = 0; i < fields->Count(); ++i)
+        vb::resumeNext([&] {
+            if (vb::CBool(fields->Item(vb::Variant(i))
+                              ->Properties()
+                              ->Item(QStringLiteral("KEYCOLUMN"))
+                              ->Value()))
+                ++keyColumns;
+        });
     grd1->setRows(fields->Count());
     for (std::int32_t i = 1; i <= fields->Count(); ++i) {
         vb::resumeNext([&] {
@@ -265,24 +276,56 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 autoIncrement =
                     vb::CBool(f->Properties()->Item(QStringLiteral("ISAUTOINCREMENT"))->Value());
             });
-            if (autoIncrement && f->Type() == 3)
+            QString declared;
+            vb::resumeNext([&] {
+                const vb::Variant d =
+                    f->Properties()->Item(QStringLiteral("DECLAREDTYPE"))->Value();
+                if (!d.isNull())
+                    declared = vb::CStr(d).toLower();
+            });
+            bool key = false;
+            vb::resumeNext([&] {
+                key = keyColumns == 1 &&
+                      vb::CBool(f->Properties()->Item(QStringLiteral("KEYCOLUMN"))->Value());
+            });
+            // Texts of no bounded length whose size a driver makes up (json,
+            // xml, arrays, types it names only "unknown"): a long text holds
+            // every value whole.
+            static const QStringList unboundedTexts{QStringLiteral("json"), QStringLiteral("jsonb"),
+                                                    QStringLiteral("xml"),
+                                                    QStringLiteral("unknown")};
+            const int sourceType = f->Type();
+            const bool isText =
+                sourceType == 129 || sourceType == 130 || sourceType == 200 || sourceType == 202;
+            const bool unboundedText =
+                isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_'));
+            if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
-            else if (wideIntegers && f->Type() == ado::adInteger)
+            else if (wideIntegers && sourceType == ado::adInteger)
                 grd1->setValue(std::int32_t(ado::adBigInt), i, colType);
+            else if (sourceType == ado::adDBTime && m_listedTypes.contains(ado::adDBTime))
+                grd1->setValue(std::int32_t(ado::adDBTime), i, colType); // not a date
+            else if (sourceType == ado::adGUID && !m_listedTypes.contains(ado::adGUID))
+                grd1->setValue(mlngTextType, i, colType); // its text, as the source wrote it
+            else if (unboundedText)
+                grd1->setValue(mlngMemoType, i, colType);
             else
-                grd1->setValue(ListedType(NamedKind(ProviderDefaultType(f->Type()))), i, colType);
+                grd1->setValue(ListedType(NamedKind(ProviderDefaultType(sourceType))), i, colType);
             // The new table takes each field's size, or the precision and
             // scale of an exact number, as the type chosen for it counts them.
             const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
             const int t = f->Type();
-            if (t == 129 || t == 130 || t == 200 || t == 202) {
+            if (unboundedText) {
+            } else if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
+            } else if (t == ado::adGUID && !m_listedTypes.contains(ado::adGUID)) {
+                grd1->setValue(std::max<std::int32_t>(f->DefinedSize(), 38), i, colSize);
             } else if (n >= 2 && f->Precision() > 0) {
                 grd1->setValue(std::int32_t(f->Precision()), i, colSize);
                 grd1->setValue(std::int32_t(f->NumericScale()), i, colScale);
             }
             grd1->setValue((f->Attributes() & ado::adFldIsNullable) != 0, i, colNullable);
-            grd1->setValue(false, i, colUnique);
+            grd1->setValue(key ? vb::Variant(std::int32_t(1)) : vb::Variant(false), i, colUnique);
         });
     }
 }

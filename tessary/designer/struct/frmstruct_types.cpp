@@ -90,6 +90,11 @@ QString providerFamily(const QString &key) {
     return key;
 }
 
+bool namesFractionDigits(const QString &key, std::int32_t type) {
+    return (type == ado::adDBTime || type == ado::adDBTimeStamp) &&
+           providerFamily(key) == QLatin1String("~myodbc3.dll");
+}
+
 void frmStructPrivate::LoadTypeList() {
     mstrQuote.clear();
     mstrQuoteSuffix.clear();

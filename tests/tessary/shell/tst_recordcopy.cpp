@@ -1541,6 +1541,69 @@ TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndSca
 INSTANTIATE_TEST_SUITE_P(Engines, RecordCopyNewTables, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
+// A PostgreSQL table into a new MariaDB table: each column gets a type that
+// holds every value of its source type, the key is made, and every value
+// arrives as it was.
+TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
+    enginetest::EngineConnection maria{enginetest::engines[2]};
+    if (!maria.open())
+        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+    pg.connection->Execute(QStringLiteral(
+        "CREATE TABLE edges (id INTEGER PRIMARY KEY, t TIME, ts TIMESTAMP, tz TIMESTAMPTZ, "
+        "u UUID, j JSON, a TEXT[], long_text TEXT, n NUMERIC(38,10), b BIGINT)"));
+    const QString longText = QString(300, u'x');
+    pg.connection->Execute(
+        QStringLiteral("INSERT INTO edges VALUES (1, '23:59:59.999999', '2020-01-02 "
+                       "13:14:15.123456', '2020-01-02 13:14:15.5+00', "
+                       "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '{\"k\": [1, 2]}', "
+                       "'{one,two}', '%1', 1234567890123456789012345678.0123456789, "
+                       "-9223372036854775808), (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL)")
+            .arg(longText));
+    RecordCopyUser u{QStringList()};
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+    const QString pgTables = tablewindowtest::keyOf(
+        {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
+    const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("edges")});
+    tessary::gTree()->SelectNode(vb::Variant(source));
+    ASSERT_TRUE(u.exportFrom(source));
+    u.select(tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database()}));
+    u.typeTableName(QStringLiteral("edges_copy"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
+    u.grab("recordcopy_pg_to_maria_types");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+
+    EXPECT_EQ(connectionRows(maria.connection,
+                             QStringLiteral("SELECT column_name, column_type, column_key FROM "
+                                            "information_schema.columns WHERE table_name = "
+                                            "'edges_copy' ORDER BY ordinal_position")),
+              (QList<QStringList>{{"id", "int(11)", "PRI"},
+                                  {"t", "time(6)", ""},
+                                  {"ts", "datetime(6)", ""},
+                                  {"tz", "datetime(6)", ""},
+                                  {"u", "varchar(38)", ""},
+                                  {"j", "longtext", ""},
+                                  {"a", "longtext", ""},
+                                  {"long_text", "mediumtext", ""},
+                                  {"n", "decimal(38,10)", ""},
+                                  {"b", "bigint(20)", ""}}));
+    EXPECT_EQ(connectionRows(maria.connection,
+                             QStringLiteral("SELECT id, DATE_FORMAT(t, '%H:%i:%s.%f'), "
+                                            "DATE_FORMAT(ts, '%Y-%m-%d %H:%i:%s.%f'), u, j, a, "
+                                            "length(long_text), n, b FROM edges_copy ORDER BY id")),
+              (QList<QStringList>{{"1", "23:59:59.999999", "2020-01-02 13:14:15.123456",
+                                   "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "{\"k\": [1, 2]}",
+                                   "{one,two}", "300", "1234567890123456789012345678.0123456789",
+                                   "-9223372036854775808"},
+                                  {"2", "", "", "", "", "", "", "", ""}}));
+}
+
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     enginetest::EngineConnection maria{enginetest::engines[2]};
     if (!maria.open())
