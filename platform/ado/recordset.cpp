@@ -6,6 +6,7 @@
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqlitetypes.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -175,9 +176,14 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
             // An ISO text that a date would not write back as it stands
             // (digits beyond milliseconds) is kept as the text.
             vb::Date d;
-            if (value.isString() && sqlite::exactDateOfText(value.stringRef(), d))
+            if (value.isString() && sqlite::exactDateOfText(value.stringRef(), d) &&
+                vb::isValidDate(d))
                 return vb::Variant(d);
             if (value.isString() && sqlite::dateOfIsoText(value.stringRef(), d))
+                return value;
+            // So is one that no date holds: a negative time, one of a day and
+            // more, a year before 100.
+            if (value.isString() && vb::isEngineTimeText(value.stringRef()))
                 return value;
             return vb::Variant(vb::CDate(value));
         }

@@ -4,6 +4,9 @@
 #include "platform/vb/err.h"
 #include "platform/vb/regional.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace vb {
@@ -360,6 +363,23 @@ QString MonthName(int month, bool abbreviate) {
         raiseError(5);
     const auto r = regionalSettings();
     return abbreviate ? r->monthAbbreviations.at(month - 1) : r->monthNames.at(month - 1);
+}
+
+bool isEngineTimeText(const QString &text) {
+    static const QRegularExpression time(
+        QStringLiteral("^(-?)(\\d{1,3}):([0-5]\\d):([0-5]\\d)(?:\\.(\\d{1,6}))?$"));
+    static const QRegularExpression stamp(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}):([0-5]\\d):([0-5]\\d)(?:\\.(\\d{1,6}))?)?$"));
+    const QString t = text.trimmed();
+    if (const QRegularExpressionMatch m = time.match(t); m.hasMatch())
+        return !m.captured(1).isEmpty() || m.captured(2).toInt() >= 24 || !m.captured(5).isEmpty();
+    const QRegularExpressionMatch m = stamp.match(t);
+    if (!m.hasMatch())
+        return false;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid() || (!m.captured(4).isEmpty() && m.captured(4).toInt() > 23))
+        return false;
+    return day.year() < 100 || !m.captured(7).isEmpty();
 }
 
 } // namespace vb

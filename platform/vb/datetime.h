@@ -52,6 +52,10 @@ Date dateFromLinear(double days);
 // clock's reading, which shows 23:59:59.999 as 23:59:59 and never as the
 // next day. A date out of range comes back as it is.
 Date wholeSecond(Date date);
+// A date or time written as the engines write it that a Date would not hold
+// as written: fractions of a second, a negative time or one of a day and
+// more, a year before 100. Such a text goes to the engine as it stands.
+bool isEngineTimeText(const QString &text);
 
 // A date broken into its parts, rounded to the second.
 struct DateParts {

@@ -944,7 +944,12 @@ void txt::markColumnDirty() {
     const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
     if (!table)
         vb::raiseError(91);
-    table->Columns()->Item(vb::Variant(std::int32_t(mintCol)))->setDirty(true);
+    // A table window closing takes its columns before the box loses the
+    // focus: nothing is left to mark then.
+    const auto columns = table->Columns();
+    if (!columns || !columns->Exists(vb::Variant(std::int32_t(mintCol))))
+        return;
+    columns->Item(vb::Variant(std::int32_t(mintCol)))->setDirty(true);
 }
 
 // ---- Value engine ----
@@ -960,6 +965,8 @@ vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
     if (m_varType == vb::vbLong && v.varType() == vb::vbDecimal && v.decimal().scale == 0 &&
         (v.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
          v.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
+        return v;
+    if (m_varType == vb::vbDate && v.isString() && vb::isEngineTimeText(v.stringRef()))
         return v;
     return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, true, true);
 }
@@ -998,6 +1005,8 @@ vb::Variant txt::readValue() {
 vb::Variant txt::ParseText() {
     const QString text = Text();
     if (!text.isEmpty()) {
+        if (m_varType == vb::vbDate && vb::isEngineTimeText(text))
+            return text.trimmed();
         DataFormatChanged();
         const vb::Variant v =
             basZebGrid::ValueFromDisplay(text, *WorkingDataFormat(), 0, false, m_varType);

@@ -538,6 +538,10 @@ vb::Variant ValueFromDisplay(const vb::Variant &text, const com::StdDataFormat &
         if (const std::optional<vb::Decimal> d = vb::parseDecimalText(input))
             if (valueType == vb::vbDecimal || d->scale == 0)
                 return *d;
+    // A date or time as the engines write it that no date holds (fractions
+    // of a second, a negative time, the first years) goes as its text.
+    if (kind == KindDate && vb::isEngineTimeText(input))
+        return input.trimmed();
     return ParseFormattedInput(input, pattern, kind, emptyGivesNull);
 }
 

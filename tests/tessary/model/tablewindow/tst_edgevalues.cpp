@@ -10,6 +10,10 @@
 #include "platform/vb/conversions.h"
 #include "tests/platform/ado/providers/engines.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 namespace {
 
 using namespace tablewindowtest;
@@ -68,6 +72,20 @@ protected:
                 QStringLiteral("INSERT INTO %1 (id, v) VALUES (1, %2)").arg(names.back(), literal));
         }
         u = std::make_unique<MainWindowUser>(db.connection);
+        u->user.setFailureHandler([](const QString &why) {
+            QString texts;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    for (QWidget *e : w->findChildren<QWidget *>()) {
+                        if (auto *t = qobject_cast<QTextEdit *>(e))
+                            texts += t->toPlainText() + u'|';
+                        if (auto *t = qobject_cast<QPlainTextEdit *>(e))
+                            texts += t->toPlainText() + u'|';
+                        if (auto *t = qobject_cast<QLabel *>(e))
+                            texts += t->text() + u'|';
+                    }
+            ADD_FAILURE() << why.toStdString() << texts.toStdString();
+        });
         u->setBranchOf(GetParam().name, db.database());
         return names;
     }
@@ -114,6 +132,55 @@ protected:
             EXPECT_EQ(engineText(tables[i]), cases[i].text);
             ASSERT_GE(shownBy(w).rows.size(), 1);
             EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+            close(w);
+        }
+    }
+    // The same in the form view: the value's box, Tab to the next one,
+    // then Page Down, which leaves the record and saves it; Page Up comes
+    // back to it.
+    void typeInFormAndSave(frmTab *w, const QString &text) {
+        QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+        ASSERT_TRUE(formButton && formButton->isVisible());
+        QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+        QApplication::processEvents();
+        QLineEdit *box = formBox(w, 1);
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        // Tab hands the text over (a date box takes Page Down itself).
+        u->press(Qt::Key_Tab);
+        u->press(Qt::Key_PageDown);
+        MainWindowUser::settle(w);
+        u->press(Qt::Key_PageUp);
+        MainWindowUser::settle(w);
+    }
+    // The visible boxes of the form view, top to bottom: id, v, note.
+    static QLineEdit *formBox(frmTab *w, int index) {
+        QList<QLineEdit *> boxes;
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                boxes << e;
+        std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
+            return a->mapTo(w, QPoint()).y() < b->mapTo(w, QPoint()).y();
+        });
+        return index < boxes.size() ? boxes[index] : nullptr;
+    }
+    void typedInTheFormAndStored(const std::vector<EdgeCase> &cases) {
+        const QStringList tables = makeTables(cases, false);
+        ASSERT_TRUE(u->window);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (tables[i].isEmpty())
+                continue;
+            SCOPED_TRACE(cases[i].what);
+            frmTab *w = u->open(u->table(tables[i]));
+            ASSERT_TRUE(w);
+            typeInFormAndSave(w, cases[i].text);
+            ASSERT_EQ(u->user.remaining(), 0u);
+            EXPECT_EQ(engineText(tables[i]), cases[i].text);
+            QLineEdit *box = formBox(w, 1);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), cases[i].shown);
             close(w);
         }
     }
@@ -259,6 +326,42 @@ TEST_P(EdgeValues, TypedIntegersKeepEveryDigit) {
 
 TEST_P(EdgeValues, TypedExactNumbersKeepEveryDigit) {
     typedAndStored(numericCases());
+}
+
+TEST_P(EdgeValues, IntegersTypedInTheFormKeepEveryDigit) {
+    typedInTheFormAndStored(integerCases());
+}
+
+TEST_P(EdgeValues, ExactNumbersTypedInTheFormKeepEveryDigit) {
+    typedInTheFormAndStored(numericCases());
+}
+
+const std::vector<EdgeCase> &timeCases() {
+    static const std::vector<EdgeCase> cases{
+        {"a negative time", {"", "", "time"}, "-01:00:00", "-01:00:00"},
+        {"the smallest time", {"", "", "time"}, "-838:59:59", "-838:59:59"},
+        {"longer than a day", {"", "", "time"}, "100:00:01", "100:00:01"},
+        {"the last microsecond of a day",
+         {"", "time(6)", "time(6)"},
+         "23:59:59.999999",
+         "23:59:59.999999"},
+        {"the last microsecond",
+         {"", "timestamp(6)", "datetime(6)"},
+         "9999-12-31 23:59:59.999999",
+         "9999-12-31 23:59:59.999999"},
+        {"the first day", {"", "date", "date"}, "0001-01-01", "0001-01-01"},
+    };
+    return cases;
+}
+
+// Times outside a day, negative times, fractions of a second and the first
+// day typed as the engine writes them reach it as typed.
+TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
+    typedAndStored(timeCases());
+}
+
+TEST_P(EdgeValues, TimesAndDatesTypedInTheFormReachTheEngineAsTyped) {
+    typedInTheFormAndStored(timeCases());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 
 #include <atomic>
@@ -389,6 +390,51 @@ TEST(TableWindow, CtrlF4ClosesTheActiveTableWindow) {
     EXPECT_TRUE(u.nodeShows(product, tessary::imgTableClosed));
     ASSERT_EQ(u.shownWindows().size(), 1);
     EXPECT_EQ(u.shownWindows().front()->widget(), categories);
+    EXPECT_EQ(sqliteRows(u.file, dump), before);
+}
+
+// A window closed by the program (its connection closing, Quit) while a box
+// of the form view holds text its record did not take: the box lets go of
+// its text after the table's columns are gone, which must not bring the
+// program down; the text is not saved.
+TEST(TableWindow, AWindowClosedWhileTypingInTheFormViewClosesCleanly) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString product = u.table(QStringLiteral("Product"));
+    frmTab *w = u.open(product);
+    ASSERT_TRUE(w);
+    const QString dump = QStringLiteral("SELECT * FROM Product ORDER BY ProductId");
+    const QList<QStringList> before = sqliteRows(u.file, dump);
+    QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+    ASSERT_TRUE(formButton && formButton->isVisible());
+    QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+    QApplication::processEvents();
+    QLineEdit *name = nullptr;
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->text() == QLatin1String("Assam"))
+            name = e;
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    // Longer than the column's 60 characters: the record does not take it
+    // when the box is left, and the box keeps it.
+    QTest::keyClicks(name, QString(70, u'R'));
+    QString said;
+    u.user.act(forms::PromptKind::Form, [&said](forms::Prompt &prompt) {
+        ASSERT_TRUE(prompt.dialog);
+        auto *text = prompt.dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+        auto *ok = prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+        ASSERT_TRUE(text && ok);
+        said = text->toPlainText();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    u.press(Qt::Key_Tab);
+    EXPECT_TRUE(said.contains(QStringLiteral("60"))) << said.toStdString();
+    vb::resumeNext([&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
+    vb::Err().Clear();
+    w->Unload();
+    QApplication::processEvents();
+    EXPECT_EQ(tessary::FindTabForm(u.node(product)), nullptr);
     EXPECT_EQ(sqliteRows(u.file, dump), before);
 }
 
