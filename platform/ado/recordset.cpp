@@ -7,6 +7,7 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/numberdigits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -167,6 +168,11 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adDecimal:
         case adVarNumeric:
             if (value.isNumeric() && value.varType() != vb::vbBoolean)
+                return value;
+            // A text of more digits than a decimal value holds goes to the
+            // engine as it stands; a double would keep 15 of them.
+            if (value.isString() && !vb::parseDecimalText(value.stringRef()) &&
+                vb::parseNumberDigits(value.stringRef()))
                 return value;
             return vb::Variant(vb::CDbl(value));
         case adDate:

@@ -14,6 +14,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "platform/vb/format.h"
+#include "platform/vb/numberdigits.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -967,6 +968,10 @@ vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
          v.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
         return v;
     if (m_varType == vb::vbDate && v.isString() && vb::isEngineTimeText(v.stringRef()))
+        return v;
+    // So is a number of more digits than a decimal value holds.
+    if (m_varType == vb::vbDecimal && v.isString() && !vb::parseDecimalText(v.stringRef()) &&
+        vb::parseNumberDigits(v.stringRef()))
         return v;
     return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, true, true);
 }

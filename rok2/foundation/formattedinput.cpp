@@ -5,6 +5,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "platform/vb/format.h"
+#include "platform/vb/numberdigits.h"
 #include "platform/vb/regional.h"
 #include "rok2/foundation/optionslist.h"
 #include "rok2/foundation/variantcompare.h"
@@ -532,12 +533,21 @@ vb::Variant ValueFromDisplay(const vb::Variant &text, const com::StdDataFormat &
     // An exact number or a whole one is read on all its digits, where a
     // double would round a bigint or a numeric(38) value; a picture that
     // does more than place digits (percent, literals) reads it as before.
+    const bool digitsOnly = std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) {
+        return c == u'0' || c == u'#' || c == u'.' || c == u',';
+    });
     if (kind == KindNumber && (valueType == vb::vbDecimal || valueType == vb::vbLong) &&
-        std::all_of(pattern.cbegin(), pattern.cend(),
-                    [](QChar c) { return c == u'0' || c == u'#' || c == u'.' || c == u','; }))
-        if (const std::optional<vb::Decimal> d = vb::parseDecimalText(input))
+        digitsOnly) {
+        if (const std::optional<vb::Decimal> d = vb::parseDecimalText(input)) {
             if (valueType == vb::vbDecimal || d->scale == 0)
                 return *d;
+        } else if (valueType == vb::vbDecimal) {
+            // More digits than a decimal value holds (MariaDB's
+            // decimal(65,30)): the engine reads them from their plain text.
+            if (const std::optional<vb::NumberDigits> n = vb::parseNumberDigits(input))
+                return vb::generalNumberText(*n, QStringLiteral("."), vb::PlainDigits);
+        }
+    }
     // A date or time as the engines write it that no date holds (fractions
     // of a second, a negative time, the first years) goes as its text.
     if (kind == KindDate && vb::isEngineTimeText(input))

@@ -325,7 +325,13 @@ TEST_P(EdgeValues, TypedIntegersKeepEveryDigit) {
 }
 
 TEST_P(EdgeValues, TypedExactNumbersKeepEveryDigit) {
-    typedAndStored(numericCases());
+    std::vector<EdgeCase> cases = numericCases();
+    // More digits than a decimal value holds.
+    cases.push_back({"decimal(65,30)",
+                     {"", "", "decimal(65,30)"},
+                     "12345678901234567890123456789012345.123456789012345678901234567890",
+                     "12345678901234567890123456789012345.123456789012345678901234567890"});
+    typedAndStored(cases);
 }
 
 TEST_P(EdgeValues, IntegersTypedInTheFormKeepEveryDigit) {
