@@ -145,6 +145,15 @@ void Connection::Open(const QString &connectionString, const QString &userId,
                                    p->Value().isString() ? p->Value().stringRef() : QString());
 }
 
+bool Connection::IsLost() const {
+    return m_session && m_session->lost();
+}
+
+void Connection::Reconnect() {
+    call([&] { session().reconnect(); });
+    m_transactionLevel = 0;
+}
+
 void Connection::Close() {
     if (!m_session)
         raiseAdoError(adErrObjectClosed);

@@ -63,6 +63,12 @@ public:
     // A name that no registered provider answers to raises 3706.
     void setProvider(const QString &name);
     QString DefaultDatabase() const;
+    // The server went away under the open connection: every call fails
+    // until it is made again. Reconnect makes it again as it was opened; the
+    // recordsets stay open and write on the new one, a transaction that was
+    // open is gone.
+    bool IsLost() const;
+    void Reconnect();
     void setDefaultDatabase(const QString &name);
     int State() const { return m_session ? adStateOpen : adStateClosed; }
     int IsolationLevel() const { return m_isolationLevel; }

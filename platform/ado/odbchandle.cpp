@@ -112,8 +112,7 @@ void Link::ensureAlive() const {
                            QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
     if (lost)
         raiseProviderError(hr::E_FAIL,
-                           QStringLiteral("The connection to the database server was lost; "
-                                          "close the connection and open it again."),
+                           QStringLiteral("The connection to the database server was lost."),
                            QStringLiteral("ODBC"), 0, QStringLiteral("08S01"));
 }
 

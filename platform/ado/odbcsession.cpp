@@ -6,6 +6,7 @@
 #include "platform/ado/odbcrowset.h"
 #include "platform/ado/odbcvalues.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -32,29 +33,10 @@ QString trimQuotes(QString part) {
 } // namespace
 
 OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prompt)
-    : m_link(std::make_shared<Link>()), m_prompt(prompt) {
-    SQLHENV env = environment();
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &m_link->dbc)))
-        raise(SQL_HANDLE_ENV, env, QStringLiteral("Could not allocate a connection."));
-    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
+    : m_link(std::make_shared<Link>()), m_connectionString(odbcConnectionString), m_prompt(prompt) {
     m_readOnly = mode == adModeRead;
-    if (m_readOnly)
-        SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_ACCESS_MODE,
-                           reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-    std::vector<SQLWCHAR> out(4096);
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc =
-        SQLDriverConnectW(m_link->dbc, nullptr, wide(odbcConnectionString), SQL_NTS, out.data(),
-                          SQLSMALLINT(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc))
-        raise(SQL_HANDLE_DBC, m_link->dbc,
-              QStringLiteral("Could not connect with '%1'.")
-                  .arg(ConnectionString::withoutSecrets(odbcConnectionString)));
+    m_link->dbc = connectHandle(odbcConnectionString);
     m_link->connected = true;
-    // The driver's completed string repeats the password; it is shown as a property.
-    m_completed = ConnectionString::withoutSecrets(
-        fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1))));
 
     m_link->dbmsName = info(SQL_DBMS_NAME);
     m_link->driverName = info(SQL_DRIVER_NAME);
@@ -87,6 +69,58 @@ OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prom
 }
 
 OdbcSession::~OdbcSession() = default;
+
+SQLHDBC OdbcSession::connectHandle(const QString &odbcConnectionString) {
+    SQLHENV env = environment();
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        raise(SQL_HANDLE_ENV, env, QStringLiteral("Could not allocate a connection."));
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(LoginTimeout), 0);
+    if (m_readOnly)
+        SQLSetConnectAttrW(dbc, SQL_ATTR_ACCESS_MODE,
+                           reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    std::vector<SQLWCHAR> out(4096);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc =
+        SQLDriverConnectW(dbc, nullptr, wide(odbcConnectionString), SQL_NTS, out.data(),
+                          SQLSMALLINT(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        std::vector<ErrorRecord> records = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (records.empty())
+            raiseProviderError(hr::E_FAIL,
+                               QStringLiteral("Could not connect with '%1'.")
+                                   .arg(ConnectionString::withoutSecrets(odbcConnectionString)),
+                               QStringLiteral("ODBC"));
+        throw ProviderError(std::move(records));
+    }
+    // The driver's completed string repeats the password; it is shown as a property.
+    m_completed = ConnectionString::withoutSecrets(
+        fromWide(out.data(), std::min<SQLSMALLINT>(outLength, SQLSMALLINT(out.size() - 1))));
+    return dbc;
+}
+
+void OdbcSession::reconnect() {
+    if (!m_link)
+        raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
+                           QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    // The database the user had switched to, as the driver still knows it.
+    QString database;
+    vb::resumeNext([&] { database = defaultDatabase(); });
+    vb::Err().Clear();
+    SQLHDBC fresh = connectHandle(m_connectionString);
+    // The session's rowsets share the link: from here on their statements
+    // are made on the new handle.
+    if (m_link->dbc != SQL_NULL_HDBC) {
+        SQLDisconnect(m_link->dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_link->dbc);
+    }
+    m_link->dbc = fresh;
+    m_link->connected = true;
+    m_link->lost = false;
+    if (!database.isEmpty())
+        setDefaultDatabase(database);
+}
 
 void OdbcSession::alive() const {
     if (!m_link)

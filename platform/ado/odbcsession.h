@@ -41,6 +41,8 @@ public:
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;
+    bool lost() const override { return m_link && m_link->lost; }
+    void reconnect() override;
 
     const LinkPtr &link() const { return m_link; }
     // The connection string the driver completed.
@@ -58,6 +60,8 @@ public:
                                TablesSource source = TablesSource::Best);
 
 private:
+    // A new handle connected as the session was, with the given string.
+    SQLHDBC connectHandle(const QString &odbcConnectionString);
     // Raises unless the connection is open and its server still there.
     void alive() const;
     QString info(SQLUSMALLINT type) const;
@@ -96,6 +100,9 @@ private:
 
     LinkPtr m_link;
     QString m_completed;
+    // What the session was opened with, to connect again after the server
+    // went away; kept in memory only, as it holds the password.
+    QString m_connectionString;
     bool m_readOnly = false;
     int m_prompt = 4;
     std::vector<ProviderProperty> m_fixed; // read once after connecting

@@ -148,6 +148,10 @@ void Session::setDefaultDatabase(const QString &name) {
         raiseProviderError(hr::E_FAIL, QStringLiteral("Cannot switch to Database '%1'.").arg(name));
 }
 
+void Session::reconnect() {
+    raiseProviderError(hr::E_FAIL, QStringLiteral("This connection cannot be made again."));
+}
+
 Provider::~Provider() = default;
 
 namespace {

@@ -189,6 +189,13 @@ public:
 
     virtual QString defaultDatabase() const { return {}; }
     virtual void setDefaultDatabase(const QString &name);
+
+    // Whether the server went away under the session: every call fails
+    // then, until the session connects again. Connecting again keeps the
+    // session and its rowsets; what they had not written is theirs to write
+    // again, a transaction that was open is gone.
+    virtual bool lost() const { return false; }
+    virtual void reconnect();
 };
 
 class Provider {

@@ -80,6 +80,8 @@ const StringEntry entries[] = {
            u"changes here for now."},
     {2740, u"Another user deleted this record since it was read. Your changes stay here until you "
            u"undo them."},
+    {2741, u"The connection to the database server was lost; the record is not saved.\n\nYes: "
+           u"connect again and save the record.\nNo: keep your changes here for now."},
 };
 } // namespace
 

@@ -144,6 +144,37 @@ bool dvw::SaveRecord() {
             return true;
         }
     };
+    // A save that failed because the server went away: the user connects
+    // again and the record is saved, or keeps the edit for now. True when
+    // asked; failed is cleared once the record is written.
+    const auto settleLostConnection = [this](bool &failed) -> bool {
+        bool asked = false;
+        while (failed && mConnection && mConnection->IsLost()) {
+            asked = true;
+            vb::Err().Clear();
+            clearProviderErrors(mConnection);
+            const QString title =
+                basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+            if (forms::MsgBox(basLocale::LoadLocalString(2741),
+                              forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes)
+                return true;
+            forms::Screen().setMousePointer(11);
+            if (!vb::resumeNext([&] { mConnection->Reconnect(); })) {
+                // Still away: said as it is, and asked again.
+                forms::Screen().setMousePointer(0);
+                basZebGrid::ShowErrorAbout(mConnection, 0,
+                                           Subject(basLocale::LoadLocalString(2720), true));
+                vb::Err().Clear();
+                continue;
+            }
+            vb::resumeNext([&] { mrec->Update(); });
+            forms::Screen().setMousePointer(0);
+            failed = vb::Err().Number() != 0 || mConnection->Errors()->Count() > 0;
+            if (!failed)
+                RefreshDisplayValues();
+        }
+        return asked && !failed;
+    };
     const bool wasNew = TryEditMode() == ado::adEditAdd;
     clearProviderErrors(mConnection);
     vb::Err().Clear();
@@ -171,7 +202,11 @@ bool dvw::SaveRecord() {
             mfGridRowByCode = byCode;
         }
     };
-    if (failed && !wasNew && settleChangedByAnother(failed)) {
+    if (failed && mConnection && mConnection->IsLost() && settleLostConnection(failed)) {
+        // Asked: saved on the new connection, or the edit kept.
+        if (failed)
+            stayOnRow();
+    } else if (failed && !wasNew && settleChangedByAnother(failed)) {
         // Said and answered: the record saved, shown as stored, or kept.
         if (failed)
             stayOnRow();

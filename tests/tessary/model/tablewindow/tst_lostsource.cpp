@@ -160,6 +160,59 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("lost_t")))), nullptr);
 }
 
+// A record edited while the server goes away: the save that fails says the
+// connection was lost and offers to connect again; No keeps the edit in the
+// grid, and once the server is back Yes connects again and saves it.
+TEST(LostSource, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
+    SpareServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no CORVANE_TEST_PG_SPARE_DSN in the environment; run under "
+                        "scripts/servers.sh";
+    ado::ConnectionPtr con = server.connect();
+    try {
+        con->Execute(QStringLiteral("DROP TABLE lost_t"));
+    } catch (const vb::VbError &) {
+    }
+    con->Execute(QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
+    con->Execute(QStringLiteral("INSERT INTO lost_t VALUES (1, 'one'), (2, 'two')"));
+    QList<QStringList> expected = storedRows(con, QStringLiteral("lost_t"));
+
+    MainWindowUser u(con);
+    ASSERT_TRUE(u.window);
+    u.setBranchOf("PostgreSQL", con->DefaultDatabase());
+    frmTab *w = u.open(u.table(QStringLiteral("lost_t")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+
+    ASSERT_TRUE(server.run("stop"));
+    QString asked;
+    u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    u.press(Qt::Key_Down);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The connection to the database server was lost")))
+        << asked.toStdString();
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
+
+    ASSERT_TRUE(server.run("start"));
+    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    // Leaving the record saves it again: a click on the next record.
+    u.user.answerMessage(forms::vbYes);
+    u.clickCell(w, 2, 1);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    expected[0][1] = QStringLiteral("edited");
+    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
+    // The connection works on: a second edit is saved without a question.
+    u.clickCell(w, 2, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("again"));
+    u.press(Qt::Key_Up);
+    expected[1][1] = QStringLiteral("again");
+    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    w->Unload();
+    QApplication::processEvents();
+}
+
 // The same on a SQLite file that stops being a database under the window.
 TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnSqlite) {
     MainWindowUser u({QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v TEXT)"),
