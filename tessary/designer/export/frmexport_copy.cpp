@@ -170,6 +170,7 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
     q->SetState(frmExport::Running);
     optStart->setChecked(true);
     mBadRecords = 0;
+    mWritten = 0;
     mrsDest->begin();
 }
 
@@ -394,6 +395,7 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
         std::size_t done = 0;
         if (attempt) {
             done = attempt->done;
+            mWritten += std::int64_t(done);
             const std::exception_ptr error = attempt->error;
             attempt.reset();
             if (!error)
@@ -406,9 +408,11 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
         } else {
             try {
                 addStep(step, first, done);
+                mWritten += std::int64_t(done);
                 break;
             } catch (...) {
                 vb::takeCurrentException();
+                mWritten += std::int64_t(done);
             }
         }
         const std::size_t refused = first + done;
@@ -570,6 +574,10 @@ bool frmExportPrivate::takeBack() {
         if (vb::resumeNext([&] { mcnDest->Execute(QStringLiteral("DROP TABLE ") + name); }) &&
             !m_newTablePlace.isNothing())
             vb::resumeNext([&] {
+                // The place the table was made at is selected first, so
+                // that the tree selects no other table in its stead, which
+                // the copy would take as its destination.
+                gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
                 if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
                     gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
             });

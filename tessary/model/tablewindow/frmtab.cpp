@@ -1,4 +1,5 @@
 #include "tessary/model/tablewindow/frmtab.h"
+#include "tessary/model/general/exportstate.h"
 
 #include "interfaces/rokint20/idatatableevents.h"
 #include "platform/com/dispatch.h"
@@ -176,6 +177,10 @@ void frmTab::showInFront() {
     else
         activateWindow();
     setFocus();
+}
+
+bool frmTab::QueryUnload() {
+    return SettleEditedRecord() && Global::ExportSettle(this);
 }
 
 void frmTab::Unload() {
