@@ -490,6 +490,15 @@ void frmExportPrivate::optStart_Click() {
         if (m_newTable && !boxText(txtTbl).contains(u'#') && destinationIsTextFolder())
             setBoxText(txtTbl, boxText(txtTbl).trimmed() + QStringLiteral("#txt"));
         m_newTableName = boxText(txtTbl);
+        {
+            ado::ConnectionPtr destination;
+            vb::resumeNext([&] { destination = gTree()->ActiveConnection().AdoConnection(); });
+            vb::Err().Clear();
+            if (!beginDestination(destination)) {
+                optStop->setChecked(true);
+                return;
+            }
+        }
         q->SetState(frmExport::Blocked);
         popDesigner();
         break;
@@ -586,8 +595,14 @@ QString frmExportPrivate::cancelCopy() {
         const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         rolledBack = takeBack();
     }
-    const QString result = rolledBack ? QStringLiteral("Export cancelled")
-                                      : QStringLiteral("Provider can't rollback. Export done");
+    const QString result =
+        rolledBack       ? QStringLiteral("Export cancelled")
+        : m_tableDropped ? QStringLiteral("Export cancelled: the destination has no transactions, "
+                                          "so the new table was dropped")
+                         : QStringLiteral("The destination has no transactions: the %1 written "
+                                          "stay in the table")
+                               .arg(mWritten == 1 ? QStringLiteral("record")
+                                                  : QStringLiteral("%1 records").arg(mWritten));
     q->SetState(frmExport::None);
     press(optStart);
     q->SetState(frmExport::DefiningDestination);
@@ -621,6 +636,39 @@ bool frmExportPrivate::settleTransferred() {
                           refused->description + QStringLiteral("\n\n") + result + QLatin1Char('.'),
                       forms::vbCritical, caption());
     return true;
+}
+
+bool frmExportPrivate::beginDestination(const ado::ConnectionPtr &connection) {
+    endBegun(false);
+    int level = 0;
+    if (connection && vb::resumeNext([&] { level = connection->BeginTrans(); })) {
+        m_begunOn = connection;
+        m_begunLevel = level;
+        return true;
+    }
+    vb::Err().Clear();
+    const int answer = forms::MsgBox(
+        QStringLiteral("The destination has no transactions: every record is kept as soon as it "
+                       "is written, and neither Stop nor Rollback can take the records back.\n\n"
+                       "Do you want to copy all the same?"),
+        forms::vbExclamation | forms::vbYesNo | forms::vbDefaultButton2, caption());
+    return answer == forms::vbYes;
+}
+
+void frmExportPrivate::endBegun(bool commit) {
+    const ado::ConnectionPtr connection = std::exchange(m_begunOn, nullptr);
+    const int level = std::exchange(m_begunLevel, 0);
+    if (!connection || level <= 0)
+        return;
+    while (connection->State() == ado::adStateOpen && connection->transactionLevel() >= level)
+        if (!vb::resumeNext([&] {
+                if (commit)
+                    connection->CommitTrans();
+                else
+                    connection->RollbackTrans();
+            }))
+            break;
+    vb::Err().Clear();
 }
 
 void frmExportPrivate::popDesigner() {
@@ -664,6 +712,7 @@ void frmExportPrivate::designerGone() {
 }
 
 void frmExport::CancelExportDefineDest() {
+    d->endBegun(false);
     d->mDesigner = nullptr;
     d->optStop->setChecked(true);
     SetState(DefiningDestination);

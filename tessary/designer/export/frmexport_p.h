@@ -150,6 +150,14 @@ public:
     // Stops a copy whose source or destination went away: everything is
     // taken back and the window returns to choosing a destination.
     void abandon(const QString &why);
+    // The copy's transaction on the destination, begun before a new table
+    // is made, so that the table is made in it where the engine allows
+    // that. Without transactions the user is told so before anything is
+    // made and chooses whether to copy all the same (false: not).
+    bool beginDestination(const ado::ConnectionPtr &connection);
+    // A transaction begun for a copy that did not start: rolled back (a
+    // new table made in it goes with it), or committed to keep the table.
+    void endBegun(bool commit);
 
     frmExport *q;
     forms::FormPtr form;
@@ -182,6 +190,9 @@ public:
     std::int32_t mRecordCount = 0;
     // Whether the designer made the destination for this copy.
     bool m_newTable = false;
+    bool m_tableDropped = false; // by the last takeBack
+    ado::ConnectionPtr m_begunOn;
+    int m_begunLevel = 0;
     CNode m_newTablePlace; // where it was made
     QString m_newTableName;
 

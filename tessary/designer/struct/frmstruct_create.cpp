@@ -262,7 +262,13 @@ void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
             vb::raiseError(3251);
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
-        catalog->Tables()->Append(vb::Variant(table));
+        // Made inside a record copy's transaction, a refused table must not
+        // spoil it: it gets a level of its own where the engine rolls DDL
+        // back (elsewhere DDL ends the transaction and the level with it).
+        if (catalog->dialect().transactionalDdl)
+            attempt([&] { catalog->Tables()->Append(vb::Variant(table)); });
+        else
+            catalog->Tables()->Append(vb::Variant(table));
         return;
     } catch (const vb::VbError &e) {
         failure = e.info();

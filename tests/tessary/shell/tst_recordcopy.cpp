@@ -724,9 +724,11 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
         SCOPED_TRACE(paused ? "Stop while paused" : "Rollback");
         RecordCopyUser u(teaStatements(paused ? 3000 : 450));
         ASSERT_TRUE(u.window);
-        // (The engine's own table of key counters stays once made.)
-        const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name <> "
-                                              "'sqlite_sequence' ORDER BY name");
+        // The engine's table of key counters, made with the new table's
+        // AutoNumber, goes with it.
+        const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name");
+        const QString systemFolder =
+            tablewindowtest::keyOf({u.branch, QStringLiteral("System Tables")});
         const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
         const QList<QStringList> teaBefore = teaRows(u.file);
         ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
@@ -740,6 +742,9 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
             ASSERT_TRUE(u.waitForState(frmExport::Transferred));
         }
         EXPECT_TRUE(u.node(u.table(name))) << "the new table is shown while it is copied into";
+        EXPECT_TRUE(u.node(systemFolder)) << "the table's key counters are shown";
+        // Made in the copy's transaction: no other session sees the table yet.
+        EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
         MessageBoxSeen done;
         u.user.answerMessage(forms::vbNo, readMessageBox(done));
         u.pressButton("optStop");
@@ -748,6 +753,7 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
         EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
         EXPECT_EQ(teaRows(u.file), teaBefore);
         EXPECT_FALSE(u.node(u.table(name)));
+        EXPECT_FALSE(u.node(systemFolder));
         // The destination stays the one chosen: a new table of that name at
         // the connection, never another table the tree would select.
         EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
@@ -825,7 +831,7 @@ TEST(RecordCopy, ClosingAfterAFinishedCopyAsksToCommitOrRollBack) {
             EXPECT_TRUE(u.window->isVisible());
             ASSERT_TRUE(u.copyWindow());
             EXPECT_EQ(u.copyWindow()->state(), frmExport::Transferred);
-            EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Tea kept\"")).isEmpty());
+            EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore) << "others see no new table yet";
             MessageBoxSeen done;
             u.user.answerMessage(forms::vbNo, readMessageBox(done));
             u.pressButton("optStart");
