@@ -597,9 +597,9 @@ QString frmExportPrivate::cancelCopy() {
     }
     const QString result =
         rolledBack       ? QStringLiteral("Export cancelled")
-        : m_tableDropped ? QStringLiteral("Export cancelled: the destination has no transactions, "
-                                          "so the new table was dropped")
-                         : QStringLiteral("The destination has no transactions: the %1 written "
+        : m_tableDropped ? QStringLiteral("Export cancelled without a transaction: the new "
+                                          "table was dropped")
+                         : QStringLiteral("Export stopped without a transaction: the %1 written "
                                           "stay in the table")
                                .arg(mWritten == 1 ? QStringLiteral("record")
                                                   : QStringLiteral("%1 records").arg(mWritten));
@@ -646,11 +646,14 @@ bool frmExportPrivate::beginDestination(const ado::ConnectionPtr &connection) {
         m_begunLevel = level;
         return true;
     }
+    const QString reason = vb::Err().Description();
     vb::Err().Clear();
     const int answer = forms::MsgBox(
-        QStringLiteral("The destination has no transactions: every record is kept as soon as it "
-                       "is written, and neither Stop nor Rollback can take the records back.\n\n"
-                       "Do you want to copy all the same?"),
+        QStringLiteral("The destination cannot begin a transaction") +
+            (reason.isEmpty() ? QString() : QStringLiteral(":\n\n") + reason) +
+            QStringLiteral("\n\nEvery record would be kept as soon as it is written, and neither "
+                           "Stop nor Rollback could take the records back.\n\nDo you want to copy "
+                           "all the same?"),
         forms::vbExclamation | forms::vbYesNo | forms::vbDefaultButton2, caption());
     return answer == forms::vbYes;
 }

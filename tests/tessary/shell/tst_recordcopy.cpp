@@ -767,6 +767,68 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
     }
 }
 
+// The destination's connection cannot begin a transaction (a statement
+// typed into it began one of its own): the user is told so before anything
+// is made. No makes nothing; Yes copies, and Stop says what became of the
+// records: a new table is dropped, records added to a table stay.
+TEST(RecordCopy, ADestinationWithoutATransactionIsToldBeforeAnythingIsMade) {
+    RecordCopyUser u(teaStatements(60) +
+                     QStringList{QStringLiteral(
+                         "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Price "
+                         "DOUBLE, Stock INTEGER, Origin VARCHAR(30), Note VARCHAR(60))")});
+    ASSERT_TRUE(u.window);
+    // (Without a transaction the engine's table of key counters, made with
+    // the new table's AutoNumber, stays.)
+    const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name <> "
+                                          "'sqlite_sequence' ORDER BY name");
+    const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
+    const QList<QStringList> teaBefore = teaRows(u.file);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    const ado::ConnectionPtr program = tessary::gTree()->Connection(1).AdoConnection();
+    program->Execute(QStringLiteral("BEGIN"));
+
+    // No: nothing is made, the window waits for a destination again.
+    u.select(u.connection);
+    u.typeTableName(QStringLiteral("Tea raw"));
+    MessageBoxSeen told;
+    u.user.answerMessage(forms::vbNo, readMessageBox(told));
+    u.pressButton("optStart");
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The destination cannot begin a transaction:")))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.endsWith(QStringLiteral("Do you want to copy all the same?")));
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    EXPECT_FALSE(u.designer());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+
+    // Yes: the copy goes; Stop drops the new table it made.
+    u.user.answerMessage(forms::vbYes);
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    MessageBoxSeen stopped;
+    u.user.answerMessage(forms::vbNo, readMessageBox(stopped));
+    u.pressButton("optStop");
+    EXPECT_EQ(stopped.text, QStringLiteral("Export cancelled without a transaction: the new table "
+                                           "was dropped\n\nDo you want to exit export?"));
+    EXPECT_FALSE(u.node(u.table(QStringLiteral("Tea raw"))));
+
+    // Into an existing table, the records written stay.
+    u.click(u.table(QStringLiteral("Shelf")));
+    u.user.answerMessage(forms::vbYes);
+    u.pressButton("optStart");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo, readMessageBox(stopped));
+    u.pressButton("optStop");
+    EXPECT_EQ(stopped.text, QStringLiteral("Export stopped without a transaction: the 60 records "
+                                           "written stay in the table\n\nDo you want to exit "
+                                           "export?"));
+    program->Execute(QStringLiteral("COMMIT"));
+    EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), teaBefore);
+    EXPECT_EQ(teaRows(u.file), teaBefore);
+}
+
 // A finished copy waiting for Commit or Roll back, and its source window
 // closed (Table > Close), the program quit, or the copy window's own close
 // box: each asks the same question. Yes commits, No rolls back, Cancel keeps
