@@ -79,6 +79,7 @@ frmExport::~frmExport() {
     // A copy still open when the window goes takes nothing with it.
     if (d->mrsDest && d->mrsDest->inTransaction())
         d->mrsDest->rollback();
+    d->endBegun(false);
     if (theWindow().isNull() || theWindow() == this) {
         Global::setExportNewNode({});
         Global::setExportSettle({});
@@ -490,15 +491,6 @@ void frmExportPrivate::optStart_Click() {
         if (m_newTable && !boxText(txtTbl).contains(u'#') && destinationIsTextFolder())
             setBoxText(txtTbl, boxText(txtTbl).trimmed() + QStringLiteral("#txt"));
         m_newTableName = boxText(txtTbl);
-        {
-            ado::ConnectionPtr destination;
-            vb::resumeNext([&] { destination = gTree()->ActiveConnection().AdoConnection(); });
-            vb::Err().Clear();
-            if (!beginDestination(destination)) {
-                optStop->setChecked(true);
-                return;
-            }
-        }
         q->SetState(frmExport::Blocked);
         popDesigner();
         break;
@@ -685,6 +677,17 @@ void frmExportPrivate::popDesigner() {
         if (self)
             self->StartExport(name);
     };
+    // The copy's transaction begins at the designer's OK, before the
+    // destination is made: while the designer is open, the user's edits on
+    // the destination's connection are no part of it.
+    designer->copyBeginning = [self = QPointer<frmExport>(q)] {
+        if (!self)
+            return false;
+        ado::ConnectionPtr destination;
+        vb::resumeNext([&] { destination = gTree()->ActiveConnection().AdoConnection(); });
+        vb::Err().Clear();
+        return self->d->beginDestination(destination);
+    };
     designer->copyCancelled = [self = QPointer<frmExport>(q), designer] {
         if (self && self->d->mDesigner == designer)
             self->d->designerGone();
@@ -766,6 +769,7 @@ void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
 void frmExportPrivate::Unloading() {
     if (mrsDest && mrsDest->inTransaction())
         takeBack();
+    endBegun(false);
     mrsDest.reset();
     mrsSource.reset();
     showBusy(false);

@@ -207,6 +207,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
         d->mrsSource.reset();
         const auto cancelled = std::exchange(copyCancelled, {});
         copyDestinationReady = {};
+        copyBeginning = {};
         if (cancelled)
             cancelled();
     }
@@ -410,6 +411,7 @@ void frmStruct::closeEvent(QCloseEvent *event) {
     const bool copying = bool(d->mrsSource);
     d->mrsSource.reset();
     copyDestinationReady = {};
+    copyBeginning = {};
     const auto cancelled = std::exchange(copyCancelled, {});
     if (copying && cancelled)
         cancelled();

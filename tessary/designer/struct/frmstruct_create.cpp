@@ -98,6 +98,8 @@ void frmStructPrivate::cmdCreateTable_Click() {
             return;
         mstrName = name;
     }
+    if (mrsSource && q->copyBeginning && !q->copyBeginning())
+        return;
     if (!mfAppend) {
         CConnection connection;
         vb::resumeNext([&] { connection = tree->ActiveConnection(); });
@@ -130,6 +132,7 @@ void frmStructPrivate::cmdCreateTable_Click() {
         q->hide();
         mrsSource.reset();
         q->copyCancelled = {};
+        q->copyBeginning = {};
         const auto ready = std::exchange(q->copyDestinationReady, {});
         if (ready)
             ready(name);

@@ -787,22 +787,28 @@ TEST(RecordCopy, ADestinationWithoutATransactionIsToldBeforeAnythingIsMade) {
     const ado::ConnectionPtr program = tessary::gTree()->Connection(1).AdoConnection();
     program->Execute(QStringLiteral("BEGIN"));
 
-    // No: nothing is made, the window waits for a destination again.
+    // At the designer's OK, before anything is made. No: nothing is made,
+    // the designer stays open; closed, the window waits for a destination.
     u.select(u.connection);
     u.typeTableName(QStringLiteral("Tea raw"));
+    u.pressButton("optStart");
     MessageBoxSeen told;
     u.user.answerMessage(forms::vbNo, readMessageBox(told));
-    u.pressButton("optStart");
+    u.acceptDesigner();
     EXPECT_TRUE(told.text.startsWith(QStringLiteral("The destination cannot begin a transaction:")))
         << told.text.toStdString();
     EXPECT_TRUE(told.text.endsWith(QStringLiteral("Do you want to copy all the same?")));
     EXPECT_EQ(told.icon, QMessageBox::Warning);
-    EXPECT_FALSE(u.designer());
-    EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::Blocked);
+    EXPECT_FALSE(u.node(u.table(QStringLiteral("Tea raw"))));
+    u.designer()->parentWidget()->close();
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
 
     // Yes: the copy goes; Stop drops the new table it made.
-    u.user.answerMessage(forms::vbYes);
+    u.typeTableName(QStringLiteral("Tea raw"));
     u.pressButton("optStart");
+    u.user.answerMessage(forms::vbYes);
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::Transferred));
     MessageBoxSeen stopped;
@@ -814,8 +820,8 @@ TEST(RecordCopy, ADestinationWithoutATransactionIsToldBeforeAnythingIsMade) {
 
     // Into an existing table, the records written stay.
     u.click(u.table(QStringLiteral("Shelf")));
-    u.user.answerMessage(forms::vbYes);
     u.pressButton("optStart");
+    u.user.answerMessage(forms::vbYes);
     u.acceptDesigner();
     ASSERT_TRUE(u.waitForState(frmExport::Transferred));
     u.user.answerMessage(forms::vbNo, readMessageBox(stopped));
