@@ -147,9 +147,28 @@ void frmStructPrivate::cmdAlterTable_Click() {
 
 void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
     // What the rows say about the changes of the loaded columns: Null where
-    // Null is refused, repeated values under a unique index, values a new
-    // foreign key finds no record for.
+    // Null is refused, texts longer than a smaller size, repeated values
+    // under a unique index, values a new foreign key finds no record for.
     const QString quotedTable = QuotedTableName(table);
+    QString textLength;
+    if (CTree *tree = gTree())
+        vb::resumeNext([&] {
+            textLength = tree->ActiveConnection().SqlTerm(QStringLiteral("SF_TextLength"));
+        });
+    vb::Err().Clear();
+    if (textLength.isEmpty())
+        textLength = QStringLiteral("CHAR_LENGTH({0})");
+    auto textual = [](const vb::Variant &type) {
+        const vb::Variant number = type.at(0);
+        if (number.isEmpty() || number.isNull())
+            return false;
+        const std::int32_t n = vb::CLng(number);
+        return n == ado::adChar || n == ado::adWChar || n == ado::adVarChar || n == ado::adVarWChar;
+    };
+    auto sizeOf = [](const vb::Variant &row) {
+        const vb::Variant size = row.at(colSize);
+        return size.isEmpty() || size.isNull() ? 0 : vb::CLng(size);
+    };
     auto count = [&](const QString &sql) {
         ado::RecordsetPtr rs = mConnection->Execute(sql);
         return vb::CLng(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value());
@@ -171,6 +190,20 @@ void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
                                                  "cannot refuse Null.")
                                       .arg(oldName)
                                       .arg(nulls));
+        }
+        const std::int32_t size = sizeOf(newRow);
+        if (textual(newRow.at(colType)) && size > 0 &&
+            (!textual(oldRow.at(colType)) || sizeOf(oldRow) == 0 || size < sizeOf(oldRow))) {
+            const std::int32_t longer = count(
+                QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + QStringLiteral(" WHERE ") +
+                QString(textLength).replace(QStringLiteral("{0}"), column) + QStringLiteral(" > ") +
+                QString::number(size));
+            if (longer > 0)
+                vb::raiseError(5, QStringLiteral("The column %1 holds %2 values longer than %3 "
+                                                 "characters, which its new size cannot take.")
+                                      .arg(oldName)
+                                      .arg(longer)
+                                      .arg(size));
         }
         const vb::Variant unique = newRow.at(colUnique);
         if (CellChanged(oldRow, newRow, colUnique) && isAnyIndexMark(unique) &&

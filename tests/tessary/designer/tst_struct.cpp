@@ -471,48 +471,76 @@ TEST_P(Designer, ARefusalAtTheSecondOfThreeChangesLeavesTheTableAsItWas) {
     }
 }
 
-// A change of type the rows do not fit, second of three. PostgreSQL rolls
-// the first back; MariaDB keeps each change at once, so the user reads
-// which one was made: the column c is gone, b and d are as they were.
-TEST_P(Designer, ARefusedChangeOfTypeSaysWhatWasDone) {
+// A change of type or size the rows do not fit, second of three.
+// PostgreSQL rolls the first back. On MariaDB, which keeps each change at
+// once, texts too long for a smaller size are found before anything is
+// changed; a type the values do not fit is refused by the engine after the
+// drop, and the user reads which change was made: the column c is gone, b
+// and d are as they were.
+TEST_P(Designer, ARefusedChangeOfTypeOrSizeSaysWhatWasDone) {
     if (is("SQLite"))
-        GTEST_SKIP() << "the engine takes any value in a column of any type";
-    db.execute(QStringLiteral("CREATE TABLE typed (id INTEGER NOT NULL PRIMARY KEY, a "
-                              "VARCHAR(10), b VARCHAR(10), c INTEGER)"));
-    db.execute(QStringLiteral("INSERT INTO typed VALUES (1, 'x', '12', 5), (2, 'y', 'abc', 6)"));
-    const QString dump = QStringLiteral("SELECT * FROM typed ORDER BY id");
-    const QStringList before = rows(dump);
-    const std::vector<CatalogColumn> columnsBefore = catalogColumns(QStringLiteral("typed"));
-    selectTablesFolder();
-    designExisting(QStringLiteral("typed"));
-    clickCell(4, 1);
-    press("cmdDelete");
-    pick(3, 2, QStringLiteral("Long"));
-    appendColumn(4, QStringLiteral("d"), QStringLiteral("Long"), true);
-    MessageBoxSeen drop, refused;
-    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
-        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
-    press("cmdAlterTable");
-    EXPECT_EQ(refused.title, "Alter Table");
-    EXPECT_TRUE(refused.text.startsWith("Can't change the column b")) << refused.text.toStdString();
-    EXPECT_FALSE(refused.text.contains("syntax")) << refused.text.toStdString();
-    if (is("PostgreSQL")) {
-        EXPECT_TRUE(refused.text.contains("cannot be cast automatically"))
-            << refused.text.toStdString();
-        EXPECT_TRUE(refused.text.endsWith("Nothing was changed: the table is as it was."));
-        EXPECT_EQ(rows(dump), before);
-        EXPECT_EQ(catalogColumns(QStringLiteral("typed")), columnsBefore);
-    } else {
-        EXPECT_TRUE(refused.text.contains("abc")) << refused.text.toStdString();
-        EXPECT_TRUE(refused.text.endsWith("Done before the refusal: the column c was dropped. "
-                                          "The other changes were not made."))
-            << refused.text.toStdString();
-        EXPECT_EQ(names(catalogColumns(QStringLiteral("typed"))), (QStringList{"id", "a", "b"}));
-        EXPECT_EQ(catalogColumns(QStringLiteral("typed"))[2], columnsBefore[2]);
-        EXPECT_EQ(rows(dump), (QStringList{"1|x|12", "2|y|abc"}));
+        GTEST_SKIP() << "the engine takes any value in a column of any type and size";
+    for (const char *name : {"typed", "sized"}) {
+        db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, a "
+                                  "VARCHAR(10), b VARCHAR(10), c INTEGER)")
+                       .arg(QLatin1String(name)));
+        db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'x', '12', 5), (2, 'y', 'abc', 6)")
+                       .arg(QLatin1String(name)));
     }
-    EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
-    EXPECT_EQ(column(1), (QStringList{"id", "a", "b", "d"}));
+    selectTablesFolder();
+    for (const bool type : {true, false}) {
+        SCOPED_TRACE(type ? "type" : "size");
+        const QString name = type ? QStringLiteral("typed") : QStringLiteral("sized");
+        const QString dump = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(name);
+        const QStringList before = rows(dump);
+        const std::vector<CatalogColumn> columnsBefore = catalogColumns(name);
+        designExisting(name);
+        clickCell(4, 1);
+        press("cmdDelete");
+        if (type)
+            pick(3, 2, QStringLiteral("Long"));
+        else
+            typeInto(3, 3, QStringLiteral("2"));
+        appendColumn(4, QStringLiteral("d"), QStringLiteral("Long"), true);
+        MessageBoxSeen drop, refused;
+        answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+            .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        press("cmdAlterTable");
+        EXPECT_EQ(refused.title, "Alter Table");
+        EXPECT_FALSE(refused.text.contains("syntax")) << refused.text.toStdString();
+        const bool partly = type && is("MariaDB");
+        if (is("PostgreSQL")) {
+            EXPECT_TRUE(refused.text.startsWith("Can't change the column b"))
+                << refused.text.toStdString();
+            EXPECT_TRUE(
+                refused.text.contains(type ? "cannot be cast automatically" : "value too long"))
+                << refused.text.toStdString();
+        } else if (partly) {
+            EXPECT_TRUE(refused.text.startsWith("Can't change the column b"))
+                << refused.text.toStdString();
+            EXPECT_TRUE(refused.text.contains("abc")) << refused.text.toStdString();
+            EXPECT_TRUE(refused.text.endsWith("Done before the refusal: the column c was "
+                                              "dropped. The other changes were not made."))
+                << refused.text.toStdString();
+        } else {
+            EXPECT_TRUE(refused.text.startsWith("The column b holds 1 values longer than 2 "
+                                                "characters, which its new size cannot take."))
+                << refused.text.toStdString();
+        }
+        if (partly) {
+            EXPECT_EQ(names(catalogColumns(name)), (QStringList{"id", "a", "b"}));
+            EXPECT_EQ(catalogColumns(name)[2], columnsBefore[2]);
+            EXPECT_EQ(rows(dump), (QStringList{"1|x|12", "2|y|abc"}));
+        } else {
+            EXPECT_TRUE(refused.text.endsWith("Nothing was changed: the table is as it was."))
+                << refused.text.toStdString();
+            EXPECT_EQ(rows(dump), before);
+            EXPECT_EQ(catalogColumns(name), columnsBefore);
+        }
+        EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+        EXPECT_EQ(column(1), (QStringList{"id", "a", "b", "d"}));
+        delete form.data();
+    }
 }
 
 // A new table as a user first meets the designer: each new column starts as
