@@ -302,6 +302,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
             snapshot.at(i).at(colType) =
                 vb::Variant::array({d->grd1->Value(i, colType), d->grd1->Text(i, colType)});
         d->mvarSnapshot = snapshot;
+        d->m_goneColumns.clear();
     });
     vb::resumeNext([&] {
         vb::Variant widths = d->grd1->ColWidths();

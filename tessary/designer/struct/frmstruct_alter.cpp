@@ -80,7 +80,7 @@ void frmStructPrivate::cmdAlterTable_Click() {
             bool kept = false;
             for (std::int32_t j = 1; j <= grd1->Rows() && !kept; ++j)
                 kept = vb::CLng(grd1->Value(j, colLoadPosition)) == p;
-            if (!kept)
+            if (!kept && !m_goneColumns.contains(p))
                 dropped.push_back(p);
         }
         if (!confirmDrops(table, dropped))
@@ -95,14 +95,32 @@ void frmStructPrivate::cmdAlterTable_Click() {
         // looked at before the first one.
         if (!inTransaction)
             checkBeforeChanges(table);
-        for (std::int32_t p : dropped)
+        // Where the engine keeps each change at once, the snapshot follows
+        // the table change by change, so that an alter refused half-way
+        // can be corrected and pressed again: what was done is not done
+        // twice.
+        for (std::int32_t p : dropped) {
             DropColumn(table, p);
+            if (!inTransaction)
+                m_goneColumns.insert(p);
+        }
         for (std::int32_t j = 1; j <= grd1->Rows(); ++j) {
             currentRow = j;
-            if (vb::CLng(grd1->Value(j, colLoadPosition)) > 0)
+            const std::int32_t position = vb::CLng(grd1->Value(j, colLoadPosition));
+            if (position > 0)
                 AlterColumn(table, j);
             else
                 AddColumn(table, j);
+            if (inTransaction)
+                continue;
+            if (position > 0) {
+                mvarSnapshot.at(position) = RowSnapshot(j);
+            } else {
+                const std::int32_t added = mvarSnapshot.uBound() + 1;
+                mvarSnapshot.redimPreserve(added);
+                mvarSnapshot.at(added) = RowSnapshot(j);
+                grd1->setValue(std::int16_t(added), j, colLoadPosition);
+            }
         }
         if (inTransaction) {
             // A refused commit (SQLite's foreign keys) rolls back below.

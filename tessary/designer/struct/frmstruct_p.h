@@ -175,7 +175,8 @@ public:
     bool mfCanAlter = false;
     QString mstrNodeKey;
     vb::Variant mvarSnapshot;
-    QStringList m_done; // the changes an alter made so far, as the user reads them
+    QStringList m_done;               // the changes an alter made so far, as the user reads them
+    QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
     QString m_caption;
 
     // What the type rule of a row remembers: the row, its size and scale.

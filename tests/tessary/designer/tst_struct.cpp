@@ -539,6 +539,21 @@ TEST_P(Designer, ARefusedChangeOfTypeOrSizeSaysWhatWasDone) {
         }
         EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
         EXPECT_EQ(column(1), (QStringList{"id", "a", "b", "d"}));
+        if (partly) {
+            // Corrected and pressed again: the column c, gone already, is
+            // neither asked about nor dropped twice; d is added.
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+            pick(3, 2, QStringLiteral("Text"));
+            const QString size = grid().Text(3, 3);
+            MessageBoxSeen done;
+            answers.answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+            press("cmdAlterTable");
+            EXPECT_EQ(done.text, "Table altered");
+            EXPECT_EQ(names(catalogColumns(name)), (QStringList{"id", "a", "b", "d"}));
+            EXPECT_EQ(catalogColumns(name)[2].type, QStringLiteral("varchar(%1)").arg(size));
+            EXPECT_EQ(rows(dump), (QStringList{"1|x|12|NULL", "2|y|abc|NULL"}));
+        }
         delete form.data();
     }
 }
