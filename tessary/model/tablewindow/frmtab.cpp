@@ -1,5 +1,4 @@
 #include "tessary/model/tablewindow/frmtab.h"
-#include "tessary/model/general/exportstate.h"
 
 #include "interfaces/rokint20/idatatableevents.h"
 #include "platform/com/dispatch.h"
@@ -13,6 +12,7 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
