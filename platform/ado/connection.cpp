@@ -86,7 +86,11 @@ void Connection::setProvider(const QString &name) {
 }
 
 QString Connection::DefaultDatabase() const {
-    return m_session ? m_session->defaultDatabase() : QString();
+    if (!m_session)
+        return {};
+    // The engine is asked on its handle, which a fetch thread may be using.
+    ConnectionGate::Use use(m_gate.get());
+    return m_session->defaultDatabase();
 }
 
 void Connection::setDefaultDatabase(const QString &name) {

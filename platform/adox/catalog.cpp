@@ -130,15 +130,9 @@ Qt::CaseSensitivity Catalog::nameCase(NameKind kind) const {
         // tables are named so); 1 and 2: compared in lower case.
         m_tableCase = Qt::CaseSensitive;
         try {
-            ado::CommandRequest request;
-            request.text = QStringLiteral("SELECT @@lower_case_table_names");
-            std::int64_t affected = 0;
-            if (ado::RowsetPtr rs = connection()->session().execute(request, affected)) {
-                Row row;
-                if (rs->nextRow(row, nullptr) && !row.empty() && number(row[0]) != 0)
-                    m_tableCase = Qt::CaseInsensitive;
-                rs->close();
-            }
+            const std::vector<Row> rows = query(QStringLiteral("SELECT @@lower_case_table_names"));
+            if (!rows.empty() && !rows.front().empty() && number(rows.front()[0]) != 0)
+                m_tableCase = Qt::CaseInsensitive;
         } catch (...) {
             // An engine that cannot say keeps the names apart.
         }
@@ -176,6 +170,79 @@ std::vector<Row> Catalog::schemaRows(int schema, const std::vector<V> &restricti
 
 void Catalog::run(const QString &sql, const std::vector<V> &parameters) {
     connection()->Execute(sql, parameters);
+}
+
+std::vector<Row> Catalog::query(const QString &sql, const std::vector<V> &parameters) const {
+    // A fetch thread of a table window may be reading on this connection:
+    // the handle is used inside the gate only, the rows read to the end.
+    const ado::ConnectionPtr c = connection();
+    return c->call([&] {
+        ado::CommandRequest request;
+        request.text = sql;
+        request.parameters = parameters;
+        std::int64_t affected = 0;
+        std::vector<Row> rows;
+        if (ado::RowsetPtr rs = c->session().execute(request, affected)) {
+            Row row;
+            while (rs->nextRow(row, nullptr))
+                rows.push_back(row);
+            rs->close();
+        }
+        return rows;
+    });
+}
+
+bool Catalog::beginChanges() {
+    if (!dialect().transactionalDdl)
+        return false;
+    const ado::ConnectionPtr c = connection();
+    m_foreignKeysHeld = false;
+    if (isSqlite() && c->transactionLevel() == 0) {
+        const std::vector<Row> on = query(QStringLiteral("PRAGMA foreign_keys"));
+        if (!on.empty() && !on.front().empty() && number(on.front()[0]) != 0) {
+            run(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            m_foreignKeysHeld = true;
+        }
+    }
+    try {
+        c->BeginTrans();
+    } catch (...) {
+        enforceForeignKeysAgain();
+        throw;
+    }
+    return true;
+}
+
+void Catalog::commitChanges(const Table &table) {
+    const ado::ConnectionPtr c = connection();
+    if (m_foreignKeysHeld &&
+        !query(QStringLiteral("SELECT * FROM pragma_foreign_key_check(?)"), {V(table.Name())})
+             .empty())
+        c->call([&] {
+            ado::raiseProviderError(
+                ado::hr::DB_E_INTEGRITYVIOLATION,
+                QStringLiteral("The rows of '%1' do not meet its foreign keys.").arg(table.Name()),
+                QStringLiteral("SQLite"), 0, QStringLiteral("23000"));
+        });
+    c->CommitTrans();
+    enforceForeignKeysAgain();
+}
+
+void Catalog::rollbackChanges() {
+    try {
+        connection()->RollbackTrans();
+    } catch (...) {
+        enforceForeignKeysAgain();
+        throw;
+    }
+    enforceForeignKeysAgain();
+}
+
+void Catalog::enforceForeignKeysAgain() {
+    if (!m_foreignKeysHeld)
+        return;
+    m_foreignKeysHeld = false;
+    run(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
 QString Catalog::qualified(const Table &table) const {
@@ -247,18 +314,9 @@ void Catalog::loadTable(Table &table) {
     // What the file database declared, kept through rebuilds.
     std::map<QString, QString> declared;
     if (isSqlite()) {
-        const ado::ConnectionPtr c = connection();
-        c->call([&] {
-            ado::CommandRequest request;
-            request.text = QStringLiteral("SELECT name, type FROM pragma_table_info(?)");
-            request.parameters = {name};
-            std::int64_t affected = 0;
-            if (ado::RowsetPtr rs = c->session().execute(request, affected)) {
-                Row row;
-                while (rs->nextRow(row, nullptr))
-                    declared[text(row[0]).toLower()] = text(row[1]);
-            }
-        });
+        for (const Row &row :
+             query(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {name}))
+            declared[text(row[0]).toLower()] = text(row[1]);
     }
     for (const Row &row : rows) {
         const NamedRow r{row, info};

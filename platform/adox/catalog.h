@@ -54,6 +54,17 @@ public:
     void createView(const QString &name, const QString &commandText);
     void dropView(const QString &name);
 
+    // Several changes of tables as one. Where the engine takes them in a
+    // transaction (SQLite, PostgreSQL) they run in one and a refusal rolls
+    // every one back: beginChanges returns true. Elsewhere each change holds
+    // at once and it returns false. On SQLite the foreign keys are left
+    // unenforced while the changes run (a rebuild needs that, and the engine
+    // allows it only outside a transaction) and the rows of the changed
+    // table are checked against them before the commit.
+    bool beginChanges();
+    void commitChanges(const Table &table);
+    void rollbackChanges();
+
     const DdlDialect &dialect() const;
 
     // How the engine compares names of each kind: PostgreSQL keeps "Val"
@@ -71,6 +82,10 @@ private:
     std::vector<ado::Row> schemaRows(int schema, const std::vector<vb::Variant> &restrictions,
                                      std::vector<ado::ColumnInfo> *columns = nullptr);
     void run(const QString &sql, const std::vector<vb::Variant> &parameters = {});
+    // The rows of a statement, read inside the connection's gate.
+    std::vector<ado::Row> query(const QString &sql,
+                                const std::vector<vb::Variant> &parameters = {}) const;
+    void enforceForeignKeysAgain();
     QString qualified(const Table &table) const;
     bool isSqlite() const;
     [[noreturn]] void notSupported(const QString &what) const;
@@ -81,6 +96,7 @@ private:
     ProceduresPtr m_procedures;
     const DdlDialect *m_dialect = nullptr;
     mutable std::optional<Qt::CaseSensitivity> m_tableCase;
+    bool m_foreignKeysHeld = false; // SQLite's, turned off by beginChanges
 };
 using CatalogPtr = std::shared_ptr<Catalog>;
 

@@ -45,6 +45,8 @@ struct DdlDialect {
     // (callers then write the statements themselves, on error 3251).
     bool appendsTables = true;
     bool appendsIndexes = true;
+    // Changes of tables are part of a transaction and roll back with it.
+    bool transactionalDdl = false;
 };
 
 // The dialect for a provider name and the engine's DBMS name.

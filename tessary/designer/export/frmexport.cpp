@@ -69,14 +69,20 @@ frmExport::frmExport() : d(std::make_unique<frmExportPrivate>(this)) {
     d->form->QueryUnload.connect([this](int &cancel, int &mode) { d->QueryUnload(cancel, mode); });
     d->form->Unloading.connect([this](int &) { d->Unloading(); });
     Global::setExportNewNode([this] { NewNode(); });
+    Global::setExportSettle([this](const void *source) {
+        return d->m_state != Transferred || source != d->mfrmSource.data() ||
+               d->settleTransferred();
+    });
 }
 
 frmExport::~frmExport() {
     // A copy still open when the window goes takes nothing with it.
     if (d->mrsDest && d->mrsDest->inTransaction())
         d->mrsDest->rollback();
+    d->endBegun(false);
     if (theWindow().isNull() || theWindow() == this) {
         Global::setExportNewNode({});
+        Global::setExportSettle({});
         Global::setExportState(None);
     }
 }
@@ -508,34 +514,8 @@ void frmExportPrivate::optStart_Click() {
         RunExport();
         break;
     case frmExport::Transferred: {
-        // The destination may refuse the commit (a deferred constraint is
-        // checked only then): the copy is then taken back, so that the
-        // destination holds what it held before, and the user is told why.
         std::optional<vb::ErrInfo> refused;
-        bool rolledBack = false;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-            try {
-                if (mrsDest)
-                    mrsDest->commit();
-            } catch (const vb::VbError &e) {
-                refused = e.info();
-            }
-            // A refused copy into a table made for it leaves no table either.
-            if (refused)
-                rolledBack = takeBack();
-        }
-        m_newTable = false;
-        vb::Err().Clear();
-        mrsDest.reset();
-        const QString result = !refused     ? QStringLiteral("Export completed")
-                               : rolledBack ? QStringLiteral("Export refused and rolled back")
-                                            : QStringLiteral("Export refused, not rolled back");
-        setStatus(result + QStringLiteral(". Ready to start new export."));
-        q->SetState(frmExport::None);
-        press(optStop);
-        q->SetState(frmExport::DefiningDestination);
+        const QString result = commitTransferred(refused);
         QPointer<frmExport> alive(q);
         const QString question = QStringLiteral("\n\nDo you want to exit export?");
         const int answer =
@@ -555,6 +535,137 @@ void frmExportPrivate::optStart_Click() {
     }
 }
 
+QString frmExportPrivate::copiedCounts() const {
+    QString counts = QStringLiteral(": %1 %2 written")
+                         .arg(mWritten)
+                         .arg(mWritten == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    if (mBadRecords > 0)
+        counts += QStringLiteral(", %1 skipped").arg(mBadRecords);
+    return counts;
+}
+
+QString frmExportPrivate::commitTransferred(std::optional<vb::ErrInfo> &refused) {
+    // The destination may refuse the commit (a deferred constraint is
+    // checked only then): the copy is then taken back, so that the
+    // destination holds what it held before, and the user is told why.
+    bool rolledBack = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        try {
+            if (mrsDest)
+                mrsDest->commit();
+        } catch (const vb::VbError &e) {
+            refused = e.info();
+        }
+        // A refused copy into a table made for it leaves no table either.
+        if (refused)
+            rolledBack = takeBack();
+    }
+    m_newTable = false;
+    vb::Err().Clear();
+    mrsDest.reset();
+    const QString result = !refused     ? QStringLiteral("Export completed") + copiedCounts()
+                           : rolledBack ? QStringLiteral("Export refused and rolled back")
+                                        : QStringLiteral("Export refused, not rolled back");
+    setStatus(result + QStringLiteral(". Ready to start new export."));
+    q->SetState(frmExport::None);
+    press(optStop);
+    q->SetState(frmExport::DefiningDestination);
+    return result;
+}
+
+QString frmExportPrivate::cancelCopy() {
+    setErrorActionVisible(false);
+    // A new table goes with the copy; the destination stays what the user
+    // chose: a new table of that name at the place it was to be made.
+    const bool newTable = m_newTable;
+    const QString name = m_newTableName;
+    bool rolledBack = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        rolledBack = takeBack();
+    }
+    const QString result =
+        rolledBack       ? QStringLiteral("Export cancelled")
+        : m_tableDropped ? QStringLiteral("Export cancelled without a transaction: the new "
+                                          "table was dropped")
+                         : QStringLiteral("Export stopped without a transaction: the %1 written "
+                                          "stay in the table")
+                               .arg(mWritten == 1 ? QStringLiteral("record")
+                                                  : QStringLiteral("%1 records").arg(mWritten));
+    q->SetState(frmExport::None);
+    press(optStart);
+    q->SetState(frmExport::DefiningDestination);
+    if (newTable && !name.isEmpty())
+        setBoxText(txtTbl, name);
+    setStatus(result + QStringLiteral(". Ready to start new export."));
+    return result;
+}
+
+bool frmExportPrivate::settleTransferred() {
+    // The records are in, waiting for Commit or Roll back: whatever closes
+    // the copy, the user chooses, or cancels the close.
+    bringToFront();
+    const QPointer<frmExport> alive(q);
+    const int answer =
+        forms::MsgBox(QStringLiteral("The records have been transferred but not committed.\n\n"
+                                     "Do you want to commit them? No rolls the export back."),
+                      forms::vbQuestion | forms::vbYesNoCancel, caption());
+    if (!alive)
+        return true;
+    if (answer == forms::vbCancel)
+        return false;
+    if (answer != forms::vbYes) {
+        cancelCopy();
+        return true;
+    }
+    std::optional<vb::ErrInfo> refused;
+    const QString result = commitTransferred(refused);
+    if (refused && alive)
+        forms::MsgBox(QStringLiteral("The destination refused to commit the export:\n\n") +
+                          refused->description + QStringLiteral("\n\n") + result + QLatin1Char('.'),
+                      forms::vbCritical, caption());
+    return true;
+}
+
+bool frmExportPrivate::beginDestination(const ado::ConnectionPtr &connection) {
+    endBegun(false);
+    int level = 0;
+    if (connection && vb::resumeNext([&] { level = connection->BeginTrans(); })) {
+        m_begunOn = connection;
+        m_begunLevel = level;
+        return true;
+    }
+    const QString reason = vb::Err().Description();
+    vb::Err().Clear();
+    const int answer = forms::MsgBox(
+        QStringLiteral("The destination cannot begin a transaction") +
+            (reason.isEmpty() ? QString() : QStringLiteral(":\n\n") + reason) +
+            QStringLiteral("\n\nEvery record would be kept as soon as it is written, and neither "
+                           "Stop nor Rollback could take the records back.\n\nDo you want to copy "
+                           "all the same?"),
+        forms::vbExclamation | forms::vbYesNo | forms::vbDefaultButton2, caption());
+    return answer == forms::vbYes;
+}
+
+void frmExportPrivate::endBegun(bool commit) {
+    const ado::ConnectionPtr connection = std::exchange(m_begunOn, nullptr);
+    const int level = std::exchange(m_begunLevel, 0);
+    if (!connection || level <= 0)
+        return;
+    while (connection->State() == ado::adStateOpen && connection->transactionLevel() >= level)
+        if (!vb::resumeNext([&] {
+                if (commit)
+                    connection->CommitTrans();
+                else
+                    connection->RollbackTrans();
+            }))
+            break;
+    vb::Err().Clear();
+}
+
 void frmExportPrivate::popDesigner() {
     CTable selected;
     if (CTree *tree = gTree())
@@ -565,6 +676,17 @@ void frmExportPrivate::popDesigner() {
     designer->copyDestinationReady = [self = QPointer<frmExport>(q)](const QString &name) {
         if (self)
             self->StartExport(name);
+    };
+    // The copy's transaction begins at the designer's OK, before the
+    // destination is made: while the designer is open, the user's edits on
+    // the destination's connection are no part of it.
+    designer->copyBeginning = [self = QPointer<frmExport>(q)] {
+        if (!self)
+            return false;
+        ado::ConnectionPtr destination;
+        vb::resumeNext([&] { destination = gTree()->ActiveConnection().AdoConnection(); });
+        vb::Err().Clear();
+        return self->d->beginDestination(destination);
     };
     designer->copyCancelled = [self = QPointer<frmExport>(q), designer] {
         if (self && self->d->mDesigner == designer)
@@ -596,6 +718,7 @@ void frmExportPrivate::designerGone() {
 }
 
 void frmExport::CancelExportDefineDest() {
+    d->endBegun(false);
     d->mDesigner = nullptr;
     d->optStop->setChecked(true);
     SetState(DefiningDestination);
@@ -609,19 +732,7 @@ void frmExportPrivate::optPause_Click() {
 void frmExportPrivate::optStop_Click() {
     if (m_state < frmExport::Running || m_state > frmExport::Transferred)
         return;
-    setErrorActionVisible(false);
-    bool rolledBack = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        rolledBack = takeBack();
-    }
-    const QString result = rolledBack ? QStringLiteral("Export cancelled")
-                                      : QStringLiteral("Provider can't rollback. Export done");
-    q->SetState(frmExport::None);
-    press(optStart);
-    q->SetState(frmExport::DefiningDestination);
-    setStatus(result + QStringLiteral(". Ready to start new export."));
+    const QString result = cancelCopy();
     QPointer<frmExport> alive(q);
     const int answer = forms::MsgBox(result + QStringLiteral("\n\nDo you want to exit export?"),
                                      forms::vbQuestion | forms::vbYesNo, caption());
@@ -640,6 +751,11 @@ void frmExportPrivate::cmdOpenDest_Click() {
 void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
     if (optStop->isChecked() || m_state < frmExport::Running)
         return;
+    if (m_state == frmExport::Transferred) {
+        if (!settleTransferred())
+            cancel = 1;
+        return;
+    }
     if (unloadMode == forms::vbFormCode) {
         // The source window is going: the copy cannot go on without it.
         abandon(QStringLiteral("Export cancelled: the source window was closed"));
@@ -653,12 +769,14 @@ void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
 void frmExportPrivate::Unloading() {
     if (mrsDest && mrsDest->inTransaction())
         takeBack();
+    endBegun(false);
     mrsDest.reset();
     mrsSource.reset();
     showBusy(false);
     m_state = frmExport::None;
     Global::setExportState(frmExport::None);
     Global::setExportNewNode({});
+    Global::setExportSettle({});
     if (sub)
         QTimer::singleShot(0, sub.data(), [frame = sub] {
             if (frame)

@@ -19,6 +19,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -86,7 +87,10 @@ void frmExport::StartExport(const QString &tableName) {
             prepared = true;
         } catch (...) {
             vb::takeCurrentException();
+            const vb::ErrInfo failure = vb::Err().info();
             d->takeBack();
+            d->endBegun(false);
+            vb::Err().set(failure);
         }
     }
     if (!prepared) {
@@ -153,6 +157,8 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
     m_takesStored = mrsDest->takesStoredValues();
 
     if (mrsSource->BOF() && mrsSource->EOF_()) {
+        // Nothing to copy: a new table made for it stays.
+        endBegun(true);
         mrsSource.reset();
         mrsDest.reset();
         optStop->setChecked(true);
@@ -170,7 +176,16 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
     q->SetState(frmExport::Running);
     optStart->setChecked(true);
     mBadRecords = 0;
-    mrsDest->begin();
+    mWritten = 0;
+    // The transaction begun before the destination was made is the copy's.
+    if (m_begunOn == mcnDest && m_begunLevel > 0) {
+        mrsDest->adopt(m_begunLevel);
+        m_begunOn = nullptr;
+        m_begunLevel = 0;
+    } else {
+        endBegun(false);
+        mrsDest->begin();
+    }
 }
 
 void frmExportPrivate::RunExport() {
@@ -394,6 +409,7 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
         std::size_t done = 0;
         if (attempt) {
             done = attempt->done;
+            mWritten += std::int64_t(done);
             const std::exception_ptr error = attempt->error;
             attempt.reset();
             if (!error)
@@ -406,9 +422,11 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
         } else {
             try {
                 addStep(step, first, done);
+                mWritten += std::int64_t(done);
                 break;
             } catch (...) {
                 vb::takeCurrentException();
+                mWritten += std::int64_t(done);
             }
         }
         const std::size_t refused = first + done;
@@ -558,20 +576,36 @@ void frmExportPrivate::finishRun() {
 
 bool frmExportPrivate::takeBack() {
     bool rolledBack = false;
+    m_tableDropped = false;
     if (mrsDest)
         vb::resumeNext([&] { rolledBack = mrsDest->rollback(); });
     vb::Err().Clear();
     if (mrsDest && m_newTable && mcnDest) {
         // Not every engine takes back the table's creation with the
         // transaction: it is dropped by its quoted name, once the writer
-        // has let it go.
+        // has let it go. Where the rollback took it back, there is none
+        // left to drop.
         const QString name = mrsDest->qualifiedName();
         mrsDest.reset();
-        if (vb::resumeNext([&] { mcnDest->Execute(QStringLiteral("DROP TABLE ") + name); }) &&
-            !m_newTablePlace.isNothing())
+        m_tableDropped =
+            vb::resumeNext([&] { mcnDest->Execute(QStringLiteral("DROP TABLE ") + name); });
+        vb::Err().Clear();
+        if ((m_tableDropped || rolledBack) && !m_newTablePlace.isNothing())
             vb::resumeNext([&] {
+                // The place the table was made at is selected first, so
+                // that the tree selects no other table in its stead, which
+                // the copy would take as its destination; it is read again,
+                // so that nothing the engine made with the table (its key
+                // counters' folder) stays shown.
+                gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
                 if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
                     gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
+                const int type = m_newTablePlace.typ();
+                if (type == ntRoot || type == ntConnection)
+                    DataBases::RefreshNode(m_newTablePlace);
+                else
+                    DataBases::FillSchemaNode(m_newTablePlace);
+                gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
             });
         vb::Err().Clear();
     }

@@ -136,9 +136,28 @@ public:
     // provider could not take the records back.
     bool takeBack();
     void finishRun();
+    // After the copy: the records written, and those skipped where any were.
+    QString copiedCounts() const;
+    // Commits a finished copy (taken back when the destination refuses) and
+    // returns to choosing a destination; the result as the user reads it.
+    QString commitTransferred(std::optional<vb::ErrInfo> &refused);
+    // Takes a copy back and returns to choosing a destination, which stays
+    // the one chosen; the result as the user reads it.
+    QString cancelCopy();
+    // A finished copy waiting for Commit or Roll back, about to close: the
+    // user commits, rolls back, or cancels (false).
+    bool settleTransferred();
     // Stops a copy whose source or destination went away: everything is
     // taken back and the window returns to choosing a destination.
     void abandon(const QString &why);
+    // The copy's transaction on the destination, begun before a new table
+    // is made, so that the table is made in it where the engine allows
+    // that. Without transactions the user is told so before anything is
+    // made and chooses whether to copy all the same (false: not).
+    bool beginDestination(const ado::ConnectionPtr &connection);
+    // A transaction begun for a copy that did not start: rolled back (a
+    // new table made in it goes with it), or committed to keep the table.
+    void endBegun(bool commit);
 
     frmExport *q;
     forms::FormPtr form;
@@ -167,9 +186,13 @@ public:
     std::vector<int> mDestFields;
     std::int32_t mLastIndex = -1;
     std::int32_t mBadRecords = 0;
+    std::int64_t mWritten = 0; // records the destination took
     std::int32_t mRecordCount = 0;
     // Whether the designer made the destination for this copy.
     bool m_newTable = false;
+    bool m_tableDropped = false; // by the last takeBack
+    ado::ConnectionPtr m_begunOn;
+    int m_begunLevel = 0;
     CNode m_newTablePlace; // where it was made
     QString m_newTableName;
 

@@ -40,6 +40,9 @@ public:
 
     // Begins the copy's transaction; false when the provider has none.
     bool begin();
+    // Takes a transaction of the connection begun at that level as the
+    // copy's own (the one a new table was made in).
+    void adopt(int level) { m_base = level; }
     // Adds records in order. done gets the records added; when one is
     // refused, the records before it are in, it and those after it are not,
     // and the provider's error is raised.

@@ -207,6 +207,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
         d->mrsSource.reset();
         const auto cancelled = std::exchange(copyCancelled, {});
         copyDestinationReady = {};
+        copyBeginning = {};
         if (cancelled)
             cancelled();
     }
@@ -301,6 +302,7 @@ bool frmStruct::Pop(const CTable &table, const QString &name, const ado::Records
             snapshot.at(i).at(colType) =
                 vb::Variant::array({d->grd1->Value(i, colType), d->grd1->Text(i, colType)});
         d->mvarSnapshot = snapshot;
+        d->m_goneColumns.clear();
     });
     vb::resumeNext([&] {
         vb::Variant widths = d->grd1->ColWidths();
@@ -410,6 +412,7 @@ void frmStruct::closeEvent(QCloseEvent *event) {
     const bool copying = bool(d->mrsSource);
     d->mrsSource.reset();
     copyDestinationReady = {};
+    copyBeginning = {};
     const auto cancelled = std::exchange(copyCancelled, {});
     if (copying && cancelled)
         cancelled();

@@ -40,6 +40,9 @@ public:
     // gives the copy up (closed, or loaded again for another purpose).
     std::function<void(const QString &name)> copyDestinationReady;
     std::function<void()> copyCancelled;
+    // Asked at OK before the destination is made, so that a new table is
+    // made in the copy's transaction; false keeps the designer open.
+    std::function<bool()> copyBeginning;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,10 +1,12 @@
 // Altering the designed table to match the rows: columns whose rows are
 // gone are dropped (after asking when they hold data), rows loaded from the
 // table are compared with the snapshot and changed, new rows are added. On
-// engines that take DDL in transactions the whole run is one transaction, so
-// that a refused change leaves the table as it was; SQLite rebuilds a table
-// in a transaction of its own for each change, which it cannot do inside
-// another.
+// engines that take DDL in transactions (SQLite, PostgreSQL) the whole run is
+// one transaction, so that a refused change leaves the table as it was;
+// elsewhere what the rows show would be refused is looked at before the
+// first change, and a later refusal says which changes were made. A change
+// is written as a statement of our own only where the catalog cannot make
+// it; otherwise the user reads the engine's own reason.
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/adox/column.h"
@@ -36,6 +38,12 @@ namespace {
     throw vb::VbError(info);
 }
 
+// Only a change the catalog cannot make with this provider is worth a
+// statement of our own; the engine's refusal is the user's answer.
+bool catalogCannot(const vb::VbError &e) {
+    return e.info().number == 3251;
+}
+
 } // namespace
 
 vb::Variant frmStructPrivate::snapshotRow(std::int32_t position) const {
@@ -47,7 +55,11 @@ void frmStructPrivate::cmdAlterTable_Click() {
     if (!tree)
         return;
     std::int32_t currentRow = 0;
+    bool changing = false;
     bool inTransaction = false;
+    adox::CatalogPtr catalog;
+    adox::TablePtr table;
+    m_done.clear();
     try {
         tree->SelectNode(vb::Variant(mstrNodeKey));
         const CTable active = tree->ActiveTable();
@@ -58,9 +70,9 @@ void frmStructPrivate::cmdAlterTable_Click() {
             return;
         mConnection = tree->ActiveConnection().AdoConnection();
         m_providerKey = ProviderKey(mConnection);
-        auto catalog = adox::Catalog::create();
+        catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
-        adox::TablePtr table = AdoxTable(catalog, active);
+        table = AdoxTable(catalog, active);
 
         std::vector<std::int32_t> dropped;
         const std::int32_t positions = mvarSnapshot.isArray() ? mvarSnapshot.uBound() : 0;
@@ -68,7 +80,7 @@ void frmStructPrivate::cmdAlterTable_Click() {
             bool kept = false;
             for (std::int32_t j = 1; j <= grd1->Rows() && !kept; ++j)
                 kept = vb::CLng(grd1->Value(j, colLoadPosition)) == p;
-            if (!kept)
+            if (!kept && !m_goneColumns.contains(p))
                 dropped.push_back(p);
         }
         if (!confirmDrops(table, dropped))
@@ -77,37 +89,168 @@ void frmStructPrivate::cmdAlterTable_Click() {
             window->Unload();
 
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        if (ddlInTransactions()) {
-            mConnection->BeginTrans();
-            inTransaction = true;
-        }
-        for (std::int32_t p : dropped)
+        changing = true;
+        inTransaction = catalog->beginChanges();
+        // Where each change holds at once, what can be seen to fail is
+        // looked at before the first one.
+        if (!inTransaction)
+            checkBeforeChanges(table);
+        // Where the engine keeps each change at once, the snapshot follows
+        // the table change by change, so that an alter refused half-way
+        // can be corrected and pressed again: what was done is not done
+        // twice.
+        for (std::int32_t p : dropped) {
             DropColumn(table, p);
+            if (!inTransaction)
+                m_goneColumns.insert(p);
+        }
         for (std::int32_t j = 1; j <= grd1->Rows(); ++j) {
             currentRow = j;
-            if (vb::CLng(grd1->Value(j, colLoadPosition)) > 0)
+            const std::int32_t position = vb::CLng(grd1->Value(j, colLoadPosition));
+            if (position > 0)
                 AlterColumn(table, j);
             else
                 AddColumn(table, j);
+            if (inTransaction)
+                continue;
+            if (position > 0) {
+                mvarSnapshot.at(position) = RowSnapshot(j);
+            } else {
+                const std::int32_t added = mvarSnapshot.uBound() + 1;
+                mvarSnapshot.redimPreserve(added);
+                mvarSnapshot.at(added) = RowSnapshot(j);
+                grd1->setValue(std::int16_t(added), j, colLoadPosition);
+            }
         }
         if (inTransaction) {
+            // A refused commit (SQLite's foreign keys) rolls back below.
+            catalog->commitChanges(*table);
             inTransaction = false;
-            mConnection->CommitTrans();
         }
         QGuiApplication::restoreOverrideCursor();
         forms::MsgBox(QStringLiteral("Table altered"), forms::vbInformation);
         q->Pop(tree->ActiveTable(), QString(), nullptr);
     } catch (...) {
         vb::takeCurrentException();
-        const vb::ErrInfo failure = vb::Err().info();
-        if (inTransaction)
-            vb::resumeNext([&] { mConnection->RollbackTrans(); });
+        vb::ErrInfo failure = vb::Err().info();
+        bool rolledBack = !inTransaction;
+        if (inTransaction) {
+            try {
+                catalog->rollbackChanges();
+                rolledBack = true;
+            } catch (const vb::VbError &e) {
+                failure.description +=
+                    QStringLiteral("\n\nThe changes could not be rolled back: ") + e.description();
+            }
+        }
+        if (changing && rolledBack && (inTransaction || m_done.isEmpty())) {
+            failure.description +=
+                QStringLiteral("\n\nNothing was changed: the table is as it was.");
+        } else if (changing && !inTransaction && !m_done.isEmpty()) {
+            // The engine kept each change as it was made.
+            failure.description +=
+                QStringLiteral("\n\nThe engine keeps each change at once. Done before the "
+                               "refusal: ") +
+                m_done.join(QStringLiteral("; ")) +
+                QStringLiteral(". The other changes were not made.");
+        }
         vb::Err().set(failure);
         if (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         Global::ShowErrorBox(QStringLiteral("Alter Table"));
         if (currentRow > 0)
             vb::resumeNext([&] { grd1->setRow(currentRow); });
+    }
+}
+
+void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
+    // What the rows say about the changes of the loaded columns: Null where
+    // Null is refused, texts longer than a smaller size, repeated values
+    // under a unique index, values a new foreign key finds no record for.
+    const QString quotedTable = QuotedTableName(table);
+    QString textLength;
+    if (CTree *tree = gTree())
+        vb::resumeNext([&] {
+            textLength = tree->ActiveConnection().SqlTerm(QStringLiteral("SF_TextLength"));
+        });
+    vb::Err().Clear();
+    if (textLength.isEmpty())
+        textLength = QStringLiteral("CHAR_LENGTH({0})");
+    auto textual = [](const vb::Variant &type) {
+        const vb::Variant number = type.at(0);
+        if (number.isEmpty() || number.isNull())
+            return false;
+        const std::int32_t n = vb::CLng(number);
+        return n == ado::adChar || n == ado::adWChar || n == ado::adVarChar || n == ado::adVarWChar;
+    };
+    auto sizeOf = [](const vb::Variant &row) {
+        const vb::Variant size = row.at(colSize);
+        return size.isEmpty() || size.isNull() ? 0 : vb::CLng(size);
+    };
+    auto count = [&](const QString &sql) {
+        ado::RecordsetPtr rs = mConnection->Execute(sql);
+        return vb::CLng(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value());
+    };
+    for (std::int32_t j = 1; j <= grd1->Rows(); ++j) {
+        const std::int32_t position = vb::CLng(grd1->Value(j, colLoadPosition));
+        if (position <= 0)
+            continue;
+        const vb::Variant oldRow = snapshotRow(position);
+        const vb::Variant newRow = RowSnapshot(j);
+        const QString oldName = vb::CStr(oldRow.at(colName));
+        const QString column = QuoteName(oldName);
+        if (vb::CBool(oldRow.at(colNullable)) && !vb::CBool(newRow.at(colNullable))) {
+            const std::int32_t nulls =
+                count(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable +
+                      QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NULL"));
+            if (nulls > 0)
+                vb::raiseError(5, QStringLiteral("The column %1 holds Null in %2 rows, so it "
+                                                 "cannot refuse Null.")
+                                      .arg(oldName)
+                                      .arg(nulls));
+        }
+        const std::int32_t size = sizeOf(newRow);
+        if (textual(newRow.at(colType)) && size > 0 &&
+            (!textual(oldRow.at(colType)) || sizeOf(oldRow) == 0 || size < sizeOf(oldRow))) {
+            const std::int32_t longer = count(
+                QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + QStringLiteral(" WHERE ") +
+                QString(textLength).replace(QStringLiteral("{0}"), column) + QStringLiteral(" > ") +
+                QString::number(size));
+            if (longer > 0)
+                vb::raiseError(5, QStringLiteral("The column %1 holds %2 values longer than %3 "
+                                                 "characters, which its new size cannot take.")
+                                      .arg(oldName)
+                                      .arg(longer)
+                                      .arg(size));
+        }
+        const vb::Variant unique = newRow.at(colUnique);
+        if (CellChanged(oldRow, newRow, colUnique) && isAnyIndexMark(unique) &&
+            !isIndexMark(unique)) {
+            const std::int32_t repeated =
+                count(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + column +
+                      QStringLiteral(" FROM ") + quotedTable + QStringLiteral(" WHERE ") + column +
+                      QStringLiteral(" IS NOT NULL GROUP BY ") + column +
+                      QStringLiteral(" HAVING COUNT(*) > 1) repeated"));
+            if (repeated > 0)
+                vb::raiseError(5, QStringLiteral("The column %1 holds %2 values more than once, "
+                                                 "so it cannot have a unique index.")
+                                      .arg(oldName)
+                                      .arg(repeated));
+        }
+        const QStringList target = vb::CStr(newRow.at(colForeign)).split(QChar(0));
+        if (CellChanged(oldRow, newRow, colForeign) && target.size() == 2) {
+            const std::int32_t orphans = count(
+                QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + QStringLiteral(" WHERE ") +
+                column + QStringLiteral(" IS NOT NULL AND ") + column +
+                QStringLiteral(" NOT IN (SELECT ") + QuoteName(target[1]) +
+                QStringLiteral(" FROM ") + QuotedTableName(table->schemaName(), target[0]) +
+                QStringLiteral(" WHERE ") + QuoteName(target[1]) + QStringLiteral(" IS NOT NULL)"));
+            if (orphans > 0)
+                vb::raiseError(5, QStringLiteral("%1 rows of the column %2 have no record in %3, "
+                                                 "so it cannot have that foreign key.")
+                                      .arg(orphans)
+                                      .arg(oldName, target[0]));
+        }
     }
 }
 
@@ -150,11 +293,21 @@ bool frmStructPrivate::confirmDrops(const adox::TablePtr &table,
 }
 
 void frmStructPrivate::DropColumn(const adox::TablePtr &table, std::int32_t position) {
-    const QString name = vb::CStr(snapshotRow(position).at(colName));
+    const vb::Variant row = snapshotRow(position);
+    const QString name = vb::CStr(row.at(colName));
     try {
+        // The column's own keys and indexes go with it.
+        if (!vb::CStr(row.at(colForeign)).isEmpty())
+            RemoveForeignKeys(table, row);
+        if (isAnyIndexMark(row.at(colUnique)))
+            DropColumnIndexes(table, row);
+        table->reload();
         attempt([&] { table->Columns()->Delete(vb::Variant(name)); });
+        m_done << QStringLiteral("the column %1 was dropped").arg(name);
         return;
-    } catch (const vb::VbError &) {
+    } catch (const vb::VbError &e) {
+        if (!catalogCannot(e))
+            raiseWith(e, QStringLiteral("Can't delete column ") + name);
     }
     try {
         ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
@@ -162,6 +315,7 @@ void frmStructPrivate::DropColumn(const adox::TablePtr &table, std::int32_t posi
                         ? QStringLiteral("\nDROP ")
                         : QStringLiteral("\nDROP COLUMN ")) +
                    QuoteName(name));
+        m_done << QStringLiteral("the column %1 was dropped").arg(name);
     } catch (const vb::VbError &e) {
         vb::ErrInfo info = e.info();
         info.number = 5;
@@ -183,21 +337,26 @@ void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIn
     try {
         adox::ColumnPtr column = NewAdoxColumn(row);
         attempt([&] { table->Columns()->Append(vb::Variant(column)); });
-    } catch (const vb::VbError &) {
+        m_done << QStringLiteral("the column %1 was added").arg(name);
+    } catch (const vb::VbError &e) {
+        if (!catalogCannot(e))
+            raiseWith(e, QStringLiteral("Can't add column ") + name);
         const QString sql =
             QStringLiteral("ALTER TABLE ") + QuotedTableName(table) + QStringLiteral("\nADD ") +
             QuoteName(name) + QLatin1Char(' ') + ColumnTypeText(row) +
             (vb::CBool(row.at(colNullable)) ? QString() : QStringLiteral(" NOT NULL"));
         try {
             ExecuteDdl(sql);
+            m_done << QStringLiteral("the column %1 was added").arg(name);
         } catch (const vb::VbError &e) {
-            raiseWith(e, QStringLiteral("Can't add column"));
+            raiseWith(e, QStringLiteral("Can't add column ") + name);
         }
     }
     if (isAnyIndexMark(row.at(colUnique))) {
         try {
             // The cell says which: a primary key, a unique or a plain index.
             CreateColumnIndex(table, name, row.at(colUnique));
+            m_done << QStringLiteral("the index of %1 was made").arg(name);
         } catch (const vb::VbError &e) {
             raiseWith(e, QStringLiteral("Can't create index ") + name);
         }
@@ -214,7 +373,9 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
     if (oldName != newName) {
         try {
             attempt([&] { table->Columns()->Item(vb::Variant(oldName))->setName(newName); });
-        } catch (const vb::VbError &) {
+        } catch (const vb::VbError &e) {
+            if (!catalogCannot(e))
+                raiseWith(e, QStringLiteral("Can't rename the column ") + oldName);
             table->reload();
             try {
                 ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
@@ -225,6 +386,7 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
                 raiseWith(e, QStringLiteral("Provider can't rename field"));
             }
         }
+        m_done << QStringLiteral("the column %1 was renamed %2").arg(oldName, newName);
     }
     const bool typeChanged = CellChanged(oldRow, newRow, colType) ||
                              CellChanged(oldRow, newRow, colSize) ||
@@ -258,7 +420,9 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
                 changed.declaredType = current->declaredType;
             attempt([&] { table->ParentCatalog()->alterColumn(*table, *current, changed); });
             table->reload();
-        } catch (const vb::VbError &) {
+        } catch (const vb::VbError &e) {
+            if (!catalogCannot(e))
+                raiseWith(e, QStringLiteral("Can't change the column ") + newName);
             table->reload();
             const QString sql = QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                                 QStringLiteral("\nALTER COLUMN ") + QuoteName(newName) +
@@ -272,13 +436,18 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
                 raiseWith(e, QStringLiteral("Provider can't alter field"));
             }
         }
+        m_done << QStringLiteral("the column %1 was changed").arg(newName);
     }
     if (CellChanged(oldRow, newRow, colUnique) &&
         (isAnyIndexMark(oldRow.at(colUnique)) || isAnyIndexMark(newRow.at(colUnique)))) {
-        if (isAnyIndexMark(oldRow.at(colUnique)))
+        if (isAnyIndexMark(oldRow.at(colUnique))) {
             DropColumnIndexes(table, newRow);
-        if (isAnyIndexMark(newRow.at(colUnique)))
+            m_done << QStringLiteral("the indexes of %1 were dropped").arg(newName);
+        }
+        if (isAnyIndexMark(newRow.at(colUnique))) {
             CreateColumnIndex(table, newName, newRow.at(colUnique));
+            m_done << QStringLiteral("the index of %1 was made").arg(newName);
+        }
     }
     if (CellChanged(oldRow, newRow, colForeign)) {
         if (vb::CStr(newRow.at(colForeign)).isEmpty())
@@ -364,8 +533,11 @@ void frmStructPrivate::AddForeignKeys(const adox::TablePtr &table, const vb::Var
             table->Keys()->Append(vb::Variant(key));
         });
         table->reload();
+        m_done << QStringLiteral("the foreign key of %1 was made").arg(column);
         return;
-    } catch (const vb::VbError &) {
+    } catch (const vb::VbError &e) {
+        if (!catalogCannot(e))
+            raiseWith(e, QStringLiteral("Can't make the foreign key of ") + column);
         table->reload();
     }
     ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
@@ -373,6 +545,7 @@ void frmStructPrivate::AddForeignKeys(const adox::TablePtr &table, const vb::Var
                QStringLiteral(") REFERENCES ") + QuotedTableName(table->schemaName(), target[0]) +
                QLatin1Char('(') + QuoteName(target[1]) + QLatin1Char(')'));
     table->reload();
+    m_done << QStringLiteral("the foreign key of %1 was made").arg(column);
 }
 
 void frmStructPrivate::RemoveForeignKeys(const adox::TablePtr &table, const vb::Variant &row) {
@@ -385,11 +558,14 @@ void frmStructPrivate::RemoveForeignKeys(const adox::TablePtr &table, const vb::
     for (const QString &name : names) {
         try {
             attempt([&] { table->Keys()->Delete(vb::Variant(name)); });
-        } catch (const vb::VbError &) {
+        } catch (const vb::VbError &e) {
+            if (!catalogCannot(e))
+                raiseWith(e, QStringLiteral("Can't drop the foreign key ") + name);
             ExecuteDdl(QStringLiteral("ALTER TABLE ") + QuotedTableName(table) +
                        QStringLiteral(" DROP CONSTRAINT ") + QuoteName(name));
             table->reload();
         }
+        m_done << QStringLiteral("the foreign key %1 was dropped").arg(name);
     }
 }
 

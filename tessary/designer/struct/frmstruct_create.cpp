@@ -98,6 +98,8 @@ void frmStructPrivate::cmdCreateTable_Click() {
             return;
         mstrName = name;
     }
+    if (mrsSource && q->copyBeginning && !q->copyBeginning())
+        return;
     if (!mfAppend) {
         CConnection connection;
         vb::resumeNext([&] { connection = tree->ActiveConnection(); });
@@ -130,6 +132,7 @@ void frmStructPrivate::cmdCreateTable_Click() {
         q->hide();
         mrsSource.reset();
         q->copyCancelled = {};
+        q->copyBeginning = {};
         const auto ready = std::exchange(q->copyDestinationReady, {});
         if (ready)
             ready(name);
@@ -264,7 +267,13 @@ void frmStructPrivate::AppendTable(const adox::TablePtr &table) {
             vb::raiseError(3251);
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
-        catalog->Tables()->Append(vb::Variant(table));
+        // Made inside a record copy's transaction, a refused table must not
+        // spoil it: it gets a level of its own where the engine rolls DDL
+        // back (elsewhere DDL ends the transaction and the level with it).
+        if (catalog->dialect().transactionalDdl)
+            attempt([&] { catalog->Tables()->Append(vb::Variant(table)); });
+        else
+            catalog->Tables()->Append(vb::Variant(table));
         return;
     } catch (const vb::VbError &e) {
         failure = e.info();

@@ -77,11 +77,6 @@ QString frmStructPrivate::ColumnTypeText(const vb::Variant &row) const {
     return text + QLatin1Char(')');
 }
 
-bool frmStructPrivate::ddlInTransactions() const {
-    // Engines that roll DDL back with the rest of a transaction.
-    return providerFamily(m_providerKey) == QLatin1String("PostgreSQL");
-}
-
 void frmStructPrivate::attempt(const std::function<void()> &step) {
     // Inside a transaction a refused change must not spoil what ran before
     // it (an engine may refuse everything after a failure), so each change

@@ -116,7 +116,6 @@ public:
     void CreateColumnIndex(const adox::TablePtr &table, const QString &column,
                            const vb::Variant &mark);
     void AppendIndex(const adox::TablePtr &table, const adox::IndexPtr &index);
-    bool ddlInTransactions() const;
 
     // Reading a structure (frmstruct_read.cpp).
     bool ReadTable(const CTable &table);
@@ -138,6 +137,9 @@ public:
     // Altering (frmstruct_alter.cpp).
     void cmdAlterTable_Click();
     bool confirmDrops(const adox::TablePtr &table, const std::vector<std::int32_t> &positions);
+    // Where each change holds at once: raises when the rows show that a
+    // change would be refused, before anything is changed.
+    void checkBeforeChanges(const adox::TablePtr &table);
     void DropColumn(const adox::TablePtr &table, std::int32_t position);
     void AddColumn(const adox::TablePtr &table, std::int32_t row);
     void AlterColumn(const adox::TablePtr &table, std::int32_t row);
@@ -176,6 +178,8 @@ public:
     bool mfCanAlter = false;
     QString mstrNodeKey;
     vb::Variant mvarSnapshot;
+    QStringList m_done;               // the changes an alter made so far, as the user reads them
+    QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
     QString m_caption;
 
     // What the type rule of a row remembers: the row, its size and scale.

@@ -8,6 +8,10 @@ std::function<void()> &newNodeHandler() {
     static std::function<void()> handler;
     return handler;
 }
+std::function<bool(const void *)> &settleHandler() {
+    static std::function<bool(const void *)> handler;
+    return handler;
+}
 } // namespace
 
 int ExportState() {
@@ -25,6 +29,14 @@ void setExportNewNode(std::function<void()> handler) {
 void ExportNewNode() {
     if (newNodeHandler())
         newNodeHandler()();
+}
+
+void setExportSettle(std::function<bool(const void *)> handler) {
+    settleHandler() = std::move(handler);
+}
+
+bool ExportSettle(const void *source) {
+    return !settleHandler() || settleHandler()(source);
 }
 
 } // namespace tessary::Global

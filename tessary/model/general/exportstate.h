@@ -16,4 +16,11 @@ void setExportState(int state);
 void setExportNewNode(std::function<void()> handler);
 void ExportNewNode();
 
+// Asked before a table window closes (by the user, by the program or at
+// Quit): a finished copy from it that waits for Commit or Roll back is
+// committed or rolled back as the user chooses; false when the user cancels,
+// and the window stays. Set by the record copy window while it is loaded.
+void setExportSettle(std::function<bool(const void *source)> handler);
+bool ExportSettle(const void *source);
+
 } // namespace tessary::Global

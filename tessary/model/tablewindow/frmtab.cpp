@@ -12,6 +12,7 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/errorboxes.h"
+#include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
@@ -176,6 +177,10 @@ void frmTab::showInFront() {
     else
         activateWindow();
     setFocus();
+}
+
+bool frmTab::QueryUnload() {
+    return SettleEditedRecord() && Global::ExportSettle(this);
 }
 
 void frmTab::Unload() {

@@ -43,7 +43,9 @@ public:
     // when it is kept (Cancel, or a save the database refused), which ends
     // what was about to leave the record.
     bool SettleEditedRecord();
-    bool QueryUnload() override { return SettleEditedRecord(); }
+    // An edited record is settled, and a finished copy from this window
+    // committed or rolled back; false when the user cancels.
+    bool QueryUnload() override;
     ado::RecordsetPtr Recordset() const override;
     bool isUnloaded() const { return m_unloaded; }
 

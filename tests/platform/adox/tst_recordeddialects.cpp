@@ -5,7 +5,12 @@
 #include "platform/ado/recordset.h"
 #include "platform/adox/catalog.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using namespace ado;
 using namespace adox;
@@ -200,3 +205,52 @@ TEST(RecordedDialects, ProvidersWithoutCatalogTablesRaise3251AndSendNothing) {
 }
 
 } // namespace
+
+// A table window's fetch thread may hold the connection's handle between
+// two steps of its batch while a new catalog reads the tables of the same
+// connection: the catalog sends nothing to the engine until the handle is
+// free, then reads every table.
+TEST(RecordedDialects, ACatalogUsesTheConnectionOnlyInsideItsGate) {
+    const RecordingScriptPtr script = ordersScript(QStringLiteral("MariaDB"), {});
+    script->answer(QStringLiteral("@@lower_case_table_names"),
+                   ScriptedRows::of({QStringLiteral("case")}, {{V(std::int32_t(0))}}));
+    registerProvider(std::make_shared<RecordingProvider>(QStringLiteral("Gated.Far"), script));
+    auto connection = std::make_shared<Connection>();
+    connection->Open(QStringLiteral("Provider=Gated.Far;Data Source=far"));
+    script->clearCalls();
+    ConnectionGate &gate = *connection->gate();
+
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        ConnectionGate::Use use(&gate);
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+
+    CatalogPtr catalog = Catalog::create();
+    catalog->setActiveConnection(V(connection));
+    QStringList names;
+    QString failure;
+    std::thread reader([&] {
+        try {
+            for (const TablePtr &t : *catalog->Tables())
+                names << t->Name();
+        } catch (const vb::VbError &e) {
+            failure = e.description();
+        }
+    });
+    // The reader reaches the gate and waits there.
+    const QDeadlineTimer limit(60000);
+    while (!gate.callerWaiting() && !limit.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(gate.callerWaiting()) << "the catalog never waited for the handle";
+    EXPECT_TRUE(script->calls.empty()) << script->sentSql().join(u';').toStdString();
+    release.set_value();
+    holder.join();
+    reader.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(names, QStringList{QStringLiteral("Orders")});
+    EXPECT_EQ(script->sentSql().filter(QStringLiteral("lower_case")).size(), 1);
+}

@@ -3,6 +3,8 @@
 // result read back from each engine's own catalog.
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/frmstruct.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/tree/ctree.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/tablefixture.h"
 #include "tests/tessary/designer/designeruser.h"
@@ -373,6 +375,187 @@ TEST_P(Designer, ARefusedAlterLeavesTheTableAndTheRowsAsTheyWere) {
     EXPECT_EQ(rows(QStringLiteral("SELECT id, code FROM twice ORDER BY id")),
               (QStringList{"1|A1", "2|A1"}));
     grab("refused");
+}
+
+// Three changes, the second refused: the column c dropped, a change of b
+// the rows do not allow, the column d added. The user reads the engine's
+// (or the check's) reason and that nothing was changed; the table keeps
+// every column and row. With the change undone in the grid the alter goes
+// through, the foreign keys enforced again afterwards.
+TEST_P(Designer, ARefusalAtTheSecondOfThreeChangesLeavesTheTableAsItWas) {
+    struct Case {
+        const char *name;
+        modeltest::PerEngine<QString> reason;
+    };
+    const Case cases[] = {
+        {"null",
+         {QStringLiteral("NOT NULL constraint failed"), QStringLiteral("contains null values"),
+          QStringLiteral("The column b holds Null in 1 rows, so it cannot refuse Null.")}},
+        {"foreign",
+         {QStringLiteral("The rows of 'steps_foreign' do not meet its foreign keys."),
+          QStringLiteral("violates foreign key constraint"),
+          QStringLiteral("1 rows of the column b have no record in owners, so it "
+                         "cannot have that foreign key.")}},
+    };
+    db.execute(QStringLiteral("CREATE TABLE owners (id INTEGER NOT NULL PRIMARY KEY, name "
+                              "VARCHAR(10))"));
+    db.execute(QStringLiteral("INSERT INTO owners VALUES (1, 'one')"));
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("steps_") + QLatin1String(c.name);
+        db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, a "
+                                  "VARCHAR(10), b INTEGER, c INTEGER)")
+                       .arg(name));
+        db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'x', %2, 5), (2, 'y', 1, 6)")
+                       .arg(name, QLatin1String(c.name) == QLatin1String("foreign")
+                                      ? QStringLiteral("7")
+                                      : QStringLiteral("NULL")));
+    }
+    selectTablesFolder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("steps_") + QLatin1String(c.name);
+        const bool foreign = QLatin1String(c.name) == QLatin1String("foreign");
+        const QString dump = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(name);
+        const QStringList before = rows(dump);
+        const std::vector<CatalogColumn> columnsBefore = catalogColumns(name);
+        designExisting(name);
+        ASSERT_EQ(column(1), (QStringList{"id", "a", "b", "c"}));
+        clickCell(4, 1);
+        press("cmdDelete");
+        clickCell(3, 1);
+        if (foreign)
+            pick(3, 7, QStringLiteral("owners.id"));
+        else
+            tick(3, 5);
+        EXPECT_EQ(checks(5)[2], foreign);
+        appendColumn(4, QStringLiteral("d"), QStringLiteral("Long"), true);
+
+        MessageBoxSeen drop, refused;
+        answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+            .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        press("cmdAlterTable");
+        EXPECT_TRUE(drop.text.startsWith("The column c holds data in 2 rows"))
+            << drop.text.toStdString();
+        EXPECT_EQ(refused.title, "Alter Table");
+        EXPECT_TRUE(refused.text.contains(c.reason.of(GetParam()))) << refused.text.toStdString();
+        EXPECT_FALSE(refused.text.contains("syntax")) << refused.text.toStdString();
+        EXPECT_TRUE(refused.text.endsWith("Nothing was changed: the table is as it was."))
+            << refused.text.toStdString();
+        EXPECT_EQ(rows(dump), before);
+        EXPECT_EQ(catalogColumns(name), columnsBefore);
+        ASSERT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+        EXPECT_EQ(column(1), (QStringList{"id", "a", "b", "d"}));
+
+        // Undone in the grid, the other two changes go through.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+        clickCell(3, 1);
+        if (foreign)
+            pick(3, 7, QString());
+        else
+            tick(3, 5);
+        EXPECT_TRUE(checks(5)[2]);
+        alterDropping("The column c holds data in 2 rows");
+        EXPECT_EQ(names(catalogColumns(name)), (QStringList{"id", "a", "b", "d"}));
+        EXPECT_EQ(rows(dump),
+                  (QStringList{foreign ? "1|x|7|NULL" : "1|x|NULL|NULL", "2|y|1|NULL"}));
+        delete form.data();
+    }
+    // The program's connection enforces foreign keys again, outside any
+    // transaction.
+    if (is("SQLite")) {
+        const ado::ConnectionPtr program = tessary::gTree()->Connection(1).AdoConnection();
+        EXPECT_EQ(program->transactionLevel(), 0);
+        ado::RecordsetPtr rs = program->Execute(QStringLiteral("PRAGMA foreign_keys"));
+        EXPECT_EQ(vb::CLng(rs->Fields()->Item(Variant(std::int32_t(0)))->Value()), 1);
+    }
+}
+
+// A change of type or size the rows do not fit, second of three.
+// PostgreSQL rolls the first back. On MariaDB, which keeps each change at
+// once, texts too long for a smaller size are found before anything is
+// changed; a type the values do not fit is refused by the engine after the
+// drop, and the user reads which change was made: the column c is gone, b
+// and d are as they were.
+TEST_P(Designer, ARefusedChangeOfTypeOrSizeSaysWhatWasDone) {
+    if (is("SQLite"))
+        GTEST_SKIP() << "the engine takes any value in a column of any type and size";
+    for (const char *name : {"typed", "sized"}) {
+        db.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, a "
+                                  "VARCHAR(10), b VARCHAR(10), c INTEGER)")
+                       .arg(QLatin1String(name)));
+        db.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'x', '12', 5), (2, 'y', 'abc', 6)")
+                       .arg(QLatin1String(name)));
+    }
+    selectTablesFolder();
+    for (const bool type : {true, false}) {
+        SCOPED_TRACE(type ? "type" : "size");
+        const QString name = type ? QStringLiteral("typed") : QStringLiteral("sized");
+        const QString dump = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(name);
+        const QStringList before = rows(dump);
+        const std::vector<CatalogColumn> columnsBefore = catalogColumns(name);
+        designExisting(name);
+        clickCell(4, 1);
+        press("cmdDelete");
+        if (type)
+            pick(3, 2, QStringLiteral("Long"));
+        else
+            typeInto(3, 3, QStringLiteral("2"));
+        appendColumn(4, QStringLiteral("d"), QStringLiteral("Long"), true);
+        MessageBoxSeen drop, refused;
+        answers.answerMessage(forms::vbYes, testsupport::readMessageBox(drop))
+            .answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        press("cmdAlterTable");
+        EXPECT_EQ(refused.title, "Alter Table");
+        EXPECT_FALSE(refused.text.contains("syntax")) << refused.text.toStdString();
+        const bool partly = type && is("MariaDB");
+        if (is("PostgreSQL")) {
+            EXPECT_TRUE(refused.text.startsWith("Can't change the column b"))
+                << refused.text.toStdString();
+            EXPECT_TRUE(
+                refused.text.contains(type ? "cannot be cast automatically" : "value too long"))
+                << refused.text.toStdString();
+        } else if (partly) {
+            EXPECT_TRUE(refused.text.startsWith("Can't change the column b"))
+                << refused.text.toStdString();
+            EXPECT_TRUE(refused.text.contains("abc")) << refused.text.toStdString();
+            EXPECT_TRUE(refused.text.endsWith("Done before the refusal: the column c was "
+                                              "dropped. The other changes were not made."))
+                << refused.text.toStdString();
+        } else {
+            EXPECT_TRUE(refused.text.startsWith("The column b holds 1 values longer than 2 "
+                                                "characters, which its new size cannot take."))
+                << refused.text.toStdString();
+        }
+        if (partly) {
+            EXPECT_EQ(names(catalogColumns(name)), (QStringList{"id", "a", "b"}));
+            EXPECT_EQ(catalogColumns(name)[2], columnsBefore[2]);
+            EXPECT_EQ(rows(dump), (QStringList{"1|x|12", "2|y|abc"}));
+        } else {
+            EXPECT_TRUE(refused.text.endsWith("Nothing was changed: the table is as it was."))
+                << refused.text.toStdString();
+            EXPECT_EQ(rows(dump), before);
+            EXPECT_EQ(catalogColumns(name), columnsBefore);
+        }
+        EXPECT_TRUE(form && form->isVisible()) << "the designer stays open with its rows";
+        EXPECT_EQ(column(1), (QStringList{"id", "a", "b", "d"}));
+        if (partly) {
+            // Corrected and pressed again: the column c, gone already, is
+            // neither asked about nor dropped twice; d is added.
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+            pick(3, 2, QStringLiteral("Text"));
+            const QString size = grid().Text(3, 3);
+            MessageBoxSeen done;
+            answers.answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+            press("cmdAlterTable");
+            EXPECT_EQ(done.text, "Table altered");
+            EXPECT_EQ(names(catalogColumns(name)), (QStringList{"id", "a", "b", "d"}));
+            EXPECT_EQ(catalogColumns(name)[2].type, QStringLiteral("varchar(%1)").arg(size));
+            EXPECT_EQ(rows(dump), (QStringList{"1|x|12|NULL", "2|y|abc|NULL"}));
+        }
+        delete form.data();
+    }
 }
 
 // A new table as a user first meets the designer: each new column starts as

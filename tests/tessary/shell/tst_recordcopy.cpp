@@ -270,8 +270,10 @@ TEST(RecordCopy, CopiesEveryRecordIntoANewTableWhoseNameNeedsQuoting) {
     MessageBoxSeen done;
     u.user.answerMessage(forms::vbNo, readMessageBox(done));
     u.pressButton("optStart");
-    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
-    EXPECT_EQ(u.status(), QStringLiteral("Export completed. Ready to start new export."));
+    EXPECT_EQ(done.text, QStringLiteral("Export completed: 450 records written.\n\nDo you want to "
+                                        "exit export?"));
+    EXPECT_EQ(u.status(),
+              QStringLiteral("Export completed: 450 records written. Ready to start new export."));
     EXPECT_EQ(u.copyWindow()->state(), frmExport::DefiningDestination);
 
     const QList<QStringList> copied = teaRows(u.file, name);
@@ -377,8 +379,14 @@ TEST_P(RecordCopyRefusals, CountsEachRefusedRecordAndKeepsOrTakesBackTheRest) {
               QString::number(refusedCount) + QStringLiteral(" bad records during export"));
 
     if (GetParam().commit) {
-        u.user.answerMessage(forms::vbNo);
+        MessageBoxSeen done;
+        u.user.answerMessage(forms::vbNo, readMessageBox(done));
         u.pressButton("optStart");
+        // The records written and those the user chose to skip.
+        EXPECT_EQ(done.text, QStringLiteral("Export completed: %1 records written, %2 skipped.\n\n"
+                                            "Do you want to exit export?")
+                                 .arg(60 - refusedCount)
+                                 .arg(refusedCount));
         QList<QStringList> kept;
         for (const QStringList &row : sourceRows)
             if (!row.at(3).isEmpty() && row.at(1).size() <= 5)
@@ -551,7 +559,8 @@ TEST(RecordCopy, EveryValueArrivesWithTheKindAndBytesItWasStoredWith) {
     EXPECT_EQ(u.progress()->value(), 450);
     u.user.answerMessage(forms::vbNo);
     u.pressButton("optStart");
-    EXPECT_EQ(u.status(), QStringLiteral("Export completed. Ready to start new export."));
+    EXPECT_EQ(u.status(),
+              QStringLiteral("Export completed: 450 records written. Ready to start new export."));
     EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Twin"))), source);
     EXPECT_EQ(sqliteRows(u.file, kinds.arg(QStringLiteral("Odd"))), source);
 }
@@ -715,9 +724,11 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
         SCOPED_TRACE(paused ? "Stop while paused" : "Rollback");
         RecordCopyUser u(teaStatements(paused ? 3000 : 450));
         ASSERT_TRUE(u.window);
-        // (The engine's own table of key counters stays once made.)
-        const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name <> "
-                                              "'sqlite_sequence' ORDER BY name");
+        // The engine's table of key counters, made with the new table's
+        // AutoNumber, goes with it.
+        const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name");
+        const QString systemFolder =
+            tablewindowtest::keyOf({u.branch, QStringLiteral("System Tables")});
         const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
         const QList<QStringList> teaBefore = teaRows(u.file);
         ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
@@ -731,6 +742,9 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
             ASSERT_TRUE(u.waitForState(frmExport::Transferred));
         }
         EXPECT_TRUE(u.node(u.table(name))) << "the new table is shown while it is copied into";
+        EXPECT_TRUE(u.node(systemFolder)) << "the table's key counters are shown";
+        // Made in the copy's transaction: no other session sees the table yet.
+        EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
         MessageBoxSeen done;
         u.user.answerMessage(forms::vbNo, readMessageBox(done));
         u.pressButton("optStop");
@@ -739,6 +753,173 @@ TEST(RecordCopy, RollbackAndStopLeaveNoNewTable) {
         EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
         EXPECT_EQ(teaRows(u.file), teaBefore);
         EXPECT_FALSE(u.node(u.table(name)));
+        EXPECT_FALSE(u.node(systemFolder));
+        // The destination stays the one chosen: a new table of that name at
+        // the connection, never another table the tree would select.
+        EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+        EXPECT_EQ(u.boxText("txtTbl"), name);
+        u.pressButton("optStart");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
+        EXPECT_EQ(u.designer()->windowTitle(), QStringLiteral("Export to new table ") + name);
+        u.designer()->parentWidget()->close();
+        ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+        EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
+    }
+}
+
+// The destination's connection cannot begin a transaction (a statement
+// typed into it began one of its own): the user is told so before anything
+// is made. No makes nothing; Yes copies, and Stop says what became of the
+// records: a new table is dropped, records added to a table stay.
+TEST(RecordCopy, ADestinationWithoutATransactionIsToldBeforeAnythingIsMade) {
+    RecordCopyUser u(teaStatements(60) +
+                     QStringList{QStringLiteral(
+                         "CREATE TABLE Shelf (Id INTEGER PRIMARY KEY, Name VARCHAR(40), Price "
+                         "DOUBLE, Stock INTEGER, Origin VARCHAR(30), Note VARCHAR(60))")});
+    ASSERT_TRUE(u.window);
+    // (Without a transaction the engine's table of key counters, made with
+    // the new table's AutoNumber, stays.)
+    const QString tables = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name <> "
+                                          "'sqlite_sequence' ORDER BY name");
+    const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
+    const QList<QStringList> teaBefore = teaRows(u.file);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    const ado::ConnectionPtr program = tessary::gTree()->Connection(1).AdoConnection();
+    program->Execute(QStringLiteral("BEGIN"));
+
+    // At the designer's OK, before anything is made. No: nothing is made,
+    // the designer stays open; closed, the window waits for a destination.
+    u.select(u.connection);
+    u.typeTableName(QStringLiteral("Tea raw"));
+    u.pressButton("optStart");
+    MessageBoxSeen told;
+    u.user.answerMessage(forms::vbNo, readMessageBox(told));
+    u.acceptDesigner();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The destination cannot begin a transaction:")))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.endsWith(QStringLiteral("Do you want to copy all the same?")));
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    ASSERT_TRUE(u.designer());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::Blocked);
+    EXPECT_FALSE(u.node(u.table(QStringLiteral("Tea raw"))));
+    u.designer()->parentWidget()->close();
+    ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
+
+    // Yes: the copy goes; Stop drops the new table it made.
+    u.typeTableName(QStringLiteral("Tea raw"));
+    u.pressButton("optStart");
+    u.user.answerMessage(forms::vbYes);
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    MessageBoxSeen stopped;
+    u.user.answerMessage(forms::vbNo, readMessageBox(stopped));
+    u.pressButton("optStop");
+    EXPECT_EQ(stopped.text, QStringLiteral("Export cancelled without a transaction: the new table "
+                                           "was dropped\n\nDo you want to exit export?"));
+    EXPECT_FALSE(u.node(u.table(QStringLiteral("Tea raw"))));
+
+    // Into an existing table, the records written stay.
+    u.click(u.table(QStringLiteral("Shelf")));
+    u.pressButton("optStart");
+    u.user.answerMessage(forms::vbYes);
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo, readMessageBox(stopped));
+    u.pressButton("optStop");
+    EXPECT_EQ(stopped.text, QStringLiteral("Export stopped without a transaction: the 60 records "
+                                           "written stay in the table\n\nDo you want to exit "
+                                           "export?"));
+    program->Execute(QStringLiteral("COMMIT"));
+    EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Shelf")), teaBefore);
+    EXPECT_EQ(teaRows(u.file), teaBefore);
+}
+
+// A finished copy waiting for Commit or Roll back, and its source window
+// closed (Table > Close), the program quit, or the copy window's own close
+// box: each asks the same question. Yes commits, No rolls back, Cancel keeps
+// the window and the copy waiting; the destination is read before and after.
+TEST(RecordCopy, ClosingAfterAFinishedCopyAsksToCommitOrRollBack) {
+    enum class Closer { SourceWindow, Quit, CopyWindow };
+    struct Case {
+        const char *name;
+        Closer closer;
+        int answer;
+    };
+    const Case cases[] = {
+        {"source window, Cancel", Closer::SourceWindow, forms::vbCancel},
+        {"source window, Yes", Closer::SourceWindow, forms::vbYes},
+        {"source window, No", Closer::SourceWindow, forms::vbNo},
+        {"Quit, Cancel", Closer::Quit, forms::vbCancel},
+        {"Quit, Yes", Closer::Quit, forms::vbYes},
+        {"Quit, No", Closer::Quit, forms::vbNo},
+        {"copy window, Yes", Closer::CopyWindow, forms::vbYes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordCopyUser u(teaStatements(300));
+        ASSERT_TRUE(u.window);
+        const QString key = u.table(QStringLiteral("Tea"));
+        const QList<QStringList> teaBefore = teaRows(u.file);
+        const QString name = QStringLiteral("Tea kept");
+        const QString tables = QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                              "'table' AND name <> 'sqlite_sequence' ORDER BY "
+                                              "name");
+        const QList<QStringList> tablesBefore = sqliteRows(u.file, tables);
+        tessary::frmTab *source = u.exportFrom(key);
+        ASSERT_TRUE(source);
+        const QPointer<tessary::frmTab> sourceAlive(source);
+        u.copyIntoNewTable(name);
+        ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+
+        MessageBoxSeen asked;
+        u.user.answerMessage(c.answer, readMessageBox(asked));
+        switch (c.closer) {
+        case Closer::SourceWindow:
+            tessary::gTree()->SelectNode(vb::Variant(key));
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+            break;
+        case Closer::Quit:
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            break;
+        case Closer::CopyWindow:
+            u.copyWindow()->parentWidget()->close();
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(asked.text, QStringLiteral("The records have been transferred but not "
+                                             "committed.\n\nDo you want to commit them? No "
+                                             "rolls the export back."));
+        EXPECT_EQ(asked.title, QStringLiteral("Export from Tea"));
+        if (c.answer == forms::vbCancel) {
+            // Nothing closed; the copy still waits, its records not committed.
+            EXPECT_TRUE(sourceAlive && sourceAlive->isVisible());
+            EXPECT_TRUE(u.window->isVisible());
+            ASSERT_TRUE(u.copyWindow());
+            EXPECT_EQ(u.copyWindow()->state(), frmExport::Transferred);
+            EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore) << "others see no new table yet";
+            MessageBoxSeen done;
+            u.user.answerMessage(forms::vbNo, readMessageBox(done));
+            u.pressButton("optStart");
+            EXPECT_EQ(done.text, QStringLiteral("Export completed: 300 records written.\n\nDo "
+                                                "you want to exit export?"));
+            EXPECT_EQ(teaRows(u.file, name), teaBefore);
+        } else if (c.answer == forms::vbYes) {
+            EXPECT_EQ(teaRows(u.file, name), teaBefore);
+        } else {
+            EXPECT_EQ(sqliteRows(u.file, tables), tablesBefore);
+        }
+        if (c.answer != forms::vbCancel && c.closer == Closer::SourceWindow) {
+            EXPECT_FALSE(sourceAlive);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
+        }
+        if (c.answer != forms::vbCancel && c.closer == Closer::Quit) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }))
+                << "the program asked and stayed";
+        }
+        EXPECT_EQ(teaRows(u.file), teaBefore);
     }
 }
 
@@ -770,7 +951,8 @@ TEST(RecordCopy, ACopyChangesNoConnectionParameterAndQuitAsksNothing) {
     MessageBoxSeen done;
     u.user.answerMessage(forms::vbYes, readMessageBox(done));
     u.pressButton("optStart");
-    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+    EXPECT_EQ(done.text, QStringLiteral("Export completed: 450 records written.\n\nDo you want to "
+                                        "exit export?"));
     EXPECT_EQ(teaRows(u.file, QStringLiteral("Tea copy")), teaRows(u.file));
     EXPECT_EQ(u.node(u.connection)->Text(), title);
 
@@ -870,7 +1052,9 @@ TEST(RecordCopy, IntoAFolderOfTextFilesEveryRecordIsALineOfTheNewFile) {
     MessageBoxSeen done;
     u.user.answerMessage(forms::vbNo, readMessageBox(done));
     u.pressButton("optStart");
-    EXPECT_EQ(done.text, QStringLiteral("Export completed.\n\nDo you want to exit export?"));
+    EXPECT_EQ(
+        done.text,
+        QStringLiteral("Export completed: 3 records written.\n\nDo you want to exit export?"));
 
     const QByteArray expected = "Id,Name,Price,Born,Note\n"
                                 "1,Ann,1.5,2001-02-03,plain\n"
