@@ -84,8 +84,10 @@ void expectUsable(MainWindowUser &u, frmTab *w) {
 
 class SpareServer {
 public:
-    SpareServer() {
-        dsn = qEnvironmentVariable("CORVANE_TEST_PG_SPARE_DSN");
+    explicit SpareServer(const char *dsnVariable = "CORVANE_TEST_PG_SPARE_DSN",
+                         const char *name = "pg-spare")
+        : service(QLatin1String(name)) {
+        dsn = qEnvironmentVariable(dsnVariable);
         control = qEnvironmentVariable("CORVANE_TEST_SERVER_CONTROL");
     }
     ~SpareServer() {
@@ -96,7 +98,7 @@ public:
     bool run(const char *verb) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(control, {QLatin1String(verb), QStringLiteral("pg-spare")});
+        p.start(control, {QLatin1String(verb), service});
         const bool done = p.waitForFinished(120000) && p.exitCode() == 0;
         stopped = QLatin1String(verb) == QLatin1String("stop");
         return done;
@@ -107,7 +109,7 @@ public:
         return con;
     }
 
-    QString dsn, control;
+    QString service, dsn, control;
     bool stopped = false;
 };
 
@@ -163,11 +165,19 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
 // A record edited while the server goes away: the save that fails says the
 // connection was lost and offers to connect again; No keeps the edit in the
 // grid, and once the server is back Yes connects again and saves it.
-TEST(LostSource, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
-    SpareServer server;
+struct SpareEngine {
+    const char *name;
+    const char *dsnVariable;
+    const char *service;
+};
+
+class LostServer : public ::testing::TestWithParam<SpareEngine> {};
+
+TEST_P(LostServer, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
+    SpareServer server(GetParam().dsnVariable, GetParam().service);
     if (!server.available())
-        GTEST_SKIP() << "no CORVANE_TEST_PG_SPARE_DSN in the environment; run under "
-                        "scripts/servers.sh";
+        GTEST_SKIP() << "no " << GetParam().dsnVariable
+                     << " in the environment; run under scripts/servers.sh";
     ado::ConnectionPtr con = server.connect();
     try {
         con->Execute(QStringLiteral("DROP TABLE lost_t"));
@@ -179,7 +189,7 @@ TEST(LostSource, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
 
     MainWindowUser u(con);
     ASSERT_TRUE(u.window);
-    u.setBranchOf("PostgreSQL", con->DefaultDatabase());
+    u.setBranchOf(GetParam().name, con->DefaultDatabase());
     frmTab *w = u.open(u.table(QStringLiteral("lost_t")));
     ASSERT_TRUE(w);
     u.clickCell(w, 1, 2);
@@ -212,6 +222,12 @@ TEST(LostSource, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
     w->Unload();
     QApplication::processEvents();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spares, LostServer,
+    ::testing::Values(SpareEngine{"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare"},
+                      SpareEngine{"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The same on a SQLite file that stops being a database under the window.
 TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnSqlite) {
