@@ -309,6 +309,9 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 grd1->setValue(mlngTextType, i, colType); // its text, as the source wrote it
             else if (unboundedText)
                 grd1->setValue(mlngMemoType, i, colType);
+            else if (sourceType == ado::adUnsignedBigInt &&
+                     !m_listedTypes.contains(ado::adUnsignedBigInt))
+                grd1->setValue(std::int32_t(ado::adNumeric), i, colType); // all 20 digits
             else
                 grd1->setValue(ListedType(NamedKind(ProviderDefaultType(sourceType))), i, colType);
             // The new table takes each field's size, or the precision and
@@ -318,6 +321,10 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             if (unboundedText) {
             } else if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
+            } else if (t == ado::adUnsignedBigInt &&
+                       !m_listedTypes.contains(ado::adUnsignedBigInt)) {
+                grd1->setValue(std::int32_t(20), i, colSize);
+                grd1->setValue(std::int32_t(0), i, colScale);
             } else if (t == ado::adGUID && !m_listedTypes.contains(ado::adGUID)) {
                 grd1->setValue(std::max<std::int32_t>(f->DefinedSize(), 38), i, colSize);
             } else if (n >= 2 && f->Precision() > 0) {

@@ -1788,6 +1788,75 @@ TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
                                   {"2", "", "", "", "", "", "", "", ""}}));
 }
 
+// A MariaDB table into a new PostgreSQL table: the unsigned 64-bit, the
+// decimal(65,30), the microseconds and the key arrive as they were.
+TEST_F(RecordCopyServers, MariaDbToANewPostgresTableKeepsEveryValueAndTheKey) {
+    enginetest::EngineConnection maria{enginetest::engines[2]};
+    if (!maria.open())
+        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+    maria.connection->Execute(QStringLiteral(
+        "CREATE TABLE edges (id INTEGER PRIMARY KEY, u BIGINT UNSIGNED, b BIGINT, "
+        "d DECIMAL(65,30), ts DATETIME(6), t TIME(6), dt DATE, bin VARBINARY(10), txt LONGTEXT)"));
+    maria.connection->Execute(QStringLiteral(
+        "INSERT INTO edges VALUES (1, 18446744073709551615, -9223372036854775808, "
+        "12345678901234567890123456789012345.123456789012345678901234567890, "
+        "'9999-12-31 23:59:59.999999', '23:59:59.999999', '1000-01-01', X'00', REPEAT('y', "
+        "70000)), (2, NULL, NULL, NULL, NULL, NULL, NULL, X'', NULL)"));
+    RecordCopyUser u{QStringList()};
+    ASSERT_TRUE(u.window);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+    const QString source =
+        tablewindowtest::keyOf({QStringLiteral("Z2"), maria.database(), QStringLiteral("Tables"),
+                                QStringLiteral("edges")});
+    tessary::gTree()->SelectNode(vb::Variant(tablewindowtest::keyOf(
+        {QStringLiteral("Z2"), maria.database(), QStringLiteral("Tables")})));
+    tessary::gTree()->SelectNode(vb::Variant(source));
+    ASSERT_TRUE(u.exportFrom(source));
+    u.expand(tablewindowtest::keyOf({QStringLiteral("Z3"), pg.database()}));
+    u.select(
+        tablewindowtest::keyOf({QStringLiteral("Z3"), pg.database(), QStringLiteral("public")}));
+    u.typeTableName(QStringLiteral("edges_copy"));
+    u.pressButton("optStart");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
+    u.grab("recordcopy_maria_to_pg_types");
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+
+    EXPECT_EQ(connectionRows(pg.connection,
+                             QStringLiteral("SELECT column_name, data_type FROM "
+                                            "information_schema.columns WHERE table_name = "
+                                            "'edges_copy' ORDER BY ordinal_position")),
+              (QList<QStringList>{{"id", "integer"},
+                                  {"u", "numeric"},
+                                  {"b", "bigint"},
+                                  {"d", "numeric"},
+                                  {"ts", "timestamp without time zone"},
+                                  {"t", "time without time zone"},
+                                  {"dt", "timestamp without time zone"},
+                                  {"bin", "bytea"},
+                                  {"txt", "text"}}));
+    EXPECT_EQ(connectionRows(pg.connection,
+                             QStringLiteral("SELECT id, u::text, b::text, d::text, ts::text, "
+                                            "t::text, dt::text, encode(bin, 'hex'), "
+                                            "length(txt) FROM edges_copy ORDER BY id")),
+              (QList<QStringList>{{"1", "18446744073709551615", "-9223372036854775808",
+                                   "12345678901234567890123456789012345."
+                                   "123456789012345678901234567890",
+                                   "9999-12-31 23:59:59.999999", "23:59:59.999999",
+                                   "1000-01-01 00:00:00", "00", "70000"},
+                                  {"2", "", "", "", "", "", "", "", ""}}));
+    // The key is the new table's.
+    EXPECT_EQ(connectionRows(pg.connection,
+                             QStringLiteral("SELECT constraint_type FROM "
+                                            "information_schema.table_constraints WHERE "
+                                            "table_name = 'edges_copy' AND constraint_type = "
+                                            "'PRIMARY KEY'")),
+              (QList<QStringList>{{"PRIMARY KEY"}}));
+}
+
 TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     enginetest::EngineConnection maria{enginetest::engines[2]};
     if (!maria.open())
