@@ -41,6 +41,9 @@ public:
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;
+    void beginCancellable() override;
+    void endCancellable() override;
+    void cancel() override;
 
     const LinkPtr &link() const { return m_link; }
     // The connection string the driver completed.

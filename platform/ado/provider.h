@@ -189,6 +189,17 @@ public:
 
     virtual QString defaultDatabase() const { return {}; }
     virtual void setDefaultDatabase(const QString &name);
+
+    // Stopping a long call from another thread. The thread that makes the
+    // call marks its start and end (holding the connection's gate); cancel,
+    // safe from any thread at any time and without the gate, makes the
+    // engine stop the statement that call runs and the rest of the call
+    // fail at once, as the engine reports a cancelled statement. Outside
+    // such a call cancel does nothing, so that it never reaches another
+    // user's statement. Engines that cannot stop a statement ignore it.
+    virtual void beginCancellable() {}
+    virtual void endCancellable() {}
+    virtual void cancel() {}
 };
 
 class Provider {
