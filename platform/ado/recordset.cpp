@@ -842,8 +842,10 @@ void Recordset::Requery(int options) {
     raiseIfCancelled(status);
     if (m_command)
         m_request = m_command->request();
-    RowsetPtr rowset =
-        m_connection->call([&] { return m_connection->session().openRowset(m_request); });
+    RowsetPtr rowset;
+    engineWork(options, [&] {
+        rowset = m_connection->call([&] { return m_connection->session().openRowset(m_request); });
+    });
     if (!rowset)
         raiseAdoError(adErrIllegalOperation);
     if (m_fetchTimer)

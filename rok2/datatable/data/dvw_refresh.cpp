@@ -228,7 +228,46 @@ void dvw::requery() {
                 mrecNav.reset();
                 vb::resumeNext([&] { mColumns->UnbindColumns(); });
                 vb::Err().Clear();
-                if (!vb::resumeNext([&] { mrec->Requery(ado::adAsyncFetch); })) {
+                const bool background =
+                    mConnection && (!mstrOrderBy.isEmpty() || !mstrFilter.isEmpty());
+                std::optional<BackgroundOpen> inBackground;
+                if (background) {
+                    inBackground.emplace(this, mConnection);
+                    mfOpeningInBackground = true;
+                }
+                const QPointer<dvw> alive(this);
+                const RecordsetPtr requeried = mrec;
+                QString description;
+                const bool requeriedOk = vb::resumeNext([&] {
+                    try {
+                        requeried->Requery(ado::adAsyncFetch |
+                                           (background ? ado::adAsyncExecute : 0));
+                    } catch (const vb::VbError &e) {
+                        description = e.description();
+                        throw;
+                    }
+                });
+                if (!alive)
+                    return;
+                mfOpeningInBackground = false;
+                if (!requeriedOk && inBackground && inBackground->cancelled()) {
+                    // Cancelled: not opened again another way. Closed by the
+                    // user, the cancel is no error to report.
+                    vb::Err().Clear();
+                    restore(pointer);
+                    if (inBackground->closing()) {
+                        vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                        vb::Err().Clear();
+                        return;
+                    }
+                    raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
+                                                         oldSource + crlf + crlf + description);
+                }
+                if (inBackground && inBackground->closing()) {
+                    restore(pointer);
+                    return;
+                }
+                if (!requeriedOk) {
                     vb::Err().Clear();
                     if (ado::ConnectionPtr active = mrec->activeConnection()) {
                         if (!vb::resumeNext([&] {

@@ -122,4 +122,52 @@ TEST_F(DvwBackgroundOpen, TheCloseBoxCancelsTheOpenAndClosesTheWindowAfter) {
     EXPECT_EQ(answers.remaining(), 0u);
 }
 
+// Refresh of a filtered table whose source is as before queries it again
+// in the background too: Escape cancels it, and Refresh works again after.
+TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
+    DvwUser u(dir.path(), 20);
+    ASSERT_TRUE(u.open());
+    // Quick while the table is small: the filter keeps no row.
+    filterAndStop(
+        u, [] {}, false);
+    ASSERT_FALSE(stopped) << "the small table took long";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(u.table().Recordset()); }));
+    u.settle();
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 0);
+    // Another program fills the table: the same filter now takes long.
+    u.con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 21 UNION ALL SELECT i + 1 "
+                                  "FROM n WHERE i < 2000) INSERT INTO T SELECT i, 'Name ' || i, "
+                                  "'City ' || (i % 7) FROM n"));
+    const QList<QStringList> before =
+        testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id"));
+    ticks = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || forms::Screen().MousePointer() != 11)
+            return;
+        if (++ticks < 5)
+            return;
+        stopped = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
+    });
+    expectReport();
+    watch.start();
+    u.clickToolButton(QStringLiteral("Refresh"));
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the refresh ended before it could be stopped";
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
+              before);
+    // Without the filter the table opens again on every row.
+    u.table().setFilter(QString());
+    u.clickToolButton(QStringLiteral("Refresh"));
+    u.settle();
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+}
+
 } // namespace
