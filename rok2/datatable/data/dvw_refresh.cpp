@@ -69,9 +69,12 @@ protected:
         switch (event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
-            // In the table's window, or in a dialog of it (the filter's).
+            // In the table's window, or in a dialog of it (the filter's). A
+            // window not shown yet (a table window opened from the tree shows
+            // once its rows are there) has only the busy pointer to tell of
+            // its open: Escape anywhere cancels it.
             if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
-                !holds(m_table->window(), widget))
+                (m_table->window()->isVisible() && !holds(m_table->window(), widget)))
                 return false;
             if (event->type() == QEvent::KeyPress)
                 cancel();

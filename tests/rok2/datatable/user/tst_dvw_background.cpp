@@ -122,6 +122,42 @@ TEST_F(DvwBackgroundOpen, TheCloseBoxCancelsTheOpenAndClosesTheWindowAfter) {
     EXPECT_EQ(answers.remaining(), 0u);
 }
 
+// A table whose window is not shown yet, as a table window opened from the
+// tree is not until its rows are there: Escape in any window of the program
+// cancels its slow open.
+TEST_F(DvwBackgroundOpen, EscapeAnywhereCancelsTheOpenOfAWindowNotShownYet) {
+    DvwUser u(dir.path(), 2000);
+    ASSERT_TRUE(u.open());
+    u.host.window.hide();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    u.table().setFilter(SlowFilter);
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || forms::Screen().MousePointer() != 11)
+            return;
+        if (++ticks < 5)
+            return;
+        stopped = true;
+        QTest::keyClick(&other, Qt::Key_Escape);
+    });
+    watch.start();
+    QString raised;
+    try {
+        u.table().Refresh();
+    } catch (const vb::VbError &e) {
+        raised = e.description();
+    }
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(raised.contains(QStringLiteral("cancelled"))) << raised.toStdString();
+    EXPECT_FALSE(u.table().Recordset());
+}
+
 // Refresh of a filtered table whose source is as before queries it again
 // in the background too: Escape cancels it, and Refresh works again after.
 TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
