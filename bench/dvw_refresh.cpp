@@ -6,7 +6,8 @@
 // gaps), --gaps 0.1 one in 10; --load: as many spinning processes as cores
 // (or the number given) beside the whole run, as another program's load;
 // --sort-filter: also the table sorted and filtered by the data table beside
-// the engine's ORDER BY and WHERE on the same table.
+// the engine's ORDER BY and WHERE on the same table, with the longest stall
+// of the event loop during each open beside one frame (16 ms).
 //
 // For a table of <rows> ids made in a temporary file, prints:
 //  - time until AfterRequery of dvw.Refresh, beside Open of a keyset cursor
@@ -69,6 +70,7 @@ using bench::statusKb;
 using bench::threadCpuMs;
 
 constexpr double GoalPeakMb = 150;
+constexpr double FrameMs = 16;
 constexpr double GoalBytesPerRow = 1.5;
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
@@ -133,8 +135,8 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
         {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
          "SELECT id FROM t WHERE flag = 1"},
     };
-    std::printf("\n%-34s %11s %11s %11s %11s %7s %9s\n", "sort / filter", "first rows",
-                "engine 1st", "complete", "engine all", "ratio", "stall");
+    std::printf("\n%-34s %11s %11s %11s %11s %7s %9s %7s\n", "sort / filter", "first rows",
+                "engine 1st", "complete", "engine all", "ratio", "stall", "frames");
     for (const auto &c : cases) {
         EngineRun engine;
         bench::onThread([&] { engine = engineRun(file, c.engine); });
@@ -166,13 +168,16 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
                 return finished;
             });
         const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
-        std::printf("%-34s %9.1fms %9.1fms %9.1fms %9.1fms %7.2f %7.1fms%s\n", c.what, firstRows,
-                    engine.first, complete, engine.all, complete / engine.all, stall,
-                    fetched == engine.count ? "" : "  (row counts differ)");
+        std::printf("%-34s %9.1fms %9.1fms %9.1fms %9.1fms %7.2f %7.1fms %7.2f%s\n", c.what,
+                    firstRows, engine.first, complete, engine.all, complete / engine.all, stall,
+                    stall / FrameMs, fetched == engine.count ? "" : "  (row counts differ)");
     }
     std::printf("(first rows: Refresh to the first painted rows beside the engine's first row; "
                 "complete: the whole keyset beside the engine stepping every key; stall: the "
-                "longest gap of a 1 ms timer)\n");
+                "longest gap of a 1 ms timer, the open's statement running meanwhile on a thread "
+                "of its own; frames: the stall in frames of %.0f ms, at most 1 to keep the "
+                "program answering)\n",
+                FrameMs);
 }
 
 } // namespace

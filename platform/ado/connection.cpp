@@ -2,6 +2,11 @@
 
 #include "platform/ado/recordset.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <thread>
+
 namespace ado {
 
 namespace {
@@ -17,6 +22,83 @@ Connection::~Connection() {
     m_gate->closeFetchers();
     if (m_session)
         m_session->close();
+}
+
+void Connection::Cancel() {
+    if (!m_session || m_background.load() == 0)
+        return;
+    m_cancelRequested = true;
+    m_session->cancel();
+}
+
+void Connection::runInBackground(const std::function<void()> &work) {
+    const auto cancellable = [this, &work] {
+        call([&] {
+            Session &s = session();
+            s.beginCancellable();
+            struct End {
+                Session &s;
+                ~End() { s.endCancellable(); }
+            } end{s};
+            work();
+        });
+    };
+    const bool nested = m_background.load() > 0;
+    if (nested || !QCoreApplication::instance() || m_gate->usedByThisThread()) {
+        if (nested) {
+            work();
+            return;
+        }
+        ++m_background;
+        m_cancelRequested = false;
+        try {
+            cancellable();
+        } catch (...) {
+            --m_background;
+            throw;
+        }
+        --m_background;
+        return;
+    }
+    // The worker keeps the connection while it runs, whatever the event loop
+    // does with it meanwhile.
+    const ConnectionPtr keep = std::static_pointer_cast<Connection>(shared_from_this());
+    ++m_background;
+    m_cancelRequested = false;
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&, keep] {
+        try {
+            cancellable();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The event loop also ends when the program quits: the statement has
+    // no one left to wait for it.
+    if (!done)
+        Cancel();
+    worker.join();
+    const bool cancelled = m_cancelRequested.exchange(false);
+    --m_background;
+    if (!error)
+        return;
+    if (cancelled) {
+        const ErrorRecord r{adErrOperationCancelled,
+                            adoErrorText(adErrOperationCancelled),
+                            QStringLiteral("ADODB.Connection"),
+                            0,
+                            QString(),
+                            {},
+                            0};
+        recordErrors({r});
+        throw ProviderError(r);
+    }
+    std::rethrow_exception(error);
 }
 
 void Connection::resetProperties() {
@@ -161,6 +243,7 @@ void Connection::Reconnect() {
 void Connection::Close() {
     if (!m_session)
         raiseAdoError(adErrObjectClosed);
+    Cancel();
     const auto recordsets = m_recordsets;
     m_recordsets.clear();
     for (const auto &w : recordsets)
@@ -169,6 +252,10 @@ void Connection::Close() {
                 r->Close();
     // Clones keep their rows after the connection closes, not its use.
     m_gate->closeFetchers();
+    // A statement running in the background is stopped, and the engine's
+    // connection closes only once its thread has left it.
+    Cancel();
+    ConnectionGate::Use use(m_gate.get());
     m_session->close();
     m_session.reset();
     m_transactionLevel = 0;

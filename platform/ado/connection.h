@@ -9,6 +9,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,21 @@ public:
     // array of values (Empty entries do not restrict), or Empty.
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
                             const vb::Variant &schemaId = {});
-    void Cancel() {}
+    // Stops the statement of a call that runs in the background (below)
+    // now, on the engine: its call then fails as cancelled, and what the
+    // statement had begun is undone by the engine. Safe to call while the
+    // background call holds the gate: it does not take it. Does nothing
+    // when no such call runs.
+    void Cancel();
+    // Runs work (which uses the connection as any caller does) on a thread
+    // of its own while this thread's event loop goes on, and returns when
+    // it ends, raising what it raised; Cancel makes it raise
+    // adErrOperationCancelled. Meanwhile a use of the connection from the
+    // event loop waits for the work. Runs the work here when this thread
+    // is inside a use of the connection already, or no event loop can run.
+    void runInBackground(const std::function<void()> &work);
+    // A background call runs now.
+    bool runsInBackground() const { return m_background.load() > 0; }
 
     QString ConnectionString() const;
     void setConnectionString(const QString &text);
@@ -120,6 +136,8 @@ private:
     ErrorsPtr m_errors;
     PropertiesPtr m_properties;
     std::vector<std::weak_ptr<Recordset>> m_recordsets;
+    std::atomic<int> m_background{0};
+    std::atomic<bool> m_cancelRequested{false};
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

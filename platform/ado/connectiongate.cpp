@@ -84,4 +84,9 @@ bool ConnectionGate::heldByCaller() const {
     return std::uint32_t(s >> 32) == threadId() && std::uint32_t(s) > 0;
 }
 
+bool ConnectionGate::usedByThisThread() const {
+    const std::uint64_t s = m_state.load();
+    return std::uint32_t(s >> 32) == threadId() && std::uint32_t(s) > 0;
+}
+
 } // namespace ado

@@ -62,6 +62,8 @@ public:
     // The calling thread is inside a use of the handle, or no fetch thread
     // could be using it.
     bool heldByCaller() const;
+    // The calling thread is inside a use of the handle.
+    bool usedByThisThread() const;
 
 private:
     static std::uint32_t threadId();

@@ -130,6 +130,42 @@ void Link::fail(SQLSMALLINT handleType, SQLHANDLE handle, const QString &context
     throw ProviderError(std::move(records));
 }
 
+void Link::beginCancellable() {
+    std::lock_guard lock(m_cancelMutex);
+    m_cancellable = true;
+    m_cancelled = false;
+}
+
+void Link::endCancellable() {
+    std::lock_guard lock(m_cancelMutex);
+    m_cancellable = false;
+    m_cancelled = false;
+}
+
+void Link::cancel() {
+    std::lock_guard lock(m_cancelMutex);
+    if (!m_cancellable)
+        return;
+    m_cancelled = true;
+    // The statement handle stays valid meanwhile: Executing waits for the
+    // lock before the executing thread may free it.
+    if (m_executing != SQL_NULL_HSTMT)
+        SQLCancel(m_executing);
+}
+
+Link::Executing::Executing(Link &link, SQLHSTMT statement) : m_link(link) {
+    std::lock_guard lock(m_link.m_cancelMutex);
+    if (m_link.m_cancelled)
+        raiseProviderError(hr::DB_E_CANCELED, QStringLiteral("The statement was cancelled."),
+                           QStringLiteral("ODBC"), 0, QStringLiteral("HY008"));
+    m_link.m_executing = statement;
+}
+
+Link::Executing::~Executing() {
+    std::lock_guard lock(m_link.m_cancelMutex);
+    m_link.m_executing = SQL_NULL_HSTMT;
+}
+
 Statement::Statement(LinkPtr link) : m_link(std::move(link)) {
     m_link->ensureAlive();
     const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);

@@ -9,6 +9,7 @@
 #include <sqlext.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ado::odbc {
@@ -64,6 +65,32 @@ struct Link {
     void ensureAlive() const;
     // Raises the diagnostics of a handle; a lost connection is remembered.
     [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, const QString &context);
+
+    // Cancelling a long call from another thread (Session::cancel): only a
+    // statement that the driver is executing now is cancelled, since the
+    // drivers close the cursor of one that is not; a statement that starts
+    // after the cancel fails at once.
+    void beginCancellable();
+    void endCancellable();
+    void cancel();
+    // Marks a statement as executing for the length of a scope; raises when
+    // the call was cancelled before it started.
+    class Executing {
+    public:
+        Executing(Link &link, SQLHSTMT statement);
+        ~Executing();
+        Executing(const Executing &) = delete;
+        Executing &operator=(const Executing &) = delete;
+
+    private:
+        Link &m_link;
+    };
+
+private:
+    std::mutex m_cancelMutex;
+    bool m_cancellable = false;
+    bool m_cancelled = false;
+    SQLHSTMT m_executing = SQL_NULL_HSTMT;
 };
 using LinkPtr = std::shared_ptr<Link>;
 

@@ -133,6 +133,21 @@ void OdbcSession::close() {
     m_link.reset();
 }
 
+void OdbcSession::beginCancellable() {
+    if (m_link)
+        m_link->beginCancellable();
+}
+
+void OdbcSession::endCancellable() {
+    if (m_link)
+        m_link->endCancellable();
+}
+
+void OdbcSession::cancel() {
+    if (m_link)
+        m_link->cancel();
+}
+
 QString OdbcSession::info(SQLUSMALLINT type) const {
     SQLWCHAR buffer[512] = {};
     SQLSMALLINT bytes = 0;
@@ -240,7 +255,11 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
                         reinterpret_cast<SQLPOINTER>(SQLULEN(command.maxRecords)), 0);
     ParameterBinder binder(*m_link);
     binder.bindAll(statement->handle(), values);
-    const SQLRETURN rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
+    SQLRETURN rc;
+    {
+        Link::Executing executing(*m_link, statement->handle());
+        rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
+    }
     if (rc != SQL_NO_DATA)
         statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
     // Parameters are read at execution; the buffers may go now.

@@ -43,6 +43,9 @@ public:
     void setDefaultDatabase(const QString &name) override;
     bool lost() const override { return m_link && m_link->lost; }
     void reconnect() override;
+    void beginCancellable() override;
+    void endCancellable() override;
+    void cancel() override;
 
     const LinkPtr &link() const { return m_link; }
     // The connection string the driver completed.

@@ -196,6 +196,16 @@ public:
     // again, a transaction that was open is gone.
     virtual bool lost() const { return false; }
     virtual void reconnect();
+    // Stopping a long call from another thread. The thread that makes the
+    // call marks its start and end (holding the connection's gate); cancel,
+    // safe from any thread at any time and without the gate, makes the
+    // engine stop the statement that call runs and the rest of the call
+    // fail at once, as the engine reports a cancelled statement. Outside
+    // such a call cancel does nothing, so that it never reaches another
+    // user's statement. Engines that cannot stop a statement ignore it.
+    virtual void beginCancellable() {}
+    virtual void endCancellable() {}
+    virtual void cancel() {}
 };
 
 class Provider {

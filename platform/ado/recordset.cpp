@@ -236,6 +236,17 @@ RecordsetPtr Recordset::self() const {
         std::const_pointer_cast<com::Object>(shared_from_this()));
 }
 
+void Recordset::engineWork(int options, const std::function<void()> &work) const {
+    if (!m_connection || options < 0 || !(options & adAsyncExecute)) {
+        work();
+        return;
+    }
+    m_connection->runInBackground(work);
+    // The connection may have been closed while the work ran.
+    if (m_connection->State() == adStateClosed)
+        raiseAdoError(adErrInvalidConnection);
+}
+
 template <class F> decltype(auto) Recordset::provider(F &&f) const {
     if (m_connection)
         return m_connection->call(std::forward<F>(f));
@@ -694,8 +705,10 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
                        m_cursorLocation == adUseClient;
     request.maxRecords = m_maxRecords;
     m_request = request;
-    RowsetPtr rowset =
-        m_connection->call([&] { return m_connection->session().openRowset(request); });
+    RowsetPtr rowset;
+    engineWork(options, [&] {
+        rowset = m_connection->call([&] { return m_connection->session().openRowset(request); });
+    });
     if (!rowset)
         return; // the command gave no rows: the recordset stays closed
     openOnRowset(std::move(rowset), m_connection, request.text, m_cursorType, m_lockType,
@@ -744,7 +757,7 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
                        mode != RowStore::Mode::ForwardOnly;
     try {
         if (async) {
-            provider([&] { m_store->fetch(m_store->windowSize()); });
+            engineWork(options, [&] { provider([&] { m_store->fetch(m_store->windowSize()); }); });
         } else if (mode == RowStore::Mode::ForwardOnly) {
             provider([&] { m_store->ensure(1); });
         } else {
@@ -841,8 +854,10 @@ void Recordset::Requery(int options) {
     raiseIfCancelled(status);
     if (m_command)
         m_request = m_command->request();
-    RowsetPtr rowset =
-        m_connection->call([&] { return m_connection->session().openRowset(m_request); });
+    RowsetPtr rowset;
+    engineWork(options, [&] {
+        rowset = m_connection->call([&] { return m_connection->session().openRowset(m_request); });
+    });
     if (!rowset)
         raiseAdoError(adErrIllegalOperation);
     if (m_fetchTimer)

@@ -9,6 +9,7 @@
 #include "platform/ado/rowstore.h"
 #include "platform/com/event.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,9 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 //    parameters; a source without a usable key is read-only.
 //  - With adAsyncFetch, Open returns once the first rows are there and the
 //    rest arrive from the event loop (FetchProgress, then FetchComplete).
+//  - With adAsyncExecute, Open runs the statement and reads the first rows
+//    on a thread of its own while the event loop goes on, and returns when
+//    they are there; Connection::Cancel stops the statement meanwhile.
 class Recordset : public com::Object, public RowStoreObserver {
 public:
     static RecordsetPtr create();
@@ -153,6 +157,11 @@ private:
     void requireRecord() const;
     void requireUpdatable(int flag) const;
     template <class F> decltype(auto) provider(F &&f) const;
+    // Runs the engine's part of an open: with adAsyncExecute among the
+    // options on a thread of its own while the event loop goes on
+    // (Connection::runInBackground), so that a long statement holds no
+    // window and Connection::Cancel stops it.
+    void engineWork(int options, const std::function<void()> &work) const;
     void raiseIfCancelled(EventStatusEnum status) const;
 
     void openStore(RowsetPtr rowset, int options);

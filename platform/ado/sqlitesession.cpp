@@ -402,6 +402,38 @@ std::vector<ParameterInfo> SqliteSession::describeParameters(const CommandReques
     return result;
 }
 
+// The engine asks after this many steps of its virtual machine whether to
+// go on: often enough that a cancel takes hold at once, seldom enough that
+// the asking costs nothing measurable.
+constexpr int ProgressSteps = 1000;
+
+int SqliteSession::progress(void *session) {
+    return static_cast<SqliteSession *>(session)->m_cancelled.load(std::memory_order_relaxed) ? 1
+                                                                                              : 0;
+}
+
+void SqliteSession::beginCancellable() {
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelled = false;
+    m_cancellable = true;
+    if (m_database->open())
+        sqlite3_progress_handler(m_database->db, ProgressSteps, &SqliteSession::progress, this);
+}
+
+void SqliteSession::endCancellable() {
+    std::lock_guard lock(m_cancelMutex);
+    m_cancellable = false;
+    m_cancelled = false;
+    if (m_database->open())
+        sqlite3_progress_handler(m_database->db, 0, nullptr, nullptr);
+}
+
+void SqliteSession::cancel() {
+    std::lock_guard lock(m_cancelMutex);
+    if (m_cancellable)
+        m_cancelled = true;
+}
+
 void SqliteSession::beginTransaction(int level) {
     if (level <= 1)
         run(QStringLiteral("BEGIN"));

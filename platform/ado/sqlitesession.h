@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace ado::sqlite {
@@ -52,6 +54,9 @@ public:
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
+    void beginCancellable() override;
+    void endCancellable() override;
+    void cancel() override;
 
     // Helpers shared with the rowsets.
     static QString quote(const QString &name);
@@ -85,6 +90,14 @@ private:
     int m_busyTimeout;
     QString m_extendedProperties;
     int m_engineType = 5;
+    // A cancellable call runs (see Session::cancel); the engine's progress
+    // callback stops its statement once cancel was asked for. Only that
+    // statement: an interrupt of the whole connection would also fail the
+    // statements that other users left open until the last of them ends.
+    static int progress(void *session);
+    std::mutex m_cancelMutex;
+    bool m_cancellable = false;
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace ado::sqlite

@@ -257,7 +257,13 @@ void frmSqlCommandPrivate::buildControls() {
         b->hide();
     }
     QObject::connect(cmdOk, &QPushButton::clicked, q, [this] { q->execute(); });
-    QObject::connect(cmdCancel, &QPushButton::clicked, q, [this] { q->Unload(); });
+    // While a command runs, Cancel stops it and the window stays.
+    QObject::connect(cmdCancel, &QPushButton::clicked, q, [this] {
+        if (running)
+            cancelRun();
+        else
+            q->Unload();
+    });
     // The window's cancel button.
     auto *escape = new QAction(q);
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -278,7 +284,11 @@ frmSqlCommand::frmSqlCommand(QWidget *owner)
     d->updateCaption();
 }
 
-frmSqlCommand::~frmSqlCommand() = default;
+frmSqlCommand::~frmSqlCommand() {
+    // The command's caller waits for it below; it must end, not go on alone.
+    if (d->running && d->cancelRunner)
+        d->cancelRunner();
+}
 
 frmSqlCommand *frmSqlCommand::instance() {
     QPointer<frmSqlCommand> &window = sharedWindow();
@@ -393,12 +403,91 @@ std::int32_t frmSqlCommand::mode() const {
     return d->mode;
 }
 
+void frmSqlCommand::setRunner(CommandRunner runner, std::function<void()> cancel) {
+    d->runner = std::move(runner);
+    d->cancelRunner = std::move(cancel);
+}
+
+bool frmSqlCommand::running() const {
+    return d->running;
+}
+
+QString frmSqlCommand::cancelledText() {
+    return QStringLiteral("The statement was cancelled: the database undid what it had begun.");
+}
+
+bool frmSqlCommandPrivate::runCommand(const QString &text) {
+    // The window may go while the command runs (the program closing): what
+    // runs here then must not touch it.
+    const QPointer<frmSqlCommand> window(q);
+    const frmSqlCommand::CommandRunner run = runner;
+    setBusy(true);
+    vb::resumeNext([&] { run(text); });
+    vb::Err().Clear();
+    if (!window)
+        return false;
+    setBusy(false);
+    return true;
+}
+
+void frmSqlCommandPrivate::setBusy(bool busy) {
+    running = busy;
+    cancelAsked = false;
+    cmdOk->setEnabled(!busy);
+    actions.value(QStringLiteral("mnuDExecute"))->setEnabled(!busy);
+    menuBar->setEnabled(!busy);
+    txtSql->setReadOnly(busy);
+    if (!runTimer) {
+        runTimer = new QTimer(q);
+        runTimer->setInterval(100);
+        QObject::connect(runTimer, &QTimer::timeout, q, [this] { showElapsed(); });
+    }
+    if (busy) {
+        txtError->clear();
+        txtError->hide();
+        vb::resumeNext([&] { layout(); });
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        runClock.start();
+        runTimer->start();
+        showElapsed();
+    } else {
+        runTimer->stop();
+        StatusBar1->clearMessage();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmSqlCommandPrivate::showElapsed() {
+    const QString seconds = QString::number(double(runClock.elapsed()) / 1000.0, 'f', 1);
+    StatusBar1->showMessage(cancelAsked
+                                ? QStringLiteral("Cancelling... %1 s").arg(seconds)
+                                : QStringLiteral("Executing... %1 s (Esc cancels)").arg(seconds));
+}
+
+void frmSqlCommandPrivate::cancelRun() {
+    if (!running || cancelAsked)
+        return;
+    cancelAsked = true;
+    showElapsed();
+    if (cancelRunner)
+        cancelRunner();
+}
+
 void frmSqlCommand::execute() {
     switch (d->mode) {
-    case 0:
-        d->acceptedText = frmSqlCommandPrivate::withCrLf(d->txtSql->toPlainText());
+    case 0: {
+        const QString text = frmSqlCommandPrivate::withCrLf(d->txtSql->toPlainText());
+        if (d->runner) {
+            if (d->running)
+                return;
+            // Closed while it ran: the caller gets no text.
+            if (!d->runCommand(text) || !isVisible())
+                return;
+        }
+        d->acceptedText = text;
         Unload();
         break;
+    }
     case 2:
         d->executeParameters();
         Unload();
@@ -414,6 +503,8 @@ bool frmSqlCommand::Unload() {
 }
 
 void frmSqlCommand::closeEvent(QCloseEvent *event) {
+    // A command that runs stops with the window.
+    d->cancelRun();
     const bool ask = d->mode != 2 && !(d->mode == 0 && !d->acceptedText.isEmpty()) && d->dirty;
     if (ask && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
                              forms::vbQuestion | forms::vbYesNo, windowTitle()) != forms::vbYes) {

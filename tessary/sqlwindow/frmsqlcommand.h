@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -58,6 +59,21 @@ public:
     // collection: 0 closed without Execute, 1 Execute, 2 Execute with
     // "Write parameters to scribbling-table" checked or grey.
     std::int32_t InputCmdParameters(const ado::ParametersPtr &prms);
+
+    // What runs a plain command's text before the window closes: OK and
+    // Execute hand it the text, and the window shows that it runs (busy
+    // pointer, the time so far in its status bar) while the program goes
+    // on; Cancel, Escape and closing the window call `cancel`. Once it has
+    // run, the window closes and Pop returns the text (whether it ran
+    // tells the caller); closed while it ran, Pop returns nothing. Without
+    // a runner OK returns the text at once. Pop's caller sets it before
+    // and clears it after.
+    using CommandRunner = std::function<void(const QString &text)>;
+    void setRunner(CommandRunner runner, std::function<void()> cancel);
+    // A command handed to the runner runs now.
+    bool running() const;
+    // The text the window shows once the user cancelled a running command.
+    static QString cancelledText();
 
     bool Dirty() const;
     void setDirty(bool NewValue);

@@ -10,9 +10,11 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/templateterms.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <vector>
 
@@ -77,6 +79,13 @@ public:
 
     // Blocks the caller, keeping the program usable, until the window hides.
     void waitWhileVisible();
+
+    // A plain command handed to the runner, the window busy meanwhile;
+    // false when the window went meanwhile.
+    bool runCommand(const QString &text);
+    void setBusy(bool busy);
+    void showElapsed();
+    void cancelRun();
 
     void executeParameters();
     void executeDesign();
@@ -168,6 +177,13 @@ public:
     float fractions[2] = {0.3f, 0.5f};
     ado::ParametersPtr parameters;
     std::int32_t parameterResult = 0;
+
+    frmSqlCommand::CommandRunner runner;
+    std::function<void()> cancelRunner;
+    bool running = false;
+    bool cancelAsked = false;
+    QElapsedTimer runClock;
+    QTimer *runTimer = nullptr;
 
     // The layout record of the wizard inputs.
     float nextTop = 2;

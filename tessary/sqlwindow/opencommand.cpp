@@ -18,6 +18,7 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace tessary {
 
@@ -133,38 +134,69 @@ void OpenCommandSql() {
     QString commandCaption = caption;
     vb::resumeNext([&] { commandCaption = connection.NextCommandCaption(caption); });
 
-    QString errorText;
+    frmSqlCommand *window = frmSqlCommand::instance();
+    // One command at a time: the window that runs one is brought forward.
+    if (window->running()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
     ado::RecordsetPtr rec;
+    QString errorText;
+    bool opened = false;
+    bool askParameters = false;
+    // Each text accepted runs before the command window closes, so that the
+    // user sees it run and can stop it there.
+    window->setRunner(
+        [&](const QString &text) {
+            rec = ado::Recordset::create();
+            rec->setCursorType(ado::adOpenKeyset);
+            rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
+                                                            : ado::adLockOptimistic);
+            statusText(QStringLiteral("Executing SQL Command..."));
+            try {
+                // The statement runs and its first rows are read on a thread
+                // of their own, while the program goes on; the table window
+                // then shows them at once and the rest come from the event
+                // loop, as for a table opened from the tree, so that a large
+                // result neither blocks the program nor is read twice, and
+                // the data table's refresh button can stop it.
+                rec->Open(text, vb::Variant(con), -1, -1, ado::adAsyncFetch | ado::adAsyncExecute);
+                opened = true;
+            } catch (const vb::VbError &e) {
+                errorText = e.number() == ado::adErrOperationCancelled
+                                ? frmSqlCommand::cancelledText()
+                                : e.description();
+                // Asked once the window has closed.
+                askParameters = e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL;
+            }
+            statusText(QString());
+        },
+        [con] { con->Cancel(); });
+    const QPointer<frmSqlCommand> shown(window);
     for (;;) {
         statusText(QString());
         QApplication::restoreOverrideCursor();
-        sql = frmSqlCommand::instance()->Pop(commandCaption, QStringLiteral("Open Command"), sql,
-                                             QString(), QStringLiteral("102"), errorText, -1);
-        if (sql.isEmpty())
+        opened = false;
+        askParameters = false;
+        // A text that did not run comes back with its error.
+        sql = window->Pop(commandCaption, QStringLiteral("Open Command"), sql, QString(),
+                          QStringLiteral("102"), errorText, -1);
+        if (!shown)
             return;
-        rec = ado::Recordset::create();
-        rec->setCursorType(ado::adOpenKeyset);
-        rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
-                                                        : ado::adLockOptimistic);
-        statusText(QStringLiteral("Executing SQL Command..."));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        bool opened = false;
-        try {
-            // The table window shows the first rows at once; the rest come
-            // from the event loop, as for a table opened from the tree, so
-            // that a large result neither blocks the program nor is read
-            // twice, and the data table's refresh button can stop it.
-            rec->Open(sql, vb::Variant(con), -1, -1, ado::adAsyncFetch);
-            opened = true;
-        } catch (const vb::VbError &e) {
-            errorText = e.description();
-            if (e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL)
-                opened = openWithParameters(con, sql, commandCaption, rec, errorText);
-        }
-        QApplication::restoreOverrideCursor();
-        if (opened)
+        if (sql.isEmpty() || opened)
             break;
+        if (askParameters) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            opened = openWithParameters(con, sql, commandCaption, rec, errorText);
+            QApplication::restoreOverrideCursor();
+            if (opened)
+                break;
+        }
     }
+    window->setRunner({}, {});
+    if (sql.isEmpty())
+        return;
     if (rec->State() == ado::adStateClosed)
         showDefinitionsChanged(*tree, sql);
     vb::resumeNext([&] {

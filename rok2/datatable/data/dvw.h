@@ -516,6 +516,8 @@ protected:
     vb::Variant mvarRecordCount;
     bool mfKeepRecordCount = false;
     bool mfRequeryReported = false;
+    // A sorted or filtered source opens in the background (Refresh).
+    bool mfOpeningInBackground = false;
     bool mfDataLocked = false;
     bool mfNewRowCounted = false;
     bool mfDisplayAll = false;

@@ -65,7 +65,11 @@ void dvw::ToolButtonClicked(const QString &key) {
         vb::resumeNext([&] { ShowFindDialog(); });
         vb::resumeNext([&] { SwitchCellEditor(true); });
     } else if (key == QLatin1String("Refresh")) {
-        if (mrec && (mrec->State() & ado::adStateFetching)) {
+        if (mfOpeningInBackground) {
+            // Stops the open under way, as it stops a fetch.
+            if (mConnection)
+                mConnection->Cancel();
+        } else if (mrec && (mrec->State() & ado::adStateFetching)) {
             vb::resumeNext([&] { SetToolButtonEnabled(key, false); });
             vb::resumeNext([&] { mrec->Cancel(); });
             vb::resumeNext([&] { SetDataLocked(true); });

@@ -86,6 +86,9 @@ dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
 }
 
 dvw::~dvw() {
+    // An open under way in the background has no one left to wait for it.
+    if (mfOpeningInBackground && mConnection)
+        mConnection->Cancel();
     releaseAll();
 }
 

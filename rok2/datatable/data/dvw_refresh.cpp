@@ -20,10 +20,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 namespace CorvaneVm2 {
 
@@ -33,6 +36,80 @@ constexpr std::int32_t errNoConnection = std::int32_t(0x80040208u);
 constexpr std::int32_t errCannotOpen = std::int32_t(0x80040209u);
 constexpr std::int32_t errNoBookmarks = std::int32_t(0x8004020Au);
 const QString crlf = QStringLiteral("\r\n");
+
+// While a sorted or filtered source opens, the engine may scan the whole
+// table before it gives a first row: the open runs in the background and
+// the program goes on. Meanwhile Escape in the data table's window cancels
+// the open, and a window that holds the data table closes only once the
+// open has ended (it is cancelled first), so that nothing the open still
+// uses goes from under it.
+class BackgroundOpen : public QObject {
+public:
+    BackgroundOpen(QWidget *table, ado::ConnectionPtr connection)
+        : m_table(table), m_connection(std::move(connection)) {
+        qApp->installEventFilter(this);
+    }
+    ~BackgroundOpen() override {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QWidget> &w : m_closeAfter)
+            if (w)
+                QTimer::singleShot(0, w, [w] {
+                    if (w)
+                        w->close();
+                });
+    }
+    bool cancelled() const { return m_cancelled; }
+    bool closing() const { return !m_closeAfter.empty(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !m_table)
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            // In the table's window, or in a dialog of it (the filter's). A
+            // window not shown yet (a table window opened from the tree shows
+            // once its rows are there) has only the busy pointer to tell of
+            // its open: Escape anywhere cancels it.
+            if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
+                (m_table->window()->isVisible() && !holds(m_table->window(), widget)))
+                return false;
+            if (event->type() == QEvent::KeyPress)
+                cancel();
+            event->accept();
+            return true;
+        case QEvent::Close:
+            if (!holds(widget, m_table))
+                return false;
+            cancel();
+            m_closeAfter.emplace_back(widget);
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // outer is inner or one of its parents, across windows.
+    static bool holds(const QWidget *outer, const QWidget *inner) {
+        for (const QWidget *w = inner; w; w = w->parentWidget())
+            if (w == outer)
+                return true;
+        return false;
+    }
+    void cancel() {
+        m_cancelled = true;
+        m_connection->Cancel();
+    }
+
+    QPointer<QWidget> m_table;
+    ado::ConnectionPtr m_connection;
+    std::vector<QPointer<QWidget>> m_closeAfter;
+    bool m_cancelled = false;
+};
 
 QString sourceOf(const RecordsetPtr &rs) {
     if (!rs)
@@ -102,6 +179,9 @@ void dvw::Refresh(std::int32_t mode) {
 }
 
 void dvw::requery() {
+    // The open under way shows the rows asked for.
+    if (mfOpeningInBackground)
+        return;
     const bool editorWasActive = CellEditorActive();
     AnimateRefreshButton(1);
     mvarRecordCount = vb::Variant();
@@ -151,7 +231,46 @@ void dvw::requery() {
                 mrecNav.reset();
                 vb::resumeNext([&] { mColumns->UnbindColumns(); });
                 vb::Err().Clear();
-                if (!vb::resumeNext([&] { mrec->Requery(ado::adAsyncFetch); })) {
+                const bool background =
+                    mConnection && (!mstrOrderBy.isEmpty() || !mstrFilter.isEmpty());
+                std::optional<BackgroundOpen> inBackground;
+                if (background) {
+                    inBackground.emplace(this, mConnection);
+                    mfOpeningInBackground = true;
+                }
+                const QPointer<dvw> alive(this);
+                const RecordsetPtr requeried = mrec;
+                QString description;
+                const bool requeriedOk = vb::resumeNext([&] {
+                    try {
+                        requeried->Requery(ado::adAsyncFetch |
+                                           (background ? ado::adAsyncExecute : 0));
+                    } catch (const vb::VbError &e) {
+                        description = e.description();
+                        throw;
+                    }
+                });
+                if (!alive)
+                    return;
+                mfOpeningInBackground = false;
+                if (!requeriedOk && inBackground && inBackground->cancelled()) {
+                    // Cancelled: not opened again another way. Closed by the
+                    // user, the cancel is no error to report.
+                    vb::Err().Clear();
+                    restore(pointer);
+                    if (inBackground->closing()) {
+                        vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                        vb::Err().Clear();
+                        return;
+                    }
+                    raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
+                                                         oldSource + crlf + crlf + description);
+                }
+                if (inBackground && inBackground->closing()) {
+                    restore(pointer);
+                    return;
+                }
+                if (!requeriedOk) {
                     vb::Err().Clear();
                     if (ado::ConnectionPtr active = mrec->activeConnection()) {
                         if (!vb::resumeNext([&] {
@@ -187,9 +306,27 @@ void dvw::requery() {
             }
             disconnectRecordsetEvents();
             mrec.reset();
+            const bool background = !mstrOrderBy.isEmpty() || !mstrFilter.isEmpty();
+            std::optional<BackgroundOpen> inBackground;
+            if (background) {
+                inBackground.emplace(this, mConnection);
+                mfOpeningInBackground = true;
+            }
+            const QPointer<dvw> alive(this);
+            const int options = ado::adAsyncFetch | (background ? ado::adAsyncExecute : 0);
             auto open = [&] {
                 rs->Open(mstrRecordSource, vb::Variant(mConnection), ado::adOpenUnspecified,
-                         ado::adLockUnspecified, ado::adAsyncFetch);
+                         ado::adLockUnspecified, options);
+                // The table went while the open ran: nothing more of it.
+                if (!alive)
+                    vb::raiseError(errCannotOpen, QString());
+            };
+            // The window closes once the open has ended, the table gone with it.
+            auto ended = [&] {
+                if (!alive)
+                    return false;
+                mfOpeningInBackground = false;
+                return !(inBackground && inBackground->closing());
             };
             QString description;
             try {
@@ -231,9 +368,26 @@ void dvw::requery() {
             } catch (const vb::VbError &e) {
                 description = e.description();
                 vb::Err().Clear();
+                if (!ended()) {
+                    // Closed by the user: the cancel is no error to report.
+                    vb::Err().Clear();
+                    if (alive) {
+                        vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                        vb::Err().Clear();
+                        restore(pointer);
+                    }
+                    return;
+                }
                 restore(pointer);
                 raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
                                                      mstrRecordSource + crlf + crlf + description);
+            }
+            if (!ended()) {
+                vb::resumeNext([&] { rs->Close(); });
+                vb::Err().Clear();
+                if (alive)
+                    restore(pointer);
+                return;
             }
             try {
                 AttachRecordset(rs, false);

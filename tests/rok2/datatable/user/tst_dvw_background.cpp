@@ -1,0 +1,209 @@
+// A filtered open that the engine takes long to answer, as the user starts
+// it from the data table's Filter dialog: the program goes on meanwhile (a
+// timer fires, the pointer shows the wait), Escape cancels the open, the
+// report says so, and the table holds what it held; the window's close box
+// pressed meanwhile cancels the open and closes the window once it ended.
+
+#include "platform/forms/screen.h"
+#include "platform/forms/scriptedanswerer.h"
+#include "rok2/datatable/view/frmfilterorder.h"
+#include "rok2/fields/txt.h"
+#include "rok2/fields/txtedit.h"
+#include "rok2/foundation/frmerror.h"
+#include "rok2/foundation/tbt.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "tests/support/dvwuserfixture.h"
+
+using namespace CorvaneVm2;
+using testsupport::DvwUser;
+
+namespace {
+
+// Every row is compared with the whole table twice over before it is left
+// out: the engine scans for seconds and finds no row.
+const QString SlowFilter = QStringLiteral("(SELECT count(*) FROM T a, T b WHERE a.Id < T.Id) < 0");
+
+class DvwBackgroundOpen : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
+
+    // The Filter dialog opened from the toolbar, the slow filter typed and
+    // OK clicked; once the open has run for a few turns of a timer, `stop`
+    // is done. Returns after OK returned.
+    void filterAndStop(DvwUser &u, const std::function<void()> &stop, bool reportExpected) {
+        answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *dialog = qobject_cast<frmFilterOrder *>(prompt.dialog);
+            ASSERT_NE(dialog, nullptr);
+            dialog->show();
+            QTest::mouseClick(&dialog->tbtFilter(), Qt::LeftButton);
+            QTest::keyClicks(dialog->txtFilter().editBox()->editor(), SlowFilter);
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (stopped || u.table().Recordset())
+                    return;
+                ++ticks;
+                busyPointer = forms::Screen().MousePointer() == 11;
+                if (ticks < 5)
+                    return;
+                stopped = true;
+                stop();
+            });
+            watch.start();
+            QTest::mouseClick(&dialog->cmdOk(), Qt::LeftButton);
+            watch.stop();
+            if (dialog->isVisible())
+                dialog->cmdCancel().click();
+        });
+        if (reportExpected)
+            expectReport();
+        u.clickToolButton(QStringLiteral("Filter"));
+    }
+    // Answers the report of the failed open with its first button.
+    void expectReport() {
+        answers.act(forms::PromptKind::Form, [this](forms::Prompt &prompt) {
+            auto *report = qobject_cast<rok2::frmError *>(prompt.dialog);
+            ASSERT_NE(report, nullptr);
+            reported = report->txtDescription()->toPlainText();
+            report->cmdCmd(1)->click();
+        });
+    }
+
+    QTemporaryDir dir;
+    forms::ScriptedAnswerer answers;
+    int ticks = 0;
+    bool stopped = false;
+    bool busyPointer = false;
+    QString reported;
+};
+
+TEST_F(DvwBackgroundOpen, EscapeCancelsASlowFilteredOpen) {
+    DvwUser u(dir.path(), 2000);
+    ASSERT_TRUE(u.open());
+    const QList<QStringList> before =
+        testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id"));
+    filterAndStop(
+        u,
+        [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
+        },
+        true);
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(busyPointer);
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
+              before);
+    // Without the filter the table opens again on every row.
+    u.table().setFilter(QString());
+    u.clickToolButton(QStringLiteral("Refresh"));
+    u.settle();
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+}
+
+TEST_F(DvwBackgroundOpen, TheCloseBoxCancelsTheOpenAndClosesTheWindowAfter) {
+    DvwUser u(dir.path(), 2000);
+    ASSERT_TRUE(u.open());
+    QWidget &window = u.host.window;
+    filterAndStop(
+        u, [&] { window.close(); }, false);
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    // The window closes once the open has ended, without a report.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 60000));
+    EXPECT_EQ(answers.remaining(), 0u);
+}
+
+// A table whose window is not shown yet, as a table window opened from the
+// tree is not until its rows are there: Escape in any window of the program
+// cancels its slow open.
+TEST_F(DvwBackgroundOpen, EscapeAnywhereCancelsTheOpenOfAWindowNotShownYet) {
+    DvwUser u(dir.path(), 2000);
+    ASSERT_TRUE(u.open());
+    u.host.window.hide();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    u.table().setFilter(SlowFilter);
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || forms::Screen().MousePointer() != 11)
+            return;
+        if (++ticks < 5)
+            return;
+        stopped = true;
+        QTest::keyClick(&other, Qt::Key_Escape);
+    });
+    watch.start();
+    QString raised;
+    try {
+        u.table().Refresh();
+    } catch (const vb::VbError &e) {
+        raised = e.description();
+    }
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(raised.contains(QStringLiteral("cancelled"))) << raised.toStdString();
+    EXPECT_FALSE(u.table().Recordset());
+}
+
+// Refresh of a filtered table whose source is as before queries it again
+// in the background too: Escape cancels it, and Refresh works again after.
+TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
+    DvwUser u(dir.path(), 20);
+    ASSERT_TRUE(u.open());
+    // Quick while the table is small: the filter keeps no row.
+    filterAndStop(
+        u, [] {}, false);
+    ASSERT_FALSE(stopped) << "the small table took long";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(u.table().Recordset()); }));
+    u.settle();
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 0);
+    // Another program fills the table: the same filter now takes long.
+    u.con->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 21 UNION ALL SELECT i + 1 "
+                                  "FROM n WHERE i < 2000) INSERT INTO T SELECT i, 'Name ' || i, "
+                                  "'City ' || (i % 7) FROM n"));
+    const QList<QStringList> before =
+        testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id"));
+    ticks = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || forms::Screen().MousePointer() != 11)
+            return;
+        if (++ticks < 5)
+            return;
+        stopped = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
+    });
+    expectReport();
+    watch.start();
+    u.clickToolButton(QStringLiteral("Refresh"));
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the refresh ended before it could be stopped";
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
+              before);
+    // Without the filter the table opens again on every row.
+    u.table().setFilter(QString());
+    u.clickToolButton(QStringLiteral("Refresh"));
+    u.settle();
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+}
+
+} // namespace

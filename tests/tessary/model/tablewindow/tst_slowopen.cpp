@@ -1,0 +1,144 @@
+// A table window filtered through its data table's Filter dialog, on each
+// engine, with a filter the engine takes minutes to answer: the program
+// goes on while the engine works (a timer fires), Escape cancels the open
+// on the engine (which then runs nothing for us any more, as another
+// connection sees), the report says it was cancelled, and the table holds
+// what it held.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include "platform/forms/screen.h"
+#include "tests/platform/ado/providers/engines.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace tablewindowtest;
+using tessary::frmTab;
+
+class SlowOpen : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        OPEN_ENGINE_OR_SKIP(db);
+        db.execute(QStringLiteral("CREATE TABLE slow (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        db.execute(QStringLiteral("INSERT INTO slow VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        watcher = std::make_shared<ado::Connection>();
+        watcher->Open(db.connectionString());
+        u = std::make_unique<MainWindowUser>(db.connection);
+        ASSERT_TRUE(u->window);
+        u->setBranchOf(GetParam().name, db.database());
+    }
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+    // The statements of our connection that the server runs now.
+    int activeStatements() {
+        QString sql;
+        if (is("PostgreSQL"))
+            sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND "
+                                 "state = 'active' AND pid <> pg_backend_pid()")
+                      .arg(db.database());
+        else if (is("MariaDB"))
+            sql = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE DB = "
+                                 "'%1' AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
+                      .arg(db.database());
+        else
+            return 0;
+        const ado::RecordsetPtr rs = watcher->Execute(sql);
+        return vb::CLng(rs->Fields()->Item(std::int32_t(0))->Value());
+    }
+    // A filter that keeps the engine busy for minutes.
+    QString slowFilter() const {
+        if (is("PostgreSQL"))
+            return QStringLiteral("id > (SELECT 0 FROM pg_sleep(600))");
+        if (is("MariaDB"))
+            return QStringLiteral("SLEEP(id * 0 + 600) = 0");
+        return QStringLiteral("(SELECT count(*) FROM slow a, slow b, slow c, slow d, slow e, "
+                              "slow f, slow g, slow h, slow i, slow j, slow k, slow l, slow m, "
+                              "slow n, slow o, slow p) < 0");
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    ado::ConnectionPtr watcher;
+    std::unique_ptr<MainWindowUser> u;
+};
+
+TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
+    frmTab *w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    int ticks = 0;
+    bool stopped = false;
+    bool busyPointer = false;
+    QString reported;
+    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *dialog = prompt.dialog;
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
+        dialog->show();
+        // The filter typed into the edit area of its box.
+        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
+        ASSERT_TRUE(box);
+        QWidget *edit = nullptr;
+        for (QWidget *child : box->findChildren<QWidget *>())
+            if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
+                child->isVisible())
+                edit = child;
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClicks(edit, slowFilter());
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        ASSERT_TRUE(ok && cancel && ok->isEnabled());
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (stopped)
+                return;
+            ++ticks;
+            busyPointer = busyPointer || forms::Screen().MousePointer() == 11;
+            // The engine runs it (SQLite: some turns of the timer went by).
+            if (is("SQLite") ? ticks < 5 : activeStatements() == 0)
+                return;
+            stopped = true;
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
+        });
+        watch.start();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        watch.stop();
+        if (dialog->isVisible())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *report = prompt.dialog;
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->objectName(), QStringLiteral("frmError"));
+        auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+        auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+        ASSERT_TRUE(text && ok);
+        reported = text->toPlainText();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
+    ASSERT_TRUE(filter && filter->isVisible());
+    QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(busyPointer);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+    EXPECT_TRUE(w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SlowOpen, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
+
+} // namespace

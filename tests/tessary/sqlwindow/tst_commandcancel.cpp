@@ -1,0 +1,257 @@
+// A long statement run from the command window on each engine: the program
+// goes on while it runs (a timer fires, the window shows the time so far and
+// a busy pointer), Escape or Cancel stops it on the engine (which then runs
+// nothing for us any more), the window says it was cancelled, and a
+// cancelled INSERT ... SELECT leaves its table as it was. Closing the window
+// while the statement runs stops it too.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
+
+#include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tests/platform/ado/providers/engines.h"
+
+#include <QFileInfo>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace sqlwindowtest;
+using tablewindowtest::MainWindowUser;
+using tablewindowtest::storedRows;
+
+namespace {
+
+// What the user does while the statement runs.
+enum class Stop { Escape, CancelButton, CloseWindow };
+
+struct Seen {
+    int ticks = 0;              // of a timer of the program, while it ran
+    bool busyPointer = false;   // the pointer showed that the program works
+    QString status;             // the window's status bar
+    bool engineRanIt = false;   // the engine showed the statement running
+    bool finishedEarly = false; // the statement ended before the user stopped it
+};
+
+class CommandCancel : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        OPEN_ENGINE_OR_SKIP(db);
+        db.execute(QStringLiteral("CREATE TABLE item (id INT PRIMARY KEY, name VARCHAR(20))"));
+        db.execute(QStringLiteral("INSERT INTO item VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        // A second connection, as another program would watch the server.
+        watcher = std::make_shared<ado::Connection>();
+        watcher->Open(db.connectionString());
+        u = std::make_unique<MainWindowUser>(db.connection);
+        ASSERT_TRUE(u->window);
+        u->setBranchOf(GetParam().name, db.database());
+    }
+    void TearDown() override { delete frmSqlCommand::instance(); }
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+
+    // The statements of our connection that the engine runs now, as another
+    // connection sees them (SQLite has no such list: none).
+    int activeStatements() {
+        QString sql;
+        if (is("PostgreSQL"))
+            sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND "
+                                 "state = 'active' AND pid <> pg_backend_pid()")
+                      .arg(db.database());
+        else if (is("MariaDB"))
+            sql = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE DB = "
+                                 "'%1' AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
+                      .arg(db.database());
+        else
+            return 0;
+        return firstColumn(watcher, sql).value(0).toInt();
+    }
+
+    // Open Command/SQL on the item table's node, the text typed and run
+    // with F5; once it runs (the engine shows it), the user stops it. What
+    // was seen meanwhile, and the error the window comes back with.
+    // With `begun`, the user stops it only once that holds too.
+    Seen runAndStop(const QString &sql, Stop stop, QString *said,
+                    const std::function<bool()> &begun = {}) {
+        Seen seen;
+        bool ran = false;
+        u->select(u->table(QStringLiteral("item")));
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            ASSERT_TRUE(makeActive(w));
+            typeCommand(w, sql);
+            bool stopped = false;
+            QTimer watch;
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!w.running() || stopped)
+                    return;
+                ++seen.ticks;
+                if (QApplication::overrideCursor())
+                    seen.busyPointer = QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                seen.status = w.StatusBar1()->currentMessage();
+                // The engine runs it (SQLite: some turns of the timer went by
+                // while it ran).
+                seen.engineRanIt = is("SQLite") ? seen.ticks >= 5 : activeStatements() > 0;
+                if (!seen.engineRanIt || (begun && !begun()))
+                    return;
+                stopped = true;
+                forms::ScriptedAnswerer answers;
+                switch (stop) {
+                case Stop::Escape:
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                    break;
+                case Stop::CancelButton:
+                    click(w.cmdCancel());
+                    break;
+                case Stop::CloseWindow:
+                    // The window asks whether to drop the typed text.
+                    answers.answerMessage(forms::vbYes);
+                    w.close();
+                    break;
+                }
+            });
+            watch.start();
+            // Returns when the statement ended and the window closed.
+            QTest::keyClick(w.txtSql(), Qt::Key_F5);
+            watch.stop();
+            seen.finishedEarly = !stopped;
+            EXPECT_FALSE(w.running());
+            ran = true;
+        });
+        // A statement that did not run brings the window back with its error.
+        QTimer again;
+        again.setInterval(10);
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            frmSqlCommand *w = frmSqlCommand::instance();
+            if (!ran || !w->isVisible())
+                return;
+            again.stop();
+            if (said)
+                *said = w->txtError()->isVisible() ? w->txtError()->toPlainText() : QString();
+            discard(*w);
+        });
+        again.start();
+        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
+        EXPECT_TRUE(button && button->isVisible());
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+        return seen;
+    }
+
+    // No table window opened for a command, and the engine runs nothing of
+    // ours any more.
+    void expectNothingLeft() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+            << "the engine still runs the statement";
+        EXPECT_EQ(u->tree->SelectedItem()->Key(), u->table(QStringLiteral("item")));
+        EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+        // The connection answers at once afterwards.
+        EXPECT_EQ(firstColumn(db.connection, QStringLiteral("SELECT count(*) FROM item")),
+                  QStringList{QStringLiteral("3")});
+    }
+
+    // The INSERT has begun to write its rows: the engine has rows not yet
+    // committed (another connection reads them uncommitted on MariaDB, sees
+    // the table's file grow on PostgreSQL, and SQLite keeps the pages they
+    // replace in its journal).
+    std::function<bool()> insertBegun() {
+        if (is("MariaDB")) {
+            watcher->Execute(
+                QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
+            return [this] {
+                return firstColumn(watcher, QStringLiteral("SELECT count(*) FROM item"))
+                           .value(0)
+                           .toInt() > 3;
+            };
+        }
+        if (is("PostgreSQL")) {
+            const QString size = QStringLiteral("SELECT pg_relation_size('item')");
+            const qint64 before = firstColumn(watcher, size).value(0).toLongLong();
+            return [this, size, before] {
+                return firstColumn(watcher, size).value(0).toLongLong() > before;
+            };
+        }
+        const QString journal = db.folder().filePath(QStringLiteral("test.db-journal"));
+        return [journal] { return QFileInfo(journal).size() > 0; };
+    }
+
+    // A statement that runs for minutes unless it is stopped.
+    QString longQuery() const {
+        if (is("PostgreSQL"))
+            return QStringLiteral("SELECT pg_sleep(600) AS slept, 1 AS one");
+        if (is("MariaDB"))
+            return QStringLiteral("SELECT SLEEP(600) AS slept, id FROM item");
+        return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 4000000000) SELECT count(*) FROM n");
+    }
+    // An INSERT ... SELECT that adds its rows one by one, slowly.
+    QString longInsert() const {
+        if (is("PostgreSQL"))
+            return QStringLiteral("INSERT INTO item (id, name) SELECT g + 100, 'added' FROM "
+                                  "generate_series(1, 200000) g CROSS JOIN LATERAL (SELECT "
+                                  "pg_sleep(0.002)) s");
+        if (is("MariaDB"))
+            return QStringLiteral("SET STATEMENT max_recursive_iterations = 1000000 FOR INSERT "
+                                  "INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                                  "ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT i + 100, "
+                                  "'added' FROM n WHERE SLEEP(i * 0 + 0.002) = 0");
+        // Each row counts to a hundred thousand first.
+        return QStringLiteral(
+            "INSERT INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 200000) SELECT i + 100, 'added' FROM n WHERE (WITH RECURSIVE "
+            "m(j) AS (SELECT n.i UNION ALL SELECT j + 1 FROM m WHERE j < n.i + 100000) SELECT "
+            "count(*) FROM m) > 0");
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    ado::ConnectionPtr watcher;
+    std::unique_ptr<MainWindowUser> u;
+};
+
+// While the statement runs, the program's timers fire, the pointer is busy
+// and the status bar counts the time; Escape stops it on the engine, and the
+// window stays with the text and says that it was cancelled.
+TEST_P(CommandCancel, EscapeStopsALongQuery) {
+    QString said;
+    const Seen seen = runAndStop(longQuery(), Stop::Escape, &said);
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    EXPECT_TRUE(seen.engineRanIt);
+    EXPECT_GE(seen.ticks, 1);
+    EXPECT_TRUE(seen.busyPointer);
+    EXPECT_TRUE(seen.status.startsWith(QStringLiteral("Executing... ")))
+        << seen.status.toStdString();
+    EXPECT_EQ(said, frmSqlCommand::cancelledText());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectNothingLeft();
+}
+
+// A cancelled INSERT ... SELECT, stopped with the window's Cancel button
+// once it has written rows, leaves its table as it was: the rows it had
+// added are gone.
+TEST_P(CommandCancel, CancelledInsertLeavesTheTableAsItWas) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    QString said;
+    const Seen seen = runAndStop(longInsert(), Stop::CancelButton, &said, insertBegun());
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    EXPECT_EQ(said, frmSqlCommand::cancelledText());
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+    EXPECT_EQ(storedRows(db.connection, QStringLiteral("item")), before);
+}
+
+// Closing the window while the statement runs stops it; nothing is left
+// running and no result opens.
+TEST_P(CommandCancel, ClosingTheWindowStopsTheStatement) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    const Seen seen = runAndStop(longInsert(), Stop::CloseWindow, nullptr, insertBegun());
+    ASSERT_FALSE(seen.finishedEarly);
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CommandCancel, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
+
+} // namespace
