@@ -118,6 +118,23 @@ TEST_P(CascadingDelete, TheQuestionNamesWhatGoesAndNoKeepsIt) {
                                           {QStringLiteral("2"), QString()}}));
 }
 
+// The only record deleted, with what depends on it: the grid starts a new
+// record for the user to fill, and nothing of it is stored until typed.
+TEST_P(CascadingDelete, DeletingTheOnlyRecordStoresNothingNew) {
+    db.execute(QStringLiteral("DELETE FROM parent WHERE id <> 1"));
+    frmTab *w = u->open(u->table(QStringLiteral("parent")));
+    ASSERT_TRUE(w);
+    u->user.answerMessage(forms::vbYes);
+    deleteThroughGrid(*u, w, QStringLiteral("1"));
+    ASSERT_EQ(u->user.remaining(), 0u);
+    const QList<QList<QStringList>> after = dump();
+    EXPECT_TRUE(after[0].isEmpty() && after[1].isEmpty() && after[2].isEmpty());
+    EXPECT_TRUE(shownBy(w).rows.isEmpty());
+    w->frame()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(dump()[0].isEmpty()) << "closing the window stored nothing either";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CascadingDelete, ::testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
