@@ -327,6 +327,29 @@ TEST_F(SqlCommandWindow, ACommandOpenedFromItsFileRunsWithF5) {
               (QList<QStringList>{{QStringLiteral("Ann")}, {QStringLiteral("Bob")}}));
 }
 
+// Eleven commands run one after the other stand in the Temp Commands folder
+// in the order of their numbers, Untitled2 before Untitled10.
+TEST_F(SqlCommandWindow, TemporaryCommandsStandInTheOrderOfTheirNumbers) {
+    const OpenTblWithRecordset previous = OpenCommandResult();
+    OpenCommandResult() = [](const CTable &, const ado::RecordsetPtr &) {};
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i) {
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            typeCommand(w, QStringLiteral("SELECT Name FROM Customers WHERE Id = %1").arg(i));
+            click(w.cmdOk());
+        });
+        OpenCommandSql();
+        expected << QStringLiteral("Untitled%1").arg(i);
+    }
+    OpenCommandResult() = previous;
+    const QString folder = QStringLiteral("Z1") + KeySeparator + TempCommandsName;
+    tree.tv->expand(tree.node(folder)->index());
+    EXPECT_EQ(tree.childTexts(folder), expected);
+    tree.tv->scrollTo(tree.node(folder)->index(), QAbstractItemView::PositionAtTop);
+    EXPECT_TRUE(
+        tree.tv->window()->grab().save(grabFolder + QStringLiteral("/tempcommands-order.png")));
+}
+
 // --- Parameter input.
 
 ado::ParametersPtr parametersOf(std::initializer_list<std::tuple<const char *, int, int>> list) {
