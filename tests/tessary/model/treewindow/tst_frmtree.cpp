@@ -286,6 +286,35 @@ TEST(TreeWindow, ADoubleClickOnTheSelectedTableOpensItAndRenamesNothing) {
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Category")));
 }
 
+// Docked beside table windows, where the name is asked in a box: a double
+// click on the table selected opens it and asks nothing; a slow second click
+// asks the name once its time has come.
+TEST(TreeWindow, BesideTableWindowsADoubleClickOpensAndASlowSecondClickAsksTheName) {
+    TreeWindowFixture t;
+    t.start();
+    t.expand(t.key({QStringLiteral("Tables")}));
+    for (int i = 0; i < 2; ++i)
+        t.window->mdiArea()->addSubWindow(new QWidget)->show();
+    const QString category = t.table(QStringLiteral("Category"));
+    ASSERT_EQ(t.tv->SelectedItem(), t.node(category));
+    forms::ScriptedAnswerer user; // a question nobody expected fails the test
+    t.doubleClick(category);
+    EXPECT_EQ(t.opened(), QStringList{category});
+    letTheEditTimeComeDue();
+    EXPECT_TRUE(user.asked().empty());
+    EXPECT_EQ(t.labelEditor(), nullptr);
+
+    // A second click, slower than a double click, on the node selected.
+    t.tv->setFocus();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    user.answerText(QStringLiteral("Sorts"));
+    t.click(category);
+    letTheEditTimeComeDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user.remaining() == 0; }));
+    EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Sorts"));
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
+}
+
 // A temporary command has no Rename: neither a second click on it nor F2
 // edits its name.
 TEST(TreeWindow, ASecondClickRenamesOnlyWhereRenameIsOffered) {
