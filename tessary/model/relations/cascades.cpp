@@ -106,8 +106,10 @@ public:
             bool anyNull = false;
             for (qsizetype i = 0; i < key.columns.size(); ++i) {
                 vb::Variant v;
+                // The key as stored: the engine deletes by that, whatever
+                // the user typed over it since.
                 vb::resumeNext([&] {
-                    v = record->Fields()->Item(vb::Variant(key.parentColumns[i]))->Value();
+                    v = record->Fields()->Item(vb::Variant(key.parentColumns[i]))->OriginalValue();
                 });
                 if (vb::Err().Number() != 0 || v.isNull() || v.isEmpty()) {
                     vb::Err().Clear();
