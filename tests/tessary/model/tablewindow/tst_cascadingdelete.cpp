@@ -48,8 +48,9 @@ protected:
     std::unique_ptr<MainWindowUser> u;
 };
 
-// Marks the record of that id in the grid and presses Delete the second time.
-void deleteThroughGrid(MainWindowUser &u, frmTab *w, const QString &id) {
+// Marks the record of that id in the grid and deletes it: the toolbar's
+// Delete clicked twice, or Ctrl+Minus pressed twice.
+void deleteThroughGrid(MainWindowUser &u, frmTab *w, const QString &id, bool byKeys = false) {
     int row = 0;
     const QList<QStringList> rows = shownBy(w).rows;
     for (int r = 0; r < rows.size(); ++r)
@@ -58,6 +59,10 @@ void deleteThroughGrid(MainWindowUser &u, frmTab *w, const QString &id) {
     ASSERT_GT(row, 0) << "no row shows " << id.toStdString();
     u.clickCell(w, row, 2);
     for (int i = 0; i < 2; ++i) {
+        if (byKeys) {
+            u.press(Qt::Key_Minus, Qt::ControlModifier);
+            continue;
+        }
         QWidget *button = toolButtonOf(w, QStringLiteral("Delete"));
         ASSERT_TRUE(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -99,7 +104,8 @@ TEST_P(CascadingDelete, TheQuestionNamesWhatGoesAndNoKeepsIt) {
             EXPECT_EQ(shownBy(w).rows.size(), before[0].size()) << "the record still shows";
             u->user.answerMessage(forms::vbYes);
         }
-        deleteThroughGrid(*u, w, QString::fromLatin1(c.id));
+        // The second record goes by the keys.
+        deleteThroughGrid(*u, w, QString::fromLatin1(c.id), c.id[0] == '2');
         ASSERT_EQ(u->user.remaining(), 0u);
         // Yes: the record and what depends on it are gone; a remark that
         // referred to it keeps its row with the reference cleared.

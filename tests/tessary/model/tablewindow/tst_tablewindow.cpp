@@ -508,9 +508,10 @@ TEST(TableWindow, CtrlF4ClosesTheWindowMaximizedOrNotWhereverItsFocusIs) {
             else if (focus == Focus::Frame)
                 w->frame()->setFocus();
             QApplication::processEvents();
-            if (maximized && focus == Focus::Grid)
+            if (maximized && focus == Focus::Grid) {
                 EXPECT_TRUE(w->frame()->grab().save(
                     QStringLiteral(TESSARY_GRAB_FOLDER "/ctrlf4-maximized.png")));
+            }
             u.press(Qt::Key_F4, Qt::ControlModifier);
             QApplication::processEvents();
             EXPECT_EQ(tessary::FindTabForm(u.node(category)), nullptr) << "the window closed";
