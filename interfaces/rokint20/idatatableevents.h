@@ -14,6 +14,9 @@ public:
     // Raised after the data table opened, requeried or was given a recordset
     // and built its columns (fRequeryWasOk).
     virtual com::Event<bool &> &AfterRequeryEvent() = 0;
+    // Raised before the record marked for deleting goes (fCancel); a host
+    // that sets the flag keeps the record.
+    virtual com::Event<bool &> &BeforeDeleteRecordEvent() = 0;
 };
 
 } // namespace RokInterface

@@ -163,6 +163,11 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     if (!(editTriggers() & trigger) && !m_startingEdit)
         return QTreeView::edit(index, trigger, event);
+    // A click on the selected node only schedules the edit, which a double
+    // click calls off; the program hears of the edit when it begins, so
+    // that the first click of a double click asks nothing.
+    if (trigger == QAbstractItemView::SelectedClicked && !m_startingEdit)
+        return QTreeView::edit(index, trigger, event);
     // The node being edited exists before the program hears of the edit.
     nodeOf(index);
     int cancel = 0;

@@ -1370,7 +1370,9 @@ void txt::EnterFocus() {
 
 void txt::ExitFocus() {
     // Typed text that cannot be read keeps the focus, however it was leaving.
-    if (mfTyped && txt1 && !mfInCommit && !ValidateEdit()) {
+    // A text already refused is refused again without a word: the focus
+    // leaves for every box and window, and each would count as another try.
+    if (mfTyped && txt1 && !mfInCommit && !ValidateTyped()) {
         vb::Err().Clear();
         forms::Beep();
         mfRefocusing = true;
@@ -1441,7 +1443,7 @@ bool txt::PreviewKeyDown(QKeyEvent *event) {
         vb::Err().Clear();
         return true;
     }
-    if ((keyCode == 9) && !ValidateEdit())
+    if ((keyCode == 9) && !(m_cellEditor ? ValidateTyped() : ValidateEdit()))
         return true; // the typed text cannot be read: the focus stays
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     if (event->key() == Qt::Key_Escape || (ctrl && event->key() == Qt::Key_Z))

@@ -115,6 +115,9 @@ public:
     // Forgets typed text the host has cancelled (the table dropped the
     // cell's changes): the focus may then leave without reading it.
     void DropTyped();
+    // The data table's cell editor: Tab, like the table's other keys,
+    // reads a text already refused again without counting another attempt.
+    void setCellEditor(bool cellEditor) { m_cellEditor = cellEditor; }
     void setNullAllowed(bool allowed) { m_nullAllowed = allowed; }
     // Value get reads pending typed text first and may raise its error.
     // It also serves the data table (IRokControl).
@@ -316,6 +319,7 @@ private:
     bool mfOptionsBuilt = false;
     bool mfValidating = false;
     bool mfRefocusing = false;
+    bool m_cellEditor = false;
     bool mfMarkingColumn = false;
 };
 

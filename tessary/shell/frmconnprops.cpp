@@ -84,7 +84,7 @@ frmConnProps::frmConnProps(QWidget *owner) : QDialog(owner) {
             let(box, "StandardSize", false);
         } else if (b.index == cpLoginPrompt) {
             box->setDataFormat(
-                optionsFormat(QStringLiteral("Options(\"Prompt if neccessary\",\"2\",\"Prompt "
+                optionsFormat(QStringLiteral("Options(\"Prompt if necessary\",\"2\",\"Prompt "
                                              "always\",\"1\",\"Prompt only what needed\",\"3\")")));
         } else if (b.index == cpCursor) {
             box->setDataFormat(optionsFormat(QStringLiteral(

@@ -113,7 +113,11 @@ void showRecentFiles(MDIForm1 &window, const QList<RecentFiles::Entry> &entries)
         item->setVisible(used);
         if (used) {
             // The path is shown as it stands: an "&" in it is no mnemonic.
-            item->setText(QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
+            // The entry's number before it is: 1 to 9 are keys of the menu.
+            const QString number =
+                n < 9 ? QStringLiteral("&%1").arg(n + 1) : QString::number(n + 1);
+            item->setText(number + u' ' +
+                          QString(entries.at(n).path).replace(u'&', QStringLiteral("&&")));
             item->setData(entries.at(n).tag);
         }
     }

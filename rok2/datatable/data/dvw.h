@@ -364,6 +364,11 @@ private:
     // A press on a list or zoom button that closed its popup: the click
     // that follows must not open it again.
     bool m_pressClosedPopup = false;
+    // The key the handler took last, and the grid cell it was pressed on:
+    // Home or End leaves the cell only when pressed again on the same cell.
+    std::int32_t m_lastKeyCode = 0;
+    std::int32_t m_lastKeyRow = -1;
+    std::int32_t m_lastKeyCol = -1;
 
 public:
     // Services for a designer host that embeds the control: v(0) selects

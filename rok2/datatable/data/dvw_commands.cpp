@@ -102,6 +102,10 @@ void dvw::DeleteCommand(bool &fDelete) {
     auto markRow = [&](bool marked) {
         const bool busy = mfGridBusy;
         mfGridBusy = true;
+        // Selecting the row to paint it is not the user selecting the record:
+        // that would save the new record a delete of the last one started.
+        const bool selChanging = mfSelChanging;
+        mfSelChanging = true;
         vb::resumeNext([&] {
             fgd1->setCol(0);
             fgd1->setColSel(fgd1->Cols() - 1);
@@ -110,6 +114,7 @@ void dvw::DeleteCommand(bool &fDelete) {
             fgd1->setCellFontStrikeThrough(marked);
             fgd1->setCellBackColor(marked ? 255 : windowBackground());
         });
+        mfSelChanging = selChanging;
         mfGridBusy = busy;
     };
     if (m_deletePending) {

@@ -28,6 +28,7 @@ class HostEvents : public com::Object, public RokInterface::IDataTableEvents {
 public:
     explicit HostEvents(std::shared_ptr<dvw> table) : m_table(std::move(table)) {}
     com::Event<bool &> &AfterRequeryEvent() override { return m_table->AfterRequery; }
+    com::Event<bool &> &BeforeDeleteRecordEvent() override { return m_table->BeforeDeleteRecord; }
 
 private:
     std::shared_ptr<dvw> m_table;

@@ -129,6 +129,7 @@ void dvw::CreateCellEditor() {
     mEditor->setBorderStyle(0);
     mEditor->setAppearance(0);
     mEditor->setStandardSize(false);
+    mEditor->setCellEditor(true);
     txtEdi = mEditor;
     mCellEditor = mEditorSite;
     // The control previews the editor's keys (KeyDownHandler runs once per

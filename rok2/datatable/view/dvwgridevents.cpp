@@ -66,6 +66,8 @@ void dvw::GridEnterCell() {
     if (fgd1->Col() == mintEnteredCol && fgd1->Row() == mintEnteredRow)
         return;
     const vb::ErrInfo before = vb::Err().info();
+    // A cell entered anew: a Home or End pressed on it is its first.
+    m_lastKeyCode = 0;
     SaveRestoreGridCursor(false);
     // A click on the record-mark column moves to its record and keeps the
     // whole record selected, without an active cell.

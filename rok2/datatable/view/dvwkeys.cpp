@@ -199,6 +199,12 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         keyCode = 0;
         return;
     }
+    // Home or End pressed again where the last press left the caret.
+    const bool pressedAgain =
+        code == m_lastKeyCode && fgd1->Row() == m_lastKeyRow && fgd1->Col() == m_lastKeyCol;
+    m_lastKeyCode = code;
+    m_lastKeyRow = fgd1->Row();
+    m_lastKeyCol = fgd1->Col();
     std::int64_t rowStep = 0;
     std::int32_t colStep = 0;
     bool wrap = false;
@@ -333,10 +339,15 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
             wrap = keyCode == 13;
             break;
         }
+        // In the editor Home and End act on the cell's text: a click on a
+        // cell selects its text, or leaves it empty, and the key that follows
+        // takes the caret to the text's start or end. Only a second press,
+        // with the caret already there, goes on to the row's first or last
+        // column: the text typed next stays in the cell the user chose.
         case TextMove::Home:
             if (!shown) {
                 colStep = FirstColumn;
-            } else if (readable && atStart) {
+            } else if (readable && atStart && pressedAgain) {
                 if (fgd1->Col() != fgd1->FixedCols())
                     colStep = FirstColumn;
                 else
@@ -346,7 +357,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         case TextMove::End:
             if (!shown) {
                 colStep = LastColumn;
-            } else if (readable && atEnd) {
+            } else if (readable && atEnd && pressedAgain) {
                 if (fgd1->Cols() != fgd1->Col() + 1)
                     colStep = LastColumn;
                 else

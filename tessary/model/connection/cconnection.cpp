@@ -359,7 +359,8 @@ CNode CConnection::NewTblCommand(const ado::RecordsetPtr &rec) const {
                 tree->Nodes().Add(holderKey, forms::tvwChild, folderKey,
                                   QStringLiteral("Temp Commands"), std::int16_t(imgFolderClosed));
             folder->setExpandedImage(std::int16_t(imgFolderOpen));
-            folder->setSorted(true);
+            // The commands stand in the order they were run, which is the
+            // order of their numbers: Untitled2 before Untitled10.
             Global::InitNodeTag(folder, ntFolder, QString(), QString(), QString(), otNone);
         }
         // A command with parameters is kept by its text.

@@ -9,6 +9,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/dialect/sqlterm.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/outsidehelpers.h"
 #include "tessary/model/objects/cnode.h"
@@ -77,15 +78,29 @@ QSet<QString> uniqueColumnsOf(const ado::ConnectionPtr &ado, const CTable &table
     return unique;
 }
 
-// Whether every record of a table holds a text in a column: none Null, none
-// empty.
-bool neverEmpty(const ado::ConnectionPtr &ado, const CConnection &con, const CTable &table,
-                const QString &column) {
-    const QString name = con.DecorateName(column);
-    const ado::RecordsetPtr rs =
-        ado->Execute(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 = ''")
-                         .arg(CNode(table.Node).SqlName(QString(), true), name));
-    return vb::CDbl(rs->Fields()->Item(vb::Variant(std::int32_t(0)))->Value()) == 0;
+// The text columns (in their order) that every record of a table fills in:
+// none Null, none empty. One statement reads them, over the first records
+// only, so that a large table neither holds the window up nor is read whole.
+std::vector<bool> filledColumns(const CConnection &con, const CTable &table,
+                                const QStringList &columns) {
+    std::vector<bool> filled(std::size_t(columns.size()), true);
+    QStringList names;
+    for (const QString &c : columns)
+        names << con.DecorateName(c);
+    const TermStatement sample = con.SqlTermStatement(
+        QStringLiteral("SV_LookupSample"),
+        {{QStringLiteral("Columns"), names.join(QStringLiteral(", "))},
+         {QStringLiteral("Table"), CNode(table.Node).SqlName(QString(), true)}});
+    if (sample.sql.isEmpty())
+        vb::raiseError(5);
+    const ado::RecordsetPtr rs = con.run(sample);
+    for (; !rs->EOF_(); rs->MoveNext())
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const vb::Variant v = rs->Fields()->Item(vb::Variant(std::int32_t(i)))->Value();
+            if (v.isNull() || v.isEmpty() || vb::CStr(v).isEmpty())
+                filled[std::size_t(i)] = false;
+        }
+    return filled;
 }
 
 // The column a lookup shows of the foreign table: one that tells its records
@@ -120,14 +135,19 @@ QString displayColumnOf(const CConnection &con, const CTable &foreign, const QSt
                 display = name;
                 return;
             }
-        for (const auto &[position, name] : texts) {
-            bool filled = false;
-            vb::resumeNext([&] { filled = neverEmpty(ado, con, foreign, name); });
-            if (filled) {
-                display = name;
+        QStringList candidates;
+        for (const auto &[position, name] : texts)
+            candidates << name;
+        if (candidates.isEmpty())
+            return;
+        std::vector<bool> filled;
+        if (!vb::resumeNext([&] { filled = filledColumns(con, foreign, candidates); }))
+            return;
+        for (qsizetype i = 0; i < candidates.size(); ++i)
+            if (filled[std::size_t(i)]) {
+                display = candidates[i];
                 return;
             }
-        }
     });
     vb::Err().set(before);
     return display;

@@ -21,6 +21,11 @@ namespace Relations {
 void AfterRequery(frmTab &window);
 // The column of that name of a data table.
 com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name);
+// Before the window's current record is deleted: when the engine would
+// delete records of other tables with it (foreign keys ON DELETE CASCADE),
+// asks the user, naming how many records of which tables go; false when
+// the user keeps the record.
+bool ConfirmDelete(frmTab &window);
 // Fills Table > Children of the main window from the list.
 void MakeChildrenMenu(const std::vector<ChildRelation> &children);
 

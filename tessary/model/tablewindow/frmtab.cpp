@@ -115,11 +115,16 @@ com::ObjectPtr frmTab::dvw1() {
                     {vb::Variant(std::int32_t(ResizeBoth))});
     com::callByName(m_dvw, u"FormLayout", com::InvokePropertyPut, {vb::Variant(FormLayoutAll)});
     m_events = com::callByName(m_dvw, u"HostEvents", com::InvokePropertyGet).object();
-    if (auto events = com::query<RokInterface::IDataTableEvents>(m_events))
+    if (auto events = com::query<RokInterface::IDataTableEvents>(m_events)) {
         events->AfterRequeryEvent().connect([self = QPointer<frmTab>(this)](bool &ok) {
             if (self)
                 self->afterRequery(ok);
         });
+        events->BeforeDeleteRecordEvent().connect([self = QPointer<frmTab>(this)](bool &cancel) {
+            if (self && !cancel)
+                cancel = !Relations::ConfirmDelete(*self);
+        });
+    }
     return m_dvw;
 }
 

@@ -62,6 +62,8 @@ private:
     void tv1_AfterLabelEdit(int &cancel, QString &newString);
     void tv1_OLEStartDrag();
     void BuildCreateObjectMenu();
+    // Whether the object node's name may be edited, as Table > Rename says.
+    static bool RenameOffered(const forms::NodePtr &node);
     bool renameObject(const forms::NodePtr &node, const QString &newName);
 
     std::unique_ptr<FrmTreePrivate> d;

@@ -44,7 +44,39 @@ const char *const createItemNames[] = {
 };
 constexpr int createItemCount = int(std::size(createItemNames));
 
+// What an object node allows to open, design, rename and delete: the
+// dialect says it for kinds of object, letter by letter (open, design,
+// rename, delete as "P" for purge); tables and views allow all, and only
+// they are renamed.
+void objectStates(const forms::NodePtr &node, const CConnection &connection, NodeStates &s) {
+    const QString kind = CNode(node).Kind();
+    if (!kind.isEmpty()) {
+        QString letters;
+        if (!connection.isNothing())
+            vb::resumeNext([&] { letters = connection.SqlTerm(QStringLiteral("KP_") + kind); });
+        s.openable = letters.contains(u'O');
+        s.designable = letters.contains(u'D');
+        s.renamable = letters.contains(u'R');
+        s.deletable = letters.contains(u'P');
+    } else {
+        s.openable = s.designable = s.deletable = true;
+        s.renamable = true;
+        vb::resumeNext([&] { s.renamable = Global::ObjectTypeOf(node) < otSequence; });
+    }
+}
+
 } // namespace
+
+bool frmTree::RenameOffered(const forms::NodePtr &node) {
+    if (!node || Global::NodeTypeOf(node) != ntObject)
+        return false;
+    NodeStates s;
+    CConnection connection;
+    vb::resumeNext([&] { connection = CConnection(Global::FindNodeOfType(node, ntConnection)); });
+    objectStates(node, connection, s);
+    vb::Err().Clear();
+    return s.openable && s.renamable;
+}
 
 void frmTree::tv1_NodeClick(const forms::NodePtr &) {
     // A record copy waiting for its destination takes the selection first.
@@ -60,22 +92,7 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
     if (!s.root && selected && tree)
         vb::resumeNext([&] { connection = tree->ActiveConnection(); });
     if (s.object) {
-        const QString kind = CNode(selected).Kind();
-        if (!kind.isEmpty()) {
-            // The dialect says what the kind of object allows, letter by
-            // letter: open, design, rename, delete ("P" for purge).
-            QString letters;
-            if (!connection.isNothing())
-                vb::resumeNext([&] { letters = connection.SqlTerm(QStringLiteral("KP_") + kind); });
-            s.openable = letters.contains(u'O');
-            s.designable = letters.contains(u'D');
-            s.renamable = letters.contains(u'R');
-            s.deletable = letters.contains(u'P');
-        } else {
-            s.openable = s.designable = s.deletable = true;
-            s.renamable = true;
-            vb::resumeNext([&] { s.renamable = Global::ObjectTypeOf(selected) < otSequence; });
-        }
+        objectStates(selected, connection, s);
         // Open means a loaded table window, whatever picture the node shows.
         s.shownOpen = s.openable && Global::FindTableForm(selected);
         s.typeName = CTable(selected).ObjectTypeName();

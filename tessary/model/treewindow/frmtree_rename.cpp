@@ -49,7 +49,12 @@ void frmTree::tv1_BeforeLabelEdit(int &cancel) {
         cancel = 1;
         return;
     }
-    // An object of a database opened read-only keeps its name.
+    // Only an object that Rename is offered for is renamed in place, and
+    // an object of a database opened read-only keeps its name.
+    if (type == ntObject && !RenameOffered(selected)) {
+        cancel = 1;
+        return;
+    }
     if (type == ntObject) {
         bool readOnly = false;
         vb::resumeNext([&] {

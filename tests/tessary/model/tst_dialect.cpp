@@ -260,6 +260,7 @@ TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
                                   {QStringLiteral("ObjectName"), QStringLiteral("o")},
                                   {QStringLiteral("Table"), QStringLiteral("t")},
                                   {QStringLiteral("Alias"), QStringLiteral("a")},
+                                  {QStringLiteral("Columns"), QStringLiteral("c")},
                                   {QStringLiteral("SqlName"), QStringLiteral("n")}};
     for (const QString &section : ini.sections()) {
         if (!section.startsWith(QLatin1String("SQL_")))

@@ -541,7 +541,7 @@ TEST(Closing, QuitClosesEachConnectionAsFileCloseDoes) {
     const QAction *recent = next->menuItem(QStringLiteral("mnuFRecent(0)"));
     ASSERT_TRUE(recent);
     EXPECT_TRUE(recent->isVisible());
-    EXPECT_EQ(recent->text(), u.file);
+    EXPECT_EQ(recent->text(), QStringLiteral("&1 ") + u.file);
 }
 
 // The main road on the servers: a record typed over and left in the editor,

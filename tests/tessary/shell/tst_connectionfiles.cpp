@@ -325,6 +325,42 @@ void chooseOption(QWidget *box, const QString &text) {
     }
 }
 
+// The choices of an option box as the user reads them, without mnemonics.
+QStringList choicesOf(QWidget *box) {
+    QStringList texts;
+    for (const QRadioButton *option : box->findChildren<QRadioButton *>())
+        if (option->isVisible())
+            texts << option->text().remove(u'&');
+    for (const QListWidget *list : box->findChildren<QListWidget *>())
+        for (int i = 0; list->isVisible() && i < list->count(); ++i)
+            texts << list->item(i)->text().remove(u'&');
+    return texts;
+}
+
+// The login prompt's choices read as words spelt right.
+TEST_F(ConnectionFiles, TheLoginPromptOffersItsChoicesInPlainWords) {
+    const QString database = program.makeDatabase();
+    const QString source = program.path(QStringLiteral("shop.conn"));
+    writeBytes(source, "[1]\nTitle=Shop\nConnection=\"Provider=SQLite;Data Source=" +
+                           database.toUtf8() + "\"\n");
+    user.answerFile(source);
+    chooseOpen();
+    ASSERT_EQ(user.remaining(), 0u);
+    QStringList choices;
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *dialog = dynamic_cast<tessary::frmConnProps *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        choices = choicesOf(dialog->txtConnProps(tessary::cpLoginPrompt)->widget());
+        saveGrab(dialog, "connprops-loginprompt");
+        click(dialog, "cmdCancel");
+    });
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
+    ASSERT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(choices,
+              (QStringList{QStringLiteral("Prompt if necessary"), QStringLiteral("Prompt always"),
+                           QStringLiteral("Prompt only what needed")}));
+}
+
 struct StartModeCase {
     const char *name;
     bool programProfessional; // the mode the program runs in at the save

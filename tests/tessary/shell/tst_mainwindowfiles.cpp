@@ -286,7 +286,7 @@ TEST_F(FileMenu, CloseRemovesTheBranchAndTellsTheRecentList) {
             if (!item)
                 break;
             if (item->isVisible())
-                shown << item->text() + u'|' + item->data().toString();
+                shown << item->text().section(u' ', 1) + u'|' + item->data().toString();
         }
         return shown;
     };

@@ -113,8 +113,10 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndADeletedFileLeavesTheList) {
     ASSERT_NE(window, nullptr);
     QMenu *fileMenu = window->menu(QStringLiteral("mnuFile"));
     EXPECT_TRUE(window->menuItem(QStringLiteral("mnuF_Recent"))->isVisible());
-    EXPECT_EQ(shownItems(fileMenu).mid(shownItems(fileMenu).size() - 3),
-              (QStringList{QString(missing).replace(u'&', QStringLiteral("&&")), file, other}));
+    EXPECT_EQ(
+        shownItems(fileMenu).mid(shownItems(fileMenu).size() - 3),
+        (QStringList{QStringLiteral("&1 ") + QString(missing).replace(u'&', QStringLiteral("&&")),
+                     QStringLiteral("&2 ") + file, QStringLiteral("&3 ") + other}));
 
     clickMenu(window, QStringLiteral("mnuFile"), window->menuItem(QStringLiteral("mnuFRecent(1)")));
     const QStringList opened = connectionTexts(window->treeView());
@@ -139,7 +141,8 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndADeletedFileLeavesTheList) {
         EXPECT_EQ(connectionTexts(window->treeView()).size(), 1);
     }
     // Only the file that is there is left, at once.
-    EXPECT_EQ(shownItems(fileMenu).filter(program.path(QString())), QStringList{file});
+    EXPECT_EQ(shownItems(fileMenu).filter(program.path(QString())),
+              QStringList{QStringLiteral("&1 ") + file});
     EXPECT_EQ(tessary::ShellSettings::read(QStringLiteral("Recent0")), file);
     EXPECT_TRUE(tessary::ShellSettings::read(QStringLiteral("Recent1")).isEmpty());
 
@@ -148,19 +151,26 @@ TEST(RecentFiles, AClickOnAnEntryOpensItAndADeletedFileLeavesTheList) {
     // open, which then goes on top.
     window->AddRecentFile(program.path(QStringLiteral("shop2.sqlite")), 0, QString());
     EXPECT_EQ(window->menuItem(QStringLiteral("mnuFRecent(0)"))->text(),
-              program.path(QStringLiteral("shop2.sqlite")));
+              QStringLiteral("&1 ") + program.path(QStringLiteral("shop2.sqlite")));
     ASSERT_TRUE(program.quit());
     tessary::MDIForm1 *next = program.start(QString());
     ASSERT_NE(next, nullptr);
     QMenu *menu = next->menu(QStringLiteral("mnuFile"));
     EXPECT_EQ(shownItems(menu).filter(program.path(QString())),
-              (QStringList{file, program.path(QStringLiteral("shop2.sqlite"))}));
+              (QStringList{QStringLiteral("&1 ") + file,
+                           QStringLiteral("&2 ") + program.path(QStringLiteral("shop2.sqlite"))}));
     // The File menu as the user opens it, with the list at its end.
     QMenuBar *bar = next->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     EXPECT_TRUE(menu->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/recentfiles.png")));
-    QTest::keyClick(menu, Qt::Key_Escape);
+    // The entry's number opens it from the open menu.
+    EXPECT_TRUE(connectionTexts(next->treeView()).isEmpty());
+    QTest::keyClick(menu, Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connectionTexts(next->treeView()).isEmpty(); }));
+    EXPECT_TRUE(
+        connectionTexts(next->treeView()).at(0).endsWith(file + QStringLiteral(" - ReadOnly")))
+        << connectionTexts(next->treeView()).at(0).toStdString();
 }
 
 class ToolsMenu : public ::testing::Test {

@@ -429,3 +429,35 @@ TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
 }
 
 } // namespace
+
+namespace {
+
+// In the program's own window: a saved command opened through the command
+// window's Open and run with F5 runs, and its rows show in a table window.
+TEST_F(SqliteDesignScripts, ACommandOpenedFromItsFileRunsWithF5) {
+    const QString file = folder + QStringLiteral("/teas.sql");
+    writeBytes(file, "SELECT Name FROM Product WHERE CategoryId = 1 ORDER BY Name\r\n");
+    u.user.answerFile(file);
+    bool closedByF5 = false;
+    sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        sqlwindowtest::chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+        ASSERT_TRUE(sqlwindowtest::makeActive(w));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5);
+        closedByF5 = !w.isVisible();
+    });
+    u.click(u.connection);
+    testsupport::chooseMenu(u.window,
+                            {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpenCommand")});
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(closedByF5);
+    QList<QStringList> rows;
+    for (TableWindow *t : TableWindows::loaded())
+        if (auto *tab = dynamic_cast<frmTab *>(t); tab && tab->frame()->isVisible()) {
+            MainWindowUser::settle(tab);
+            rows = tablewindowtest::shownBy(tab).rows;
+        }
+    EXPECT_EQ(rows,
+              (QList<QStringList>{{QStringLiteral("Assam")}, {QStringLiteral("Darjeeling")}}));
+}
+
+} // namespace

@@ -300,6 +300,56 @@ TEST_F(SqlCommandWindow, ACommandSavedAsAScriptOpensAgain) {
     EXPECT_EQ(answers.remaining(), 0u);
 }
 
+// A saved command opened through the window's own Open and run with F5
+// runs and shows its rows, as a command typed there does.
+TEST_F(SqlCommandWindow, ACommandOpenedFromItsFileRunsWithF5) {
+    ResultWindow result;
+    const QString script = dir.filePath(QStringLiteral("names.sql"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SELECT Name FROM Customers WHERE Id < 3 ORDER BY Id\r\n");
+    }
+    forms::ScriptedAnswerer answers;
+    answers.answerFile(script);
+    QString shownText;
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+        shownText = w.txtSql()->toPlainText();
+        ASSERT_TRUE(makeActive(w));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5);
+    });
+    OpenCommandSql();
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(shownText, QStringLiteral("SELECT Name FROM Customers WHERE Id < 3 ORDER BY Id\n"));
+    EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    EXPECT_EQ(result.rows(),
+              (QList<QStringList>{{QStringLiteral("Ann")}, {QStringLiteral("Bob")}}));
+}
+
+// Eleven commands run one after the other stand in the Temp Commands folder
+// in the order of their numbers, Untitled2 before Untitled10.
+TEST_F(SqlCommandWindow, TemporaryCommandsStandInTheOrderOfTheirNumbers) {
+    const OpenTblWithRecordset previous = OpenCommandResult();
+    OpenCommandResult() = [](const CTable &, const ado::RecordsetPtr &) {};
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i) {
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            typeCommand(w, QStringLiteral("SELECT Name FROM Customers WHERE Id = %1").arg(i));
+            click(w.cmdOk());
+        });
+        OpenCommandSql();
+        expected << QStringLiteral("Untitled%1").arg(i);
+    }
+    OpenCommandResult() = previous;
+    const QString folder = QStringLiteral("Z1") + KeySeparator + TempCommandsName;
+    tree.tv->expand(tree.node(folder)->index());
+    EXPECT_EQ(tree.childTexts(folder), expected);
+    tree.tv->scrollTo(tree.node(folder)->index(), QAbstractItemView::PositionAtTop);
+    EXPECT_TRUE(
+        tree.tv->window()->grab().save(grabFolder + QStringLiteral("/tempcommands-order.png")));
+}
+
 // --- Parameter input.
 
 ado::ParametersPtr parametersOf(std::initializer_list<std::tuple<const char *, int, int>> list) {

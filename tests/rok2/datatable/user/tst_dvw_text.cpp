@@ -274,3 +274,60 @@ TEST_F(DvwTextTest, TheZoomOfALongTextFitsTheScreen) {
     expected[1][1] = lines + QStringLiteral("End.");
     EXPECT_EQ(user.databaseRows(), expected);
 }
+
+namespace {
+
+// The grid row that shows the record of that Id; 0 when it is not shown.
+int rowOf(const DvwUser &user, int id) {
+    for (int r = user.grid().FixedRows(); r < user.grid().Rows(); ++r)
+        if (user.grid().TextMatrix(r, 1) == QString::number(id))
+            return r;
+    return 0;
+}
+
+} // namespace
+
+// Row after row a click on the Name cell, End, a letter and Down: the letter
+// goes at the end of that Name, whether the Name is empty, missing or filled,
+// and City, the row's last column, keeps its value. End pressed twice goes
+// on to City, and the letter then replaces City's text. Without a cell
+// editor, End moves the cursor within the row and typing changes nothing.
+TEST_F(DvwTextTest, EndAfterAClickOnACellActsOnThatCellsText) {
+    enum class Journey { Once, Twice, NoEditor };
+    for (const Journey journey : {Journey::Once, Journey::Twice, Journey::NoEditor}) {
+        SCOPED_TRACE(int(journey));
+        QTemporaryDir folder;
+        DvwUser user(folder.path(), 40);
+        user.con->Execute(QStringLiteral("UPDATE T SET Name = CASE Id % 3 WHEN 0 THEN '' "
+                                         "WHEN 1 THEN NULL ELSE Name END"));
+        if (journey == Journey::NoEditor)
+            user.table().BeforeCellEditorEnter.connect([](bool &fCancel) { fCancel = true; });
+        ASSERT_TRUE(user.open());
+        forms::ScriptedAnswerer answers; // a question nobody expected stops the test
+        QList<QStringList> expected = user.databaseRows();
+        int done = 0;
+        for (int id = 1; id <= 40; ++id) {
+            const int row = rowOf(user, id);
+            if (row == 0)
+                break;
+            SCOPED_TRACE(id);
+            user.clickCell(row, 2);
+            user.press(Qt::Key_End);
+            if (journey == Journey::Twice)
+                user.press(Qt::Key_End);
+            EXPECT_EQ(user.grid().Row(), row) << "End keeps the row";
+            EXPECT_EQ(user.grid().Col(), journey == Journey::Once ? 2 : 3);
+            user.type(QStringLiteral("x"));
+            user.press(Qt::Key_Down);
+            if (journey == Journey::Once)
+                expected[id - 1][1] += u'x';
+            else if (journey == Journey::Twice)
+                expected[id - 1][2] = QStringLiteral("x");
+            ++done;
+        }
+        EXPECT_GE(done, 8) << "rows enough to walk through";
+        // The last record walked is saved by leaving it.
+        user.clickCell(rowOf(user, 1) > 0 ? rowOf(user, 1) : 1, 2);
+        EXPECT_EQ(user.databaseRows(), expected);
+    }
+}

@@ -526,3 +526,44 @@ TEST(TableWindow, ShowsTheGridAndTheFormViewInsideTheMainWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+F4 closes the table window, maximized or not, wherever its focus is:
+// in a cell's editor, on the grid, or on the window's frame.
+TEST(TableWindow, CtrlF4ClosesTheWindowMaximizedOrNotWhereverItsFocusIs) {
+    enum class Focus { CellEditor, Grid, Frame };
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    const QString category = u.table(QStringLiteral("Category"));
+    const QString dump = QStringLiteral("SELECT * FROM Category ORDER BY 1");
+    const QList<QStringList> before = sqliteRows(u.file, dump);
+    for (const bool maximized : {false, true})
+        for (const Focus focus : {Focus::CellEditor, Focus::Grid, Focus::Frame}) {
+            SCOPED_TRACE(testing::Message()
+                         << "maximized " << maximized << ", focus " << int(focus));
+            frmTab *w = u.open(category);
+            ASSERT_TRUE(w);
+            if (maximized)
+                w->frame()->showMaximized();
+            else
+                w->frame()->showNormal();
+            u.clickCell(w, 1, 2);
+            if (focus == Focus::Grid)
+                gridOf(w)->setFocus();
+            else if (focus == Focus::Frame)
+                w->frame()->setFocus();
+            QApplication::processEvents();
+            if (maximized && focus == Focus::Grid) {
+                EXPECT_TRUE(w->frame()->grab().save(
+                    QStringLiteral(TESSARY_GRAB_FOLDER "/ctrlf4-maximized.png")));
+            }
+            u.press(Qt::Key_F4, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(tessary::FindTabForm(u.node(category)), nullptr) << "the window closed";
+            EXPECT_TRUE(u.shownWindows().isEmpty());
+        }
+    EXPECT_EQ(sqliteRows(u.file, dump), before);
+}
+
+} // namespace

@@ -8,12 +8,15 @@
 
 #include "platform/forms/imagelist.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "tessary/model/connection/cconnection.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/scribble/cscribbleblock.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -255,6 +258,86 @@ TEST(TreeWindow, SlowSecondClickEditsTheLabel) {
     QTRY_VERIFY(t.labelEditor() && t.labelEditor()->isVisible());
     t.typeLabel(QStringLiteral("Kind"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Kind")));
+}
+
+// Lets the time pass after which the tree edits the label a click on the
+// selected node asked for: a timer started after that click, with the same
+// time, comes due after it.
+void letTheEditTimeComeDue() {
+    bool due = false;
+    QTimer::singleShot(QApplication::doubleClickInterval(), [&due] { due = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return due; }, 10000));
+    QApplication::processEvents();
+}
+
+// A double click on the table selected opens it; the first of its clicks,
+// on the node selected already, starts no rename.
+TEST(TreeWindow, ADoubleClickOnTheSelectedTableOpensItAndRenamesNothing) {
+    TreeWindowFixture t;
+    t.start();
+    t.expand(t.key({QStringLiteral("Tables")}));
+    const QString category = t.table(QStringLiteral("Category"));
+    ASSERT_EQ(t.tv->SelectedItem(), t.node(category));
+    t.doubleClick(category);
+    EXPECT_EQ(t.opened(), QStringList{category});
+    letTheEditTimeComeDue();
+    EXPECT_EQ(t.labelEditor(), nullptr);
+    EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Category"));
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Category")));
+}
+
+// Docked beside table windows, where the name is asked in a box: a double
+// click on the table selected opens it and asks nothing; a slow second click
+// asks the name once its time has come.
+TEST(TreeWindow, BesideTableWindowsADoubleClickOpensAndASlowSecondClickAsksTheName) {
+    TreeWindowFixture t;
+    t.start();
+    t.expand(t.key({QStringLiteral("Tables")}));
+    for (int i = 0; i < 2; ++i)
+        t.window->mdiArea()->addSubWindow(new QWidget)->show();
+    const QString category = t.table(QStringLiteral("Category"));
+    ASSERT_EQ(t.tv->SelectedItem(), t.node(category));
+    forms::ScriptedAnswerer user; // a question nobody expected fails the test
+    t.doubleClick(category);
+    EXPECT_EQ(t.opened(), QStringList{category});
+    letTheEditTimeComeDue();
+    EXPECT_TRUE(user.asked().empty());
+    EXPECT_EQ(t.labelEditor(), nullptr);
+
+    // A second click, slower than a double click, on the node selected.
+    t.tv->setFocus();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    user.answerText(QStringLiteral("Sorts"));
+    t.click(category);
+    letTheEditTimeComeDue();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user.remaining() == 0; }));
+    EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Sorts"));
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
+}
+
+// A temporary command has no Rename: neither a second click on it nor F2
+// edits its name.
+TEST(TreeWindow, ASecondClickRenamesOnlyWhereRenameIsOffered) {
+    TreeWindowFixture t;
+    t.start();
+    const tessary::CConnection c(t.node(t.connection));
+    const tessary::CNode command =
+        c.NewTblCommand(c.AdoConnection()->Execute(QStringLiteral("SELECT 1 AS x")));
+    ASSERT_FALSE(command.isNothing());
+    const QString key = command.Node->Key();
+    const QString caption = command.Node->Text();
+    t.expand(key.left(key.lastIndexOf(tessary::KeySeparator)));
+    t.click(key);
+    ASSERT_EQ(t.tv->SelectedItem(), t.node(key));
+    EXPECT_FALSE(t.item("mnuTRenameTable")->isEnabled());
+    // A second click, slower than a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    t.click(key);
+    letTheEditTimeComeDue();
+    EXPECT_EQ(t.labelEditor(), nullptr);
+    QTest::keyClick(t.tv, Qt::Key_F2);
+    EXPECT_EQ(t.labelEditor(), nullptr);
+    EXPECT_EQ(t.node(key)->Text(), caption);
 }
 
 TEST(TreeWindow, TableRenameAsksTheNameInTheBox) {
