@@ -10,6 +10,7 @@
 namespace {
 
 using namespace tablewindowtest;
+using tessary::frmTab;
 
 class CascadingDelete : public ::testing::TestWithParam<enginetest::Engine> {
 protected:

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace tablewindowtest;
+using tessary::frmTab;
 
 TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
     enum class Away { Tree, Tab, OtherRow, Down };
