@@ -86,6 +86,9 @@ const StringEntry entries[] = {
            u"Änderungen werden verworfen.\nAbbrechen: Ihre Änderungen vorerst behalten."},
     {2740, u"Ein anderer Benutzer hat diesen Datensatz gelöscht, seit er gelesen wurde. Ihre "
            u"Änderungen bleiben hier, bis Sie sie rückgängig machen."},
+    {2741, u"Die Verbindung zum Datenbankserver ist verloren gegangen; der Datensatz ist nicht "
+           u"gespeichert.\n\nJa: erneut verbinden und den Datensatz speichern.\nNein: Ihre "
+           u"Änderungen vorerst hier behalten."},
 };
 } // namespace
 

@@ -82,6 +82,8 @@ const StringEntry entries[] = {
            u"hylätään.\nPeruuta: säilytä muutoksesi toistaiseksi."},
     {2740, u"Toinen käyttäjä on poistanut tämän tietueen sen lukemisen jälkeen. Muutoksesi pysyvät "
            u"tässä, kunnes kumoat ne."},
+    {2741, u"Yhteys tietokantapalvelimeen katkesi; tietuetta ei ole tallennettu.\n\nKyllä: yhdistä "
+           u"uudelleen ja tallenna tietue.\nEi: pidä muutoksesi toistaiseksi tässä."},
 };
 } // namespace
 

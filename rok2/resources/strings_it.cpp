@@ -83,6 +83,9 @@ const StringEntry entries[] = {
            u"scartate.\nAnnulla: conserva per ora le tue modifiche."},
     {2740, u"Un altro utente ha eliminato questo record dopo che è stato letto. Le tue modifiche "
            u"restano qui finché non le annulli."},
+    {2741,
+     u"La connessione al server del database è stata persa; il record non è stato salvato.\n\nSì: "
+     u"riconnetti e salva il record.\nNo: mantieni le modifiche qui per ora."},
 };
 } // namespace
 

@@ -83,6 +83,9 @@ const StringEntry entries[] = {
            u"descartadas.\nCancelar: manter suas alterações por enquanto."},
     {2740, u"Outro usuário excluiu este registro depois que ele foi lido. Suas alterações ficam "
            u"aqui até que você as desfaça."},
+    {2741,
+     u"A conexão com o servidor de banco de dados foi perdida; o registro não foi salvo.\n\nSim: "
+     u"conectar novamente e salvar o registro.\nNão: manter suas alterações aqui por enquanto."},
 };
 } // namespace
 

@@ -84,6 +84,8 @@ const StringEntry entries[] = {
            u"descartadas.\nCancelar: manter as suas alterações por agora."},
     {2740, u"Outro utilizador eliminou este registo depois de ter sido lido. As suas alterações "
            u"ficam aqui até as anular."},
+    {2741, u"A ligação ao servidor da base de dados perdeu-se; o registo não foi guardado.\n\nSim: "
+           u"ligar novamente e guardar o registo.\nNão: manter as suas alterações aqui por agora."},
 };
 } // namespace
 

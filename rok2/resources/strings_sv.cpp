@@ -82,6 +82,8 @@ const StringEntry entries[] = {
            u"behåll dina ändringar tills vidare."},
     {2740, u"En annan användare har tagit bort den här posten sedan den lästes. Dina ändringar "
            u"finns kvar här tills du ångrar dem."},
+    {2741, u"Anslutningen till databasservern förlorades; posten är inte sparad.\n\nJa: anslut "
+           u"igen och spara posten.\nNej: behåll dina ändringar här så länge."},
 };
 } // namespace
 

@@ -140,6 +140,19 @@ public:
         pressButton("optStart");
         acceptDesigner();
     }
+    // A new table named at the place chosen in the tree: Start, a look at
+    // the designer (grabbed), its OK, and Commit once every record is sent.
+    void copyIntoNewTableAt(const QString &place, const QString &name, const char *grabName) {
+        select(place);
+        typeTableName(name);
+        pressButton("optStart");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return designer(); }));
+        grab(grabName);
+        acceptDesigner();
+        ASSERT_TRUE(waitForState(frmExport::Transferred));
+        user.answerMessage(forms::vbNo);
+        pressButton("optStart");
+    }
     // The designer's OK; the copy then waits on a record that a CHECK
     // constraint of the destination refuses.
     void acceptAndWaitOnACheckRefusal() {
@@ -1753,15 +1766,9 @@ TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
     const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("edges")});
     tessary::gTree()->SelectNode(vb::Variant(source));
     ASSERT_TRUE(u.exportFrom(source));
-    u.select(tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database()}));
-    u.typeTableName(QStringLiteral("edges_copy"));
-    u.pressButton("optStart");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
-    u.grab("recordcopy_pg_to_maria_types");
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStart");
+    ASSERT_NO_FATAL_FAILURE(
+        u.copyIntoNewTableAt(tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database()}),
+                             QStringLiteral("edges_copy"), "recordcopy_pg_to_maria_types"));
 
     EXPECT_EQ(connectionRows(maria.connection,
                              QStringLiteral("SELECT column_name, column_type, column_key FROM "
@@ -1814,16 +1821,9 @@ TEST_F(RecordCopyServers, MariaDbToANewPostgresTableKeepsEveryValueAndTheKey) {
     tessary::gTree()->SelectNode(vb::Variant(source));
     ASSERT_TRUE(u.exportFrom(source));
     u.expand(tablewindowtest::keyOf({QStringLiteral("Z3"), pg.database()}));
-    u.select(
-        tablewindowtest::keyOf({QStringLiteral("Z3"), pg.database(), QStringLiteral("public")}));
-    u.typeTableName(QStringLiteral("edges_copy"));
-    u.pressButton("optStart");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u.designer(); }));
-    u.grab("recordcopy_maria_to_pg_types");
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStart");
+    ASSERT_NO_FATAL_FAILURE(u.copyIntoNewTableAt(
+        tablewindowtest::keyOf({QStringLiteral("Z3"), pg.database(), QStringLiteral("public")}),
+        QStringLiteral("edges_copy"), "recordcopy_maria_to_pg_types"));
 
     EXPECT_EQ(connectionRows(pg.connection,
                              QStringLiteral("SELECT column_name, data_type FROM "

@@ -51,21 +51,9 @@ protected:
         return QLatin1String(GetParam().name) == QLatin1String(name);
     }
 
-    // The statements of our connection that the engine runs now, as another
-    // connection sees them (SQLite has no such list: none).
+    // The statements of our connection that the engine runs now.
     int activeStatements() {
-        QString sql;
-        if (is("PostgreSQL"))
-            sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND "
-                                 "state = 'active' AND pid <> pg_backend_pid()")
-                      .arg(db.database());
-        else if (is("MariaDB"))
-            sql = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE DB = "
-                                 "'%1' AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
-                      .arg(db.database());
-        else
-            return 0;
-        return firstColumn(watcher, sql).value(0).toInt();
+        return enginetest::activeStatements(GetParam(), watcher, db.database());
     }
 
     // Open Command/SQL on the item table's node, the text typed and run

@@ -150,4 +150,25 @@ protected:
     EngineConnection db{GetParam()};
 };
 
+// The statements that the server runs now in the database for connections
+// other than the watcher's own, as the watcher sees them; SQLite has no such
+// list: none.
+inline int activeStatements(const Engine &engine, const ado::ConnectionPtr &watcher,
+                            const QString &database) {
+    const QLatin1String name(engine.name);
+    QString sql;
+    if (name == QLatin1String("PostgreSQL"))
+        sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND "
+                             "state = 'active' AND pid <> pg_backend_pid()")
+                  .arg(database);
+    else if (name == QLatin1String("MariaDB"))
+        sql = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE DB = "
+                             "'%1' AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
+                  .arg(database);
+    else
+        return 0;
+    const ado::RecordsetPtr rs = watcher->Execute(sql);
+    return vb::CLng(rs->Fields()->Item(std::int32_t(0))->Value());
+}
+
 } // namespace enginetest

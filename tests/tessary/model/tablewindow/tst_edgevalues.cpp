@@ -118,23 +118,6 @@ protected:
             close(w);
         }
     }
-    void typedAndStored(const std::vector<EdgeCase> &cases) {
-        const QStringList tables = makeTables(cases, false);
-        ASSERT_TRUE(u->window);
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (tables[i].isEmpty())
-                continue;
-            SCOPED_TRACE(cases[i].what);
-            frmTab *w = u->open(u->table(tables[i]));
-            ASSERT_TRUE(w);
-            typeAndSave(w, 2, cases[i].text);
-            ASSERT_EQ(u->user.remaining(), 0u);
-            EXPECT_EQ(engineText(tables[i]), cases[i].text);
-            ASSERT_GE(shownBy(w).rows.size(), 1);
-            EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
-            close(w);
-        }
-    }
     // The same in the form view: the value's box, Tab to the next one,
     // then Page Down, which leaves the record and saves it; Page Up comes
     // back to it.
@@ -166,7 +149,10 @@ protected:
         });
         return index < boxes.size() ? boxes[index] : nullptr;
     }
-    void typedInTheFormAndStored(const std::vector<EdgeCase> &cases) {
+    // Each value typed into an empty record, in the grid or in the form
+    // view, reaches the engine as typed and shows as given after the save.
+    enum class View { Grid, Form };
+    void typedAndStored(const std::vector<EdgeCase> &cases, View view = View::Grid) {
         const QStringList tables = makeTables(cases, false);
         ASSERT_TRUE(u->window);
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -175,12 +161,20 @@ protected:
             SCOPED_TRACE(cases[i].what);
             frmTab *w = u->open(u->table(tables[i]));
             ASSERT_TRUE(w);
-            typeInFormAndSave(w, cases[i].text);
+            if (view == View::Grid)
+                typeAndSave(w, 2, cases[i].text);
+            else
+                typeInFormAndSave(w, cases[i].text);
             ASSERT_EQ(u->user.remaining(), 0u);
             EXPECT_EQ(engineText(tables[i]), cases[i].text);
-            QLineEdit *box = formBox(w, 1);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(box->text(), cases[i].shown);
+            if (view == View::Grid) {
+                ASSERT_GE(shownBy(w).rows.size(), 1);
+                EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+            } else {
+                QLineEdit *box = formBox(w, 1);
+                ASSERT_TRUE(box);
+                EXPECT_EQ(box->text(), cases[i].shown);
+            }
             close(w);
         }
     }
@@ -335,11 +329,11 @@ TEST_P(EdgeValues, TypedExactNumbersKeepEveryDigit) {
 }
 
 TEST_P(EdgeValues, IntegersTypedInTheFormKeepEveryDigit) {
-    typedInTheFormAndStored(integerCases());
+    typedAndStored(integerCases(), View::Form);
 }
 
 TEST_P(EdgeValues, ExactNumbersTypedInTheFormKeepEveryDigit) {
-    typedInTheFormAndStored(numericCases());
+    typedAndStored(numericCases(), View::Form);
 }
 
 const std::vector<EdgeCase> &timeCases() {
@@ -367,7 +361,7 @@ TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
 }
 
 TEST_P(EdgeValues, TimesAndDatesTypedInTheFormReachTheEngineAsTyped) {
-    typedInTheFormAndStored(timeCases());
+    typedAndStored(timeCases(), View::Form);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),

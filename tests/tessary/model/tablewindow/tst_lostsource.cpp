@@ -108,6 +108,17 @@ public:
         con->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
         return con;
     }
+    // A connection whose database holds lost_t (id, v) with two records.
+    ado::ConnectionPtr connectWithTable() const {
+        ado::ConnectionPtr con = connect();
+        try {
+            con->Execute(QStringLiteral("DROP TABLE lost_t"));
+        } catch (const vb::VbError &) {
+        }
+        con->Execute(QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
+        con->Execute(QStringLiteral("INSERT INTO lost_t VALUES (1, 'one'), (2, 'two')"));
+        return con;
+    }
 
     QString service, dsn, control;
     bool stopped = false;
@@ -135,13 +146,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     if (!server.available())
         GTEST_SKIP() << "no CORVANE_TEST_PG_SPARE_DSN in the environment; run under "
                         "scripts/servers.sh";
-    ado::ConnectionPtr con = server.connect();
-    try {
-        con->Execute(QStringLiteral("DROP TABLE lost_t"));
-    } catch (const vb::VbError &) {
-    }
-    con->Execute(QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
-    con->Execute(QStringLiteral("INSERT INTO lost_t VALUES (1, 'one'), (2, 'two')"));
+    ado::ConnectionPtr con = server.connectWithTable();
     const QList<QStringList> before = storedRows(con, QStringLiteral("lost_t"));
 
     MainWindowUser u(con);
@@ -178,13 +183,7 @@ TEST_P(LostServer, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
     if (!server.available())
         GTEST_SKIP() << "no " << GetParam().dsnVariable
                      << " in the environment; run under scripts/servers.sh";
-    ado::ConnectionPtr con = server.connect();
-    try {
-        con->Execute(QStringLiteral("DROP TABLE lost_t"));
-    } catch (const vb::VbError &) {
-    }
-    con->Execute(QStringLiteral("CREATE TABLE lost_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
-    con->Execute(QStringLiteral("INSERT INTO lost_t VALUES (1, 'one'), (2, 'two')"));
+    ado::ConnectionPtr con = server.connectWithTable();
     QList<QStringList> expected = storedRows(con, QStringLiteral("lost_t"));
 
     MainWindowUser u(con);

@@ -34,21 +34,9 @@ protected:
     bool is(const char *name) const {
         return QLatin1String(GetParam().name) == QLatin1String(name);
     }
-    // The statements of our connection that the server runs now.
+    // The statements of our connection that the engine runs now.
     int activeStatements() {
-        QString sql;
-        if (is("PostgreSQL"))
-            sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND "
-                                 "state = 'active' AND pid <> pg_backend_pid()")
-                      .arg(db.database());
-        else if (is("MariaDB"))
-            sql = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE DB = "
-                                 "'%1' AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
-                      .arg(db.database());
-        else
-            return 0;
-        const ado::RecordsetPtr rs = watcher->Execute(sql);
-        return vb::CLng(rs->Fields()->Item(std::int32_t(0))->Value());
+        return enginetest::activeStatements(GetParam(), watcher, db.database());
     }
     // A filter that keeps the engine busy for minutes.
     QString slowFilter() const {
