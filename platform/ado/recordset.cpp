@@ -171,8 +171,7 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
                 return value;
             // A text of more digits than a decimal value holds goes to the
             // engine as it stands; a double would keep 15 of them.
-            if (value.isString() && !vb::parseDecimalText(value.stringRef()) &&
-                vb::parseNumberDigits(value.stringRef()))
+            if (value.isString() && vb::isNumberBeyondDecimal(value.stringRef()))
                 return value;
             return vb::Variant(vb::CDbl(value));
         case adDate:

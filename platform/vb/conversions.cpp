@@ -233,6 +233,15 @@ std::optional<QByteArray> numberLiteral(QString t) {
     return c;
 }
 
+// The literal of a number text that the digit readers take: no &H or &O
+// form, which only CDbl reads.
+std::optional<QByteArray> decimalLiteral(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(u'&'))
+        return std::nullopt;
+    return numberLiteral(t);
+}
+
 } // namespace
 
 std::optional<double> parseNumberText(const QString &text) {
@@ -248,10 +257,7 @@ std::optional<double> parseNumberText(const QString &text) {
 }
 
 std::optional<NumberDigits> parseNumberDigits(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.startsWith(u'&'))
-        return std::nullopt;
-    const std::optional<QByteArray> c = numberLiteral(t);
+    const std::optional<QByteArray> c = decimalLiteral(text);
     if (!c)
         return std::nullopt;
     const QByteArray &literal = *c;
@@ -295,10 +301,7 @@ std::optional<NumberDigits> parseNumberDigits(const QString &text) {
 }
 
 std::optional<Decimal> parseDecimalText(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.startsWith(u'&'))
-        return std::nullopt;
-    const std::optional<QByteArray> c = numberLiteral(t);
+    const std::optional<QByteArray> c = decimalLiteral(text);
     if (!c)
         return std::nullopt;
     const QByteArray &literal = *c;
@@ -597,6 +600,10 @@ std::optional<int> compareVariants(const Variant &a, const Variant &b, bool text
     if (aText && bNum)
         return a.stringRef().isEmpty() && b.isEmpty() ? 0 : 1;
     raiseError(13);
+}
+
+bool isNumberBeyondDecimal(const QString &text) {
+    return !parseDecimalText(text) && parseNumberDigits(text).has_value();
 }
 
 } // namespace vb

@@ -51,6 +51,9 @@ QString generalNumberText(const NumberDigits &number, const QString &decimal, in
 // it has: an engine's decimal may hold 65. Nothing when the text is no
 // number; &H and &O literals are CDbl's own.
 std::optional<NumberDigits> parseNumberDigits(const QString &text);
+// A number text of more digits than a Decimal holds (an engine's
+// decimal(65,30)): read it with parseNumberDigits, send it as its text.
+bool isNumberBeyondDecimal(const QString &text);
 
 // Inserts the group separator every three digits from the right.
 QString groupDigits(const QString &integerDigits, const QString &separator);

@@ -970,8 +970,7 @@ vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
     if (m_varType == vb::vbDate && v.isString() && vb::isEngineTimeText(v.stringRef()))
         return v;
     // So is a number of more digits than a decimal value holds.
-    if (m_varType == vb::vbDecimal && v.isString() && !vb::parseDecimalText(v.stringRef()) &&
-        vb::parseNumberDigits(v.stringRef()))
+    if (m_varType == vb::vbDecimal && v.isString() && vb::isNumberBeyondDecimal(v.stringRef()))
         return v;
     return rok2::valueUtility().ConvertToVarType(std::int16_t(m_varType), v, true, true);
 }
@@ -1010,8 +1009,6 @@ vb::Variant txt::readValue() {
 vb::Variant txt::ParseText() {
     const QString text = Text();
     if (!text.isEmpty()) {
-        if (m_varType == vb::vbDate && vb::isEngineTimeText(text))
-            return text.trimmed();
         DataFormatChanged();
         const vb::Variant v =
             basZebGrid::ValueFromDisplay(text, *WorkingDataFormat(), 0, false, m_varType);
