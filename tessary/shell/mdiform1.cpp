@@ -35,12 +35,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 #include <utility>
 
@@ -54,6 +56,29 @@ constexpr QSize designSize(1024, 700);
 constexpr int minimumInner = 1000;
 
 const QString progIdTextBox = QStringLiteral("CorvaneVm2.txt");
+
+// The status line's height, twips.
+constexpr int statusLineHeight = 375;
+
+// The status line as one sunken panel the width of the window, so that it
+// reads as the window's own line even while it says nothing, never as a
+// strip of the frame below it.
+class StatusLine : public QStatusBar {
+public:
+    explicit StatusLine(QWidget *parent) : QStatusBar(parent) {
+        setMinimumHeight(forms::twipsToPixelsY(statusLineHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QStatusBar::paintEvent(event);
+        QPainter p(this);
+        // The grip keeps its corner.
+        const int grip = isSizeGripEnabled() ? height() - 4 : 0;
+        const QRect panel = rect().adjusted(1, 2, -1 - grip, -1);
+        qDrawShadePanel(&p, panel, palette(), true, 1);
+    }
+};
 
 } // namespace
 
@@ -90,7 +115,7 @@ MDIForm1::MDIForm1(const QString &commandLine, const QList<Global::CommandLineFi
     setCentralWidget(client);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
-    d->statusBar = new QStatusBar(this);
+    d->statusBar = new StatusLine(this);
     d->statusBar->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(d->statusBar);
     d->statusBar->hide();

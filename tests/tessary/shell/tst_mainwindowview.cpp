@@ -476,6 +476,37 @@ TEST_F(MainWindowView, TheWindowKeepsRoomForTheTableWindows) {
     EXPECT_GE(window->mdiArea()->minimumHeight(), forms::twipsToPixelsY(1000));
 }
 
+// A window of the user's size, not maximized: the status line lies whole
+// along its bottom, below everything else, high enough for its text.
+TEST_F(MainWindowView, TheStatusLineIsWholeInAWindowThatIsNotMaximized) {
+    QStatusBar *bar = window->StatusBar1();
+    for (const QSize size : {QSize(1024, 700), QSize(900, 600), QSize(800, 560)}) {
+        SCOPED_TRACE(size.width());
+        window->showNormal();
+        window->resize(size);
+        chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVStatusbar")});
+        chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVStatusbar")});
+        window->setStatusText(QStringLiteral("Reading SchemaInfo..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && window->size() == size; }));
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isMaximized());
+        const QRect place = bar->geometry();
+        EXPECT_GE(place.height(), bar->sizeHint().height());
+        EXPECT_GE(place.height(), forms::twipsToPixelsY(375));
+        EXPECT_GE(place.height(), bar->fontMetrics().height() + 4);
+        EXPECT_TRUE(window->rect().contains(place));
+        EXPECT_EQ(place.bottom(), window->rect().bottom());
+        EXPECT_EQ(place.width(), window->width());
+        for (const QWidget *above :
+             {window->centralWidget(), static_cast<QWidget *>(window->frmFree())})
+            EXPECT_LE(above->geometry().bottom(), place.top() - 1)
+                << above->objectName().toStdString();
+        const QString name = QStringLiteral("/statusline-%1.png").arg(size.width());
+        EXPECT_TRUE(window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER) + name));
+    }
+    window->setStatusText(QString());
+}
+
 // Pictures of the window on the sample database, to look at.
 TEST(MainWindowPictures, TheSampleWithItsMenusOpen) {
     const QString sql = QStringLiteral(TESSARY_SAMPLE_SQL);
