@@ -13,6 +13,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/connectionfile.h"
 
+#include "platform/ado/error.h"
 #include "platform/forms/app.h"
 #include "platform/forms/datalinks.h"
 #include "platform/forms/mousepointer.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QStringList>
 
 namespace tessary {
 
@@ -49,11 +51,67 @@ std::optional<QString> askPassword(QWidget *owner, const QString &user, const QS
     QInputDialog box(owner);
     box.setObjectName(QStringLiteral("frmLogin"));
     box.setWindowTitle(openTitle);
-    box.setLabelText(QStringLiteral("Password for %1 (%2):").arg(user, title));
+    box.setLabelText(title.isEmpty() ? QStringLiteral("Password for %1:").arg(user)
+                                     : QStringLiteral("Password for %1 (%2):").arg(user, title));
     box.setTextEchoMode(QLineEdit::Password);
     if (forms::showModal(&box) != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+// The server refused the user or the password (as opposed to a server out
+// of reach or a connection string it does not understand).
+bool refusedLogin(const ado::ConnectionPtr &connection) {
+    const ado::ErrorsPtr errors = connection->Errors();
+    if (!errors)
+        return false;
+    for (const ado::ErrorPtr &error : *errors) {
+        const QString state = error->SQLState();
+        // 28P01: the password of a PostgreSQL server; 1045: a MariaDB's
+        // "Access denied", which some drivers give no state of its own.
+        if (state.startsWith(QStringLiteral("28")) || error->NativeError() == 1045)
+            return true;
+    }
+    return false;
+}
+
+// The title a connection gets when its file names none: the engine, where
+// it is, its database and its user, so that two connections to one server
+// (other databases, other users) are told apart. What the connection does
+// not know (a failed open knows little) is left out with its label; nothing
+// known gives an empty title, which the next open composes anew.
+QString composedTitle(const ado::ConnectionPtr &connection, bool opened) {
+    const QString dbms = vb::CStr(providerProperty(connection, QStringLiteral("DBMS Name")));
+    const QString source = vb::CStr(providerProperty(connection, QStringLiteral("Data Source")));
+    QString database;
+    if (opened)
+        vb::resumeNext([&] { database = connection->DefaultDatabase(); });
+    vb::Err().Clear();
+    QString userId = vb::CStr(providerProperty(connection, QStringLiteral("User ID")));
+    if (userId.isEmpty())
+        userId = ConnectionFile::userOf(connection->ConnectionString());
+    if (dbms.isEmpty() && source.isEmpty() && database.isEmpty())
+        return {};
+    QStringList parts;
+    if (!source.isEmpty())
+        parts << QStringLiteral("Connection: ") + source;
+    if (!database.isEmpty() && database != source)
+        parts << QStringLiteral("Database: ") + database;
+    if (!userId.isEmpty())
+        parts << QStringLiteral("User: ") + userId;
+    if (dbms.isEmpty())
+        return parts.join(QStringLiteral("  "));
+    return parts.isEmpty() ? dbms : dbms + QStringLiteral(": ") + parts.join(QStringLiteral("  "));
+}
+
+// Tells why a connection did not open. A driver's error names no help of
+// its own: Help then explains what a failed connection leaves the user to
+// do.
+void tellOpenFailure(const vb::ErrInfo &failure) {
+    const bool ownHelp = !failure.helpFile.isEmpty();
+    forms::MsgBox(failure.description, forms::vbCritical | forms::vbMsgBoxHelpButton, openTitle,
+                  ownHelp ? failure.helpFile : forms::App().HelpFile(),
+                  ownHelp ? failure.helpContext : helpContextConnecting);
 }
 
 } // namespace
@@ -128,30 +186,44 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
     vb::Err().Clear();
     forms::Screen().setMousePointer(forms::vbHourglass);
     bool opened = vb::resumeNext([&] { connection->Open(); });
-    // A file keeps no password: the user gives it at the open that needs it.
+    vb::ErrInfo failure = vb::Err().info();
+    // A file keeps no password: the user gives it at the open that needs
+    // it. A password the server refused (typed in the connection dialog or
+    // in the password box) is told and asked again at once, before anything
+    // else is offered; Cancel there goes on to the connection's properties.
+    bool failureTold = false;
     const QString user = ConnectionFile::userOf(connection->ConnectionString());
     const bool hasSecret = ConnectionFile::withoutSecrets(connection->ConnectionString()) !=
                            connection->ConnectionString();
-    if (!opened && !user.isEmpty() && !hasSecret) {
+    if (!opened && !user.isEmpty() && (!hasSecret || refusedLogin(connection))) {
         forms::Screen().setMousePointer(forms::vbDefault);
-        if (const std::optional<QString> password =
-                askPassword(this, user, title.isEmpty() ? strConnFile : title)) {
+        if (hasSecret) {
+            tellOpenFailure(failure);
+            failureTold = true;
+            // The refused password goes; the one typed next takes its place.
+            vb::resumeNext([&] {
+                connection->setConnectionString(
+                    ConnectionFile::withoutSecrets(connection->ConnectionString()));
+            });
+        }
+        while (const std::optional<QString> password =
+                   askPassword(this, user, title.isEmpty() ? strConnFile : title)) {
             vb::Err().Clear();
             forms::Screen().setMousePointer(forms::vbHourglass);
             opened = vb::resumeNext([&] { connection->Open(QString(), QString(), *password); });
+            forms::Screen().setMousePointer(forms::vbDefault);
+            failure = vb::Err().info();
+            failureTold = false;
+            if (opened || !refusedLogin(connection))
+                break;
+            tellOpenFailure(failure);
+            failureTold = true;
         }
     }
-    const vb::ErrInfo failure = vb::Err().info();
     vb::Err().Clear();
 
-    if (title.isEmpty()) {
-        title = vb::CStr(providerProperty(connection, QStringLiteral("DBMS Name"))) +
-                QStringLiteral(": ") + QStringLiteral("Connection: ") +
-                vb::CStr(providerProperty(connection, QStringLiteral("Data Source")));
-        const QString userId = vb::CStr(providerProperty(connection, QStringLiteral("User ID")));
-        if (!userId.isEmpty())
-            title += QStringLiteral("  User: ") + userId;
-    }
+    if (title.isEmpty())
+        title = composedTitle(connection, opened);
     if (P.isArray()) {
         P.at(cpTitle) = title;
         T.at(cpTitle) = title;
@@ -162,12 +234,8 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
     forms::Screen().setMousePointer(forms::vbDefault);
 
     if (!opened) {
-        // A driver's error names no help of its own: Help then explains
-        // what a failed connection leaves the user to do.
-        const bool ownHelp = !failure.helpFile.isEmpty();
-        forms::MsgBox(failure.description, forms::vbCritical | forms::vbMsgBoxHelpButton, openTitle,
-                      ownHelp ? failure.helpFile : forms::App().HelpFile(),
-                      ownHelp ? failure.helpContext : helpContextConnecting);
+        if (!failureTold)
+            tellOpenFailure(failure);
         vb::Variant edit = strConnFile.isEmpty() ? T : P;
         if (!edit.isArray())
             edit = Global::NewConnProps();

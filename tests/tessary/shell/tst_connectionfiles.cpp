@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -243,6 +244,43 @@ TEST_F(ConnectionFiles, TheHelpOfAFailedOpenShowsHowToConnect) {
     saveGrab(browser->window(), "help-connecting");
     sys::CloseAllHelp();
     EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+}
+
+// A connection file that names no title, whose connection does not open:
+// the properties dialog offered after the failure shows a title made of
+// what is known of the connection, with no label left over from what is
+// not (no ": Connection: " of an engine and a place unknown).
+TEST_F(ConnectionFiles, AFailedOpenOffersATitleWithoutEmptyParts) {
+    const QString missing = program.path(QStringLiteral("gone/shop.sqlite"));
+    const struct {
+        QString connection;
+        QString title;
+    } cases[] = {
+        {QStringLiteral("Provider=MSDASQL.1;DSN=no such source"), QString()},
+        {QStringLiteral("Provider=SQLite;Data Source=") + missing,
+         QStringLiteral("Connection: ") + missing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.connection.toStdString());
+        const QString file = program.path(QStringLiteral("untitled.conn"));
+        writeBytes(file, "[1]\nTitle=\nConnection=" + c.connection.toUtf8() + "\nCursor=3\n");
+        QString shownTitle = QStringLiteral("<not shown>");
+        user.answerFile(file);
+        user.answerMessage(forms::vbOK);
+        user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *dialog = dynamic_cast<tessary::frmConnProps *>(prompt.dialog);
+            ASSERT_NE(dialog, nullptr);
+            shownTitle = editOf(dialog, tessary::cpTitle)->text();
+            saveGrab(dialog, "connprops-failed-title");
+            click(dialog, "cmdCancel");
+        });
+        chooseOpen();
+        EXPECT_EQ(user.remaining(), 0u);
+        EXPECT_EQ(shownTitle, c.title);
+        EXPECT_FALSE(shownTitle.startsWith(u':'));
+        EXPECT_FALSE(shownTitle.trimmed().endsWith(u':'));
+        EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+    }
 }
 
 // A file that cannot be read is told as such; nothing is asked or opened.
@@ -604,6 +642,49 @@ TEST_F(ConnectionFilesOnServer, SaveAsWritesTheFileWithoutPasswordAndItOpensAgai
     saveGrab(window, "connfile-reopened");
 }
 
+// Two connection files without titles, to two databases of one server:
+// each connection's title names its engine, server, database and user, so
+// that the two nodes are told apart.
+TEST_F(ConnectionFilesOnServer, TwoDatabasesOfOneServerGetTitlesThatTellThemApart) {
+    TessaryFixture program;
+    forms::ScriptedAnswerer user;
+    tessary::MDIForm1 *window = program.start(QString());
+    ASSERT_NE(window, nullptr);
+    window->resize(1024, 700);
+    const QString other = QString(driver).replace(QStringLiteral("Database=corvane_test"),
+                                                  QStringLiteral("Database=postgres"));
+    ASSERT_NE(other, driver);
+    QStringList files;
+    for (const QString &connection : {driver, other}) {
+        const QString file = program.path(QStringLiteral("db%1.conn").arg(files.size()));
+        vb::Variant props = tessary::ConnectionFile::read(file);
+        props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + connection;
+        props.at(tessary::cpCursor) = QStringLiteral("3");
+        tessary::ConnectionFile::write(props);
+        files << file;
+        user.answerFile(file);
+        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
+        QApplication::processEvents();
+        ASSERT_EQ(user.remaining(), 0u);
+    }
+    const QStringList titles = connectionTexts(window->treeView());
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_NE(titles.at(0), titles.at(1));
+    const char *databases[] = {"corvane_test", "postgres"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(titles.at(i).toStdString());
+        EXPECT_TRUE(titles.at(i).startsWith(QStringLiteral("PostgreSQL: Connection: ")));
+        EXPECT_TRUE(
+            titles.at(i).contains(QStringLiteral("  Database: ") + QLatin1String(databases[i])));
+        EXPECT_TRUE(titles.at(i).endsWith(QStringLiteral("  User: postgres")));
+        EXPECT_FALSE(titles.at(i).contains(QStringLiteral(": :")));
+    }
+    // The tree as wide as the titles, to see them whole.
+    window->resizeDocks({window->frmFree()}, {560}, Qt::Horizontal);
+    QApplication::processEvents();
+    saveGrab(window, "connection-titles");
+}
+
 // A MariaDB server, which checks passwords, and the program started
 // without files.
 class ConnectionFilesWithPassword : public ::testing::Test {
@@ -644,8 +725,9 @@ TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
         });
     };
     // A wrong password, or none (Cancel in the password box): the failure
-    // is told, without the password, and the properties dialog is offered;
-    // cancelled there, nothing is left in the tree.
+    // is told, without the password; a wrong one is asked again first.
+    // Cancelled, the properties dialog is offered; cancelled there too,
+    // nothing is left in the tree.
     for (const char *answer : {"wrong-pw", ""}) {
         SCOPED_TRACE(answer);
         if (*answer)
@@ -654,6 +736,11 @@ TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
             user.cancel();
         testsupport::MessageBoxSeen failure;
         user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+        if (*answer)
+            user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+                EXPECT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
+                prompt.dialog->reject();
+            });
         user.cancel();
         window->OpenJet(file, 0);
         EXPECT_EQ(user.remaining(), 0u);
@@ -674,9 +761,91 @@ TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     saveGrab(window, "connfile-after-failed-logins");
 }
 
+// What was asked, in order: a form by its name, any other question by its kind.
+QStringList askedInOrder(const forms::ScriptedAnswerer &user) {
+    QStringList asked;
+    for (const forms::Prompt &prompt : user.asked())
+        asked << (prompt.kind == forms::PromptKind::Form ? prompt.text
+                                                         : forms::promptKindName(prompt.kind));
+    return asked;
+}
+
+// A password the server refuses, typed in the connection dialog or in the
+// password box of a connection file: the refusal is told and the password
+// asked again at once, before any properties dialog or file name; the
+// right one then opens the connection, once, and no file is written.
+TEST_F(ConnectionFilesWithPassword, ARefusedPasswordIsAskedAgainBeforeAnythingElse) {
+    const auto typePassword = [&](const QString &text) {
+        user.act(forms::PromptKind::Form, [text](forms::Prompt &prompt) {
+            ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
+            auto *edit = prompt.dialog->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(edit, text);
+            saveGrab(prompt.dialog, "password-asked-again");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    testsupport::MessageBoxSeen refused;
+
+    // File > New > OLE DB Connection, a wrong password in its dialog.
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        fillDataLinks(prompt.dialog, driver, QStringLiteral("corvane"),
+                      QStringLiteral("not-the-password"));
+        click(prompt.dialog, "cmdOK");
+    });
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    typePassword(QStringLiteral("corvane"));
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
+                   QStringLiteral("mnuFNew"));
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(askedInOrder(user), (QStringList{QStringLiteral("frmDataLinks"),
+                                               forms::promptKindName(forms::PromptKind::Message),
+                                               QStringLiteral("frmLogin")}));
+    EXPECT_EQ(refused.title, QStringLiteral("Open Connection"));
+    EXPECT_FALSE(refused.text.contains(QStringLiteral("not-the-password")));
+    QStringList titles = connectionTexts(window->treeView());
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(titles.at(0).endsWith(QStringLiteral("  User: corvane")))
+        << titles.at(0).toStdString();
+    EXPECT_FALSE(titles.at(0).startsWith(u':'));
+    ASSERT_TRUE(tessary::gConnections().back());
+    EXPECT_EQ(tessary::gConnections().back()->State(), ado::adStateOpen);
+
+    // A connection file: two wrong passwords, then the right one.
+    const QString file = program.path(QStringLiteral("maria.conn"));
+    vb::Variant props = tessary::ConnectionFile::read(file);
+    props.at(tessary::cpTitle) = QStringLiteral("Maria");
+    props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
+    tessary::ConnectionFile::write(props);
+    const QByteArray written = fileBytes(file);
+    const std::size_t before = user.asked().size();
+    user.answerFile(file);
+    typePassword(QStringLiteral("wrong-1"));
+    user.answerMessage(forms::vbOK);
+    typePassword(QStringLiteral("wrong-2"));
+    user.answerMessage(forms::vbOK);
+    typePassword(QStringLiteral("corvane"));
+    chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
+    QApplication::processEvents();
+    EXPECT_EQ(user.remaining(), 0u);
+    const QString message = forms::promptKindName(forms::PromptKind::Message);
+    EXPECT_EQ(
+        askedInOrder(user).mid(qsizetype(before)),
+        (QStringList{forms::promptKindName(forms::PromptKind::OpenFile), QStringLiteral("frmLogin"),
+                     message, QStringLiteral("frmLogin"), message, QStringLiteral("frmLogin")}));
+    titles = connectionTexts(window->treeView());
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.at(1), QStringLiteral("Maria"));
+    EXPECT_EQ(fileBytes(file), written);
+    window->resize(1024, 700);
+    saveGrab(window, "connection-after-refused-password");
+}
+
 // Connecting to a server with File > New > OLE DB Connection and a wrong
-// password: the failure is told and the properties offered; cancelled,
-// no dead connection is left in the tree.
+// password: the failure is told, the password asked again and, that
+// cancelled, the properties offered; cancelled, no dead connection is left
+// in the tree.
 TEST_F(ConnectionFilesWithPassword, AFailedLoginLeavesNoConnectionInTheTree) {
     const auto login = [&](const QString &password) {
         user.act(forms::PromptKind::Form, [&, password](forms::Prompt &prompt) {
@@ -687,6 +856,11 @@ TEST_F(ConnectionFilesWithPassword, AFailedLoginLeavesNoConnectionInTheTree) {
     login(QStringLiteral("not-the-password"));
     testsupport::MessageBoxSeen failure;
     user.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    // The password is asked again first; cancelled, the properties follow.
+    user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+        ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
+        prompt.dialog->reject();
+    });
     user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
         ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmConnProps"));
         click(prompt.dialog, "cmdCancel");
