@@ -3,9 +3,23 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace forms {
+
+namespace {
+
+// Room for the columns of the detailed list at their full width, and for
+// names beside them.
+constexpr QSize roomyDialog(800, 460);
+
+} // namespace
 
 PromptFileDialog::PromptFileDialog(const FileDialogRequest &request, bool save)
     : QFileDialog(request.owner), m_save(save) {
@@ -47,6 +61,8 @@ PromptFileDialog::PromptFileDialog(const FileDialogRequest &request, bool save)
     if (!name.isEmpty())
         selectFile(name);
 
+    fitDetailColumns();
+
     if (!save && !(request.flags & OFN_HIDEREADONLY)) {
         m_readOnly = new QCheckBox(tr("Open as &read-only"), this);
         m_readOnly->setObjectName(QStringLiteral("chkReadOnly"));
@@ -54,6 +70,32 @@ PromptFileDialog::PromptFileDialog(const FileDialogRequest &request, bool save)
         if (auto *grid = qobject_cast<QGridLayout *>(layout()))
             grid->addWidget(m_readOnly, grid->rowCount(), 0, 1, grid->columnCount());
     }
+}
+
+// The size, type and date of the detailed list show their texts whole
+// ("984.2 KiB", not "984…KiB"). The folder is read in the background, its
+// sizes and types arrive later still: the columns follow each change, at
+// most once per turn of the event loop.
+void PromptFileDialog::fitDetailColumns() {
+    auto *details = findChild<QTreeView *>(QStringLiteral("treeView"));
+    auto *model = details ? qobject_cast<QFileSystemModel *>(details->model()) : nullptr;
+    if (!model)
+        return;
+    resize(std::max(sizeHint().width(), roomyDialog.width()),
+           std::max(sizeHint().height(), roomyDialog.height()));
+    auto *pending = new QTimer(this);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    connect(pending, &QTimer::timeout, details, [details] {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->resizeColumnToContents(column);
+    });
+    const auto fit = [pending] { pending->start(); };
+    connect(model, &QAbstractItemModel::rowsInserted, pending, fit);
+    connect(model, &QAbstractItemModel::dataChanged, pending, fit);
+    connect(model, &QAbstractItemModel::layoutChanged, pending, fit);
+    connect(model, &QFileSystemModel::directoryLoaded, pending, fit);
+    connect(details, &QAbstractItemView::iconSizeChanged, pending, fit);
 }
 
 void PromptFileDialog::answer(const QString &path, int filterIndex, std::optional<bool> readOnly) {

@@ -29,6 +29,8 @@ public:
     FileDialogResult outcome() const;
 
 private:
+    void fitDetailColumns();
+
     bool m_save;
     QCheckBox *m_readOnly = nullptr;
     QString m_answerPath;

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,6 +37,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,66 @@ protected:
     forms::TreeView *tree = nullptr;
     testsupport::ShownItem root;
 };
+
+// File > Open on a folder of database files: the list shows each file's
+// size, type and date whole, not cut to "984…KiB".
+TEST_F(FileMenu, TheOpenDialogShowsItsColumnsWhole) {
+    const QString folder = program.path(QStringLiteral("files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString big = program.makeDatabase(QStringLiteral("files/a rather large shop.sqlite"));
+    {
+        QFile grow(big);
+        ASSERT_TRUE(grow.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(grow.resize(1019961)); // "996.06 KiB", about the widest size text
+    }
+    program.makeDatabase(QStringLiteral("files/small.sqlite"));
+    QStringList seen;
+    user.act(forms::PromptKind::OpenFile, [&](forms::Prompt &prompt) {
+        auto *dialog = qobject_cast<forms::PromptFileDialog *>(prompt.dialog);
+        ASSERT_NE(dialog, nullptr);
+        auto *details = dialog->findChild<QToolButton *>(QStringLiteral("detailModeButton"));
+        ASSERT_NE(details, nullptr);
+        QTest::mouseClick(details, Qt::LeftButton);
+        dialog->setDirectory(folder);
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list && list->isVisible());
+        QAbstractItemModel *model = list->model();
+        const int margin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        // The cells of size, type and date whose text does not fit.
+        const auto cut = [&] {
+            QStringList texts;
+            const QModelIndex in = list->rootIndex();
+            for (int row = 0; row < model->rowCount(in); ++row)
+                for (int column = 1; column <= 3; ++column) {
+                    const QModelIndex cell = model->index(row, column, in);
+                    const QString text = cell.data().toString();
+                    if (list->visualRect(cell).width() <
+                        list->fontMetrics().horizontalAdvance(text) + 2 * margin)
+                        texts << text;
+                }
+            return texts;
+        };
+        // The folder is read in the background; its list settles once read.
+        const bool settled = QTest::qWaitFor([&] {
+            const QModelIndex in = list->rootIndex();
+            return model->rowCount(in) == 2 &&
+                   !model->index(0, 1, in).data().toString().isEmpty() && cut().isEmpty();
+        });
+        EXPECT_TRUE(settled);
+        ASSERT_EQ(model->rowCount(list->rootIndex()), 2);
+        EXPECT_EQ(cut(), QStringList());
+        for (int row = 0; row < 2; ++row)
+            seen << model->index(row, 1, list->rootIndex()).data().toString();
+        EXPECT_TRUE(dialog->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/open-dialog.png")));
+        dialog->reject();
+    });
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
+    EXPECT_EQ(user.remaining(), 0u);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.filter(QStringLiteral(" KiB")).size() == 2) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(branches().isEmpty());
+}
 
 TEST_F(FileMenu, FileOpenTakesTheTypedPathAndTheReadOnlyBox) {
     const QString file = program.makeDatabase();
