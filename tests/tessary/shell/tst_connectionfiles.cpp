@@ -861,8 +861,11 @@ TEST_F(ConnectionFilesWithPassword, AFailedLoginLeavesNoConnectionInTheTree) {
         ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
         prompt.dialog->reject();
     });
-    user.act(forms::PromptKind::Form, [](forms::Prompt &prompt) {
+    QString offeredTitle = QStringLiteral("<not shown>");
+    user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmConnProps"));
+        offeredTitle =
+            editOf(static_cast<tessary::frmConnProps *>(prompt.dialog), tessary::cpTitle)->text();
         click(prompt.dialog, "cmdCancel");
     });
     chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFNOleDbConnection"),
@@ -873,6 +876,9 @@ TEST_F(ConnectionFilesWithPassword, AFailedLoginLeavesNoConnectionInTheTree) {
         << failure.text.toStdString();
     EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
     EXPECT_TRUE(tessary::gConnections().size() <= 1 || !tessary::gConnections().back());
+    // Nothing is known of a connection that never opened: no title is made
+    // up of empty parts, the next open composes it.
+    EXPECT_EQ(offeredTitle, QString());
 
     // The right password then opens it, once.
     login(QStringLiteral("corvane"));
