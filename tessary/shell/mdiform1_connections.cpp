@@ -71,6 +71,12 @@ bool refusedLogin(const ado::ConnectionPtr &connection) {
         // "Access denied", which some drivers give no state of its own.
         if (state.startsWith(QStringLiteral("28")) || error->NativeError() == 1045)
             return true;
+        // Some drivers give every failed connect the state 08001; the
+        // server's own words then tell a refused password.
+        if (state == QLatin1String("08001") &&
+            error->Description().contains(QStringLiteral("password authentication failed"),
+                                          Qt::CaseInsensitive))
+            return true;
     }
     return false;
 }
