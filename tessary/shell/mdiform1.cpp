@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -73,9 +74,11 @@ protected:
     void paintEvent(QPaintEvent *event) override {
         QStatusBar::paintEvent(event);
         QPainter p(this);
-        // The grip keeps its corner.
-        const int grip = isSizeGripEnabled() ? height() - 4 : 0;
-        const QRect panel = rect().adjusted(1, 2, -1 - grip, -1);
+        // The grip keeps its corner while it is shown (not in a maximized
+        // window).
+        const QSizeGrip *grip = findChild<QSizeGrip *>();
+        const int gripWidth = grip && grip->isVisible() ? grip->width() : 0;
+        const QRect panel = rect().adjusted(1, 2, -1 - gripWidth, -1);
         qDrawShadePanel(&p, panel, palette(), true, 1);
     }
 };
