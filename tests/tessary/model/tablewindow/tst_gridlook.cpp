@@ -6,7 +6,12 @@
 #include "tests/support/filebytes.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace gridlook {
 
@@ -102,5 +107,182 @@ TEST(GridLook, NumbersOfViewsAndTextFilesStandRight) {
     EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/stock.txt")), file);
     EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/totals.txt")), totals);
 }
+
+} // namespace gridlook
+
+namespace gridlook {
+
+const QString longCategory = QStringLiteral(
+    "Leaves picked at dawn on the far hills and brought by a kind man who will wave at the door");
+
+// The cell editor's text box and its buttons as the user sees them.
+QLineEdit *shownEditor(QWidget *w) {
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->isVisible() && gridOf(w)->isAncestorOf(e) == false)
+            return e;
+    return nullptr;
+}
+
+QWidget *shownButton(QWidget *w, const char *name) {
+    auto *b = w->findChild<QWidget *>(QString::fromLatin1(name));
+    return b && b->isVisible() ? b : nullptr;
+}
+
+// A rectangle of a widget in the grid's viewport.
+QRect inViewport(forms::FlexGrid *grid, QWidget *widget) {
+    return QRect(widget->mapTo(grid->window(), QPoint(0, 0)) -
+                     grid->viewport()->mapTo(grid->window(), QPoint(0, 0)),
+                 widget->size());
+}
+
+std::string rectText(const QRect &r) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// The visible part of a cell in the grid's viewport.
+QRect shownCell(forms::FlexGrid *grid, int row, int col) {
+    return grid->cellRect(row, col) & grid->viewport()->rect();
+}
+
+// The caret at the text's start, and the start drawn at the box's left.
+void expectStartShown(QLineEdit *e, const QString &text) {
+    ASSERT_TRUE(e);
+    e->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(e->text(), text);
+    EXPECT_EQ(e->cursorPosition(), 0);
+    const QRect caret = e->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_GE(caret.center().x(), 0);
+    EXPECT_LE(caret.center().x(), 8) << "the text is scrolled to " << caret.x();
+}
+
+struct EditorCase {
+    const char *what;
+    const char *column;
+    int widthTwips; // 0: as the grid made it
+    const char *button;
+};
+
+void PrintTo(const EditorCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class CellEditors : public ::testing::TestWithParam<EditorCase> {};
+
+// A click on a cell of a long text opens its editor at the text's start,
+// and the editor's list or zoom button stands inside the cell (or, for the
+// zoom, just right of it), never over the grid's scroll bar or outside the
+// grid, whether the column is narrow, wide, or wider than the grid.
+TEST_P(CellEditors, AClickedCellShowsItsStartAndKeepsItsButtonInTheGrid) {
+    const EditorCase &c = GetParam();
+    const QString longName =
+        QStringLiteral("A very long product name that goes on and on, ") +
+        QStringLiteral("telling of the hills, the pickers, the baskets and the road down to the "
+                       "town, the market, the shop and the shelf, until it ends with a wave at "
+                       "the door");
+    MainWindowUser u({QStringLiteral("INSERT INTO Category (Name) VALUES ('%1')").arg(longCategory),
+                      QStringLiteral("UPDATE Product SET CategoryId = 4, Name = '%1' WHERE "
+                                     "ProductId = 1")
+                          .arg(longName)});
+    ASSERT_TRUE(u.window);
+    const QList<QStringList> before =
+        sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId"));
+    frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    forms::FlexGrid *grid = gridOf(w);
+    ASSERT_TRUE(grid);
+    const int col = columnOf(grid, QString::fromLatin1(c.column));
+    ASSERT_GT(col, 0);
+    if (c.widthTwips > 0)
+        grid->setColWidth(col, c.widthTwips);
+    QApplication::processEvents();
+
+    // A click on the part of the cell the user sees.
+    w->activateWindow();
+    const QRect seen = shownCell(grid, 1, col);
+    ASSERT_FALSE(seen.isEmpty());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, seen.center());
+    QApplication::processEvents();
+    w->repaint();
+    QApplication::processEvents();
+
+    const QString text =
+        QString::fromLatin1(c.column) == QLatin1String("Name") ? longName : longCategory;
+    QLineEdit *e = shownEditor(w);
+    expectStartShown(e, text);
+    if (!e)
+        return;
+    const QRect cell = shownCell(grid, 1, col);
+    const QRect port = grid->viewport()->rect();
+    const QRect editor = inViewport(grid, e);
+    EXPECT_TRUE(port.contains(editor)) << rectText(editor) << " in " << rectText(port);
+    QWidget *button = shownButton(w, c.button);
+    ASSERT_TRUE(button) << c.button;
+    const QRect b = inViewport(grid, button);
+    EXPECT_TRUE(port.contains(b)) << rectText(b) << " in " << rectText(port);
+    EXPECT_GE(b.top(), cell.top());
+    EXPECT_LT(b.bottom(), cell.bottom()) << "clear of the row below";
+    EXPECT_LE(editor.right(), b.left()) << "the button hides no typing";
+    if (QLatin1String(c.button) == QLatin1String("cmdButton") ||
+        cell.right() + b.width() > port.right()) {
+        // Inside the cell, clear of the line to the next column (at the
+        // grid's edge, of the grid's edge).
+        EXPECT_GE(b.left(), cell.left());
+        const bool cut = grid->cellRect(1, col).right() > port.right();
+        EXPECT_LE(b.right(), cut ? port.right() : cell.right() - 1)
+            << rectText(b) << " in " << rectText(cell);
+    } else {
+        EXPECT_EQ(b.left(), cell.right()) << "just right of the cell's text, on its line";
+    }
+    EXPECT_TRUE(u.window->grab().save(
+        QStringLiteral(TESSARY_GRAB_FOLDER "/gridlook-editor-%1.png").arg(QLatin1String(c.what))));
+
+    if (QLatin1String(c.button) == QLatin1String("cmdZoom")) {
+        // The zoom wraps the long text: no horizontal scroll bar, and the
+        // text's one line takes several in the window.
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QWidget *zoom = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("frmTxtZoom") && top->isVisible())
+                    zoom = top;
+            return zoom != nullptr;
+        }));
+        auto *box = zoom->findChild<QPlainTextEdit *>();
+        ASSERT_TRUE(box);
+        QApplication::processEvents();
+        EXPECT_EQ(box->toPlainText(), longName);
+        EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+        const QTextBlock block = box->document()->firstBlock();
+        ASSERT_TRUE(block.layout());
+        EXPECT_GT(block.layout()->lineCount(), 1) << "wrapped";
+        const QRect screen = zoom->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(zoom->frameGeometry()));
+        EXPECT_TRUE(zoom->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/gridlook-zoom-%1.png")
+                                          .arg(QLatin1String(c.what))));
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !zoom->isVisible(); }));
+    }
+
+    // Looking changed nothing.
+    u.press(Qt::Key_Escape);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId")),
+              before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GridLook, CellEditors,
+    ::testing::Values(EditorCase{"LookupAsMade", "CategoryId", 0, "cmdButton"},
+                      EditorCase{"LookupNarrow", "CategoryId", 250, "cmdButton"},
+                      EditorCase{"LookupWide", "CategoryId", 5000, "cmdButton"},
+                      EditorCase{"LookupWiderThanTheGrid", "CategoryId", 20000, "cmdButton"},
+                      EditorCase{"TextNarrow", "Name", 1200, "cmdZoom"},
+                      EditorCase{"TextAtTheGridsEdge", "Name", 6000, "cmdZoom"}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace gridlook
