@@ -286,3 +286,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace gridlook
+
+namespace gridlook {
+
+// The vertical scroll bars the user sees in a window.
+int shownVerticalBars(QWidget *w) {
+    int count = 0;
+    for (QScrollBar *bar : w->findChildren<QScrollBar *>())
+        if (bar->orientation() == Qt::Vertical && bar->isVisible() && bar->width() > 0 &&
+            bar->height() > 0)
+            ++count;
+    return count;
+}
+
+// A table window shows one vertical scroll bar, the one for its records,
+// at every size, maximized or not, with few rows or many.
+TEST(GridLook, ATableWindowShowsOneVerticalScrollBarAtEverySize) {
+    MainWindowUser u({QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                     "n WHERE i < 300) INSERT INTO \"Order Line\" (Qty) SELECT i "
+                                     "FROM n")});
+    ASSERT_TRUE(u.window);
+    u.window->resize(1280, 1000);
+    QApplication::processEvents();
+    for (const char *table : {"Product", "Order Line"}) {
+        frmTab *w = u.open(u.table(QString::fromLatin1(table)));
+        ASSERT_TRUE(w);
+        QWidget *frame = w->frame();
+        ASSERT_TRUE(frame);
+        const struct {
+            const char *what;
+            QSize size; // empty: maximized
+        } sizes[] = {{"small", {300, 200}},   {"middle", {600, 450}}, {"tall", {500, 900}},
+                     {"maximized", {}},       {"wide", {1000, 300}},  {"maximized-again", {}},
+                     {"restored", {420, 330}}};
+        for (const auto &s : sizes) {
+            SCOPED_TRACE(std::string(table) + " " + s.what);
+            if (s.size.isEmpty()) {
+                frame->showMaximized();
+            } else {
+                frame->showNormal();
+                frame->resize(s.size);
+            }
+            MainWindowUser::settle(w);
+            EXPECT_EQ(shownVerticalBars(frame), 1);
+            if (QLatin1String(s.what) == QLatin1String("maximized")) {
+                EXPECT_TRUE(u.window->grab().save(
+                    QStringLiteral(TESSARY_GRAB_FOLDER "/gridlook-bars-%1.png")
+                        .arg(QString::fromLatin1(table).remove(u' '))));
+            }
+        }
+        frame->showNormal();
+        frame->close();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace gridlook
