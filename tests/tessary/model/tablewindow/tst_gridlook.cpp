@@ -342,3 +342,45 @@ TEST(GridLook, ATableWindowShowsOneVerticalScrollBarAtEverySize) {
 }
 
 } // namespace gridlook
+
+namespace gridlook {
+
+// The form view's fields are wide enough for the values they show: a date
+// with its time, the smallest 64-bit number, a number of 38 digits.
+TEST(GridLook, FormViewFieldsAreWideEnoughForTheirValues) {
+    MainWindowUser u(
+        {QStringLiteral("CREATE TABLE Sample (Id INTEGER PRIMARY KEY, OrderDate "
+                        "DATETIME, Big BIGINT, Amount NUMERIC(38,10), Price "
+                        "DOUBLE, Few SMALLINT, Note VARCHAR(10))"),
+         QStringLiteral("INSERT INTO Sample (OrderDate, Big, Amount, Price, Few, Note) "
+                        "VALUES ('2024-12-28 23:58:59', -9223372036854775808, "
+                        "-1234567.125, -1.25e-300, -32768, 'short')")});
+    ASSERT_TRUE(u.window);
+    const QList<QStringList> before = sqliteRows(u.file, QStringLiteral("SELECT * FROM Sample"));
+    frmTab *w = u.open(u.table(QStringLiteral("Sample")));
+    ASSERT_TRUE(w);
+    w->frame()->resize(900, 500);
+    MainWindowUser::settle(w);
+    QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+    ASSERT_TRUE(formButton && formButton->isVisible());
+    QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+    QApplication::processEvents();
+    ASSERT_FALSE(gridOf(w)->isVisible());
+    QStringList texts;
+    for (QLineEdit *e : w->findChildren<QLineEdit *>()) {
+        if (!e->isVisible())
+            continue;
+        texts << e->text();
+        const int needed = e->fontMetrics().horizontalAdvance(e->text());
+        const QRect inside = e->contentsRect().marginsRemoved(e->textMargins());
+        // The frame's and the text's own margins inside.
+        EXPECT_GE(inside.width() - 4, needed) << e->text().toStdString();
+        qDebug() << e->text() << inside.width() << needed;
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("-9223372036854775808")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(u.window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/gridlook-form.png")));
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Sample")), before);
+}
+
+} // namespace gridlook
