@@ -344,7 +344,11 @@ void dvw::EnterCellEditor() {
     }
     editor.show();
     editor.raise();
-    mstrTypeAhead.clear();
+    // The type-ahead completes what the user types from here on: the key
+    // that brought the editor here (an arrow, Tab) is released in it and
+    // must not complete the text shown, which would put the caret at its
+    // end.
+    mstrTypeAhead = editor.Text();
     if (zoom) {
         zoom->setGeometry(zoomPlace);
         zoom->show();

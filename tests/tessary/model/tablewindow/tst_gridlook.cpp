@@ -384,3 +384,45 @@ TEST(GridLook, FormViewFieldsAreWideEnoughForTheirValues) {
 }
 
 } // namespace gridlook
+
+namespace gridlook {
+
+// The keys that move into a lookup's cell open its editor at the text's
+// start too: the key's release in the editor completes nothing.
+TEST(GridLook, ALookupReachedByKeysShowsTheStartOfItsText) {
+    MainWindowUser u(
+        {QStringLiteral("INSERT INTO Category (Name) VALUES ('%1')").arg(longCategory),
+         QStringLiteral("UPDATE Product SET CategoryId = 4 WHERE ProductId IN (1, 3)")});
+    ASSERT_TRUE(u.window);
+    const QList<QStringList> before =
+        sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId"));
+    frmTab *w = u.open(u.table(QStringLiteral("Product")));
+    ASSERT_TRUE(w);
+    forms::FlexGrid *grid = gridOf(w);
+    const int col = columnOf(grid, QStringLiteral("CategoryId"));
+    ASSERT_GT(col, 0);
+    {
+        SCOPED_TRACE("Up from the row below");
+        u.clickCell(w, 2, col);
+        u.press(Qt::Key_Up);
+        expectStartShown(shownEditor(w), longCategory);
+    }
+    {
+        SCOPED_TRACE("Tab from the column before");
+        u.clickCell(w, 3, col - 1);
+        u.press(Qt::Key_Tab);
+        expectStartShown(shownEditor(w), longCategory);
+    }
+    {
+        SCOPED_TRACE("Down and Up again");
+        u.press(Qt::Key_Down);
+        u.press(Qt::Key_Up);
+        expectStartShown(shownEditor(w), longCategory);
+    }
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/gridlook-lookup-keys.png")));
+    u.press(Qt::Key_Escape);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId")),
+              before);
+}
+
+} // namespace gridlook
