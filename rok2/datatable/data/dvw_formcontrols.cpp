@@ -234,7 +234,10 @@ void dvw::BindFormControls() {
                     for (const ColumnPtr &column : mColumns->NewEnum())
                         if (column->HasAutoControl() &&
                             column->BoundExtender() == com::ObjectPtr(ctl)) {
-                            widenForValues(ctl, widestValueText(column->Field()));
+                            // A lookup's field shows the other table's text,
+                            // not the key's number.
+                            if (!column->ForeignDvw())
+                                widenForValues(ctl, widestValueText(column->Field()));
                             break;
                         }
                 });
