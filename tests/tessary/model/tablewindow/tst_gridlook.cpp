@@ -375,7 +375,6 @@ TEST(GridLook, FormViewFieldsAreWideEnoughForTheirValues) {
         const QRect inside = e->contentsRect().marginsRemoved(e->textMargins());
         // The frame's and the text's own margins inside.
         EXPECT_GE(inside.width() - 4, needed) << e->text().toStdString();
-        qDebug() << e->text() << inside.width() << needed;
     }
     EXPECT_TRUE(texts.contains(QStringLiteral("-9223372036854775808")))
         << texts.join(u'|').toStdString();
