@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <sqlite3.h>
 
 namespace ado::text {
@@ -476,6 +478,40 @@ void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **
     sqlite3_result_null(context);
 }
 
+DataTypeEnum TextSession::typeOfValues(const QString &table, const QString &column) const {
+    // Whole numbers a Long holds, numbers a Double holds exactly, bytes;
+    // anything else, or no value at all, is text.
+    const QString quoted = sqlite::SqliteSession::quote(column);
+    sqlite::Statement s = m_engine->prepare(
+        QStringLiteral("SELECT typeof(%1), MIN(%1), MAX(%1), COUNT(*) FROM %2 WHERE %1 IS NOT "
+                       "NULL GROUP BY typeof(%1)")
+            .arg(quoted, sqlite::SqliteSession::quote(table)));
+    bool integers = false, reals = false, others = false, small = true, exact = true;
+    constexpr sqlite3_int64 exactLimit = sqlite3_int64(1) << 53;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
+        if (kind == "blob")
+            return adLongVarBinary;
+        if (kind == "integer") {
+            integers = true;
+            const sqlite3_int64 lo = sqlite3_column_int64(s.get(), 1);
+            const sqlite3_int64 hi = sqlite3_column_int64(s.get(), 2);
+            small = lo >= std::numeric_limits<std::int32_t>::min() &&
+                    hi <= std::numeric_limits<std::int32_t>::max();
+            exact = lo >= -exactLimit && hi <= exactLimit;
+        } else if (kind == "real") {
+            reals = true;
+        } else {
+            others = true;
+        }
+    }
+    if (others || (!integers && !reals))
+        return adVariant;
+    if (integers && !reals && small)
+        return adInteger;
+    return exact ? adDouble : adVariant;
+}
+
 void TextSession::adoptSchemaChanges() {
     if (m_readOnly)
         return;
@@ -514,8 +550,10 @@ void TextSession::adoptSchemaChanges() {
             TextColumn c;
             c.name =
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-            const sqlite::DeclaredType t = sqlite::parseDeclaredType(
+            sqlite::DeclaredType t = sqlite::parseDeclaredType(
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))));
+            if (t.type == adVariant)
+                t.type = typeOfValues(name, c.name);
             switch (t.type) {
             case adBoolean:
                 c.type = QStringLiteral("Bit");

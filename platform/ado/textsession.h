@@ -75,6 +75,9 @@ private:
     void load(Table &table, const QString &name);
     void createTriggers(const QString &name, const Table &table);
     void adoptSchemaChanges();
+    // The type of a column of no declared type, by the values the table
+    // holds in it; adVariant for text.
+    DataTypeEnum typeOfValues(const QString &table, const QString &column) const;
     QStringList engineTables() const;
     QStringList tableFiles() const;
     QString skippedFiles() const;

@@ -32,6 +32,7 @@
 #include "rok2/foundation/dtp.h"
 #include "rok2/foundation/formattedinput.h"
 #include "rok2/foundation/frmabout.h"
+#include "rok2/foundation/libraryapp.h"
 #include "rok2/foundation/nativedatepicker.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/foundation/variantcompare.h"
@@ -119,6 +120,8 @@ vb::Variant txt::Aux(const vb::Variant &v) {
     if (v.varType() != vb::vbInteger)
         return {};
     switch (vb::CInt(v)) {
+    case 1:
+        return rok2::LibraryApp::instance();
     case 3: {
         if (IsDateMode() || IsOleMode())
             return false;

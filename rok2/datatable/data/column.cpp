@@ -351,7 +351,11 @@ void Column::ApplyAlignment() {
     vb::resumeNext([&] {
         if (!field)
             vb::raiseError(91);
-        const std::int32_t vt = basAdoSupport::AdoTypeToVarType(field->Type());
+        std::int32_t vt = basAdoSupport::AdoTypeToVarType(field->Type());
+        // A field of no declared type (a view's sum or expression) is
+        // placed by the kind of value it holds at the current record.
+        if (vt == vb::vbVariant)
+            vb::resumeNext([&] { vt = field->Value().varType(); });
         const bool numeric = (vt >= vb::vbInteger && vt <= vb::vbDate) || vt == vb::vbDecimal;
         ownerOf(*this).GridControl().setColAlignment(mintIndex, numeric ? 6 : 0);
     });

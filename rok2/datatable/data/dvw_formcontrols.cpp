@@ -2,18 +2,22 @@
 // the control interface; values go into the controls and come back.
 
 #include "interfaces/rokint20/irokcontrol.h"
+#include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/extender.h"
 #include "platform/forms/form.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/toolbar.h"
+#include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/arrayhelpers.h"
+#include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/bassubclassing.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -21,11 +25,73 @@
 #include "rok2/foundation/windowhandle.h"
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
 
 namespace CorvaneVm2 {
+
+namespace {
+
+// The widest text a value of the field's type shows: a date with its time,
+// the smallest number of its kind, every digit of a decimal. Empty for
+// texts and the like, whose fields keep their size.
+QString widestValueText(const FieldPtr &field) {
+    if (!field)
+        return {};
+    const int type = field->Type();
+    switch (basAdoSupport::AdoTypeToVarType(type)) {
+    case vb::vbDate:
+        return vb::CStr(vb::Variant(
+            vb::Date{vb::DateSerial(2000, 12, 28).days + vb::TimeSerial(23, 58, 58).days}));
+    case vb::vbByte:
+        return QStringLiteral("255");
+    case vb::vbInteger:
+        return QStringLiteral("-32768");
+    case vb::vbLong:
+        return QStringLiteral("-2147483648");
+    case vb::vbSingle:
+        return QStringLiteral("-3.402823E+38");
+    case vb::vbDouble:
+        return QStringLiteral("-1.79769313486232E+308");
+    case vb::vbCurrency:
+        return QStringLiteral("-922337203685477.5808");
+    case vb::vbDecimal: {
+        if (type == ado::adBigInt)
+            return QStringLiteral("-9223372036854775808");
+        if (type == ado::adUnsignedBigInt)
+            return QStringLiteral("18446744073709551615");
+        const int precision = std::clamp(int(field->Precision()), 1, 38);
+        const int scale = std::clamp(int(field->NumericScale()), 0, precision);
+        QString text = QStringLiteral("-") + QString(std::max(1, precision - scale), u'8');
+        if (scale > 0)
+            text += u'.' + QString(scale, u'8');
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+// Widens a form-view field whose box is narrower than the widest value of
+// its column's type; the box keeps its place after the caption.
+void widenForValues(const forms::ExtenderPtr &ctl, const QString &widest) {
+    if (widest.isEmpty())
+        return;
+    auto *widget = dynamic_cast<QWidget *>(ctl->object().get());
+    QLineEdit *box = widget ? widget->findChild<QLineEdit *>() : nullptr;
+    if (!box)
+        return;
+    // The box's frame and its text's margins, and a little room for the
+    // caret after the last digit.
+    const int room = box->contentsRect().marginsRemoved(box->textMargins()).width() - 4;
+    const int needed = box->fontMetrics().horizontalAdvance(widest) + 2;
+    if (needed > room)
+        ctl->setWidth(ctl->Width() + forms::pixelsToTwipsX(needed - room));
+}
+
+} // namespace
 
 QString dvw::ExtenderName() const {
     forms::ExtenderPtr e = Extender();
@@ -163,6 +229,17 @@ void dvw::BindFormControls() {
                         com::callByName(ctl, u"LabelWidth", com::InvokePropertyPut,
                                         {vb::Variant(widestCaption)});
                     }
+                });
+                vb::resumeNext([&] {
+                    for (const ColumnPtr &column : mColumns->NewEnum())
+                        if (column->HasAutoControl() &&
+                            column->BoundExtender() == com::ObjectPtr(ctl)) {
+                            // A lookup's field shows the other table's text,
+                            // not the key's number.
+                            if (!column->ForeignDvw())
+                                widenForValues(ctl, widestValueText(column->Field()));
+                            break;
+                        }
                 });
                 mBoundControls.push_back(ctl);
             }

@@ -162,6 +162,10 @@ void dvw::buildConstituents() {
     fgd1->setCols(1);
     fgd1->setFixedRows(1);
     fgd1->setFixedCols(1);
+    // The grid holds only the rows that fit (and a last one partly in
+    // sight); the records scroll by the control's own bar beside it. The
+    // grid's own vertical bar would come and go beside that one.
+    fgd1->setScrollBars(forms::flexScrollBarHorizontal);
 
     txtDesignTime = new QLineEdit(tbr1);
     txtDesignTime->setObjectName(QStringLiteral("txtDesignTime"));

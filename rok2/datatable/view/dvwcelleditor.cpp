@@ -192,12 +192,29 @@ void dvw::EnterCellEditor() {
         // scroll; the table's keep the grid where it is and would give the
         // place the cell has once scrolled).
         (void)fgd1->CellLeft();
-        // The cell's place in the control, over which the editor stands.
+        // The cell's place in the control, over which the editor stands:
+        // where the grid draws it, to the pixel, less its grid lines.
+        const QRect drawn = fgd1->cellRect(fgd1->Row(), col);
+        if (!drawn.isEmpty()) {
+            const int line = fgd1->GridLines() == 0 ? 0 : 1;
+            cell = QRect(fgd1->viewport()->mapTo(picMain, drawn.topLeft()),
+                         (drawn.size() - QSize(line, line)).expandedTo(QSize(1, 1)));
+            return;
+        }
         const QPoint topLeft(forms::twipsToPixelsX(CellLeft()), forms::twipsToPixelsY(CellTop()));
         cell = QRect(picMain->mapFrom(this, topLeft), QSize(forms::twipsToPixelsX(CellWidth()),
                                                             forms::twipsToPixelsY(CellHeight())));
     });
     mfPlacingEditor = false;
+    // The part of the cell the grid shows: a column wider than the grid, or
+    // partly scrolled out, would put the editor and its buttons over the
+    // grid's scroll bar or outside the grid.
+    vb::resumeNext([&] {
+        const QWidget *port = fgd1->viewport();
+        const QRect shown = cell & QRect(port->mapTo(picMain, QPoint(0, 0)), port->size());
+        if (!shown.isEmpty())
+            cell = shown;
+    });
 
     mfEditorEntered = true;
     m_readOnlyTold = false;
@@ -287,31 +304,57 @@ void dvw::EnterCellEditor() {
     m_editorText = editor.Text();
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
-    // A lookup's list button stands over the cell's right end: the editor
-    // leaves it room before it shows, so that its box takes that width too,
-    // and reaches it, so that none of the cell's old text shows between.
+    // A lookup's list button stands at the cell's right end, inside the
+    // cell and off its grid lines, so that it covers neither the next
+    // column nor the next row; the editor leaves it room before it shows,
+    // so that its box takes that width too, and reaches it, so that none of
+    // the cell's old text shows between.
     rok2::tbt *list =
         column->ForeignFormName().isEmpty() ? nullptr : &MakeCellButton(cmdButton, "cmdButton");
-    editor.resize(std::max(0, list ? cell.width() + gap - list->width() : cell.width() - gap),
-                  cell.height());
+    const int room = cell.width();
+    const int listWidth = list ? std::min(list->width(), room) : 0;
+    editor.resize(std::max(0, list ? room - listWidth : cell.width() - gap), cell.height());
     editor.setSelStart(0);
     editor.setSelLength(txt::ToTheEnd);
-    editor.show();
-    editor.raise();
-    mstrTypeAhead.clear();
 
+    // A text that does not fit gets the zoom button: just right of the
+    // cell, or at the grid's right edge inside the cell's end, the editor
+    // leaving it room. Measured and placed before the editor shows, whose
+    // box follows its size from then on only through its container.
+    rok2::tbt *zoom = nullptr;
+    QRect zoomPlace;
     if (!list) {
         bool tooLong = false;
         vb::resumeNext([&] { tooLong = vb::CBool(editor.Aux(vb::Variant(std::int16_t(3)))); });
         if (tooLong) {
-            rok2::tbt &zoom = MakeCellButton(cmdZoom, "cmdZoom");
-            zoom.setGeometry(cell.right() + 1, cell.top(), zoom.width(), cell.height());
-            zoom.show();
-            zoom.raise();
+            zoom = &MakeCellButton(cmdZoom, "cmdZoom");
+            QRect port = cell;
+            vb::resumeNext([&] {
+                const QWidget *view = fgd1->viewport();
+                port = QRect(view->mapTo(picMain, QPoint(0, 0)), view->size());
+            });
+            const int zoomWidth = std::min(zoom->width(), room);
+            int left = cell.right() + 1;
+            if (left + zoomWidth - 1 > port.right()) {
+                left = cell.left() + room - zoomWidth;
+                editor.resize(std::max(0, left - cell.left()), cell.height());
+            }
+            zoomPlace = QRect(left, cell.top(), zoomWidth, cell.height());
         }
-    } else {
-        list->setGeometry(cell.right() + 1 - list->width() + gap, cell.top() + gap, list->width(),
-                          cell.height());
+    }
+    editor.show();
+    editor.raise();
+    // The type-ahead completes what the user types from here on: the key
+    // that brought the editor here (an arrow, Tab) is released in it and
+    // must not complete the text shown, which would put the caret at its
+    // end.
+    mstrTypeAhead = editor.Text();
+    if (zoom) {
+        zoom->setGeometry(zoomPlace);
+        zoom->show();
+        zoom->raise();
+    } else if (list) {
+        list->setGeometry(cell.left() + room - listWidth, cell.top(), listWidth, cell.height());
         list->show();
         list->raise();
     }

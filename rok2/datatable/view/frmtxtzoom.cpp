@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace CorvaneVm2 {
 
@@ -46,9 +47,12 @@ frmTxtZoom::frmTxtZoom(QWidget *parent)
     txt1 = new QPlainTextEdit(this);
     txt1->setObjectName(QStringLiteral("txt1"));
     txt1->setFrameShape(QFrame::NoFrame);
-    txt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A long text wraps at the window's width, so that all of it reads by
+    // scrolling down only; a word wider than the window breaks anywhere.
+    txt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txt1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txt1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txt1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txt1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     txt1->installEventFilter(this);
     connect(txt1, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
     installEventFilter(this);
@@ -120,22 +124,29 @@ void frmTxtZoom::Init(dvw *owner, const vb::Variant &value) {
     popupPresses::showActive(this, txt1, m_watching);
 }
 
-QSize frmTxtZoom::TextSize(const QString &text) const {
+QSize frmTxtZoom::TextSize(const QString &text, int widest) const {
     const QFontMetrics metrics = txt1->fontMetrics();
     int width = 0;
-    int lines = 0;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         width = std::max(width, metrics.horizontalAdvance(line.toString()));
-        ++lines;
     }
     const int margin = 2 * int(std::ceil(txt1->document()->documentMargin()));
     const int bar = txt1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txt1);
     // A little room after the longest line, so that the caret at its end
-    // stays in sight.
-    return {width + margin + bar + metrics.averageCharWidth(),
-            std::max(lines, 1) * metrics.lineSpacing() + margin + bar};
+    // stays in sight; a wider text wraps at the widest the window may be.
+    width += metrics.averageCharWidth();
+    if (widest > 0)
+        width = std::max(1, std::min(width, widest - margin - bar));
+    QString shown = text;
+    shown.remove(u'\r');
+    const QRect unbounded(0, 0, width, std::numeric_limits<int>::max() / 4);
+    const int height =
+        std::max({metrics.boundingRect(unbounded, Qt::TextWordWrap, shown).height(),
+                  metrics.boundingRect(unbounded, Qt::TextWrapAnywhere, shown).height(),
+                  metrics.lineSpacing()});
+    return {width + margin + bar, height + margin};
 }
 
 QSize frmTxtZoom::FrameExtra() const {
@@ -152,7 +163,9 @@ QSize frmTxtZoom::FrameExtra() const {
 void frmTxtZoom::fitTo(const QString &text, const QRect &screen, int cellTop) {
     const QSize design = DesignSize();
     const QSize extra = FrameExtra();
-    QSize size = TextSize(text).expandedTo(design);
+    // At most half the screen wide: a longer text wraps into more lines.
+    const int widest = screen.isEmpty() ? 0 : std::max(design.width(), screen.width() / 2);
+    QSize size = TextSize(text, widest).expandedTo(design);
     if (screen.isEmpty()) {
         resize(size);
         return;

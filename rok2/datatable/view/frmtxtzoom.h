@@ -39,8 +39,9 @@ protected:
 
 private:
     void textChanged();
-    // The size that shows the whole text with both scroll bars.
-    QSize TextSize(const QString &text) const;
+    // The size that shows the whole text, wrapped at no more than widest
+    // pixels (0: unbounded), beside the vertical scroll bar.
+    QSize TextSize(const QString &text, int widest) const;
     // What the window's border and caption add to its size.
     QSize FrameExtra() const;
     // Sizes the editor to the text (at least its design size), within the

@@ -367,6 +367,43 @@ TEST_F(TextFolder, CreateTableMakesAFileWithItsSectionAndDropTableRemovesThem) {
     EXPECT_FALSE(read("Schema.ini").contains("[stock.csv]"));
 }
 
+// A column of CREATE TABLE ... AS SELECT that has no declared type (an
+// expression) takes the type of the values it brings: numbers stay numbers
+// the grid can place, and nothing a type could not hold changes.
+TEST_F(TextFolder, AnExpressionColumnOfASelectTakesTheTypeOfItsValues) {
+    write("src.csv", "Name,Qty,Price\nTea,12,1.5\nMate,7,4\nRooibos,,0.25\n");
+    const struct {
+        const char *expression;
+        const char *type; // as the section gives it
+        const char *values;
+    } cases[] = {
+        {"Qty + 1", "Long", "13|8|<null>"},
+        {"Qty * Price", "Double", "18|28|<null>"},
+        {"CASE Name WHEN 'Tea' THEN 2 ELSE 2.5 END", "Double", "2|2.5|2.5"},
+        {"Qty * 1000000000", "Double", "12000000000|7000000000|<null>"},
+        {"Qty * 9007199254740993", "Text", "108086391056891916|63050394783186951|<null>"},
+        {"Name || '!'", "Text", "Tea!|Mate!|Rooibos!"},
+        {"NULL", "Text", "<null>|<null>|<null>"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expression);
+        const QString table = QStringLiteral("made%1").arg(++n);
+        auto con = connect();
+        con->Execute(QStringLiteral("CREATE TABLE [%1#txt] AS SELECT Name, %2 AS V FROM [src#csv]")
+                         .arg(table, QString::fromLatin1(c.expression)));
+        con->Close();
+        const QString section = QString::fromUtf8(read("Schema.ini"))
+                                    .section(QStringLiteral("[%1.txt]").arg(table), 1)
+                                    .section(u'[', 0, 0);
+        EXPECT_TRUE(section.contains(QStringLiteral("Col2=\"V\" %1").arg(QLatin1String(c.type))))
+            << section.toStdString();
+        const RecordsetPtr rs =
+            open(connect(), QStringLiteral("SELECT V FROM [%1#txt]").arg(table));
+        EXPECT_EQ(rows(rs).join(u'|'), QLatin1String(c.values));
+    }
+}
+
 // CREATE TABLE ... AS SELECT writes the rows it selected into the new file,
 // each a line; a row the file cannot hold leaves neither table nor file.
 TEST_F(TextFolder, ATableMadeFromASelectHoldsItsRowsInItsFile) {

@@ -31,6 +31,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
@@ -463,9 +465,15 @@ TEST_F(Zoom, OpensUnderTheCellWithTheTextAndTheCaretAtItsEnd) {
             EXPECT_EQ(zoom->size(), frmTxtZoom::DesignSize());
             EXPECT_NEAR(zoom->x(), origin.x() + forms::twipsToPixelsX(grid.CellLeft()), 1);
         } else {
-            // A line wider than the screen: as wide as the screen allows.
-            EXPECT_EQ(zoom->height(), frmTxtZoom::DesignSize().height());
-            EXPECT_GE(zoom->frameGeometry().width(), screen.width() * 9 / 10);
+            // A line wider than the screen wraps: at most half the screen
+            // wide, as tall as the screen allows, no horizontal scroll bar.
+            EXPECT_GT(zoom->width(), frmTxtZoom::DesignSize().width());
+            EXPECT_LE(zoom->width(),
+                      std::max(frmTxtZoom::DesignSize().width(), screen.width() / 2));
+            EXPECT_GT(zoom->height(), frmTxtZoom::DesignSize().height());
+            QApplication::processEvents();
+            EXPECT_FALSE(zoom->txt1->horizontalScrollBar()->isVisible());
+            EXPECT_GT(zoom->txt1->document()->firstBlock().layout()->lineCount(), 1);
         }
         EXPECT_EQ(rok2::basSubclassing::PopupHandle(), rok2::hwndOf(zoom->txt1));
         EXPECT_EQ(QApplication::focusWidget(), zoom->txt1);

@@ -9,6 +9,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/view/frmtxtzoom.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/frmerror.h"
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "tests/support/dvwuserfixture.h"
 
@@ -644,7 +647,7 @@ TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
             EXPECT_GE(shown.right(), cell.right() - line - 2);
         }
         // The zoom of a long text opens under the cell, flush with its left;
-        // a text wider than the room there moves it left, on the screen.
+        // a text wider than the room there wraps.
         for (const int length : {40, 120}) {
             SCOPED_TRACE(length);
             user.clickCell(4, 2);
@@ -656,11 +659,17 @@ TEST_F(DvwUserTest, EditorAndZoomStandOverTheCell) {
             const QPoint under = grid.viewport()->mapToGlobal(cell.bottomLeft());
             const QRect screen = zoom->screen()->availableGeometry();
             EXPECT_TRUE(screen.contains(zoom->frameGeometry()));
-            if (length == 40) {
-                EXPECT_EQ(zoom->pos(), under);
-            } else {
-                EXPECT_EQ(zoom->y(), under.y());
-                EXPECT_LT(zoom->x(), under.x());
+            EXPECT_EQ(zoom->pos(), under);
+            if (length == 120) {
+                // Wider than the room: wrapped at half the screen's width.
+                EXPECT_LE(zoom->width(), std::max(CorvaneVm2::frmTxtZoom::DesignSize().width(),
+                                                  screen.width() / 2));
+                EXPECT_GT(static_cast<CorvaneVm2::frmTxtZoom *>(zoom)
+                              ->txt1->document()
+                              ->firstBlock()
+                              .layout()
+                              ->lineCount(),
+                          1);
             }
             if (forms::twipsPerPixelX() == 12.0 && length == 40)
                 user.grab(Pictures, QStringLiteral("grid-zoom-120dpi"));

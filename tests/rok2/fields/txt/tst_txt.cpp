@@ -19,10 +19,12 @@
 #include "rok2/fields/txtedit.h"
 #include "rok2/fields/txtpicture.h"
 #include "rok2/foundation/dtp.h"
+#include "rok2/foundation/frmabout.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "tests/support/errorof.h"
 #include "tests/support/tablefixture.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -167,6 +169,35 @@ TEST_F(TxtTest, AuxAnswersOnlyAnIntegerCode) {
     control->setVarType(7);
     EXPECT_EQ(control->Aux(Variant(std::int16_t(3))), Variant(false)) << "never in a date field";
     EXPECT_NE(vb::CLng(control->Aux(Variant(std::int16_t(4)))), 0);
+}
+
+TEST_F(TxtTest, AuxOneAnswersTheLibrarysApplicationObject) {
+    auto control = sited();
+    EXPECT_TRUE(control->Aux(Variant(std::int32_t(1))).isEmpty()) << "a Long is no code";
+    const Variant app = control->Aux(Variant(std::int16_t(1)));
+    ASSERT_TRUE(app.isObject() && !app.isNothing());
+    EXPECT_EQ(vb::typeName(app), QStringLiteral("App"));
+    auto read = [&](const char *name) {
+        return com::callByName(app.object(), QString::fromLatin1(name), com::InvokePropertyGet);
+    };
+    // The same title and version the library's about box shows.
+    EXPECT_EQ(vb::CStr(read("Title")), rok2::frmAbout::AppTitle());
+    const QString version = QStringLiteral("Version %1.%2.%3")
+                                .arg(vb::CLng(read("Major")))
+                                .arg(vb::CLng(read("Minor")))
+                                .arg(vb::CLng(read("Revision")));
+    EXPECT_EQ(version, rok2::frmAbout::VersionText());
+    EXPECT_EQ(read("Major").varType(), vb::vbInteger);
+    EXPECT_EQ(QFileInfo(vb::CStr(read("Path"))).canonicalFilePath(),
+              QFileInfo(QStringLiteral(SERVER_FOLDER)).canonicalFilePath());
+    EXPECT_FALSE(vb::CStr(read("EXEName")).isEmpty());
+    EXPECT_EQ(errorOf([&] {
+                  com::callByName(app.object(), QStringLiteral("Title"), com::InvokePropertyPut,
+                                  {Variant(QStringLiteral("x"))});
+              }),
+              438)
+        << "read-only";
+    EXPECT_EQ(control->Aux(Variant(std::int16_t(1))).object(), app.object()) << "one object";
 }
 
 TEST_F(TxtTest, ATransparentBackLetsTheFormsColourShowThrough) {
