@@ -144,7 +144,8 @@ TEST_F(SqliteDesignScripts, AScriptOpensWithoutItsClauseRunsAndSavesAsItWasWritt
                                       "SELECT Name FROM Product WHERE CategoryId = 2\n"));
     EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
     EXPECT_TRUE(w->txtVariant()->isVisible());
-    EXPECT_EQ(w->cmdOk()->text(), QStringLiteral("E&xecute Alter"));
+    // SQLite alters no view: Execute drops it and creates it again.
+    EXPECT_EQ(w->cmdOk()->text(), QStringLiteral("E&xecute Create"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Command ") + file);
 
     // The strip pops up the Variant menu where it was clicked.
