@@ -18,7 +18,9 @@
 #include "tessary/model/schema/providerkey.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tessary/sqlwindow/opencommand.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 
 namespace tessary {
@@ -110,11 +112,58 @@ QString frmSqlCommandPrivate::replaceObject(const ado::ConnectionPtr &con, const
     }
 }
 
+// A command file opened into a design window defines no object: it runs as
+// Open Command/SQL runs a text, its rows in a table window under a new
+// temporary command, while this window keeps the file's text for the next
+// run; a refusal shows in the error pane.
+void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const QString &text) {
+    const ado::RecordsetPtr rec = ado::Recordset::create();
+    rec->setCursorType(ado::adOpenKeyset);
+    QString errors;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
+                                                        : ado::adLockOptimistic);
+        rec->Open(vb::Variant(text), vb::Variant(con));
+    } catch (const vb::VbError &e) {
+        errors = e.description();
+    }
+    QApplication::restoreOverrideCursor();
+    vb::Err().Clear();
+    errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    txtError->setPlainText(errors);
+    txtError->setVisible(!errors.isEmpty());
+    vb::resumeNext([&] { layout(); });
+    if (!errors.isEmpty())
+        return;
+    CTree *tree = gTree();
+    if (!tree)
+        return;
+    if (rec->State() == ado::adStateClosed) {
+        ShowDefinitionsChanged(*tree, text);
+        forms::MsgBox(QStringLiteral("Command executed"), forms::vbOKOnly | forms::vbInformation,
+                      q->windowTitle());
+        return;
+    }
+    vb::resumeNext([&] {
+        CNode command = connection.NewTblCommand(rec);
+        command.setCaption(connection.NextCommandCaption(QStringLiteral("Untitled")));
+        tree->SelectNode(vb::Variant(command.Node->Key()));
+        if (const OpenTblWithRecordset &open = OpenCommandResult())
+            open(CTable(command.Node), rec);
+    });
+    vb::Err().Clear();
+}
+
 void frmSqlCommandPrivate::executeDesign() {
     ado::ConnectionPtr con;
     vb::resumeNext([&] { con = connection.AdoConnection(); });
     if (!con)
         return;
+    if (!objectLinked && variantIndex == 0) {
+        runOpenedCommand(con, CommandTextWithVariant());
+        return;
+    }
     // The create or alter clause of the variant goes in front of the text.
     QString text = CommandTextWithVariant();
     QString providerKey;

@@ -99,9 +99,12 @@ void frmSqlCommandPrivate::SetVariant(std::int32_t a) {
         actions.value(QStringLiteral("mnuDVX(0)"))->setChecked(true);
     menus.value(QStringLiteral("mnuDVariant"))
         ->setTitle(QStringLiteral("Variant: ") + VariantName(a));
+    // The button names the clause the Auto variant runs the text with: an
+    // object the engine replaces by dropping it is created again.
     QString caption = QStringLiteral("E&xecute");
     if (a == 1)
-        caption += newObject ? QStringLiteral(" Create") : QStringLiteral(" Alter");
+        caption +=
+            newObject || !dropTerm.isEmpty() ? QStringLiteral(" Create") : QStringLiteral(" Alter");
     cmdOk->setText(caption);
     actions.value(QStringLiteral("mnuDExecute"))->setText(caption);
 }

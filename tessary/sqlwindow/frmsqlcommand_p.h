@@ -89,6 +89,7 @@ public:
 
     void executeParameters();
     void executeDesign();
+    void runOpenedCommand(const ado::ConnectionPtr &con, const QString &text);
     QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped) const;
     QString replaceObject(const ado::ConnectionPtr &con, const QString &text);
     void activated();

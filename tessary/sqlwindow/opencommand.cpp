@@ -71,10 +71,12 @@ bool openWithParameters(const ado::ConnectionPtr &con, const QString &sql, const
     return true;
 }
 
+} // namespace
+
 // A statement that made, changed or dropped an object: the tree reads the
 // schema (or the database) of the selected node again and keeps that node
 // selected, so that the object shows as it now is.
-void showDefinitionsChanged(CTree &tree, const QString &sql) {
+void ShowDefinitionsChanged(CTree &tree, const QString &sql) {
     static const QStringList defining{QStringLiteral("CREATE"), QStringLiteral("DROP"),
                                       QStringLiteral("ALTER"), QStringLiteral("RENAME")};
     if (!defining.contains(Global::FirstSqlWord(sql)))
@@ -93,8 +95,6 @@ void showDefinitionsChanged(CTree &tree, const QString &sql) {
     });
     vb::Err().Clear();
 }
-
-} // namespace
 
 OpenTblWithRecordset &OpenCommandResult() {
     static OpenTblWithRecordset open = [](const CTable &table, const ado::RecordsetPtr &rec) {
@@ -198,7 +198,7 @@ void OpenCommandSql() {
     if (sql.isEmpty())
         return;
     if (rec->State() == ado::adStateClosed)
-        showDefinitionsChanged(*tree, sql);
+        ShowDefinitionsChanged(*tree, sql);
     vb::resumeNext([&] {
         CNode node = connection.NewTblCommand(rec);
         node.setCaption(commandCaption);

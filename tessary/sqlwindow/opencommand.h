@@ -7,6 +7,7 @@
 namespace tessary {
 
 class CTable;
+class CTree;
 
 // Opens a table window on a recordset for the object: the tree model's
 // CTree::OpenTbl(ctb, false, rec, "") unless replaced.
@@ -18,5 +19,9 @@ OpenTblWithRecordset &OpenCommandResult();
 // and opens its result under a new temporary command node. A failed run
 // returns to the window with the provider's message until the user cancels.
 void OpenCommandSql();
+
+// After a statement that made, changed or dropped an object, the tree reads
+// the selected node's schema (or database) again and keeps the node selected.
+void ShowDefinitionsChanged(CTree &tree, const QString &sql);
 
 } // namespace tessary

@@ -324,12 +324,14 @@ void frmTab::unloading() {
         vb::resumeNext([&] { Global::SetNodeTag(node, tsIsOpen, false); });
         if (Global::IsNodeCopy(node))
             vb::resumeNext([&] { gTree()->Nodes().Remove(node->Key()); });
-        // The record copy of this table goes with it.
-        const QString exportCaption = QStringLiteral("Export from ") + text;
+        // The record copy of this table goes with it; it names the window
+        // as its title reads, which may add the table's place to the name.
+        const QStringList exportCaptions{QStringLiteral("Export from ") + text,
+                                         QStringLiteral("Export from ") + windowTitle()};
         for (const forms::FormPtr &f : forms::Form::loaded())
             if (f.get() != m_form.get() && f->window() &&
                 f->window()->objectName() == QLatin1String("frmExport") &&
-                f->Caption() == exportCaption)
+                exportCaptions.contains(f->Caption()))
                 vb::resumeNext([&] { f->Unload(); });
     });
     vb::resumeNext([&] { m_form->Unload(); });

@@ -30,6 +30,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <optional>
+
 namespace tessary {
 
 namespace {
@@ -148,14 +150,18 @@ private:
             m_window->Unload();
         status(QString());
     }
-    // Says which object could not be opened; the engine's words stay in
-    // the box's details.
+    // Says which object could not be opened and the engine's reason; the
+    // error's number stays in the box's details.
     void fail() {
         QString kind = m_table.ObjectTypeName().toLower();
         if (kind.isEmpty())
-            kind = QStringLiteral("object");
-        Global::ShowErrorBox(
-            Title, QStringLiteral("The %1 %2 could not be opened.").arg(kind, m_table.Caption()));
+            kind = m_table.ObjectType() == otCommand ? QStringLiteral("command")
+                                                     : QStringLiteral("object");
+        QString message =
+            QStringLiteral("The %1 %2 could not be opened").arg(kind, m_table.Caption());
+        const QString reason = vb::Err().Description().trimmed();
+        message += reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\n\n") + reason;
+        Global::ShowErrorBox(Title, message);
         vb::Err().Clear();
         abandon();
     }
@@ -177,8 +183,11 @@ private:
     bool bind();
     bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
     bool bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    // `refusal` is the engine's answer to the text run without values, or
+    // null when the values are asked before it runs.
     bool askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
-                       const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command);
+                       const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command,
+                       const std::optional<vb::ErrInfo> &refusal);
     // Steps 11 to 16; raises on failure.
     bool finish();
     void show();
@@ -336,6 +345,7 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
     bool writeOut = false;
     bool withParameters = commandType == ado::adCmdStoredProc;
     ado::CommandPtr command;
+    std::optional<vb::ErrInfo> refusal;
     if (!withParameters) {
         try {
             rs->Open(vb::Variant(text), vb::Variant::missing(), -1, -1, commandType);
@@ -346,12 +356,13 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
                 fail();
                 return false;
             }
+            refusal = vb::Err().info();
             vb::Err().Clear();
             withParameters = true;
         }
     }
     if (withParameters) {
-        if (!askParameters(con.AdoConnection(), text, commandType, rs, writeOut, command))
+        if (!askParameters(con.AdoConnection(), text, commandType, rs, writeOut, command, refusal))
             return false;
         try {
             if (writeOut)
@@ -371,7 +382,8 @@ bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs)
 }
 
 bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, int type,
-                            const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command) {
+                            const ado::RecordsetPtr &rs, bool &writeOut, ado::CommandPtr &command,
+                            const std::optional<vb::ErrInfo> &refusal) {
     command = std::make_shared<ado::Command>();
     command->setActiveConnection(con);
     command->setCommandText(text);
@@ -404,6 +416,17 @@ bool Opening::askParameters(const ado::ConnectionPtr &con, const QString &text, 
         });
     }
     vb::Err().Clear();
+    // A text refused for another reason than missing values has nothing to
+    // ask: the engine's refusal is the answer.
+    if (refusal) {
+        std::int32_t count = 0;
+        vb::resumeNext([&] { count = command->Parameters()->Count(); });
+        if (count == 0) {
+            vb::Err().set(*refusal);
+            fail();
+            return false;
+        }
+    }
     const std::int32_t answer = Global::AskCmdParameters(command->Parameters());
     if (answer == 0) {
         abandon();

@@ -5,6 +5,7 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/cnode.h"
+#include "tessary/model/scribble/scribblenodes.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -27,6 +28,9 @@ struct Place {
     QString database;   // how the user knows the connection
     QString catalog;
     QString schema;
+    // A table of the scribbling block, whose name alone (often just its
+    // number) does not tell where it lives.
+    bool scribble = false;
 };
 
 // A file database by its file's name (a folder of text files by the
@@ -64,7 +68,8 @@ std::optional<Place> placeOf(frmTab *window) {
                       connection->Key(),
                       databaseName(connection),
                       catalog.isNothing() ? QString() : catalog.Caption(),
-                      schema.isNothing() ? QString() : schema.Caption()};
+                      schema.isNothing() ? QString() : schema.Caption(),
+                      connection->Key() == ScribbleBlockKey()};
     });
     return place;
 }
@@ -79,7 +84,7 @@ void Update() {
             if (std::optional<Place> place = placeOf(window))
                 places.push_back(*place);
     for (const Place &p : places) {
-        bool otherConnection = false, otherCatalog = false, otherSchema = false;
+        bool otherConnection = p.scribble, otherCatalog = false, otherSchema = false;
         for (const Place &q : places) {
             if (&q == &p || q.text != p.text)
                 continue;

@@ -329,6 +329,60 @@ TEST(Clipboard, TheScribblingBlockOffersNoObjectsAndItsTablesOpenAndCloseCleanly
     EXPECT_EQ(shownBy(again).rows, before.rows);
 }
 
+// Scribble tables among a database's table windows: two pasted without a
+// name (the block numbers them) and one with a caption. Each window's title,
+// and the Windows menu opened with the mouse, say the table's name and that
+// it lives in the scribbling block, so that the user tells them from each
+// other and from the database's tables; the tree keeps the plain names.
+TEST(Clipboard, TheWindowsMenuNamesEachScribbleTableAndItsPlace) {
+    MainWindowUser user;
+    ASSERT_TRUE(user.window);
+    ASSERT_TRUE(user.open(user.table(QStringLiteral("Category"))));
+    for (const char *table : {"Name\tQty\ntea\t4", "City\tZip\nBern\t3000"}) {
+        auto *text = new QMimeData;
+        text->setText(QString::fromLatin1(table));
+        setClipboard(text);
+        user.user.answerMessage(forms::vbYes);
+        chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+        ASSERT_TRUE(selectedWindow(user));
+    }
+    auto *html = new QMimeData;
+    html->setHtml(QStringLiteral("<table><caption>Prices</caption><tr><th>Item</th></tr>"
+                                 "<tr><td>tea</td></tr></table>"));
+    setClipboard(html);
+    chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuEPaste")});
+    ASSERT_TRUE(selectedWindow(user));
+    EXPECT_EQ(user.user.remaining(), 0u);
+    EXPECT_EQ(user.tree->SelectedItem()->Parent()->Text(), QStringLiteral("Scribbling-block"));
+    QStringList nodes;
+    for (forms::NodePtr n = user.tree->SelectedItem()->Parent()->Child(); n; n = n->Next())
+        nodes << n->Text();
+    EXPECT_EQ(nodes, (QStringList{"0", "1", "Prices"}));
+
+    const QStringList titles{"Category", "0 - Scribbling-block", "1 - Scribbling-block",
+                             "Prices - Scribbling-block"};
+    QStringList shown;
+    for (QMdiSubWindow *w : user.shownWindows())
+        shown << w->windowTitle();
+    EXPECT_EQ(shown, titles);
+    QMenu *menu = chooseMenu(user.window, {QStringLiteral("mnuWindows")}, true);
+    ASSERT_TRUE(menu);
+    QStringList listed;
+    for (QAction *a : menu->actions())
+        if (a->objectName() == u"mnuWindowList" && !a->isSeparator()) {
+            listed << a->text();
+            // Each entry shows whole in the open menu.
+            EXPECT_GE(menu->actionGeometry(a).width(),
+                      menu->fontMetrics().horizontalAdvance(a->text().remove(u'&')))
+                << a->text().toStdString();
+        }
+    EXPECT_EQ(listed, (QStringList{"&1 Category", "&2 0 - Scribbling-block",
+                                   "&3 1 - Scribbling-block", "&4 Prices - Scribbling-block"}));
+    EXPECT_TRUE(testsupport::pictureWithMenus(user.window)
+                    .save(QStringLiteral(TESSARY_GRAB_FOLDER "/scribble-windows-menu.png")));
+    testsupport::closeMenus(user.window);
+}
+
 // File > Close on the block asks once while it holds tables; Cancel keeps
 // the tables and their windows.
 TEST(Clipboard, ClosingTheScribblingBlockAsksForItsTables) {

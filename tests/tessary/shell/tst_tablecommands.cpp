@@ -9,6 +9,7 @@
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/model/objects/cnode.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/designer/designeruser.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -572,6 +573,76 @@ TEST(TableCommands, TheDesignerOpensInsideTheAreaBesideOtherWindows) {
     grabInto(u.window, QStringLiteral("designer-beside-windows.png"));
     if (tessary::frmExport *copy = tessary::frmExport::instance(false))
         delete copy;
+}
+
+// Alter Table from the designer, maximized in the main window while the
+// table's own window is open: a column renamed, another given a new type,
+// the button clicked with the type cell's editor still open. The table gets
+// both changes and keeps its rows; the titles (the designer's, and the main
+// window's that shows it) lose the unsaved mark. A change the engine then
+// refuses keeps the mark and leaves the table as it was.
+TEST(TableCommands, AlterTableClearsTheUnsavedMarkOnlyWhenItSucceeds) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    u.window->resize(1024, 768);
+    const QString columns = QStringLiteral("SELECT name FROM pragma_table_info('Product')");
+    const QString products = QStringLiteral("SELECT * FROM Product ORDER BY 1");
+    const QList<QStringList> stored = sqliteRows(u.file, products);
+    ASSERT_TRUE(u.open(u.table(QStringLiteral("Product"))));
+    auto *designer =
+        dynamic_cast<tessary::frmStruct *>(designFromMenu(u, u.table(QStringLiteral("Product"))));
+    ASSERT_TRUE(designer);
+    QWidget *frame = designer->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Design: Product"));
+    static_cast<QMdiSubWindow *>(frame)->showMaximized();
+    QApplication::processEvents();
+    grabInto(u.window, QStringLiteral("designer-to-alter.png"));
+
+    testsupport::clickGridCell(designer, *designer->grd1(), 2, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Title"));
+    designertest::pick(designer, 3, 2, QStringLiteral("BigInt"));
+    testsupport::clickGridCell(designer, *designer->grd1(), 3, 2);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Design: Product *"));
+    testsupport::MessageBoxSeen done;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    QTest::mouseClick(designer->findChild<QPushButton *>(QStringLiteral("cmdAlterTable")),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(done.text, QStringLiteral("Table altered"));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(sqliteRows(u.file, columns),
+              (QList<QStringList>{{"ProductId"}, {"Title"}, {"CategoryId"}}));
+    EXPECT_EQ(sqliteRows(u.file, products), stored);
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Design: Product"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Design: Product"));
+    EXPECT_EQ(u.window->windowTitle(), QStringLiteral("Corvane Tessary - [Design: Product]"));
+    grabInto(u.window, QStringLiteral("designer-altered.png"));
+
+    // Unique on CategoryId, which two products share: the engine refuses.
+    const QList<QStringList> schema =
+        sqliteRows(u.file, QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    const QList<QStringList> altered = sqliteRows(u.file, products);
+    // The main window comes to the front again after the message, as a
+    // desktop brings it back.
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    designertest::pick(designer, 3, 6, QStringLiteral("Unique"));
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Design: Product *"));
+    testsupport::MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    QTest::mouseClick(designer->findChild<QPushButton *>(QStringLiteral("cmdAlterTable")),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(refused.title, QStringLiteral("Alter Table"));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(designer->windowTitle(), QStringLiteral("Design: Product *"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Design: Product *"));
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT type, name, sql FROM sqlite_master")),
+              schema);
+    EXPECT_EQ(sqliteRows(u.file, products), altered);
+    grabInto(u.window, QStringLiteral("designer-alter-refused.png"));
 }
 
 // On the servers the value is written as each engine reads its literals:

@@ -292,6 +292,76 @@ TEST_P(CommandsOnEngine, AKeptCommandRunsAgainFromItsNodeOnlyWhenTheUserSaysSo) 
     EXPECT_EQ(u->user.remaining(), 0u);
 }
 
+// A kept command that the engine refuses when it runs again, from its
+// node's double click and from Table > Open: the box names the command and
+// says the engine's reason in its text, no window is left for it, and the
+// tables are as they were.
+TEST_P(CommandsOnEngine, AKeptCommandRefusedWhenRunAgainSaysTheEnginesReason) {
+    db.execute(QStringLiteral("CREATE TABLE gone (id integer)"));
+    run(QStringLiteral("SELECT id FROM gone"));
+    frmTab *first = shownWindow();
+    ASSERT_TRUE(first);
+    const forms::NodePtr queryNode = u->tree->SelectedItem();
+    ASSERT_EQ(queryNode->Parent()->Text(), QStringLiteral("Temp Commands"));
+    closeWindow(first);
+    db.execute(QStringLiteral("DROP TABLE gone"));
+    const QString gone = enginetest::PerEngine<QString>{QStringLiteral("no such table: gone"),
+                                                        QStringLiteral("\"gone\" does not exist"),
+                                                        QStringLiteral("gone' doesn't exist")}
+                             .of(GetParam());
+    const QString opened =
+        QStringLiteral("The command %1 could not be opened:\n\n").arg(queryNode->Text());
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "Table > Open" : "double click");
+        MessageBoxSeen refused;
+        u->user.answerMessage(forms::vbOK, [&, fromMenu](const forms::Prompt &prompt) {
+            readMessageBox(refused)(prompt);
+            if (!fromMenu)
+                prompt.dialog->grab().save(
+                    parameterGrabFolder +
+                    QStringLiteral("/command-refused-%1.png").arg(QLatin1String(engine())));
+        });
+        if (fromMenu) {
+            u->select(queryNode->Key());
+            testsupport::chooseMenu(u->window,
+                                    {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpen")});
+            QApplication::processEvents();
+        } else {
+            doubleClick(queryNode);
+        }
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(refused.text.startsWith(opened)) << refused.text.toStdString();
+        EXPECT_TRUE(refused.text.contains(gone)) << refused.text.toStdString();
+        EXPECT_EQ(refused.icon, QMessageBox::Critical);
+        EXPECT_FALSE(FindTabForm(queryNode)) << "a window was left for the command";
+    }
+
+    // An INSERT that the primary key refuses the second time.
+    const QList<QStringList> before = dump(QStringLiteral("product"));
+    u->user.answerMessage(forms::vbOK);
+    run(QStringLiteral("INSERT INTO product VALUES (4, 'Mate')"));
+    const forms::NodePtr insertNode = u->tree->SelectedItem();
+    ASSERT_EQ(insertNode->Parent()->Text(), QStringLiteral("Temp Commands"));
+    const QList<QStringList> inserted = dump(QStringLiteral("product"));
+    const QList<QStringList> mate{{QStringLiteral("4"), QStringLiteral("Mate")}};
+    EXPECT_EQ(inserted, before + mate);
+    MessageBoxSeen refused;
+    u->user.answerMessage(forms::vbYes).answerMessage(forms::vbOK, readMessageBox(refused));
+    doubleClick(insertNode);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    const QString duplicate =
+        enginetest::PerEngine<QString>{QStringLiteral("UNIQUE constraint failed: product"),
+                                       QStringLiteral("duplicate key value"),
+                                       QStringLiteral("Duplicate entry '4'")}
+            .of(GetParam());
+    EXPECT_TRUE(refused.text.startsWith(
+        QStringLiteral("The command %1 could not be opened:\n\n").arg(insertNode->Text())))
+        << refused.text.toStdString();
+    EXPECT_TRUE(refused.text.contains(duplicate)) << refused.text.toStdString();
+    EXPECT_FALSE(FindTabForm(insertNode));
+    EXPECT_EQ(dump(QStringLiteral("product")), inserted);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CommandsOnEngine, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 

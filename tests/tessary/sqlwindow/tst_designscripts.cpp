@@ -144,7 +144,8 @@ TEST_F(SqliteDesignScripts, AScriptOpensWithoutItsClauseRunsAndSavesAsItWasWritt
                                       "SELECT Name FROM Product WHERE CategoryId = 2\n"));
     EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
     EXPECT_TRUE(w->txtVariant()->isVisible());
-    EXPECT_EQ(w->cmdOk()->text(), QStringLiteral("E&xecute Alter"));
+    // SQLite alters no view: Execute drops it and creates it again.
+    EXPECT_EQ(w->cmdOk()->text(), QStringLiteral("E&xecute Create"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Command ") + file);
 
     // The strip pops up the Variant menu where it was clicked.
@@ -431,6 +432,68 @@ TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
 } // namespace
 
 namespace {
+
+// A saved command opened into a view's design window is no definition of
+// the view: F5 runs it, its rows show in a table window of their own, and
+// the window stays open with the file's text, to run it again; a command
+// the engine refuses says why in the error pane. The view and the tables
+// stay as they were.
+TEST_F(SqliteDesignScripts, ACommandFileOpenedIntoADesignRunsWithF5AndShowsItsRows) {
+    const QString file = folder + QStringLiteral("/teas.sql");
+    const QByteArray written("-- the teas\nSELECT Name FROM Product WHERE CategoryId = 1 "
+                             "ORDER BY Name\n");
+    writeBytes(file, written);
+    const Dump before = dump();
+    QPointer<frmSqlCommand> w = designFromTree(u, u.view(QStringLiteral("Teas")));
+    ASSERT_TRUE(w);
+    activate(w);
+    u.user.answerFile(file);
+    sqlwindowtest::chooseMenu(*w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Command ") + file);
+    EXPECT_EQ(w->cmdOk()->text(), QStringLiteral("E&xecute"));
+    const QList<QStringList> teas{{QStringLiteral("Assam")}, {QStringLiteral("Darjeeling")}};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        activate(w);
+        QTest::keyClick(w->txtSql(), Qt::Key_F5);
+        ASSERT_TRUE(w) << "the window went";
+        const forms::NodePtr selected = u.tree->SelectedItem();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->Parent()->Text(), QStringLiteral("Temp Commands"));
+        frmTab *rows = FindTabForm(selected);
+        MainWindowUser::settle(rows);
+        ASSERT_TRUE(rows) << "no table window shows the rows";
+        EXPECT_EQ(tablewindowtest::shownBy(rows).rows, teas);
+        EXPECT_TRUE(w->isVisible()) << "the window closed";
+        EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
+        EXPECT_EQ(text(w), QString::fromLatin1(written));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Command ") + file);
+        if (run == 1) {
+            rows->frame()->resize(360, 200);
+            QApplication::processEvents();
+            activate(w);
+            w->resize(640, 420);
+            w->grab().save(scriptGrabFolder + QStringLiteral("/designscripts-command-run.png"));
+            u.window->grab().save(scriptGrabFolder +
+                                  QStringLiteral("/designscripts-command-rows.png"));
+        }
+    }
+    EXPECT_EQ(bytesOf(file), written);
+
+    // A command the engine refuses: its reason, and the text stays.
+    activate(w);
+    QTest::keyClick(w->txtSql(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w->txtSql(), QStringLiteral("x"));
+    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->txtError()->isVisible());
+    EXPECT_TRUE(w->txtError()->toPlainText().contains(QStringLiteral("x")))
+        << w->txtError()->toPlainText().toStdString();
+    EXPECT_EQ(text(w), QString::fromLatin1(written) + QStringLiteral("x"));
+    EXPECT_EQ(dump(), before);
+}
 
 // In the program's own window: a saved command opened through the command
 // window's Open and run with F5 runs, and its rows show in a table window.

@@ -192,6 +192,12 @@ TEST_P(ObjectDesignOnEngine, TableDesignShowsTheEnginesDefinition) {
         EXPECT_EQ(w->cmdCancel()->text(), QStringLiteral("Close"));
         EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
         EXPECT_TRUE(w->txtVariant()->isVisible());
+        // Execute names the clause the text runs with: SQLite drops the
+        // object and creates it again, the servers alter or replace it.
+        const QString execute =
+            server ? QStringLiteral("E&xecute Alter") : QStringLiteral("E&xecute Create");
+        EXPECT_EQ(w->cmdOk()->text(), execute);
+        EXPECT_EQ(w->menuItem(QStringLiteral("mnuDExecute"))->text(), execute);
         // The strip shows both clauses whole, above the text.
         EXPECT_GE(w->txtVariant()->width(),
                   w->txtVariant()->fontMetrics().horizontalAdvance(w->txtVariant()->text()));

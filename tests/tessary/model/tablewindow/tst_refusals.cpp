@@ -243,7 +243,7 @@ TEST_P(Refusals, ARefusedDeleteSaysWhatStillRefersToTheRecord) {
 }
 
 // A table dropped since the tree was read: the box names the action and the
-// table, and the engine's words are behind Show Details.
+// table and says the engine's words; the error's code is behind Show Details.
 TEST_P(Refusals, ATableThatCannotBeOpenedIsNamed) {
     const QString key = u->table(QStringLiteral("gone"));
     u->click(key);
@@ -255,7 +255,9 @@ TEST_P(Refusals, ATableThatCannotBeOpenedIsNamed) {
     QApplication::processEvents();
     ASSERT_EQ(u->user.remaining(), 0u);
     EXPECT_EQ(seen.title, QStringLiteral("Open table"));
-    EXPECT_EQ(seen.text, QStringLiteral("The table gone could not be opened."));
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The table gone could not be opened:\n\n")))
+        << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.mid(35).contains(QStringLiteral("gone"))) << "the engine's words";
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_TRUE(details.contains(QStringLiteral("gone"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("Error "))) << "the code is a detail too";
