@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +27,9 @@ protected:
         OPEN_ENGINE_OR_SKIP(db);
         db.execute(QStringLiteral("CREATE TABLE slow (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
         db.execute(QStringLiteral("INSERT INTO slow VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        // Known to the tree from its start.
+        db.execute(QStringLiteral("CREATE VIEW slowview AS SELECT id, name FROM slow WHERE ") +
+                   slowFilter());
         watcher = std::make_shared<ado::Connection>();
         watcher->Open(db.connectionString());
         u = std::make_unique<MainWindowUser>(db.connection);
@@ -124,6 +129,57 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
     EXPECT_TRUE(w->isVisible());
+}
+
+// A view the engine takes minutes to answer, opened from the tree: its
+// window shows at once, with the busy pointer, while the engine works (a
+// timer fires meanwhile); Escape cancels the open on the engine, the window
+// goes without a report, the status line says the open was cancelled, and
+// a table of the same connection opens afterwards as usual.
+TEST_P(SlowOpen, TheWindowOfASlowViewShowsAtOnceAndEscapeCancelsItsOpen) {
+    const QString key = u->view(QStringLiteral("slowview"));
+    u->select(key);
+    ASSERT_TRUE(u->node(key));
+    int ticks = 0;
+    bool stopped = false;
+    bool shown = false;
+    bool busyPointer = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped)
+            return;
+        ++ticks;
+        const frmTab *w = tessary::FindTabForm(u->node(key));
+        shown = shown || (w && w->isVisible() && w->frame()->isVisible());
+        busyPointer = busyPointer || forms::Screen().MousePointer() == 11;
+        // The engine runs it (SQLite: some turns of the timer went by).
+        if (!shown || (is("SQLite") ? ticks < 5 : activeStatements() == 0))
+            return;
+        stopped = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(u->window), Qt::Key_Escape);
+    });
+    watch.start();
+    tessary::gTree()->OpenTbl();
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(shown) << "the window did not show while the view opened";
+    EXPECT_TRUE(busyPointer);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_FALSE(tessary::FindTabForm(u->node(key)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000));
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_TRUE(u->window->StatusBar1()->currentMessage().contains(QStringLiteral("cancelled")))
+        << u->window->StatusBar1()->currentMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    frmTab *table = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->frame()->isVisible());
+    const ado::RecordsetPtr rs = table->Recordset();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SlowOpen, testing::ValuesIn(enginetest::engines),
