@@ -212,6 +212,13 @@ void Opening::run() {
             status(QString());
             return;
         }
+        // Not while a statement runs on the connection: the open would
+        // wait for it with the program held. A window opened hidden (for a
+        // lookup) goes without it silently.
+        if (!m_rec && CNode(m_table.Node).ConnectionNode().BusyWithStatement(!m_dontShow)) {
+            status(QString());
+            return;
+        }
         if (!m_rec && m_table.ObjectType() == otCommand && !mayRunCommand())
             return;
         if (!bind())
