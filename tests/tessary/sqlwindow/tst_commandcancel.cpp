@@ -256,6 +256,7 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     const auto busy = [&](const forms::Prompt &prompt) { told << prompt.text; };
     enum { Waiting, Working, Done } step = Waiting;
     int ticksAfter = 0;
+    bool refreshOffered = false;
     const auto refusedWork = [&] {
         if (step == Working)
             return false;
@@ -271,6 +272,12 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
             QTest::mouseDClick(u->tree->viewport(), Qt::LeftButton, {}, at);
         }
         QApplication::processEvents();
+        // Another node of the connection clicked: the menus still offer
+        // what its connection allows.
+        u->click(u->branch);
+        QAction *refresh = u->window->menuItem(QStringLiteral("mnuFRefresh"));
+        refreshOffered = refresh && refresh->isEnabled();
+        u->select(item);
         ticksAfter = ticks;
         step = Done;
         return false;
@@ -285,6 +292,7 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
         EXPECT_TRUE(text.contains(QStringLiteral("busy with a running statement")))
             << text.toStdString();
     EXPECT_FALSE(tessary::FindTabForm(u->node(item)));
+    EXPECT_TRUE(refreshOffered);
     EXPECT_EQ(said, frmSqlCommand::cancelledText());
     expectNothingLeft();
     // The connection free again, the table opens.
