@@ -257,13 +257,23 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     enum { Waiting, Working, Done } step = Waiting;
     int ticksAfter = 0;
     bool refreshOffered = false;
+    // A node of the connection whose level is not read yet, if any.
+    QString unread;
+    bool unreadClosedAgain = false;
     const auto refusedWork = [&] {
         if (step == Working)
             return false;
         if (step == Done)
             return ticks >= ticksAfter + 5;
         step = Working;
+        for (const forms::NodePtr &n : u->tree->Nodes())
+            if (const forms::NodePtr child = n->Child();
+                unread.isEmpty() && child && n->Key().startsWith(u->connection) &&
+                forms::ImageList::isNoImage(child->Image()))
+                unread = n->Key();
         u->user.answerMessage(forms::vbOK, busy).answerMessage(forms::vbOK, busy);
+        if (!unread.isEmpty())
+            u->user.answerMessage(forms::vbOK, busy);
         testsupport::chooseMenu(u->window,
                                 {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
         const forms::NodePtr node = u->node(item);
@@ -272,6 +282,13 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
             QTest::mouseDClick(u->tree->viewport(), Qt::LeftButton, {}, at);
         }
         QApplication::processEvents();
+        // A level of the connection not read yet (a server's other
+        // database or schema; SQLite reads all at once) expanded: refused
+        // too, and the node closes again, its level still to be read.
+        if (!unread.isEmpty()) {
+            u->expand(unread);
+            unreadClosedAgain = QTest::qWaitFor([&] { return !u->node(unread)->Expanded(); });
+        }
         // Another node of the connection clicked: the menus still offer
         // what its connection allows.
         u->click(u->branch);
@@ -287,7 +304,8 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
     EXPECT_EQ(step, Done);
     EXPECT_EQ(u->user.remaining(), 0u);
-    ASSERT_EQ(told.size(), 2);
+    ASSERT_EQ(told.size(), unread.isEmpty() ? 2 : 3);
+    EXPECT_TRUE(unread.isEmpty() || unreadClosedAgain);
     for (const QString &text : told)
         EXPECT_TRUE(text.contains(QStringLiteral("busy with a running statement")))
             << text.toStdString();
@@ -295,7 +313,12 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     EXPECT_TRUE(refreshOffered);
     EXPECT_EQ(said, frmSqlCommand::cancelledText());
     expectNothingLeft();
-    // The connection free again, the table opens.
+    // The connection free again, the level is read and the table opens.
+    if (!unread.isEmpty()) {
+        u->expand(unread);
+        const forms::NodePtr first = u->node(unread)->Child();
+        EXPECT_TRUE(!first || !forms::ImageList::isNoImage(first->Image()));
+    }
     frmTab *w = u->open(item);
     ASSERT_TRUE(w);
     const ado::RecordsetPtr rs = w->Recordset();
