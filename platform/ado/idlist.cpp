@@ -24,42 +24,67 @@ void IdList::append(Coded &coded) {
         std::array<std::int64_t, BlockSize> keys;
         for (const Block &b : coded.m_blocks) {
             for (std::size_t at = 0; at < BlockSize; ++at)
-                keys[at] = keyOf(b, coded.m_parts, coded.m_words, at);
+                keys[at] = keyOf(b, &coded.m_segment, at);
             append(keys.data(), BlockSize);
         }
         coded.clear();
         return;
     }
-    const std::uint64_t parts = m_parts.size();
-    const std::uint64_t words = m_words.size();
-    for (const Block &b : coded.m_blocks)
-        m_blocks.push_back({b.first, b.parts == Run ? Run : b.parts + parts, b.words + words});
-    for (const Part &part : coded.m_parts)
-        m_parts.push_back(part);
-    for (const std::uint64_t word : coded.m_words)
-        m_words.push_back(word);
+    const bool coding = !coded.m_segment.parts.empty();
+    const auto segment = std::uint32_t(m_segments.size());
+    if (coding) {
+        m_segments.push_back(std::move(coded.m_segment));
+        // The list codes its own blocks into a segment after this one.
+        m_ownBlocks = 0;
+    }
+    for (Block b : coded.m_blocks) {
+        b.segment = b.part == Run ? 0 : segment;
+        m_blocks.push_back(b);
+    }
     m_size += coded.keys();
     coded.clear();
 }
 
 void IdList::Coded::code(const std::int64_t *keys) {
-    m_blocks.push_back(IdList::code(keys, m_parts, m_words));
+    m_blocks.push_back(IdList::code(keys, m_segment));
+}
+
+void IdList::Coded::fit() {
+    m_segment.parts.shrink_to_fit();
+    m_segment.words.shrink_to_fit();
 }
 
 void IdList::seal() {
-    m_blocks.push_back(code(m_filling.data(), m_parts, m_words));
+    m_blocks.push_back(codeHere(m_filling.data()));
     m_filling.clear();
 }
 
-template <class Parts, class Words>
-IdList::Block IdList::code(const std::int64_t *keys, Parts &parts, Words &words) {
-    Block block{keys[0], Run, words.size()};
-    bool run = true;
-    for (std::size_t at = 1; at < BlockSize && run; ++at)
-        run = keys[at] == inRun(keys[0], at);
-    if (run)
-        return block;
-    block.parts = parts.size();
+IdList::Block IdList::codeHere(const std::int64_t *keys) {
+    if (runsOn(keys))
+        return Block{keys[0], 0, Run, 0};
+    if (m_ownBlocks == 0 || m_ownBlocks >= SegmentBlocks || m_segments.empty()) {
+        m_segments.emplace_back();
+        m_ownBlocks = 0;
+    }
+    ++m_ownBlocks;
+    Block block = code(keys, m_segments.back());
+    block.segment = std::uint32_t(m_segments.size() - 1);
+    return block;
+}
+
+bool IdList::runsOn(const std::int64_t *keys) {
+    for (std::size_t at = 1; at < BlockSize; ++at)
+        if (keys[at] != inRun(keys[0], at))
+            return false;
+    return true;
+}
+
+IdList::Block IdList::code(const std::int64_t *keys, Segment &segment) {
+    if (runsOn(keys))
+        return Block{keys[0], 0, Run, 0};
+    std::vector<Part> &parts = segment.parts;
+    std::vector<std::uint64_t> &words = segment.words;
+    Block block{keys[0], 0, std::uint32_t(parts.size()), words.size()};
     std::uint32_t word = 0;
     for (std::size_t p = 0; p < PartsPerBlock; ++p) {
         const std::int64_t *part = keys + p * PartSize;
@@ -110,12 +135,13 @@ void IdList::set(std::size_t i, std::int64_t id) {
     }
     if ((*this)[i] == id)
         return;
-    // A changed key codes its block anew after the others; the room of the
-    // old coding stays unused until the list is cut back before it.
+    // A changed key codes its block anew into the list's own segment; the
+    // room of the old coding stays unused until the list is cut back
+    // before it.
     std::array<std::int64_t, BlockSize> keys;
     decode(b, keys.data());
     keys[i & (BlockSize - 1)] = id;
-    m_blocks[b] = code(keys.data(), m_parts, m_words);
+    m_blocks[b] = codeHere(keys.data());
 }
 
 void IdList::truncate(std::size_t n) {
@@ -136,31 +162,53 @@ void IdList::truncate(std::size_t n) {
 }
 
 void IdList::dropUnused() {
+    // The segments and, in the last one kept, the parts and words the
+    // blocks kept still use.
+    std::size_t segments = 0;
     std::uint64_t parts = 0;
     std::uint64_t words = 0;
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
         const Block &block = m_blocks[b];
-        if (block.parts == Run)
+        if (block.part == Run)
             continue;
-        parts = std::max<std::uint64_t>(parts, block.parts + PartsPerBlock);
-        const Part &last = m_parts[block.parts + PartsPerBlock - 1];
+        if (block.segment + 1 > segments) {
+            segments = block.segment + 1;
+            parts = 0;
+            words = 0;
+        }
+        if (block.segment + 1 < segments)
+            continue;
+        const Segment &segment = m_segments[block.segment];
+        parts = std::max<std::uint64_t>(parts, block.part + PartsPerBlock);
+        const Part &last = segment.parts[block.part + PartsPerBlock - 1];
         words = std::max<std::uint64_t>(words, block.words + last.word + 2 * last.width);
     }
-    m_parts.truncate(parts);
-    m_words.truncate(words);
+    m_segments.resize(segments);
+    if (segments > 0) {
+        m_segments.back().parts.resize(parts);
+        m_segments.back().words.resize(words);
+    }
+    // Whose the last segment is, is not known any more: the list's next
+    // block starts a segment of its own.
+    m_ownBlocks = 0;
 }
 
 void IdList::clear() {
     m_blocks.clear();
-    m_parts.clear();
-    m_words.clear();
+    m_segments = {};
+    m_ownBlocks = 0;
     m_filling = {};
     m_size = 0;
 }
 
 std::size_t IdList::bytesUsed() const {
-    return m_blocks.bytesUsed() + m_parts.bytesUsed() + m_words.bytesUsed() +
-           m_filling.capacity() * sizeof(std::int64_t);
+    std::size_t bytes = m_blocks.bytesUsed() + m_segments.capacity() * sizeof(Segment) +
+                        m_filling.capacity() * sizeof(std::int64_t);
+    // Of each segment, what its parts and words use: room reserved beyond
+    // them is never touched.
+    for (const Segment &s : m_segments)
+        bytes += s.parts.size() * sizeof(Part) + s.words.size() * sizeof(std::uint64_t);
+    return bytes;
 }
 
 } // namespace ado

@@ -25,10 +25,27 @@ namespace ado {
 //    so that the thread that owns the list only adds them.
 //
 // A key is read in constant time from its block and part. Appending never
-// moves what is stored: the blocks, parts and bits are ChunkedVectors.
+// moves what is stored: the blocks are a ChunkedVector, and the parts and
+// bits of the coded blocks are kept in segments of a few dozen blocks each.
+// The blocks a reading thread coded arrive with a segment of their own,
+// which the list adopts as it is: adding them copies no bits and touches no
+// new memory on the thread that owns the list, however large it grows.
 class IdList {
-    struct Block;
-    struct Part;
+    struct Block {
+        std::int64_t first;
+        std::uint32_t segment; // of its parts and words, unless it runs on
+        std::uint32_t part;    // index of its first part in the segment, Run when it runs on
+        std::uint64_t words;   // index of its first word in the segment
+    };
+    struct Part {
+        std::int64_t least;  // the least excess of its keys
+        std::uint32_t word;  // where its bits begin, from its block's first word
+        std::uint32_t width; // bits a key, 0 to 64
+    };
+    struct Segment {
+        std::vector<Part> parts;
+        std::vector<std::uint64_t> words;
+    };
 
 public:
     static constexpr std::size_t BlockBits = 12;
@@ -36,6 +53,8 @@ public:
     static constexpr std::size_t PartBits = 7;
     static constexpr std::size_t PartSize = std::size_t(1) << PartBits;
     static constexpr std::size_t PartsPerBlock = BlockSize / PartSize;
+    // Blocks the list codes itself into one segment before it starts the next.
+    static constexpr std::size_t SegmentBlocks = 16;
 
     IdList() = default;
     IdList(const IdList &) = delete;
@@ -49,7 +68,7 @@ public:
         const std::size_t at = i & (BlockSize - 1);
         if (b == m_blocks.size())
             return m_filling[at];
-        return keyOf(m_blocks[b], m_parts, m_words, at);
+        return keyOf(m_blocks[b], m_segments.data(), at);
     }
 
     // Full blocks of keys coded apart from any list (by the thread that
@@ -60,17 +79,19 @@ public:
         bool empty() const { return m_blocks.empty(); }
         void clear() {
             m_blocks.clear();
-            m_parts.clear();
-            m_words.clear();
+            m_segment = Segment();
         }
         // Codes BlockSize keys as the next block.
         void code(const std::int64_t *keys);
+        // Gives back the room coding reserved beyond what the blocks use, so
+        // that the list adopts exactly what they need (on the coding thread:
+        // the copy costs the list's owner nothing).
+        void fit();
 
     private:
         friend class IdList;
-        std::vector<Block> m_blocks; // parts and words from the start of the two below
-        std::vector<Part> m_parts;
-        std::vector<std::uint64_t> m_words;
+        std::vector<Block> m_blocks; // their parts and words in m_segment
+        Segment m_segment;
     };
 
     void push_back(std::int64_t id) {
@@ -80,9 +101,9 @@ public:
             seal();
     }
     void append(const std::int64_t *ids, std::size_t n);
-    // Adds coded blocks after the keys so far; `coded` is left empty. Where
-    // the keys so far end inside a block (a key was added meanwhile), the
-    // blocks' keys are added one by one instead.
+    // Adds coded blocks after the keys so far, adopting their segment;
+    // `coded` is left empty. Where the keys so far end inside a block (a key
+    // was added meanwhile), the blocks' keys are added one by one instead.
     void append(Coded &coded);
 
     void set(std::size_t i, std::int64_t id);
@@ -92,18 +113,7 @@ public:
     std::size_t bytesUsed() const;
 
 private:
-    static constexpr std::uint64_t Run = ~std::uint64_t(0);
-
-    struct Block {
-        std::int64_t first;
-        std::uint64_t parts; // index of its first part in m_parts, Run when it runs on
-        std::uint64_t words; // index of its first word in m_words
-    };
-    struct Part {
-        std::int64_t least;  // the least excess of its keys
-        std::uint32_t word;  // where its bits begin, from its block's first word
-        std::uint32_t width; // bits a key, 0 to 64
-    };
+    static constexpr std::uint32_t Run = ~std::uint32_t(0);
 
     // The key `at` places after `first` in a run; past the largest key a run
     // wraps around to the smallest, as the key read back does too.
@@ -111,21 +121,19 @@ private:
         return std::int64_t(std::uint64_t(first) + at);
     }
     // The key `at` places into a block whose parts and words are kept in
-    // `parts` and `words` (of the list, or of a Coded).
-    template <class Parts, class Words>
-    static std::int64_t keyOf(const Block &block, const Parts &parts, const Words &words,
-                              std::size_t at) {
-        if (block.parts == Run)
+    // segments[block.segment].
+    static std::int64_t keyOf(const Block &block, const Segment *segments, std::size_t at) {
+        if (block.part == Run)
             return inRun(block.first, at);
-        const Part &part = parts[block.parts + (at >> PartBits)];
+        const Segment &segment = segments[block.segment];
+        const Part &part = segment.parts[block.part + (at >> PartBits)];
         const std::size_t k = at & (PartSize - 1);
         // Keys far apart wrap around as they did when they were coded.
         return std::int64_t(std::uint64_t(inRun(part.least, k)) +
-                            bitsOf(words, block.words + part.word, part.width, k));
+                            bitsOf(segment.words, block.words + part.word, part.width, k));
     }
-    template <class Words>
-    static std::uint64_t bitsOf(const Words &words, std::uint64_t word, std::uint32_t width,
-                                std::size_t k) {
+    static std::uint64_t bitsOf(const std::vector<std::uint64_t> &words, std::uint64_t word,
+                                std::uint32_t width, std::size_t k) {
         if (width == 0)
             return 0;
         const std::size_t bit = k * width;
@@ -138,18 +146,22 @@ private:
     }
     // Codes the full block being filled and starts the next.
     void seal();
-    // Appends the coded form of a block's keys to parts and words (of the
-    // list, or of a Coded); the block's parts and words index them.
-    template <class Parts, class Words>
-    static Block code(const std::int64_t *keys, Parts &parts, Words &words);
+    // A block of keys coded into the list's own segments.
+    Block codeHere(const std::int64_t *keys);
+    // A block of keys as a run, or coded into `segment` (whose index the
+    // caller sets).
+    static Block code(const std::int64_t *keys, Segment &segment);
+    static bool runsOn(const std::int64_t *keys);
     // A sealed block's keys, plainly.
     void decode(std::size_t b, std::int64_t *keys) const;
     // Frees the room no block kept still uses.
     void dropUnused();
 
     ChunkedVector<Block> m_blocks;
-    ChunkedVector<Part, 10> m_parts;
-    ChunkedVector<std::uint64_t, 12> m_words;
+    std::vector<Segment> m_segments;
+    // The last segment is the list's own and takes more blocks: this many
+    // so far (0: the next coded block starts a segment).
+    std::size_t m_ownBlocks = 0;
     std::vector<std::int64_t> m_filling; // the keys of the block being filled
     std::size_t m_size = 0;
 };

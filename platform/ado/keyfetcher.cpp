@@ -159,6 +159,9 @@ void KeyFetcher::State::code(KeyBatch &batch, std::size_t at, std::vector<std::i
     std::size_t i = head;
     for (; i + IdList::BlockSize <= ids.size(); i += IdList::BlockSize)
         batch.coded.code(ids.data() + i);
+    // The list adopts the coded blocks' memory as it is: made to measure
+    // and touched here, not on the taker's thread.
+    batch.coded.fit();
     carry.assign(ids.begin() + std::ptrdiff_t(i), ids.end());
     ids.resize(head);
 }

@@ -22,7 +22,7 @@ class ConnectionGate;
 // engine's handle is taken through the connection's gate one batch at a
 // time, and given back at once to a caller that waits for it. Integer keys
 // are coded into whole blocks on the reading thread (IdList::Coded), so
-// that the taker only adds them.
+// that the taker only adopts them, copying nothing.
 //
 // `ready` is called on the fetch thread when keys wait to be taken (not
 // more often than every few milliseconds, so that the taker wakes up for
@@ -64,7 +64,8 @@ public:
     static constexpr std::size_t MaxWaiting = std::size_t(1) << 19;
     static constexpr std::chrono::milliseconds ReadyInterval{8};
     // Emptied batches kept for the thread: as many as may wait, so that it
-    // seldom asks the system for memory (and faults it in) anew.
+    // seldom asks the system for memory (and faults it in) anew. The coded
+    // blocks' memory is not among it: the list adopts it.
     static constexpr std::size_t MaxSpare = MaxWaiting / BatchKeys + 2;
 
 private:

@@ -94,6 +94,12 @@ public:
     void setFilter(const QString &strFilter);
     QString RecordSource() const { return mstrRecordSource; }
     void setRecordSource(const QString &strRecordSource);
+    // Whether every open of the record source (not only a sorted or
+    // filtered one) runs in the background, as Refresh opens a source that
+    // may be slow to give its first rows: the program goes on meanwhile,
+    // and Escape cancels the open.
+    bool OpenInBackground() const { return mfOpenInBackground; }
+    void setOpenInBackground(bool background) { mfOpenInBackground = background; }
 
     ColumnsPtr Columns() const { return mColumns; }
     bool ReadOnly() const;
@@ -521,8 +527,10 @@ protected:
     vb::Variant mvarRecordCount;
     bool mfKeepRecordCount = false;
     bool mfRequeryReported = false;
-    // A sorted or filtered source opens in the background (Refresh).
+    // A sorted or filtered source opens in the background (Refresh), and
+    // any source when mfOpenInBackground is set.
     bool mfOpeningInBackground = false;
+    bool mfOpenInBackground = false;
     bool mfDataLocked = false;
     bool mfNewRowCounted = false;
     bool mfDisplayAll = false;

@@ -70,9 +70,9 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             // In the table's window, or in a dialog of it (the filter's). A
-            // window not shown yet (a table window opened from the tree shows
-            // once its rows are there) has only the busy pointer to tell of
-            // its open: Escape anywhere cancels it.
+            // window not shown (a table window opened hidden, for a lookup)
+            // has only the busy pointer to tell of its open: Escape anywhere
+            // cancels it.
             if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
                 (m_table->window()->isVisible() && !holds(m_table->window(), widget)))
                 return false;
@@ -232,7 +232,8 @@ void dvw::requery() {
                 vb::resumeNext([&] { mColumns->UnbindColumns(); });
                 vb::Err().Clear();
                 const bool background =
-                    mConnection && (!mstrOrderBy.isEmpty() || !mstrFilter.isEmpty());
+                    mConnection &&
+                    (mfOpenInBackground || !mstrOrderBy.isEmpty() || !mstrFilter.isEmpty());
                 std::optional<BackgroundOpen> inBackground;
                 if (background) {
                     inBackground.emplace(this, mConnection);
@@ -306,7 +307,8 @@ void dvw::requery() {
             }
             disconnectRecordsetEvents();
             mrec.reset();
-            const bool background = !mstrOrderBy.isEmpty() || !mstrFilter.isEmpty();
+            const bool background =
+                mfOpenInBackground || !mstrOrderBy.isEmpty() || !mstrFilter.isEmpty();
             std::optional<BackgroundOpen> inBackground;
             if (background) {
                 inBackground.emplace(this, mConnection);

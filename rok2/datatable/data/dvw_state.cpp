@@ -361,6 +361,14 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setFormLayout(vb::CLng(argument(a, 0)));
              return {};
          }},
+        {QStringLiteral("OpenInBackground"), 0x68030063, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return vb::Variant(self.OpenInBackground());
+             self.setOpenInBackground(vb::CBool(argument(a, 0)));
+             return {};
+         }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);

@@ -2,7 +2,9 @@
 
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/command.h"
+#include "platform/ado/connection.h"
 #include "platform/forms/nodes.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -37,6 +39,23 @@ QString CConnection::Caption() const {
     QString text;
     vb::resumeNext([&] { text = Node->Text(); });
     return text;
+}
+
+bool CConnection::BusyWithStatement(bool tell) const {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = AdoConnection(); });
+    vb::Err().Clear();
+    if (!con || !con->runsInBackground())
+        return false;
+    if (tell)
+        forms::MsgBox(BusyText(Caption()), forms::vbOKOnly | forms::vbExclamation);
+    return true;
+}
+
+QString CConnection::BusyText(const QString &caption) {
+    return QStringLiteral("The connection %1 is busy with a running statement.\n\nTry again "
+                          "once it has ended, or stop it with Escape in its window.")
+        .arg(caption);
 }
 
 vb::Variant CConnection::Prop(int slot) const {

@@ -41,6 +41,12 @@ public:
     // database file opened directly stands in for the connection file.
     QString ScriptPath() const;
     bool IsScribble() const { return !AdoConnection(); }
+    // A statement runs on the connection now (the command window's, or an
+    // open in the background): other work on it would wait for it with the
+    // program held. True then, after telling the user so when asked to.
+    bool BusyWithStatement(bool tell = true) const;
+    // What the user is told then.
+    static QString BusyText(const QString &caption);
     bool IsAccess() const;
     bool IsText() const;
 

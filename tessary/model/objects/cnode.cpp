@@ -1,5 +1,6 @@
 #include "tessary/model/objects/cnode.h"
 
+#include "platform/ado/error.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
@@ -40,6 +41,10 @@ void CNode::setUnsynced(bool unsynced) {
     setCaption(caption);
 }
 
+CConnection CNode::ConnectionNode() const {
+    return CConnection(Global::FindNodeOfType(Node, ntConnection));
+}
+
 CConnection CNode::Connection() const {
     CConnection connection(Global::FindNodeOfType(Node, ntConnection));
     CTree *tree = gTree();
@@ -51,6 +56,8 @@ CConnection CNode::Connection() const {
     const ado::ConnectionPtr con = connection.AdoConnection();
     if (!con)
         return connection;
+    if (con->runsInBackground())
+        ado::raiseAdoError(ado::adErrStillExecuting, CConnection::BusyText(connection.Caption()));
     const QString name = catalog.Caption();
     try {
         if (con->DefaultDatabase() != name)

@@ -30,8 +30,11 @@ public:
 
     // The connection above; also makes the catalog above the connection's
     // current database (unless the table picker is open), raising when that
-    // fails.
+    // fails, and while a statement runs on the connection (which the switch
+    // would wait for with the program held).
     CConnection Connection() const;
+    // The connection above as it is, its current database left alone.
+    CConnection ConnectionNode() const;
     int typ() const;
     QString Kind() const;
     CNode Parent() const;

@@ -660,6 +660,8 @@ void RefreshNode(const CNode &given) {
     if (!tree)
         return;
     const CNode node = given.isNothing() ? tree->ActiveCNode() : given;
+    if (node.typ() != ntRoot && node.ConnectionNode().BusyWithStatement())
+        return;
     switch (node.typ()) {
     case ntConnection:
         FillConnectionNode(CConnection(node.Node));

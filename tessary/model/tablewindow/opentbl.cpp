@@ -182,6 +182,11 @@ private:
     // the request ended on the way.
     bool bind();
     bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    // Shows the window while its first rows are read (not for a window
+    // opened hidden).
+    void showOpening();
+    // Whether the open that failed was cancelled by the user (Escape).
+    static bool cancelled(const ado::ConnectionPtr &con);
     bool bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
     // `refusal` is the engine's answer to the text run without values, or
     // null when the values are asked before it runs.
@@ -213,6 +218,13 @@ void Opening::run() {
         m_window = FindTabForm(m_table.Node);
         if (m_window) {
             show();
+            status(QString());
+            return;
+        }
+        // Not while a statement runs on the connection: the open would
+        // wait for it with the program held. A window opened hidden (for a
+        // lookup) goes without it silently.
+        if (!m_rec && CNode(m_table.Node).ConnectionNode().BusyWithStatement(!m_dontShow)) {
             status(QString());
             return;
         }
@@ -295,16 +307,59 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         }
     });
     vb::Err().Clear();
+    const ado::ConnectionPtr ado = con.AdoConnection();
     try {
         let(dvw, u"SqlSelect", QStringLiteral("*"));
         let(dvw, u"Filter", m_filter);
+        // The engine may take long to give the first rows (a slow view, a
+        // busy server): the window shows at once with the busy pointer,
+        // the program goes on meanwhile, and Escape cancels the open.
+        let(dvw, u"OpenInBackground", true);
+        if (ado)
+            ado->Errors()->Clear();
+        showOpening();
         com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
     } catch (...) {
         vb::takeCurrentException();
+        if (cancelled(ado)) {
+            // The user asked for it: the window goes without a report.
+            vb::Err().Clear();
+            abandon();
+            status(QStringLiteral("Opening %1 cancelled.").arg(m_table.Caption()));
+            return false;
+        }
         fail();
         return false;
     }
+    // Closed while it opened: the open was cancelled and gave no rows; the
+    // window goes.
+    const bool opened = m_window && !m_window->isUnloaded() && m_window->Recordset();
+    vb::Err().Clear();
+    if (!opened) {
+        abandon();
+        return false;
+    }
     return true;
+}
+
+void Opening::showOpening() {
+    if (m_dontShow)
+        return;
+    MainWindowHost *host = gMainWindow();
+    if (!host || !host->widget() || !host->widget()->isVisible())
+        return;
+    m_window->setCaption(m_table.Node->Text());
+    WindowCaptions::Update();
+    m_window->showInFront();
+}
+
+bool Opening::cancelled(const ado::ConnectionPtr &con) {
+    if (!con)
+        return false;
+    for (const ado::ErrorPtr &e : *con->Errors())
+        if (e->Number() == ado::adErrOperationCancelled)
+            return true;
+    return false;
 }
 
 bool Opening::bindObject(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs) {

@@ -9,6 +9,8 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/treeimages.h"
 
+#include <QTimer>
+
 namespace tessary {
 
 namespace {
@@ -50,8 +52,16 @@ void CTree::loadOnExpand(const forms::NodePtr &node) {
         const forms::NodePtr child = node->Child();
         placeholder = child && forms::ImageList::isNoImage(child->Image());
     });
-    if (placeholder)
-        DataBases::RefreshNode(CNode(node));
+    if (!placeholder)
+        return;
+    if (CNode(node).ConnectionNode().BusyWithStatement()) {
+        // Its level stays unread; the node closes again, so that a later
+        // expand reads it.
+        QTimer::singleShot(0, m_tv, [node] { vb::resumeNext([&] { node->setExpanded(false); }); });
+        vb::Err().Clear();
+        return;
+    }
+    DataBases::RefreshNode(CNode(node));
 }
 
 void CTree::SelectNode(const vb::Variant &nod) {

@@ -91,6 +91,11 @@ void frmTree::tv1_NodeClick(const forms::NodePtr &) {
     CConnection connection;
     if (!s.root && selected && tree)
         vb::resumeNext([&] { connection = tree->ActiveConnection(); });
+    // A statement running on the connection keeps its database from being
+    // switched; the node's connection as it is tells the states all the same.
+    if (!s.root && selected && connection.isNothing() &&
+        CNode(selected).ConnectionNode().BusyWithStatement(false))
+        connection = CNode(selected).ConnectionNode();
     if (s.object) {
         objectStates(selected, connection, s);
         // Open means a loaded table window, whatever picture the node shows.

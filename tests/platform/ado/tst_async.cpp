@@ -844,6 +844,28 @@ TEST(IdList, ReadsBackTheKeysGiven) {
                 ASSERT_EQ(apart[i], given[i]) << i;
             EXPECT_LE(apart.bytesUsed(), ids.bytesUsed() + 64 * 1024);
 
+            // Adopted blocks changed in place, then cut back into and grown
+            // again: read back alike.
+            std::vector<std::int64_t> expected = given;
+            if (c.n > 0) {
+                for (const std::size_t i : {c.n / 2, c.n - 1}) {
+                    expected[i] = std::int64_t(i) * 3 + 1;
+                    apart.set(i, expected[i]);
+                }
+            }
+            for (const std::size_t cut : {c.n * 2 / 3, c.n / 5}) {
+                apart.truncate(cut);
+                expected.resize(std::min(cut, expected.size()));
+                for (std::size_t i = 0; i < 5000; ++i) {
+                    const auto k = std::int64_t(i % 5 == 0 ? i * 7 : i + cut);
+                    apart.push_back(k);
+                    expected.push_back(k);
+                }
+                ASSERT_EQ(apart.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(apart[i], expected[i]) << i;
+            }
+
             // Blocks coded for a list that got a key of its own meanwhile.
             if (c.n >= 2 * IdList::BlockSize) {
                 IdList shifted;

@@ -239,6 +239,93 @@ TEST_P(CommandCancel, ClosingTheWindowStopsTheStatement) {
     EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
 }
 
+// While the statement runs, the user reads its connection again in the tree
+// (File > Refresh) and opens one of its tables (a double click on its node):
+// neither waits for the statement with the program held; each is refused
+// with a message that the connection is busy, the program's timers go on
+// firing afterwards, no table window opens, and Escape then stops the
+// statement as usual. Once it is stopped, the table opens.
+TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) {
+    const QString item = u->table(QStringLiteral("item"));
+    int ticks = 0; // of a timer of the program, from the start
+    QTimer clock;
+    clock.setInterval(10);
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start();
+    QStringList told;
+    const auto busy = [&](const forms::Prompt &prompt) { told << prompt.text; };
+    enum { Waiting, Working, Done } step = Waiting;
+    int ticksAfter = 0;
+    bool refreshOffered = false;
+    // A node of the connection whose level is not read yet, if any.
+    QString unread;
+    bool unreadClosedAgain = false;
+    const auto refusedWork = [&] {
+        if (step == Working)
+            return false;
+        if (step == Done)
+            return ticks >= ticksAfter + 5;
+        step = Working;
+        for (const forms::NodePtr &n : u->tree->Nodes())
+            if (const forms::NodePtr child = n->Child();
+                unread.isEmpty() && child && n->Key().startsWith(u->connection) &&
+                forms::ImageList::isNoImage(child->Image()))
+                unread = n->Key();
+        u->user.answerMessage(forms::vbOK, busy).answerMessage(forms::vbOK, busy);
+        if (!unread.isEmpty())
+            u->user.answerMessage(forms::vbOK, busy);
+        testsupport::chooseMenu(u->window,
+                                {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+        const forms::NodePtr node = u->node(item);
+        if (node) {
+            const QPoint at = u->tree->visualRect(node->index()).center();
+            QTest::mouseDClick(u->tree->viewport(), Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+        // A level of the connection not read yet (a server's other
+        // database or schema; SQLite reads all at once) expanded: refused
+        // too, and the node closes again, its level still to be read.
+        if (!unread.isEmpty()) {
+            u->expand(unread);
+            unreadClosedAgain = QTest::qWaitFor([&] { return !u->node(unread)->Expanded(); });
+        }
+        // Another node of the connection clicked: the menus still offer
+        // what its connection allows.
+        u->click(u->branch);
+        QAction *refresh = u->window->menuItem(QStringLiteral("mnuFRefresh"));
+        refreshOffered = refresh && refresh->isEnabled();
+        u->select(item);
+        ticksAfter = ticks;
+        step = Done;
+        return false;
+    };
+    QString said;
+    const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, refusedWork);
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    EXPECT_EQ(step, Done);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    ASSERT_EQ(told.size(), unread.isEmpty() ? 2 : 3);
+    EXPECT_TRUE(unread.isEmpty() || unreadClosedAgain);
+    for (const QString &text : told)
+        EXPECT_TRUE(text.contains(QStringLiteral("busy with a running statement")))
+            << text.toStdString();
+    EXPECT_FALSE(tessary::FindTabForm(u->node(item)));
+    EXPECT_TRUE(refreshOffered);
+    EXPECT_EQ(said, frmSqlCommand::cancelledText());
+    expectNothingLeft();
+    // The connection free again, the level is read and the table opens.
+    if (!unread.isEmpty()) {
+        u->expand(unread);
+        const forms::NodePtr first = u->node(unread)->Child();
+        EXPECT_TRUE(!first || !forms::ImageList::isNoImage(first->Image()));
+    }
+    frmTab *w = u->open(item);
+    ASSERT_TRUE(w);
+    const ado::RecordsetPtr rs = w->Recordset();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CommandCancel, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 

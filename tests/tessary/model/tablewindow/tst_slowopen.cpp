@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +27,9 @@ protected:
         OPEN_ENGINE_OR_SKIP(db);
         db.execute(QStringLiteral("CREATE TABLE slow (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
         db.execute(QStringLiteral("INSERT INTO slow VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        // Known to the tree from its start.
+        db.execute(QStringLiteral("CREATE VIEW slowview AS SELECT id, name FROM slow WHERE ") +
+                   slowFilter());
         watcher = std::make_shared<ado::Connection>();
         watcher->Open(db.connectionString());
         u = std::make_unique<MainWindowUser>(db.connection);
@@ -125,6 +130,87 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
     EXPECT_TRUE(w->isVisible());
 }
+
+// A view the engine takes minutes to answer, opened from the tree: its
+// window shows at once, with the busy pointer, while the engine works (a
+// timer fires meanwhile). Escape, or the window's close box, cancels the
+// open on the engine; the window goes without a report, and a table of the
+// same connection opens afterwards as usual.
+struct ViewOpen {
+    bool stopped = false;     // the user stopped the open while it ran
+    bool shown = false;       // the window showed meanwhile
+    bool busyPointer = false; // and the pointer said that the program works
+};
+
+class SlowViewOpen : public SlowOpen {
+protected:
+    // Table > Open on the slow view's node; once its window shows and the
+    // engine runs the open, the user does `stop`. Returns once the open did.
+    ViewOpen openAndStop(const std::function<void(frmTab &)> &stop) {
+        ViewOpen seen;
+        const QString key = u->view(QStringLiteral("slowview"));
+        u->select(key);
+        EXPECT_TRUE(u->node(key));
+        int ticks = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (seen.stopped)
+                return;
+            ++ticks;
+            frmTab *w = tessary::FindTabForm(u->node(key));
+            seen.shown = seen.shown || (w && w->isVisible() && w->frame()->isVisible());
+            seen.busyPointer = seen.busyPointer || forms::Screen().MousePointer() == 11;
+            // The engine runs it (SQLite: some turns of the timer went by).
+            if (!seen.shown || (is("SQLite") ? ticks < 5 : activeStatements() == 0))
+                return;
+            seen.stopped = true;
+            stop(*w);
+        });
+        watch.start();
+        tessary::gTree()->OpenTbl();
+        watch.stop();
+        return seen;
+    }
+    // The view's window gone, nothing left running, the table opens.
+    void expectNothingLeft() {
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_FALSE(tessary::FindTabForm(u->node(u->view(QStringLiteral("slowview")))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000));
+        EXPECT_EQ(forms::Screen().MousePointer(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+            << "the engine still runs the open";
+        frmTab *table = u->open(u->table(QStringLiteral("slow")));
+        ASSERT_TRUE(table);
+        EXPECT_TRUE(table->frame()->isVisible());
+        const ado::RecordsetPtr rs = table->Recordset();
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->RecordCount(), 3);
+    }
+};
+
+TEST_P(SlowViewOpen, EscapeCancelsTheOpenOfASlowViewWhoseWindowShowsAtOnce) {
+    const ViewOpen seen = openAndStop([](frmTab &) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(seen.stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(seen.shown) << "the window did not show while the view opened";
+    EXPECT_TRUE(seen.busyPointer);
+    EXPECT_TRUE(u->window->StatusBar1()->currentMessage().contains(QStringLiteral("cancelled")))
+        << u->window->StatusBar1()->currentMessage().toStdString();
+    expectNothingLeft();
+}
+
+TEST_P(SlowViewOpen, TheCloseBoxCancelsTheOpenOfASlowView) {
+    const ViewOpen seen = openAndStop([](frmTab &w) { w.frame()->close(); });
+    EXPECT_TRUE(seen.stopped) << "the open ended before it could be stopped";
+    EXPECT_TRUE(seen.shown);
+    expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SlowViewOpen, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, SlowOpen, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
