@@ -696,6 +696,20 @@ protected:
         window = program.start(QString());
         ASSERT_NE(window, nullptr);
     }
+    // The next password box, which hides what is typed, answered with text
+    // and Return; the box is grabbed to a picture when a name is given.
+    void typePassword(const QString &text, const char *grabName = nullptr) {
+        user.act(forms::PromptKind::Form, [text, grabName](forms::Prompt &prompt) {
+            ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
+            auto *edit = prompt.dialog->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(edit, text);
+            if (grabName)
+                saveGrab(prompt.dialog, grabName);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    }
     QString driver;
     TessaryFixture program;
     forms::ScriptedAnswerer user;
@@ -714,16 +728,6 @@ TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     const QByteArray written = fileBytes(file);
     ASSERT_FALSE(written.toLower().contains("pwd")) << written.constData();
 
-    auto typePassword = [&](const QString &text) {
-        user.act(forms::PromptKind::Form, [text](forms::Prompt &prompt) {
-            ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
-            auto *edit = prompt.dialog->findChild<QLineEdit *>();
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-    };
     // A wrong password, or none (Cancel in the password box): the failure
     // is told, without the password; a wrong one is asked again first.
     // Cancelled, the properties dialog is offered; cancelled there too,
@@ -775,17 +779,6 @@ QStringList askedInOrder(const forms::ScriptedAnswerer &user) {
 // asked again at once, before any properties dialog or file name; the
 // right one then opens the connection, once, and no file is written.
 TEST_F(ConnectionFilesWithPassword, ARefusedPasswordIsAskedAgainBeforeAnythingElse) {
-    const auto typePassword = [&](const QString &text) {
-        user.act(forms::PromptKind::Form, [text](forms::Prompt &prompt) {
-            ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmLogin"));
-            auto *edit = prompt.dialog->findChild<QLineEdit *>();
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-            QTest::keyClicks(edit, text);
-            saveGrab(prompt.dialog, "password-asked-again");
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-    };
     testsupport::MessageBoxSeen refused;
 
     // File > New > OLE DB Connection, a wrong password in its dialog.
@@ -825,7 +818,7 @@ TEST_F(ConnectionFilesWithPassword, ARefusedPasswordIsAskedAgainBeforeAnythingEl
     user.answerMessage(forms::vbOK);
     typePassword(QStringLiteral("wrong-2"));
     user.answerMessage(forms::vbOK);
-    typePassword(QStringLiteral("corvane"));
+    typePassword(QStringLiteral("corvane"), "password-asked-again");
     chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen"));
     QApplication::processEvents();
     EXPECT_EQ(user.remaining(), 0u);
