@@ -710,6 +710,15 @@ protected:
             QTest::keyClick(edit, Qt::Key_Return);
         });
     }
+    // A connection file "Maria" to the server, which keeps no password.
+    QString writeMariaFile() {
+        const QString file = program.path(QStringLiteral("maria.conn"));
+        vb::Variant props = tessary::ConnectionFile::read(file);
+        props.at(tessary::cpTitle) = QStringLiteral("Maria");
+        props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
+        tessary::ConnectionFile::write(props);
+        return file;
+    }
     QString driver;
     TessaryFixture program;
     forms::ScriptedAnswerer user;
@@ -720,11 +729,7 @@ protected:
 // asks it in a box that hides what is typed; a wrong one is told without
 // the password and leaves the file as it was.
 TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
-    const QString file = program.path(QStringLiteral("maria.conn"));
-    vb::Variant props = tessary::ConnectionFile::read(file);
-    props.at(tessary::cpTitle) = QStringLiteral("Maria");
-    props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
-    tessary::ConnectionFile::write(props);
+    const QString file = writeMariaFile();
     const QByteArray written = fileBytes(file);
     ASSERT_FALSE(written.toLower().contains("pwd")) << written.constData();
 
@@ -806,11 +811,7 @@ TEST_F(ConnectionFilesWithPassword, ARefusedPasswordIsAskedAgainBeforeAnythingEl
     EXPECT_EQ(tessary::gConnections().back()->State(), ado::adStateOpen);
 
     // A connection file: two wrong passwords, then the right one.
-    const QString file = program.path(QStringLiteral("maria.conn"));
-    vb::Variant props = tessary::ConnectionFile::read(file);
-    props.at(tessary::cpTitle) = QStringLiteral("Maria");
-    props.at(tessary::cpConnectionString) = QStringLiteral("Provider=MSDASQL.1;") + driver;
-    tessary::ConnectionFile::write(props);
+    const QString file = writeMariaFile();
     const QByteArray written = fileBytes(file);
     const std::size_t before = user.asked().size();
     user.answerFile(file);

@@ -1245,6 +1245,32 @@ protected:
     enginetest::EngineConnection pg{enginetest::engines[1]};
 };
 
+// Both servers: PostgreSQL beside MariaDB, one the source, the other the
+// destination.
+class RecordCopyTwoServers : public RecordCopyServers {
+protected:
+    void SetUp() override {
+        RecordCopyServers::SetUp();
+        if (IsSkipped())
+            return;
+        if (!maria.open())
+            GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+    }
+    // The tree with both connections, PostgreSQL's first, and the record
+    // copy opened from its table `table` selected in the tree (the levels
+    // above the tables are loaded on the way).
+    bool exportFromPostgres(RecordCopyUser &u, const QString &table) {
+        tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
+        tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+        const QString source =
+            tablewindowtest::keyOf({QStringLiteral("Z2"), pg.database(), QStringLiteral("public"),
+                                    QStringLiteral("Tables"), table});
+        tessary::gTree()->SelectNode(vb::Variant(source));
+        return u.exportFrom(source);
+    }
+    enginetest::EngineConnection maria{enginetest::engines[2]};
+};
+
 TEST_F(RecordCopyServers, SqliteToANewPostgresTable) {
     RecordCopyUser u(teaStatements(300));
     ASSERT_TRUE(u.window);
@@ -1306,10 +1332,7 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
 
 // The same into a new MariaDB table, whose engine ends a transaction at
 // CREATE TABLE.
-TEST_F(RecordCopyServers, RollbackLeavesNoNewMariaDbTable) {
-    enginetest::EngineConnection maria{enginetest::engines[2]};
-    if (!maria.open())
-        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+TEST_F(RecordCopyTwoServers, RollbackLeavesNoNewMariaDbTable) {
     RecordCopyUser u(teaStatements(300));
     ASSERT_TRUE(u.window);
     tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
@@ -1741,10 +1764,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, RecordCopyNewTables, testing::ValuesIn(enginet
 // A PostgreSQL table into a new MariaDB table: each column gets a type that
 // holds every value of its source type, the key is made, and every value
 // arrives as it was.
-TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
-    enginetest::EngineConnection maria{enginetest::engines[2]};
-    if (!maria.open())
-        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+TEST_F(RecordCopyTwoServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
     pg.connection->Execute(QStringLiteral(
         "CREATE TABLE edges (id INTEGER PRIMARY KEY, t TIME, ts TIMESTAMP, tz TIMESTAMPTZ, "
         "u UUID, j JSON, a TEXT[], long_text TEXT, n NUMERIC(38,10), b BIGINT)"));
@@ -1759,13 +1779,7 @@ TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
             .arg(longText));
     RecordCopyUser u{QStringList()};
     ASSERT_TRUE(u.window);
-    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
-    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
-    const QString pgTables = tablewindowtest::keyOf(
-        {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
-    const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("edges")});
-    tessary::gTree()->SelectNode(vb::Variant(source));
-    ASSERT_TRUE(u.exportFrom(source));
+    ASSERT_TRUE(exportFromPostgres(u, QStringLiteral("edges")));
     ASSERT_NO_FATAL_FAILURE(
         u.copyIntoNewTableAt(tablewindowtest::keyOf({QStringLiteral("Z3"), maria.database()}),
                              QStringLiteral("edges_copy"), "recordcopy_pg_to_maria_types"));
@@ -1797,10 +1811,7 @@ TEST_F(RecordCopyServers, PostgresToANewMariaDbTableKeepsEveryValueAndTheKey) {
 
 // A MariaDB table into a new PostgreSQL table: the unsigned 64-bit, the
 // decimal(65,30), the microseconds and the key arrive as they were.
-TEST_F(RecordCopyServers, MariaDbToANewPostgresTableKeepsEveryValueAndTheKey) {
-    enginetest::EngineConnection maria{enginetest::engines[2]};
-    if (!maria.open())
-        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+TEST_F(RecordCopyTwoServers, MariaDbToANewPostgresTableKeepsEveryValueAndTheKey) {
     maria.connection->Execute(QStringLiteral(
         "CREATE TABLE edges (id INTEGER PRIMARY KEY, u BIGINT UNSIGNED, b BIGINT, "
         "d DECIMAL(65,30), ts DATETIME(6), t TIME(6), dt DATE, bin VARBINARY(10), txt LONGTEXT)"));
@@ -1857,10 +1868,7 @@ TEST_F(RecordCopyServers, MariaDbToANewPostgresTableKeepsEveryValueAndTheKey) {
               (QList<QStringList>{{"PRIMARY KEY"}}));
 }
 
-TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
-    enginetest::EngineConnection maria{enginetest::engines[2]};
-    if (!maria.open())
-        GTEST_SKIP() << "no MariaDB; run under scripts/servers.sh";
+TEST_F(RecordCopyTwoServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
     pg.connection->Execute(QStringLiteral(
         "CREATE TABLE tea (id INTEGER PRIMARY KEY, name VARCHAR(40), origin VARCHAR(30))"));
     pg.connection->Execute(QStringLiteral(
@@ -1871,14 +1879,7 @@ TEST_F(RecordCopyServers, PostgresToAnExistingMariaDbTableWithARefusedRecord) {
         "NULL)"));
     RecordCopyUser u{QStringList()};
     ASSERT_TRUE(u.window);
-    tessary::MakeTree(QString(), QString(), QStringLiteral("pg"), pg.connection);
-    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
-    const QString pgTables = tablewindowtest::keyOf(
-        {QStringLiteral("Z2"), pg.database(), QStringLiteral("public"), QStringLiteral("Tables")});
-    // The levels above the tables are loaded on the way.
-    const QString source = tablewindowtest::keyOf({pgTables, QStringLiteral("tea")});
-    tessary::gTree()->SelectNode(vb::Variant(source));
-    ASSERT_TRUE(u.exportFrom(source));
+    ASSERT_TRUE(exportFromPostgres(u, QStringLiteral("tea")));
     // The source's schema is proposed for a new table.
     EXPECT_EQ(u.boxText("txtCon"), QStringLiteral("pg"));
     EXPECT_EQ(u.boxText("txtSchema"), QStringLiteral("public"));

@@ -74,6 +74,22 @@ protected:
         });
     }
 
+    // The cancel was reported and every question answered, the pointer is
+    // back, the table holds what it held, and without the filter it opens
+    // again on every row.
+    void expectCancelledAndTheTableAsItWas(DvwUser &u, const QList<QStringList> &before) {
+        EXPECT_EQ(answers.remaining(), 0u);
+        EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+        EXPECT_EQ(forms::Screen().MousePointer(), 0);
+        EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
+                  before);
+        u.table().setFilter(QString());
+        u.clickToolButton(QStringLiteral("Refresh"));
+        u.settle();
+        ASSERT_TRUE(u.table().Recordset());
+        EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+    }
+
     QTemporaryDir dir;
     forms::ScriptedAnswerer answers;
     int ticks = 0;
@@ -97,17 +113,7 @@ TEST_F(DvwBackgroundOpen, EscapeCancelsASlowFilteredOpen) {
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_GE(ticks, 5);
     EXPECT_TRUE(busyPointer);
-    EXPECT_EQ(answers.remaining(), 0u);
-    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
-    EXPECT_EQ(forms::Screen().MousePointer(), 0);
-    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
-              before);
-    // Without the filter the table opens again on every row.
-    u.table().setFilter(QString());
-    u.clickToolButton(QStringLiteral("Refresh"));
-    u.settle();
-    ASSERT_TRUE(u.table().Recordset());
-    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+    expectCancelledAndTheTableAsItWas(u, before);
 }
 
 TEST_F(DvwBackgroundOpen, TheCloseBoxCancelsTheOpenAndClosesTheWindowAfter) {
@@ -193,17 +199,7 @@ TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
     u.clickToolButton(QStringLiteral("Refresh"));
     watch.stop();
     EXPECT_TRUE(stopped) << "the refresh ended before it could be stopped";
-    EXPECT_EQ(answers.remaining(), 0u);
-    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
-    EXPECT_EQ(forms::Screen().MousePointer(), 0);
-    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
-              before);
-    // Without the filter the table opens again on every row.
-    u.table().setFilter(QString());
-    u.clickToolButton(QStringLiteral("Refresh"));
-    u.settle();
-    ASSERT_TRUE(u.table().Recordset());
-    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+    expectCancelledAndTheTableAsItWas(u, before);
 }
 
 } // namespace
