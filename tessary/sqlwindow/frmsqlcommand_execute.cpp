@@ -20,8 +20,8 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/sqlwindow/opencommand.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace tessary {
 
@@ -113,46 +113,44 @@ QString frmSqlCommandPrivate::replaceObject(const ado::ConnectionPtr &con, const
 }
 
 // A command file opened into a design window defines no object: it runs as
-// Open Command/SQL runs a text, its rows in a table window under a new
-// temporary command, while this window keeps the file's text for the next
-// run; a refusal shows in the error pane.
+// Open Command/SQL runs a text, off the window's thread with the window busy
+// (Escape, Cancel or closing the window stops it on the engine), its rows in
+// a table window under a new temporary command, while this window keeps the
+// file's text for the next run; a refusal shows in the error pane.
 void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const QString &text) {
+    if (running)
+        return;
     const ado::RecordsetPtr rec = ado::Recordset::create();
-    rec->setCursorType(ado::adOpenKeyset);
     QString errors;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QPointer<frmSqlCommand> window(q);
+    cancelRunner = [con] { con->Cancel(); };
+    setBusy(true);
     try {
+        rec->setCursorType(ado::adOpenKeyset);
         rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
                                                         : ado::adLockOptimistic);
-        rec->Open(vb::Variant(text), vb::Variant(con));
+        rec->Open(vb::Variant(text), vb::Variant(con), -1, -1,
+                  ado::adAsyncFetch | ado::adAsyncExecute);
     } catch (const vb::VbError &e) {
-        errors = e.description();
+        errors = e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText()
+                                                            : e.description();
     }
-    QApplication::restoreOverrideCursor();
     vb::Err().Clear();
+    // Closed while it ran: the statement was stopped, and nothing is left to
+    // show it in.
+    if (!window)
+        return;
+    setBusy(false);
+    cancelRunner = {};
     errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     txtError->setPlainText(errors);
     txtError->setVisible(!errors.isEmpty());
     vb::resumeNext([&] { layout(); });
     if (!errors.isEmpty())
         return;
-    CTree *tree = gTree();
-    if (!tree)
-        return;
-    if (rec->State() == ado::adStateClosed) {
-        ShowDefinitionsChanged(*tree, text);
-        forms::MsgBox(QStringLiteral("Command executed"), forms::vbOKOnly | forms::vbInformation,
-                      q->windowTitle());
-        return;
-    }
-    vb::resumeNext([&] {
-        CNode command = connection.NewTblCommand(rec);
-        command.setCaption(connection.NextCommandCaption(QStringLiteral("Untitled")));
-        tree->SelectNode(vb::Variant(command.Node->Key()));
-        if (const OpenTblWithRecordset &open = OpenCommandResult())
-            open(CTable(command.Node), rec);
-    });
-    vb::Err().Clear();
+    QString caption = QStringLiteral("Untitled");
+    vb::resumeNext([&] { caption = connection.NextCommandCaption(caption); });
+    ShowCommandResult(connection, caption, text, rec);
 }
 
 void frmSqlCommandPrivate::executeDesign() {

@@ -197,16 +197,25 @@ void OpenCommandSql() {
     window->setRunner({}, {});
     if (sql.isEmpty())
         return;
+    ShowCommandResult(connection, commandCaption, sql, rec);
+    statusText(QString());
+}
+
+void ShowCommandResult(const CConnection &connection, const QString &caption, const QString &sql,
+                       const ado::RecordsetPtr &rec) {
+    CTree *tree = gTree();
+    if (!tree)
+        return;
     if (rec->State() == ado::adStateClosed)
         ShowDefinitionsChanged(*tree, sql);
     vb::resumeNext([&] {
         CNode node = connection.NewTblCommand(rec);
-        node.setCaption(commandCaption);
+        node.setCaption(caption);
         tree->SelectNode(vb::Variant(node.Node->Key()));
         if (const OpenTblWithRecordset &open = OpenCommandResult())
             open(CTable(node.Node), rec);
     });
-    statusText(QString());
+    vb::Err().Clear();
 }
 
 } // namespace tessary

@@ -6,6 +6,7 @@
 
 namespace tessary {
 
+class CConnection;
 class CTable;
 class CTree;
 
@@ -19,6 +20,13 @@ OpenTblWithRecordset &OpenCommandResult();
 // and opens its result under a new temporary command node. A failed run
 // returns to the window with the provider's message until the user cancels.
 void OpenCommandSql();
+
+// What a command run by the user gave: a new command of that caption under
+// the connection's Temp Commands, selected, and its rows in a table window
+// (a statement without rows says what it did there); a statement that made,
+// changed or dropped an object shows in the tree at once.
+void ShowCommandResult(const CConnection &connection, const QString &caption, const QString &sql,
+                       const ado::RecordsetPtr &rec);
 
 // After a statement that made, changed or dropped an object, the tree reads
 // the selected node's schema (or database) again and keeps the node selected.

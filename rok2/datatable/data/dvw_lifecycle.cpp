@@ -18,16 +18,14 @@
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/basweakreference.h"
+#include "rok2/foundation/libraryapp.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/server.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPaintEvent>
-
 #include <QScrollBar>
-#include <dlfcn.h>
 
 namespace CorvaneVm2 {
 
@@ -40,14 +38,6 @@ const rok2::ClassRegistrar registrar{ProgIdDvw, ClsidDvw,
 const char *const toolButtons[] = {"Form", "Grid", "",       "New",  "Delete",
                                    "Undo", "",     "Filter", "Find", "Refresh"};
 
-// The folder this library was loaded from.
-QString libraryFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&libraryFolder), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
 } // namespace
 
 dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
@@ -57,7 +47,7 @@ dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
         // A bare help file name is taken from the library's own folder.
         const QString help = basZebGrid::LibraryHelpFile();
         if (!help.isEmpty() && !help.contains(u'/'))
-            basZebGrid::setLibraryHelpFile(libraryFolder() + u'/' + help);
+            basZebGrid::setLibraryHelpFile(rok2::LibraryApp::instance()->Path() + u'/' + help);
     });
     vb::resumeNext([&] { buildConstituents(); });
     // Keys of the grid and the other constituents reach the key handler.

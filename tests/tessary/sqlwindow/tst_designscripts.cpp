@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -493,6 +495,58 @@ TEST_F(SqliteDesignScripts, ACommandFileOpenedIntoADesignRunsWithF5AndShowsItsRo
         << w->txtError()->toPlainText().toStdString();
     EXPECT_EQ(text(w), QString::fromLatin1(written) + QStringLiteral("x"));
     EXPECT_EQ(dump(), before);
+}
+
+// A long command run from a design window runs while the program goes on,
+// the pointer busy and the status bar counting the time; Escape stops it on
+// the engine, the error pane says so, no rows show, and the window keeps the
+// file's text. The database stays as it was.
+TEST_F(SqliteDesignScripts, ALongCommandOfADesignWindowRunsWhileTheProgramGoesOnAndEscapeStopsIt) {
+    const QString file = folder + QStringLiteral("/long.sql");
+    const QByteArray written("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 4000000000) SELECT count(*) FROM n\n");
+    writeBytes(file, written);
+    const Dump before = dump();
+    QPointer<frmSqlCommand> w = designFromTree(u, u.view(QStringLiteral("Teas")));
+    ASSERT_TRUE(w);
+    activate(w);
+    u.user.answerFile(file);
+    sqlwindowtest::chooseMenu(*w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+    ASSERT_EQ(text(w), QString::fromLatin1(written));
+
+    int ticks = 0;
+    bool busyPointer = false;
+    QString status;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!w || !w->running() || ticks >= 5)
+            return;
+        if (QApplication::overrideCursor())
+            busyPointer = QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        status = w->StatusBar1()->currentMessage();
+        if (++ticks == 5)
+            QTest::keyClick(w, Qt::Key_Escape);
+    });
+    watch.start();
+    activate(w);
+    // Returns once the statement has ended.
+    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    watch.stop();
+    ASSERT_TRUE(w) << "the window went";
+    EXPECT_EQ(ticks, 5) << "the statement ended before it was stopped";
+    EXPECT_TRUE(busyPointer);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Executing"))) << status.toStdString();
+    EXPECT_FALSE(w->running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->txtError()->isVisible());
+    EXPECT_EQ(w->txtError()->toPlainText(), frmSqlCommand::cancelledText());
+    EXPECT_EQ(text(w), QString::fromLatin1(written));
+    for (TableWindow *t : TableWindows::loaded())
+        EXPECT_EQ(dynamic_cast<frmTab *>(t), nullptr) << "a table window opened";
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(bytesOf(file), written);
 }
 
 // In the program's own window: a saved command opened through the command
