@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace ado::sqlite {
 
@@ -51,9 +55,15 @@ public:
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    // The engine's words, and the system's reason where the system failed
+    // it ("database or disk is full (No space left on device)").
     QString message() const {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                    : QString::fromUtf8(sqlite3_errstr(m_rc));
+        if (!m_db)
+            return QString::fromUtf8(sqlite3_errstr(m_rc));
+        QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (const int system = sqlite3_system_errno(m_db); system != 0)
+            text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(system)));
+        return text;
     }
     // Runs one statement to its end (its first text parameter bound); the
     // first column of the last row is kept.
@@ -124,6 +134,46 @@ private:
     bool m_locked = false;
 };
 
+// The files a backup makes on its way carry names of their own: the
+// compacted copy ".compact-XXXXXX.sqlite" (and the journals the engine makes
+// beside it) in the database's folder, the old file's bytes ".backup-XXXXXX"
+// in the backup's. Whoever makes them holds a shared lock on their folder
+// for as long as they may be there. A program killed meanwhile leaves them
+// behind, and its lock goes with it: whoever finds no such lock on the
+// folder (gets it to itself) knows that the ones there are left over, and
+// removes them, before it takes its own shared lock.
+class FolderInUse {
+public:
+    explicit FolderInUse(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0)
+            return;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            removeLeftOvers(folder);
+        while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderInUse() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderInUse(const FolderInUse &) = delete;
+    FolderInUse &operator=(const FolderInUse &) = delete;
+
+private:
+    static void removeLeftOvers(const QString &folder) {
+        static const QRegularExpression leftOver(
+            QStringLiteral("^(\\.compact-[A-Za-z0-9]{6}\\.sqlite(-journal|-wal|-shm)?|\\.backup-[A-"
+                           "Za-z0-9]{6})$"));
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (leftOver.match(name).hasMatch())
+                QFile::remove(dir.filePath(name));
+    }
+
+    int m_fd = -1;
+};
+
 } // namespace
 
 QString nextBackupPath(const QString &path) {
@@ -161,6 +211,12 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
     // No one may write while the file is copied and moved: what another
     // connection wrote meanwhile would be in neither file.
     const WriteGuard guard(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString backupFolder = QFileInfo(backupPath).absolutePath();
+    const FolderInUse databaseFolder(folder);
+    std::optional<FolderInUse> otherFolder;
+    if (QFileInfo(backupFolder).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
+        otherFolder.emplace(backupFolder);
     // The compacted copy is made in the database's own folder, so that the
     // final rename never crosses file systems.
     QTemporaryFile copy(QFileInfo(path).absolutePath() + QStringLiteral("/.compact-XXXXXX.sqlite"));
@@ -190,12 +246,16 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
     // their own; only a complete copy takes the backup's name, so that a
     // backup replaced is never lost to a half-written one, and the backup
     // may lie on another file system.
-    QTemporaryFile kept(QFileInfo(backupPath).absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    QTemporaryFile kept(backupFolder + QStringLiteral("/.backup-XXXXXX"));
     QFile database(path);
     const auto notWritten = [&](const QString &why) {
         fail(QStringLiteral("The backup \"%1\" could not be written: %2").arg(backupPath, why),
              SQLITE_CANTOPEN);
     };
+    // The system's own reason for a write that failed ("No space left on
+    // device"): the bytes go straight to the file, so that the error the
+    // system gave is the one told.
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     if (!kept.open())
         notWritten(kept.errorString());
     if (!database.open(QIODevice::ReadOnly))
@@ -204,13 +264,22 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
         const QByteArray block = database.read(1 << 20);
         if (block.isEmpty())
             break;
-        if (kept.write(block) != block.size())
-            notWritten(kept.errorString());
+        for (qsizetype at = 0; at < block.size();) {
+            const ssize_t n =
+                ::write(kept.handle(), block.constData() + at, std::size_t(block.size() - at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                errno = ENOSPC; // a file system that takes nothing more
+            if (n <= 0)
+                notWritten(systemReason());
+            at += n;
+        }
     }
     if (database.error() != QFileDevice::NoError)
         notWritten(database.errorString());
-    if (!kept.flush() || ::fsync(kept.handle()) != 0)
-        notWritten(kept.errorString());
+    if (::fsync(kept.handle()) != 0)
+        notWritten(systemReason());
     kept.close();
     database.close();
     QFile::setPermissions(kept.fileName(),

@@ -7,15 +7,20 @@
 #include "platform/sys/process.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -396,6 +401,31 @@ TEST_F(BackupCompact, AFolderThatTakesNoNewFileLeavesTheDatabaseInPlace) {
     EXPECT_EQ(testsupport::checksum(u.file), before);
     EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
               QStringList{QStringLiteral("shop.sqlite")});
+    tableStillOpens();
+}
+
+// A backup onto a disk that takes no more: the box says the system's own
+// reason, and the database is where and as it was, with nothing beside it.
+TEST_F(BackupCompact, ABackupTheDiskRefusesSaysTheSystemsReason) {
+    const QByteArray before = testsupport::checksum(u.file);
+    ASSERT_GT(QFileInfo(u.file).size(), 400000);
+    testsupport::MessageBoxSeen failure;
+    u.user.answerFile(backupOf(1))
+        .answerMessage(forms::vbOK)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    {
+        // Room for the compacted copy, not for the old file's bytes.
+        const testsupport::FileSizeLimit disk(200000);
+        chooseBackup();
+    }
+    EXPECT_EQ(failure.icon, QMessageBox::Critical);
+    EXPECT_EQ(failure.text, QStringLiteral("The backup \"%1\" could not be written: %2")
+                                .arg(backupOf(1), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
+              QStringList{QStringLiteral("shop.sqlite")});
+    EXPECT_EQ(filesIn(folder).filter(QRegularExpression(QStringLiteral("^\\.(compact|backup)-"))),
+              QStringList());
     tableStillOpens();
 }
 

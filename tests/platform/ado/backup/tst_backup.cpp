@@ -3,14 +3,25 @@
 #include "platform/vb/err.h"
 
 #include "../adotestdb.h"
+#include "tests/support/filesizelimit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 using namespace adotest;
 
@@ -154,6 +165,130 @@ TEST(Backup, AFileInTheMiddleOfAWriteIsNotTouched) {
     ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
     EXPECT_EQ(scalar(path, QStringLiteral("SELECT id FROM t")), QStringLiteral("7"));
+}
+
+// A database that has lost most of its rows: the compacted copy is small,
+// the backup (the old file's bytes) large.
+void makeShrinkable(const QString &path) {
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, filler TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 4000) INSERT INTO t SELECT i, hex(randomblob(200)) "
+                              "FROM n; DELETE FROM t WHERE id > 100;"));
+}
+
+// The files a backup makes on its way, as named in the folder.
+QStringList onTheWay(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral(".compact-*"), QStringLiteral(".backup-*")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+// A backup that the system refuses to write says the system's reason, and
+// the database stays where and as it was, with nothing left beside it.
+TEST(Backup, ABackupTheSystemRefusesSaysTheSystemsReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    makeShrinkable(path);
+    const QByteArray before = fileHash(path);
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    // Room for the compacted copy, not for the old file's bytes.
+    ASSERT_GT(QFileInfo(path).size(), 400000);
+    try {
+        const testsupport::FileSizeLimit limit(200000);
+        ado::sqlite::backupAndCompact(path, backup);
+        ADD_FAILURE() << "the backup was written";
+    } catch (const vb::VbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("The backup \"%1\" could not be written: %2")
+                                       .arg(backup, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(onTheWay(dir.path()), QStringList());
+}
+
+// What a backup killed on its way left behind (the compacted copy with its
+// journal, the old file's bytes) goes with the next backup in that folder;
+// a file that only looks like them stays, and so do the files of a backup
+// that runs now.
+TEST(Backup, WhatAKilledBackupLeftIsRemovedByTheNextOneAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    makeShrinkable(path);
+    const QStringList leftOver{QStringLiteral(".backup-XyZ789"),
+                               QStringLiteral(".compact-AbC123.sqlite"),
+                               QStringLiteral(".compact-AbC123.sqlite-journal")};
+    const QStringList others{QStringLiteral(".compact-notes.txt"),
+                             QStringLiteral("compact-AbC123.sqlite"),
+                             QStringLiteral(".backup-XyZ789.old")};
+    const auto make = [&](const QStringList &names) {
+        for (const QString &name : names) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("left over");
+        }
+    };
+    make(leftOver);
+    make(others);
+    {
+        // Another backup in the same folder holds it: nothing of it is touched.
+        const int folder =
+            ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::flock(folder, LOCK_SH), 0);
+        ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+        ::close(folder);
+        QStringList kept = leftOver + QStringList{QStringLiteral(".backup-XyZ789.old"),
+                                                  QStringLiteral(".compact-notes.txt")};
+        kept.sort();
+        EXPECT_EQ(onTheWay(dir.path()), kept);
+    }
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+    const QStringList expected{QStringLiteral(".backup-XyZ789.old"),
+                               QStringLiteral(".compact-notes.txt")};
+    EXPECT_EQ(onTheWay(dir.path()), expected);
+    for (const QString &name : others)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("100"));
+}
+
+// The backup of the test below, in a process of its own.
+TEST(BackupKilledChild, BacksUpWhenStartedByTheTest) {
+    const QString path = qEnvironmentVariable("CORVANE_KILLED_BACKUP");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs as the child of BackupKilled only";
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+}
+
+// A backup killed while it writes its files: the database is whole and as
+// it was, and the next backup leaves nothing of the killed one behind.
+TEST(BackupKilled, AKilledBackupLeavesTheDatabaseAndTheNextBackupCleansUp) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    makeShrinkable(path);
+    exec(path, QStringLiteral("CREATE TABLE big (filler BLOB);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 3000) INSERT INTO big SELECT randomblob(4000) FROM n"));
+    const QByteArray before = fileHash(path);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANE_KILLED_BACKUP"), path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupKilledChild.*")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // Killed as soon as its first file is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (onTheWay(dir.path()).isEmpty() && child.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    if (fileHash(path) == before) {
+        EXPECT_FALSE(onTheWay(dir.path()).isEmpty()) << "killed before it made anything";
+    }
+    EXPECT_EQ(scalar(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("100"));
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+    EXPECT_EQ(onTheWay(dir.path()), QStringList());
 }
 
 } // namespace
