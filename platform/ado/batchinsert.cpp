@@ -148,6 +148,11 @@ void BatchInsert::insertRows(const Batch &batch, std::size_t &done) {
     done = 0;
     if (batch.count == 0)
         return;
+    m_connection->requireWrite();
+    // The transaction the rows go into: when a failure ends it (the engine
+    // rolled it back whole), nothing is tried again outside it, and the
+    // failure is raised as it came.
+    const std::uint64_t transaction = m_connection->transactionSerial();
     // A batch in one statement that undoes its own failure needs no
     // savepoint: a refusal leaves no part of it behind anyway.
     const BulkInsert *bulk = bulkPathFor(batch, batch.count);
@@ -159,6 +164,8 @@ void BatchInsert::insertRows(const Batch &batch, std::size_t &done) {
     try {
         send(batch, 0, batch.count, sent);
     } catch (const vb::VbError &) {
+        if (m_connection->transactionSerial() != transaction)
+            throw;
         findRefused(batch, savepoint ? 0 : sent, savepoint, done);
         return;
     }
@@ -169,6 +176,7 @@ void BatchInsert::insertRows(const Batch &batch, std::size_t &done) {
 
 void BatchInsert::findRefused(const Batch &batch, std::size_t first, bool savepoint,
                               std::size_t &done) {
+    const std::uint64_t transaction = m_connection->transactionSerial();
     if (savepoint) {
         // Nothing of the batch stays: the rows go in again one at a time.
         m_connection->RollbackTrans();
@@ -180,6 +188,8 @@ void BatchInsert::findRefused(const Batch &batch, std::size_t first, bool savepo
             send(batch, i, 1, sent);
         } catch (const vb::VbError &) {
             const std::exception_ptr refused = std::current_exception();
+            if (m_connection->transactionSerial() != transaction)
+                throw;
             if (savepoint) {
                 // Back to the savepoint, which some engines need before the
                 // next statement, and the rows before the refused one in again.

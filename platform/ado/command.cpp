@@ -91,6 +91,7 @@ RecordsetPtr Command::Execute(std::int32_t *recordsAffected, const vb::Variant &
         r.commandType = type;
     if (r.commandType == adCmdUnknown || r.commandType == adCmdUnspecified)
         r.commandType = adCmdText;
+    m_connection->requireWrite(r);
     std::int64_t affected = -1;
     RowsetPtr rows =
         m_connection->call([&] { return m_connection->session().execute(r, affected); });

@@ -237,7 +237,10 @@ bool Connection::IsLost() const {
 
 void Connection::Reconnect() {
     call([&] { session().reconnect(); });
-    m_transactionLevel = 0;
+    if (m_transactionLevel > 0)
+        endTransaction(QStringLiteral("The connection was made again after it had been lost: the "
+                                      "transaction that was open is gone, with everything done "
+                                      "in it."));
 }
 
 void Connection::Close() {
@@ -258,7 +261,9 @@ void Connection::Close() {
     ConnectionGate::Use use(m_gate.get());
     m_session->close();
     m_session.reset();
-    m_transactionLevel = 0;
+    if (m_transactionLevel > 0)
+        endTransaction(QStringLiteral("The connection was closed: the transaction that was open "
+                                      "is gone, with everything done in it."));
     resetProperties();
 }
 
@@ -277,6 +282,7 @@ RecordsetPtr Connection::Execute(const QString &commandText,
     request.commandType = type == 0 ? adCmdUnknown : type;
     if (request.commandType == adCmdUnknown)
         request.commandType = adCmdText;
+    requireWrite(commandText);
     std::int64_t affected = -1;
     RowsetPtr rows = call([&] { return session().execute(request, affected); });
     if (recordsAffected)
@@ -294,11 +300,15 @@ RecordsetPtr Connection::Execute(const QString &commandText,
 }
 
 int Connection::BeginTrans() {
+    requireWrite();
     call([&] { session().beginTransaction(m_transactionLevel + 1); });
+    if (m_transactionLevel == 0)
+        ++m_transactionSerial;
     return ++m_transactionLevel;
 }
 
 void Connection::CommitTrans() {
+    requireWrite();
     if (m_transactionLevel == 0)
         call([&] {
             raiseProviderError(hr::XACT_E_NOTRANSACTION,
@@ -306,10 +316,12 @@ void Connection::CommitTrans() {
                                QStringLiteral("SQLite"));
         });
     call([&] { session().commitTransaction(m_transactionLevel); });
-    --m_transactionLevel;
+    if (m_transactionLevel > 0 && --m_transactionLevel == 0)
+        m_holder = nullptr;
 }
 
 void Connection::RollbackTrans() {
+    requireWrite();
     if (m_transactionLevel == 0)
         call([&] {
             raiseProviderError(hr::XACT_E_NOTRANSACTION,
@@ -321,6 +333,8 @@ void Connection::RollbackTrans() {
     // with it) would otherwise keep every later rollback on a level it has
     // not, and the connection in a transaction that never ends.
     const int level = m_transactionLevel--;
+    if (m_transactionLevel == 0)
+        m_holder = nullptr;
     call([&] { session().rollbackTransaction(level); });
 }
 

@@ -49,6 +49,45 @@ public:
     void CommitTrans();
     void RollbackTrans();
 
+    // The engine may end a transaction by itself: SQLite rolls it back
+    // whole on a full disk or an I/O error, a server on a deadlock, and a
+    // lost server takes it with it. A failed call that finds the
+    // transaction gone gives up every level at once and keeps the failure as
+    // the transaction's end, so that nothing goes on as if inside it (in
+    // autocommit); Reconnect and Close end it the same way.
+    //
+    // Which outermost transaction is open: a new number for each, 0 when
+    // none is. Whoever began one knows it still runs while the number stays.
+    std::uint64_t transactionSerial() const;
+    // Why the transaction of that number ended without its own commit or
+    // rollback (the engine's words); empty while it runs, or when it ended
+    // by a commit or a rollback.
+    QString transactionEndCause(std::uint64_t serial) const;
+
+    // One user may hold the open transaction as its own (the record copy):
+    // the connection's other users still read, but whatever would write in
+    // the transaction (a record saved or deleted, a statement that may
+    // change data or the catalog, a transaction of their own) is refused
+    // with the holder's reason, so that nothing of theirs joins it and goes
+    // with its rollback. The holder acts inside a Holding of its own on
+    // each thread it uses. The hold ends with release, or with the
+    // transaction.
+    void holdTransaction(const void *holder, const QString &reason);
+    void releaseTransaction(const void *holder);
+    bool transactionHeld() const { return m_holder != nullptr; }
+    class Holding {
+    public:
+        explicit Holding(const void *holder);
+        ~Holding();
+        Holding(const Holding &) = delete;
+        Holding &operator=(const Holding &) = delete;
+    };
+    // Raises the holder's refusal when another user holds the transaction;
+    // with a statement, only when the statement may write.
+    void requireWrite() const;
+    void requireWrite(const QString &statement) const;
+    void requireWrite(const CommandRequest &command) const;
+
     // A schema rowset as a static, read-only recordset. restrictions: an
     // array of values (Empty entries do not restrict), or Empty.
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
@@ -79,11 +118,15 @@ public:
     // A name that no registered provider answers to raises 3706.
     void setProvider(const QString &name);
     QString DefaultDatabase() const;
-    // The server went away under the open connection: every call fails
-    // until it is made again. Reconnect makes it again as it was opened; the
-    // recordsets stay open and write on the new one, a transaction that was
-    // open is gone.
+    // The server went away under the open connection, and every call fails
+    // until it is made again; or its database file was moved or replaced,
+    // and reads give the old file's rows while writes fail. Reconnect makes it again as it was
+    // opened; the recordsets stay open and write on the new one, a transaction that was open is
+    // gone.
     bool IsLost() const;
+    // The database file a lost connection had opened, when it is lost
+    // because the file at its path is another one now; empty otherwise.
+    QString LostFile() const;
     void Reconnect();
     void setDefaultDatabase(const QString &name);
     int State() const { return m_session ? adStateOpen : adStateClosed; }
@@ -113,6 +156,7 @@ public:
             return std::forward<F>(f)();
         } catch (const ProviderError &e) {
             recordErrors(e.records());
+            noticeEndedTransaction(e.records());
             throw;
         }
     }
@@ -123,6 +167,10 @@ public:
 
 private:
     void resetProperties();
+    // After a failure: a transaction the engine ended is given up (see
+    // transactionSerial).
+    void noticeEndedTransaction(const std::vector<ErrorRecord> &failure);
+    void endTransaction(const QString &cause);
 
     std::shared_ptr<ConnectionGate> m_gate = std::make_shared<ConnectionGate>();
     std::unique_ptr<Session> m_session;
@@ -133,6 +181,11 @@ private:
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;
     int m_transactionLevel = 0;
+    std::uint64_t m_transactionSerial = 0; // the last outermost transaction begun
+    std::uint64_t m_endedSerial = 0;       // the last one the engine ended
+    QString m_endedCause;
+    const void *m_holder = nullptr;
+    QString m_holdReason;
     ErrorsPtr m_errors;
     PropertiesPtr m_properties;
     std::vector<std::weak_ptr<Recordset>> m_recordsets;

@@ -73,7 +73,7 @@ const Dialect dialects[] = {
      "SELECT table_catalog, table_schema, table_name, column_name FROM information_schema.columns "
      "WHERE table_name = ? AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')",
      true, false, false, &postgresTables, nullptr, nullptr, nullptr,
-     " unknown json xml point line lseg box path polygon circle "},
+     " unknown json xml point line lseg box path polygon circle ", false},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "

@@ -82,6 +82,11 @@ struct Dialect {
     // the driver names only "unknown"): an update cannot compare the values
     // it read of such a column, and writes it by key alone.
     const char *incomparableTypes = nullptr;
+    // A failure of the class that rolls a transaction back (SQLSTATE 40: a
+    // deadlock, a serialization failure) ends the whole transaction, its
+    // savepoints with it; false where the engine only aborts it, and a
+    // rollback to a savepoint goes on in it.
+    bool rollbackClassEndsTransaction = true;
 };
 
 // The dialect of an engine; a general one for engines not listed.

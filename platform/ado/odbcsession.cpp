@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace ado::odbc {
@@ -521,6 +522,26 @@ void OdbcSession::rollbackTransaction(int level) {
         runText(QStringLiteral("ROLLBACK TO SAVEPOINT corvane_level_%1").arg(level));
         runText(QStringLiteral("RELEASE SAVEPOINT corvane_level_%1").arg(level));
     }
+}
+
+bool OdbcSession::transactionEnded(const std::vector<ErrorRecord> &failure) const {
+    if (lost())
+        return true;
+    if (m_link && m_link->dialect && !m_link->dialect->rollbackClassEndsTransaction)
+        return false;
+    return std::any_of(failure.begin(), failure.end(), [](const ErrorRecord &r) {
+        return r.sqlState.startsWith(QLatin1String("40"));
+    });
+}
+
+void OdbcSession::leaveEndedTransaction() {
+    // What the engine kept of the transaction (a driver that began another
+    // one at once) is rolled back, and statements commit on their own again.
+    if (!m_link || m_link->lost || m_link->dbc == SQL_NULL_HDBC)
+        return;
+    SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_ROLLBACK);
+    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT,
+                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 QString OdbcSession::defaultDatabase() const {

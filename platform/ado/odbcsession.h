@@ -38,6 +38,8 @@ public:
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
+    bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
+    void leaveEndedTransaction() override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;

@@ -152,6 +152,10 @@ void Session::reconnect() {
     raiseProviderError(hr::E_FAIL, QStringLiteral("This connection cannot be made again."));
 }
 
+bool Session::transactionEnded(const std::vector<ErrorRecord> &) const {
+    return lost();
+}
+
 Provider::~Provider() = default;
 
 namespace {

@@ -15,6 +15,7 @@
 namespace ado {
 
 class ConnectionString;
+struct ErrorRecord;
 
 // The seam between the recordset and connection objects and the engines
 // underneath. A provider opens sessions; a session runs commands and hands
@@ -182,6 +183,13 @@ public:
     virtual void beginTransaction(int level) = 0;
     virtual void commitTransaction(int level) = 0;
     virtual void rollbackTransaction(int level) = 0;
+    // Asked after a call inside a transaction failed: whether the engine
+    // ended the transaction by itself with that failure (rolled it back on
+    // a full disk, an I/O error or a deadlock; lost it with the server).
+    // Then leaveEndedTransaction settles the session outside any
+    // transaction, as it is after a commit.
+    virtual bool transactionEnded(const std::vector<ErrorRecord> &failure) const;
+    virtual void leaveEndedTransaction() {}
 
     // A schema rowset with the standard column names and order, filtered by
     // the restrictions (Empty or missing entries do not restrict).
@@ -195,6 +203,10 @@ public:
     // session and its rowsets; what they had not written is theirs to write
     // again, a transaction that was open is gone.
     virtual bool lost() const { return false; }
+    // Where the session is lost because its database file is no longer the
+    // one it opened (moved, replaced or deleted): that file's path; empty
+    // for a lost server.
+    virtual QString lostFile() const { return {}; }
     virtual void reconnect();
     // Stopping a long call from another thread. The thread that makes the
     // call marks its start and end (holding the connection's gate); cancel,

@@ -704,6 +704,7 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
                        m_cursorLocation == adUseClient;
     request.maxRecords = m_maxRecords;
     m_request = request;
+    m_connection->requireWrite(request);
     RowsetPtr rowset;
     engineWork(options, [&] {
         rowset = m_connection->call([&] { return m_connection->session().openRowset(request); });
@@ -1536,6 +1537,8 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
             raiseAdoError(adErrNoCurrentRecord);
         return;
     }
+    if (m_connection)
+        m_connection->requireWrite();
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnUpdate;
     std::int32_t records = 1;
@@ -1660,6 +1663,8 @@ void Recordset::Delete(int affectRecords) {
         return;
     }
     requireRecord();
+    if (m_connection)
+        m_connection->requireWrite();
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnDelete;
     std::int32_t records = 1;

@@ -31,12 +31,25 @@ void appendUtf8(QByteArray &out, const QString &text) {
 
 SqlitePreparedStatement::SqlitePreparedStatement(DatabasePtr database, Statement statement)
     : m_database(std::move(database)), m_statement(std::move(statement)),
+      m_generation(m_database->generation),
       m_parameters(sqlite3_bind_parameter_count(m_statement.get())),
       m_changes(!sqlite3_stmt_readonly(m_statement.get())) {}
 
 sqlite3 *SqlitePreparedStatement::begin(std::size_t values) {
     if (!m_database->open())
         raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    if (m_generation != m_database->generation) {
+        // The file was opened again: the statement is compiled anew on the
+        // new handle.
+        const QByteArray sql(sqlite3_sql(m_statement.get()));
+        sqlite3_stmt *fresh = nullptr;
+        const int rc = sqlite3_prepare_v3(m_database->db, sql.constData(), int(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
+        if (rc != SQLITE_OK)
+            SqliteSession::fail(m_database->db, rc);
+        m_statement = Statement(fresh);
+        m_generation = m_database->generation;
+    }
     if (values < std::size_t(m_parameters))
         raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
                            QStringLiteral("No value given for one or more required parameters."),

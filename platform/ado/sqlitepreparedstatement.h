@@ -29,6 +29,7 @@ private:
 
     DatabasePtr m_database;
     Statement m_statement;
+    std::uint64_t m_generation; // of the handle m_statement was prepared on
     int m_parameters = 0;
     bool m_changes = false; // the statement changes rows: their count is told
     // The texts bound for the run as UTF-8, one after another, and where

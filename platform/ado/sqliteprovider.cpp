@@ -51,6 +51,46 @@ int modeOfText(const QString &text, int fallback) {
 
 } // namespace
 
+namespace sqlite {
+
+bool openHandle(Database &database, const QString &path, bool readOnly, int busyTimeout) {
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        openFailed(path, rc, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeout);
+    // A file that is no database is refused now rather than at the first query.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        openFailed(path, rc, message);
+    }
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        readOnly = true;
+    // The handle it had goes once its statements are gone: they are
+    // prepared again on this one before their next use.
+    sqlite3 *previous = database.db;
+    if (previous)
+        sqlite3_busy_handler(previous, nullptr, nullptr);
+    database.db = db;
+    ++database.generation;
+    database.setBusyTimeout(busyTimeout);
+    sqlite3_close_v2(previous);
+    return readOnly;
+}
+
+} // namespace sqlite
+
 std::unique_ptr<Session> SqliteProvider::open(const ConnectionString &options, int mode) {
     const QString path = options.value(QStringLiteral("Data Source"));
     mode = modeOfText(options.value(QStringLiteral("Mode")), mode);
@@ -81,33 +121,11 @@ std::unique_ptr<Session> SqliteProvider::open(const ConnectionString &options, i
             readOnly = true;
     }
     auto database = std::make_shared<sqlite::Database>();
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const QByteArray utf8 = path.toUtf8();
-    int rc = sqlite3_open_v2(utf8.constData(), &database->db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = database->db ? QString::fromUtf8(sqlite3_errmsg(database->db))
-                                             : QStringLiteral("out of memory");
-        database->close();
-        openFailed(path, rc, message);
-    }
-    sqlite3_extended_result_codes(database->db, 1);
     bool ok = false;
     int busy = options.value(QStringLiteral("Busy Timeout")).toInt(&ok);
     if (!ok)
         busy = DefaultBusyTimeout;
-    database->setBusyTimeout(busy);
-    // A file that is no database is refused now rather than at the first query.
-    rc =
-        sqlite3_exec(database->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(database->db));
-        database->close();
-        openFailed(path, rc, message);
-    }
-    sqlite3_exec(database->db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    if (sqlite3_db_readonly(database->db, "main") == 1)
-        readOnly = true;
+    readOnly = sqlite::openHandle(*database, path, readOnly, busy);
     return std::make_unique<sqlite::SqliteSession>(
         std::move(database), memory ? path : QFileInfo(path).absoluteFilePath(), readOnly, busy,
         options.value(QStringLiteral("Extended Properties")));

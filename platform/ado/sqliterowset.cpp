@@ -91,6 +91,31 @@ OuterClauses outerClauses(const QString &text) {
 
 } // namespace
 
+void SqliteRowset::followReopenedFile() {
+    if (m_generation == m_database->generation)
+        return;
+    m_generation = m_database->generation;
+    m_read = Statement();
+    m_readWindow = Statement();
+    m_readRange = Statement();
+    m_delete = Statement();
+    m_changes.clear();
+    m_readingCut = !m_done;
+    m_done = true;
+    m_main = Statement();
+    m_keys = Statement();
+}
+
+void SqliteRowset::followReopenedFileReading() {
+    followReopenedFile();
+    if (m_readingCut)
+        raiseProviderError(hr::E_FAIL,
+                           QStringLiteral("The database file was opened again while these rows "
+                                          "were being read: refresh to read the rows of the file "
+                                          "now."),
+                           QStringLiteral("SQLite"), SQLITE_ABORT, QStringLiteral("HY000"));
+}
+
 sqlite3 *SqliteRowset::db() const {
     if (!m_database->open())
         raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
@@ -345,6 +370,7 @@ RowKey SqliteRowset::keyOfMain() const {
 }
 
 bool SqliteRowset::nextRow(Row &row, RowKey *key) {
+    followReopenedFileReading();
     if (m_done)
         return false;
     db();
@@ -365,6 +391,7 @@ bool SqliteRowset::nextRow(Row &row, RowKey *key) {
 }
 
 bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
+    followReopenedFileReading();
     if (m_done)
         return false;
     db();
@@ -437,6 +464,7 @@ int SqliteRowset::bindKey(sqlite3_stmt *s, int first, const RowKey &key) const {
 }
 
 bool SqliteRowset::readRow(const RowKey &key, Row &row) {
+    followReopenedFile();
     if (m_keyKind == KeyKind::None)
         return Rowset::readRow(key, row);
     if (!m_read) {
@@ -493,6 +521,7 @@ bool SqliteRowset::isKeyColumn(const QString &base) const {
 
 bool SqliteRowset::writeRow(const RowKey &key, const std::vector<int> &columns, const Row &values,
                             const Row *original) {
+    followReopenedFile();
     if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_CHANGE))
         Rowset::updateRow(key, columns, values);
     if (columns.empty())
@@ -612,6 +641,7 @@ RowKey SqliteRowset::keyAfterUpdate(const RowKey &key, const std::vector<int> &c
 }
 
 RowKey SqliteRowset::insertRow(const std::vector<int> &columns, const Row &values) {
+    followReopenedFile();
     if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_INSERT))
         return Rowset::insertRow(columns, values);
     QString id = QStringLiteral("I");
@@ -673,6 +703,7 @@ RowKey SqliteRowset::insertRow(const std::vector<int> &columns, const Row &value
 }
 
 void SqliteRowset::deleteRow(const RowKey &key) {
+    followReopenedFile();
     if (m_keyKind == KeyKind::None || !(m_updatability & DBPROPVAL_UP_DELETE))
         Rowset::deleteRow(key);
     if (!m_delete)

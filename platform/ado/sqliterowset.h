@@ -52,7 +52,14 @@ public:
     void deleteRow(const RowKey &key) override;
 
 private:
-    explicit SqliteRowset(DatabasePtr database) : m_database(std::move(database)) {}
+    explicit SqliteRowset(DatabasePtr database)
+        : m_database(std::move(database)), m_generation(m_database->generation) {}
+    // The session opened its file again (Database::generation): the
+    // statements of the old handle go, to be prepared again on the new one
+    // as they are next needed. A reading in progress cannot go on there:
+    // followReopenedFileReading raises from then on, before the next row.
+    void followReopenedFile();
+    void followReopenedFileReading();
     void describeColumns(const SqliteSession &session);
     sqlite3 *db() const;
     Statement prepare(const QString &sql) const;
@@ -98,6 +105,8 @@ private:
     Statement m_delete;
     std::map<QString, Statement> m_changes; // UPDATE and INSERT statements by column set
     int m_updatability = 0;
+    std::uint64_t m_generation; // of the handle the statements were prepared on
+    bool m_readingCut = false;  // the file was opened again in the middle of the reading
 };
 
 } // namespace ado::sqlite

@@ -22,6 +22,7 @@ constexpr std::size_t ReadWindow = 64;
 template <class F>
 void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool> &found,
                                F &&each) {
+    followReopenedFile();
     if (!m_readWindow) {
         QStringList cols{SqliteSession::quote(m_integerKey)};
         for (const ColumnInfo &c : m_columns)

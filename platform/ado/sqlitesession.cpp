@@ -448,6 +448,35 @@ void SqliteSession::commitTransaction(int level) {
         run(QStringLiteral("RELEASE level%1").arg(level));
 }
 
+bool SqliteSession::lost() const {
+    if (!m_database->open() || m_path == QLatin1String(":memory:"))
+        return false;
+    // The engine compares the file it holds open with the one at its path
+    // now (a rename, an unlink, another file put in its place).
+    int moved = 0;
+    return sqlite3_file_control(m_database->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
+QString SqliteSession::lostFile() const {
+    return lost() ? m_path : QString();
+}
+
+void SqliteSession::reconnect() {
+    if (!m_database->open())
+        raiseProviderError(adErrInvalidConnection, adoErrorText(adErrInvalidConnection));
+    // The file now at the path, opened as the first was; what was prepared
+    // on the old one is prepared again on it (Database::generation).
+    openHandle(*m_database, m_path, m_readOnly, m_busyTimeout);
+}
+
+bool SqliteSession::transactionEnded(const std::vector<ErrorRecord> &) const {
+    // The engine says whether it kept the transaction after a failure (a
+    // full disk or an I/O error may roll back one statement, or all).
+    return !m_database->open() || sqlite3_get_autocommit(m_database->db) != 0;
+}
+
 void SqliteSession::rollbackTransaction(int level) {
     if (level <= 1) {
         run(QStringLiteral("ROLLBACK"));

@@ -32,6 +32,13 @@ struct TableInfo {
     int columnIndex(const QString &name) const; // -1 when absent
 };
 
+// Opens the file for the database (a new handle in place of the one it
+// had, which goes once its statements are finalized): extended result
+// codes, foreign keys enforced, the busy timeout set. Raises the engine's
+// error when the file cannot be opened or is no database; returns whether
+// it is open for reading only.
+bool openHandle(Database &database, const QString &path, bool readOnly, int busyTimeout);
+
 class SqliteSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     SqliteSession(DatabasePtr database, QString path, bool readOnly, int busyTimeout,
@@ -53,6 +60,13 @@ public:
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
+    bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
+    // The file at the session's path is no longer the one it opened (moved,
+    // replaced or deleted meanwhile): it is lost as a server is, and made
+    // again by opening the file now at the path.
+    bool lost() const override;
+    QString lostFile() const override;
+    void reconnect() override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     void beginCancellable() override;
     void endCancellable() override;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace ado::sqlite {
@@ -10,6 +11,10 @@ namespace ado::sqlite {
 // handed out; closing the session makes the rowsets fail cleanly.
 struct Database {
     sqlite3 *db = nullptr;
+    // Counts the handles the file was opened with: a session that opens its
+    // file again (SqliteSession::reconnect) gives db a new handle, and what
+    // was prepared on an earlier one is prepared again before its next use.
+    std::uint64_t generation = 0;
     int busyTimeout = 0; // milliseconds a statement waits for a locked file
     bool open() const { return db != nullptr; }
     // Waits up to the given time whenever another connection holds the

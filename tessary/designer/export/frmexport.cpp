@@ -518,14 +518,10 @@ void frmExportPrivate::optStart_Click() {
         const QString result = commitTransferred(refused);
         QPointer<frmExport> alive(q);
         const QString question = QStringLiteral("\n\nDo you want to exit export?");
-        const int answer =
-            refused ? forms::MsgBox(QStringLiteral("The destination refused to commit the "
-                                                   "export:\n\n") +
-                                        refused->description + QStringLiteral("\n\n") + result +
-                                        QLatin1Char('.') + question,
-                                    forms::vbCritical | forms::vbYesNo, caption())
-                    : forms::MsgBox(result + QLatin1Char('.') + question,
-                                    forms::vbQuestion | forms::vbYesNo, caption());
+        const int answer = refused ? forms::MsgBox(commitFailure(*refused, result) + question,
+                                                   forms::vbCritical | forms::vbYesNo, caption())
+                                   : forms::MsgBox(result + QLatin1Char('.') + question,
+                                                   forms::vbQuestion | forms::vbYesNo, caption());
         if (alive && answer == forms::vbYes)
             form->Unload();
         break;
@@ -549,6 +545,7 @@ QString frmExportPrivate::commitTransferred(std::optional<vb::ErrInfo> &refused)
     // checked only then): the copy is then taken back, so that the
     // destination holds what it held before, and the user is told why.
     bool rolledBack = false;
+    m_commitLost = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -558,6 +555,9 @@ QString frmExportPrivate::commitTransferred(std::optional<vb::ErrInfo> &refused)
         } catch (const vb::VbError &e) {
             refused = e.info();
         }
+        // The transaction was gone before the commit, or the engine ended
+        // it failing the commit: the records went with it.
+        m_commitLost = refused && mrsDest && mrsDest->lost();
         // A refused copy into a table made for it leaves no table either.
         if (refused)
             rolledBack = takeBack();
@@ -565,9 +565,14 @@ QString frmExportPrivate::commitTransferred(std::optional<vb::ErrInfo> &refused)
     m_newTable = false;
     vb::Err().Clear();
     mrsDest.reset();
-    const QString result = !refused     ? QStringLiteral("Export completed") + copiedCounts()
-                           : rolledBack ? QStringLiteral("Export refused and rolled back")
-                                        : QStringLiteral("Export refused, not rolled back");
+    const QString result =
+        !refused       ? QStringLiteral("Export completed") + copiedCounts()
+        : m_commitLost ? QStringLiteral("Export lost: none of the %1 written %2 kept")
+                             .arg(mWritten == 1 ? QStringLiteral("record")
+                                                : QStringLiteral("%1 records").arg(mWritten),
+                                  mWritten == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+        : rolledBack ? QStringLiteral("Export refused and rolled back")
+                     : QStringLiteral("Export refused, not rolled back");
     setStatus(result + QStringLiteral(". Ready to start new export."));
     q->SetState(frmExport::None);
     press(optStop);
@@ -624,10 +629,15 @@ bool frmExportPrivate::settleTransferred() {
     std::optional<vb::ErrInfo> refused;
     const QString result = commitTransferred(refused);
     if (refused && alive)
-        forms::MsgBox(QStringLiteral("The destination refused to commit the export:\n\n") +
-                          refused->description + QStringLiteral("\n\n") + result + QLatin1Char('.'),
-                      forms::vbCritical, caption());
+        forms::MsgBox(commitFailure(*refused, result), forms::vbCritical, caption());
     return true;
+}
+
+QString frmExportPrivate::commitFailure(const vb::ErrInfo &refused, const QString &result) const {
+    return (m_commitLost ? QStringLiteral("The export could not be committed: its transaction is "
+                                          "gone.\n\n")
+                         : QStringLiteral("The destination refused to commit the export:\n\n")) +
+           refused.description + QStringLiteral("\n\n") + result + QLatin1Char('.');
 }
 
 bool frmExportPrivate::beginDestination(const ado::ConnectionPtr &connection) {

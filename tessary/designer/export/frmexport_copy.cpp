@@ -429,6 +429,13 @@ bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) 
                 mWritten += std::int64_t(done);
             }
         }
+        // The engine ended the copy's transaction with the failure: no
+        // record is bad, the copy itself is over.
+        if (mrsDest->lost()) {
+            vb::Err().Clear();
+            stopOnLostTransaction();
+            return false;
+        }
         const std::size_t refused = first + done;
         if (!ExportRecord(step.bookmarks[refused]))
             return false;
@@ -612,6 +619,56 @@ bool frmExportPrivate::takeBack() {
     m_newTable = false;
     mrsDest.reset();
     return rolledBack;
+}
+
+void frmExportPrivate::stopOnLostTransaction() {
+    const QString cause = mrsDest->lostCause();
+    const QString table = mrsDest->qualifiedName();
+    const bool newTable = m_newTable;
+    const std::int64_t written = mWritten;
+    endSourceRead();
+    setErrorActionVisible(false);
+    takeBack();
+    // What the destination holds now, as far as it can be known: the
+    // engine took every record back with the transaction; a new table went
+    // with it, or was dropped, or may still be there while the server is away.
+    QString holds;
+    const QString records =
+        written == 0   ? QStringLiteral("No record copied is kept")
+        : written == 1 ? QStringLiteral("The record copied is not kept")
+                       : QStringLiteral("None of the %1 records copied are kept").arg(written);
+    if (!newTable) {
+        holds = QStringLiteral("%1: %2 holds what it held before the copy.").arg(records, table);
+    } else {
+        bool tableThere = false;
+        const bool known = !m_tableDropped && mcnDest && !mcnDest->IsLost();
+        if (known)
+            tableThere = vb::resumeNext([&] {
+                mcnDest->Execute(QStringLiteral("SELECT * FROM ") + table +
+                                 QStringLiteral(" WHERE 1 = 0"));
+            });
+        vb::Err().Clear();
+        holds = m_tableDropped || (known && !tableThere)
+                    ? QStringLiteral("%1, and the new table %2 is gone.").arg(records, table)
+                : known ? QStringLiteral("%1; the new table %2 is still there, without records.")
+                              .arg(records, table)
+                        : QStringLiteral("%1; whether the new table %2 is still there can be "
+                                         "seen once the connection is made again.")
+                              .arg(records, table);
+    }
+    mrsSource.reset();
+    restoreCaption();
+    q->SetState(frmExport::None);
+    optStop->setChecked(true);
+    q->SetState(frmExport::DefiningDestination);
+    setStatus(QStringLiteral("Export stopped: the destination ended its transaction. Ready to "
+                             "start new export."));
+    const QPointer<frmExport> alive(q);
+    forms::MsgBox(QStringLiteral("The destination ended the export's transaction:\n\n") + cause +
+                      QStringLiteral("\n\n") + holds,
+                  forms::vbCritical, caption());
+    if (alive)
+        bringToFront();
 }
 
 void frmExportPrivate::abandon(const QString &why) {

@@ -141,6 +141,9 @@ public:
     // Commits a finished copy (taken back when the destination refuses) and
     // returns to choosing a destination; the result as the user reads it.
     QString commitTransferred(std::optional<vb::ErrInfo> &refused);
+    // The box's text for a commit that failed: refused by the destination,
+    // or lost with the transaction before or in the commit (m_commitLost).
+    QString commitFailure(const vb::ErrInfo &refused, const QString &result) const;
     // Takes a copy back and returns to choosing a destination, which stays
     // the one chosen; the result as the user reads it.
     QString cancelCopy();
@@ -150,6 +153,10 @@ public:
     // Stops a copy whose source or destination went away: everything is
     // taken back and the window returns to choosing a destination.
     void abandon(const QString &why);
+    // Stops a copy whose transaction the destination's engine ended (or
+    // that went with a connection made again): says the engine's cause and
+    // what the destination holds, and returns to choosing a destination.
+    void stopOnLostTransaction();
     // The copy's transaction on the destination, begun before a new table
     // is made, so that the table is made in it where the engine allows
     // that. Without transactions the user is told so before anything is
@@ -181,6 +188,11 @@ public:
     ado::RecordsetPtr mrsSource;
     ado::ConnectionPtr mcnDest;
     CTable mtblDest;
+    // The copy's transaction on the destination has one owner at a time:
+    // begun at the designer's OK, it is m_begunOn's at m_begunLevel until
+    // the copy starts; from then on the writer's, which holds it against the
+    // other writers of the connection and knows when the engine ended it
+    // (RecordWriter::lost), until Commit, Roll back or Stop.
     std::unique_ptr<RecordWriter> mrsDest;
     std::vector<ado::FieldPtr> mSourceFields;
     std::vector<int> mDestFields;
@@ -191,6 +203,7 @@ public:
     // Whether the designer made the destination for this copy.
     bool m_newTable = false;
     bool m_tableDropped = false; // by the last takeBack
+    bool m_commitLost = false;   // the last commit found the transaction gone
     ado::ConnectionPtr m_begunOn;
     int m_begunLevel = 0;
     CNode m_newTablePlace; // where it was made

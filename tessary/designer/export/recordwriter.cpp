@@ -27,7 +27,9 @@ RecordWriter::RecordWriter(ado::ConnectionPtr connection, QString schema, QStrin
         m_quoteSuffix = m_quote;
 }
 
-RecordWriter::~RecordWriter() = default;
+RecordWriter::~RecordWriter() {
+    m_connection->releaseTransaction(this);
+}
 
 QString RecordWriter::decorate(const QString &name) const {
     return m_quote + QString(name).replace(m_quoteSuffix, m_quoteSuffix + m_quoteSuffix) +
@@ -59,6 +61,37 @@ int RecordWriter::columnIndex(const QString &name) const {
     return -1;
 }
 
+void RecordWriter::hold() {
+    m_transaction = m_connection->transactionSerial();
+    m_connection->holdTransaction(
+        this, QStringLiteral("The record copy into %1 holds this connection's transaction until "
+                             "it is committed or rolled back: nothing else can be saved on the "
+                             "connection meanwhile. Finish the copy (Commit or Rollback) in its "
+                             "window, then save again.")
+                  .arg(m_schema.isEmpty() ? m_table : m_schema + QLatin1Char('.') + m_table));
+}
+
+void RecordWriter::adopt(int level) {
+    m_base = level;
+    if (m_base > 0)
+        hold();
+}
+
+bool RecordWriter::lost() const {
+    return m_base > 0 && m_connection->transactionSerial() != m_transaction;
+}
+
+QString RecordWriter::lostCause() const {
+    if (!lost())
+        return {};
+    const QString cause = m_connection->transactionEndCause(m_transaction);
+    return cause.isEmpty() ? QStringLiteral("The transaction was ended outside the copy.") : cause;
+}
+
+void RecordWriter::raiseLost() const {
+    vb::raiseError(ado::hr::E_FAIL, lostCause(), QStringLiteral("Export"));
+}
+
 void RecordWriter::setTargets(const std::vector<int> &columns) {
     QStringList names;
     for (int c : columns)
@@ -73,16 +106,25 @@ bool RecordWriter::begin() {
         m_base = 0;
         return false;
     }
+    hold();
     return true;
 }
 
 void RecordWriter::add(std::span<const ado::Row> records, std::size_t &done) {
+    done = 0;
+    if (lost())
+        raiseLost();
+    const ado::Connection::Holding holding(this);
     if (!m_insert)
         setTargets({});
     m_insert->insert(records, done);
 }
 
 void RecordWriter::add(const ado::RowBuffer &records, std::size_t first, std::size_t &done) {
+    done = 0;
+    if (lost())
+        raiseLost();
+    const ado::Connection::Holding holding(this);
     if (!m_insert)
         setTargets({});
     m_insert->insert(records, first, done);
@@ -100,22 +142,33 @@ bool RecordWriter::takesStoredValues() {
 void RecordWriter::commit() {
     if (!m_base)
         return;
+    if (lost())
+        raiseLost();
+    // A commit that fails raises the engine's error; where the engine ended
+    // the transaction with it, the writer tells it as lost.
+    const ado::Connection::Holding holding(this);
     while (m_connection->transactionLevel() >= m_base)
         m_connection->CommitTrans();
     m_base = 0;
+    m_connection->releaseTransaction(this);
 }
 
 bool RecordWriter::rollback() {
     if (!m_base)
         return false;
     bool done = true;
-    while (m_connection->transactionLevel() >= m_base)
-        if (!vb::resumeNext([&] { m_connection->RollbackTrans(); })) {
-            done = false;
-            break;
-        }
-    vb::Err().Clear();
+    if (!lost()) {
+        const ado::Connection::Holding holding(this);
+        while (m_connection->transactionSerial() == m_transaction &&
+               m_connection->transactionLevel() >= m_base)
+            if (!vb::resumeNext([&] { m_connection->RollbackTrans(); })) {
+                done = m_connection->transactionSerial() != m_transaction;
+                break;
+            }
+        vb::Err().Clear();
+    }
     m_base = 0;
+    m_connection->releaseTransaction(this);
     return done;
 }
 

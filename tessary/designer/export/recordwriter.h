@@ -39,13 +39,23 @@ public:
     void setTargets(const std::vector<int> &columns);
 
     // Begins the copy's transaction; false when the provider has none.
+    // While it runs the writer holds it: the connection's other users may
+    // read, but what they would write in it is refused, saying why
+    // (ado::Connection::holdTransaction).
     bool begin();
     // Takes a transaction of the connection begun at that level as the
     // copy's own (the one a new table was made in).
-    void adopt(int level) { m_base = level; }
+    void adopt(int level);
+    // The copy's transaction ended without the copy's commit or rollback:
+    // the engine ended it (a full disk, an I/O error, a deadlock, a lost
+    // server) or the connection was made again; every record added went
+    // with it. lostCause: why, in the engine's words.
+    bool lost() const;
+    QString lostCause() const;
     // Adds records in order. done gets the records added; when one is
     // refused, the records before it are in, it and those after it are not,
-    // and the provider's error is raised.
+    // and the provider's error is raised. Nothing is added once the
+    // transaction is lost: that is raised with its cause.
     void add(std::span<const ado::Row> records, std::size_t &done);
     // The same with the records of a buffer from first on.
     void add(const ado::RowBuffer &records, std::size_t first, std::size_t &done);
@@ -53,12 +63,16 @@ public:
     // them (ado::BatchInsert::takesStoredValues); false when it cannot tell.
     bool takesStoredValues();
     // Ends the transaction. rollback() is false when the records could not be
-    // taken back (the provider has no transactions).
+    // taken back (the provider has no transactions); a lost transaction took
+    // them back already. commit() of a lost transaction raises its cause.
     void commit();
     bool rollback();
-    bool inTransaction() const { return m_base > 0; }
+    bool inTransaction() const { return m_base > 0 && !lost(); }
 
 private:
+    void hold();
+    void raiseLost() const;
+
     ado::ConnectionPtr m_connection;
     QString m_schema;
     QString m_table;
@@ -66,7 +80,8 @@ private:
     QString m_quoteSuffix;
     QStringList m_columns;
     std::unique_ptr<ado::BatchInsert> m_insert;
-    int m_base = 0; // the level of the copy's own transaction, 0 when none
+    int m_base = 0;                  // the level of the copy's own transaction, 0 when none
+    std::uint64_t m_transaction = 0; // which transaction of the connection it is
 };
 
 } // namespace tessary

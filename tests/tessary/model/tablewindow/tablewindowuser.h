@@ -28,6 +28,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,26 @@ inline QStringList linesOf(const QListWidget *list) {
     for (int i = 0; list && i < list->count(); ++i)
         lines << list->item(i)->text();
     return lines;
+}
+
+// Reads the library's error box as the user does and clicks its OK.
+struct ErrorBoxSeen {
+    QString title;
+    QString text;
+};
+
+inline void answerErrorBoxWithOk(forms::ScriptedAnswerer &user, ErrorBoxSeen &seen) {
+    user.act(forms::PromptKind::Form, [&seen](forms::Prompt &prompt) {
+        QDialog *box = prompt.dialog;
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->objectName(), QStringLiteral("frmError"));
+        auto *text = box->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+        ASSERT_TRUE(text && ok);
+        seen.title = box->windowTitle();
+        seen.text = text->toPlainText();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
 }
 
 class MainWindowUser {
