@@ -274,11 +274,35 @@ void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
         return;
     std::vector<Row> rows;
     std::vector<bool> found;
+    // Rows the engine could not read: neither kept nor taken for gone, so
+    // that reading them again raises what keeps them from being read.
+    std::vector<bool> unreadable;
     {
         ConnectionGate::Use use(m_gate.get());
-        readRows(*m_rowset, keys, rows, found);
+        try {
+            readRows(*m_rowset, keys, rows, found);
+        } catch (const vb::VbError &) {
+            if (keys.size() < 2)
+                throw;
+            // A window the engine cannot read whole (a damaged page under
+            // one of its rows): each row on its own, so that the others
+            // are read and only those that cannot be say so.
+            rows.assign(keys.size(), Row());
+            found.assign(keys.size(), false);
+            unreadable.assign(keys.size(), false);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                try {
+                    found[i] = m_rowset->readRow(keys[i], rows[i]);
+                } catch (const vb::VbError &) {
+                    unreadable[i] = true;
+                }
+            if (std::all_of(unreadable.begin(), unreadable.end(), [](bool u) { return u; }))
+                throw;
+        }
     }
     for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!unreadable.empty() && unreadable[i])
+            continue;
         if (found[i]) {
             m_cache.insert(wanted[i], std::move(rows[i]));
         } else {
@@ -316,6 +340,21 @@ const Row &RowStore::row(std::uint32_t slot) {
             window.push_back(s);
         prefetch(window);
         it = m_cache.constFind(slot);
+        if (it == m_cache.constEnd() && slot < m_size && !m_removed.contains(slot)) {
+            // Not read with its window: read alone, so that what keeps it
+            // from being read is raised rather than shown as an empty row.
+            Row row;
+            bool there = false;
+            {
+                ConnectionGate::Use use(m_gate.get());
+                there = m_rowset->readRow(m_keys.at(slot), row);
+            }
+            if (!there) {
+                row.assign(columns().size(), vb::Variant(vb::Null));
+                m_status.insert(slot, adRecDBDeleted);
+            }
+            it = m_cache.insert(slot, std::move(row));
+        }
         if (it == m_cache.constEnd()) {
             m_scratch.assign(columns().size(), vb::Variant(vb::Null));
             return m_scratch;

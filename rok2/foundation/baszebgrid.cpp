@@ -206,6 +206,12 @@ bool ErrorPending(const ado::ConnectionPtr &conn) {
     return errors && errors->Count() > 0;
 }
 
+bool IsEngineFailure(std::int32_t number) {
+    // The engine's failures come as the provider's result codes, which have
+    // their high bit set; the data layer's own errors are small numbers.
+    return number < 0 && number != ado::hr::DB_E_CANCELED;
+}
+
 std::function<vb::ErrorAnswer()> ReportingHandler(ado::ConnectionPtr conn, QString title) {
     return [conn = std::move(conn), title = std::move(title)] {
         switch (ShowError(conn, ButtonsAbortRetryIgnore, title)) {

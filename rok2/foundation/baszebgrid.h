@@ -104,6 +104,11 @@ QStringList PendingMessages(const ado::ConnectionPtr &conn);
 // provider errors.
 bool ErrorPending(const ado::ConnectionPtr &conn);
 
+// Whether an error number is a failure the engine gave (a file it cannot
+// read, a server that went away): the provider's codes, not the data
+// layer's own ("no current record") nor a cancel the user asked for.
+bool IsEngineFailure(std::int32_t number);
+
 // An error handler for vb::runStep that reports with ShowError (button code
 // 2) and answers by the convention: Retry, GoOn, or Leave for anything else.
 std::function<vb::ErrorAnswer()> ReportingHandler(ado::ConnectionPtr conn, QString title);

@@ -89,6 +89,17 @@ const StringEntry entries[] = {
     {2741, u"Die Verbindung zum Datenbankserver ist verloren gegangen; der Datensatz ist nicht "
            u"gespeichert.\n\nJa: erneut verbinden und den Datensatz speichern.\nNein: Ihre "
            u"Änderungen vorerst hier behalten."},
+    {2742, u"Die Datenbankdatei %1 wurde verschoben oder ersetzt, seit sie geöffnet wurde; der "
+           u"Datensatz ist nicht gespeichert.\n\nJa: die Datei öffnen, die jetzt dort liegt, und "
+           u"den Datensatz darin speichern.\nNein: Ihre Änderungen vorerst hier behalten."},
+    {2743, u"Die Verbindung zum Datenbankserver ist verloren gegangen.\n\nJa: erneut verbinden "
+           u"und die Datensätze neu lesen.\nNein: das Fenster lassen, wie es ist."},
+    {2744,
+     u"Die Datenbankdatei %1 wurde verschoben oder ersetzt, seit sie geöffnet wurde: das "
+     u"Fenster liest die Datei, wie sie war, und nichts kann darin gespeichert werden.\n\nJa: "
+     u"die Datei öffnen, die jetzt dort liegt, und ihre Datensätze lesen.\nNein: das Fenster "
+     u"lassen, wie es ist."},
+    {2745, u"Datensätze lesen"},
 };
 } // namespace
 

@@ -82,6 +82,15 @@ const StringEntry entries[] = {
            u"undo them."},
     {2741, u"The connection to the database server was lost; the record is not saved.\n\nYes: "
            u"connect again and save the record.\nNo: keep your changes here for now."},
+    {2742, u"The database file %1 was moved or replaced since it was opened; the record is not "
+           u"saved.\n\nYes: open the file that is there now and save the record in it.\nNo: keep "
+           u"your changes here for now."},
+    {2743, u"The connection to the database server was lost.\n\nYes: connect again and read the "
+           u"records anew.\nNo: leave the window as it is."},
+    {2744, u"The database file %1 was moved or replaced since it was opened: the window reads the "
+           u"file as it was, and nothing can be saved to it.\n\nYes: open the file that is there "
+           u"now and read its records.\nNo: leave the window as it is."},
+    {2745, u"Read records"},
 };
 } // namespace
 

@@ -84,6 +84,16 @@ const StringEntry entries[] = {
            u"tässä, kunnes kumoat ne."},
     {2741, u"Yhteys tietokantapalvelimeen katkesi; tietuetta ei ole tallennettu.\n\nKyllä: yhdistä "
            u"uudelleen ja tallenna tietue.\nEi: pidä muutoksesi toistaiseksi tässä."},
+    {2742, u"Tietokantatiedosto %1 on siirretty tai korvattu sen avaamisen jälkeen; tietuetta ei "
+           u"ole tallennettu.\n\nKyllä: avaa tiedosto, joka on nyt siinä paikassa, ja tallenna "
+           u"tietue siihen.\nEi: pidä muutoksesi toistaiseksi tässä."},
+    {2743, u"Yhteys tietokantapalvelimeen katkesi.\n\nKyllä: yhdistä uudelleen ja lue tietueet "
+           u"uudelleen.\nEi: jätä ikkuna ennalleen."},
+    {2744,
+     u"Tietokantatiedosto %1 on siirretty tai korvattu sen avaamisen jälkeen: ikkuna lukee "
+     u"tiedostoa sellaisena kuin se oli, eikä siihen voi tallentaa mitään.\n\nKyllä: avaa "
+     u"tiedosto, joka on nyt siinä paikassa, ja lue sen tietueet.\nEi: jätä ikkuna ennalleen."},
+    {2745, u"Lue tietueet"},
 };
 } // namespace
 

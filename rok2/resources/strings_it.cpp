@@ -86,6 +86,15 @@ const StringEntry entries[] = {
     {2741,
      u"La connessione al server del database è stata persa; il record non è stato salvato.\n\nSì: "
      u"riconnetti e salva il record.\nNo: mantieni le modifiche qui per ora."},
+    {2742, u"Il file del database %1 è stato spostato o sostituito dopo l'apertura; il record non "
+           u"è stato salvato.\n\nSì: apri il file che ora si trova lì e salva il record in esso.\n"
+           u"No: mantieni le modifiche qui per ora."},
+    {2743, u"La connessione al server del database è stata persa.\n\nSì: riconnetti e rileggi i "
+           u"record.\nNo: lascia la finestra com'è."},
+    {2744, u"Il file del database %1 è stato spostato o sostituito dopo l'apertura: la finestra "
+           u"legge il file com'era, e non vi si può salvare nulla.\n\nSì: apri il file che ora si "
+           u"trova lì e leggine i record.\nNo: lascia la finestra com'è."},
+    {2745, u"Leggi record"},
 };
 } // namespace
 

@@ -86,6 +86,16 @@ const StringEntry entries[] = {
     {2741,
      u"A conexão com o servidor de banco de dados foi perdida; o registro não foi salvo.\n\nSim: "
      u"conectar novamente e salvar o registro.\nNão: manter suas alterações aqui por enquanto."},
+    {2742, u"O arquivo de banco de dados %1 foi movido ou substituído depois de aberto; o registro "
+           u"não foi salvo.\n\nSim: abrir o arquivo que está lá agora e salvar o registro nele.\n"
+           u"Não: manter suas alterações aqui por enquanto."},
+    {2743, u"A conexão com o servidor de banco de dados foi perdida.\n\nSim: conectar novamente e "
+           u"ler os registros de novo.\nNão: deixar a janela como está."},
+    {2744,
+     u"O arquivo de banco de dados %1 foi movido ou substituído depois de aberto: a janela lê "
+     u"o arquivo como ele era, e nada pode ser salvo nele.\n\nSim: abrir o arquivo que está "
+     u"lá agora e ler os seus registros.\nNão: deixar a janela como está."},
+    {2745, u"Ler registros"},
 };
 } // namespace
 

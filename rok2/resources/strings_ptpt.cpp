@@ -86,6 +86,16 @@ const StringEntry entries[] = {
            u"ficam aqui até as anular."},
     {2741, u"A ligação ao servidor da base de dados perdeu-se; o registo não foi guardado.\n\nSim: "
            u"ligar novamente e guardar o registo.\nNão: manter as suas alterações aqui por agora."},
+    {2742, u"O ficheiro da base de dados %1 foi movido ou substituído depois de aberto; o registo "
+           u"não foi guardado.\n\nSim: abrir o ficheiro que está lá agora e guardar o registo "
+           u"nele.\nNão: manter as suas alterações aqui por agora."},
+    {2743, u"A ligação ao servidor da base de dados perdeu-se.\n\nSim: ligar novamente e ler os "
+           u"registos de novo.\nNão: deixar a janela como está."},
+    {2744,
+     u"O ficheiro da base de dados %1 foi movido ou substituído depois de aberto: a janela lê "
+     u"o ficheiro como era, e nada pode ser guardado nele.\n\nSim: abrir o ficheiro que está "
+     u"lá agora e ler os seus registos.\nNão: deixar a janela como está."},
+    {2745, u"Ler registos"},
 };
 } // namespace
 

@@ -84,6 +84,15 @@ const StringEntry entries[] = {
            u"finns kvar här tills du ångrar dem."},
     {2741, u"Anslutningen till databasservern förlorades; posten är inte sparad.\n\nJa: anslut "
            u"igen och spara posten.\nNej: behåll dina ändringar här så länge."},
+    {2742, u"Databasfilen %1 har flyttats eller ersatts sedan den öppnades; posten är inte "
+           u"sparad.\n\nJa: öppna filen som finns där nu och spara posten i den.\nNej: behåll "
+           u"dina ändringar här så länge."},
+    {2743, u"Anslutningen till databasservern förlorades.\n\nJa: anslut igen och läs posterna på "
+           u"nytt.\nNej: låt fönstret vara som det är."},
+    {2744, u"Databasfilen %1 har flyttats eller ersatts sedan den öppnades: fönstret läser filen "
+           u"som den var, och ingenting kan sparas i den.\n\nJa: öppna filen som finns där nu och "
+           u"läs dess poster.\nNej: låt fönstret vara som det är."},
+    {2745, u"Läs poster"},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/connectagain.h"
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/errorboxes.h"
@@ -435,7 +436,9 @@ void MDIForm1::closeSelectedConnection() {
 }
 
 // A connection closed meanwhile opens again with its own connection
-// string; then the selected node is read again.
+// string, and one found lost is made again as the user says; then the
+// selected node is read again. A lost connection that the user keeps as it
+// is keeps its branch as it is.
 void MDIForm1::refreshSelectedConnection() {
     if (!gTree())
         return;
@@ -448,6 +451,9 @@ void MDIForm1::refreshSelectedConnection() {
             vb::Err().Clear();
         }
     }
+    const QString title = QStringLiteral("Refresh");
+    if (!ConnectAgain(connection, title))
+        return;
     // The branch is read anew; the folders the user had opened in it open
     // again, parents before their children, and the selection stays.
     const forms::NodePtr selected = d->treeView->SelectedItem();
@@ -469,7 +475,14 @@ void MDIForm1::refreshSelectedConnection() {
             expanded << selectedKey;
         collect(selected);
     }
+    // A server found gone only by the reading leaves the branch as it was;
+    // connected again, it is read once more.
     vb::resumeNext([] { DataBases::RefreshNode(); });
+    if (connection && connection->IsLost()) {
+        vb::Err().Clear();
+        if (ConnectAgain(connection, title))
+            vb::resumeNext([] { DataBases::RefreshNode(); });
+    }
     vb::Err().Clear();
     for (const QString &key : expanded)
         vb::resumeNext([&] {

@@ -305,8 +305,16 @@ vb::Variant Column::CellDisplayValue(int recordsetNumber) const {
         vb::resumeNext([&] { field = GetField(1, recordsetNumber); });
     }
     if (field) {
+        // A value the engine cannot read (a damaged file) is no empty value:
+        // the failure goes to the caller.
+        vb::Variant value;
+        if (!vb::resumeNext([&] { value = field->Value(); }) &&
+            basZebGrid::IsEngineFailure(vb::Err().Number())) {
+            const vb::ErrInfo failure = vb::Err().info();
+            vb::Err().set(before);
+            throw vb::VbError(failure);
+        }
         vb::resumeNext([&] {
-            const vb::Variant value = field->Value();
             const int scale = field->NumericScale();
             if (field->Type() == ado::adCurrency) {
                 if (!value.isNull())

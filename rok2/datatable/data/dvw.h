@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace ado {
@@ -626,6 +627,13 @@ private:
     // The shown column a refused save is about: the one whose field the
     // engine's message names, else the first empty one that needs a value.
     ColumnPtr RefusedColumn(const QStringList &messages) const;
+    // The connection was lost (its server went away, its database file was
+    // moved or replaced): the user is asked (the question of a server, or of
+    // a file with its path for %1) whether to connect again, and a failure
+    // to is said and asked again. True once connected again; false when the
+    // user says No.
+    bool ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
+                      const QString &subject);
     // Puts the cursor and the focus on a column of the current record.
     void GoToColumn(const ColumnPtr &column);
     void fitCaption(Column &column);
@@ -645,6 +653,16 @@ private:
     // goes on to the last of all.
     vb::Variant m_lastRecordSoFar;
     void goOnToTheLastRecord();
+    // A read of the engine that failed (a damaged file): never shown as
+    // empty or missing records. Its cells say #Error, and the engine's words
+    // are said once a turn of the event loop later (reportReadError), each
+    // text once until the next refresh. False when the pending error is none
+    // of the engine's (no current record, say): nothing is said then.
+    bool readFailed();
+    void reportReadError();
+    QSet<QString> m_readErrorsSaid;
+    QStringList m_readErrorPending;
+    bool m_readErrorQueued = false;
     // The records there are, as far as the fetch has read them; the scroll
     // bar's range follows.
     std::int32_t CountRecordsSoFar();

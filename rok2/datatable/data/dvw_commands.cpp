@@ -76,8 +76,22 @@ void dvw::ToolButtonClicked(const QString &key) {
             QCoreApplication::processEvents();
             vb::resumeNext([&] { SetToolButtonEnabled(key, true); });
         } else {
+            // A lost connection is made again first where the user says so:
+            // a file moved or replaced would otherwise show its old rows
+            // again; a server that went away fails the refresh, and once it
+            // is back the refresh is tried again on a new connection.
+            const QString subject = basLocale::LoadLocalString(2738);
+            if (mConnection && mConnection->IsLost())
+                ConnectAgain(2743, 2744, subject);
             vb::resumeNext([&] { Refresh(WithRecordSource); });
             forms::Screen().setMousePointer(0);
+            if (ErrorPending() && mConnection && mConnection->IsLost()) {
+                vb::Err().Clear();
+                vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                if (ConnectAgain(2743, 2744, subject))
+                    vb::resumeNext([&] { Refresh(WithRecordSource); });
+                forms::Screen().setMousePointer(0);
+            }
             if (ErrorPending())
                 vb::resumeNext([&] {
                     basZebGrid::ShowErrorAbout(mConnection, 0,

@@ -79,6 +79,32 @@ ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
     return named ? named : missing;
 }
 
+bool dvw::ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
+                       const QString &subject) {
+    const QString title = basZebGrid::ReportCaption(Subject({}).window, subject);
+    for (;;) {
+        // A database file moved or replaced under the connection is opened
+        // again where it was; a server is connected to again.
+        const QString file = mConnection->LostFile();
+        const QString question =
+            file.isEmpty()
+                ? basLocale::LoadLocalString(serverQuestion)
+                : basLocale::LoadLocalString(fileQuestion)
+                      .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"'));
+        if (forms::MsgBox(question, forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes)
+            return false;
+        forms::Screen().setMousePointer(11);
+        const bool connected = vb::resumeNext([&] { mConnection->Reconnect(); });
+        forms::Screen().setMousePointer(0);
+        if (connected)
+            return true;
+        // Still away: said as it is, and asked again.
+        basZebGrid::ShowErrorAbout(mConnection, 0, Subject(subject, true));
+        vb::Err().Clear();
+        clearProviderErrors(mConnection);
+    }
+}
+
 void dvw::GoToColumn(const ColumnPtr &column) {
     if (!column)
         return;
@@ -144,29 +170,19 @@ bool dvw::SaveRecord() {
             return true;
         }
     };
-    // A save that failed because the server went away: the user connects
-    // again and the record is saved, or keeps the edit for now. True when
-    // asked; failed is cleared once the record is written.
+    // A save that failed because the server went away (or the database
+    // file was moved or replaced): the user connects again and the record
+    // is saved, or keeps the edit for now. True when asked; failed is
+    // cleared once the record is written.
     const auto settleLostConnection = [this](bool &failed) -> bool {
         bool asked = false;
         while (failed && mConnection && mConnection->IsLost()) {
             asked = true;
             vb::Err().Clear();
             clearProviderErrors(mConnection);
-            const QString title =
-                basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
-            if (forms::MsgBox(basLocale::LoadLocalString(2741),
-                              forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes)
+            if (!ConnectAgain(2741, 2742, basLocale::LoadLocalString(2720)))
                 return true;
             forms::Screen().setMousePointer(11);
-            if (!vb::resumeNext([&] { mConnection->Reconnect(); })) {
-                // Still away: said as it is, and asked again.
-                forms::Screen().setMousePointer(0);
-                basZebGrid::ShowErrorAbout(mConnection, 0,
-                                           Subject(basLocale::LoadLocalString(2720), true));
-                vb::Err().Clear();
-                continue;
-            }
             vb::resumeNext([&] { mrec->Update(); });
             forms::Screen().setMousePointer(0);
             failed = vb::Err().Number() != 0 || mConnection->Errors()->Count() > 0;
@@ -382,8 +398,13 @@ void dvw::RefreshDisplayValues() {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
         for (const ColumnPtr &c : mColumns->NewEnum()) {
-            vb::Variant d = c->CellDisplayValue(1);
-            vb::resumeNext([&] { FormatDisplayValue(c, d, mrec); });
+            vb::Variant d;
+            if (vb::resumeNext([&] { d = c->CellDisplayValue(1); })) {
+                vb::resumeNext([&] { FormatDisplayValue(c, d, mrec); });
+            } else if (readFailed()) {
+                // The record cannot be read: no empty value stands for it.
+                d = QStringLiteral("#Error");
+            }
             c->SetDisplayValue(d);
         }
     });

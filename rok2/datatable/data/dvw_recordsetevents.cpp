@@ -2,11 +2,14 @@
 // the refresh animation; moves keep the bound controls in step.
 
 #include "platform/ado/recordset.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/variantcompare.h"
 
 #include <QTimer>
@@ -25,9 +28,19 @@ void dvw::connectRecordsetEvents() {
     // Handlers ignore their errors: nothing reaches the recordset or the host.
     m_recordsetHandlers = {
         mrec->FetchComplete.connect(
-            [this](ado::ErrorPtr &, ado::EventStatusEnum &status, RecordsetPtr &) {
+            [this](ado::ErrorPtr &error, ado::EventStatusEnum &status, RecordsetPtr &) {
                 if (status != ado::adStatusOK)
                     vb::resumeNext([&] { SetDataLocked(true); });
+                // A fetch the engine failed (not one cancelled) leaves the
+                // records after the last read unshown: said, not hidden.
+                if (status != ado::adStatusOK && error &&
+                    basZebGrid::IsEngineFailure(error->Number())) {
+                    vb::Err().Clear();
+                    vb::Err().setNumber(error->Number());
+                    vb::Err().setDescription(error->Description());
+                    readFailed();
+                    vb::Err().Clear();
+                }
                 vb::resumeNext([&] { AnimateRefreshButton(0); });
                 vb::resumeNext([&] { setRecordCount(RecordCount()); });
                 vb::Err().Clear();
@@ -90,6 +103,34 @@ void dvw::goOnToTheLastRecord() {
         }
         vb::Err().set(before);
     });
+}
+
+bool dvw::readFailed() {
+    if (!basZebGrid::IsEngineFailure(vb::Err().Number()))
+        return false;
+    const QString said = vb::Err().Description().trimmed();
+    if (said.isEmpty() || m_readErrorsSaid.contains(said))
+        return true;
+    m_readErrorsSaid.insert(said);
+    m_readErrorPending << said;
+    if (m_readErrorQueued)
+        return true;
+    m_readErrorQueued = true;
+    // Out of the paint or the event that met the failure.
+    QTimer::singleShot(0, this, [this] { reportReadError(); });
+    return true;
+}
+
+void dvw::reportReadError() {
+    m_readErrorQueued = false;
+    const QStringList pending = std::exchange(m_readErrorPending, {});
+    if (pending.isEmpty())
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    const QString title =
+        basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2745));
+    forms::MsgBox(pending.join(QStringLiteral("\n\n")), forms::vbCritical, title);
+    vb::Err().set(before);
 }
 
 void dvw::disconnectRecordsetEvents() {

@@ -184,6 +184,8 @@ void dvw::requery() {
         return;
     const bool editorWasActive = CellEditorActive();
     AnimateRefreshButton(1);
+    // What cannot be read is said again after a refresh.
+    m_readErrorsSaid.clear();
     mvarRecordCount = vb::Variant();
     mfRequeryReported = false;
 
@@ -274,16 +276,22 @@ void dvw::requery() {
                 if (!requeriedOk) {
                     vb::Err().Clear();
                     if (ado::ConnectionPtr active = mrec->activeConnection()) {
+                        // A recordset that a refresh failed to open before
+                        // is closed already: it is opened anew all the same.
                         if (!vb::resumeNext([&] {
-                                mrec->Close();
+                                if (mrec->State() != ado::adStateClosed)
+                                    mrec->Close();
                                 mrec->Open(mrec->Source(), vb::Variant(active),
                                            ado::adOpenUnspecified, ado::adLockUnspecified,
                                            ado::adAsyncFetch);
                             })) {
+                            const QString reason = vb::Err().Description();
                             vb::Err().Clear();
                             restore(pointer);
-                            raiseLibraryError(errCannotOpen,
-                                              basLocale::LoadLocalString(2701) + crlf + oldSource);
+                            raiseLibraryError(
+                                errCannotOpen,
+                                basLocale::LoadLocalString(2701) + crlf + oldSource +
+                                    (reason.isEmpty() ? QString() : crlf + crlf + reason));
                         }
                     }
                 }

@@ -640,10 +640,14 @@ void dvw::PaintGridRow(std::int16_t &row) {
             // Any other row shows the navigation recordset's record.
             for (const ColumnPtr &c : mColumns->NewEnum()) {
                 vb::Variant value;
-                vb::resumeNext([&] {
-                    value = c->CellDisplayValue(2);
-                    FormatDisplayValue(c, value, mrecNav);
-                });
+                if (!vb::resumeNext([&] {
+                        value = c->CellDisplayValue(2);
+                        FormatDisplayValue(c, value, mrecNav);
+                    })) {
+                    // The record cannot be read: no empty cell stands for it.
+                    if (readFailed())
+                        value = QStringLiteral("#Error");
+                }
                 ArrayToDisplayText(value);
                 vb::resumeNext([&] { WriteGridCell(row, c.get(), c->Index(), value); });
             }

@@ -2,6 +2,7 @@
 
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/imagelist.h"
 #include "platform/forms/mousepointer.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/promptservice.h"
@@ -662,6 +663,28 @@ void RefreshNode(const CNode &given) {
     const CNode node = given.isNothing() ? tree->ActiveCNode() : given;
     if (node.typ() != ntRoot && node.ConnectionNode().BusyWithStatement())
         return;
+    // A branch that shows what it holds is read anew only from a connection
+    // that answers: one lost with its server (or whose file was moved or
+    // replaced) keeps what it shows, instead of being emptied by a reading
+    // that fails. The failure stays pending for the caller, who may offer
+    // to connect again (ConnectAgain).
+    const forms::NodePtr firstChild = node.Node ? node.Node->Child() : nullptr;
+    if (node.typ() != ntRoot && firstChild && !forms::ImageList::isNoImage(firstChild->Image())) {
+        const ado::ConnectionPtr con = node.ConnectionNode().AdoConnection();
+        if (con && con->State() == ado::adStateOpen &&
+            (con->IsLost() || (!vb::resumeNext([&] {
+                 con->OpenSchema(ado::adSchemaCatalogs)->Close();
+             }) && con->IsLost()))) {
+            if (vb::Err().Number() == 0)
+                vb::Err().set({ado::hr::E_FAIL,
+                               QStringLiteral("The database file \"%1\" was moved or replaced "
+                                              "since it was opened.")
+                                   .arg(con->LostFile()),
+                               QString(), QString(), 0});
+            return;
+        }
+        vb::Err().Clear();
+    }
     switch (node.typ()) {
     case ntConnection:
         FillConnectionNode(CConnection(node.Node));

@@ -13,6 +13,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/connectagain.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/outsidehelpers.h"
@@ -153,6 +154,16 @@ private:
     // Says which object could not be opened and the engine's reason; the
     // error's number stays in the box's details.
     void fail() {
+        // The server went away before the open found it out: the user may
+        // connect again and open the object then.
+        const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
+        if (!m_rec && con && con->IsLost()) {
+            vb::Err().Clear();
+            abandon();
+            if (ConnectAgain(con, Title))
+                Opening(m_tree, m_table, m_dontShow, m_rec, m_filter).run();
+            return;
+        }
         QString kind = m_table.ObjectTypeName().toLower();
         if (kind.isEmpty())
             kind = m_table.ObjectType() == otCommand ? QStringLiteral("command")
@@ -225,6 +236,12 @@ void Opening::run() {
         // wait for it with the program held. A window opened hidden (for a
         // lookup) goes without it silently.
         if (!m_rec && CNode(m_table.Node).ConnectionNode().BusyWithStatement(!m_dontShow)) {
+            status(QString());
+            return;
+        }
+        // A connection lost with its server (or whose file was moved or
+        // replaced) is made again first, as the user says.
+        if (!m_rec && !ConnectAgain(m_table.Connection().AdoConnection(), Title)) {
             status(QString());
             return;
         }

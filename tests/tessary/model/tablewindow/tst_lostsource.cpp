@@ -8,10 +8,15 @@
 #include "platform/vb/conversions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -33,26 +38,6 @@ void doubleClickCell(MainWindowUser &u, QWidget *w, int row, int col) {
     QWidget *target = under ? under : grid->viewport();
     QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFromGlobal(at));
     QApplication::processEvents();
-}
-
-// Reads the library's error box as the user does and clicks its OK.
-struct ErrorBoxSeen {
-    QString title;
-    QString text;
-};
-
-void answerErrorBoxWithOk(forms::ScriptedAnswerer &user, ErrorBoxSeen &seen) {
-    user.act(forms::PromptKind::Form, [&seen](forms::Prompt &prompt) {
-        QDialog *box = prompt.dialog;
-        ASSERT_TRUE(box);
-        ASSERT_EQ(box->objectName(), QStringLiteral("frmError"));
-        auto *text = box->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-        auto *ok = box->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
-        ASSERT_TRUE(text && ok);
-        seen.title = box->windowTitle();
-        seen.text = text->toPlainText();
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
 }
 
 // What the user meets after the failed refresh: the window is there, a
@@ -124,20 +109,42 @@ public:
     bool stopped = false;
 };
 
-// The journey of the report: a cell editor open with nothing typed, the
-// server stopped, Refresh pressed, OK on the error.
+void pressRefresh(frmTab *w) {
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh && refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
 // Presses the window's Refresh, which fails: the failure is said in the
 // window's words, and the window stays usable.
 void refreshAndSeeItFail(MainWindowUser &u, frmTab *w) {
     ErrorBoxSeen seen;
     answerErrorBoxWithOk(u.user, seen);
-    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
-    ASSERT_TRUE(refresh && refresh->isEnabled());
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QApplication::processEvents();
+    pressRefresh(w);
     ASSERT_EQ(u.user.remaining(), 0u) << "the failure was said";
     EXPECT_EQ(seen.title, QStringLiteral("lost_t - Refresh"));
     EXPECT_TRUE(seen.text.contains(QStringLiteral("lost_t"))) << seen.text.toStdString();
+    expectUsable(u, w);
+}
+
+// The same where the server went away: the window says the connection was
+// lost and offers to connect again; the user tries (Yes), is told that the
+// server is still away, and leaves it (No).
+void refreshAndSeeTheServerAway(MainWindowUser &u, frmTab *w) {
+    testsupport::MessageBoxSeen asked, askedAgain;
+    ErrorBoxSeen stillAway;
+    u.user.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
+    answerErrorBoxWithOk(u.user, stillAway);
+    u.user.answerMessage(forms::vbNo, testsupport::readMessageBox(askedAgain));
+    pressRefresh(w);
+    ASSERT_EQ(u.user.remaining(), 0u) << "the loss was said";
+    EXPECT_EQ(asked.title, QStringLiteral("lost_t - Refresh"));
+    EXPECT_TRUE(asked.text.startsWith(
+        QStringLiteral("The connection to the database server was lost.\n\nYes: connect again")))
+        << asked.text.toStdString();
+    EXPECT_EQ(askedAgain.text, asked.text);
+    EXPECT_FALSE(stillAway.text.isEmpty());
     expectUsable(u, w);
 }
 
@@ -158,7 +165,7 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnAServer) 
     ASSERT_TRUE(cellEditorOf(w) && cellEditorOf(w)->isVisible()) << "the editor is open";
 
     ASSERT_TRUE(server.run("stop"));
-    refreshAndSeeItFail(u, w);
+    refreshAndSeeTheServerAway(u, w);
 
     ASSERT_TRUE(server.run("start"));
     EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), before);
@@ -176,50 +183,113 @@ struct SpareEngine {
     const char *service;
 };
 
-class LostServer : public ::testing::TestWithParam<SpareEngine> {};
+// The spare server's lost_t open in a table window of the main window.
+class LostServer : public ::testing::TestWithParam<SpareEngine> {
+protected:
+    void SetUp() override {
+        server.emplace(GetParam().dsnVariable, GetParam().service);
+        if (!server->available())
+            GTEST_SKIP() << "no " << GetParam().dsnVariable
+                         << " in the environment; run under scripts/servers.sh";
+        const ado::ConnectionPtr con = server->connectWithTable();
+        expected = storedRows(con, QStringLiteral("lost_t"));
+        u.emplace(con);
+        ASSERT_TRUE(u->window);
+        u->setBranchOf(GetParam().name, con->DefaultDatabase());
+        table = u->table(QStringLiteral("lost_t"));
+        w = u->open(table);
+        ASSERT_TRUE(w);
+    }
+    void TearDown() override {
+        if (w)
+            w->Unload();
+        QApplication::processEvents();
+    }
+
+    std::optional<SpareServer> server;
+    QList<QStringList> expected;
+    std::optional<MainWindowUser> u;
+    QString table;
+    QPointer<frmTab> w;
+};
 
 TEST_P(LostServer, AnEditSavedAfterTheServerCameBackConnectsAgainAndIsSaved) {
-    SpareServer server(GetParam().dsnVariable, GetParam().service);
-    if (!server.available())
-        GTEST_SKIP() << "no " << GetParam().dsnVariable
-                     << " in the environment; run under scripts/servers.sh";
-    ado::ConnectionPtr con = server.connectWithTable();
-    QList<QStringList> expected = storedRows(con, QStringLiteral("lost_t"));
-
-    MainWindowUser u(con);
-    ASSERT_TRUE(u.window);
-    u.setBranchOf(GetParam().name, con->DefaultDatabase());
-    frmTab *w = u.open(u.table(QStringLiteral("lost_t")));
-    ASSERT_TRUE(w);
-    u.clickCell(w, 1, 2);
+    u->clickCell(w, 1, 2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
 
-    ASSERT_TRUE(server.run("stop"));
+    ASSERT_TRUE(server->run("stop"));
     QString asked;
-    u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
-    u.press(Qt::Key_Down);
-    ASSERT_EQ(u.user.remaining(), 0u);
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    u->press(Qt::Key_Down);
+    ASSERT_EQ(u->user.remaining(), 0u);
     EXPECT_TRUE(asked.startsWith(QStringLiteral("The connection to the database server was lost")))
         << asked.toStdString();
     EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
 
-    ASSERT_TRUE(server.run("start"));
-    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    ASSERT_TRUE(server->run("start"));
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
     // Leaving the record saves it again: a click on the next record.
-    u.user.answerMessage(forms::vbYes);
-    u.clickCell(w, 2, 1);
-    ASSERT_EQ(u.user.remaining(), 0u);
+    u->user.answerMessage(forms::vbYes);
+    u->clickCell(w, 2, 1);
+    ASSERT_EQ(u->user.remaining(), 0u);
     expected[0][1] = QStringLiteral("edited");
-    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
     EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
     // The connection works on: a second edit is saved without a question.
-    u.clickCell(w, 2, 2);
+    u->clickCell(w, 2, 2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("again"));
-    u.press(Qt::Key_Up);
+    u->press(Qt::Key_Up);
     expected[1][1] = QStringLiteral("again");
-    EXPECT_EQ(storedRows(server.connect(), QStringLiteral("lost_t")), expected);
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+}
+
+// The journey of the report, on past the server's return: a Refresh and
+// File > Refresh while the server is away say that the connection was lost
+// and leave the window and the tree as they were; once it is back, the
+// window's Refresh connects again and reads the records, the grid takes
+// typing and saves it, File > Refresh reads the branch, and the table opens
+// again.
+TEST_P(LostServer, AfterAFailedRefreshTheConnectionComesBackWithTheServer) {
+    ASSERT_TRUE(server->run("stop"));
+    refreshAndSeeTheServerAway(*u, w);
+    // File > Refresh of the connection while it is away: asked, No, and the
+    // branch stays as it was.
+    u->select(u->connection);
+    QString asked;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The connection to the database server was lost")))
+        << asked.toStdString();
+    EXPECT_TRUE(u->node(table)) << "the branch is kept";
+
+    ASSERT_TRUE(server->run("start"));
+    u->user.answerMessage(forms::vbYes);
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(shownBy(w).rows, expected);
+    // The grid takes typing and saves it.
+    u->clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("back"));
+    u->press(Qt::Key_Down);
+    expected[0][1] = QStringLiteral("back");
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+    // File > Refresh reads the branch without a question.
+    u->select(u->connection);
+    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_TRUE(u->node(table) || (u->expand(u->branch), u->node(table)));
+    // The table opens again.
     w->Unload();
     QApplication::processEvents();
+    frmTab *again = u->open(table);
+    ASSERT_TRUE(again);
+    // In the order the engine gives them: a row changed on PostgreSQL
+    // comes last.
+    QList<QStringList> shown = shownBy(again).rows;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    again->Unload();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +319,120 @@ TEST(LostSource, ARefreshThatFailsWithTheCellEditorOpenKeepsTheWindowOnSqlite) {
     refreshAndSeeItFail(u, w);
     w->Unload();
     QApplication::processEvents();
+}
+
+// Another program puts another file in the database's place while it is
+// open: a copy of it, changed by the statements given.
+void replaceFile(const QString &file, const QStringList &changes) {
+    const QString other = file + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(file, other));
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString &sql : changes)
+        ASSERT_TRUE(
+            testsupport::sqliteQuery(other, sql, testsupport::sqliteText, SQLITE_OPEN_READWRITE));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
+              0);
+}
+
+QList<QStringList> categories(const QString &file) {
+    return sqliteRows(file, QStringLiteral("SELECT CategoryId, Name FROM Category ORDER BY 1"));
+}
+
+// The main window on shop.sqlite, with Category open in a table window.
+class ReplacedFile : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(u.window);
+        w = u.open(u.table(QStringLiteral("Category")));
+        ASSERT_TRUE(w);
+        before = categories(u.file);
+    }
+
+    MainWindowUser u;
+    frmTab *w = nullptr;
+    QList<QStringList> before;
+};
+
+// A record saved into a file that was replaced while open: instead of "attempt
+// to write a readonly database", the window says the file was moved or
+// replaced and offers to open the file that is there now; No keeps the edit,
+// Yes saves it into the file now there.
+TEST_F(ReplacedFile, ASaveOffersToOpenTheFileAgainAndSavesIntoIt) {
+    ASSERT_NO_FATAL_FAILURE(
+        replaceFile(u.file, {QStringLiteral("INSERT INTO Category (Name) VALUES ('Mate')")}));
+    const QList<QStringList> replaced = categories(u.file);
+
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zq"));
+    testsupport::MessageBoxSeen asked;
+    u.user.answerMessage(forms::vbNo, testsupport::readMessageBox(asked));
+    u.press(Qt::Key_Down);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(asked.text,
+              QStringLiteral("The database file \"%1\" was moved or replaced since it was opened; "
+                             "the record is not saved.\n\nYes: open the file that is there now "
+                             "and save the record in it.\nNo: keep your changes here for now.")
+                  .arg(QFileInfo(u.file).absoluteFilePath()));
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("Zq")) << "the edit stays";
+    EXPECT_EQ(categories(u.file), replaced);
+
+    u.user.answerMessage(forms::vbYes);
+    u.clickCell(w, 2, 1);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    QList<QStringList> saved = replaced;
+    saved[0][1] = QStringLiteral("Zq");
+    EXPECT_EQ(categories(u.file), saved);
+    // The window works on with the file now there: a second edit is saved
+    // without a question.
+    u.clickCell(w, 2, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Yx"));
+    u.press(Qt::Key_Up);
+    saved[1][1] = QStringLiteral("Yx");
+    EXPECT_EQ(categories(u.file), saved);
+    EXPECT_EQ(before.size() + 1, saved.size());
+}
+
+// The window's Refresh of a replaced file: asked whether to open the file
+// now there; Yes shows its records, No leaves the window as it is.
+TEST_F(ReplacedFile, TheWindowsRefreshOffersToOpenTheFileAgain) {
+    ASSERT_NO_FATAL_FAILURE(replaceFile(
+        u.file, {QStringLiteral("INSERT INTO Category (Name) VALUES ('Mate')"),
+                 QStringLiteral("UPDATE Category SET Name = 'Cacao' WHERE Name = 'Cocoa'")}));
+    QString asked;
+    u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The database file \"%1\" was moved or replaced")
+                                     .arg(QFileInfo(u.file).absoluteFilePath())))
+        << asked.toStdString();
+    EXPECT_EQ(shownBy(w).rows, before);
+
+    u.user.answerMessage(forms::vbYes);
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(shownBy(w).rows, categories(u.file));
+    EXPECT_NE(categories(u.file), before);
+}
+
+// File > Refresh of a replaced file: asked the same; Yes reads the tables of
+// the file now there.
+TEST_F(ReplacedFile, FileRefreshOffersToOpenTheFileAgainAndReadsItsTables) {
+    u.expand(u.connection);
+    u.expand(keyOf({u.connection, QStringLiteral("Tables")}));
+    ASSERT_TRUE(u.node(u.table(QStringLiteral("Category"))));
+    ASSERT_NO_FATAL_FAILURE(
+        replaceFile(u.file, {QStringLiteral("CREATE TABLE Arrived (Id INTEGER PRIMARY KEY)")}));
+    u.select(u.connection);
+    QString asked;
+    u.user.answerMessage(forms::vbYes, [&](const forms::Prompt &p) { asked = p.text; });
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(asked.contains(QStringLiteral("was moved or replaced"))) << asked.toStdString();
+    u.expand(keyOf({u.connection, QStringLiteral("Tables")}));
+    EXPECT_TRUE(u.node(u.table(QStringLiteral("Arrived"))));
+    EXPECT_TRUE(u.node(u.table(QStringLiteral("Category"))));
 }
 
 } // namespace
