@@ -22,8 +22,9 @@ using tablewindowtest::storedRows;
 
 namespace {
 
-// What the user does while the statement runs.
-enum class Stop { Escape, CancelButton, CloseWindow };
+// What the user does while the statement runs. The last two first answer No
+// to the question that closing asks (the statement goes on), then Yes.
+enum class Stop { Escape, CancelButton, CloseWindow, CloseAskedTwice, QuitAskedTwice };
 
 struct Seen {
     int ticks = 0;              // of a timer of the program, while it ran
@@ -31,6 +32,13 @@ struct Seen {
     QString status;             // the window's status bar
     bool engineRanIt = false;   // the engine showed the statement running
     bool finishedEarly = false; // the statement ended before the user stopped it
+    // At the closing question: the window's status bar, whether the main
+    // window showed, and the question itself.
+    QString statusAtQuestion;
+    bool mainWindowAtQuestion = false;
+    QString question;
+    // Right after the No: the statement still ran, in the window still shown.
+    bool ranOnAfterNo = false;
 };
 
 class CommandCancel : public testing::TestWithParam<enginetest::Engine> {
@@ -97,6 +105,30 @@ protected:
                     answers.answerMessage(forms::vbYes);
                     w.close();
                     break;
+                case Stop::CloseAskedTwice:
+                case Stop::QuitAskedTwice: {
+                    // Asked before anything stops or closes: No keeps it all.
+                    answers.answerMessage(forms::vbNo, [&](const forms::Prompt &prompt) {
+                        seen.question = prompt.text;
+                        seen.statusAtQuestion = w.StatusBar1()->currentMessage();
+                        seen.mainWindowAtQuestion = u->window->isVisible();
+                    });
+                    const auto closeIt = [&] {
+                        if (stop == Stop::CloseAskedTwice)
+                            w.close();
+                        else
+                            testsupport::chooseMenu(
+                                u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+                    };
+                    closeIt();
+                    seen.ranOnAfterNo = answers.remaining() == 0 && w.running() && w.isVisible() &&
+                                        u->window->isVisible() &&
+                                        (is("SQLite") || activeStatements() > 0);
+                    answers.answerMessage(forms::vbYes);
+                    closeIt();
+                    EXPECT_EQ(answers.remaining(), 0u);
+                    break;
+                }
                 }
             });
             watch.start();
@@ -324,6 +356,45 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+// Closing the window while the statement runs asks first: the statement
+// goes on meanwhile, and No leaves it running in the window still shown;
+// Yes then stops it on the engine and the window closes.
+TEST_P(CommandCancel, ClosingTheWindowAsksBeforeItStopsTheStatement) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    const Seen seen = runAndStop(longInsert(), Stop::CloseAskedTwice, nullptr, insertBegun());
+    ASSERT_FALSE(seen.finishedEarly);
+    EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want to "
+                                            "stop it and discard the changes?"));
+    EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
+        << seen.statusAtQuestion.toStdString();
+    EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement running";
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+}
+
+// File > Quit while a statement runs: the question comes while the main
+// window and the statement are still there, and No keeps both; Yes stops
+// the statement, and the program ends once it has stopped, leaving the
+// table as it was and the engine running nothing of ours.
+TEST_P(CommandCancel, QuitWhileAStatementRunsAsksFirstThenStopsIt) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    const Seen seen = runAndStop(longInsert(), Stop::QuitAskedTwice, nullptr, insertBegun());
+    ASSERT_FALSE(seen.finishedEarly);
+    EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want to "
+                                            "stop it and discard the changes?"));
+    EXPECT_TRUE(seen.mainWindowAtQuestion) << "the main window was still there";
+    EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
+        << seen.statusAtQuestion.toStdString();
+    EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement and the program";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u->window->isVisible(); }, 60000))
+        << "the program ended";
+    EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the statement";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandCancel, testing::ValuesIn(enginetest::engines),
