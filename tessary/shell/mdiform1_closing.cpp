@@ -108,15 +108,16 @@ bool MDIForm1::askToCloseConnection(const forms::NodePtr &node, ClosingPlan &pla
     const QString key = node->Key();
     const ado::ConnectionPtr connection = connectionAt(key.mid(1).toInt());
     const bool scribble = !connection && key == ScribbleBlockKey();
-    // The windows that work on it first, then the records of its table
-    // windows and a record copy into it, then the connection itself.
+    // In the order Quit asks: the windows that work on it first, then the
+    // records of its table windows and a record copy into it, then the
+    // connection itself.
     if (connection && !askToCloseWindows(connection.get(), false))
-        return false;
-    if (!askAboutConnectionParameters(node, plan))
         return false;
     if (!Global::AskToCloseTableFormsOfConnection(node, plan))
         return false;
     if (connection && !Global::ExportAskToClose(nullptr, connection.get(), plan))
+        return false;
+    if (!askAboutConnectionParameters(node, plan))
         return false;
     // The scribbling block asks before its windows go, so that Cancel keeps
     // them too.

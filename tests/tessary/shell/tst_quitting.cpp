@@ -78,8 +78,9 @@ struct Everything {
     Everything() {
         if (!u.window)
             return;
-        scribbleTable = pasteScribbleTable(u);
+        // Renamed while no table window takes its keys.
         renameConnection(u, QStringLiteral("Shop"));
+        scribbleTable = pasteScribbleTable(u);
         product =
             std::make_unique<ClosingUser>(u, QStringLiteral("Product"), QStringLiteral("Name"));
         product->typeName(QStringLiteral("Green tea"), Edit::TextInEditor);
