@@ -155,6 +155,10 @@ TEST(Quitting, EveryQuestionComesFirstAndCancelAtAnyKeepsEverything) {
                 u.user.answerMessage(q == keepAt ? questions[q].keep : questions[q].goOn,
                                      [&, q, last](const forms::Prompt &prompt) {
                                          readMessageBox(seen[std::size_t(q)])(prompt);
+                                         if (q == 0 && keepAt == 0) {
+                                             EXPECT_TRUE(prompt.dialog->grab().save(
+                                                 Grabs + QStringLiteral("/quit-command.png")));
+                                         }
                                          // Nothing has closed before the
                                          // last answer.
                                          if (last)

@@ -160,6 +160,18 @@ protected:
         return seen;
     }
 
+    // The closing question came while the statement ran on, in its window
+    // and the main window still shown, and No kept it all so.
+    static void expectAskedWhileItRan(const Seen &seen) {
+        ASSERT_FALSE(seen.finishedEarly);
+        EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want "
+                                                "to stop it and discard the changes?"));
+        EXPECT_TRUE(seen.mainWindowAtQuestion) << "the main window was still there";
+        EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
+            << seen.statusAtQuestion.toStdString();
+        EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement, its window and the program";
+    }
+
     // No table window opened for a command, and the engine runs nothing of
     // ours any more.
     void expectNothingLeft() {
@@ -364,12 +376,7 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
 TEST_P(CommandCancel, ClosingTheWindowAsksBeforeItStopsTheStatement) {
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
     const Seen seen = runAndStop(longInsert(), Stop::CloseAskedTwice, nullptr, insertBegun());
-    ASSERT_FALSE(seen.finishedEarly);
-    EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want to "
-                                            "stop it and discard the changes?"));
-    EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
-        << seen.statusAtQuestion.toStdString();
-    EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement running";
+    expectAskedWhileItRan(seen);
     expectNothingLeft();
     EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
 }
@@ -381,13 +388,7 @@ TEST_P(CommandCancel, ClosingTheWindowAsksBeforeItStopsTheStatement) {
 TEST_P(CommandCancel, QuitWhileAStatementRunsAsksFirstThenStopsIt) {
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
     const Seen seen = runAndStop(longInsert(), Stop::QuitAskedTwice, nullptr, insertBegun());
-    ASSERT_FALSE(seen.finishedEarly);
-    EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want to "
-                                            "stop it and discard the changes?"));
-    EXPECT_TRUE(seen.mainWindowAtQuestion) << "the main window was still there";
-    EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
-        << seen.statusAtQuestion.toStdString();
-    EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement and the program";
+    expectAskedWhileItRan(seen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u->window->isVisible(); }, 60000))
         << "the program ended";
     EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
@@ -395,6 +396,61 @@ TEST_P(CommandCancel, QuitWhileAStatementRunsAsksFirstThenStopsIt) {
         << "the engine still runs the statement";
     EXPECT_EQ(u->user.remaining(), 0u);
     EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+}
+
+// A statement that ends while the user is asked whether to close its window
+// has done its work: Yes closes the window, and what it did is reported as
+// for any run (here the row it added), never dropped without a word.
+TEST_P(CommandCancel, AStatementThatEndsWhileTheCloseIsAskedIsReported) {
+    const QString slowInsert =
+        is("PostgreSQL") ? QStringLiteral("INSERT INTO item SELECT 100, 'late' FROM pg_sleep(1)")
+        : is("MariaDB")
+            ? QStringLiteral("INSERT INTO item SELECT 100, 'late' FROM (SELECT SLEEP(1)) s")
+            : QStringLiteral("INSERT INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                             "ALL SELECT i + 1 FROM n WHERE i < 3000000) SELECT 100, 'late' FROM "
+                             "n WHERE i = 3000000");
+    bool endedMeanwhile = false;
+    testsupport::MessageBoxSeen reported;
+    u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(reported));
+    u->select(u->table(QStringLiteral("item")));
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        ASSERT_TRUE(makeActive(w));
+        typeCommand(w, slowInsert);
+        QTimer watch;
+        watch.setInterval(20);
+        bool closed = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (closed || !w.running())
+                return;
+            closed = true;
+            forms::ScriptedAnswerer answers;
+            answers.answerMessage(forms::vbYes, [&](const forms::Prompt &) {
+                // The statement ends on the engine while the question waits.
+                endedMeanwhile = QTest::qWaitFor(
+                    [&] {
+                        return firstColumn(watcher, QStringLiteral("SELECT count(*) FROM item"))
+                                   .value(0) == QStringLiteral("4");
+                    },
+                    60000);
+            });
+            w.close();
+        });
+        watch.start();
+        QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        watch.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(w.isVisible());
+    });
+    QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(endedMeanwhile);
+    EXPECT_EQ(u->user.remaining(), 0u) << "what the statement did was reported";
+    EXPECT_EQ(reported.text, QStringLiteral("Command executed: 1 row affected"));
+    EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    EXPECT_EQ(firstColumn(watcher, QStringLiteral("SELECT name FROM item WHERE id = 100")),
+              QStringList{QStringLiteral("late")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandCancel, testing::ValuesIn(enginetest::engines),
