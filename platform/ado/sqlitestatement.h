@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,9 @@ struct Database {
     // was prepared on an earlier one is prepared again before its next use.
     std::uint64_t generation = 0;
     int busyTimeout = 0; // milliseconds a statement waits for a locked file
+    // Set while a cancellable call runs: once true, a wait for a locked file
+    // ends at once (the statement fails as the cancel it was).
+    const std::atomic<bool> *stopWaiting = nullptr;
     bool open() const { return db != nullptr; }
     // Waits up to the given time whenever another connection holds the
     // file locked, telling the lock-wait observer (lockwait.h) meanwhile.
