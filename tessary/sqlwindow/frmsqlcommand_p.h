@@ -92,6 +92,10 @@ public:
     void runOpenedCommand(const ado::ConnectionPtr &con, const QString &text);
     QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped) const;
     QString replaceObject(const ado::ConnectionPtr &con, const QString &text);
+    // Auto on an existing object whose text now names another: asked before
+    // anything runs, as the object of the new name is made (replacing one
+    // of that name) and the one loaded stays; false when the user says no.
+    bool confirmOtherName();
     void activated();
     void openStructure();
     void openBody();
