@@ -17,6 +17,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
 
 #include <QApplication>
@@ -484,6 +485,20 @@ void frmExportPrivate::optStart_Click() {
         vb::resumeNext([&] {
             m_newTable = gTree()->ActiveTable().isNothing();
             m_newTablePlace = gTree()->ActiveCNode();
+        });
+        vb::Err().Clear();
+        // Chosen at a connection whose databases are its catalogs, the new
+        // table goes into the catalog the box names: that is its place, so
+        // that what is looked up and read again there when the copy is taken
+        // back stays within it, and the destination stays that database
+        // (reading another catalog's branch makes it the connection's own).
+        vb::resumeNext([&] {
+            const QString catalog = boxText(txtCat);
+            if (!m_newTable || catalog.isEmpty() || m_newTablePlace.typ() != ntConnection)
+                return;
+            if (const auto node = m_newTablePlace.FindObject(catalog, otNone);
+                node && node->typ() == ntCatalog)
+                m_newTablePlace = *node;
         });
         vb::Err().Clear();
         // A new table of a folder of text files is a file, named with # for
