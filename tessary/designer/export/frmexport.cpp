@@ -496,9 +496,12 @@ void frmExportPrivate::optStart_Click() {
             const QString catalog = boxText(txtCat);
             if (!m_newTable || catalog.isEmpty() || m_newTablePlace.typ() != ntConnection)
                 return;
-            if (const auto node = m_newTablePlace.FindObject(catalog, otNone);
-                node && node->typ() == ntCatalog)
-                m_newTablePlace = *node;
+            // By its key: a search would read the branches of the catalogs
+            // before it, each becoming the connection's own in turn.
+            const CNode node(
+                gTree()->Nodes().find(m_newTablePlace.Node->Key() + KeySeparator + catalog));
+            if (!node.isNothing() && node.typ() == ntCatalog)
+                m_newTablePlace = node;
         });
         vb::Err().Clear();
         // A new table of a folder of text files is a file, named with # for
