@@ -155,14 +155,13 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
 }
 
 bool frmSqlCommandPrivate::confirmOtherName() {
-    if (!objectLinked || newObject || variantIndex != 1 || node.isNothing())
+    const QString loaded = loadedObjectName;
+    if (!objectLinked || newObject || variantIndex != 1 || loaded.isEmpty())
         return true;
-    QString loaded;
-    vb::resumeNext([&] { loaded = CTable(node.Node).DbTableName(); });
     const bool named = vb::resumeNext([&] { DetectObjectName(false); });
     vb::Err().Clear();
     const QString textName = objectName;
-    if (!named || loaded.isEmpty() || textName == loaded)
+    if (!named || textName == loaded)
         return true;
     const QString kind = Global::ObjectTypeName(objectType).toLower();
     return forms::MsgBox(QStringLiteral("The text now names the %1 \"%2\", not \"%3\", which was "
@@ -284,8 +283,10 @@ void frmSqlCommandPrivate::executeDesign() {
     });
     vb::Err().Clear();
     // A create that failed leaves the object still to be created.
-    if (errors.isEmpty())
+    if (errors.isEmpty()) {
         newObject = false;
+        loadedObjectName = objectName;
+    }
     vb::resumeNext([&] { SetVariant(variantIndex); });
     if (!errors.isEmpty()) {
         vb::resumeNext([&] { layout(); });

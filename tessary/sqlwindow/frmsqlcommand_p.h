@@ -158,6 +158,9 @@ public:
     CConnection connection;
     CNode node;
     QString objectName;
+    // The name of the object as the database has it: the one loaded, or
+    // last made by this window; empty while the object is still to be made.
+    QString loadedObjectName;
     QString schemaName;
     // The object's name as the text writes it, decorated, with its schema
     // when the text names one: safe to put into a statement.
