@@ -1659,15 +1659,21 @@ QString exactText(const vb::Variant &v) {
     return vb::CStr(v);
 }
 
-QList<QStringList> exactRows(const ado::ConnectionPtr &c, const QString &sql) {
+// The rows of a query, each value as the given text of it.
+QList<QStringList> rowsAs(const ado::ConnectionPtr &c, const QString &sql,
+                          QString (*textOf)(const vb::Variant &)) {
     QList<QStringList> rows;
     for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
         QStringList row;
         for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i)
-            row << exactText(rs->Fields()->Item(i)->Value());
+            row << textOf(rs->Fields()->Item(i)->Value());
         rows << row;
     }
     return rows;
+}
+
+QList<QStringList> exactRows(const ado::ConnectionPtr &c, const QString &sql) {
+    return rowsAs(c, sql, exactText);
 }
 
 // Every table of a music store into new tables of each engine through
@@ -2042,21 +2048,8 @@ QString sameValueText(const vb::Variant &v) {
         return t;
     }
     default:
-        if (v.isNumeric())
-            return vb::CStr(v);
         return vb::CStr(v);
     }
-}
-
-QList<QStringList> sameValueRows(const ado::ConnectionPtr &c, const QString &sql) {
-    QList<QStringList> rows;
-    for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-        QStringList row;
-        for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i)
-            row << sameValueText(rs->Fields()->Item(i)->Value());
-        rows << row;
-    }
-    return rows;
 }
 
 // The source tables: every kind of value each engine keeps, at the limits of
@@ -2219,9 +2212,9 @@ protected:
         return types;
     }
     QList<QStringList> rowsOf(int engine, const QString &table) const {
-        return sameValueRows(
-            connectionOf(engine),
-            QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoted(engine, table)));
+        return rowsAs(connectionOf(engine),
+                      QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoted(engine, table)),
+                      sameValueText);
     }
     // Table > Export of the table into a new table of that name at the
     // engine's place, the designer accepted as it proposes, and Commit.
