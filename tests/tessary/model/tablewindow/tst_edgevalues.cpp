@@ -281,7 +281,7 @@ TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
         {"the last millisecond",
          {"", "timestamp(3)", "datetime(3)"},
          "9999-12-31 23:59:59.999",
-         "12/31/9999 11:59:59 PM"},
+         "12/31/9999 11:59:59.999 PM"},
         {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
         {"half a second in a time of MariaDB",
          {"", "", "time(6)"},
@@ -354,6 +354,19 @@ const std::vector<EdgeCase> &timeCases() {
     return cases;
 }
 
+// Milliseconds and the first day in a SQLite DATETIME typed as the engine
+// writes them: stored as typed, shown as the grid shows them.
+const std::vector<EdgeCase> &moreTimeCases() {
+    static const std::vector<EdgeCase> cases{
+        {"milliseconds",
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"the first day in a SQLite DATETIME", {"DATETIME", "", ""}, "0001-01-01", "0001-01-01"},
+    };
+    return cases;
+}
+
 // Times outside a day, negative times, fractions of a second and the first
 // day typed as the engine writes them reach it as typed.
 TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
@@ -362,6 +375,157 @@ TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
 
 TEST_P(EdgeValues, TimesAndDatesTypedInTheFormReachTheEngineAsTyped) {
     typedAndStored(timeCases(), View::Form);
+}
+
+TEST_P(EdgeValues, MillisecondsAndTheFirstDayTypedAreStoredAndShownAsTyped) {
+    typedAndStored(moreTimeCases());
+}
+
+TEST_P(EdgeValues, MillisecondsAndTheFirstDayTypedInTheFormAreStoredAndShownAsTyped) {
+    typedAndStored(moreTimeCases(), View::Form);
+}
+
+// A whole number typed past 64 bits fits no integer column: it is refused
+// with the numbers the field holds, the typed text stays for the user to
+// mend, and nothing reaches the engine. SQLite would keep it as a REAL.
+TEST_P(EdgeValues, ANumberTypedPast64BitsIsRefusedWithTheRangeOfTheField) {
+    const QString signedRange = QStringLiteral("-9223372036854775808 to 9223372036854775807");
+    const std::vector<EdgeCase> cases{
+        {"INTEGER", {"INTEGER", "", ""}, "9223372036854775808", signedRange},
+        {"BIGINT", {"BIGINT", "bigint", "bigint"}, "9223372036854775808", signedRange},
+        {"below the smallest", {"INTEGER", "", ""}, "-9223372036854775809", signedRange},
+        {"unsigned",
+         {"", "", "bigint unsigned"},
+         "18446744073709551616",
+         "0 to 18446744073709551615"},
+    };
+    const QStringList tables = makeTables(cases, false);
+    ASSERT_TRUE(u->window);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (tables[i].isEmpty())
+            continue;
+        SCOPED_TRACE(cases[i].what);
+        frmTab *w = u->open(u->table(tables[i]));
+        ASSERT_TRUE(w);
+        testsupport::MessageBoxSeen refused;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        u->clickCell(w, 1, 2);
+        QTest::keyClicks(QApplication::focusWidget(), cases[i].text);
+        u->press(Qt::Key_Down);
+        MainWindowUser::settle(w);
+        EXPECT_EQ(u->user.remaining(), 0u) << "no refusal was said";
+        u->clickCell(w, 1, 2);
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(edit) << "the cell's editor lost the focus";
+        EXPECT_EQ(edit->text(), cases[i].text) << "the typed text is gone";
+        EXPECT_EQ(refused.text, QStringLiteral("v: %1 is outside the numbers this field holds, "
+                                               "%2.")
+                                    .arg(cases[i].text, cases[i].shown));
+        EXPECT_EQ(
+            vb::CLng(db.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE v IS NOT NULL").arg(tables[i]))),
+            0);
+        close(w);
+    }
+}
+
+// Values of a SQLite file at the edges of what its declared types read as:
+// a date in year 1, fractions of a second, a REAL that another program
+// left in an INTEGER column. Each shows as the engine holds it, in the grid
+// and in the form view, and stays as it was when its record is saved.
+TEST_P(EdgeValues, SqliteValuesAtTheEdgesShowAsHeld) {
+    if (!is("SQLite"))
+        GTEST_SKIP() << "SQLite's own declared types";
+    showsAndKeeps({
+        {"the first day with its time",
+         {"DATETIME", "", ""},
+         "0001-01-01 00:00:00",
+         "0001-01-01 00:00:00"},
+        {"the first day", {"DATE", "", ""}, "0001-01-01", "0001-01-01"},
+        {"milliseconds",
+         {"DATETIME", "", ""},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"the last millisecond",
+         {"DATETIME", "", ""},
+         "9999-12-31 23:59:59.999",
+         "12/31/9999 11:59:59.999 PM"},
+        {"half a second written with one digit",
+         {"DATETIME", "", ""},
+         "2024-12-31 00:00:00.5",
+         "2024-12-31 00:00:00.5"},
+        {"a REAL past 64 bits in an INTEGER column",
+         {"INTEGER", "", ""},
+         "9.22337203685478e+18",
+         "9.22337203685478E+18",
+         {"9223372036854775808.0", "", ""}},
+    });
+}
+
+// The same values in the form view: each box shows what the grid shows.
+TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
+    const std::vector<EdgeCase> cases{
+        {"the smallest 64-bit",
+         {"INTEGER", "bigint", "bigint"},
+         "-9223372036854775808",
+         "-9223372036854775808"},
+        {"a REAL past 64 bits in an INTEGER column",
+         {"INTEGER", "", ""},
+         "9.22337203685478e+18",
+         "9.22337203685478E+18",
+         {"9223372036854775808.0", "", ""}},
+        {"the first day with its time",
+         {"DATETIME", "", ""},
+         "0001-01-01 00:00:00",
+         "0001-01-01 00:00:00"},
+        {"milliseconds",
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"half a second after midnight",
+         {"", "timestamp(3)", "datetime(3)"},
+         "2024-12-31 00:00:00.5",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second written with one digit",
+         {"DATETIME", "", ""},
+         "2024-12-31 00:00:00.5",
+         "2024-12-31 00:00:00.5"},
+        {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
+        {"bytes",
+         {"BLOB", "bytea", "varbinary(600)"},
+         "0102",
+         "(2 bytes: 01 02)",
+         {"X'0102'", "decode('0102', 'hex')", "X'0102'"},
+         true},
+    };
+    const QStringList tables = makeTables(cases, true);
+    ASSERT_TRUE(u->window);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (tables[i].isEmpty())
+            continue;
+        SCOPED_TRACE(cases[i].what);
+        frmTab *w = u->open(u->table(tables[i]));
+        ASSERT_TRUE(w);
+        ASSERT_EQ(u->user.remaining(), 0u);
+        ASSERT_EQ(shownBy(w).rows.size(), 1);
+        EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown) << "in the grid";
+        EXPECT_EQ(gridOf(w)->ShownText(1, 2), cases[i].shown) << "the grid cuts the value";
+        QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+        ASSERT_TRUE(formButton && formButton->isVisible());
+        QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+        QApplication::processEvents();
+        QLineEdit *box = formBox(w, 1);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), cases[i].shown) << "in the form view";
+        EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/edge-form-%1-%2.png")
+                                       .arg(QLatin1String(GetParam().name))
+                                       .arg(i)));
+        const QFontMetrics metrics(box->font());
+        EXPECT_LE(metrics.horizontalAdvance(box->text()),
+                  box->contentsRect().marginsRemoved(box->textMargins()).width())
+            << "the box cuts the value";
+        close(w);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),
