@@ -39,7 +39,7 @@ protected:
     }
     // Types a name into the Type cell of a row, one key after the other,
     // then Tab: what the user reads in the cell once it is left.
-    QString typeType(int row, const QString &name, int delay = 0, Way way = Way::Typed) {
+    QString typeType(int row, const QString &name, int interval = 0, Way way = Way::Typed) {
         clickCell(row, 2);
         QWidget *focus = QApplication::focusWidget();
         if (!focus)
@@ -60,7 +60,8 @@ protected:
                 return QStringLiteral("(the list did not open)");
             focus = QApplication::focusWidget();
         }
-        QTest::keyClicks(focus, name, {}, delay);
+        // A key's press and its release each wait half the interval.
+        QTest::keyClicks(focus, name, {}, interval / 2);
         if (way == Way::AfterListArrow)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -133,7 +134,7 @@ TEST_P(DesignerTypes, AnEnginesOwnTypeTypedIsTakenAtAnySpeedAndInAnyWay) {
     ASSERT_FALSE(decimal.isEmpty()) << entries.join(u',').toStdString();
     struct Case {
         QString typed;
-        int delay; // ms before each key
+        int interval; // ms from one key to the next
         Way way;
         QString entry;
         const char *kind; // what the engine's type name holds
@@ -156,13 +157,13 @@ TEST_P(DesignerTypes, AnEnginesOwnTypeTypedIsTakenAtAnySpeedAndInAnyWay) {
     };
     int row = 0;
     for (const Case &c : cases) {
-        const std::string trace = c.typed.toStdString() + " at " + std::to_string(c.delay) +
+        const std::string trace = c.typed.toStdString() + " at " + std::to_string(c.interval) +
                                   " ms, way " + std::to_string(int(c.way));
         SCOPED_TRACE(trace);
         if (++row > 1)
             press("cmdAppend");
         typeInto(row, 1, QStringLiteral("c%1").arg(row));
-        EXPECT_EQ(typeType(row, c.typed, c.delay, c.way), c.entry);
+        EXPECT_EQ(typeType(row, c.typed, c.interval, c.way), c.entry);
     }
     grab("typedown");
     create(QStringLiteral("typedown"));
