@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -50,13 +49,7 @@ protected:
         if (way == Way::AfterListArrow) {
             if (!combo)
                 return QStringLiteral("(no list)");
-            QStyleOptionComboBox option;
-            option.initFrom(combo);
-            option.editable = combo->isEditable();
-            const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                               QStyle::SC_ComboBoxArrow, combo);
-            QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
-            if (!QTest::qWaitFor([&] { return combo->view()->isVisible(); }))
+            if (!testsupport::openList(combo))
                 return QStringLiteral("(the list did not open)");
             focus = QApplication::focusWidget();
         }

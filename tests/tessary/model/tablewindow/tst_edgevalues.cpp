@@ -273,15 +273,35 @@ TEST_P(EdgeValues, ARealInADecimalColumnIsRoundedOnce) {
 // table with any of them opens.
 TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
     showsAndKeeps({
-        {"the first day", {"", "date", ""}, "0001-01-01", "0001-01-01"},
+        {"the first day", {"DATE", "date", ""}, "0001-01-01", "0001-01-01"},
+        {"the first day with its time",
+         {"DATETIME", "", ""},
+         "0001-01-01 00:00:00",
+         "0001-01-01 00:00:00"},
         {"the last microsecond",
          {"", "timestamp(6)", "datetime(6)"},
          "9999-12-31 23:59:59.999999",
          "9999-12-31 23:59:59.999999"},
         {"the last millisecond",
-         {"", "timestamp(3)", "datetime(3)"},
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
          "9999-12-31 23:59:59.999",
          "12/31/9999 11:59:59.999 PM"},
+        {"milliseconds",
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"half a second after midnight",
+         {"", "timestamp(3)", ""},
+         "2024-12-31 00:00:00.5",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second after midnight of MariaDB",
+         {"", "", "datetime(3)"},
+         "2024-12-31 00:00:00.500",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second written with one digit",
+         {"DATETIME", "", ""},
+         "2024-12-31 00:00:00.5",
+         "2024-12-31 00:00:00.5"},
         {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
         {"half a second in a time of MariaDB",
          {"", "", "time(6)"},
@@ -429,40 +449,19 @@ TEST_P(EdgeValues, ANumberTypedPast64BitsIsRefusedWithTheRangeOfTheField) {
     }
 }
 
-// Values of a SQLite file at the edges of what its declared types read as:
-// a date in year 1, fractions of a second, a REAL that another program
-// left in an INTEGER column. Each shows as the engine holds it, in the grid
-// and in the form view, and stays as it was when its record is saved.
-TEST_P(EdgeValues, SqliteValuesAtTheEdgesShowAsHeld) {
-    if (!is("SQLite"))
-        GTEST_SKIP() << "SQLite's own declared types";
-    showsAndKeeps({
-        {"the first day with its time",
-         {"DATETIME", "", ""},
-         "0001-01-01 00:00:00",
-         "0001-01-01 00:00:00"},
-        {"the first day", {"DATE", "", ""}, "0001-01-01", "0001-01-01"},
-        {"milliseconds",
-         {"DATETIME", "", ""},
-         "2024-03-15 14:05:00.123",
-         "3/15/2024 2:05:00.123 PM"},
-        {"the last millisecond",
-         {"DATETIME", "", ""},
-         "9999-12-31 23:59:59.999",
-         "12/31/9999 11:59:59.999 PM"},
-        {"half a second written with one digit",
-         {"DATETIME", "", ""},
-         "2024-12-31 00:00:00.5",
-         "2024-12-31 00:00:00.5"},
-        {"a REAL past 64 bits in an INTEGER column",
-         {"INTEGER", "", ""},
-         "9.22337203685478e+18",
-         "9.22337203685478E+18",
-         {"9223372036854775808.0", "", ""}},
-    });
+// A REAL that another program left in a SQLite INTEGER column, past what
+// 64 bits hold, shows as the engine holds it and stays when its record is
+// saved.
+TEST_P(EdgeValues, ARealInAnIntegerColumnShowsAsHeld) {
+    showsAndKeeps({{"a REAL past 64 bits in an INTEGER column",
+                    {"INTEGER", "", ""},
+                    "9.22337203685478e+18",
+                    "9.22337203685478E+18",
+                    {"9223372036854775808.0", "", ""}}});
 }
 
-// The same values in the form view: each box shows what the grid shows.
+// Values at the edges in the form view: each box shows what the grid
+// shows, whole.
 TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
     const std::vector<EdgeCase> cases{
         {"the smallest 64-bit",
@@ -483,8 +482,12 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
          "2024-03-15 14:05:00.123",
          "3/15/2024 2:05:00.123 PM"},
         {"half a second after midnight",
-         {"", "timestamp(3)", "datetime(3)"},
+         {"", "timestamp(3)", ""},
          "2024-12-31 00:00:00.5",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second after midnight of MariaDB",
+         {"", "", "datetime(3)"},
+         "2024-12-31 00:00:00.500",
          "12/31/2024 12:00:00.500 AM"},
         {"half a second written with one digit",
          {"DATETIME", "", ""},
