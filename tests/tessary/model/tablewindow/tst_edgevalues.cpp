@@ -267,12 +267,8 @@ TEST_P(EdgeValues, ARealInADecimalColumnIsRoundedOnce) {
     });
 }
 
-// Dates out of the years a date holds, fractions of a second, and times
-// that are negative or longer than a day show as the engine holds them, or
-// cut to the second: never rounded into the next second, day or year. A
-// table with any of them opens.
-TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
-    showsAndKeeps({
+const std::vector<EdgeCase> &dateCases() {
+    static const std::vector<EdgeCase> cases{
         {"the first day", {"DATE", "date", ""}, "0001-01-01", "0001-01-01"},
         {"the first day with its time",
          {"DATETIME", "", ""},
@@ -311,7 +307,16 @@ TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
         {"the smallest time", {"", "", "time"}, "-838:59:59", "-838:59:59"},
         {"the largest time", {"", "", "time"}, "838:59:59", "838:59:59"},
         {"a time of day", {"", "time", "time"}, "13:14:15", "1:14:15 PM"},
-    });
+    };
+    return cases;
+}
+
+// Dates out of the years a date holds, fractions of a second, and times
+// that are negative or longer than a day show as the engine holds them, a
+// date with its milliseconds: never rounded into the next second, day or
+// year, nor cut to the second. A table with any of them opens.
+TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
+    showsAndKeeps(dateCases());
 }
 
 // Binary values show their length and the start of their bytes.
@@ -463,7 +468,7 @@ TEST_P(EdgeValues, ARealInAnIntegerColumnShowsAsHeld) {
 // Values at the edges in the form view: each box shows what the grid
 // shows, whole.
 TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
-    const std::vector<EdgeCase> cases{
+    std::vector<EdgeCase> cases{
         {"the smallest 64-bit",
          {"INTEGER", "bigint", "bigint"},
          "-9223372036854775808",
@@ -473,27 +478,6 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
          "9.22337203685478e+18",
          "9.22337203685478E+18",
          {"9223372036854775808.0", "", ""}},
-        {"the first day with its time",
-         {"DATETIME", "", ""},
-         "0001-01-01 00:00:00",
-         "0001-01-01 00:00:00"},
-        {"milliseconds",
-         {"DATETIME", "timestamp(3)", "datetime(3)"},
-         "2024-03-15 14:05:00.123",
-         "3/15/2024 2:05:00.123 PM"},
-        {"half a second after midnight",
-         {"", "timestamp(3)", ""},
-         "2024-12-31 00:00:00.5",
-         "12/31/2024 12:00:00.500 AM"},
-        {"half a second after midnight of MariaDB",
-         {"", "", "datetime(3)"},
-         "2024-12-31 00:00:00.500",
-         "12/31/2024 12:00:00.500 AM"},
-        {"half a second written with one digit",
-         {"DATETIME", "", ""},
-         "2024-12-31 00:00:00.5",
-         "2024-12-31 00:00:00.5"},
-        {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
         {"bytes",
          {"BLOB", "bytea", "varbinary(600)"},
          "0102",
@@ -501,6 +485,7 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
          {"X'0102'", "decode('0102', 'hex')", "X'0102'"},
          true},
     };
+    cases.insert(cases.end(), dateCases().begin(), dateCases().end());
     const QStringList tables = makeTables(cases, true);
     ASSERT_TRUE(u->window);
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -520,9 +505,10 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
         QLineEdit *box = formBox(w, 1);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), cases[i].shown) << "in the form view";
-        EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/edge-form-%1-%2.png")
-                                       .arg(QLatin1String(GetParam().name))
-                                       .arg(i)));
+        if (QLatin1String(cases[i].what) == QLatin1String("milliseconds")) {
+            EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/edge-form-%1.png")
+                                           .arg(QLatin1String(GetParam().name))));
+        }
         const QFontMetrics metrics(box->font());
         EXPECT_LE(metrics.horizontalAdvance(box->text()),
                   box->contentsRect().marginsRemoved(box->textMargins()).width())
