@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <functional>
+
 namespace {
 
 using namespace tablewindowtest;
@@ -97,26 +99,35 @@ protected:
         u->press(Qt::Key_Down);
         MainWindowUser::settle(w);
     }
-    void showsAndKeeps(const std::vector<EdgeCase> &cases) {
-        const QStringList tables = makeTables(cases, true);
+    // Makes the tables of the cases and opens each in a table window, where
+    // check runs; the window closes after it.
+    void
+    inEachWindow(const std::vector<EdgeCase> &cases, bool withValues,
+                 const std::function<void(const EdgeCase &, const QString &, frmTab *)> &check) {
+        const QStringList tables = makeTables(cases, withValues);
         ASSERT_TRUE(u->window);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (tables[i].isEmpty())
                 continue;
             SCOPED_TRACE(cases[i].what);
-            const QString before = engineText(tables[i], cases[i].hex);
-            ASSERT_EQ(before, cases[i].text);
             frmTab *w = u->open(u->table(tables[i]));
             ASSERT_TRUE(w);
-            ASSERT_EQ(u->user.remaining(), 0u);
-            ASSERT_EQ(shownBy(w).rows.size(), 1);
-            EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
-            typeAndSave(w, 3, QStringLiteral("noted"));
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM %1 WHERE id = 1").arg(tables[i])),
-                      vb::Variant(QStringLiteral("noted")));
-            EXPECT_EQ(engineText(tables[i], cases[i].hex), before);
+            check(cases[i], tables[i], w);
             close(w);
         }
+    }
+    void showsAndKeeps(const std::vector<EdgeCase> &cases) {
+        inEachWindow(cases, true, [&](const EdgeCase &c, const QString &table, frmTab *w) {
+            const QString before = engineText(table, c.hex);
+            ASSERT_EQ(before, c.text);
+            ASSERT_EQ(u->user.remaining(), 0u);
+            ASSERT_EQ(shownBy(w).rows.size(), 1);
+            EXPECT_EQ(shownBy(w).rows[0][1], c.shown);
+            typeAndSave(w, 3, QStringLiteral("noted"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM %1 WHERE id = 1").arg(table)),
+                      vb::Variant(QStringLiteral("noted")));
+            EXPECT_EQ(engineText(table, c.hex), before);
+        });
     }
     // The same in the form view: the value's box, Tab to the next one,
     // then Page Down, which leaves the record and saves it; Page Up comes
@@ -153,30 +164,22 @@ protected:
     // view, reaches the engine as typed and shows as given after the save.
     enum class View { Grid, Form };
     void typedAndStored(const std::vector<EdgeCase> &cases, View view = View::Grid) {
-        const QStringList tables = makeTables(cases, false);
-        ASSERT_TRUE(u->window);
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (tables[i].isEmpty())
-                continue;
-            SCOPED_TRACE(cases[i].what);
-            frmTab *w = u->open(u->table(tables[i]));
-            ASSERT_TRUE(w);
+        inEachWindow(cases, false, [&](const EdgeCase &c, const QString &table, frmTab *w) {
             if (view == View::Grid)
-                typeAndSave(w, 2, cases[i].text);
+                typeAndSave(w, 2, c.text);
             else
-                typeInFormAndSave(w, cases[i].text);
+                typeInFormAndSave(w, c.text);
             ASSERT_EQ(u->user.remaining(), 0u);
-            EXPECT_EQ(engineText(tables[i]), cases[i].text);
+            EXPECT_EQ(engineText(table), c.text);
             if (view == View::Grid) {
                 ASSERT_GE(shownBy(w).rows.size(), 1);
-                EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+                EXPECT_EQ(shownBy(w).rows[0][1], c.shown);
             } else {
                 QLineEdit *box = formBox(w, 1);
                 ASSERT_TRUE(box);
-                EXPECT_EQ(box->text(), cases[i].shown);
+                EXPECT_EQ(box->text(), c.shown);
             }
-            close(w);
-        }
+        });
     }
     static void close(frmTab *w) {
         vb::resumeNext(
@@ -424,34 +427,25 @@ TEST_P(EdgeValues, ANumberTypedPast64BitsIsRefusedWithTheRangeOfTheField) {
          "18446744073709551616",
          "0 to 18446744073709551615"},
     };
-    const QStringList tables = makeTables(cases, false);
-    ASSERT_TRUE(u->window);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (tables[i].isEmpty())
-            continue;
-        SCOPED_TRACE(cases[i].what);
-        frmTab *w = u->open(u->table(tables[i]));
-        ASSERT_TRUE(w);
+    inEachWindow(cases, false, [&](const EdgeCase &c, const QString &table, frmTab *w) {
         testsupport::MessageBoxSeen refused;
         u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
         u->clickCell(w, 1, 2);
-        QTest::keyClicks(QApplication::focusWidget(), cases[i].text);
+        QTest::keyClicks(QApplication::focusWidget(), c.text);
         u->press(Qt::Key_Down);
         MainWindowUser::settle(w);
         EXPECT_EQ(u->user.remaining(), 0u) << "no refusal was said";
         u->clickCell(w, 1, 2);
         auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_TRUE(edit) << "the cell's editor lost the focus";
-        EXPECT_EQ(edit->text(), cases[i].text) << "the typed text is gone";
+        EXPECT_EQ(edit->text(), c.text) << "the typed text is gone";
         EXPECT_EQ(refused.text, QStringLiteral("v: %1 is outside the numbers this field holds, "
                                                "%2.")
-                                    .arg(cases[i].text, cases[i].shown));
-        EXPECT_EQ(
-            vb::CLng(db.scalar(
-                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE v IS NOT NULL").arg(tables[i]))),
-            0);
-        close(w);
-    }
+                                    .arg(c.text, c.shown));
+        EXPECT_EQ(vb::CLng(db.scalar(
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE v IS NOT NULL").arg(table))),
+                  0);
+    });
 }
 
 // A REAL that another program left in a SQLite INTEGER column, past what
@@ -486,26 +480,19 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
          true},
     };
     cases.insert(cases.end(), dateCases().begin(), dateCases().end());
-    const QStringList tables = makeTables(cases, true);
-    ASSERT_TRUE(u->window);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (tables[i].isEmpty())
-            continue;
-        SCOPED_TRACE(cases[i].what);
-        frmTab *w = u->open(u->table(tables[i]));
-        ASSERT_TRUE(w);
+    inEachWindow(cases, true, [&](const EdgeCase &c, const QString &, frmTab *w) {
         ASSERT_EQ(u->user.remaining(), 0u);
         ASSERT_EQ(shownBy(w).rows.size(), 1);
-        EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown) << "in the grid";
-        EXPECT_EQ(gridOf(w)->ShownText(1, 2), cases[i].shown) << "the grid cuts the value";
+        EXPECT_EQ(shownBy(w).rows[0][1], c.shown) << "in the grid";
+        EXPECT_EQ(gridOf(w)->ShownText(1, 2), c.shown) << "the grid cuts the value";
         QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
         ASSERT_TRUE(formButton && formButton->isVisible());
         QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
         QApplication::processEvents();
         QLineEdit *box = formBox(w, 1);
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), cases[i].shown) << "in the form view";
-        if (QLatin1String(cases[i].what) == QLatin1String("milliseconds")) {
+        EXPECT_EQ(box->text(), c.shown) << "in the form view";
+        if (QLatin1String(c.what) == QLatin1String("milliseconds")) {
             EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/edge-form-%1.png")
                                            .arg(QLatin1String(GetParam().name))));
         }
@@ -513,8 +500,7 @@ TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
         EXPECT_LE(metrics.horizontalAdvance(box->text()),
                   box->contentsRect().marginsRemoved(box->textMargins()).width())
             << "the box cuts the value";
-        close(w);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),
