@@ -1,6 +1,7 @@
 #include "platform/ado/sqlitetypes.h"
 
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -534,7 +535,8 @@ std::optional<float> exactSingle(double value) {
 }
 
 bool exactDateOfText(const QString &text, vb::Date &date) {
-    if (!dateOfIsoText(text, date))
+    // A year a date does not hold (before 100) stays the text it is.
+    if (!dateOfIsoText(text, date) || !vb::isValidDate(date))
         return false;
     const std::optional<DateTextForm> form = dateTextFormOf(text);
     return form && dateText(date, *form) == text;

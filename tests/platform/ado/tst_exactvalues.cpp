@@ -326,3 +326,45 @@ TEST(AdoExactValues, OtherTextsInADecimalBlobColumnStayTexts) {
 }
 
 } // namespace
+
+// A whole number past 64 bits fits no integer column: written to a field of
+// one it is refused with the number in the reason, and nothing is stored
+// (SQLite would have kept a REAL near it). One inside goes in whole.
+TEST(AdoExactValues, AWholeNumberPast64BitsIsRefusedByAnIntegerField) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, b BIGINT, "
+                              "u UNSIGNED BIG INT)"));
+    exec(path, QStringLiteral("INSERT INTO t (id) VALUES (1)"));
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    const auto whole = [](const char *digits) {
+        return *vb::parseDecimalText(QString::fromLatin1(digits));
+    };
+    const struct {
+        const char *field;
+        const char *digits;
+        bool refused;
+    } cases[] = {
+        {"i", "9223372036854775808", true},  {"b", "9223372036854775808", true},
+        {"b", "-9223372036854775809", true}, {"u", "18446744073709551616", true},
+        {"i", "9223372036854775807", false}, {"u", "18446744073709551615", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.field) + " = " + k.digits);
+        bool refused = false;
+        try {
+            rs->Fields()
+                ->Item(QString::fromLatin1(k.field))
+                ->setValue(vb::Variant(whole(k.digits)));
+        } catch (const vb::VbError &e) {
+            refused = true;
+            EXPECT_TRUE(e.info().description.contains(QLatin1String(k.digits)))
+                << e.info().description.toStdString();
+        }
+        EXPECT_EQ(refused, k.refused);
+        rs->CancelUpdate();
+    }
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT typeof(i) || typeof(b) || typeof(u) FROM t")),
+              QStringLiteral("nullnullnull"));
+}
