@@ -55,6 +55,9 @@ const TypeName knownTypes[] = {
     {"DECIMAL", adNumeric, 18, false, true},
     {"NUMERIC", adNumeric, 18, false, true},
     {"NUMBER", adNumeric, 18, false, true},
+    // An exact number kept as the text of its digits (the engine's text
+    // affinity, as "TEXT" is part of the name): no digit rounded away.
+    {"DECIMAL TEXT", adNumeric, 18, false, true},
     {"DATE", adDBDate, 0, false, true},
     {"TIME", adDBTime, 0, false, true},
     {"DATETIME", adDBTimeStamp, 0, false, true},

@@ -2,18 +2,27 @@
 
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqliteprovider.h"
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/textfile.h"
+#include "platform/ado/textreader.h"
+#include "platform/ado/textrecords.h"
+#include "platform/ado/textwriter.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/err.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 
+#include <cstring>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -25,6 +34,7 @@ const QString Source = QStringLiteral("Text");
 constexpr std::int32_t ErrNotValidPath = std::int32_t(0x80004005u);
 const char *const NoChangeText = "Updating data in a linked table is not supported by this ISAM.";
 const char *const ReadOnlyText = "Cannot update. Database or object is read-only.";
+const char *const StatementSavepoint = "text_statement";
 
 QString literal(const QString &text) {
     QString t = text;
@@ -32,12 +42,42 @@ QString literal(const QString &text) {
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
+std::mutex progressMutex;
+TextSession::ReadProgress &progressListener() {
+    static TextSession::ReadProgress listener;
+    return listener;
+}
+
+void tellProgress(const QString &path, std::int64_t read, std::int64_t size) {
+    TextSession::ReadProgress listener;
+    {
+        std::lock_guard lock(progressMutex);
+        listener = progressListener();
+    }
+    if (listener)
+        listener(path, read, size);
+}
+
+// A value the engine would round on its way into a text column (a decimal
+// with digits a double does not hold) goes as the text of its digits.
+vb::Variant exactForText(const vb::Variant &value) {
+    if (value.varType() != vb::vbDecimal)
+        return value;
+    const vb::Decimal d = value.decimal();
+    if (d.scale == 0 && d.mantissa >= std::numeric_limits<std::int64_t>::min() &&
+        d.mantissa <= std::numeric_limits<std::int64_t>::max())
+        return value;
+    return d.toString();
+}
+
 // Rows of a text table can be appended to, never changed in place: the
-// recordset learns it from the rowset before the user edits anything.
+// recordset learns it from the rowset before the user edits anything. An
+// insert is a statement of the session's, whose lines are written as its
+// statements' are.
 class AppendOnlyRowset : public Rowset {
 public:
-    AppendOnlyRowset(RowsetPtr inner, bool readOnly)
-        : m_inner(std::move(inner)), m_readOnly(readOnly) {}
+    AppendOnlyRowset(RowsetPtr inner, bool readOnly, std::weak_ptr<TextSession *> session)
+        : m_inner(std::move(inner)), m_readOnly(readOnly), m_session(std::move(session)) {}
     const std::vector<ColumnInfo> &columns() const override { return m_inner->columns(); }
     KeyKind keyKind() const override { return m_inner->keyKind(); }
     int updatability() const override {
@@ -56,13 +96,23 @@ public:
         return m_inner->keyAfterUpdate(key, columns, values);
     }
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override {
-        return m_inner->insertRow(columns, values);
+        Row exact;
+        exact.reserve(values.size());
+        for (const vb::Variant &v : values)
+            exact.push_back(exactForText(v));
+        const std::shared_ptr<TextSession *> session = m_session.lock();
+        if (!session)
+            return m_inner->insertRow(columns, exact);
+        RowKey key;
+        (*session)->runStatement([&] { key = m_inner->insertRow(columns, exact); });
+        return key;
     }
     void deleteRow(const RowKey &key) override { m_inner->deleteRow(key); }
 
 private:
     RowsetPtr m_inner;
     bool m_readOnly;
+    std::weak_ptr<TextSession *> m_session;
 };
 
 // Runs a statement of the session's own on the engine.
@@ -73,13 +123,19 @@ void run(Session &engine, const QString &sql) {
     engine.execute(request, ignored);
 }
 
-RowsetPtr appendOnly(RowsetPtr rowset, bool readOnly) {
-    if (!rowset)
-        return rowset;
-    return std::make_shared<AppendOnlyRowset>(std::move(rowset), readOnly);
+// A whole number of the engine as the data layer holds one.
+vb::Variant wholeOfEngine(sqlite3_int64 v) {
+    if (v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max())
+        return std::int32_t(v);
+    vb::Decimal d;
+    d.mantissa = v;
+    return d;
 }
 
-// A stored value of the engine as the value of a text column.
+// A stored value of the engine as the value of a text column: whole
+// numbers on all their digits, and a date text that a date would not write
+// back as it stands kept as the text.
 vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
     switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
@@ -90,7 +146,7 @@ vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
             return v != 0;
         if (kind == ValueKind::Date)
             return vb::Date{double(v)};
-        return double(v);
+        return wholeOfEngine(v);
     }
     case SQLITE_FLOAT:
         if (kind == ValueKind::Date)
@@ -100,18 +156,198 @@ vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
         const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(value));
         const QString text = QString::fromUtf16(p, sqlite3_value_bytes16(value) / 2);
         vb::Date d;
-        if (kind == ValueKind::Date && sqlite::dateOfIsoText(text, d))
+        if (kind == ValueKind::Date && sqlite::exactDateOfText(text, d) && vb::isValidDate(d))
             return d;
         return text;
     }
     }
 }
 
-QString lineEndOf(const QByteArray &bytes) {
-    const qsizetype lf = bytes.indexOf('\n');
-    if (lf > 0 && bytes.at(lf - 1) == '\r')
-        return QStringLiteral("\r\n");
-    return QStringLiteral("\n");
+// Orders the digits of exact numbers kept as texts as the numbers they
+// are; what is no number comes after them, in the order of its bytes.
+struct DecimalDigits {
+    bool number = false;
+    bool negative = false;
+    std::string_view whole;    // without leading zeros
+    std::string_view fraction; // without trailing zeros
+};
+
+DecimalDigits decimalDigits(const char *p, int n) {
+    DecimalDigits d;
+    int i = 0;
+    if (i < n && (p[i] == '-' || p[i] == '+'))
+        d.negative = p[i++] == '-';
+    const int wholeStart = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    int wholeEnd = i;
+    int fractionStart = i, fractionEnd = i;
+    if (i < n && p[i] == '.') {
+        fractionStart = ++i;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            ++i;
+        fractionEnd = i;
+    }
+    if (i != n || (wholeEnd == wholeStart && fractionEnd == fractionStart))
+        return d;
+    int lead = wholeStart;
+    while (lead < wholeEnd && p[lead] == '0')
+        ++lead;
+    while (fractionEnd > fractionStart && p[fractionEnd - 1] == '0')
+        --fractionEnd;
+    d.number = true;
+    d.whole = std::string_view(p + lead, size_t(wholeEnd - lead));
+    d.fraction = std::string_view(p + fractionStart, size_t(fractionEnd - fractionStart));
+    if (d.whole.empty() && d.fraction.empty())
+        d.negative = false; // -0 is 0
+    return d;
+}
+
+int compareMagnitude(const DecimalDigits &a, const DecimalDigits &b) {
+    if (a.whole.size() != b.whole.size())
+        return a.whole.size() < b.whole.size() ? -1 : 1;
+    if (const int c = a.whole.compare(b.whole))
+        return c < 0 ? -1 : 1;
+    const int c = a.fraction.compare(b.fraction);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int compareDecimalTexts(void *, int n1, const void *p1, int n2, const void *p2) {
+    const DecimalDigits a = decimalDigits(static_cast<const char *>(p1), n1);
+    const DecimalDigits b = decimalDigits(static_cast<const char *>(p2), n2);
+    if (a.number != b.number)
+        return a.number ? -1 : 1;
+    if (!a.number) {
+        const int c = std::memcmp(p1, p2, size_t(std::min(n1, n2)));
+        return c != 0 ? c : n1 - n2;
+    }
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    const int c = compareMagnitude(a, b);
+    return a.negative ? -c : c;
+}
+
+const char *const DecimalCollation = "text_decimal";
+
+// Whether a command's text names a table, quoted any way.
+bool commandNames(const QString &text, const QString &table) {
+    if (text.contains(table, Qt::CaseInsensitive))
+        return true;
+    QString quoted = table;
+    if (text.contains(quoted.replace(u'"', QStringLiteral("\"\"")), Qt::CaseInsensitive))
+        return true;
+    quoted = table;
+    return text.contains(quoted.replace(u']', QStringLiteral("]]")), Qt::CaseInsensitive);
+}
+
+// The type of a new table's column in its section, by the type it was
+// declared with.
+struct SectionType {
+    QString type;
+    int width = 0;
+    bool binary = false;
+};
+
+SectionType sectionTypeOf(const QString &declared, DataTypeEnum byValues) {
+    SectionType s;
+    sqlite::DeclaredType t = sqlite::parseDeclaredType(declared);
+    if (t.type == adVariant)
+        t.type = byValues;
+    switch (t.type) {
+    case adBoolean:
+        s.type = QStringLiteral("Bit");
+        break;
+    case adUnsignedTinyInt:
+        s.type = QStringLiteral("Byte");
+        break;
+    case adTinyInt:
+    case adSmallInt:
+        s.type = QStringLiteral("Short");
+        break;
+    case adInteger:
+    case adUnsignedSmallInt:
+        s.type = QStringLiteral("Long");
+        break;
+    case adBigInt:
+    case adUnsignedInt:
+        s.type = QStringLiteral("BigInt");
+        break;
+    case adUnsignedBigInt:
+        s.type = QStringLiteral("Decimal(20,0)");
+        break;
+    case adCurrency:
+        s.type = QStringLiteral("Currency");
+        break;
+    case adSingle:
+        s.type = QStringLiteral("Single");
+        break;
+    case adDouble:
+        s.type = QStringLiteral("Double");
+        break;
+    case adNumeric:
+    case adDecimal:
+    case adVarNumeric: {
+        // The digits as declared (the engine's own reading stops at 38).
+        static const QRegularExpression digits(
+            QStringLiteral("\\(\\s*(\\d{1,3})\\s*(?:,\\s*(\\d{1,3})\\s*)?\\)"));
+        const QRegularExpressionMatch m = digits.match(declared);
+        s.type = m.hasMatch() ? QStringLiteral("Decimal(%1,%2)")
+                                    .arg(m.captured(1).toInt())
+                                    .arg(m.captured(2).isEmpty() ? 0 : m.captured(2).toInt())
+                              : QStringLiteral("Decimal");
+        if (!isKnownType(s.type))
+            s.type = QStringLiteral("Decimal");
+        break;
+    }
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+    case adDate:
+        s.type = QStringLiteral("DateTime");
+        break;
+    case adGUID:
+        // Its text, braces and all.
+        s.type = QStringLiteral("Text");
+        s.width = 38;
+        break;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        s.binary = true;
+        break;
+    default:
+        s.type = t.isLong ? QStringLiteral("Memo") : QStringLiteral("Text");
+        s.width = t.isLong ? 0 : t.size;
+    }
+    return s;
+}
+
+// A schema rowset without the engine's own tables (sqlite_sequence of an
+// AUTOINCREMENT column...): they are no files of the folder.
+RowsetPtr withoutEngineTables(RowsetPtr rows) {
+    if (!rows)
+        return rows;
+    const std::vector<ColumnInfo> &columns = rows->columns();
+    std::vector<int> named;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == QLatin1String("TABLE_NAME") ||
+            columns[i].name == QLatin1String("PK_TABLE_NAME") ||
+            columns[i].name == QLatin1String("FK_TABLE_NAME"))
+            named.push_back(int(i));
+    if (named.empty())
+        return rows;
+    auto kept = std::make_shared<MemoryRowset>(columns);
+    Row row;
+    while (rows->nextRow(row, nullptr)) {
+        bool engine = false;
+        for (const int i : named)
+            engine = engine || (row[size_t(i)].isString() &&
+                                row[size_t(i)].stringRef().startsWith(QLatin1String("sqlite_"),
+                                                                      Qt::CaseInsensitive));
+        if (!engine)
+            kept->appendRow(row);
+    }
+    return kept;
 }
 
 } // namespace
@@ -119,6 +355,16 @@ QString lineEndOf(const QByteArray &bytes) {
 bool isTextFormat(const QString &extendedProperties) {
     const QString first = extendedProperties.section(QLatin1Char(';'), 0, 0).trimmed();
     return first.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0;
+}
+
+TextSession::Limits &TextSession::limits() {
+    static Limits l;
+    return l;
+}
+
+void TextSession::setReadProgress(ReadProgress listener) {
+    std::lock_guard lock(progressMutex);
+    progressListener() = std::move(listener);
 }
 
 QString TextSession::tableOfFile(const QString &fileName) {
@@ -176,9 +422,19 @@ std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int 
 TextSession::TextSession(QString folder, bool readOnly, QString extendedProperties,
                          std::unique_ptr<sqlite::SqliteSession> engine)
     : m_folder(std::move(folder)), m_readOnly(readOnly),
-      m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)) {
+      m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)),
+      m_self(std::make_shared<TextSession *>(this)) {
     sqlite3_create_function16(m_engine->handle(), u"text_append", -1, SQLITE_UTF8, this,
                               &TextSession::appendFunction, nullptr, nullptr);
+    sqlite3_create_collation_v2(m_engine->handle(), DecimalCollation, SQLITE_UTF8, nullptr,
+                                &compareDecimalTexts, nullptr);
+    sqlite3_create_function(
+        m_engine->handle(), "text_reading", 0, SQLITE_UTF8, this,
+        [](sqlite3_context *context, int, sqlite3_value **) {
+            sqlite3_result_int(
+                context, static_cast<TextSession *>(sqlite3_user_data(context))->m_readingRows);
+        },
+        nullptr, nullptr);
 }
 
 TextSession::~TextSession() = default;
@@ -250,26 +506,38 @@ void TextSession::sync(const QString &commandText) {
     const bool layoutsChanged = iniModified != m_schemaIniModified;
     m_schemaIniModified = iniModified;
 
-    std::map<QString, Table> seen;
+    std::set<QString> seen;
     for (const QString &file : tableFiles()) {
         const QString name = tableOfFile(file);
         const QString key = name.toLower();
+        seen.insert(key);
         const QFileInfo info(m_folder + file);
-        auto it = m_tables.find(key);
-        Table table = it != m_tables.end() ? it->second : Table{};
-        const bool changed = it == m_tables.end() || layoutsChanged || table.size != info.size() ||
+        const auto [it, added] = m_tables.try_emplace(key);
+        Table &table = it->second;
+        // A table whose lines or file wait for a commit is not read again
+        // meanwhile: it would lose them. The commit writes them after
+        // whatever the file holds by then.
+        if (table.createdAtLevel > 0 || table.droppedAtLevel > 0 || !table.pending.empty())
+            continue;
+        const bool changed = added || layoutsChanged || table.size != info.size() ||
                              table.modified != info.lastModified();
         table.fileName = file;
         if (changed)
             load(table, name);
-        seen.emplace(key, std::move(table));
     }
-    // Files that went away take their tables with them.
-    for (const auto &[key, table] : m_tables)
-        if (!seen.count(key) && table.broken.isEmpty())
+    // Files that went away take their tables with them; a new table whose
+    // file waits for the commit has none yet.
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        Table &table = it->second;
+        if (seen.count(it->first) || table.createdAtLevel > 0 || !table.pending.empty()) {
+            ++it;
+            continue;
+        }
+        if (table.broken.isEmpty())
             run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
                                sqlite::SqliteSession::quote(tableOfFile(table.fileName)));
-    m_tables = std::move(seen);
+        it = m_tables.erase(it);
+    }
     // A command on a table whose file could not be read tells why.
     for (const auto &[key, table] : m_tables)
         if (!table.broken.isEmpty() &&
@@ -277,13 +545,16 @@ void TextSession::sync(const QString &commandText) {
             raiseProviderError(hr::E_FAIL, table.broken, Source);
 }
 
-void TextSession::load(Table &table, const QString &name) {
+void TextSession::load(Table &table, const QString &name, bool latin1) {
     const QString path = m_folder + table.fileName;
     const QFileInfo info(path);
+    table.latin1 = latin1;
     table.size = info.size();
     table.modified = info.lastModified();
     table.broken.clear();
     table.skipped = false;
+    table.rowsRead = false;
+    table.readAtLevel = m_level;
     // A file the engine cannot hold is left out with the reason, which the
     // commands naming its table and the list of skipped files tell: the
     // other files of the folder open all the same.
@@ -303,65 +574,224 @@ void TextSession::load(Table &table, const QString &name) {
         return;
     }
     QString message;
-    std::optional<TextLayout> layout = readTextLayout(m_folder, table.fileName, &message);
-    QFile file(path);
-    if (!layout || !file.open(QIODevice::ReadOnly)) {
-        skip(layout ? QStringLiteral("The file '%1' cannot be read.").arg(path) : message);
+    const std::optional<TextLayout> section = readTextLayout(m_folder, table.fileName, &message);
+    if (!section) {
+        skip(message);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    table.lineEnd = lineEndOf(bytes);
-    const QString text = decodeText(bytes, layout->characterSet);
-    guessFormat(text, *layout);
-    std::vector<QStringList> records = splitRecords(text, *layout);
-    completeColumns(*layout, records);
-    table.layout = *layout;
-    if (layout->columns.empty()) {
-        // A file with no fields yet (an empty new file) is a table without
-        // columns, which the engine cannot hold: it shows once it has some.
-        skip(QStringLiteral("The file '%1' holds no columns.").arg(path), false);
+    // The columns come from the section and from the first records: as
+    // many as the section asks to scan, and at least the sample's bytes.
+    // A file that is no UTF-8 is read again as Latin-1.
+    for (bool latin1 : {false, true}) {
+        if (latin1 && table.latin1)
+            break;
+        if (latin1)
+            table.latin1 = true;
+        TextReader reader(path, section->characterSet, table.latin1, limits().pieceBytes);
+        if (!reader.open()) {
+            skip(QStringLiteral("The file '%1' cannot be read.").arg(path));
+            return;
+        }
+        TextLayout layout = *section;
+        std::optional<RecordSplitter> splitter;
+        std::vector<QStringList> records;
+        QString first;
+        const size_t wanted = (layout.header ? 1 : 0) +
+                              (layout.maxScanRows > 0 ? size_t(layout.maxScanRows)
+                                                      : std::numeric_limits<size_t>::max() / 2);
+        bool atEnd = false;
+        for (;;) {
+            QString piece;
+            atEnd = !reader.next(piece);
+            if (reader.failed()) {
+                skip(QStringLiteral("The file '%1' cannot be read.").arg(path));
+                return;
+            }
+            if (!splitter) {
+                first = piece;
+                guessFormat(first, layout);
+                splitter.emplace(layout, limits().maxFieldChars);
+            }
+            if (!splitter->feed(piece, atEnd, records)) {
+                skip(QStringLiteral("The file '%1' was skipped: the record of its line %2 holds a "
+                                    "field of more than %3 characters, more than a cell takes.")
+                         .arg(path)
+                         .arg(splitter->tooLongAt())
+                         .arg(limits().maxFieldChars));
+                return;
+            }
+            if (atEnd || reader.notUtf8() || records.size() >= wanted ||
+                (reader.bytesRead() >= limits().sampleBytes && !records.empty()))
+                break;
+        }
+        if (reader.notUtf8() && !table.latin1)
+            continue;
+        table.lineEnd = reader.lineEnd();
+        completeColumns(layout, records);
+        readAlignments(first, layout);
+        table.layout = layout;
+        if (layout.columns.empty()) {
+            // A file with no fields yet (an empty new file) is a table
+            // without columns, which the engine cannot hold: it shows once
+            // it has some.
+            skip(QStringLiteral("The file '%1' holds no columns.").arg(path), false);
+            return;
+        }
+        try {
+            makeEngineTable(name, table);
+        } catch (const vb::VbError &e) {
+            skip(QStringLiteral("The file '%1' was skipped: %2").arg(path, e.description()));
+            return;
+        }
+        // A small file is read whole now; a large one when a command first
+        // names it.
+        if (!atEnd && reader.size() > limits().readWithFolderBytes)
+            return;
+        try {
+            readRows(table, name);
+        } catch (const ProviderError &e) {
+            if (e.number() == hr::DB_E_CANCELED)
+                throw;
+            table.broken = e.description();
+            table.skipped = true;
+        }
         return;
     }
+}
 
-    QString create =
-        QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
+void TextSession::readRows(Table &table, const QString &name) {
+    const QString path = m_folder + table.fileName;
+    sqlite3 *db = m_engine->handle();
+    const QScopedValueRollback reading(m_readingRows, true);
     QString insert = QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
                      QStringLiteral(" VALUES (");
-    for (size_t i = 0; i < layout->columns.size(); ++i) {
-        if (i > 0) {
-            create += QStringLiteral(", ");
-            insert += QStringLiteral(", ");
-        }
-        create += sqlite::SqliteSession::quote(layout->columns[i].name) + QLatin1Char(' ') +
-                  declaredTypeOf(layout->columns[i]);
-        insert += QLatin1Char('?');
-    }
-    create += QLatin1Char(')');
+    for (size_t i = 0; i < table.layout.columns.size(); ++i)
+        insert += i > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
     insert += QLatin1Char(')');
+    const bool large = QFileInfo(path).size() > limits().readWithFolderBytes;
 
-    sqlite3 *db = m_engine->handle();
-    try {
-        run(*m_engine,
-            QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
-        run(*m_engine, create);
+    for (;;) {
+        TextReader reader(path, table.layout.characterSet, table.latin1, limits().pieceBytes);
+        if (!reader.open()) {
+            table.broken = QStringLiteral("The file '%1' cannot be read.").arg(path);
+            raiseProviderError(hr::E_FAIL, table.broken, Source);
+        }
+        RecordSplitter splitter(table.layout, limits().maxFieldChars);
+        bool header = table.layout.header;
+        std::int64_t told = 0;
         sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
-        sqlite::Statement s = m_engine->prepare(insert);
-        for (const QStringList &record : records) {
-            sqlite3_reset(s.get());
-            for (size_t i = 0; i < layout->columns.size(); ++i) {
-                const QString field =
-                    qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
-                sqlite::bindValue(s.get(), int(i) + 1,
-                                  valueOfField(field, layout->columns[i], *layout));
+        auto undo = [&] {
+            sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
+        };
+        bool restart = false;
+        try {
+            sqlite::Statement s = m_engine->prepare(insert);
+            std::vector<QStringList> records;
+            bool atEnd = false;
+            while (!atEnd) {
+                throwIfCancelled();
+                QString piece;
+                atEnd = !reader.next(piece);
+                if (reader.failed())
+                    raiseProviderError(hr::E_FAIL,
+                                       QStringLiteral("The file '%1' cannot be read.").arg(path),
+                                       Source);
+                if (reader.notUtf8() && !table.latin1) {
+                    restart = true;
+                    break;
+                }
+                if (!splitter.feed(piece, atEnd, records)) {
+                    table.broken =
+                        QStringLiteral("The file '%1' cannot be read: the record of its line %2 "
+                                       "holds a field of more than %3 characters, more than a "
+                                       "cell takes.")
+                            .arg(path)
+                            .arg(splitter.tooLongAt())
+                            .arg(limits().maxFieldChars);
+                    table.skipped = true;
+                    raiseProviderError(hr::E_FAIL, table.broken, Source);
+                }
+                for (const QStringList &record : records) {
+                    if (header) {
+                        header = false;
+                        continue;
+                    }
+                    sqlite3_reset(s.get());
+                    for (size_t i = 0; i < table.layout.columns.size(); ++i) {
+                        const QString field =
+                            qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
+                        sqlite::bindValue(
+                            s.get(), int(i) + 1,
+                            valueOfField(field, table.layout.columns[i], table.layout));
+                    }
+                    if (sqlite3_step(s.get()) != SQLITE_DONE)
+                        raiseProviderError(hr::E_FAIL,
+                                           QStringLiteral("The file '%1' cannot be read: %2")
+                                               .arg(path, QString::fromUtf8(sqlite3_errmsg(db))),
+                                           Source);
+                }
+                records.clear();
+                if (large && reader.bytesRead() > told) {
+                    told = reader.bytesRead();
+                    tellProgress(path, told, reader.size());
+                }
             }
-            sqlite3_step(s.get());
+        } catch (...) {
+            undo();
+            throw;
+        }
+        if (restart) {
+            // Read again from the start as Latin-1, its columns too.
+            undo();
+            load(table, name, true);
+            if (!table.rowsRead && table.broken.isEmpty())
+                readRows(table, name);
+            return;
         }
         sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
-        createTriggers(name, table);
-    } catch (const vb::VbError &e) {
-        sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
-        skip(QStringLiteral("The file '%1' was skipped: %2").arg(path, e.description()));
+        table.rowsRead = true;
+        table.readAtLevel = m_level;
+        return;
     }
+}
+
+void TextSession::readRowsNamedIn(const QString &commandText) {
+    if (commandText.isEmpty())
+        return;
+    // A view may read any table: one named reads them all.
+    bool all = false;
+    {
+        sqlite::Statement s =
+            m_engine->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+        while (!all && sqlite3_step(s.get()) == SQLITE_ROW)
+            all = commandNames(commandText, QString::fromUtf8(reinterpret_cast<const char *>(
+                                                sqlite3_column_text(s.get(), 0))));
+    }
+    for (auto &[key, table] : m_tables) {
+        if (table.rowsRead || !table.broken.isEmpty() || table.createdAtLevel > 0 ||
+            table.droppedAtLevel > 0)
+            continue;
+        const QString name = tableOfFile(table.fileName);
+        if (all || commandNames(commandText, name))
+            readRows(table, name);
+    }
+}
+
+void TextSession::makeEngineTable(const QString &name, const Table &table) {
+    QString create =
+        QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
+    for (size_t i = 0; i < table.layout.columns.size(); ++i) {
+        const TextColumn &c = table.layout.columns[i];
+        if (i > 0)
+            create += QStringLiteral(", ");
+        create += sqlite::SqliteSession::quote(c.name) + QLatin1Char(' ') + declaredTypeOf(c);
+        if (kindOfType(c.type) == ValueKind::Decimal)
+            create += QStringLiteral(" COLLATE ") + QLatin1String(DecimalCollation);
+    }
+    create += QLatin1Char(')');
+    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+    run(*m_engine, create);
+    createTriggers(name, table);
 }
 
 void TextSession::createTriggers(const QString &name, const Table &table) {
@@ -375,9 +805,11 @@ void TextSession::createTriggers(const QString &name, const Table &table) {
                .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$delete")), quoted) +
            refuse.arg(literal(QString::fromLatin1(NoChangeText)));
     if (m_readOnly) {
-        sql += QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN ")
-                   .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
-               refuse.arg(literal(QString::fromLatin1(ReadOnlyText)));
+        // The rows read from its file go in all the same.
+        sql +=
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN NOT text_reading() BEGIN ")
+                .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
+            refuse.arg(literal(QString::fromLatin1(ReadOnlyText)));
     } else {
         QString call = QStringLiteral("SELECT text_append(") + literal(name);
         for (const TextColumn &c : table.layout.columns)
@@ -394,6 +826,11 @@ void TextSession::appendFunction(sqlite3_context *context, int argc, sqlite3_val
 }
 
 void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **argv) {
+    // The rows read from a file are its own lines already.
+    if (m_readingRows) {
+        sqlite3_result_null(context);
+        return;
+    }
     const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
     const QString name = QString::fromUtf16(p, sqlite3_value_bytes16(argv[0]) / 2);
     auto it = m_tables.find(name.toLower());
@@ -447,40 +884,216 @@ void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **
         sqlite3_result_error(context, "A value is wider than its fixed-length column.", -1);
         return;
     }
-    const QString path = m_folder + table.fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
-        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
-        return;
-    }
-    // The new line starts on a line of its own, also when the file's last
-    // line has no line end.
-    QString text;
-    if (file.size() > 0) {
-        file.seek(file.size() - 1);
-        const QByteArray last = file.read(1);
-        if (last != "\n" && last != "\r")
-            text += table.lineEnd;
-    }
-    text += line + table.lineEnd;
-    file.seek(file.size());
-    const QByteArray bytes = encodeText(text, layout.characterSet);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
-        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
-        return;
-    }
-    file.close();
-    const QFileInfo info(path);
-    table.size = info.size();
-    table.modified = info.lastModified();
+    // The line waits for its statement, or its transaction, to end.
+    table.pending.emplace_back(queueLevel(), line);
     sqlite3_result_null(context);
 }
 
+void TextSession::writeLines(Table &table, bool beside) {
+    if (table.pending.empty())
+        return;
+    const QString path = m_folder + table.fileName;
+    const QFileInfo before(path);
+    const bool ours = before.size() == table.size && before.lastModified() == table.modified;
+    // The new lines start on a line of their own, also when the file's last
+    // line has no line end.
+    QString text;
+    if (before.size() > 0) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.seek(before.size() - 1)) {
+            const QByteArray last = file.read(1);
+            if (last != "\n" && last != "\r")
+                text += table.lineEnd;
+        }
+    }
+    for (const auto &[level, line] : table.pending)
+        text += line + table.lineEnd;
+    const QByteArray bytes = encodeText(text, table.layout.characterSet);
+    const QString why = beside ? appendBeside(path, bytes) : appendInPlace(path, bytes);
+    if (!why.isEmpty())
+        raiseProviderError(hr::E_FAIL,
+                           QStringLiteral("The file '%1' cannot be written: %2").arg(path, why),
+                           Source);
+    table.pending.clear();
+    // Lines another program added meanwhile are read with the next command.
+    const QFileInfo after(path);
+    table.size = ours ? after.size() : -1;
+    table.modified = after.lastModified();
+}
+
+void TextSession::writeNewTable(Table &table) {
+    const QString iniPath = schemaIniPath(m_folder);
+    const QString path = m_folder + table.fileName;
+    QStringList header;
+    for (const TextColumn &c : table.layout.columns)
+        header << c.name;
+    QString text;
+    joinRecord(header, table.layout, text);
+    text += table.lineEnd;
+    for (const auto &[level, line] : table.pending)
+        text += line + table.lineEnd;
+    // The section first: a section whose file is missing describes nothing,
+    // a file without its section would be read with guessed types.
+    const bool iniExisted = QFileInfo::exists(iniPath);
+    sys::ProfileFile ini(iniPath);
+    ini.removeSection(table.fileName);
+    ini.setValue(table.fileName, QStringLiteral("ColNameHeader"), QStringLiteral("True"));
+    ini.setValue(table.fileName, QStringLiteral("Format"), formatText(table.layout));
+    for (size_t i = 0; i < table.layout.columns.size(); ++i)
+        ini.setValue(table.fileName, QStringLiteral("Col%1").arg(i + 1),
+                     columnValueText(table.layout.columns[i]));
+    try {
+        ini.save();
+    } catch (const vb::VbError &e) {
+        if (!iniExisted)
+            QFile::remove(iniPath);
+        raiseProviderError(
+            hr::E_FAIL,
+            QStringLiteral("The file '%1' cannot be made: %2").arg(path, e.description()), Source);
+    }
+    m_schemaIniModified = QFileInfo(iniPath).lastModified();
+    const QString why = createFile(path, encodeText(text, table.layout.characterSet));
+    if (!why.isEmpty()) {
+        vb::resumeNext([&] {
+            if (!iniExisted) {
+                QFile::remove(iniPath);
+                return;
+            }
+            sys::ProfileFile undo(iniPath);
+            undo.removeSection(table.fileName);
+            undo.save();
+        });
+        vb::Err().Clear();
+        m_schemaIniModified = QFileInfo(iniPath).lastModified();
+        raiseProviderError(
+            hr::E_FAIL, QStringLiteral("The file '%1' cannot be made: %2").arg(path, why), Source);
+    }
+    table.pending.clear();
+    table.createdAtLevel = 0;
+    const QFileInfo info(path);
+    table.size = info.size();
+    table.modified = info.lastModified();
+}
+
+void TextSession::removeTableFile(const Table &table) {
+    QFile::remove(m_folder + table.fileName);
+    const QString iniPath = schemaIniPath(m_folder);
+    if (!QFileInfo::exists(iniPath))
+        return;
+    vb::resumeNext([&] {
+        sys::ProfileFile ini(iniPath);
+        if (ini.containsSection(table.fileName)) {
+            ini.removeSection(table.fileName);
+            ini.save();
+        }
+    });
+    vb::Err().Clear();
+    m_schemaIniModified = QFileInfo(iniPath).lastModified();
+}
+
+void TextSession::writeQueued(bool beside) {
+    // New files and lines first; what was dropped goes once they are
+    // written. A failure stops there: what is written stays, and is read
+    // again from its file, the rest waits.
+    QStringList written;
+    try {
+        for (auto &[key, table] : m_tables) {
+            if (table.droppedAtLevel > 0)
+                continue;
+            if (table.createdAtLevel > 0)
+                writeNewTable(table);
+            else if (!table.pending.empty())
+                writeLines(table, beside);
+            else
+                continue;
+            written << table.fileName;
+        }
+    } catch (const ProviderError &e) {
+        for (const QString &file : written) {
+            const auto it = m_tables.find(tableOfFile(file).toLower());
+            if (it != m_tables.end())
+                it->second.size = -1;
+        }
+        if (written.isEmpty())
+            throw;
+        raiseProviderError(hr::E_FAIL,
+                           e.description() + QStringLiteral(" (The files %1 were written before.)")
+                                                 .arg(written.join(QStringLiteral(", "))),
+                           Source);
+    }
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        if (it->second.droppedAtLevel > 0) {
+            removeTableFile(it->second);
+            it = m_tables.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextSession::forgetQueued(int level) {
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        Table &table = it->second;
+        std::erase_if(table.pending, [level](const auto &p) { return p.first >= level; });
+        if (table.droppedAtLevel >= level)
+            table.droppedAtLevel = 0;
+        // Read while the level was open: the engine forgot that read.
+        if (table.readAtLevel >= level) {
+            table.readAtLevel = 0;
+            table.size = -1;
+        }
+        if (table.createdAtLevel >= level)
+            it = m_tables.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextSession::runStatement(const std::function<void()> &work) {
+    if (m_inStatement || m_level > 0) {
+        // Inside a transaction (or a statement): a failed statement takes
+        // back the lines it queued, the engine its rows.
+        std::map<QString, size_t> queued;
+        for (const auto &[key, table] : m_tables)
+            queued[key] = table.pending.size();
+        try {
+            work();
+        } catch (...) {
+            for (auto &[key, table] : m_tables) {
+                const auto it = queued.find(key);
+                table.pending.resize(
+                    it == queued.end() ? 0 : std::min(it->second, table.pending.size()));
+            }
+            throw;
+        }
+        return;
+    }
+    sqlite3 *db = m_engine->handle();
+    sqlite3_exec(db, (QByteArray("SAVEPOINT ") + StatementSavepoint).constData(), nullptr, nullptr,
+                 nullptr);
+    const QScopedValueRollback inStatement(m_inStatement, true);
+    try {
+        work();
+        writeQueued(false);
+    } catch (...) {
+        forgetQueued(1);
+        sqlite3_exec(
+            db,
+            (QByteArray("ROLLBACK TO ") + StatementSavepoint + "; RELEASE " + StatementSavepoint)
+                .constData(),
+            nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(db, (QByteArray("RELEASE ") + StatementSavepoint).constData(), nullptr, nullptr,
+                 nullptr);
+    for (auto &[key, table] : m_tables)
+        if (table.readAtLevel > 0)
+            table.readAtLevel = 0;
+}
+
 DataTypeEnum TextSession::typeOfValues(const QString &table, const QString &column) const {
-    // Whole numbers a Long holds, numbers a Double holds exactly, bytes;
-    // anything else, or no value at all, is text.
+    // Whole numbers (of 32 or 64 bits), numbers a Double holds exactly,
+    // bytes; anything else, or no value at all, is text.
     const QString quoted = sqlite::SqliteSession::quote(column);
     sqlite::Statement s = m_engine->prepare(
         QStringLiteral("SELECT typeof(%1), MIN(%1), MAX(%1), COUNT(*) FROM %2 WHERE %1 IS NOT "
@@ -507,8 +1120,8 @@ DataTypeEnum TextSession::typeOfValues(const QString &table, const QString &colu
     }
     if (others || (!integers && !reals))
         return adVariant;
-    if (integers && !reals && small)
-        return adInteger;
+    if (integers && !reals)
+        return small ? adInteger : adBigInt;
     return exact ? adDouble : adVariant;
 }
 
@@ -519,9 +1132,9 @@ void TextSession::adoptSchemaChanges() {
     QStringList lower;
     for (const QString &t : tables)
         lower << t.toLower();
-    const QString iniPath = schemaIniPath(m_folder);
     // A table made by CREATE TABLE becomes a file with its column names in
-    // the first line and a schema.ini section describing it.
+    // the first line and a schema.ini section describing it; inside a
+    // transaction both wait for the commit.
     for (const QString &name : tables) {
         if (m_tables.count(name.toLower()))
             continue;
@@ -544,65 +1157,32 @@ void TextSession::adoptSchemaChanges() {
                                                                "pragma_table_info(%1)")
                                                     .arg(literal(name)));
         TextLayout &layout = table.layout;
-        QStringList header;
+        layout.formatGiven = true;
         QString binary; // the first column of bytes
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
             TextColumn c;
             c.name =
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-            sqlite::DeclaredType t = sqlite::parseDeclaredType(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))));
-            if (t.type == adVariant)
-                t.type = typeOfValues(name, c.name);
-            switch (t.type) {
-            case adBoolean:
-                c.type = QStringLiteral("Bit");
-                break;
-            case adUnsignedTinyInt:
-                c.type = QStringLiteral("Byte");
-                break;
-            case adSmallInt:
-                c.type = QStringLiteral("Short");
-                break;
-            case adInteger:
-            case adBigInt:
-                c.type = QStringLiteral("Long");
-                break;
-            case adCurrency:
-                c.type = QStringLiteral("Currency");
-                break;
-            case adSingle:
-                c.type = QStringLiteral("Single");
-                break;
-            case adDouble:
-            case adNumeric:
-                c.type = QStringLiteral("Double");
-                break;
-            case adDBDate:
-            case adDBTime:
-            case adDBTimeStamp:
-            case adDate:
-                c.type = QStringLiteral("DateTime");
-                break;
-            case adBinary:
-            case adVarBinary:
-            case adLongVarBinary:
-                if (binary.isEmpty())
-                    binary = c.name;
-                break;
-            default:
-                c.type = t.isLong ? QStringLiteral("Memo") : QStringLiteral("Text");
-                c.width = t.isLong ? 0 : t.size;
-            }
+            const QString declared =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1)));
+            const bool typed = sqlite::parseDeclaredType(declared).type != adVariant;
+            const SectionType t =
+                sectionTypeOf(declared, typed ? adVariant : typeOfValues(name, c.name));
+            if (t.binary && binary.isEmpty())
+                binary = c.name;
+            c.type = t.type;
+            c.width = t.width;
             layout.columns.push_back(c);
-            header << c.name;
         }
         sqlite3_reset(s.get());
         if (!binary.isEmpty())
             refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
                        .arg(binary));
+        if (QFileInfo::exists(m_folder + table.fileName))
+            refuse(QStringLiteral("The file '%1' cannot be made: it exists already.")
+                       .arg(m_folder + table.fileName));
         // CREATE TABLE ... AS SELECT brings rows along: they are kept aside
-        // while the table is made again from its new file, and then added as
+        // while the table is made again from its layout, and then added as
         // any record is, each a line of the file.
         const QString kept = QStringLiteral("temp.text_new_rows");
         run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
@@ -617,86 +1197,75 @@ void TextSession::adoptSchemaChanges() {
         }
         if (!hasRows)
             run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
-        QString line;
-        joinRecord(header, layout, line);
-        QFile file(m_folder + table.fileName);
-        if (file.exists() || !file.open(QIODevice::WriteOnly) ||
-            file.write(encodeText(line + table.lineEnd, {})) < 0) {
-            run(*m_engine, QStringLiteral("DROP TABLE ") + sqlite::SqliteSession::quote(name));
-            raiseProviderError(
-                hr::E_FAIL,
-                QStringLiteral("The file '%1' cannot be made.").arg(m_folder + table.fileName),
-                Source);
-        }
-        file.close();
-        sys::ProfileFile ini(iniPath);
-        ini.removeSection(table.fileName);
-        ini.setValue(table.fileName, QStringLiteral("ColNameHeader"), QStringLiteral("True"));
-        ini.setValue(table.fileName, QStringLiteral("Format"), formatText(layout));
-        for (size_t i = 0; i < layout.columns.size(); ++i)
-            ini.setValue(table.fileName, QStringLiteral("Col%1").arg(i + 1),
-                         columnValueText(layout.columns[i]));
-        ini.save();
-        m_schemaIniModified = QFileInfo(iniPath).lastModified();
-        // The table is read back from its file, so that it holds what the
-        // file holds and nothing more: an AutoNumber, a key or a default
-        // of the statement would number or fill rows that the file would
-        // not keep. An AutoNumber is a plain number from here on.
-        load(table, name);
-        const QString fileName = table.fileName;
-        m_tables.emplace(name.toLower(), std::move(table));
-        if (hasRows) {
-            try {
+        // The table holds what its file will hold and nothing more: an
+        // AutoNumber, a key or a default of the statement would number or
+        // fill rows that the file would not keep. An AutoNumber is a plain
+        // number from here on.
+        table.rowsRead = true;
+        table.createdAtLevel = queueLevel();
+        const QString key = name.toLower();
+        Table &added = m_tables.emplace(key, std::move(table)).first->second;
+        try {
+            makeEngineTable(name, added);
+            if (hasRows) {
                 run(*m_engine, QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
                                    QStringLiteral(" SELECT * FROM ") + kept);
                 run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
-            } catch (const vb::VbError &) {
-                // A row the file cannot hold undoes the whole statement: no
-                // table, no file, no section is left of it.
-                vb::resumeNext([&] {
-                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
-                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
-                                       sqlite::SqliteSession::quote(name));
-                });
-                m_tables.erase(name.toLower());
-                QFile::remove(m_folder + fileName);
-                sys::ProfileFile undo(iniPath);
-                undo.removeSection(fileName);
-                undo.save();
-                m_schemaIniModified = QFileInfo(iniPath).lastModified();
-                throw;
             }
+        } catch (const vb::VbError &) {
+            // A row the file cannot hold undoes the whole statement: no
+            // table, no file, no section is left of it.
+            vb::resumeNext([&] {
+                run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
+                run(*m_engine,
+                    QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+            });
+            vb::Err().Clear();
+            m_tables.erase(key);
+            throw;
         }
     }
-    // A table dropped by DROP TABLE takes its file and section with it.
+    // A table dropped by DROP TABLE takes its file and section with it, once
+    // its statement or transaction commits.
     for (auto it = m_tables.begin(); it != m_tables.end();) {
-        if (lower.contains(it->first) || !it->second.broken.isEmpty()) {
+        Table &table = it->second;
+        if (lower.contains(it->first) || !table.broken.isEmpty() || table.droppedAtLevel > 0) {
             ++it;
             continue;
         }
-        QFile::remove(m_folder + it->second.fileName);
-        if (QFileInfo::exists(iniPath)) {
-            sys::ProfileFile ini(iniPath);
-            if (ini.containsSection(it->second.fileName)) {
-                ini.removeSection(it->second.fileName);
-                ini.save();
-                m_schemaIniModified = QFileInfo(iniPath).lastModified();
-            }
+        if (table.createdAtLevel > 0) {
+            it = m_tables.erase(it);
+            continue;
         }
-        it = m_tables.erase(it);
+        table.droppedAtLevel = queueLevel();
+        table.pending.clear();
+        ++it;
     }
 }
 
 RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
     sync(command.text);
-    RowsetPtr rows = m_engine->execute(command, recordsAffected);
-    adoptSchemaChanges();
-    return appendOnly(std::move(rows), m_readOnly);
+    readRowsNamedIn(command.text);
+    CommandRequest request = command;
+    for (vb::Variant &p : request.parameters)
+        p = exactForText(p);
+    RowsetPtr rows;
+    runStatement([&] {
+        rows = m_engine->execute(request, recordsAffected);
+        adoptSchemaChanges();
+    });
+    if (!rows)
+        return rows;
+    return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);
 }
 
 RowsetPtr TextSession::openRowset(const CommandRequest &command) {
     sync(command.text);
-    return appendOnly(m_engine->openRowset(command), m_readOnly);
+    readRowsNamedIn(command.text);
+    RowsetPtr rows = m_engine->openRowset(command);
+    if (!rows)
+        return rows;
+    return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);
 }
 
 std::int64_t TextSession::recordsAffectedByLastOpen() const {
@@ -710,50 +1279,71 @@ std::vector<ParameterInfo> TextSession::describeParameters(const CommandRequest 
 
 void TextSession::beginTransaction(int level) {
     m_engine->beginTransaction(level);
-    std::map<QString, qint64> &sizes = m_sizesAtLevel[level];
-    sizes.clear();
-    for (const auto &[key, table] : m_tables)
-        if (table.broken.isEmpty())
-            sizes[key] = table.size;
+    m_level = level;
 }
 
 void TextSession::commitTransaction(int level) {
+    // The files first: one that cannot be written leaves the transaction
+    // open, for the caller to roll back, with the system's reason.
+    if (level <= 1)
+        writeQueued(true);
     m_engine->commitTransaction(level);
-    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
+    m_level = level - 1;
+    for (auto &[key, table] : m_tables) {
+        for (auto &[lineLevel, line] : table.pending)
+            lineLevel = std::min(lineLevel, std::max(level - 1, 1));
+        if (table.readAtLevel >= level)
+            table.readAtLevel = level - 1;
+        if (table.createdAtLevel >= level)
+            table.createdAtLevel = level - 1;
+        if (table.droppedAtLevel >= level)
+            table.droppedAtLevel = level - 1;
+    }
 }
 
 void TextSession::rollbackTransaction(int level) {
+    m_level = level - 1;
+    // Nothing of the level reached a file: its lines, new files and drops
+    // are forgotten, and tables read while it was open are read again.
+    forgetQueued(level);
     m_engine->rollbackTransaction(level);
-    // The rows went from the engine; the lines appended for them go from
-    // their files, so that a file holds what its table shows.
-    const auto at = m_sizesAtLevel.find(level);
-    if (at != m_sizesAtLevel.end()) {
-        for (const auto &[key, size] : at->second) {
-            auto it = m_tables.find(key);
-            if (it == m_tables.end() || size < 0 || it->second.size <= size)
-                continue;
-            Table &table = it->second;
-            QFile file(m_folder + table.fileName);
-            // Only the lines this connection wrote: a file changed by
-            // another program since is left as it is.
-            const QFileInfo now(file.fileName());
-            if (now.size() != table.size || now.lastModified() != table.modified)
-                continue;
-            if (file.resize(size)) {
-                const QFileInfo info(file.fileName());
-                table.size = info.size();
-                table.modified = info.lastModified();
-            }
-        }
-    }
-    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
-    // Tables made inside the transaction went with it: their files too.
-    adoptSchemaChanges();
 }
 
 RowsetPtr TextSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
     sync({});
-    return m_engine->schema(schema, restrictions);
+    return withoutEngineTables(m_engine->schema(schema, restrictions));
+}
+
+void TextSession::beginCancellable() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelled = false;
+        m_cancellable = true;
+    }
+    m_engine->beginCancellable();
+}
+
+void TextSession::endCancellable() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancellable = false;
+        m_cancelled = false;
+    }
+    m_engine->endCancellable();
+}
+
+void TextSession::cancel() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        if (m_cancellable)
+            m_cancelled = true;
+    }
+    m_engine->cancel();
+}
+
+void TextSession::throwIfCancelled() {
+    if (m_cancelled.load(std::memory_order_relaxed))
+        raiseProviderError(hr::DB_E_CANCELED, QStringLiteral("Operation cancelled"), Source);
 }
 
 } // namespace ado::text

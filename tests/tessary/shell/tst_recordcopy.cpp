@@ -1077,7 +1077,8 @@ TEST(RecordCopy, IntoAFolderOfTextFilesEveryRecordIsALineOfTheNewFile) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
               (QStringList{QStringLiteral("mixed.txt"), QStringLiteral("Schema.ini")}));
     const QByteArray ini = testsupport::fileBytes(folder + QStringLiteral("/Schema.ini"));
-    EXPECT_TRUE(ini.contains("Col1=\"Id\" Long\n")) << ini.toStdString();
+    // SQLite's INTEGER holds 64 bits: so does the file's column.
+    EXPECT_TRUE(ini.contains("Col1=\"Id\" BigInt\n")) << ini.toStdString();
 
     auto again = std::make_shared<ado::Connection>();
     again->Open(
@@ -1224,8 +1225,8 @@ TEST(RecordCopy, IntoAFixedWidthFileEveryRecordFitsItsColumnsOrIsRefused) {
     EXPECT_EQ(u.status(), QStringLiteral("2 bad records during export"));
     u.user.answerMessage(forms::vbNo);
     u.pressButton("optStart");
-    EXPECT_EQ(testsupport::fileBytes(file), QByteArray("0000Zero      \n1   Ann       \n"
-                                                       "3             \n5   Eve       \n"));
+    EXPECT_EQ(testsupport::fileBytes(file), QByteArray("0000Zero      \n0001Ann       \n"
+                                                       "0003          \n0005Eve       \n"));
 
     auto again = std::make_shared<ado::Connection>();
     again->Open(

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .schemaIni = "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
                                "Col1=Id Long Width 4\nCol2=Name Text Width 10\n",
                   .typed = {"2", "Olives"},
-                  .after = "0001Apples    \n2   Olives    \n",
+                  .after = "0001Apples    \n0002Olives    \n",
                   .captions = {"Id", "Name"},
                   .rows = {{"1", "Apples"}, {"2", "Olives"}}}),
     [](const auto &info) { return std::string(info.param.what); });
