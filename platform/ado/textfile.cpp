@@ -441,6 +441,8 @@ void completeColumns(TextLayout &layout, std::vector<QStringList> &records) {
         // is long, and a long field is never parsed.
         bool allInt = true, allBig = true, allNumber = true, allDate = true, any = false,
              longText = false, manyDigits = false;
+        // The widest whole part and fraction of the numbers seen.
+        qsizetype wholeDigits = 1, fractionDigits = 0;
         const size_t scan = layout.maxScanRows > 0
                                 ? std::min(records.size(), size_t(layout.maxScanRows))
                                 : records.size();
@@ -462,9 +464,15 @@ void completeColumns(TextLayout &layout, std::vector<QStringList> &records) {
             allBig = allBig && isBigIntText(f);
             const bool number = numberOfField(f, layout).has_value();
             allNumber = allNumber && number;
-            if (number && allNumber && !allBig)
-                if (const auto plain = plainDecimalText(f, layout.decimalSymbol))
+            if (number && allNumber)
+                if (const auto plain = plainDecimalText(f, layout.decimalSymbol)) {
                     manyDigits = manyDigits || significantDigits(*plain) > 15;
+                    const QString digits = plain->startsWith(u'-') ? plain->mid(1) : *plain;
+                    const qsizetype point = digits.indexOf(u'.');
+                    wholeDigits = std::max(wholeDigits, point < 0 ? digits.size() : point);
+                    fractionDigits =
+                        std::max(fractionDigits, point < 0 ? 0 : digits.size() - point - 1);
+                }
             vb::Date d;
             allDate = allDate && sqlite::dateOfIsoText(f, d);
         }
@@ -475,8 +483,12 @@ void completeColumns(TextLayout &layout, std::vector<QStringList> &records) {
         else if (allBig)
             c.type = QStringLiteral("BigInt");
         else if (allNumber)
-            // A double keeps 15 digits: more are an exact number's.
-            c.type = manyDigits ? QStringLiteral("Decimal") : QStringLiteral("Double");
+            // A double keeps 15 digits: more are an exact number's, with
+            // room for the widest seen.
+            c.type = manyDigits ? QStringLiteral("Decimal(%1,%2)")
+                                      .arg(std::min<qsizetype>(wholeDigits + fractionDigits, 255))
+                                      .arg(fractionDigits)
+                                : QStringLiteral("Double");
         else if (allDate)
             c.type = QStringLiteral("DateTime");
         else
@@ -532,6 +544,29 @@ void readAlignments(const QString &text, TextLayout &layout) {
         else if (zeros[c] > 0 && kind != ValueKind::Currency && kind != ValueKind::Single &&
                  kind != ValueKind::Double && kind != ValueKind::Decimal)
             column.alignment = TextColumn::Alignment::Zeros;
+    }
+}
+
+void readDateForms(const std::vector<QStringList> &records, TextLayout &layout) {
+    for (size_t c = 0; c < layout.columns.size(); ++c) {
+        TextColumn &column = layout.columns[c];
+        if (kindOfType(column.type) != ValueKind::Date || !datePattern(column.type).isEmpty())
+            continue;
+        // "Date" is a day unless its values show times; "DateTime" has them.
+        column.datesWithTime =
+            column.type.trimmed().compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0;
+        bool seen = false, withTime = false;
+        for (const QStringList &record : records) {
+            if (qsizetype(c) >= record.size())
+                continue;
+            const QString v = record[qsizetype(c)].trimmed();
+            if (v.isEmpty() || v.size() > GuessedFieldChars)
+                continue;
+            seen = true;
+            withTime = withTime || v.contains(u':');
+        }
+        if (seen)
+            column.datesWithTime = withTime;
     }
 }
 
@@ -716,7 +751,13 @@ QString fieldOfValue(const vb::Variant &value, const TextColumn &column, const T
                                 QStringLiteral("its pattern holds the day, the month and the year "
                                                "alone"));
             }
-            return textOfDate(vb::CDate(value), pattern);
+            const vb::Date date = vb::CDate(value);
+            QString text = textOfDate(date, pattern);
+            // A day at midnight with its time where the file writes times.
+            if (pattern.isEmpty() && column.datesWithTime && std::trunc(date.days) != 0 &&
+                !text.contains(u':'))
+                text += QStringLiteral(" 00:00:00");
+            return text;
         }
         case ValueKind::Text:
         case ValueKind::Memo:

@@ -77,6 +77,9 @@ void completeColumns(TextLayout &layout, std::vector<QStringList> &records);
 // For a fixed-length file: how its own lines align each numeric column's
 // values (right-aligned or filled with zeros), read from some of its lines.
 void readAlignments(const QString &text, TextLayout &layout);
+// For the date columns: whether the file's own values carry their time
+// (by the records read; by the type, Date or DateTime, when none has one).
+void readDateForms(const std::vector<QStringList> &records, TextLayout &layout);
 
 // An exact number's text as a plain decimal ("-12.50", never "1.25E1" or
 // "+012.50"), or nothing for a text that is no number; decimalSymbol is the

@@ -19,6 +19,10 @@ struct TextColumn {
     // How a fixed-length file's own lines place values in the width, read
     // from them: a line appended places its values the same way.
     enum class Alignment { Left, Right, Zeros } alignment = Alignment::Left;
+    // Whether the file's dates at midnight are written with their time, as
+    // its own lines (or, in a file without any, its type: DateTime) have
+    // them.
+    bool datesWithTime = true;
 };
 
 struct TextLayout {

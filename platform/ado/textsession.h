@@ -100,9 +100,10 @@ public:
 
     // Told, on the thread that reads, how far the rows of a file are read
     // (bytes of its size); the program shows it while the user waits.
+    // Returns the listener it replaces.
     using ReadProgress =
         std::function<void(const QString &path, std::int64_t read, std::int64_t size)>;
-    static void setReadProgress(ReadProgress listener);
+    static ReadProgress setReadProgress(ReadProgress listener);
 
     // Runs work that may add rows (a statement, a recordset's insert) as
     // one statement: outside a transaction its lines, new files and dropped

@@ -60,6 +60,11 @@ constexpr std::int32_t Yellow = 0xFFFF;
 constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
 constexpr double StandardEditHeight = 315;
 constexpr double LabelGap = 50;
+// The run-time's overflow, and the texts (and numbers) of the refusals
+// that say more than "is not a number".
+constexpr std::int32_t ErrOverflow = 6;
+constexpr std::int32_t ErrOutOfRange = 2717;
+constexpr std::int32_t ErrTextTooLong = 2718;
 
 using fieldsupport::place;
 using fieldsupport::quietly;
@@ -1011,6 +1016,8 @@ vb::Variant txt::readValue() {
 
 vb::Variant txt::ParseText() {
     const QString text = Text();
+    if (m_maxChars > 0 && text.size() > m_maxChars && m_varType == vb::vbString)
+        vb::raiseError(ErrTextTooLong, basLocale::LoadLocalString(ErrTextTooLong));
     if (!text.isEmpty()) {
         DataFormatChanged();
         const vb::Variant v =
@@ -1244,7 +1251,9 @@ bool txt::ValidateEdit() {
     // Select from the failing character on.
     const qsizetype input = failure.description.indexOf(QLatin1String("Input: "));
     const qsizetype mark = failure.description.indexOf(QChar(0xBB));
-    if (input >= 0 && mark >= 0)
+    if (failure.number == ErrTextTooLong)
+        txt1->setSelection(m_maxChars, ToTheEnd);
+    else if (input >= 0 && mark >= 0)
         txt1->setSelection(std::int32_t(mark - input - 7), ToTheEnd);
     else
         txt1->setSelection(txt1->selStart(), ToTheEnd);
@@ -1252,7 +1261,7 @@ bool txt::ValidateEdit() {
     // each text refused: the value is read again by whatever looks at it
     // (a repaint, the table leaving the cell), and none of those may say it
     // again or later.
-    const QString said = RefusalText();
+    const QString said = RefusalText(failure);
     const QString text = Text();
     if (mintValidateFailures < 3) {
         if (mstrRefusalSaid != text) {
@@ -1307,7 +1316,7 @@ void txt::DropTyped() {
     mstrRefusalSaid.clear();
 }
 
-QString txt::RefusalText() const {
+QString txt::RefusalText(const vb::ErrInfo &failure) const {
     QString name = m_valueName;
     if (name.isEmpty())
         quietly([&] {
@@ -1316,6 +1325,25 @@ QString txt::RefusalText() const {
         });
     if (name.isEmpty())
         name = m_caption;
+    if (failure.number == ErrTextTooLong)
+        return basLocale::LoadLocalString(ErrTextTooLong, {name, QString::number(m_maxChars)});
+    // A whole number past its field's range is said with the range.
+    if (failure.number == ErrOverflow) {
+        const char *low = nullptr, *high = nullptr;
+        if (m_varType == vb::vbByte) {
+            low = "0";
+            high = "255";
+        } else if (m_varType == vb::vbInteger) {
+            low = "-32768";
+            high = "32767";
+        } else if (m_varType == vb::vbLong) {
+            low = "-2147483648";
+            high = "2147483647";
+        }
+        if (low)
+            return basLocale::LoadLocalString(
+                ErrOutOfRange, {name, Text(), QLatin1String(low), QLatin1String(high)});
+    }
     int id = 2716;
     switch (m_varType) {
     case vb::vbDate:

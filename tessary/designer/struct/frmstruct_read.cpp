@@ -247,14 +247,17 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
     // SQLite keeps 64-bit whole numbers in every INTEGER column: a table of
     // another engine takes its 64-bit type for them, or values would not fit.
     bool wideIntegers = false;
+    bool sqliteSource = false;
     vb::resumeNext([&] {
         const vb::Variant source = recordset->ActiveConnection();
         if (source.isObject())
-            if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>())
-                wideIntegers = c->Provider() == ado::defaultProviderName() &&
-                               m_providerKey != c->Provider() &&
+            if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>()) {
+                sqliteSource = c->Provider() == ado::defaultProviderName();
+                wideIntegers = sqliteSource && m_providerKey != c->Provider() &&
                                m_listedTypes.contains(ado::adBigInt);
+            }
     });
+    const bool textFolder = DestinationIsTextFolder();
     // A key of one column is the new table's primary key; a mark stands
     // for a key of its column alone, so a key of several is not marked.
     std::int32_t keyColumns = 0;
@@ -299,7 +302,12 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 sourceType == 129 || sourceType == 130 || sourceType == 200 || sourceType == 202;
             const bool unboundedText =
                 isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_'));
-            if (autoIncrement && sourceType == 3)
+            const std::optional<std::int32_t> textType =
+                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource)
+                           : std::nullopt;
+            if (textType)
+                grd1->setValue(*textType, i, colType);
+            else if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
             else if (wideIntegers && sourceType == ado::adInteger)
                 grd1->setValue(std::int32_t(ado::adBigInt), i, colType);
@@ -325,7 +333,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                        !m_listedTypes.contains(ado::adUnsignedBigInt)) {
                 grd1->setValue(std::int32_t(20), i, colSize);
                 grd1->setValue(std::int32_t(0), i, colScale);
-            } else if (t == ado::adGUID && !m_listedTypes.contains(ado::adGUID)) {
+            } else if (t == ado::adGUID && (textType || !m_listedTypes.contains(ado::adGUID))) {
                 grd1->setValue(std::max<std::int32_t>(f->DefinedSize(), 38), i, colSize);
             } else if (n >= 2 && f->Precision() > 0) {
                 grd1->setValue(std::int32_t(f->Precision()), i, colSize);

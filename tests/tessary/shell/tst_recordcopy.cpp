@@ -1177,8 +1177,11 @@ INSTANTIATE_TEST_SUITE_P(
                        .schemaIni = "[small.tab]\r\nFormat=TabDelimited\r\nColNameHeader=True\r\n"
                                     "Col1=Id Long\r\nCol2=Name Text Width 40\r\n"
                                     "Col3=Price Double\r\nCol4=Day DateTime\r\n",
-                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03\r\n2\t\t\t\r\n"
-                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31\r\n"},
+                       // A DateTime column of a file without dates of its own
+                       // writes a day's time too.
+                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03 00:00:00\r\n"
+                                   "2\t\t\t\r\n"
+                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31 00:00:00\r\n"},
         TextAppendCase{.what = "DatDelimited",
                        .file = "small.dat",
                        .before = "0;zero;0,5;01.01.00\n",

@@ -201,6 +201,25 @@ TEST_F(TextReads, TheTypeGuessReadsNoLongFieldAsANumber) {
     EXPECT_EQ(vb::CStr(rs->Fields()->Item(0)->Value()), QStringLiteral("007"));
 }
 
+// Numbers of more digits than a double keeps are guessed as exact numbers,
+// wide enough for the widest seen, and read on all their digits; 64-bit
+// whole numbers as BigInt.
+TEST_F(TextReads, NumbersOfManyDigitsAreGuessedAsExactNumbers) {
+    write(QStringLiteral("n.csv"), "exact,whole,plain\n12345678901234567890.12,9007199254740993,"
+                                   "1.5\n-1.125,-9223372036854775808,2\n");
+    auto c = connect();
+    RecordsetPtr rs = c->Execute(QStringLiteral("SELECT * FROM [n#csv]"));
+    const FieldPtr exact = rs->Fields()->Item(0);
+    EXPECT_EQ(exact->Type(), adNumeric);
+    EXPECT_EQ(exact->Precision(), 23);
+    EXPECT_EQ(exact->NumericScale(), 3);
+    EXPECT_EQ(rs->Fields()->Item(1)->Type(), adBigInt);
+    EXPECT_EQ(rs->Fields()->Item(2)->Type(), adDouble);
+    EXPECT_EQ(
+        rows(c, QStringLiteral("SELECT exact, whole FROM [n#csv] ORDER BY exact")),
+        (QStringList{"-1.125|-9223372036854775808", "12345678901234567890.12|9007199254740993"}));
+}
+
 // A new table declared with the types of the other engines gets the types
 // that hold their values: 64-bit and exact numbers on all their digits,
 // the text of a uuid, dates and times.
