@@ -111,6 +111,25 @@ private:
     std::weak_ptr<TextSession *> m_session;
 };
 
+// A statement prepared on the engine, run through the session.
+class TextPreparedStatement : public PreparedStatement {
+public:
+    TextPreparedStatement(std::unique_ptr<PreparedStatement> engine, QString sql,
+                          std::weak_ptr<TextSession *> session)
+        : m_engine(std::move(engine)), m_sql(std::move(sql)), m_session(std::move(session)) {}
+    std::int64_t execute(std::span<const vb::Variant> values) override {
+        const std::shared_ptr<TextSession *> session = m_session.lock();
+        if (!session)
+            return m_engine->execute(values);
+        return (*session)->executePrepared(*m_engine, m_sql, values);
+    }
+
+private:
+    std::unique_ptr<PreparedStatement> m_engine;
+    QString m_sql;
+    std::weak_ptr<TextSession *> m_session;
+};
+
 // Orders the digits of exact numbers kept as texts as the numbers they
 // are; what is no number comes after them, in the order of its bytes.
 struct DecimalDigits {
@@ -703,6 +722,26 @@ RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &reco
     if (!rows)
         return rows;
     return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);
+}
+
+std::unique_ptr<PreparedStatement> TextSession::prepareStatement(const QString &sql) {
+    sync(sql);
+    return std::make_unique<TextPreparedStatement>(m_engine->prepareStatement(sql), sql, m_self);
+}
+
+std::int64_t TextSession::executePrepared(PreparedStatement &engineStatement, const QString &sql,
+                                          std::span<const vb::Variant> values) {
+    sync(sql);
+    readRowsNamedIn(sql);
+    std::vector<vb::Variant> exact(values.begin(), values.end());
+    for (vb::Variant &v : exact)
+        v = exactForText(v);
+    std::int64_t affected = -1;
+    runStatement([&] {
+        affected = engineStatement.execute(exact);
+        adoptSchemaChanges();
+    });
+    return affected;
 }
 
 RowsetPtr TextSession::openRowset(const CommandRequest &command) {

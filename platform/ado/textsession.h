@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/openedactions.h"
+#include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/textlayout.h"
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,7 +57,7 @@ bool isTextFormat(const QString &extendedProperties);
 // which writes each file beside its old one and renames it over it. A
 // rollback, and a program killed before the commit, leave every file as it
 // was, and a rollback never touches lines that another program added.
-class TextSession : public Session, public OpenedActionCounter {
+class TextSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     static std::unique_ptr<Session> open(const ConnectionString &options, int mode);
     ~TextSession() override;
@@ -75,6 +77,13 @@ public:
     void beginCancellable() override;
     void endCancellable() override;
     void cancel() override;
+    // A statement prepared on the engine once, run as any command is (the
+    // folder read again first, the lines written as its statement ends):
+    // many rows a statement, where a copy sends them.
+    std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
+    // Runs a statement the engine prepared, as execute() runs a command.
+    std::int64_t executePrepared(PreparedStatement &engineStatement, const QString &sql,
+                                 std::span<const vb::Variant> values);
 
     // The table name of a file name, and back.
     static QString tableOfFile(const QString &fileName);
