@@ -129,17 +129,6 @@ bool isBigIntText(const QString &field) {
     return ok;
 }
 
-// A 64-bit whole number as the data layer holds one: a Long where it fits,
-// else a decimal of scale 0.
-vb::Variant wholeNumber(qint64 v) {
-    if (v >= std::numeric_limits<std::int32_t>::min() &&
-        v <= std::numeric_limits<std::int32_t>::max())
-        return std::int32_t(v);
-    vb::Decimal d;
-    d.mantissa = v;
-    return d;
-}
-
 // The significant digits of a plain decimal text.
 qsizetype significantDigits(const QString &plain) {
     QString digits = plain;
@@ -196,6 +185,15 @@ QByteArray encodeText(const QString &text, const QString &characterSet) {
         return text.toUtf8();
     QStringEncoder encoder(codec.toLatin1().constData());
     return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toLatin1();
+}
+
+vb::Variant wholeNumberValue(qint64 v) {
+    if (v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max())
+        return std::int32_t(v);
+    vb::Decimal d;
+    d.mantissa = v;
+    return d;
 }
 
 void guessFormat(const QString &text, TextLayout &layout) {
@@ -607,7 +605,7 @@ vb::Variant valueOfField(const QString &field, const TextColumn &column, const T
         // Read on its digits: a double holds 53 bits of the 64.
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
-        return ok ? wholeNumber(v) : vb::Variant(vb::Null);
+        return ok ? wholeNumberValue(v) : vb::Variant(vb::Null);
     }
     case ValueKind::Decimal: {
         // The digits as they stand: no engine number holds them all.

@@ -37,6 +37,10 @@ std::vector<QStringList> splitRecords(const QString &text, const TextLayout &lay
 // align it. False when a value does not fit a fixed-length column.
 bool joinRecord(const QStringList &fields, const TextLayout &layout, QString &line);
 
+// A 64-bit whole number as the data layer holds one: a Long where it fits,
+// else a decimal of scale 0.
+vb::Variant wholeNumberValue(qint64 v);
+
 // What a column type of a layout stores. BigInt (a 64-bit whole number) and
 // Decimal (an exact number, "Decimal(38,10)" with its precision and scale)
 // keep every digit of what the other engines hold; a reader that does not

@@ -31,16 +31,6 @@ namespace {
 
 const char *const StatementSavepoint = "text_statement";
 
-// A whole number of the engine as the data layer holds one.
-vb::Variant wholeOfEngine(sqlite3_int64 v) {
-    if (v >= std::numeric_limits<std::int32_t>::min() &&
-        v <= std::numeric_limits<std::int32_t>::max())
-        return std::int32_t(v);
-    vb::Decimal d;
-    d.mantissa = v;
-    return d;
-}
-
 // A stored value of the engine as the value of a text column: whole
 // numbers on all their digits, and a date text that a date would not write
 // back as it stands kept as the text.
@@ -54,7 +44,7 @@ vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
             return v != 0;
         if (kind == ValueKind::Date)
             return vb::Date{double(v)};
-        return wholeOfEngine(v);
+        return wholeNumberValue(v);
     }
     case SQLITE_FLOAT:
         if (kind == ValueKind::Date)

@@ -15,6 +15,7 @@
 #include "tests/support/messageboxseen.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/copywindowsteps.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -69,8 +70,8 @@ QList<EdgeRow> edgeRows(const enginetest::Engine &engine) {
         maria ? QStringLiteral("'838:59:59.000000'") : QStringLiteral("'23:59:59.999999'");
     // SQLite writes a date it is given at midnight as the day alone, into
     // any column (as it does from any engine): a second past it there.
-    const QString firstDay = sqlite ? QStringLiteral("'1000-01-01 00:00:01'")
-                                    : QStringLiteral("'1000-01-01 00:00:00'");
+    const QString firstDay =
+        sqlite ? QStringLiteral("'1000-01-01 00:00:01'") : QStringLiteral("'1000-01-01 00:00:00'");
     return {
         {{"1", "-9223372036854775808", "-32768", "-1234567890123456789012345678.1234567890",
           "-1.7976931348623157e308", firstDay, "'00:00:00.000001'",
@@ -163,14 +164,7 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
     }
-    void typeTableName(const QString &name) {
-        QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtTbl"));
-        QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, name);
-    }
+    void typeTableName(const QString &name) { copywindowtest::typeTableName(copyWindow(), name); }
     // Table > Export from the window of the table at key.
     void exportFrom(const QString &key) {
         tessary::frmTab *source = u->open(key);
@@ -260,6 +254,9 @@ TEST_P(TextFolderCopies, IntoANewCsvTableAndBackEveryValueIsTheSources) {
               is("SQLite") ? QStringLiteral("BigInt") : QStringLiteral("Long"))
         << "no AutoNumber: a file numbers nothing";
     EXPECT_EQ(proposed.value(QStringLiteral("num")), (QStringList{"Decimal", "38", "10"}));
+    EXPECT_TRUE(u->window->grab().save(
+        QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-copy-proposed-%1.png")
+            .arg(QLatin1String(GetParam().name))));
     acceptAndCommit();
 
     const QByteArray ini = testsupport::fileBytes(folder + QStringLiteral("/Schema.ini"));

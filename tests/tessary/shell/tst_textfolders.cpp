@@ -361,6 +361,8 @@ TEST_P(RefusedValues, AreSaidWithTheReasonAndKeptToBeCorrected) {
     QLineEdit *line = editorLine(w);
     ASSERT_TRUE(line) << "the editor went with the refused text";
     EXPECT_EQ(line->text(), QLatin1String(c.kept));
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-refused-%1.png")
+                                   .arg(QLatin1String(c.what))));
     EXPECT_EQ(read(QStringLiteral("stock.dat")), before);
     w->activateWindow();
     (void)QTest::qWaitForWindowActive(w->window());

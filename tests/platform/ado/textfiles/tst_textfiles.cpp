@@ -8,7 +8,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
-#include "tests/support/filebytes.h"
+#include "tests/platform/ado/textfiles/textfolderfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,8 @@ QString isoText(vb::Date date) {
                                    : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-class TextFolder : public ::testing::Test {
+class TextFolder : public textfoldertest::TextFolderFixture {
 protected:
-    QTemporaryDir dir;
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) {
-        ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
-    }
-    QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
     ConnectionPtr connect(const QString &mode = {}) {
         auto c = std::make_shared<Connection>();
         c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text%2")

@@ -8,7 +8,7 @@
 #include "platform/ado/textsession.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
-#include "tests/support/filebytes.h"
+#include "tests/platform/ado/textfiles/textfolderfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using text::TextSession;
 
 namespace {
 
-class TextReads : public ::testing::Test {
+class TextReads : public textfoldertest::TextFolderFixture {
 protected:
     void SetUp() override { saved = TextSession::limits(); }
     void TearDown() override {
@@ -32,38 +32,6 @@ protected:
         TextSession::setReadProgress({});
     }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) {
-        ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
-    }
-    QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
-    ConnectionPtr connect() {
-        auto c = std::make_shared<Connection>();
-        c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text")
-                    .arg(dir.path()));
-        return c;
-    }
-    // Every row of a query as "value|value|...", each value as its text.
-    static QStringList rows(const ConnectionPtr &c, const QString &sql) {
-        QStringList out;
-        for (RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                const vb::Variant v = rs->Fields()->Item(i)->Value();
-                fields << (v.isNull() ? QStringLiteral("<null>") : vb::CStr(v));
-            }
-            out << fields.join(u'|');
-        }
-        return out;
-    }
-    static QString failureOf(const std::function<void()> &step) {
-        try {
-            step();
-        } catch (const vb::VbError &e) {
-            return e.description();
-        }
-        return {};
-    }
     // A file of n records "i,Name i".
     static QByteArray numbered(int n) {
         QByteArray bytes = "Id,Name\n";
@@ -72,7 +40,6 @@ protected:
         return bytes;
     }
 
-    QTemporaryDir dir;
     TextSession::Limits saved;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/ado/textwriter.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
-#include "tests/support/filebytes.h"
+#include "tests/platform/ado/textfiles/textfolderfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,39 +19,15 @@ using namespace ado;
 
 namespace {
 
-class TextWrites : public ::testing::Test {
+class TextWrites : public textfoldertest::TextFolderFixture {
 protected:
     void TearDown() override { text::failWritesAfter(-1); }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) {
-        ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
-    }
-    QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
     // Another program adds bytes at the end of a file.
     void appendByOther(const QString &name, const QByteArray &bytes) {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::Append));
         ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    ConnectionPtr connect() {
-        auto c = std::make_shared<Connection>();
-        c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text")
-                    .arg(dir.path()));
-        return c;
-    }
-    // Every row of a query as "value|value|...".
-    static QStringList rows(const ConnectionPtr &c, const QString &sql) {
-        QStringList out;
-        for (RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs->Fields()->Count(); ++i) {
-                const vb::Variant v = rs->Fields()->Item(i)->Value();
-                fields << (v.isNull() ? QStringLiteral("<null>") : vb::CStr(v));
-            }
-            out << fields.join(u'|');
-        }
-        return out;
     }
     static QStringList tables(const ConnectionPtr &c) {
         QStringList names;
@@ -60,18 +36,6 @@ protected:
         names.sort();
         return names;
     }
-    // Runs the statement (and commits its transaction, if any); the error
-    // it raised, empty when none.
-    static QString failureOf(const std::function<void()> &step) {
-        try {
-            step();
-        } catch (const vb::VbError &e) {
-            return e.description();
-        }
-        return {};
-    }
-
-    QTemporaryDir dir;
 };
 
 // A row added to each kind of file on a disk that fills up at any byte of
