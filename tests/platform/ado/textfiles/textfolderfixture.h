@@ -26,6 +26,14 @@ protected:
         ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
     }
     QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
+    // Writes a file and, when given, the whole Schema.ini; the file's table.
+    QString writeTable(const QString &file, const QByteArray &bytes,
+                       const QByteArray &schemaIni = {}) {
+        write(file, bytes);
+        if (!schemaIni.isEmpty())
+            write(QStringLiteral("Schema.ini"), schemaIni);
+        return QString(file).replace(u'.', u'#');
+    }
     ado::ConnectionPtr connect() {
         auto c = std::make_shared<ado::Connection>();
         c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text")

@@ -63,10 +63,7 @@ class FullDisks : public TextWrites, public ::testing::WithParamInterface<FullDi
 TEST_P(FullDisks, AFailedWriteLeavesTheFileAsItWasAndSaysWhy) {
     const FullDiskCase &c = GetParam();
     const QString file = QString::fromLatin1(c.file);
-    const QString table = QString(file).replace(u'.', u'#');
-    write(file, c.before);
-    if (!c.schemaIni.isEmpty())
-        write(QStringLiteral("Schema.ini"), c.schemaIni);
+    const QString table = writeTable(file, c.before, c.schemaIni);
     const QString select = QStringLiteral("SELECT * FROM [%1]").arg(table);
     const QStringList shown = rows(connect(), select);
     const QString insert =
