@@ -569,7 +569,11 @@ void readDateForms(const std::vector<QStringList> &records, TextLayout &layout) 
 }
 
 vb::Variant valueOfField(const QString &field, const TextColumn &column, const TextLayout &layout) {
-    const ValueKind kind = kindOfType(column.type);
+    return valueOfField(field, column, layout, kindOfType(column.type));
+}
+
+vb::Variant valueOfField(const QString &field, const TextColumn &column, const TextLayout &layout,
+                         ValueKind kind) {
     if (kind == ValueKind::Text || kind == ValueKind::Memo)
         return field.isEmpty() ? vb::Variant(vb::Null) : vb::Variant(field);
     const QString t = field.trimmed();

@@ -93,6 +93,10 @@ std::optional<QString> plainDecimalText(const QString &text, const QString &deci
 // A field's value for its column: Null for an empty field or one that does
 // not read as the column's type.
 vb::Variant valueOfField(const QString &field, const TextColumn &column, const TextLayout &layout);
+// The same for a column whose kind the caller knows (a file's rows read
+// one after the other).
+vb::Variant valueOfField(const QString &field, const TextColumn &column, const TextLayout &layout,
+                         ValueKind kind);
 // A value as its field text. A value the column's type cannot hold is
 // refused with a message that names the column and the value.
 QString fieldOfValue(const vb::Variant &value, const TextColumn &column, const TextLayout &layout);

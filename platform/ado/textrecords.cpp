@@ -4,6 +4,19 @@
 
 namespace ado::text {
 
+namespace {
+
+// Appends with room to spare: a field read in many pieces is copied a few
+// times over, not once for every piece.
+void appendGrowing(QString &to, QStringView part) {
+    const qsizetype needed = to.size() + part.size();
+    if (needed > to.capacity())
+        to.reserve(std::max(needed, to.capacity() * 2));
+    to += part;
+}
+
+} // namespace
+
 RecordSplitter::RecordSplitter(const TextLayout &layout, std::int64_t maxFieldChars)
     : m_layout(layout), m_maxFieldChars(maxFieldChars) {}
 
@@ -60,7 +73,7 @@ bool RecordSplitter::feedFixed(QStringView text, bool atEnd, std::vector<QString
         qsizetype j = i;
         while (j < n && text[j] != u'\r' && text[j] != u'\n')
             ++j;
-        m_field += text.mid(i, j - i);
+        appendGrowing(m_field, text.mid(i, j - i));
         if (fieldTooLong())
             return false;
         if (j == n)
@@ -108,7 +121,7 @@ bool RecordSplitter::feedDelimited(QStringView text, bool atEnd,
             const qsizetype end = quote < 0 ? n : quote;
             const QStringView part = text.mid(i, end - i);
             countLines(part);
-            m_field += part;
+            appendGrowing(m_field, part);
             if (fieldTooLong())
                 return false;
             if (quote < 0)
@@ -162,7 +175,7 @@ bool RecordSplitter::feedDelimited(QStringView text, bool atEnd,
                     break;
                 ++j;
             }
-            m_field += text.mid(i, j - i);
+            appendGrowing(m_field, text.mid(i, j - i));
             if (fieldTooLong())
                 return false;
             i = j;

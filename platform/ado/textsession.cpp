@@ -564,6 +564,9 @@ void TextSession::readRows(Table &table, const QString &name) {
             raiseProviderError(hr::E_FAIL, table.broken, errorSource());
         }
         RecordSplitter splitter(table.layout, limits().maxFieldChars);
+        std::vector<ValueKind> kinds;
+        for (const TextColumn &c : table.layout.columns)
+            kinds.push_back(kindOfType(c.type));
         bool header = table.layout.header;
         std::int64_t told = 0;
         sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
@@ -609,7 +612,7 @@ void TextSession::readRows(Table &table, const QString &name) {
                             qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
                         sqlite::bindValue(
                             s.get(), int(i) + 1,
-                            valueOfField(field, table.layout.columns[i], table.layout));
+                            valueOfField(field, table.layout.columns[i], table.layout, kinds[i]));
                     }
                     if (sqlite3_step(s.get()) != SQLITE_DONE)
                         raiseProviderError(hr::E_FAIL,

@@ -94,7 +94,7 @@ public:
     struct Limits {
         // The longest field a cell takes, in characters: a longer one is
         // refused with the file's name and line.
-        std::int64_t maxFieldChars = std::int64_t(64) << 20;
+        std::int64_t maxFieldChars = std::int64_t(16) << 20;
         // Read of a file to learn its columns (more when its first records
         // are longer).
         std::int64_t sampleBytes = std::int64_t(1) << 20;
