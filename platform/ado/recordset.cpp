@@ -235,15 +235,40 @@ RecordsetPtr Recordset::self() const {
         std::const_pointer_cast<com::Object>(shared_from_this()));
 }
 
-void Recordset::engineWork(int options, const std::function<void()> &work) const {
+void Recordset::engineWork(int options, const std::function<void()> &work) {
     if (!m_connection || options < 0 || !(options & adAsyncExecute)) {
         work();
         return;
     }
-    m_connection->runInBackground(work);
-    // The connection may have been closed while the work ran.
-    if (m_connection->State() == adStateClosed)
-        raiseAdoError(adErrInvalidConnection);
+    // Whoever held the recordset may let go of it while the work runs.
+    const RecordsetPtr keep = self();
+    const ConnectionPtr connection = m_connection;
+    const auto ended = [&] {
+        --m_engineBusy;
+        if (!m_closeRequested && connection->State() != adStateClosed)
+            return;
+        // Closed while the work ran (the recordset or its connection): the
+        // work was cancelled, and what it used goes now.
+        m_closeRequested = false;
+        if (m_open)
+            closeNow();
+        const ErrorRecord r{adErrOperationCancelled,
+                            adoErrorText(adErrOperationCancelled),
+                            QStringLiteral("ADODB.Recordset"),
+                            0,
+                            QString(),
+                            {},
+                            0};
+        throw ProviderError(r);
+    };
+    ++m_engineBusy;
+    try {
+        connection->runInBackground(work);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
 }
 
 template <class F> decltype(auto) Recordset::provider(F &&f) const {
@@ -253,7 +278,7 @@ template <class F> decltype(auto) Recordset::provider(F &&f) const {
 }
 
 void Recordset::requireOpen() const {
-    if (!m_open)
+    if (!m_open || m_closeRequested)
         raiseAdoError(adErrObjectClosed);
 }
 
@@ -353,7 +378,7 @@ void Recordset::setMaxRecords(std::int32_t rows) {
 }
 
 int Recordset::State() const {
-    if (!m_open)
+    if (!m_open || m_closeRequested)
         return adStateClosed;
     return adStateOpen | (m_fetching ? adStateFetching : 0);
 }
@@ -763,7 +788,9 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
             provider([&] { m_store->fetchAll(); });
         }
     } catch (...) {
-        m_store->removeObserver(this);
+        // Closed meanwhile, the recordset has let go of the store already.
+        if (m_store)
+            m_store->removeObserver(this);
         m_store.reset();
         m_open = false;
         throw;
@@ -790,7 +817,24 @@ void Recordset::reset() {
 }
 
 void Recordset::Close() {
+    if (m_engineBusy > 0) {
+        // Its open or requery runs in the background: cancelled, and closed
+        // for every caller from now on; the store the work uses goes once it
+        // has ended (engineWork).
+        if (!m_closeRequested) {
+            m_closeRequested = true;
+            if (m_fetchTimer)
+                m_fetchTimer->stop();
+            if (m_connection)
+                m_connection->Cancel();
+        }
+        return;
+    }
     requireOpen();
+    closeNow();
+}
+
+void Recordset::closeNow() {
     if (m_fetchTimer)
         m_fetchTimer->stop();
     // Clones keep the rows so far, and read on where they were when asked.
@@ -922,6 +966,18 @@ void Recordset::fetchStep() {
             takeFetched();
         return;
     }
+    // Work of another caller holds the connection: the fetch goes on once it
+    // has ended, and the event loop does not turn for it meanwhile.
+    if (m_connection && m_connection->refusesCalls()) {
+        m_fetchTimer->stop();
+        std::weak_ptr<Recordset> weak = me;
+        m_connection->whenIdle([weak] {
+            if (RecordsetPtr r = weak.lock())
+                if (r->m_fetching && r->m_fetchTimer)
+                    r->m_fetchTimer->start();
+        });
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     try {
@@ -996,7 +1052,10 @@ void Recordset::completeFetch() {
 }
 
 void Recordset::Cancel() {
-    if (!m_open || !m_fetching)
+    // The open or requery itself runs in the background: it stops there.
+    if (m_engineBusy > 0 && m_connection)
+        m_connection->Cancel();
+    if (!m_open || !m_fetching || m_closeRequested)
         return;
     m_store->stopFetching();
     finishFetching(std::make_shared<Error>(ErrorRecord{adErrOperationCancelled,

@@ -123,6 +123,9 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     const ado::RecordsetPtr rec = ado::Recordset::create();
     QString errors;
     const QPointer<frmSqlCommand> window(q);
+    // The window may go while the statement runs: where its rows go is kept
+    // apart from it.
+    const CConnection place = connection;
     cancelRunner = [con] { con->Cancel(); };
     setBusy(true);
     try {
@@ -136,10 +139,19 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
                                                             : e.description();
     }
     vb::Err().Clear();
-    // Closed while it ran: the statement was stopped, and nothing is left to
-    // show it in.
-    if (!window)
+    const auto showRows = [&] {
+        QString caption = QStringLiteral("Untitled");
+        vb::resumeNext([&] { caption = place.NextCommandCaption(caption); });
+        ShowCommandResult(place, caption, text, rec);
+    };
+    // Closed while it ran: a statement that was stopped has nothing to show
+    // and nowhere to show it; one that ended before it could be stopped has
+    // done its work, and its rows show as they would have.
+    if (!window) {
+        if (errors.isEmpty())
+            showRows();
         return;
+    }
     setBusy(false);
     cancelRunner = {};
     errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -148,9 +160,7 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     vb::resumeNext([&] { layout(); });
     if (!errors.isEmpty())
         return;
-    QString caption = QStringLiteral("Untitled");
-    vb::resumeNext([&] { caption = connection.NextCommandCaption(caption); });
-    ShowCommandResult(connection, caption, text, rec);
+    showRows();
 }
 
 void frmSqlCommandPrivate::executeDesign() {

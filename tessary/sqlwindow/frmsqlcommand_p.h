@@ -183,6 +183,11 @@ public:
     std::function<void()> cancelRunner;
     bool running = false;
     bool cancelAsked = false;
+    // The user has answered the closing question (or a close of the program
+    // or of the connection asked it): the close goes ahead without asking.
+    bool closeAnswered = false;
+    // The window was closed while its statement ran (reset by Pop).
+    bool closedWhileRunning = false;
     QElapsedTimer runClock;
     QTimer *runTimer = nullptr;
 

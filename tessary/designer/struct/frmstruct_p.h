@@ -191,6 +191,9 @@ public:
     QStringList m_done;               // the changes an alter made so far, as the user reads them
     QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
     QString m_caption;
+    // Closing goes ahead without asking: the user has answered, or the
+    // designer closes itself once its work is done.
+    bool m_closeAnswered = false;
 
     // What the type rule of a row remembers: the row, its size and scale.
     struct TypeMemory {

@@ -470,7 +470,10 @@ TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyE
     EXPECT_EQ(teaRows(u.file, QStringLiteral("Paused")), teaRows(u.file));
 }
 
-TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) {
+// Closing the source window of a paused copy asks whether to commit the
+// records written so far: Cancel keeps the window and the copy as they
+// were; No takes everything back, the new table too.
+TEST(RecordCopy, ClosingTheSourceWindowOfAPausedCopyAsksAndNoTakesEverythingBack) {
     RecordCopyUser u(teaStatements(3000));
     ASSERT_TRUE(u.window);
     const QString key = u.table(QStringLiteral("Tea"));
@@ -480,17 +483,103 @@ TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) 
     ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
     u.pressButton("optPause");
     ASSERT_TRUE(u.waitForState(frmExport::Paused));
-    // Table > Close on the source's node.
-    tessary::gTree()->SelectNode(vb::Variant(key));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    const int written = u.progress()->value();
+    const auto closeSource = [&] {
+        // Table > Close on the source's node.
+        tessary::gTree()->SelectNode(vb::Variant(key));
+        testsupport::chooseMenu(u.window,
+                                {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+        QApplication::processEvents();
+    };
+    MessageBoxSeen asked;
+    u.user.answerMessage(forms::vbCancel, readMessageBox(asked));
+    closeSource();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(asked.text,
+              QStringLiteral("The export is not finished: the %1 records written so far are not "
+                             "committed.\n\nDo you want to commit them? No rolls the export back.")
+                  .arg(written));
+    EXPECT_EQ(asked.title, QStringLiteral("Export from Tea"));
+    EXPECT_EQ(asked.buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_TRUE(tessary::FindTabForm(u.node(key))) << "the source window stays";
+    ASSERT_TRUE(u.copyWindow());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::Paused);
+    EXPECT_EQ(u.progress()->value(), written);
+
+    u.user.answerMessage(forms::vbNo);
+    closeSource();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
     EXPECT_EQ(tessary::Global::ExportState(), 0);
+    EXPECT_FALSE(tessary::FindTabForm(u.node(key)));
     // Nothing of the copy was kept, not even its new table.
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = "
                                                   "'Orphan'"))
                     .isEmpty());
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Tea")),
               (QList<QStringList>{{QStringLiteral("3000")}}));
+}
+
+// File > Quit while a copy runs into a new table: the copy pauses at its
+// step and Quit asks about the records written. Cancel keeps the program,
+// and the copy goes on to its end; asked again once it waits for Commit,
+// Yes commits every record before the program ends. Quit during a pause
+// answered No leaves no table, and Yes keeps the records written so far.
+TEST(RecordCopy, QuitAsksAboutACopyNotCommittedAndDoesWhatTheAnswerSays) {
+    for (const int answer : {forms::vbCancel, forms::vbNo, forms::vbYes}) {
+        SCOPED_TRACE(answer == forms::vbCancel ? "Cancel" : answer == forms::vbNo ? "No" : "Yes");
+        RecordCopyUser u(teaStatements(3000));
+        ASSERT_TRUE(u.window);
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        u.copyIntoNewTable(QStringLiteral("Kept"));
+        ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+        if (answer != forms::vbCancel) {
+            u.pressButton("optPause");
+            ASSERT_TRUE(u.waitForState(frmExport::Paused));
+        }
+        MessageBoxSeen asked;
+        int stateAsked = 0;
+        int written = 0;
+        u.user.answerMessage(answer, [&](const forms::Prompt &prompt) {
+            readMessageBox(asked)(prompt);
+            stateAsked = u.copyWindow()->state();
+            written = u.progress()->value();
+            // Nothing is closed while the user decides.
+            EXPECT_TRUE(u.window->isVisible());
+            EXPECT_TRUE(tessary::FindTabForm(u.node(u.table(QStringLiteral("Tea")))));
+        });
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+        QApplication::processEvents();
+        EXPECT_EQ(u.user.remaining(), 0u);
+        EXPECT_EQ(stateAsked, frmExport::Paused) << "the copy paused while the user decided";
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the ")))
+            << asked.text.toStdString();
+        if (answer == forms::vbCancel) {
+            EXPECT_TRUE(u.window->isVisible());
+            // The copy goes on, to its end.
+            ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+            MessageBoxSeen finished;
+            u.user.answerMessage(forms::vbYes, readMessageBox(finished));
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            EXPECT_EQ(finished.text,
+                      QStringLiteral("The records have been transferred but not committed.\n\n"
+                                     "Do you want to commit them? No rolls the export back."));
+            EXPECT_FALSE(u.window->isVisible());
+            EXPECT_EQ(teaRows(u.file, QStringLiteral("Kept")), teaRows(u.file));
+            continue;
+        }
+        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        const QList<QStringList> tables = sqliteRows(
+            u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Kept'"));
+        if (answer == forms::vbNo) {
+            EXPECT_TRUE(tables.isEmpty());
+        } else {
+            ASSERT_EQ(tables.size(), 1);
+            EXPECT_EQ(teaRows(u.file, QStringLiteral("Kept")), teaRows(u.file).mid(0, written));
+        }
+        EXPECT_EQ(teaRows(u.file).size(), 3000);
+    }
 }
 
 TEST(RecordCopy, TheDesignerGoingAwayNeverLeavesTheWindowBlocked) {
@@ -1894,3 +1983,68 @@ TEST_F(RecordCopyTwoServers, PostgresToAnExistingMariaDbTableWithARefusedRecord)
 }
 
 } // namespace
+
+// Quit during a paused copy into a new table of a server: Yes commits the
+// records written so far into it (MariaDB made the table outside the
+// transaction; it stays with them), No leaves no table behind.
+class RecordCopyQuitOnServer : public testing::TestWithParam<enginetest::Engine> {};
+
+TEST_P(RecordCopyQuitOnServer, QuitDuringAPausedCopyAsksAndKeepsWhatWasAnswered) {
+    for (const int answer : {forms::vbYes, forms::vbNo}) {
+        SCOPED_TRACE(answer == forms::vbYes ? "Yes" : "No");
+        enginetest::EngineConnection db{GetParam()};
+        OPEN_ENGINE_OR_SKIP(db);
+        const bool maria = QLatin1String(GetParam().name) == QLatin1String("MariaDB");
+        // The program's own connection, apart from the one the test reads with.
+        auto own = std::make_shared<ado::Connection>();
+        own->Open(db.connectionString());
+        RecordCopyUser u(teaStatements(20000));
+        ASSERT_TRUE(u.window);
+        tessary::MakeTree(QString(), QString(), QStringLiteral("server"), own);
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        const QString place = maria ? tablewindowtest::keyOf({QStringLiteral("Z2"), db.database()})
+                                    : tablewindowtest::keyOf({QStringLiteral("Z2"), db.database(),
+                                                              QStringLiteral("public")});
+        if (!maria)
+            u.expand(tablewindowtest::keyOf({QStringLiteral("Z2"), db.database()}));
+        u.click(place);
+        u.typeTableName(QStringLiteral("kept"));
+        u.pressButton("optStart");
+        u.acceptDesigner();
+        ASSERT_TRUE(u.waitForState(frmExport::Running, 10000));
+        u.pressButton("optPause");
+        ASSERT_TRUE(u.waitForState(frmExport::Paused));
+        const int written = u.progress()->value();
+        ASSERT_LT(written, 20000) << "paused before the end";
+        MessageBoxSeen asked;
+        u.user.answerMessage(answer, readMessageBox(asked));
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+        QApplication::processEvents();
+        EXPECT_EQ(u.user.remaining(), 0u);
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the %1 "
+                                                         "records written so far")
+                                              .arg(written)))
+            << asked.text.toStdString();
+        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        const QList<QStringList> tables = connectionRows(
+            db.connection, QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                          "WHERE table_name = 'kept'"));
+        if (answer == forms::vbNo) {
+            EXPECT_TRUE(tables.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1);
+        const QString q = maria ? QStringLiteral("`") : QStringLiteral("\"");
+        const QList<QStringList> copied = connectionRows(
+            db.connection,
+            QStringLiteral("SELECT %1Id%1, %1Name%1 FROM kept ORDER BY %1Id%1").arg(q));
+        const QList<QStringList> expected = sqliteRows(
+            u.file, QStringLiteral("SELECT Id, Name FROM Tea ORDER BY Id LIMIT %1").arg(written));
+        EXPECT_EQ(copied.size(), written);
+        EXPECT_EQ(copied, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RecordCopyQuitOnServer,
+                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);
