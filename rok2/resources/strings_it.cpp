@@ -58,7 +58,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} non è una data."},
     {2715, u"{0}: {1} non è un numero."},
     {2716, u"{0}: {1} non è un valore valido per questo campo."},
-    {2717, u"{0}: {1} è fuori intervallo: il campo accetta da {2} a {3}."},
+    {2717, u"{0}: {1} è fuori dai numeri che questo campo contiene, da {2} a {3}."},
     {2718, u"{0}: il testo è più lungo dei {1} caratteri che il campo accetta."},
     {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere aggiunti in fondo."},
     {2720, u"Salva record"},

@@ -10,6 +10,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/dialect/sqlterm.h"
@@ -163,6 +164,25 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     showRows();
 }
 
+bool frmSqlCommandPrivate::confirmOtherName() {
+    const QString loaded = loadedObjectName;
+    if (!objectLinked || newObject || variantIndex != 1 || loaded.isEmpty())
+        return true;
+    const bool named = vb::resumeNext([&] { DetectObjectName(false); });
+    vb::Err().Clear();
+    const QString textName = objectName;
+    if (!named || textName == loaded)
+        return true;
+    const QString kind = Global::ObjectTypeName(objectType).toLower();
+    return forms::MsgBox(QStringLiteral("The text now names the %1 \"%2\", not \"%3\", which was "
+                                        "loaded.\n\n\"%2\" will be made (a %1 of that name is "
+                                        "replaced) and \"%3\" stays as it is.\n\n"
+                                        "Do you want to go on?")
+                             .arg(kind, textName, loaded),
+                         forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                         q->windowTitle()) == forms::vbYes;
+}
+
 void frmSqlCommandPrivate::executeDesign() {
     ado::ConnectionPtr con;
     vb::resumeNext([&] { con = connection.AdoConnection(); });
@@ -172,6 +192,8 @@ void frmSqlCommandPrivate::executeDesign() {
         runOpenedCommand(con, CommandTextWithVariant());
         return;
     }
+    if (!confirmOtherName())
+        return;
     // The create or alter clause of the variant goes in front of the text.
     QString text = CommandTextWithVariant();
     QString providerKey;
@@ -271,8 +293,10 @@ void frmSqlCommandPrivate::executeDesign() {
     });
     vb::Err().Clear();
     // A create that failed leaves the object still to be created.
-    if (errors.isEmpty())
+    if (errors.isEmpty()) {
         newObject = false;
+        loadedObjectName = objectName;
+    }
     vb::resumeNext([&] { SetVariant(variantIndex); });
     if (!errors.isEmpty()) {
         vb::resumeNext([&] { layout(); });

@@ -18,6 +18,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
 
 #include <QApplication>
@@ -485,6 +486,23 @@ void frmExportPrivate::optStart_Click() {
         vb::resumeNext([&] {
             m_newTable = gTree()->ActiveTable().isNothing();
             m_newTablePlace = gTree()->ActiveCNode();
+        });
+        vb::Err().Clear();
+        // Chosen at a connection whose databases are its catalogs, the new
+        // table goes into the catalog the box names: that is its place, so
+        // that what is looked up and read again there when the copy is taken
+        // back stays within it, and the destination stays that database
+        // (reading another catalog's branch makes it the connection's own).
+        vb::resumeNext([&] {
+            const QString catalog = boxText(txtCat);
+            if (!m_newTable || catalog.isEmpty() || m_newTablePlace.typ() != ntConnection)
+                return;
+            // By its key: a search would read the branches of the catalogs
+            // before it, each becoming the connection's own in turn.
+            const CNode node(
+                gTree()->Nodes().find(m_newTablePlace.Node->Key() + KeySeparator + catalog));
+            if (!node.isNothing() && node.typ() == ntCatalog)
+                m_newTablePlace = node;
         });
         vb::Err().Clear();
         // A new table of a folder of text files is a file, named with # for

@@ -357,7 +357,11 @@ void frmStructPrivate::grd1_Change() {
         if (!fitting.isNull() && !now.isNull() && vb::CDbl(fitting) != vb::CDbl(now))
             grd1->setValue(fitting, row, colSize);
     };
+    // A type change keeps the size and scale the new type takes; one that
+    // was cleared by a type that takes none comes back.
     if (n >= 2) {
+        if (size.isNull())
+            grd1->setValue(m_typeMemory.size, row, colSize);
         if (scale.isNull())
             grd1->setValue(m_typeMemory.scale, row, colScale);
         keepFitting();

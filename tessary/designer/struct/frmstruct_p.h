@@ -181,6 +181,8 @@ public:
     QHash<QString, std::int32_t> mcolTypeParams;
     QSet<std::int32_t> m_listedTypes;           // the numbers of the list's entries
     QHash<QString, std::int32_t> m_typeMaxSize; // by list caption, where known
+    // The captions of the provider's own types, by their names in small letters.
+    QHash<QString, QString> m_providerTypeCaptions;
     CTable mTable;
     QString mstrName;
     ado::RecordsetPtr mrsSource;

@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{.what = "IntegerPastItsRange",
                     .typed = {"2", "Olives", "40000"},
-                    .said = "Qty: 40000 is out of range: the field takes -32768 to 32767.",
+                    .said = "Qty: 40000 is outside the numbers this field holds, -32768 to 32767.",
                     .kept = "40000",
                     .corrected = "32767",
                     .line = "   2Olives     32767\n"},

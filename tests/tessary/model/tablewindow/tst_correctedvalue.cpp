@@ -37,7 +37,8 @@ TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
         u.press(Qt::Key_Down);
         ASSERT_EQ(user.asked().size(), 1u);
         EXPECT_EQ(user.asked()[0].text,
-                  QStringLiteral("big: 40000 is out of range: the field takes -32768 to 32767."));
+                  QStringLiteral("big: 40000 is outside the numbers this field holds, -32768 to "
+                                 "32767."));
         // The user goes away and back three times with the text refused.
         for (int i = 0; i < 3; ++i) {
             switch (way.away) {
