@@ -256,11 +256,18 @@ TEST_F(TextReads, ValuesAtTheEdgesOfTheirTypesKeepEveryDigit) {
         EXPECT_EQ(read(QStringLiteral("edges.csv")), expected);
         shown << QString::fromUtf8(k.line).trimmed().replace(u',', u'|');
     }
-    // Read again from the file, every value as it was written (the times as
-    // the texts the engine holds).
-    EXPECT_EQ(rows(connect(), QStringLiteral("SELECT id, num, wide, u, ts || '', t || '' FROM "
-                                             "[edges#csv] ORDER BY id DESC")),
+    // Read again from the file, every value as it was written (the exact
+    // numbers and the times as the texts the engine holds, the zeros at
+    // the end of a scale too).
+    EXPECT_EQ(rows(connect(), QStringLiteral("SELECT id, num || '', wide, u, ts || '', t || '' "
+                                             "FROM [edges#csv] ORDER BY id DESC")),
               shown);
+    // The number itself is the decimal of its column's scale.
+    const ado::RecordsetPtr rs = connect()->Execute(
+        QStringLiteral("SELECT num FROM [edges#csv] WHERE id = 9223372036854775807"));
+    const vb::Variant num = rs->Fields()->Item(0)->Value();
+    ASSERT_EQ(num.varType(), vb::vbDecimal);
+    EXPECT_EQ(num.decimal().toString(), QStringLiteral("12345678901234567890.1234567890"));
 }
 
 // A value its column cannot hold is refused with the column, its type
