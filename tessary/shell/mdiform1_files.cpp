@@ -382,8 +382,9 @@ void MDIForm1::setFileHandlers() {
                 [self, name, percent] {
                     if (self)
                         self->setStatusText(
-                            percent >= 100 ? QString()
-                                           : QStringLiteral("Reading %1: %2%").arg(name).arg(percent));
+                            percent >= 100
+                                ? QString()
+                                : QStringLiteral("Reading %1: %2%").arg(name).arg(percent));
                 },
                 Qt::QueuedConnection);
         });

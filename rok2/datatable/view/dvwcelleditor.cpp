@@ -264,10 +264,9 @@ void dvw::EnterCellEditor() {
             // A text of bounded size takes no more characters than its
             // field: more are refused as typed, not when the record is saved.
             const int type = field->Type();
-            const bool boundedText =
-                (type == ado::adChar || type == ado::adWChar || type == ado::adVarChar ||
-                 type == ado::adVarWChar) &&
-                !(field->Attributes() & ado::adFldLong);
+            const bool boundedText = (type == ado::adChar || type == ado::adWChar ||
+                                      type == ado::adVarChar || type == ado::adVarWChar) &&
+                                     !(field->Attributes() & ado::adFldLong);
             editor.setMaxChars(boundedText && field == display ? field->DefinedSize() : 0);
             mfEditorOnLookup = false;
         } else {
