@@ -1414,13 +1414,16 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
 // chosen: the catalog box says so, and the next Start makes the table
 // there, never in another database of the server.
 TEST_F(RecordCopyTwoServers, RollbackLeavesNoNewMariaDbTable) {
-    const QString tables = QStringLiteral("SELECT table_schema, table_name FROM "
-                                          "information_schema.tables WHERE table_schema NOT IN "
-                                          "('information_schema', 'performance_schema', 'mysql') "
-                                          "ORDER BY 1, 2");
     // Another database of the server listed before the test's own, whose
     // branch is not read yet.
     const QString earlier = QStringLiteral("corvane_0_%1").arg(QCoreApplication::applicationPid());
+    // The databases a copy could wrongly reach: the test's own, the one
+    // listed before it and the server's own. Other tests make and drop
+    // tables of their own databases on the same server meanwhile.
+    const QString tables =
+        QStringLiteral("SELECT table_schema, table_name FROM information_schema.tables WHERE "
+                       "table_schema IN ('%1', '%2', 'sys') ORDER BY 1, 2")
+            .arg(maria.database(), earlier);
     maria.connection->Execute(QStringLiteral("CREATE DATABASE `%1`").arg(earlier));
     maria.connection->Execute(QStringLiteral("CREATE TABLE `%1`.kept (id INT)").arg(earlier));
     const auto dropEarlier = qScopeGuard(
