@@ -9,8 +9,8 @@
 #include "tests/support/choiceclick.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/copywindowsteps.h"
 
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -82,24 +82,7 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([&] { return copyWindow() && copyWindow()->isVisible(); }));
         return source;
     }
-    void typeTableName(const QString &name) {
-        QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtTbl"));
-        QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        // Letters beyond ASCII come from the input method, as a keyboard
-        // without them types them.
-        for (const QChar c : name) {
-            if (c.unicode() < 128) {
-                QTest::keyClick(edit, c.toLatin1());
-            } else {
-                QInputMethodEvent typed;
-                typed.setCommitString(QString(c));
-                QApplication::sendEvent(edit, &typed);
-            }
-        }
-    }
+    void typeTableName(const QString &name) { copywindowtest::typeTableName(copyWindow(), name); }
     void pressButton(const char *name) {
         QPushButton *b = button(name);
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
