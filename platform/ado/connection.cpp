@@ -42,16 +42,28 @@ void Connection::requireIdle() const {
                        QStringLiteral("ADODB.Connection"));
 }
 
-void Connection::raiseCancelled() {
-    const ErrorRecord r{adErrOperationCancelled,
-                        adoErrorText(adErrOperationCancelled),
-                        QStringLiteral("ADODB.Connection"),
-                        0,
-                        QString(),
-                        {},
-                        0};
-    recordErrors({r});
-    throw ProviderError(r);
+void Connection::raiseCancelled(const std::exception_ptr &cause) {
+    std::vector<ErrorRecord> records{ErrorRecord{adErrOperationCancelled,
+                                                 adoErrorText(adErrOperationCancelled),
+                                                 QStringLiteral("ADODB.Connection"),
+                                                 0,
+                                                 QString(),
+                                                 {},
+                                                 0}};
+    // What the engine said of the cancelled work stays readable after it
+    // (which statements of a script stayed done, say).
+    if (cause) {
+        try {
+            std::rethrow_exception(cause);
+        } catch (const ProviderError &e) {
+            for (const ErrorRecord &r : e.records())
+                if (r.number != adErrOperationCancelled)
+                    records.push_back(r);
+        } catch (...) {
+        }
+    }
+    recordErrors(records);
+    throw ProviderError(std::move(records));
 }
 
 void Connection::runWork(const std::function<void()> &work, bool reserved) {
@@ -130,7 +142,7 @@ void Connection::runInBackground(const std::function<void()> &work) {
             runWork(work, false);
         } catch (...) {
             if (m_cancelRequested.exchange(false))
-                raiseCancelled();
+                raiseCancelled(std::current_exception());
             throw;
         }
         m_cancelRequested = false;
@@ -172,7 +184,7 @@ void Connection::runInBackground(const std::function<void()> &work) {
     if (!error)
         return;
     if (cancelled)
-        raiseCancelled();
+        raiseCancelled(error);
     std::rethrow_exception(error);
 }
 
