@@ -89,6 +89,9 @@ const StringEntry entries[] = {
     {2741, u"Die Verbindung zum Datenbankserver ist verloren gegangen; der Datensatz ist nicht "
            u"gespeichert.\n\nJa: erneut verbinden und den Datensatz speichern.\nNein: Ihre "
            u"Änderungen vorerst hier behalten."},
+    {2742, u"Die Verbindung ist mit einer Anweisung beschäftigt, die noch läuft. Versuchen Sie es "
+           u"erneut, wenn sie beendet ist, oder brechen Sie sie mit Esc in ihrem Fenster ab."},
+    {2743, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
 };
 } // namespace
 

@@ -82,6 +82,9 @@ const StringEntry entries[] = {
            u"undo them."},
     {2741, u"The connection to the database server was lost; the record is not saved.\n\nYes: "
            u"connect again and save the record.\nNo: keep your changes here for now."},
+    {2742, u"The connection is busy with a statement that is still running. Try again once it has "
+           u"ended, or stop it with Escape in its window."},
+    {2743, u"Cancelled: the table shows its records as it did before."},
 };
 } // namespace
 

@@ -84,6 +84,10 @@ const StringEntry entries[] = {
            u"tässä, kunnes kumoat ne."},
     {2741, u"Yhteys tietokantapalvelimeen katkesi; tietuetta ei ole tallennettu.\n\nKyllä: yhdistä "
            u"uudelleen ja tallenna tietue.\nEi: pidä muutoksesi toistaiseksi tässä."},
+    {2742,
+     u"Yhteys on varattu lauseelle, joka on yhä käynnissä. Yritä uudelleen, kun se on päättynyt, "
+     u"tai keskeytä se Esc-näppäimellä sen ikkunassa."},
+    {2743, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
 };
 } // namespace
 

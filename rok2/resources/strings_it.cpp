@@ -86,6 +86,9 @@ const StringEntry entries[] = {
     {2741,
      u"La connessione al server del database è stata persa; il record non è stato salvato.\n\nSì: "
      u"riconnetti e salva il record.\nNo: mantieni le modifiche qui per ora."},
+    {2742, u"La connessione è occupata da un'istruzione ancora in esecuzione. Riprovare quando è "
+           u"terminata, oppure interromperla con Esc nella sua finestra."},
+    {2743, u"Annullato: la tabella mostra i record come prima."},
 };
 } // namespace
 

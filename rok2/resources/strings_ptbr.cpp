@@ -86,6 +86,9 @@ const StringEntry entries[] = {
     {2741,
      u"A conexão com o servidor de banco de dados foi perdida; o registro não foi salvo.\n\nSim: "
      u"conectar novamente e salvar o registro.\nNão: manter suas alterações aqui por enquanto."},
+    {2742, u"A conexão está ocupada com uma instrução que ainda está em execução. Tente novamente "
+           u"quando ela terminar, ou interrompa-a com Esc na janela dela."},
+    {2743, u"Cancelado: a tabela mostra seus registros como antes."},
 };
 } // namespace
 

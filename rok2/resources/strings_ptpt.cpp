@@ -86,6 +86,9 @@ const StringEntry entries[] = {
            u"ficam aqui até as anular."},
     {2741, u"A ligação ao servidor da base de dados perdeu-se; o registo não foi guardado.\n\nSim: "
            u"ligar novamente e guardar o registo.\nNão: manter as suas alterações aqui por agora."},
+    {2742, u"A ligação está ocupada com uma instrução que ainda está em execução. Tente novamente "
+           u"quando terminar, ou interrompa-a com Esc na respetiva janela."},
+    {2743, u"Cancelado: a tabela mostra os registos como antes."},
 };
 } // namespace
 

@@ -84,6 +84,10 @@ const StringEntry entries[] = {
            u"finns kvar här tills du ångrar dem."},
     {2741, u"Anslutningen till databasservern förlorades; posten är inte sparad.\n\nJa: anslut "
            u"igen och spara posten.\nNej: behåll dina ändringar här så länge."},
+    {2742,
+     u"Anslutningen är upptagen med en sats som fortfarande körs. Försök igen när den är klar, "
+     u"eller avbryt den med Esc i dess fönster."},
+    {2743, u"Avbrutet: tabellen visar sina poster som förut."},
 };
 } // namespace
 
