@@ -368,6 +368,17 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
 bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
     if (!nodCon)
         return false;
+    // Work running on the connection is stopped only once the user said so
+    // and every other question is answered; the close then never waits for
+    // it (the connection lets go of it once it has ended).
+    if (const ado::ConnectionPtr busy = connectionAt(nodCon->Key().mid(1).toInt());
+        busy && busy->runsInBackground() &&
+        forms::MsgBox(QStringLiteral("A statement is running on the connection %1.\n\nStop it "
+                                     "and close the connection?")
+                          .arg(nodCon->Text()),
+                      forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                      QStringLiteral("Close connection - ") + nodCon->Text()) != forms::vbYes)
+        return false;
     bool changed = false;
     vb::resumeNext([&] { changed = vb::CBool(Global::GetNodeTag(nodCon, tsChanged)); });
     if (changed) {
