@@ -81,6 +81,24 @@ bool isWholeNumber(const vb::Variant &v) {
     }
 }
 
+// A whole number past the 64 bits of the largest integer columns: signed
+// ones, or unsigned ones up to 18446744073709551615.
+bool beyond64Bits(const vb::Decimal &whole, bool isUnsigned) {
+    const vb::Decimal::Int128 largest =
+        isUnsigned ? vb::Decimal::Int128(std::numeric_limits<std::uint64_t>::max())
+                   : vb::Decimal::Int128(std::numeric_limits<std::int64_t>::max());
+    return whole.mantissa > largest || whole.mantissa < std::numeric_limits<std::int64_t>::min();
+}
+
+QString beyondWhy(const vb::Variant &value) {
+    QString text;
+    try {
+        text = vb::CStr(value);
+    } catch (const vb::VbError &) {
+    }
+    return QStringLiteral("%1 is beyond the whole numbers of 64 bits").arg(text);
+}
+
 // A value in the kind its field holds, as an assignment converts it; a
 // value that does not convert, or a text longer than its field, is refused.
 vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
@@ -109,7 +127,7 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
                 value.decimal().scale == 0 &&
                 (value.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
                  value.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
-                return value;
+                return beyond64Bits(value.decimal(), false) ? refuse(beyondWhy(value)) : value;
             const std::int32_t n = vb::CLng(value);
             if ((column.type == adUnsignedTinyInt && (n < 0 || n > 255)) ||
                 (column.type == adTinyInt && (n < -128 || n > 127)) ||
@@ -120,8 +138,11 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adBigInt:
         case adUnsignedBigInt:
         case adUnsignedInt: {
+            // No engine's integer column holds more than 64 bits; SQLite
+            // would keep such a number as an approximate REAL.
+            const bool isUnsigned = column.type != adBigInt;
             if (value.varType() == vb::vbDecimal && value.decimal().scale == 0)
-                return value;
+                return beyond64Bits(value.decimal(), isUnsigned) ? refuse(beyondWhy(value)) : value;
             // A text on all its digits: a double holds 53 bits of 64.
             if (value.isString())
                 if (const std::optional<vb::Decimal> exact =
@@ -131,6 +152,9 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
             const double d = vb::CDbl(value);
             if (std::fabs(d) < 2147483647.0)
                 return vb::Variant(vb::CLng(value));
+            if (!(d < (isUnsigned ? 18446744073709551616.0 : 9223372036854775808.0) &&
+                  d >= -9223372036854775808.0))
+                return refuse(beyondWhy(value));
             vb::Decimal big;
             big.mantissa = std::llround(d);
             return vb::Variant(big);
