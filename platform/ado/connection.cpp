@@ -163,15 +163,8 @@ void Connection::runInBackground(const std::function<void()> &work) {
         } catch (...) {
             error = std::current_exception();
         }
-        {
-            std::lock_guard lock(m_workMutex);
-            --m_background;
-        }
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
     });
     loop.exec();
     // The loop also ends when the program quits: the work then has no one
@@ -180,6 +173,17 @@ void Connection::runInBackground(const std::function<void()> &work) {
         Cancel();
     worker.join();
     --m_loops;
+    // The work runs until this thread has seen it end: whatever a handler
+    // of the event loop did meanwhile (a Close that cancelled it, say) found
+    // it running, so that nothing it used went from under it. The calls
+    // waiting for an idle connection are told by the event loop.
+    {
+        std::lock_guard lock(m_workMutex);
+        --m_background;
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
     const bool cancelled = m_cancelRequested.exchange(false);
     if (!error)
         return;

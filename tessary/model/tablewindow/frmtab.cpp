@@ -182,12 +182,7 @@ void frmTab::showInFront() {
         m_sub->mdiArea()->setActiveSubWindow(m_sub);
     else
         activateWindow();
-    // The keyboard goes where it was in the window (the grid of a table
-    // just opened), not to the window's frame, where no key does anything.
-    if (QWidget *inner = focusWidget(); inner && inner != this)
-        inner->setFocus();
-    else
-        setFocus();
+    setFocus();
 }
 
 bool frmTab::AskToClose(ClosingPlan &plan) {

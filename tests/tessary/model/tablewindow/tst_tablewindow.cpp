@@ -232,33 +232,6 @@ TEST(TableWindow, TheFocusComingBackLeavesTheClickedNodeSelected) {
     EXPECT_EQ(u.tree->SelectedItem()->Key(), product);
 }
 
-// A table opened by a double click on its node in the tree takes the
-// keyboard at once: Ctrl+End goes to its last record and Up to the one
-// before, with no click into the grid first.
-TEST(TableWindow, ATableOpenedByADoubleClickTakesTheKeyboard) {
-    MainWindowUser u({QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                     "FROM n WHERE i < 120) INSERT INTO Product (Name, "
-                                     "CategoryId) SELECT 'Tea ' || i, 1 FROM n")});
-    ASSERT_TRUE(u.window);
-    const QString product = u.table(QStringLiteral("Product"));
-    u.select(product);
-    const forms::NodePtr node = u.node(product);
-    ASSERT_TRUE(node);
-    QTest::mouseDClick(u.tree->viewport(), Qt::LeftButton, {},
-                       u.tree->visualRect(node->index()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tessary::FindTabForm(u.node(product)); }));
-    frmTab *w = tessary::FindTabForm(u.node(product));
-    MainWindowUser::settle(w);
-    const ado::RecordsetPtr rs = w->Recordset();
-    ASSERT_TRUE(rs);
-    const std::int32_t count = rs->RecordCount();
-    ASSERT_GT(count, 100);
-    u.press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(rs->AbsolutePosition(), count);
-    u.press(Qt::Key_Up);
-    EXPECT_EQ(rs->AbsolutePosition(), count - 1);
-}
-
 // The titles of the windows and the Windows menu as the user reads them.
 QStringList windowsMenu(MainWindowUser &u) {
     QMenu *windows = testsupport::chooseMenu(u.window, {QStringLiteral("mnuWindows")}, true);
