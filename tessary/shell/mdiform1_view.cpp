@@ -27,6 +27,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include <functional>
+
 namespace tessary {
 
 namespace {
@@ -253,7 +255,7 @@ void MDIForm1::updateWindowList() {
         return;
     windows->addSeparator()->setObjectName(windowListName);
     int number = 0;
-    for (QMdiSubWindow *window : open) {
+    const auto addItem = [&](QWidget *window, bool active, std::function<void()> bringForward) {
         ++number;
         QString caption = window->windowTitle();
         caption.replace(u'&', QStringLiteral("&&"));
@@ -261,24 +263,19 @@ void MDIForm1::updateWindowList() {
             number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption);
         item->setObjectName(windowListName);
         item->setCheckable(true);
-        item->setChecked(window == d->mdiArea->activeSubWindow());
+        item->setChecked(active);
+        connect(item, &QAction::triggered, this, std::move(bringForward));
+    };
+    for (QMdiSubWindow *window : open) {
         QPointer<QMdiSubWindow> target(window);
-        connect(item, &QAction::triggered, this, [this, target] {
+        addItem(window, window == d->mdiArea->activeSubWindow(), [this, target] {
             if (target)
                 d->mdiArea->setActiveSubWindow(target);
         });
     }
     for (QWidget *window : commands) {
-        ++number;
-        QString caption = window->windowTitle();
-        caption.replace(u'&', QStringLiteral("&&"));
-        QAction *item = windows->addAction(
-            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption);
-        item->setObjectName(windowListName);
-        item->setCheckable(true);
-        item->setChecked(window == QApplication::activeWindow());
         QPointer<QWidget> target(window);
-        connect(item, &QAction::triggered, this, [target] {
+        addItem(window, window == QApplication::activeWindow(), [target] {
             if (!target)
                 return;
             target->showNormal();
