@@ -42,16 +42,28 @@ void Connection::requireIdle() const {
                        QStringLiteral("ADODB.Connection"));
 }
 
-void Connection::raiseCancelled() {
-    const ErrorRecord r{adErrOperationCancelled,
-                        adoErrorText(adErrOperationCancelled),
-                        QStringLiteral("ADODB.Connection"),
-                        0,
-                        QString(),
-                        {},
-                        0};
-    recordErrors({r});
-    throw ProviderError(r);
+void Connection::raiseCancelled(const std::exception_ptr &cause) {
+    std::vector<ErrorRecord> records{ErrorRecord{adErrOperationCancelled,
+                                                 adoErrorText(adErrOperationCancelled),
+                                                 QStringLiteral("ADODB.Connection"),
+                                                 0,
+                                                 QString(),
+                                                 {},
+                                                 0}};
+    // What the engine said of the cancelled work stays readable after it
+    // (which statements of a script stayed done, say).
+    if (cause) {
+        try {
+            std::rethrow_exception(cause);
+        } catch (const ProviderError &e) {
+            for (const ErrorRecord &r : e.records())
+                if (r.number != adErrOperationCancelled)
+                    records.push_back(r);
+        } catch (...) {
+        }
+    }
+    recordErrors(records);
+    throw ProviderError(std::move(records));
 }
 
 void Connection::runWork(const std::function<void()> &work, bool reserved) {
@@ -130,7 +142,7 @@ void Connection::runInBackground(const std::function<void()> &work) {
             runWork(work, false);
         } catch (...) {
             if (m_cancelRequested.exchange(false))
-                raiseCancelled();
+                raiseCancelled(std::current_exception());
             throw;
         }
         m_cancelRequested = false;
@@ -151,15 +163,8 @@ void Connection::runInBackground(const std::function<void()> &work) {
         } catch (...) {
             error = std::current_exception();
         }
-        {
-            std::lock_guard lock(m_workMutex);
-            --m_background;
-        }
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
     });
     loop.exec();
     // The loop also ends when the program quits: the work then has no one
@@ -168,11 +173,22 @@ void Connection::runInBackground(const std::function<void()> &work) {
         Cancel();
     worker.join();
     --m_loops;
+    // The work runs until this thread has seen it end: whatever a handler
+    // of the event loop did meanwhile (a Close that cancelled it, say) found
+    // it running, so that nothing it used went from under it. The calls
+    // waiting for an idle connection are told by the event loop.
+    {
+        std::lock_guard lock(m_workMutex);
+        --m_background;
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
     const bool cancelled = m_cancelRequested.exchange(false);
     if (!error)
         return;
     if (cancelled)
-        raiseCancelled();
+        raiseCancelled(error);
     std::rethrow_exception(error);
 }
 

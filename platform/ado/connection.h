@@ -10,6 +10,7 @@
 #include "platform/com/object.h"
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -208,7 +209,9 @@ private:
     void endTransaction(const QString &cause);
     // The work's part of runInBackground, on the thread that runs it.
     void runWork(const std::function<void()> &work, bool reserved);
-    [[noreturn]] void raiseCancelled();
+    // Raises adErrOperationCancelled, with the records of the failure the
+    // cancel caused after its own.
+    [[noreturn]] void raiseCancelled(const std::exception_ptr &cause = nullptr);
     // Once the work's thread has ended: the close left for then, and the
     // calls waiting for an idle connection.
     void workEnded();

@@ -301,6 +301,16 @@ template <class F> decltype(auto) Recordset::provider(F &&f) const {
     return std::forward<F>(f)();
 }
 
+template <class F> decltype(auto) Recordset::recorded(F &&f) const {
+    try {
+        return std::forward<F>(f)();
+    } catch (const ProviderError &e) {
+        if (m_connection)
+            m_connection->recordErrors(e.records());
+        throw;
+    }
+}
+
 void Recordset::requireOpen() const {
     if (!m_open || m_closeRequested)
         raiseAdoError(adErrObjectClosed);
@@ -651,7 +661,10 @@ void Recordset::setFieldValue(int index, const vb::Variant &value) {
     requireRecord();
     requireUpdatable(m_editMode == adEditAdd ? DBPROPVAL_UP_INSERT : DBPROPVAL_UP_CHANGE);
     const ColumnInfo &column = m_store->columns()[std::size_t(index)];
-    const vb::Variant converted = provider([&] {
+    // Only the value's conversion: no engine is asked, so that an edit is
+    // kept also while work of another window holds the connection (its save
+    // is what is refused then).
+    const vb::Variant converted = recorded([&] {
         if (!(column.attributes & (adFldUpdatable | adFldUnknownUpdatable)))
             raiseProviderError(hr::DB_E_ERRORSOCCURRED,
                                QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
@@ -781,45 +794,48 @@ void Recordset::openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection,
 
 void Recordset::openStore(RowsetPtr rowset, int options) {
     RowStore::Mode mode = RowStore::Mode::Static;
+    int cursorType = m_cursorType;
     const bool keyed = rowset->keyKind() != KeyKind::None;
     if (m_cursorLocation == adUseClient) {
-        m_cursorType = adOpenStatic;
-    } else if (m_cursorType == adOpenForwardOnly) {
+        cursorType = adOpenStatic;
+    } else if (cursorType == adOpenForwardOnly) {
         mode = RowStore::Mode::ForwardOnly;
-    } else if (m_cursorType == adOpenKeyset || m_cursorType == adOpenDynamic) {
+    } else if (cursorType == adOpenKeyset || cursorType == adOpenDynamic) {
         if (keyed) {
             mode = RowStore::Mode::Keyset;
-            m_cursorType = adOpenKeyset;
+            cursorType = adOpenKeyset;
         } else {
-            m_cursorType = adOpenStatic;
+            cursorType = adOpenStatic;
         }
     }
     auto store = std::make_shared<RowStore>(std::move(rowset), mode, std::size_t(m_maxRecords),
                                             m_connection ? m_connection->gate() : nullptr);
     store->setWindowSize(std::max<std::size_t>(std::size_t(m_cacheSize), MinimumWindow));
+    const bool async = options >= 0 && (options & (adAsyncFetch | adAsyncFetchNonBlocking)) &&
+                       mode != RowStore::Mode::ForwardOnly;
+    // The first rows are read before they replace what the recordset holds:
+    // a requery that fails or is cancelled leaves the rows of before.
+    if (async) {
+        engineWork(options, [&] { provider([&] { store->fetch(store->windowSize()); }); });
+    } else if (mode == RowStore::Mode::ForwardOnly) {
+        provider([&] { store->ensure(1); });
+    } else {
+        provider([&] { store->fetchAll(); });
+    }
+    if (m_fetchTimer)
+        m_fetchTimer->stop();
+    if (m_store) {
+        if (m_fetching)
+            m_store->stopFetcher();
+        m_store->removeObserver(this);
+    }
+    m_fetching = false;
+    m_cursorType = cursorType;
     m_store = store;
     m_store->addObserver(this);
     m_fields->reset(m_store->columns());
     reset();
     m_open = true;
-    const bool async = options >= 0 && (options & (adAsyncFetch | adAsyncFetchNonBlocking)) &&
-                       mode != RowStore::Mode::ForwardOnly;
-    try {
-        if (async) {
-            engineWork(options, [&] { provider([&] { m_store->fetch(m_store->windowSize()); }); });
-        } else if (mode == RowStore::Mode::ForwardOnly) {
-            provider([&] { m_store->ensure(1); });
-        } else {
-            provider([&] { m_store->fetchAll(); });
-        }
-    } catch (...) {
-        // Closed meanwhile, the recordset has let go of the store already.
-        if (m_store)
-            m_store->removeObserver(this);
-        m_store.reset();
-        m_open = false;
-        throw;
-    }
     m_at = viewSize() > 0 ? At::Row : At::End;
     m_position = 0;
     updateProperties();
@@ -928,12 +944,6 @@ void Recordset::Requery(int options) {
     });
     if (!rowset)
         raiseAdoError(adErrIllegalOperation);
-    if (m_fetchTimer)
-        m_fetchTimer->stop();
-    if (m_fetching)
-        m_store->stopFetcher();
-    m_fetching = false;
-    m_store->removeObserver(this);
     openStore(std::move(rowset), options < 0 ? m_openOptions : options);
     ErrorPtr none;
     RecordsetChangeComplete.raise(reason, none, status, me);

@@ -157,6 +157,9 @@ private:
     void requireRecord() const;
     void requireUpdatable(int flag) const;
     template <class F> decltype(auto) provider(F &&f) const;
+    // Work of the layer alone, its failures recorded in the connection's
+    // Errors as a provider call's are.
+    template <class F> decltype(auto) recorded(F &&f) const;
     // Runs the engine's part of an open: with adAsyncExecute among the
     // options on a thread of its own while the event loop goes on
     // (Connection::runInBackground), so that a long statement holds no

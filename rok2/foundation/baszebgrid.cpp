@@ -1,5 +1,6 @@
 #include "rok2/foundation/baszebgrid.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/refusal.h"
 #include "platform/com/classfactory.h"
 #include "platform/forms/screen.h"
@@ -72,6 +73,15 @@ QString activeWindowTitle() {
     return window ? window->windowTitle() : QString();
 }
 
+// What the report says in the control's own words: that the connection is
+// busy with a statement running in the background (whatever was asked of
+// it), or what a refused change broke.
+QString explanation(const ado::ConnectionPtr &conn, const ReportSubject *subject) {
+    if (vb::Err().Number() == ado::adErrStillExecuting)
+        return basLocale::LoadLocalString(2746);
+    return subject ? RefusalText(*subject, PendingMessages(conn)) : QString();
+}
+
 std::int32_t report(const ado::ConnectionPtr &conn, std::int32_t buttons, const QString &caption,
                     const ReportSubject *subject) {
     forms::Screen().setMousePointer(forms::vbDefault);
@@ -79,16 +89,14 @@ std::int32_t report(const ado::ConnectionPtr &conn, std::int32_t buttons, const 
     vb::ErrObject &err = vb::Err();
     if (!conn) {
         if (err.Number() != 0)
-            answer = rok2::frmError::Pop(buttons, caption, &err, nullptr,
-                                         subject ? RefusalText(*subject, PendingMessages(nullptr))
-                                                 : QString());
+            answer =
+                rok2::frmError::Pop(buttons, caption, &err, nullptr, explanation(nullptr, subject));
     } else {
         const ado::ErrorsPtr errors = errorsOf(conn);
         if (err.Number() != 0 || (errors && errors->Count() != 0)) {
             if (offerToHost(conn))
-                answer = rok2::frmError::Pop(buttons, caption, &err, errors,
-                                             subject ? RefusalText(*subject, PendingMessages(conn))
-                                                     : QString());
+                answer =
+                    rok2::frmError::Pop(buttons, caption, &err, errors, explanation(conn, subject));
             if (errors)
                 errors->Clear();
         }

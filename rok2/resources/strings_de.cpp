@@ -103,6 +103,9 @@ const StringEntry entries[] = {
      u"die Datei öffnen, die jetzt dort liegt, und ihre Datensätze lesen.\nNein: das Fenster "
      u"lassen, wie es ist."},
     {2745, u"Datensätze lesen"},
+    {2746, u"Die Verbindung ist mit einer Anweisung beschäftigt, die noch läuft. Versuchen Sie es "
+           u"erneut, wenn sie beendet ist, oder brechen Sie sie mit Esc in ihrem Fenster ab."},
+    {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
 };
 } // namespace
 

@@ -94,6 +94,9 @@ const StringEntry entries[] = {
            u"file as it was, and nothing can be saved to it.\n\nYes: open the file that is there "
            u"now and read its records.\nNo: leave the window as it is."},
     {2745, u"Read records"},
+    {2746, u"The connection is busy with a statement that is still running. Try again once it has "
+           u"ended, or stop it with Escape in its window."},
+    {2747, u"Cancelled: the table shows its records as it did before."},
 };
 } // namespace
 

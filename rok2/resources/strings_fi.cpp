@@ -97,6 +97,10 @@ const StringEntry entries[] = {
      u"tiedostoa sellaisena kuin se oli, eikä siihen voi tallentaa mitään.\n\nKyllä: avaa "
      u"tiedosto, joka on nyt siinä paikassa, ja lue sen tietueet.\nEi: jätä ikkuna ennalleen."},
     {2745, u"Lue tietueet"},
+    {2746,
+     u"Yhteys on varattu lauseelle, joka on yhä käynnissä. Yritä uudelleen, kun se on päättynyt, "
+     u"tai keskeytä se Esc-näppäimellä sen ikkunassa."},
+    {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
 };
 } // namespace
 

@@ -98,6 +98,9 @@ const StringEntry entries[] = {
            u"legge il file com'era, e non vi si può salvare nulla.\n\nSì: apri il file che ora si "
            u"trova lì e leggine i record.\nNo: lascia la finestra com'è."},
     {2745, u"Leggi record"},
+    {2746, u"La connessione è occupata da un'istruzione ancora in esecuzione. Riprovare quando è "
+           u"terminata, oppure interromperla con Esc nella sua finestra."},
+    {2747, u"Annullato: la tabella mostra i record come prima."},
 };
 } // namespace
 

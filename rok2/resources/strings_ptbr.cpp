@@ -99,6 +99,9 @@ const StringEntry entries[] = {
      u"o arquivo como ele era, e nada pode ser salvo nele.\n\nSim: abrir o arquivo que está "
      u"lá agora e ler os seus registros.\nNão: deixar a janela como está."},
     {2745, u"Ler registros"},
+    {2746, u"A conexão está ocupada com uma instrução que ainda está em execução. Tente novamente "
+           u"quando ela terminar, ou interrompa-a com Esc na janela dela."},
+    {2747, u"Cancelado: a tabela mostra seus registros como antes."},
 };
 } // namespace
 

@@ -99,6 +99,9 @@ const StringEntry entries[] = {
      u"o ficheiro como era, e nada pode ser guardado nele.\n\nSim: abrir o ficheiro que está "
      u"lá agora e ler os seus registos.\nNão: deixar a janela como está."},
     {2745, u"Ler registos"},
+    {2746, u"A ligação está ocupada com uma instrução que ainda está em execução. Tente novamente "
+           u"quando terminar, ou interrompa-a com Esc na respetiva janela."},
+    {2747, u"Cancelado: a tabela mostra os registos como antes."},
 };
 } // namespace
 

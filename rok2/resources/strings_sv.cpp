@@ -96,6 +96,10 @@ const StringEntry entries[] = {
            u"som den var, och ingenting kan sparas i den.\n\nJa: öppna filen som finns där nu och "
            u"läs dess poster.\nNej: låt fönstret vara som det är."},
     {2745, u"Läs poster"},
+    {2746,
+     u"Anslutningen är upptagen med en sats som fortfarande körs. Försök igen när den är klar, "
+     u"eller avbryt den med Esc i dess fönster."},
+    {2747, u"Avbrutet: tabellen visar sina poster som förut."},
 };
 } // namespace
 

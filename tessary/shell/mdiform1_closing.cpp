@@ -113,6 +113,20 @@ bool MDIForm1::askToCloseConnection(const forms::NodePtr &node, ClosingPlan &pla
     // connection itself.
     if (connection && !askToCloseWindows(connection.get(), false))
         return false;
+    // Work of a table window (a sorted open, a Refresh, a slow view) is
+    // stopped only once the user said so; the SQL window asked of its own.
+    if (connection && connection->runsInBackground()) {
+        bool asked = false;
+        for (frmSqlCommand *w : commandWindows(connection.get(), false))
+            asked = asked || w->running();
+        if (!asked &&
+            forms::MsgBox(QStringLiteral("A statement is running on the connection %1.\n\nStop "
+                                         "it and close the connection?")
+                              .arg(node->Text()),
+                          forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                          QStringLiteral("Close connection - ") + node->Text()) != forms::vbYes)
+            return false;
+    }
     if (!Global::AskToCloseTableFormsOfConnection(node, plan))
         return false;
     if (connection && !Global::ExportAskToClose(nullptr, connection.get(), plan))

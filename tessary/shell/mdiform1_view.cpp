@@ -8,6 +8,7 @@
 #include "tessary/shell/desktopintegration.h"
 #include "tessary/shell/frmabout.h"
 #include "tessary/shell/shellsettings.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include "platform/forms/app.h"
 #include "platform/forms/promptservice.h"
@@ -15,6 +16,7 @@
 #include "platform/vb/err.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -24,6 +26,8 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
+
+#include <functional>
 
 namespace tessary {
 
@@ -240,11 +244,18 @@ void MDIForm1::updateWindowList() {
     }
     QList<QMdiSubWindow *> open = d->mdiArea->subWindowList();
     open.removeIf([](const QMdiSubWindow *w) { return w->isHidden(); });
-    if (open.isEmpty())
+    // The SQL windows are windows of their own beside the main window: the
+    // one that runs a statement (and takes its Escape) must never be lost
+    // behind the others.
+    QList<QWidget *> commands;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmSqlCommand *>(w) && w->isVisible())
+            commands << w;
+    if (open.isEmpty() && commands.isEmpty())
         return;
     windows->addSeparator()->setObjectName(windowListName);
     int number = 0;
-    for (QMdiSubWindow *window : open) {
+    const auto addItem = [&](QWidget *window, bool active, std::function<void()> bringForward) {
         ++number;
         QString caption = window->windowTitle();
         caption.replace(u'&', QStringLiteral("&&"));
@@ -252,11 +263,24 @@ void MDIForm1::updateWindowList() {
             number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption);
         item->setObjectName(windowListName);
         item->setCheckable(true);
-        item->setChecked(window == d->mdiArea->activeSubWindow());
+        item->setChecked(active);
+        connect(item, &QAction::triggered, this, std::move(bringForward));
+    };
+    for (QMdiSubWindow *window : open) {
         QPointer<QMdiSubWindow> target(window);
-        connect(item, &QAction::triggered, this, [this, target] {
+        addItem(window, window == d->mdiArea->activeSubWindow(), [this, target] {
             if (target)
                 d->mdiArea->setActiveSubWindow(target);
+        });
+    }
+    for (QWidget *window : commands) {
+        QPointer<QWidget> target(window);
+        addItem(window, window == QApplication::activeWindow(), [target] {
+            if (!target)
+                return;
+            target->showNormal();
+            target->raise();
+            target->activateWindow();
         });
     }
 }

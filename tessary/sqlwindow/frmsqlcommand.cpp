@@ -3,6 +3,7 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
+#include "platform/ado/error.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/err.h"
@@ -415,6 +416,14 @@ bool frmSqlCommand::running() const {
 
 QString frmSqlCommand::cancelledText() {
     return QStringLiteral("The statement was cancelled: the database undid what it had begun.");
+}
+
+QString frmSqlCommand::cancelledText(const vb::VbError &error) {
+    if (const auto *provider = dynamic_cast<const ado::ProviderError *>(&error))
+        for (const ado::ErrorRecord &r : provider->records())
+            if (r.sqlState == QLatin1String("01000"))
+                return cancelledText() + QLatin1Char('\n') + r.description;
+    return cancelledText();
 }
 
 bool frmSqlCommandPrivate::runCommand(const QString &text) {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace vb {
+class VbError;
+}
+
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -75,6 +79,9 @@ public:
     bool running() const;
     // The text the window shows once the user cancelled a running command.
     static QString cancelledText();
+    // The pane's words for a run that was cancelled with this error: also
+    // which statements of a script stayed done, where the engine kept some.
+    static QString cancelledText(const vb::VbError &error);
 
     bool Dirty() const;
     void setDirty(bool NewValue);

@@ -136,7 +136,7 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
         rec->Open(vb::Variant(text), vb::Variant(con), -1, -1,
                   ado::adAsyncFetch | ado::adAsyncExecute);
     } catch (const vb::VbError &e) {
-        errors = e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText()
+        errors = e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText(e)
                                                             : e.description();
     }
     vb::Err().Clear();

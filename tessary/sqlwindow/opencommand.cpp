@@ -166,7 +166,7 @@ void OpenCommandSql() {
                 opened = true;
             } catch (const vb::VbError &e) {
                 errorText = e.number() == ado::adErrOperationCancelled
-                                ? frmSqlCommand::cancelledText()
+                                ? frmSqlCommand::cancelledText(e)
                                 : e.description();
                 // Asked once the window has closed.
                 askParameters = e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL;

@@ -526,6 +526,10 @@ protected:
     QString mstrSqlOrderBy;
     QString mstrFilter;
     QString mstrOrderBy;
+    // The filter and order of the rows shown: those of the last open that
+    // succeeded, which a cancelled or failed one goes back to.
+    QString mstrOpenedFilter;
+    QString mstrOpenedOrderBy;
 
     // Refresh, count and lock.
     vb::Variant mvarRecordCount;
@@ -623,6 +627,9 @@ private:
     void buildDecorations();
     void ShowDesignHint();
     void requery();
+    // Raises "still executing" with the table's words while work of another
+    // window holds the connection.
+    void requireIdleConnection() const;
     void connectRecordsetEvents();
     void disconnectRecordsetEvents();
     // The first shown column that takes typing, in the order shown.

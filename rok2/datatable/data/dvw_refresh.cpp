@@ -47,6 +47,10 @@ class BackgroundOpen : public QObject {
 public:
     BackgroundOpen(QWidget *table, ado::ConnectionPtr connection)
         : m_table(table), m_connection(std::move(connection)) {
+        // A table whose window is not shown (opened hidden, for a lookup)
+        // takes Escape only in the window the user asked from.
+        if (!table->window()->isVisible())
+            m_asking = QApplication::activeWindow();
         qApp->installEventFilter(this);
     }
     ~BackgroundOpen() override {
@@ -71,10 +75,13 @@ protected:
         case QEvent::KeyPress:
             // In the table's window, or in a dialog of it (the filter's). A
             // window not shown (a table window opened hidden, for a lookup)
-            // has only the busy pointer to tell of its open: Escape anywhere
-            // cancels it.
-            if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
-                (m_table->window()->isVisible() && !holds(m_table->window(), widget)))
+            // has only the busy pointer to tell of its open: Escape in the
+            // window the user asked from cancels it, and no other window or
+            // dialog loses its Escape.
+            if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+                return false;
+            if (m_table->window()->isVisible() ? !holds(m_table->window(), widget)
+                                               : (!m_asking || widget->window() != m_asking))
                 return false;
             if (event->type() == QEvent::KeyPress)
                 cancel();
@@ -106,6 +113,7 @@ private:
     }
 
     QPointer<QWidget> m_table;
+    QPointer<QWidget> m_asking;
     ado::ConnectionPtr m_connection;
     std::vector<QPointer<QWidget>> m_closeAfter;
     bool m_cancelled = false;
@@ -139,7 +147,18 @@ void dvw::setRecordset(const RecordsetPtr &recordset) {
     AttachRecordset(recordset, true);
 }
 
+void dvw::requireIdleConnection() const {
+    // Work of another window runs on the connection in the background:
+    // nothing of the table changes (an edit stays as typed), and the caller
+    // hears why at once instead of the program waiting for that work.
+    if (mConnection && mConnection->refusesCalls())
+        vb::raiseError(ado::adErrStillExecuting, basLocale::LoadLocalString(2746),
+                       basZebGrid::ProductName());
+}
+
 void dvw::Refresh(std::int32_t mode) {
+    if ((mode == WithRecordSource || mode == DataOfRow) && !mfOpeningInBackground)
+        requireIdleConnection();
     const bool editorWasActive = CellEditorActive();
     if (mode != Redraw)
         vb::resumeNext([&] { CancelEdit(); });
@@ -256,22 +275,47 @@ void dvw::requery() {
                 if (!alive)
                     return;
                 mfOpeningInBackground = false;
-                if (!requeriedOk && inBackground && inBackground->cancelled()) {
-                    // Cancelled: not opened again another way. Closed by the
-                    // user, the cancel is no error to report.
+                if (!requeriedOk && inBackground && inBackground->closing()) {
+                    // Closed by the user: the cancel is no error to report.
+                    vb::Err().Clear();
+                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
                     vb::Err().Clear();
                     restore(pointer);
-                    if (inBackground->closing()) {
-                        vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                        vb::Err().Clear();
-                        return;
+                    return;
+                }
+                if (!requeriedOk && requeried->State() != ado::adStateClosed &&
+                    (vb::Err().Number() == ado::adErrOperationCancelled ||
+                     vb::Err().Number() == ado::adErrStillExecuting)) {
+                    // Cancelled (or refused: another window's work holds the
+                    // connection): the recordset kept the rows it had, and the
+                    // table shows them again where it was; said once.
+                    const std::int32_t number = vb::Err().Number();
+                    vb::Err().Clear();
+                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                    vb::Err().Clear();
+                    try {
+                        AttachRecordset(mrec, false);
+                    } catch (const vb::VbError &) {
                     }
-                    raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
-                                                         oldSource + crlf + crlf + description);
+                    vb::Err().Clear();
+                    SaveRestoreView(1);
+                    restore(pointer);
+                    vb::raiseError(number,
+                                   basLocale::LoadLocalString(
+                                       number == ado::adErrStillExecuting ? 2746 : 2747),
+                                   basZebGrid::ProductName());
                 }
                 if (inBackground && inBackground->closing()) {
                     restore(pointer);
                     return;
+                }
+                if (!requeriedOk && requeried->State() == ado::adStateClosed) {
+                    // Closed under the requery (its connection went): nothing
+                    // to open again.
+                    vb::Err().Clear();
+                    restore(pointer);
+                    raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
+                                                         oldSource + crlf + crlf + description);
                 }
                 if (!requeriedOk) {
                     vb::Err().Clear();
@@ -313,8 +357,13 @@ void dvw::requery() {
                 rs->setLockType(mrec->LockType());
                 rs->setCursorType(mrec->CursorType());
             }
-            disconnectRecordsetEvents();
-            mrec.reset();
+            // The rows shown stay until the new ones are there: a cancelled or
+            // failed open leaves the table as it was, its filter and order too.
+            const bool keptShown = mrec && mrec->State() != ado::adStateClosed;
+            if (!keptShown) {
+                disconnectRecordsetEvents();
+                mrec.reset();
+            }
             const bool background =
                 mfOpenInBackground || !mstrOrderBy.isEmpty() || !mstrFilter.isEmpty();
             std::optional<BackgroundOpen> inBackground;
@@ -339,6 +388,7 @@ void dvw::requery() {
                 return !(inBackground && inBackground->closing());
             };
             QString description;
+            std::int32_t failedWith = 0;
             try {
                 open();
                 // Binary fields get their text form as an extra field.
@@ -377,6 +427,7 @@ void dvw::requery() {
                                    basLocale::LoadLocalString(2703) + crlf + mstrRecordSource);
             } catch (const vb::VbError &e) {
                 description = e.description();
+                failedWith = e.number();
                 vb::Err().Clear();
                 if (!ended()) {
                     // Closed by the user: the cancel is no error to report.
@@ -388,7 +439,22 @@ void dvw::requery() {
                     }
                     return;
                 }
+                // Cancelled (Escape), or refused: the table shows what it
+                // showed, under the filter and order it had, and says so once.
+                if (keptShown && mrec && mrec->State() != ado::adStateClosed) {
+                    setFilter(mstrOpenedFilter);
+                    setOrderBy(mstrOpenedOrderBy);
+                }
                 restore(pointer);
+                if (failedWith == ado::adErrOperationCancelled ||
+                    failedWith == ado::adErrStillExecuting) {
+                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+                    vb::Err().Clear();
+                    vb::raiseError(failedWith,
+                                   basLocale::LoadLocalString(
+                                       failedWith == ado::adErrStillExecuting ? 2746 : 2747),
+                                   basZebGrid::ProductName());
+                }
                 raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
                                                      mstrRecordSource + crlf + crlf + description);
             }
@@ -421,6 +487,10 @@ void dvw::requery() {
     if (failure) {
         SwitchCellEditor(editorWasActive);
         throw *failure;
+    }
+    if (!cancel) {
+        mstrOpenedFilter = mstrFilter;
+        mstrOpenedOrderBy = mstrOrderBy;
     }
     SetDataLocked(false);
 }

@@ -136,7 +136,18 @@ void frmFilterOrder::ShowFor(dvw *table) {
     vb::Err().set(before);
     if (isVisible())
         return;
-    forms::showModal(this);
+    const QPointer<frmFilterOrder> self(this);
+    for (;;) {
+        m_applying = false;
+        forms::showModal(this);
+        if (!self || !m_applying || !mDvw)
+            return;
+        m_applying = false;
+        if (ApplyToTable() || !self || !mDvw || !m_loaded)
+            return;
+        // Shown again with the texts as typed: OK tries them again.
+        m_cmdOk->setEnabled(true);
+    }
 }
 
 txt *frmFilterOrder::FocusedBox() const {
@@ -185,6 +196,12 @@ void frmFilterOrder::EmptyBox(txt &box) {
 }
 
 void frmFilterOrder::Apply() {
+    // Off screen first: the open runs once the modal dialog is gone.
+    m_applying = true;
+    hide();
+}
+
+bool frmFilterOrder::ApplyToTable() {
     vb::Err().Clear();
     QPointer<dvw> table = mDvw;
     vb::resumeNext([&] {
@@ -203,13 +220,15 @@ void frmFilterOrder::Apply() {
         table->Refresh(WithRecordSource);
     });
     const ado::ConnectionPtr connection = table ? table->Connection() : nullptr;
-    if (vb::Err().Number() == 0 && !basAdoSupport::HasErrors(connection)) {
+    if (!table || (vb::Err().Number() == 0 && !basAdoSupport::HasErrors(connection))) {
+        vb::Err().Clear();
         Cancel();
-        return;
+        return true;
     }
-    // The dialog stays open with both texts, to be corrected.
+    // The dialog comes back with both texts, to be corrected.
     vb::resumeNext([&] { basZebGrid::ShowError(connection, 0, QString()); });
     vb::Err().Clear();
+    return false;
 }
 
 void frmFilterOrder::Cancel() {

@@ -29,7 +29,11 @@ public:
 
     // Loads the table's filter and order (its SqlOrderBy when it has no
     // order of its own) and shows the dialog modally; returns when it is
-    // hidden or unloaded. An unloaded dialog is loaded again first.
+    // hidden or unloaded. An unloaded dialog is loaded again first. OK hides
+    // the dialog, and the table opens with the new texts while the rest of
+    // the program goes on (nothing is held modal by a long sort); an open
+    // that fails or is cancelled says so and brings the dialog back with the
+    // texts, to be corrected or tried again.
     void ShowFor(dvw *table);
     // Unloads the dialog for good (the table ends).
     void Unload();
@@ -57,6 +61,9 @@ protected:
 private:
     void Load();
     void Apply();
+    // Hands the texts to the table and opens it with them; false when that
+    // failed (the failure said).
+    bool ApplyToTable();
     void Cancel();
     void EmptyBox(txt &box);
     txt *FocusedBox() const;
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<WordToolbar> m_words;
     bool m_loaded = false;
     bool m_unloading = false;
+    bool m_applying = false;
 };
 
 } // namespace CorvaneVm2

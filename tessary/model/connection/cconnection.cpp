@@ -53,9 +53,9 @@ bool CConnection::BusyWithStatement(bool tell) const {
 }
 
 QString CConnection::BusyText(const QString &caption) {
-    return QStringLiteral("The connection %1 is busy with a running statement.\n\nTry again "
+    return QStringLiteral("The connection %1is busy with a running statement.\n\nTry again "
                           "once it has ended, or stop it with Escape in its window.")
-        .arg(caption);
+        .arg(caption.isEmpty() ? QString() : caption + QLatin1Char(' '));
 }
 
 vb::Variant CConnection::Prop(int slot) const {

@@ -1,7 +1,9 @@
 #include "tessary/model/general/errorboxes.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/err.h"
+#include "tessary/model/connection/cconnection.h"
 
 namespace tessary::Global {
 
@@ -20,10 +22,16 @@ std::int32_t errorBox(const QString &title, const QString &message, const QStrin
     return answer == forms::vbOK ? forms::vbAbort : answer;
 }
 
+QString busyText() {
+    return CConnection::BusyText(QString());
+}
+
 } // namespace
 
 std::int32_t ShowErrorBox(const QString &title) {
     const vb::ErrInfo err = vb::Err().info();
+    if (err.number == ado::adErrStillExecuting)
+        return ShowErrorBox(title, busyText());
     QString message = err.description;
     if (err.number == errClassNotRegistered || err.number == errComponentNotRegistered)
         message += QStringLiteral("\n\nPlease try to run the setup again.");
@@ -32,6 +40,10 @@ std::int32_t ShowErrorBox(const QString &title) {
 
 std::int32_t ShowErrorBox(const QString &title, const QString &message) {
     const vb::ErrInfo err = vb::Err().info();
+    // Whatever failed, it was refused because a statement runs on its
+    // connection: that is what the user needs to know.
+    if (err.number == ado::adErrStillExecuting && message != busyText())
+        return ShowErrorBox(title, busyText());
     const QString details =
         err.description + QStringLiteral("\n\nError %1 (0x%2)")
                               .arg(err.number)

@@ -338,7 +338,9 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
     } catch (...) {
         vb::takeCurrentException();
-        if (cancelled(ado)) {
+        // The table says a cancel by its number, the engine in the
+        // connection's errors.
+        if (vb::Err().Number() == ado::adErrOperationCancelled || cancelled(ado)) {
             // The user asked for it: the window goes without a report.
             vb::Err().Clear();
             abandon();

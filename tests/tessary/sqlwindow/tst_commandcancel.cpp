@@ -10,7 +10,10 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -47,6 +50,12 @@ protected:
         OPEN_ENGINE_OR_SKIP(db);
         db.execute(QStringLiteral("CREATE TABLE item (id INT PRIMARY KEY, name VARCHAR(20))"));
         db.execute(QStringLiteral("INSERT INTO item VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+        // More rows than a window of the grid reads at a time.
+        db.execute(QStringLiteral("CREATE TABLE many (id INT PRIMARY KEY, name VARCHAR(20))"));
+        QStringList rows;
+        for (int i = 1; i <= 300; ++i)
+            rows << QStringLiteral("(%1, 'n%1')").arg(i);
+        db.execute(QStringLiteral("INSERT INTO many VALUES ") + rows.join(QLatin1Char(',')));
         // A second connection, as another program would watch the server.
         watcher = std::make_shared<ado::Connection>();
         watcher->Open(db.connectionString());
@@ -368,6 +377,110 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+// While a statement of the SQL window runs, a table window of the same
+// connection is used as before: its Refresh and saving an edited record
+// are each refused at once with a report in the
+// table's words that the connection is busy (the program goes on, the
+// statement runs on); the database keeps what it held.
+TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
+    frmTab *w = u->open(u->table(QStringLiteral("many")));
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("many"));
+    const tablewindowtest::Shown shownBefore = tablewindowtest::shownBy(w);
+    ASSERT_FALSE(shownBefore.rows.isEmpty());
+    QStringList reports;
+    const auto expectReport = [&] {
+        u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            QDialog *report = prompt.dialog;
+            ASSERT_TRUE(report);
+            auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+            auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+            ASSERT_TRUE(text && ok);
+            reports << text->toPlainText();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    };
+    bool done = false;
+    int ticksAfter = 0;
+    int ticks = 0;
+    const auto useTheTable = [&] {
+        ++ticks;
+        if (done) {
+            // Back in the SQL window, where Escape stops the statement.
+            if (ticks < ticksAfter + 5)
+                return false;
+            return makeActive(*frmSqlCommand::instance());
+        }
+        done = true;
+        // Refresh.
+        expectReport();
+        QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
+        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused refresh";
+        // A name typed into the first record, and the record saved by
+        // moving down.
+        u->clickCell(w, 1, 2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+        expectReport();
+        u->press(Qt::Key_Down);
+        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+        ticksAfter = ticks;
+        return false;
+    };
+    QString said;
+    const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, useTheTable);
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    ASSERT_EQ(reports.size(), 2);
+    for (const QString &text : reports)
+        EXPECT_TRUE(text.contains(QStringLiteral("busy with a statement"))) << text.toStdString();
+    EXPECT_EQ(said, frmSqlCommand::cancelledText());
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("many")), before);
+}
+
+// While its statement runs, the SQL window is listed in the main window's
+// Windows menu; chosen there, it comes forward and takes the keyboard, so
+// that Escape stops the statement.
+TEST_P(CommandCancel, TheRunningSqlWindowIsInTheWindowsMenu) {
+    QStringList listed;
+    bool chosen = false;
+    bool active = false;
+    const auto fromTheMenu = [&] {
+        if (chosen)
+            return active;
+        chosen = true;
+        frmSqlCommand *sql = frmSqlCommand::instance();
+        u->window->activateWindow();
+        (void)QTest::qWaitForWindowActive(u->window);
+        QMenu *windows = testsupport::chooseMenu(u->window, {QStringLiteral("mnuWindows")}, true);
+        EXPECT_TRUE(windows);
+        QAction *entry = nullptr;
+        for (QAction *a : windows ? windows->actions() : QList<QAction *>())
+            if (a->objectName() == u"mnuWindowList" && !a->isSeparator()) {
+                listed << a->text();
+                if (a->text().endsWith(sql->windowTitle()))
+                    entry = a;
+            }
+        EXPECT_TRUE(entry) << listed.join(u", ").toStdString();
+        if (entry)
+            QTest::mouseClick(windows, Qt::LeftButton, {}, windows->actionGeometry(entry).center());
+        testsupport::closeMenus(u->window);
+        active = QTest::qWaitFor([&] { return QApplication::activeWindow() == sql; }, 5000);
+        EXPECT_TRUE(active);
+        return active;
+    };
+    QString said;
+    const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, fromTheMenu);
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(said, frmSqlCommand::cancelledText());
+    expectNothingLeft();
 }
 
 // Closing the window while the statement runs asks first: the statement

@@ -451,7 +451,9 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter);
+        QPointer<frmFilterOrder> shown;
         open<frmFilterOrder>("Filter", [&](frmFilterOrder &dialog) {
+            shown = &dialog;
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orders"));
             EXPECT_FALSE(dialog.cmdOk().isEnabled());
             EXPECT_TRUE(dialog.txtFilter().hasFocus());
@@ -465,8 +467,11 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
             EXPECT_TRUE(dialog.cmdOk().isEnabled());
             QTest::mouseClick(&dialog.cmdOk(), Qt::LeftButton);
             EXPECT_FALSE(dialog.isVisible());
-            EXPECT_EQ(dialog.BoundTable(), nullptr);
         });
+        // Handed over once the dialog is away.
+        if (shown) {
+            EXPECT_EQ(shown->BoundTable(), nullptr);
+        }
         EXPECT_EQ(control->Filter(), QString::fromUtf8(c.filter));
         EXPECT_EQ(control->OrderBy(), QString::fromUtf8(c.order));
         EXPECT_EQ(ids(), c.ids);
@@ -490,21 +495,29 @@ TEST_F(Dialogs, FilterAndOrderGoToTheTableAndTheFilterButtonFollows) {
     EXPECT_EQ(button->Value(), 1);
 }
 
-TEST_F(Dialogs, ARefusedFilterIsReportedAndTheDialogStaysOpen) {
+// OK puts the dialog away while the table opens; a filter the table
+// refuses is reported, and the dialog comes back with the text typed, to be
+// corrected.
+TEST_F(Dialogs, ARefusedFilterIsReportedAndTheDialogComesBackWithIt) {
     QString report;
+    QString shownAgain;
     open<frmFilterOrder>("Filter", [&](frmFilterOrder &dialog) {
         dialog.txtFilter().setText(QStringLiteral("Nope = 1"));
         expectErrorReport(&report);
+        answers.act(PromptKind::Form, [&](forms::Prompt &prompt) {
+            ASSERT_EQ(prompt.dialog, &dialog);
+            shownAgain = dialog.txtFilter().Text();
+            EXPECT_TRUE(dialog.cmdOk().isEnabled());
+            // Corrected, it goes through.
+            dialog.txtFilter().setText(QStringLiteral("Id = 4"));
+            dialog.cmdOk().click();
+        });
         dialog.cmdOk().setEnabled(true);
-        dialog.cmdOk().click();
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.txtFilter().Text(), QStringLiteral("Nope = 1"));
-        EXPECT_EQ(control->Filter(), QStringLiteral("Nope = 1"));
-        // Corrected, it goes through.
-        dialog.txtFilter().setText(QStringLiteral("Id = 4"));
         dialog.cmdOk().click();
         EXPECT_FALSE(dialog.isVisible());
     });
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(shownAgain, QStringLiteral("Nope = 1"));
     EXPECT_FALSE(report.isEmpty());
     EXPECT_EQ(ids(), QList<int>{4});
     EXPECT_EQ(control->OrderBy(), QStringLiteral("Id")) << "the order shown, handed over";

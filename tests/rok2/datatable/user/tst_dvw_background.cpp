@@ -12,7 +12,9 @@
 #include "rok2/foundation/frmerror.h"
 #include "rok2/foundation/tbt.h"
 
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,36 +35,48 @@ protected:
     void SetUp() override { testsupport::useServersIn(SERVER_FOLDER); }
 
     // The Filter dialog opened from the toolbar, the slow filter typed and
-    // OK clicked; once the open has run for a few turns of a timer, `stop`
-    // is done. Returns after OK returned.
+    // OK clicked: the dialog goes off screen while the table opens. Once the
+    // open has run for a few turns of a timer, `stop` is done. With a report
+    // expected, its first button is clicked, and the dialog that comes back
+    // with the text is cancelled. Returns once the Filter button's work did.
     void filterAndStop(DvwUser &u, const std::function<void()> &stop, bool reportExpected) {
+        QPointer<QDialog> shown;
         answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
             auto *dialog = qobject_cast<frmFilterOrder *>(prompt.dialog);
             ASSERT_NE(dialog, nullptr);
+            shown = dialog;
             dialog->show();
             QTest::mouseClick(&dialog->tbtFilter(), Qt::LeftButton);
             QTest::keyClicks(dialog->txtFilter().editBox()->editor(), SlowFilter);
-            QTimer watch;
-            watch.setInterval(10);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (stopped || u.table().Recordset())
-                    return;
-                ++ticks;
-                busyPointer = forms::Screen().MousePointer() == 11;
-                if (ticks < 5)
-                    return;
-                stopped = true;
-                stop();
-            });
-            watch.start();
             QTest::mouseClick(&dialog->cmdOk(), Qt::LeftButton);
-            watch.stop();
-            if (dialog->isVisible())
-                dialog->cmdCancel().click();
         });
-        if (reportExpected)
+        if (reportExpected) {
             expectReport();
+            answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+                auto *dialog = qobject_cast<frmFilterOrder *>(prompt.dialog);
+                ASSERT_NE(dialog, nullptr);
+                dialog->show();
+                shownAgain = dialog->txtFilter().Text();
+                okAgain = dialog->cmdOk().isEnabled();
+                dialog->cmdCancel().click();
+            });
+        }
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (stopped || !shown || shown->isVisible() || forms::Screen().MousePointer() != 11)
+                return;
+            ++ticks;
+            busyPointer = true;
+            modal = modal || QApplication::activeModalWidget();
+            if (ticks < 5)
+                return;
+            stopped = true;
+            stop();
+        });
+        watch.start();
         u.clickToolButton(QStringLiteral("Filter"));
+        watch.stop();
     }
     // Answers the report of the failed open with its first button.
     void expectReport() {
@@ -79,7 +93,8 @@ protected:
     // again on every row.
     void expectCancelledAndTheTableAsItWas(DvwUser &u, const QList<QStringList> &before) {
         EXPECT_EQ(answers.remaining(), 0u);
-        EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+        EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
+            << reported.toStdString();
         EXPECT_EQ(forms::Screen().MousePointer(), 0);
         EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id")),
                   before);
@@ -95,7 +110,10 @@ protected:
     int ticks = 0;
     bool stopped = false;
     bool busyPointer = false;
+    bool modal = false;
     QString reported;
+    QString shownAgain;
+    bool okAgain = false;
 };
 
 TEST_F(DvwBackgroundOpen, EscapeCancelsASlowFilteredOpen) {
@@ -113,6 +131,14 @@ TEST_F(DvwBackgroundOpen, EscapeCancelsASlowFilteredOpen) {
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_GE(ticks, 5);
     EXPECT_TRUE(busyPointer);
+    EXPECT_FALSE(modal) << "a dialog stayed modal while the table opened";
+    // The table shows its rows as before, under no filter, and the dialog
+    // came back with the text typed, OK to try it again.
+    EXPECT_EQ(u.table().Filter(), QString());
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+    EXPECT_EQ(shownAgain, SlowFilter);
+    EXPECT_TRUE(okAgain);
     expectCancelledAndTheTableAsItWas(u, before);
 }
 
@@ -128,10 +154,12 @@ TEST_F(DvwBackgroundOpen, TheCloseBoxCancelsTheOpenAndClosesTheWindowAfter) {
     EXPECT_EQ(answers.remaining(), 0u);
 }
 
-// A table whose window is not shown yet, as a table window opened from the
-// tree is not until its rows are there: Escape in any window of the program
-// cancels its slow open.
-TEST_F(DvwBackgroundOpen, EscapeAnywhereCancelsTheOpenOfAWindowNotShownYet) {
+// A table whose window is not shown, as a lookup's foreign table window is
+// not: Escape in the window the user asked from cancels its slow open, and
+// no other window or dialog loses its Escape meanwhile (a dialog shown
+// during the open closes on it as usual). Cancelled, the table keeps the
+// rows it had, under no filter.
+TEST_F(DvwBackgroundOpen, EscapeInTheAskingWindowCancelsTheOpenOfAWindowNotShown) {
     DvwUser u(dir.path(), 2000);
     ASSERT_TRUE(u.open());
     u.host.window.hide();
@@ -140,14 +168,29 @@ TEST_F(DvwBackgroundOpen, EscapeAnywhereCancelsTheOpenOfAWindowNotShownYet) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QDialog dialog;
+    dialog.resize(200, 100);
+    bool dialogClosed = false;
+    QObject::connect(&dialog, &QDialog::rejected, [&] { dialogClosed = true; });
     u.table().setFilter(SlowFilter);
+    bool runningAfterDialog = false;
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (stopped || forms::Screen().MousePointer() != 11)
             return;
-        if (++ticks < 5)
+        ++ticks;
+        if (ticks == 5) {
+            dialog.show();
             return;
+        }
+        if (ticks == 10) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return;
+        }
+        if (ticks < 15)
+            return;
+        runningAfterDialog = true;
         stopped = true;
         QTest::keyClick(&other, Qt::Key_Escape);
     });
@@ -160,8 +203,13 @@ TEST_F(DvwBackgroundOpen, EscapeAnywhereCancelsTheOpenOfAWindowNotShownYet) {
     }
     watch.stop();
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
-    EXPECT_TRUE(raised.contains(QStringLiteral("cancelled"))) << raised.toStdString();
-    EXPECT_FALSE(u.table().Recordset());
+    EXPECT_TRUE(dialogClosed) << "the dialog did not get its Escape";
+    EXPECT_TRUE(runningAfterDialog);
+    EXPECT_TRUE(raised.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
+        << raised.toStdString();
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), 2000);
+    EXPECT_EQ(u.table().Filter(), QString());
 }
 
 // Refresh of a filtered table whose source is as before queries it again

@@ -11,7 +11,10 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -59,19 +62,36 @@ protected:
     std::unique_ptr<MainWindowUser> u;
 };
 
-TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
+// The filter typed into the Filter dialog and OK clicked: the dialog goes
+// off screen, and nothing is held modal while the engine works: the pointer
+// says it works, and a click on the main window's File menu opens it.
+// Escape in the table's window then cancels the open on the engine; the
+// report says so once, the grid shows its rows as before, and the dialog
+// comes back with the text typed and OK to try it again. Cancelled, the
+// table's filter is the one before: Refresh opens the rows at once, and no
+// later Refresh fails.
+TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     frmTab *w = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(w);
     MainWindowUser::settle(w);
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    const Shown shownBefore = shownBy(w);
+    ASSERT_EQ(shownBefore.rows.size(), 3);
     int ticks = 0;
     bool stopped = false;
     bool busyPointer = false;
+    bool dialogGone = false;
+    bool modal = false;
+    bool menuOpened = false;
     QString reported;
+    QString typedAgain;
+    bool okAgain = false;
+    QPointer<QDialog> filterDialog;
     u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
         ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
+        filterDialog = dialog;
         dialog->show();
         // The filter typed into the edit area of its box.
         auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
@@ -85,27 +105,8 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         QTest::keyClicks(edit, slowFilter());
         auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
-        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
-        ASSERT_TRUE(ok && cancel && ok->isEnabled());
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (stopped)
-                return;
-            ++ticks;
-            busyPointer = busyPointer || forms::Screen().MousePointer() == 11;
-            // The engine runs it (SQLite: some turns of the timer went by).
-            if (is("SQLite") ? ticks < 5 : activeStatements() == 0)
-                return;
-            stopped = true;
-            QWidget *focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
-        });
-        watch.start();
+        ASSERT_TRUE(ok && ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
-        watch.stop();
-        if (dialog->isVisible())
-            QTest::mouseClick(cancel, Qt::LeftButton);
     });
     u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *report = prompt.dialog;
@@ -117,18 +118,82 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterOnTheEngine) {
         reported = text->toPlainText();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
+    // The dialog again, with the text as typed.
+    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *dialog = prompt.dialog;
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
+        dialog->show();
+        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
+        for (QWidget *child : box->findChildren<QWidget *>()) {
+            if (auto *line = qobject_cast<QLineEdit *>(child); line && line->isVisible())
+                typedAgain = line->text();
+            if (auto *plain = qobject_cast<QPlainTextEdit *>(child); plain && plain->isVisible())
+                typedAgain = plain->toPlainText();
+        }
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        ASSERT_TRUE(ok && cancel);
+        okAgain = ok->isEnabled();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QMenu *file = u->window->menu(QStringLiteral("mnuFile"));
+    ASSERT_TRUE(file);
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Once OK was clicked, until the report.
+        if (stopped || !filterDialog || filterDialog->isVisible() || u->user.remaining() != 2)
+            return;
+        ++ticks;
+        busyPointer = busyPointer || forms::Screen().MousePointer() == 11;
+        // The engine runs it (SQLite: some turns of the timer went by).
+        if (is("SQLite") ? ticks < 5 : activeStatements() == 0)
+            return;
+        if (!menuOpened) {
+            dialogGone = !filterDialog->isVisible();
+            modal = QApplication::activeModalWidget() != nullptr;
+            QMenuBar *bar = u->window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(file->menuAction()).center());
+            menuOpened = QTest::qWaitFor([&] { return file->isVisible(); }, 5000);
+            file->close();
+            return;
+        }
+        stopped = true;
+        w->activateWindow();
+        QTest::keyClick(gridOf(w), Qt::Key_Escape);
+    });
+    watch.start();
     QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
     ASSERT_TRUE(filter && filter->isVisible());
     QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
+    watch.stop();
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_TRUE(busyPointer);
+    EXPECT_TRUE(dialogGone);
+    EXPECT_FALSE(modal) << "a window was held modal while the engine worked";
+    EXPECT_TRUE(menuOpened) << "the File menu did not open while the engine worked";
     EXPECT_EQ(u->user.remaining(), 0u);
-    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"))) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(QStringLiteral("Cancelled"))) << reported.toStdString();
+    EXPECT_EQ(typedAgain.trimmed(), slowFilter());
+    EXPECT_TRUE(okAgain);
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(shownBy(w).rows, shownBefore.rows);
+    // The table's filter is the one before: Refresh opens every row at once,
+    // without a word, and so does the next one.
+    for (int i = 0; i < 2; ++i) {
+        QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+        ASSERT_TRUE(refresh);
+        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        MainWindowUser::settle(w);
+        EXPECT_EQ(shownBy(w).rows, shownBefore.rows);
+    }
+    EXPECT_EQ(u->user.remaining(), 0u);
 }
 
 // A view the engine takes minutes to answer, opened from the tree: its

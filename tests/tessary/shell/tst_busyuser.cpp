@@ -1,0 +1,596 @@
+// A user acting while work runs on a connection, in random sequences drawn
+// from a seed, on each engine: while a slow statement of the SQL window, a
+// slow filtered open of a table window or its Refresh runs, the user does
+// whatever comes to mind from the window's thread (Escape at any moment,
+// also before the work's thread has started; File > Close of the
+// connection; Refresh, scrolling and saving an edit in another table window
+// of the connection; opening another table from the tree; closing the
+// working window; Quit answered Cancel where CORVANE_SEEDED_QUIT is set).
+// Nothing may crash or hang (a watchdog thread ends a sequence that does
+// not end, printing its seed), and every table holds afterwards what it held
+// before the work or what the work makes of it, never anything else.
+//
+// Run by hand (skipped otherwise):
+//   CORVANE_SEEDED_RUNS=200 scripts/servers.sh build/bin/tests_tessary
+//       --gtest_filter='Engines/BusyUser.*'
+// and one sequence again with CORVANE_SEEDED_SEED=<seed> (and the engine's
+// filter).
+#include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
+#include "tessary/model/connection/maketree.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace tablewindowtest;
+using tessary::frmSqlCommand;
+using tessary::frmTab;
+
+// What runs while the user acts.
+enum class BusyWork { Statement, FilteredOpen, Refresh, Count };
+const char *workName(BusyWork w) {
+    switch (w) {
+    case BusyWork::Statement:
+        return "slow statement of the SQL window";
+    case BusyWork::FilteredOpen:
+        return "slow filtered open";
+    case BusyWork::Refresh:
+        return "Refresh of the filtered table";
+    default:
+        return "?";
+    }
+}
+
+// What the user does meanwhile.
+enum class UserAct {
+    Escape,
+    FileClose,
+    Quit,
+    RefreshOther,
+    OpenAnother,
+    ScrollOther,
+    SaveEdit,
+    CloseWindow,
+    Count
+};
+const char *actName(UserAct a) {
+    switch (a) {
+    case UserAct::Escape:
+        return "Escape";
+    case UserAct::FileClose:
+        return "File > Close";
+    case UserAct::Quit:
+        return "Quit answered Cancel";
+    case UserAct::RefreshOther:
+        return "Refresh of another window";
+    case UserAct::OpenAnother:
+        return "opening another table";
+    case UserAct::ScrollOther:
+        return "scrolling another window";
+    case UserAct::SaveEdit:
+        return "saving an edit";
+    case UserAct::CloseWindow:
+        return "closing the working window";
+    default:
+        return "?";
+    }
+}
+
+struct UserStep {
+    UserAct act;
+    int tick; // of a 10 ms timer from the start of the work; 0: before it starts
+};
+
+struct UserSequence {
+    unsigned seed = 0;
+    BusyWork work = BusyWork::Statement;
+    std::vector<UserStep> steps;
+    std::string describe() const {
+        std::string text = "seed " + std::to_string(seed) + ": " + workName(work) + ";";
+        for (const UserStep &s : steps)
+            text +=
+                std::string(" ") + actName(s.act) + " at " + std::to_string(s.tick * 10) + " ms;";
+        return text;
+    }
+};
+
+UserSequence draw(unsigned seed, bool withQuit) {
+    std::mt19937 random(seed);
+    UserSequence s;
+    s.seed = seed;
+    s.work = BusyWork(std::uniform_int_distribution<int>(0, int(BusyWork::Count) - 1)(random));
+    const int count = std::uniform_int_distribution<int>(1, 4)(random);
+    for (int i = 0; i < count; ++i) {
+        UserAct act =
+            UserAct(std::uniform_int_distribution<int>(0, int(UserAct::Count) - 1)(random));
+        if (act == UserAct::Quit && !withQuit)
+            act = UserAct::Escape;
+        // Now and then before the work's thread has started.
+        const int tick = std::uniform_int_distribution<int>(0, 5)(random) == 0
+                             ? 0
+                             : std::uniform_int_distribution<int>(1, 120)(random);
+        s.steps.push_back({act, tick});
+    }
+    std::sort(s.steps.begin(), s.steps.end(),
+              [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
+    return s;
+}
+
+// Ends the process, naming the sequence, when a sequence does not end in
+// time: the program hangs.
+class SequenceWatchdog {
+public:
+    explicit SequenceWatchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              for (;;) {
+                  const auto deadline = m_started + limit;
+                  if (m_changed.wait_until(lock, deadline, [&] { return m_quit; }))
+                      return;
+                  if (!m_running || std::chrono::steady_clock::now() < m_started + limit)
+                      continue;
+                  std::fprintf(stderr, "\nHUNG: %s\n", m_what.c_str());
+                  std::fflush(stderr);
+                  std::abort();
+              }
+          }) {}
+    ~SequenceWatchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void start(const std::string &what) {
+        std::lock_guard lock(m_mutex);
+        m_what = what;
+        m_started = std::chrono::steady_clock::now();
+        m_running = true;
+        m_changed.notify_all();
+    }
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_what;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_running = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+// Answers every question the way a user who keeps everything does: Cancel
+// where there is one (Quit's questions), Yes to dropping the SQL window's
+// text, OK to reports; the Filter dialog gets the filter typed and OK, or,
+// coming back after a failed open, Cancel.
+class AnyAnswer : public forms::PromptRunner {
+public:
+    AnyAnswer() { m_previous = forms::PromptService::instance().setRunner(this); }
+    ~AnyAnswer() override { forms::PromptService::instance().setRunner(m_previous); }
+
+    QString filterToType;
+    std::function<void()> beforeOk;
+    QStringList said; // every question's text, for the failure message
+
+    int run(forms::Prompt &prompt) override {
+        QDialog *dialog = prompt.dialog;
+        said << prompt.text.left(200);
+        dialog->show();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            QAbstractButton *button = nullptr;
+            if (prompt.text.contains(QStringLiteral("discard")) ||
+                prompt.text.contains(QStringLiteral("Stop it and close")))
+                button = forms::messageBoxButton(box, forms::vbYes);
+            if (!button)
+                button = forms::messageBoxButton(box, forms::vbCancel);
+            if (!button)
+                button = forms::messageBoxButton(box, forms::vbOK);
+            if (!button)
+                button = forms::messageBoxButton(box, forms::vbNo);
+            if (button)
+                button->click();
+        } else if (dialog->objectName() == QLatin1String("frmFilterOrder") &&
+                   !filterToType.isEmpty()) {
+            auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
+            QWidget *edit = box ? sqlwindowtest::editOf(box) : nullptr;
+            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+            if (edit && ok) {
+                QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+                if (auto *line = qobject_cast<QLineEdit *>(edit))
+                    line->selectAll();
+                QTest::keyClicks(edit, filterToType);
+                filterToType.clear();
+                if (const std::function<void()> hook = std::exchange(beforeOk, nullptr))
+                    hook();
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+        } else if (auto *report = dialog->findChild<QPushButton *>(QStringLiteral("cmdCmd1"))) {
+            report->click();
+        } else if (auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))) {
+            cancel->click();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+        return dialog->result();
+    }
+
+private:
+    forms::PromptRunner *m_previous = nullptr;
+};
+
+class BusyUser : public testing::TestWithParam<enginetest::Engine> {
+protected:
+    void SetUp() override {
+        OPEN_ENGINE_OR_SKIP(db);
+        QStringList many;
+        for (int i = 1; i <= 300; ++i)
+            many << QStringLiteral("(%1, 'n%1')").arg(i);
+        for (const char *table : {"work", "other", "third"}) {
+            db.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))")
+                           .arg(QLatin1String(table)));
+            db.execute(QStringLiteral("INSERT INTO %1 VALUES ").arg(QLatin1String(table)) +
+                       many.join(QLatin1Char(',')));
+        }
+        db.execute(QStringLiteral("CREATE TABLE dest (id INT PRIMARY KEY, name VARCHAR(20))"));
+        watcher = std::make_shared<ado::Connection>();
+        watcher->Open(db.connectionString());
+    }
+    void TearDown() override {
+        if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible())
+            w->hide();
+        answersHolder.reset();
+        u.reset();
+    }
+    bool is(const char *name) const {
+        return QLatin1String(GetParam().name) == QLatin1String(name);
+    }
+
+    // The program on the test's database; again after File > Close.
+    bool ready() {
+        if (u && u->node(u->connection) && db.connection->State() == ado::adStateOpen)
+            return true;
+        answersHolder.reset();
+        u.reset();
+        if (db.connection->State() != ado::adStateOpen)
+            db.connection->Open(db.connectionString());
+        u = std::make_unique<MainWindowUser>(db.connection);
+        if (!u->window)
+            return false;
+        // Above the main window's scripted user: any question is answered.
+        answersHolder.emplace();
+        u->setBranchOf(GetParam().name, db.database());
+        return true;
+    }
+
+    // A statement that runs a second or two unless stopped, adding 300 rows.
+    QString slowInsert() const {
+        if (is("PostgreSQL"))
+            return QStringLiteral("INSERT INTO dest SELECT g, 'd' || g FROM generate_series(1, "
+                                  "300) g CROSS JOIN LATERAL (SELECT pg_sleep(0.004)) s");
+        if (is("MariaDB"))
+            return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 "
+                                  "UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, "
+                                  "CONCAT('d', i) FROM n WHERE SLEEP(0.004) = 0");
+        return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                              "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, 'd' || i FROM n "
+                              "WHERE (WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM "
+                              "m WHERE j < 20000) SELECT count(*) FROM m) > 0");
+    }
+    // A filter of the work table that keeps every row, slowly.
+    QString slowFilter() const {
+        if (is("PostgreSQL"))
+            return QStringLiteral("pg_sleep(0.004) IS NOT NULL");
+        if (is("MariaDB"))
+            return QStringLiteral("SLEEP(0.004) = 0");
+        return QStringLiteral("(SELECT count(*) FROM other a, other b WHERE a.id <= 150) > 0 AND "
+                              "(SELECT count(*) FROM other c WHERE c.id <= work.id) >= 0");
+    }
+
+    // Every table as the engine holds it.
+    QMap<QString, QList<QStringList>> dump() {
+        QMap<QString, QList<QStringList>> all;
+        for (const char *table : {"work", "other", "third", "dest"})
+            all[QLatin1String(table)] = storedRows(watcher, QLatin1String(table));
+        return all;
+    }
+
+    QWidget *workingWindow() const {
+        if (sequence.work == BusyWork::Statement)
+            return frmSqlCommand::instance();
+        return workWindow ? workWindow->frame() : nullptr;
+    }
+
+    void act(UserAct a) {
+        switch (a) {
+        case UserAct::Escape: {
+            QWidget *w = workingWindow();
+            if (!w || !w->isVisible())
+                return;
+            w->activateWindow();
+            QWidget *keys = sequence.work == BusyWork::Statement ? w : gridOf(w);
+            QTest::keyClick(keys ? keys : w, Qt::Key_Escape);
+            break;
+        }
+        case UserAct::FileClose:
+            if (!u->node(u->connection))
+                return;
+            u->select(u->connection);
+            testsupport::chooseMenu(u->window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+            closed = true;
+            break;
+        case UserAct::Quit:
+            testsupport::chooseMenu(u->window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            break;
+        case UserAct::RefreshOther:
+            if (otherWindow) {
+                QWidget *refresh = toolButtonOf(otherWindow, QStringLiteral("Refresh"));
+                if (refresh && refresh->isVisible())
+                    QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+            }
+            break;
+        case UserAct::OpenAnother: {
+            const forms::NodePtr node = u->node(u->table(QStringLiteral("third")));
+            if (node) {
+                node->EnsureVisible();
+                QTest::mouseDClick(u->tree->viewport(), Qt::LeftButton, {},
+                                   u->tree->visualRect(node->index()).center());
+            }
+            break;
+        }
+        case UserAct::ScrollOther:
+            if (otherWindow && gridOf(otherWindow)) {
+                otherWindow->showInFront();
+                QTest::keyClick(gridOf(otherWindow), Qt::Key_End, Qt::ControlModifier);
+            }
+            break;
+        case UserAct::SaveEdit:
+            if (otherWindow && gridOf(otherWindow) && otherWindow->isVisible()) {
+                u->clickCell(otherWindow, 1, 2);
+                if (QWidget *focus = QApplication::focusWidget())
+                    QTest::keyClicks(focus, QStringLiteral("e"));
+                u->press(Qt::Key_Down);
+                edited = true;
+            }
+            break;
+        case UserAct::CloseWindow:
+            if (QWidget *w = workingWindow(); w && w->isVisible())
+                w->close();
+            break;
+        default:
+            break;
+        }
+        QApplication::processEvents();
+    }
+
+    // Starts the work; returns once the call that ran it returned.
+    void runWork() {
+        switch (sequence.work) {
+        case BusyWork::Statement:
+            u->select(u->table(QStringLiteral("dest")));
+            sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+                (void)sqlwindowtest::makeActive(w);
+                sqlwindowtest::typeCommand(w, slowInsert());
+                starting();
+                QTest::keyClick(w.txtSql(), Qt::Key_F5);
+                // Whatever the run left, the window goes.
+                if (w.isVisible() && !w.running()) {
+                    AnyAnswer drop;
+                    w.close();
+                }
+                if (w.isVisible())
+                    w.hide();
+            });
+            if (QToolButton *button =
+                    testsupport::toolButton(u->window, QStringLiteral("TOpenCommand")))
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            break;
+        case BusyWork::FilteredOpen: {
+            QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
+            if (!filter)
+                return;
+            answers().filterToType = slowFilter();
+            answers().beforeOk = [this] { starting(); };
+            QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+            break;
+        }
+        case BusyWork::Refresh: {
+            QWidget *refresh = toolButtonOf(workWindow, QStringLiteral("Refresh"));
+            if (!refresh)
+                return;
+            starting();
+            QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Nothing runs on any connection of ours any more.
+    bool idle() {
+        return !db.connection->runsInBackground() &&
+               (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
+    }
+
+    void runSequence(unsigned seed, SequenceWatchdog &watchdog, bool withQuit) {
+        sequence = draw(seed, withQuit);
+        const bool failedBefore = HasFailure();
+        SCOPED_TRACE(sequence.describe());
+        std::fprintf(stderr, "sequence %s\n", sequence.describe().c_str());
+        watchdog.start(sequence.describe());
+        ASSERT_TRUE(ready());
+        watcher->Execute(QStringLiteral("DELETE FROM dest"));
+        closed = false;
+        edited = false;
+        started = false;
+        workWindow = u->open(u->table(QStringLiteral("work")));
+        otherWindow = u->open(u->table(QStringLiteral("other")));
+        ASSERT_TRUE(workWindow && otherWindow);
+        if (sequence.work == BusyWork::Refresh) {
+            // The filter in effect first: its Refresh is the work.
+            answers().filterToType = slowFilter();
+            QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
+            ASSERT_TRUE(filter);
+            QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 60000));
+        }
+        const QMap<QString, QList<QStringList>> before = dump();
+        QMap<QString, QList<QStringList>> after = before;
+        QList<QStringList> inserted;
+        for (int i = 1; i <= 300; ++i)
+            inserted << QStringList{QString::number(i), QStringLiteral("d%1").arg(i)};
+        // The typed letter goes after the name, or replaces it where the
+        // click selected the cell's text.
+        QList<QStringList> editedOther = before.value(QStringLiteral("other"));
+        QList<QStringList> replacedOther = editedOther;
+        if (!editedOther.isEmpty()) {
+            editedOther[0][1] += QStringLiteral("e");
+            replacedOther[0][1] = QStringLiteral("e");
+        }
+
+        std::size_t next = 0;
+        int tick = 0;
+        QTimer clock;
+        clock.setInterval(10);
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            if (!started)
+                return;
+            ++tick;
+            while (next < sequence.steps.size() && sequence.steps[next].tick <= tick) {
+                const UserAct a = sequence.steps[next++].act;
+                act(a);
+            }
+        });
+        // Escape pressed as the work starts, before its thread may have
+        // reached the engine: the key waits in the queue. Anything else
+        // right after.
+        earlyEscapes = 0;
+        for (UserStep &step : sequence.steps) {
+            if (step.tick == 0 && step.act == UserAct::Escape)
+                ++earlyEscapes;
+            step.tick = std::max(step.tick, 1);
+        }
+        clock.start();
+        runWork();
+        // The rest of the steps, then everything settles.
+        (void)QTest::qWaitFor([&] { return next >= sequence.steps.size() && idle(); }, 60000);
+        clock.stop();
+        EXPECT_TRUE(idle()) << "work still runs";
+        if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible()) {
+            AnyAnswer drop;
+            w->close();
+        }
+        QApplication::processEvents();
+        // The program stays usable: the connection answers, or was closed.
+        if (!closed && db.connection->State() == ado::adStateOpen) {
+            EXPECT_EQ(firstValue(QStringLiteral("SELECT count(*) FROM work")),
+                      QStringLiteral("300"));
+        }
+        const QMap<QString, QList<QStringList>> now = dump();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const QList<QStringList> &seen = now.value(it.key());
+            bool allowed = seen == it.value();
+            if (it.key() == QLatin1String("dest"))
+                allowed = allowed || seen == inserted;
+            if (it.key() == QLatin1String("other"))
+                allowed = allowed || (edited && (seen == editedOther || seen == replacedOther));
+            EXPECT_TRUE(allowed) << it.key().toStdString() << " holds rows neither before nor "
+                                 << "after the work (" << seen.size() << " rows)";
+        }
+        // Edits of the other table go back for the next sequence.
+        if (now.value(QStringLiteral("other")) != before.value(QStringLiteral("other")))
+            watcher->Execute(QStringLiteral("UPDATE other SET name = 'n1' WHERE id = 1"));
+        // Windows of this sequence go.
+        for (QMdiSubWindow *w : u->window->mdiArea()->subWindowList())
+            w->close();
+        (void)QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000);
+        workWindow = nullptr;
+        otherWindow = nullptr;
+        watchdog.stop();
+        if (HasFailure() && !failedBefore)
+            std::fprintf(stderr, "FAILED %s\n", sequence.describe().c_str());
+    }
+
+    QString firstValue(const QString &sql) {
+        QString value;
+        vb::resumeNext([&] {
+            const ado::RecordsetPtr rs = db.connection->Execute(sql);
+            value = vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
+        });
+        vb::Err().Clear();
+        return value;
+    }
+
+    enginetest::EngineConnection db{GetParam()};
+    ado::ConnectionPtr watcher;
+    std::unique_ptr<MainWindowUser> u;
+    std::optional<AnyAnswer> answersHolder;
+    AnyAnswer &answers() { return *answersHolder; }
+    UserSequence sequence;
+    QPointer<frmTab> workWindow;
+    QPointer<frmTab> otherWindow;
+    bool closed = false;
+    bool edited = false;
+    bool started = false;
+    int earlyEscapes = 0;
+
+    // Just before the click or key that starts the work.
+    void starting() {
+        started = true;
+        for (int i = 0; i < earlyEscapes; ++i)
+            QTimer::singleShot(0, [this] { act(UserAct::Escape); });
+        earlyEscapes = 0;
+    }
+};
+
+TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
+    if (!qEnvironmentVariableIsSet("CORVANE_SEEDED_RUNS") &&
+        !qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED"))
+        GTEST_SKIP() << "run by hand: CORVANE_SEEDED_RUNS=<count> or CORVANE_SEEDED_SEED=<seed>";
+    const int runs = qEnvironmentVariableIntValue("CORVANE_SEEDED_RUNS");
+    const bool withQuit = qEnvironmentVariableIsSet("CORVANE_SEEDED_QUIT");
+    SequenceWatchdog watchdog(std::chrono::seconds(120));
+    if (qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED")) {
+        runSequence(unsigned(qEnvironmentVariable("CORVANE_SEEDED_SEED").toULong()), watchdog,
+                    withQuit);
+        return;
+    }
+    std::random_device device;
+    const unsigned first = qEnvironmentVariableIsSet("CORVANE_SEEDED_FIRST")
+                               ? unsigned(qEnvironmentVariableIntValue("CORVANE_SEEDED_FIRST"))
+                               : device();
+    for (int i = 0; i < runs && !HasFatalFailure(); ++i)
+        runSequence(first + unsigned(i), watchdog, withQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BusyUser, testing::ValuesIn(enginetest::engines),
+                         enginetest::engineName);
+
+} // namespace
