@@ -173,6 +173,7 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
     std::size_t read = 0;            // keys read, carried ones too
     std::size_t handed = 0;          // keys handed over
     bool more = true;
+    int givenWay = 0; // long steps left to a waiting caller
     std::exception_ptr error;
     const bool integer = s.rowset->keyKind() == KeyKind::Integer;
     try {
@@ -189,8 +190,24 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
             {
                 struct Leave {
                     ConnectionGate &gate;
-                    ~Leave() { gate.leaveFetch(); }
-                } leave{*s.gate};
+                    Rowset &rowset;
+                    ~Leave() {
+                        rowset.setGiveWay(nullptr);
+                        gate.leaveFetch();
+                    }
+                } leave{*s.gate, *s.rowset};
+                // A step that holds the engine long before its first key (a
+                // sort) is begun again later rather than kept on while a
+                // caller waits, a few times a fetch; and left when the fetch
+                // is stopped or the connection closes.
+                s.rowset->setGiveWay([&s, &givenWay] {
+                    if (s.stop || s.gate->closing())
+                        return true;
+                    if (!s.gate->callerWaiting() || givenWay >= MaxGiveWays)
+                        return false;
+                    ++givenWay;
+                    return true;
+                });
                 while (more && batch.size() < BatchKeys && !s.stop && !s.gate->callerWaiting() &&
                        !s.gate->closing()) {
                     std::size_t n = std::min(StepKeys, BatchKeys - batch.size());

@@ -20,7 +20,10 @@ class ConnectionGate;
 // read wait in a queue until the thread that owns the recordset takes
 // them: the keys the recordsets count and show only change there. The
 // engine's handle is taken through the connection's gate one batch at a
-// time, and given back at once to a caller that waits for it. Integer keys
+// time, and given back at once to a caller that waits for it; a step that
+// would hold it long before its first key (the engine sorting every row)
+// is left for the caller and begun again after it (Rowset::setGiveWay), and
+// left for good when the fetch is stopped. Integer keys
 // are coded into whole blocks on the reading thread (IdList::Coded), so
 // that the taker only adopts them, copying nothing.
 //
@@ -67,6 +70,10 @@ public:
     // seldom asks the system for memory (and faults it in) anew. The coded
     // blocks' memory is not among it: the list adopts it.
     static constexpr std::size_t MaxSpare = MaxWaiting / BatchKeys + 2;
+    // How often a fetch leaves a long step (a sort before its first key)
+    // unfinished for a caller that waits, to start it again once the caller
+    // is done; later callers wait for the step to end.
+    static constexpr int MaxGiveWays = 4;
 
 private:
     // What the thread uses: it lives as long as the thread or the owner.
