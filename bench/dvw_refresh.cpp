@@ -143,29 +143,23 @@ double engineScreen(const QString &path, const QByteArray &sql) {
     return ms;
 }
 
-// One run of a data table sorted or filtered by the user (OrderBy, Filter
-// and Refresh): the time to its first painted rows, to its complete keyset
-// and its longest stall; then Refresh pressed again once it is complete.
-struct TableRun {
+// What Refresh of a data table gives: the time to its first painted rows
+// and to its complete keyset, its longest stall meanwhile, and what its
+// first cell shows.
+struct Refreshed {
     double firstRows = 0;
     double complete = 0;
     double stall = 0;
-    double refreshRows = 0;
-    double refreshComplete = 0;
-    double refreshStall = 0;
-    long fetched = 0;
     QString firstCell;
-    QString refreshedCell;
 };
 
 // Refresh of the data table until it paints its first rows and its fetch
-// completes, with the longest stall meanwhile.
-void refreshRun(CorvaneVm2::dvw &table, double &firstRows, double &complete, double &stall,
-                QString &firstCell) {
+// completes.
+Refreshed refreshRun(CorvaneVm2::dvw &table) {
+    Refreshed r;
     QElapsedTimer t;
     bool finished = false;
-    firstRows = 0;
-    stall = longestGap(
+    r.stall = longestGap(
         [&] {
             t.start();
             table.Refresh();
@@ -173,19 +167,29 @@ void refreshRun(CorvaneVm2::dvw &table, double &firstRows, double &complete, dou
             // refreshed, as it does when the user pressed F5.
             QTimer::singleShot(0, [&] {
                 table.repaint();
-                firstRows = msSince(t);
-                firstCell = table.GridControl().TextMatrix(1, 2);
+                r.firstRows = msSince(t);
+                r.firstCell = table.GridControl().TextMatrix(1, 2);
             });
         },
         [&] {
             const auto live = table.Recordset();
-            if (!finished && firstRows > 0 && (!live || !(live->State() & ado::adStateFetching))) {
-                complete = msSince(t);
+            if (!finished && r.firstRows > 0 &&
+                (!live || !(live->State() & ado::adStateFetching))) {
+                r.complete = msSince(t);
                 finished = true;
             }
             return finished;
         });
+    return r;
 }
+
+// One run of a data table sorted or filtered by the user (OrderBy, Filter
+// and Refresh), then Refresh pressed again once its fetch completed.
+struct TableRun {
+    Refreshed open;
+    Refreshed again;
+    long fetched = 0;
+};
 
 TableRun tableRun(const ado::ConnectionPtr &con, const QString &orderBy, const QString &filter) {
     TableRun r;
@@ -194,13 +198,13 @@ TableRun tableRun(const ado::ConnectionPtr &con, const QString &orderBy, const Q
     bench::settle();
     table.setOrderBy(orderBy);
     table.setFilter(filter);
-    refreshRun(table, r.firstRows, r.complete, r.stall, r.firstCell);
+    r.open = refreshRun(table);
     r.fetched = table.Recordset() ? table.Recordset()->RecordCount() : 0;
     bench::settle();
-    refreshRun(table, r.refreshRows, r.refreshComplete, r.refreshStall, r.refreshedCell);
-    if (r.refreshedCell != r.firstCell)
-        std::printf("  (Refresh shows %s first, the open %s)\n", qPrintable(r.refreshedCell),
-                    qPrintable(r.firstCell));
+    r.again = refreshRun(table);
+    if (r.again.firstCell != r.open.firstCell)
+        std::printf("  (Refresh shows %s first, the open %s)\n", qPrintable(r.again.firstCell),
+                    qPrintable(r.open.firstCell));
     return r;
 }
 
@@ -221,9 +225,9 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
          "SELECT * FROM t WHERE flag = 1"},
     };
-    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %8s %8s\n", "sort / filter (medians)",
+    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %8s %8s %8s\n", "sort / filter (medians)",
                 "1st rows", "engine", "ratio", "Refresh", "ratio", "complete", "eng. all", "ratio",
-                "stall", "refr. st");
+                "stall", "refr. st", "worst");
     for (const auto &c : cases) {
         const QByteArray screen = c.engine + " LIMIT " + QByteArray::number(ScreenRows);
         const QByteArray keys = QByteArray(c.engine).replace("SELECT *", "SELECT id");
@@ -241,30 +245,39 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
             });
             tables.push_back(tableRun(con, c.orderBy, c.filter));
         }
-        const double first = median(tables, [](const TableRun &r) { return r.firstRows; });
+        const double first = median(tables, [](const TableRun &r) { return r.open.firstRows; });
         const double engine = median(engineScreens);
-        const double refresh = median(tables, [](const TableRun &r) { return r.refreshRows; });
-        const double complete = median(tables, [](const TableRun &r) { return r.complete; });
+        const double again = median(tables, [](const TableRun &r) { return r.again.firstRows; });
+        const double complete = median(tables, [](const TableRun &r) { return r.open.complete; });
         const double all = median(engineAlls);
+        double worst = 0;
+        for (const TableRun &r : tables)
+            worst = std::max({worst, r.open.stall, r.again.stall});
         const bool sameCount = std::all_of(tables.begin(), tables.end(), [&](const TableRun &r) {
             return r.fetched == engineCount;
         });
+        // The goals are the sorts': a filter's first screen takes the
+        // engine a millisecond, and the ratio says nothing then.
+        const char *goal = c.orderBy.isEmpty()                             ? ""
+                           : first / engine <= 1.2 && again / first <= 2.0 ? "  met"
+                                                                           : "  NOT MET";
         std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %6.1fms "
-                    "%6.1fms%s\n",
-                    c.what, first, engine, first / engine, refresh, refresh / first, complete, all,
-                    complete / all, median(tables, [](const TableRun &r) { return r.stall; }),
-                    median(tables, [](const TableRun &r) { return r.refreshStall; }),
+                    "%6.1fms %6.1fms%s%s\n",
+                    c.what, first, engine, first / engine, again, again / first, complete, all,
+                    complete / all, median(tables, [](const TableRun &r) { return r.open.stall; }),
+                    median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal,
                     sameCount ? "" : "  (row counts differ)");
     }
     std::printf(
-        "(1st rows: Refresh of a new data table to its first painted rows, beside the engine "
-        "reading a first screen of %d rows, every column (LIMIT): goal at most 1.2; Refresh: "
-        "Refresh pressed again once the fetch completed, to the first painted rows, beside the "
-        "first rows: goal at most 2; complete: the whole keyset beside the engine stepping every "
-        "key; stall, refr. st: the longest gap of a 1 ms timer during the open and during the "
-        "Refresh, the statements running meanwhile on threads of their own: goal at most one "
-        "frame, %.0f ms)\n",
-        ScreenRows, FrameMs);
+        "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
+        "beside the engine reading a first screen of %d rows, every column (LIMIT): goal for "
+        "the sorts at most 1.2; Refresh: Refresh pressed again once the fetch completed, to the "
+        "first painted rows, beside the first rows: goal for the sorts at most 2; complete: the "
+        "whole keyset beside the engine stepping every key; stall, refr. st: the longest gap of "
+        "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
+        "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "
+        "ms)\n",
+        runs, runs == 1 ? "" : "s", ScreenRows, FrameMs);
 }
 
 } // namespace
