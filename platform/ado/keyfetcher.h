@@ -55,9 +55,11 @@ public:
     bool reachedEnd();
     // Waits at most `timeout` for the reading to end; true when it ended.
     bool waitFinished(std::chrono::nanoseconds timeout);
-    // Stops the thread between two steps and waits for it; the keys it read
-    // stay to be taken.
-    void stop();
+    // Stops the thread and waits for it; the keys it read stay to be taken.
+    // A long step (see Rowset::setGiveWay) is left unfinished, unless
+    // `finishStep`: then the thread ends the step it is in, so that the
+    // caller reads on from there instead of beginning it again.
+    void stop(bool finishStep = false);
 
     // The keys read in one batch of the engine's handle, and in one call of
     // the rowset between two looks at a waiting caller.
@@ -71,9 +73,11 @@ public:
     // blocks' memory is not among it: the list adopts it.
     static constexpr std::size_t MaxSpare = MaxWaiting / BatchKeys + 2;
     // How often a fetch leaves a long step (a sort before its first key)
-    // unfinished for a caller that waits, to start it again once the caller
-    // is done; later callers wait for the step to end.
-    static constexpr int MaxGiveWays = 4;
+    // unfinished for a caller that waits, to begin it again QuietTime after
+    // (the calls of one thing the user does come together); later callers
+    // wait for the step.
+    static constexpr int MaxGiveWays = 8;
+    static constexpr std::chrono::milliseconds QuietTime{50};
 
 private:
     // What the thread uses: it lives as long as the thread or the owner.

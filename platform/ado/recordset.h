@@ -157,6 +157,8 @@ private:
     void requireRecord() const;
     void requireUpdatable(int flag) const;
     template <class F> decltype(auto) provider(F &&f) const;
+    // Work of the row store that takes the connection's gate itself.
+    template <class F> void storeReads(F &&f) const;
     // Runs the engine's part of an open: with adAsyncExecute among the
     // options on a thread of its own while the event loop goes on
     // (Connection::runInBackground), so that a long statement holds no

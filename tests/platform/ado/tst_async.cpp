@@ -820,6 +820,64 @@ TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
     }
 }
 
+// Moving through the first window while the fetch thread waits for the
+// engine's sort needs no connection: the rows are read, the sort goes on.
+// Moving past it waits for the sort to end and reads on from there, rather
+// than making the fetch thread begin the sort again; then the rest arrives.
+TEST(AdoAsyncFetch, MovingWhileTheEngineSortsForTheFetchThread) {
+    BigDb db;
+    const QString sorted = QStringLiteral(
+        "SELECT * FROM big ORDER BY length(hex(zeroblob(8000 + id % 2))), label DESC");
+    const QStringList expected = engineRows(db.path, sorted);
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past ? "past the first window" : "within the first window");
+        ConnectionPtr c = open(db.path);
+        RecordsetPtr rs = Recordset::create();
+        FetchWatch watch;
+        watch.attach(rs);
+        const std::shared_ptr<WatchedRowset> watched = openWatched(c, sorted, rs);
+        ASSERT_EQ(rs->RecordCount(), 50);
+        // The first window's rows, read without moving past its last.
+        const auto window = [&] {
+            QStringList labels;
+            rs->MoveFirst();
+            for (int i = 0; i < 50; ++i) {
+                if (i > 0)
+                    rs->MoveNext();
+                labels << vb::CStr(rs->Fields()->Item("label")->Value());
+            }
+            return labels;
+        };
+        const QStringList shown = window();
+        rs->MoveFirst();
+        QDeadlineTimer starting(20000);
+        while (watched->readingElsewhere == 0 && !starting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(watched->readingElsewhere, 1) << "the fetch thread did not start";
+        ASSERT_EQ(watched->keysElsewhere, 0u) << "the sort ended before the test could act";
+        if (!past) {
+            QStringList again = window();
+            rs->Move(-25);
+            rs->setAbsolutePosition(10);
+            again << vb::CStr(rs->Fields()->Item("label")->Value());
+            EXPECT_EQ(again, shown + QStringList{shown.at(9)});
+            EXPECT_EQ(watched->stepsLeft, 0) << "the sort was left for rows that were there";
+        } else {
+            rs->Move(60);
+            EXPECT_EQ(watched->stepsLeft, 0) << "the sort was begun again";
+            EXPECT_GT(watched->keysElsewhere, 0u) << "the fetch thread's sort was not ended";
+            EXPECT_EQ(rs->AbsolutePosition(), 61);
+            EXPECT_EQ(vb::CStr(rs->Fields()->Item("id")->Value()),
+                      expected.at(60).section(u'|', 0, 0));
+        }
+        watch.wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+        EXPECT_EQ(watch.status, adStatusOK);
+        EXPECT_EQ(recordsetRows(rs), expected) << "every row once, in the sort's order";
+        EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
+    }
+}
+
 // The connection's gate lets one thread at a time use the engine's handle:
 // a fetch thread in batches, the callers whenever they ask, never both; a
 // fetch thread does not come back while a caller holds it, and ends when
