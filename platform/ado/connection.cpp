@@ -1,6 +1,7 @@
 #include "platform/ado/connection.h"
 
 #include "platform/ado/recordset.h"
+#include "platform/vb/err.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -25,80 +26,177 @@ Connection::~Connection() {
 }
 
 void Connection::Cancel() {
-    if (!m_session || m_background.load() == 0)
+    if (m_background.load() == 0)
         return;
+    // Heard also before the work has reached the engine: it then does not
+    // start (runWork).
     m_cancelRequested = true;
-    m_session->cancel();
+    std::lock_guard lock(m_workMutex);
+    if (m_working)
+        m_working->cancel();
+}
+
+void Connection::requireIdle() const {
+    if (m_gate->refuses())
+        vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
+                       QStringLiteral("ADODB.Connection"));
+}
+
+void Connection::raiseCancelled() {
+    const ErrorRecord r{adErrOperationCancelled,
+                        adoErrorText(adErrOperationCancelled),
+                        QStringLiteral("ADODB.Connection"),
+                        0,
+                        QString(),
+                        {},
+                        0};
+    recordErrors({r});
+    throw ProviderError(r);
+}
+
+void Connection::runWork(const std::function<void()> &work, bool reserved) {
+    if (reserved)
+        m_gate->workStarts();
+    ConnectionGate::Use use(m_gate.get());
+    struct End {
+        Connection &c;
+        bool reserved;
+        ~End() {
+            if (!reserved)
+                return;
+            {
+                std::lock_guard lock(c.m_workMutex);
+                c.m_working = nullptr;
+            }
+            // What was let go of meanwhile (a Close's session among it) goes
+            // now, while this thread still holds the engine.
+            c.m_gate->workEnds();
+        }
+    } end{*this, reserved};
+    Session *session = nullptr;
+    {
+        std::lock_guard lock(m_workMutex);
+        session = m_working;
+    }
+    if (!session)
+        raiseAdoError(adErrInvalidConnection);
+    session->beginCancellable();
+    struct Stop {
+        Session &s;
+        ~Stop() { s.endCancellable(); }
+    } stop{*session};
+    // Asked before the engine was reached (also while this thread waited
+    // for the gate): the work does not start.
+    if (m_cancelRequested.load())
+        raiseCancelled();
+    try {
+        work();
+    } catch (const ProviderError &e) {
+        recordErrors(e.records());
+        throw;
+    }
 }
 
 void Connection::runInBackground(const std::function<void()> &work) {
-    const auto cancellable = [this, &work] {
-        call([&] {
-            Session &s = session();
-            s.beginCancellable();
-            struct End {
-                Session &s;
-                ~End() { s.endCancellable(); }
-            } end{s};
-            work();
-        });
-    };
-    const bool nested = m_background.load() > 0;
-    if (nested || !QCoreApplication::instance() || m_gate->usedByThisThread()) {
-        if (nested) {
-            work();
-            return;
-        }
-        ++m_background;
+    // The work itself runs more work: here, as part of it.
+    if (m_gate->reserved() && !m_gate->refuses()) {
+        work();
+        return;
+    }
+    requireIdle();
+    // An event loop of this connection below on the stack: one inside it
+    // would have to end first, and the one below could not end before.
+    if (m_loops > 0)
+        vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
+                       QStringLiteral("ADODB.Connection"));
+    Session &working = session();
+    {
+        std::lock_guard lock(m_workMutex);
+        m_working = &working;
         m_cancelRequested = false;
+        ++m_background;
+    }
+    const bool here = !QCoreApplication::instance() || m_gate->usedByThisThread();
+    if (here) {
+        struct Done {
+            Connection &c;
+            ~Done() {
+                std::lock_guard lock(c.m_workMutex);
+                c.m_working = nullptr;
+                --c.m_background;
+            }
+        } done{*this};
         try {
-            cancellable();
+            runWork(work, false);
         } catch (...) {
-            --m_background;
+            if (m_cancelRequested.exchange(false))
+                raiseCancelled();
             throw;
         }
-        --m_background;
+        m_cancelRequested = false;
         return;
     }
     // The worker keeps the connection while it runs, whatever the event loop
-    // does with it meanwhile.
+    // does with it meanwhile; the calls waiting for the connection's idle
+    // time are told once it has ended, by whichever event loop runs then.
     const ConnectionPtr keep = std::static_pointer_cast<Connection>(shared_from_this());
-    ++m_background;
-    m_cancelRequested = false;
-    std::atomic<bool> done{false};
+    m_gate->reserve();
+    std::atomic<bool> finished{false};
     std::exception_ptr error;
     QEventLoop loop;
+    ++m_loops;
     std::thread worker([&, keep] {
         try {
-            cancellable();
+            runWork(work, true);
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        {
+            std::lock_guard lock(m_workMutex);
+            --m_background;
+        }
+        finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
     });
     loop.exec();
-    // The event loop also ends when the program quits: the statement has
-    // no one left to wait for it.
-    if (!done)
+    // The loop also ends when the program quits: the work then has no one
+    // left to wait for it.
+    if (!finished.load())
         Cancel();
     worker.join();
+    --m_loops;
     const bool cancelled = m_cancelRequested.exchange(false);
-    --m_background;
     if (!error)
         return;
-    if (cancelled) {
-        const ErrorRecord r{adErrOperationCancelled,
-                            adoErrorText(adErrOperationCancelled),
-                            QStringLiteral("ADODB.Connection"),
-                            0,
-                            QString(),
-                            {},
-                            0};
-        recordErrors({r});
-        throw ProviderError(r);
-    }
+    if (cancelled)
+        raiseCancelled();
     std::rethrow_exception(error);
+}
+
+void Connection::whenIdle(std::function<void()> f) {
+    {
+        std::lock_guard lock(m_workMutex);
+        if (m_background.load() > 0) {
+            m_whenIdle.push_back(std::move(f));
+            return;
+        }
+    }
+    f();
+}
+
+void Connection::workEnded() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(m_workMutex);
+        if (m_background.load() > 0)
+            return;
+        waiting.swap(m_whenIdle);
+    }
+    for (const std::function<void()> &f : waiting)
+        f();
 }
 
 void Connection::resetProperties() {
@@ -120,6 +218,13 @@ void Connection::resetProperties() {
 }
 
 Session &Connection::session() const {
+    // The work in the background uses its own session, also once a Close
+    // has taken it from everyone else.
+    if (m_gate->reserved() && !m_gate->refuses()) {
+        std::lock_guard lock(m_workMutex);
+        if (m_working)
+            return *m_working;
+    }
     if (!m_session)
         raiseAdoError(adErrInvalidConnection);
     return *m_session;
@@ -170,6 +275,7 @@ void Connection::setProvider(const QString &name) {
 QString Connection::DefaultDatabase() const {
     if (!m_session)
         return {};
+    requireIdle();
     // The engine is asked on its handle, which a fetch thread may be using.
     ConnectionGate::Use use(m_gate.get());
     return m_session->defaultDatabase();
@@ -243,7 +349,15 @@ void Connection::Reconnect() {
 void Connection::Close() {
     if (!m_session)
         raiseAdoError(adErrObjectClosed);
+    const bool working = m_gate->refuses();
     Cancel();
+    // From here on the connection is closed for its callers; while work
+    // runs, its session stays with the work until it has ended.
+    std::shared_ptr<Session> closing;
+    {
+        std::lock_guard lock(m_workMutex);
+        closing = std::move(m_session);
+    }
     const auto recordsets = m_recordsets;
     m_recordsets.clear();
     for (const auto &w : recordsets)
@@ -252,14 +366,14 @@ void Connection::Close() {
                 r->Close();
     // Clones keep their rows after the connection closes, not its use.
     m_gate->closeFetchers();
-    // A statement running in the background is stopped, and the engine's
-    // connection closes only once its thread has left it.
-    Cancel();
-    ConnectionGate::Use use(m_gate.get());
-    m_session->close();
-    m_session.reset();
     m_transactionLevel = 0;
     resetProperties();
+    // A statement running in the background is stopped, and the engine's
+    // connection closes only once its thread has left it: at once when no
+    // work runs, else when the work has ended, without waiting for it here.
+    if (!working)
+        Cancel();
+    m_gate->whenFree([closing] { closing->close(); });
 }
 
 RecordsetPtr Connection::Execute(const QString &commandText, std::int32_t *recordsAffected,

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ado {
@@ -23,6 +24,29 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 // what brokers are kept by. Every provider failure reaches the caller as a
 // run-time error with the provider's number and text, and stays readable
 // in Errors until the next failure or Errors.Clear.
+//
+// While work runs on a connection. Long work (runInBackground: a statement
+// opened with adAsyncExecute, a Requery with it) runs on a thread of its
+// own while the calling thread's event loop goes on, so that the user may
+// do anything meanwhile. The connection itself keeps these promises, for
+// every window alike:
+//  - Cancel is always heard. Asked before the work's thread has reached the
+//    engine, the work does not start; asked while it runs, the engine stops
+//    its statement. Either way the work raises adErrOperationCancelled and
+//    never returns as if it had run (a cancel that comes only once the
+//    engine has ended the work's last statement is too late to stop
+//    anything: the work then ends as it did).
+//  - Close, of the connection or of a recordset whose open or requery is
+//    the work, cancels the work and returns at once: the object is closed
+//    for its callers from then on, and what the work's thread still uses
+//    (its statement, the recordset's rows, the engine's connection) is let
+//    go only once the work has ended. Nothing waits without limit for it.
+//  - Any other call on the connection, from any other thread than the
+//    work's, is refused at once with adErrStillExecuting instead of waiting for the work; so is a
+//    second runInBackground: no event loop for this connection runs inside another one. What a
+//    recordset only lets go of (a closed cursor) waits for the work's end
+//    instead of being refused.
+//  - whenIdle runs something once no work runs any more.
 class Connection : public com::Object {
 public:
     Connection();
@@ -53,21 +77,31 @@ public:
     // array of values (Empty entries do not restrict), or Empty.
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
                             const vb::Variant &schemaId = {});
-    // Stops the statement of a call that runs in the background (below)
-    // now, on the engine: its call then fails as cancelled, and what the
-    // statement had begun is undone by the engine. Safe to call while the
-    // background call holds the gate: it does not take it. Does nothing
-    // when no such call runs.
+    // Stops the work that runs in the background (below): not started yet,
+    // it never starts; running, its statement stops on the engine, and what
+    // the statement had begun is undone by the engine. The work then
+    // raises adErrOperationCancelled. Never waits; safe from any thread.
+    // Does nothing when no such work runs.
     void Cancel();
     // Runs work (which uses the connection as any caller does) on a thread
     // of its own while this thread's event loop goes on, and returns when
     // it ends, raising what it raised; Cancel makes it raise
-    // adErrOperationCancelled. Meanwhile a use of the connection from the
-    // event loop waits for the work. Runs the work here when this thread
-    // is inside a use of the connection already, or no event loop can run.
+    // adErrOperationCancelled. Meanwhile every other use of the connection
+    // is refused (see above), and so is this call while work runs already.
+    // Runs the work here when called by the work itself, when this thread
+    // is inside a use of the connection already, or when no event loop can
+    // run.
     void runInBackground(const std::function<void()> &work);
-    // A background call runs now.
+    // Work runs in the background on this connection now (until its thread
+    // has ended, also after a Close that cancelled it).
     bool runsInBackground() const { return m_background.load() > 0; }
+    // A call from this thread would be refused now (adErrStillExecuting).
+    bool refusesCalls() const { return m_gate->refuses(); }
+    // Raises adErrStillExecuting when a call from this thread is refused.
+    void requireIdle() const;
+    // Calls f on the thread of this connection's event loop once no work runs
+    // in the background: at once when none runs, else once it has ended.
+    void whenIdle(std::function<void()> f);
 
     QString ConnectionString() const;
     void setConnectionString(const QString &text);
@@ -108,6 +142,7 @@ public:
     // uses it at the same time.
     Session &session() const;
     template <class F> decltype(auto) call(F &&f) {
+        requireIdle();
         ConnectionGate::Use use(m_gate.get());
         try {
             return std::forward<F>(f)();
@@ -123,6 +158,12 @@ public:
 
 private:
     void resetProperties();
+    // The work's part of runInBackground, on the thread that runs it.
+    void runWork(const std::function<void()> &work, bool reserved);
+    [[noreturn]] void raiseCancelled();
+    // Once the work's thread has ended: the close left for then, and the
+    // calls waiting for an idle connection.
+    void workEnded();
 
     std::shared_ptr<ConnectionGate> m_gate = std::make_shared<ConnectionGate>();
     std::unique_ptr<Session> m_session;
@@ -137,7 +178,15 @@ private:
     PropertiesPtr m_properties;
     std::vector<std::weak_ptr<Recordset>> m_recordsets;
     std::atomic<int> m_background{0};
+    // Event loops of runInBackground on this thread's stack.
+    int m_loops = 0;
     std::atomic<bool> m_cancelRequested{false};
+    // The session the work in the background uses: the open one, or the one
+    // a Close took away meanwhile, closed once the work has ended.
+    mutable std::mutex m_workMutex;
+    Session *m_working = nullptr;
+    std::shared_ptr<Session> m_retired;
+    std::vector<std::function<void()>> m_whenIdle;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

@@ -77,6 +77,51 @@ void ConnectionGate::closeFetchers() {
     m_changed.wait(lock, [&] { return m_fetchers.load() == 0; });
 }
 
+void ConnectionGate::reserve() {
+    std::lock_guard lock(m_mutex);
+    m_worker = 0;
+    m_reserved = true;
+}
+
+void ConnectionGate::workStarts() {
+    m_worker = threadId();
+}
+
+void ConnectionGate::workEnds() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(m_mutex);
+        waiting.swap(m_afterWork);
+        m_reserved = false;
+        m_worker = 0;
+        m_changed.notify_all();
+    }
+    // Still on the work's thread, with the handle in use: no other caller
+    // comes between the work and what waited for it.
+    for (std::function<void()> &f : waiting) {
+        f();
+        f = nullptr;
+    }
+}
+
+bool ConnectionGate::refuses() const {
+    return m_reserved.load() && m_worker.load() != threadId();
+}
+
+void ConnectionGate::whenFree(std::function<void()> f) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_reserved.load() && m_worker.load() != threadId()) {
+            m_afterWork.push_back(std::move(f));
+            return;
+        }
+    }
+    Use use(this);
+    f();
+    // What f held goes too while the handle is in use.
+    f = nullptr;
+}
+
 bool ConnectionGate::heldByCaller() const {
     if (m_fetchers.load() == 0)
         return true;

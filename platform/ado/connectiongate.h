@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace ado {
 
@@ -59,6 +61,26 @@ public:
     void open() { m_closing = false; }
     bool closing() const { return m_closing.load(std::memory_order_relaxed); }
 
+    // Work that runs on a thread of its own (Connection::runInBackground)
+    // has the handle to itself for its whole length: reserve() before the
+    // work's thread starts, workStarts() on that thread as it begins, and
+    // workEnds() on that thread as it ends (with the handle in use), which
+    // runs what was left for then and ends the reservation. Meanwhile fetch
+    // threads wait, and every other thread is refused (refuses()), so that
+    // no caller waits for the work behind the gate.
+    void reserve();
+    void workStarts();
+    void workEnds();
+    bool reserved() const { return m_reserved.load(); }
+    // The handle is reserved for work of another thread than this one.
+    bool refuses() const;
+    // Runs f, which lets go of something the engine holds (a statement, a
+    // cursor, the connection itself), with the handle in use: now, or, while
+    // the handle is reserved for another thread, on that thread once its
+    // work has ended, so that letting go never waits for the work. f must
+    // not throw.
+    void whenFree(std::function<void()> f);
+
     // The calling thread is inside a use of the handle, or no fetch thread
     // could be using it.
     bool heldByCaller() const;
@@ -82,6 +104,11 @@ private:
     std::atomic<int> m_fetchersWaiting{0};
     std::atomic<int> m_fetchers{0};
     std::atomic<bool> m_closing{false};
+    // The reservation: whether one holds, and for which thread (0 until the
+    // work's thread has started); what waits for its end.
+    std::atomic<bool> m_reserved{false};
+    std::atomic<std::uint32_t> m_worker{0};
+    std::vector<std::function<void()>> m_afterWork;
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

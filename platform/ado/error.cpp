@@ -63,6 +63,8 @@ QString adoErrorText(std::int32_t number) {
     case adErrInvalidConnection:
         return QStringLiteral("The connection cannot be used to perform this operation. It is "
                               "either closed or invalid in this context.");
+    case adErrStillExecuting:
+        return QStringLiteral("Operation cannot be performed while executing asynchronously.");
     case adErrOperationCancelled:
         return QStringLiteral("Operation has been cancelled by the user.");
     case adErrDataConversion:

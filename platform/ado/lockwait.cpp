@@ -26,6 +26,9 @@ thread_local QElapsedTimer waiting;
 
 int busyHandler(void *context, int tries) {
     const auto *database = static_cast<const sqlite::Database *>(context);
+    // Cancelled while it waits: no more tries.
+    if (database->stopWaiting && database->stopWaiting->load())
+        return 0;
     if (tries == 0)
         waiting.start();
     const qint64 waited = waiting.elapsed();

@@ -131,9 +131,9 @@ void Link::fail(SQLSMALLINT handleType, SQLHANDLE handle, const QString &context
 }
 
 void Link::beginCancellable() {
+    // Nothing is left over from an earlier call: endCancellable forgot it.
     std::lock_guard lock(m_cancelMutex);
     m_cancellable = true;
-    m_cancelled = false;
 }
 
 void Link::endCancellable() {

@@ -30,6 +30,23 @@ QString trimQuotes(QString part) {
     return part;
 }
 
+// Whether a text holds more than one statement as the MariaDB driver reads
+// it: a ";" of its code with more code after it, where the text is no
+// compound statement (a routine, trigger or event made with its body, a
+// block, a label) whose body holds the ";".
+bool holdsSeveralStatements(const QString &sql, const SqlLexis &lexis) {
+    const QString code = sqlCode(sql, lexis);
+    const qsizetype semicolon = code.indexOf(QLatin1Char(';'));
+    if (semicolon < 0 || code.mid(semicolon).remove(QLatin1Char(';')).trimmed().isEmpty())
+        return false;
+    static const QRegularExpression compound(
+        QStringLiteral("^\\s*(?:CREATE\\b[^;]*?\\b(?:PROCEDURE|FUNCTION|TRIGGER|EVENT)\\b|"
+                       "BEGIN\\s+NOT\\s+ATOMIC\\b|(?:IF|CASE|LOOP|REPEAT|WHILE|FOR|DECLARE)\\b|"
+                       "[A-Za-z_][A-Za-z0-9_]*\\s*:)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !compound.match(code).hasMatch();
+}
+
 } // namespace
 
 OdbcSession::OdbcSession(const QString &odbcConnectionString, int mode, int prompt)
@@ -249,6 +266,17 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
                 values.push_back(command.parameters[parameter]);
         }
     }
+    // The MariaDB driver sends a text of several statements whole, and when
+    // the server refuses it (it runs one statement a call), the driver keeps
+    // the connection's lock for the thread that sent it: the next call from
+    // any other thread waits for it for ever. Such a text is refused here,
+    // before the driver sees it.
+    if (type == adCmdText && m_link->driverName.startsWith(QLatin1String("libmaodbc")) &&
+        holdsSeveralStatements(sql, lexisOf(*m_link->dialect)))
+        raiseProviderError(hr::DB_E_ERRORSINCOMMAND,
+                           QStringLiteral("MariaDB runs one statement at a time, and this text "
+                                          "holds several: run each on its own."),
+                           QStringLiteral("ODBC"), 1064, QStringLiteral("42000"));
     auto statement = std::make_unique<Statement>(m_link);
     if (command.maxRecords > 0)
         SQLSetStmtAttrW(statement->handle(), SQL_ATTR_MAX_ROWS,

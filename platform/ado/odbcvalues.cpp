@@ -135,6 +135,10 @@ bool readAll(SQLHSTMT s, SQLUSMALLINT i, SQLSMALLINT cType, QByteArray &out) {
 
 // Day 0 of dates, as a day of Qt's calendar.
 const qint64 EpochJulian = QDate(1899, 12, 30).toJulianDay();
+// The days of dates before 0001-01-01 and from 10000-01-01 on (a date before
+// 1899-12-30 counts its time of day forward from a negative day).
+const double OldestTimestampDays = double(QDate(1, 1, 1).toJulianDay() - EpochJulian) - 1.0;
+const double NewestTimestampDays = double(QDate(10000, 1, 1).toJulianDay() - EpochJulian);
 
 // The date of the parts as the engine gave them, to the millisecond, with no
 // local time between (see timestampOf).
@@ -203,7 +207,11 @@ vb::Variant timestampValue(const QString &text) {
 } // namespace
 
 SQL_TIMESTAMP_STRUCT timestampOf(vb::Date date) {
-    if (!vb::isValidDate(date))
+    // A day outside the years a Date shows (one a SQLite file holds, year 1
+    // say) is still a day of the calendar, which the structure holds from
+    // year 1 to 9999.
+    if (!std::isfinite(date.days) || date.days <= OldestTimestampDays ||
+        date.days >= NewestTimestampDays)
         vb::raiseError(6);
     const std::int64_t ms = std::llround(vb::linearDays(date) * 86400000.0);
     const std::int64_t dayNo = ms >= 0 ? ms / 86400000 : -((-ms + 86400000 - 1) / 86400000);

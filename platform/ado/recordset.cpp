@@ -81,6 +81,24 @@ bool isWholeNumber(const vb::Variant &v) {
     }
 }
 
+// A whole number past the 64 bits of the largest integer columns: signed
+// ones, or unsigned ones up to 18446744073709551615.
+bool beyond64Bits(const vb::Decimal &whole, bool isUnsigned) {
+    const vb::Decimal::Int128 largest =
+        isUnsigned ? vb::Decimal::Int128(std::numeric_limits<std::uint64_t>::max())
+                   : vb::Decimal::Int128(std::numeric_limits<std::int64_t>::max());
+    return whole.mantissa > largest || whole.mantissa < std::numeric_limits<std::int64_t>::min();
+}
+
+QString beyondWhy(const vb::Variant &value) {
+    QString text;
+    try {
+        text = vb::CStr(value);
+    } catch (const vb::VbError &) {
+    }
+    return QStringLiteral("%1 is beyond the whole numbers of 64 bits").arg(text);
+}
+
 // A value in the kind its field holds, as an assignment converts it; a
 // value that does not convert, or a text longer than its field, is refused.
 vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
@@ -109,7 +127,7 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
                 value.decimal().scale == 0 &&
                 (value.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
                  value.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
-                return value;
+                return beyond64Bits(value.decimal(), false) ? refuse(beyondWhy(value)) : value;
             const std::int32_t n = vb::CLng(value);
             if ((column.type == adUnsignedTinyInt && (n < 0 || n > 255)) ||
                 (column.type == adTinyInt && (n < -128 || n > 127)) ||
@@ -120,8 +138,11 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
         case adBigInt:
         case adUnsignedBigInt:
         case adUnsignedInt: {
+            // No engine's integer column holds more than 64 bits; SQLite
+            // would keep such a number as an approximate REAL.
+            const bool isUnsigned = column.type != adBigInt;
             if (value.varType() == vb::vbDecimal && value.decimal().scale == 0)
-                return value;
+                return beyond64Bits(value.decimal(), isUnsigned) ? refuse(beyondWhy(value)) : value;
             // A text on all its digits: a double holds 53 bits of 64.
             if (value.isString())
                 if (const std::optional<vb::Decimal> exact =
@@ -131,6 +152,9 @@ vb::Variant coerceToField(const ColumnInfo &column, const vb::Variant &value) {
             const double d = vb::CDbl(value);
             if (std::fabs(d) < 2147483647.0)
                 return vb::Variant(vb::CLng(value));
+            if (!(d < (isUnsigned ? 18446744073709551616.0 : 9223372036854775808.0) &&
+                  d >= -9223372036854775808.0))
+                return refuse(beyondWhy(value));
             vb::Decimal big;
             big.mantissa = std::llround(d);
             return vb::Variant(big);
@@ -235,15 +259,40 @@ RecordsetPtr Recordset::self() const {
         std::const_pointer_cast<com::Object>(shared_from_this()));
 }
 
-void Recordset::engineWork(int options, const std::function<void()> &work) const {
+void Recordset::engineWork(int options, const std::function<void()> &work) {
     if (!m_connection || options < 0 || !(options & adAsyncExecute)) {
         work();
         return;
     }
-    m_connection->runInBackground(work);
-    // The connection may have been closed while the work ran.
-    if (m_connection->State() == adStateClosed)
-        raiseAdoError(adErrInvalidConnection);
+    // Whoever held the recordset may let go of it while the work runs.
+    const RecordsetPtr keep = self();
+    const ConnectionPtr connection = m_connection;
+    const auto ended = [&] {
+        --m_engineBusy;
+        if (!m_closeRequested && connection->State() != adStateClosed)
+            return;
+        // Closed while the work ran (the recordset or its connection): the
+        // work was cancelled, and what it used goes now.
+        m_closeRequested = false;
+        if (m_open)
+            closeNow();
+        const ErrorRecord r{adErrOperationCancelled,
+                            adoErrorText(adErrOperationCancelled),
+                            QStringLiteral("ADODB.Recordset"),
+                            0,
+                            QString(),
+                            {},
+                            0};
+        throw ProviderError(r);
+    };
+    ++m_engineBusy;
+    try {
+        connection->runInBackground(work);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
 }
 
 template <class F> decltype(auto) Recordset::provider(F &&f) const {
@@ -268,7 +317,7 @@ template <class F> void Recordset::storeReads(F &&f) const {
 }
 
 void Recordset::requireOpen() const {
-    if (!m_open)
+    if (!m_open || m_closeRequested)
         raiseAdoError(adErrObjectClosed);
 }
 
@@ -368,7 +417,7 @@ void Recordset::setMaxRecords(std::int32_t rows) {
 }
 
 int Recordset::State() const {
-    if (!m_open)
+    if (!m_open || m_closeRequested)
         return adStateClosed;
     return adStateOpen | (m_fetching ? adStateFetching : 0);
 }
@@ -780,7 +829,9 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
             provider([&] { m_store->fetchAll(); });
         }
     } catch (...) {
-        m_store->removeObserver(this);
+        // Closed meanwhile, the recordset has let go of the store already.
+        if (m_store)
+            m_store->removeObserver(this);
         m_store.reset();
         m_open = false;
         throw;
@@ -807,7 +858,24 @@ void Recordset::reset() {
 }
 
 void Recordset::Close() {
+    if (m_engineBusy > 0) {
+        // Its open or requery runs in the background: cancelled, and closed
+        // for every caller from now on; the store the work uses goes once it
+        // has ended (engineWork).
+        if (!m_closeRequested) {
+            m_closeRequested = true;
+            if (m_fetchTimer)
+                m_fetchTimer->stop();
+            if (m_connection)
+                m_connection->Cancel();
+        }
+        return;
+    }
     requireOpen();
+    closeNow();
+}
+
+void Recordset::closeNow() {
     if (m_fetchTimer)
         m_fetchTimer->stop();
     // Clones keep the rows so far, and read on where they were when asked.
@@ -939,6 +1007,18 @@ void Recordset::fetchStep() {
             takeFetched();
         return;
     }
+    // Work of another caller holds the connection: the fetch goes on once it
+    // has ended, and the event loop does not turn for it meanwhile.
+    if (m_connection && m_connection->refusesCalls()) {
+        m_fetchTimer->stop();
+        std::weak_ptr<Recordset> weak = me;
+        m_connection->whenIdle([weak] {
+            if (RecordsetPtr r = weak.lock())
+                if (r->m_fetching && r->m_fetchTimer)
+                    r->m_fetchTimer->start();
+        });
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     try {
@@ -1013,7 +1093,10 @@ void Recordset::completeFetch() {
 }
 
 void Recordset::Cancel() {
-    if (!m_open || !m_fetching)
+    // The open or requery itself runs in the background: it stops there.
+    if (m_engineBusy > 0 && m_connection)
+        m_connection->Cancel();
+    if (!m_open || !m_fetching || m_closeRequested)
         return;
     m_store->stopFetching();
     finishFetching(std::make_shared<Error>(ErrorRecord{adErrOperationCancelled,

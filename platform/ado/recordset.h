@@ -163,7 +163,10 @@ private:
     // options on a thread of its own while the event loop goes on
     // (Connection::runInBackground), so that a long statement holds no
     // window and Connection::Cancel stops it.
-    void engineWork(int options, const std::function<void()> &work) const;
+    // A Close asked meanwhile is finished once the work has ended, and the
+    // work then raises adErrOperationCancelled.
+    void engineWork(int options, const std::function<void()> &work);
+    void closeNow();
     void raiseIfCancelled(EventStatusEnum status) const;
 
     void openStore(RowsetPtr rowset, int options);
@@ -241,6 +244,10 @@ private:
     PropertiesPtr m_properties;
     std::unique_ptr<QTimer> m_fetchTimer;
     bool m_fetching = false;
+    // The engine's part of an open or requery runs in the background now; a
+    // Close asked meanwhile waits for its end.
+    int m_engineBusy = 0;
+    bool m_closeRequested = false;
 };
 
 } // namespace ado

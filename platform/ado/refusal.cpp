@@ -51,6 +51,13 @@ const Wording wordings[] = {
     {Refusal::Unique,
      R"re(Duplicate entry '(?:[^']|'')*' for key '(?:[^'.]*\.)?(?<column>[^']+)')re"},
     {Refusal::Locked, R"re(Lock wait timeout exceeded|Deadlock found)re"},
+    // A value its column's type cannot hold: no rule of the table broken,
+    // but the message names the column.
+    {Refusal::Other, R"re(Out of range value for column '(?<column>[^']+)')re"},
+    {Refusal::Other, R"re(Data too long for column '(?<column>[^']+)')re"},
+    {Refusal::Other,
+     R"re(Incorrect [\w ]+ value: '(?:[^']|'')*' for column (?:`[^`]*`\.)*`(?<column>[^`]+)`)re"},
+    {Refusal::Other, R"re(Incorrect [\w ]+ value: '(?:[^']|'')*' for column '(?<column>[^']+)')re"},
 };
 
 QString unquoted(const QString &name) {

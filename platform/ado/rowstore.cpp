@@ -16,10 +16,21 @@ RowStore::RowStore(RowsetPtr rowset, Mode mode, std::size_t maxRecords,
 
 RowStore::~RowStore() {
     m_fetcher.reset();
-    // The rowset's statements go with it: that uses the connection too.
-    ConnectionGate::Use use(m_gate.get());
-    m_rowset->close();
-    m_rowset.reset();
+    // The rowset's statements go with it: that uses the connection too, and
+    // waits for no work that holds the connection now.
+    const auto close = [rowset = std::move(m_rowset)] { rowset->close(); };
+    if (m_gate)
+        m_gate->whenFree(close);
+    else
+        close();
+}
+
+void RowStore::closeRowset() {
+    const auto close = [rowset = m_rowset] { rowset->close(); };
+    if (m_gate)
+        m_gate->whenFree(close);
+    else
+        close();
 }
 
 bool RowStore::fetch(std::size_t n) {
@@ -89,10 +100,8 @@ bool RowStore::fetch(std::size_t n) {
 void RowStore::completed() {
     m_complete = true;
     m_earlyKeys.clear();
-    if (m_mode != Mode::ForwardOnly) {
-        ConnectionGate::Use use(m_gate.get());
-        m_rowset->close();
-    }
+    if (m_mode != Mode::ForwardOnly)
+        closeRowset();
     // However it ended (also by a clone that wanted the end), whoever waits
     // for the fetch thread's keys learns it.
     if (std::function<void()> ready = std::exchange(m_ready, nullptr))
@@ -237,8 +246,7 @@ void RowStore::stopFetching() {
     if (!m_complete) {
         m_complete = true;
         m_earlyKeys.clear();
-        ConnectionGate::Use use(m_gate.get());
-        m_rowset->close();
+        closeRowset();
     }
 }
 

@@ -121,6 +121,8 @@ private:
     void dropFetcher();
     // Ends the fetch at the rowset's end (or at maxRecords).
     void completed();
+    // Ends the rowset's sequential read, once no work holds the connection.
+    void closeRowset();
 
     RowsetPtr m_rowset;
     std::shared_ptr<ConnectionGate> m_gate;

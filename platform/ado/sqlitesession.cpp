@@ -84,6 +84,33 @@ bool nothingLeft(const char *c, const char *end) {
     return true;
 }
 
+// A script of several statements, none of which handles transactions
+// itself or must run outside of one (a PRAGMA may do nothing inside one):
+// it runs as one transaction of its own.
+bool runsAsOneTransaction(const QString &text) {
+    static const QRegularExpression own(
+        QStringLiteral("^(BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE|VACUUM|ATTACH|DETACH|"
+                       "PRAGMA)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    int statements = 0;
+    for (const QString &part : sqlCode(text, SqlLexis{}).split(QLatin1Char(';'))) {
+        const QString statement = part.trimmed();
+        if (statement.isEmpty())
+            continue;
+        if (own.match(statement).hasMatch())
+            return false;
+        ++statements;
+    }
+    return statements > 1;
+}
+
+// A statement as a script's report names it: its first line.
+QString firstLineOf(sqlite3_stmt *s) {
+    const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed();
+    const QString line = sql.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return line.size() < sql.size() ? line + QStringLiteral(" ...") : line;
+}
+
 QString unbracket(QString name) {
     name = name.trimmed();
     if (name.size() >= 2 &&
@@ -208,41 +235,92 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
     std::size_t nextParameter = 0;
     bool counted = false;
     std::int64_t affected = 0;
-    while (tail < end) {
-        sqlite3_stmt *raw = nullptr;
-        const int rc = sqlite3_prepare_v2(m_database->db, tail, int(end - tail), &raw, &tail);
-        if (rc != SQLITE_OK)
-            fail(m_database->db, rc);
-        if (!raw)
-            continue; // blanks or a comment
-        Statement s(raw);
-        const int count = sqlite3_bind_parameter_count(raw);
-        for (int p = 1; p <= count; ++p) {
-            if (nextParameter >= command.parameters.size() ||
-                command.parameters[nextParameter].isMissing())
-                raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
-                                   QStringLiteral("No value given for one or more required "
-                                                  "parameters."),
-                                   QStringLiteral("SQLite"), SQLITE_RANGE, QStringLiteral("07002"));
-            if (bindValue(raw, p, command.parameters[nextParameter++]) != SQLITE_OK)
-                fail(m_database->db, sqlite3_errcode(m_database->db));
+    // A script is one transaction, as the server engines run one: a
+    // statement that fails or is cancelled leaves the database as it was
+    // before the script. One that handles its own transactions runs as
+    // written, and its failure names the statements that stayed done.
+    const bool oneTransaction = runsAsOneTransaction(text);
+    if (oneTransaction)
+        run(QStringLiteral("SAVEPOINT script"));
+    QStringList done;
+    try {
+        while (tail < end) {
+            sqlite3_stmt *raw = nullptr;
+            const int rc = sqlite3_prepare_v2(m_database->db, tail, int(end - tail), &raw, &tail);
+            if (rc != SQLITE_OK)
+                fail(m_database->db, rc);
+            if (!raw)
+                continue; // blanks or a comment
+            Statement s(raw);
+            const int count = sqlite3_bind_parameter_count(raw);
+            for (int p = 1; p <= count; ++p) {
+                if (nextParameter >= command.parameters.size() ||
+                    command.parameters[nextParameter].isMissing())
+                    raiseProviderError(hr::DB_E_PARAMNOTOPTIONAL,
+                                       QStringLiteral("No value given for one or more required "
+                                                      "parameters."),
+                                       QStringLiteral("SQLite"), SQLITE_RANGE,
+                                       QStringLiteral("07002"));
+                if (bindValue(raw, p, command.parameters[nextParameter++]) != SQLITE_OK)
+                    fail(m_database->db, sqlite3_errcode(m_database->db));
+            }
+            // The last statement that gives rows hands them to the caller,
+            // once what ran before it is kept.
+            if (sqlite3_column_count(raw) > 0 && nothingLeft(tail, end)) {
+                if (oneTransaction)
+                    run(QStringLiteral("RELEASE script"));
+                return rowsetOfStatement(std::move(s), QString());
+            }
+            int step;
+            while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+            if (step != SQLITE_DONE)
+                fail(m_database->db, step);
+            if (isChangeStatement(raw)) {
+                counted = true;
+                affected += sqlite3_changes(m_database->db);
+            }
+            done << firstLineOf(raw);
         }
-        // The last statement that gives rows hands them to the caller.
-        if (sqlite3_column_count(raw) > 0 && nothingLeft(tail, end))
-            return rowsetOfStatement(std::move(s), QString());
-        int step;
-        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (oneTransaction)
+            run(QStringLiteral("RELEASE script"));
+    } catch (const ProviderError &e) {
+        if (oneTransaction) {
+            undoScript();
+            throw;
         }
-        if (step != SQLITE_DONE)
-            fail(m_database->db, step);
-        if (isChangeStatement(raw)) {
-            counted = true;
-            affected += sqlite3_changes(m_database->db);
-        }
+        if (done.isEmpty())
+            throw;
+        std::vector<ErrorRecord> records = e.records();
+        records.push_back(
+            ErrorRecord{hr::E_FAIL,
+                        QStringLiteral("These statements before it ran and stay done:\n") +
+                            done.join(QLatin1Char('\n')),
+                        QStringLiteral("SQLite"),
+                        0,
+                        QStringLiteral("01000"),
+                        {},
+                        0});
+        throw ProviderError(std::move(records));
     }
     if (counted)
         recordsAffected = affected;
     return nullptr;
+}
+
+void SqliteSession::undoScript() {
+    // Also when the script was cancelled: the undo itself is not.
+    m_undoing = true;
+    // A statement the engine interrupted may have ended the transaction
+    // itself.
+    if (!sqlite3_get_autocommit(m_database->db)) {
+        try {
+            run(QStringLiteral("ROLLBACK TO script"));
+            run(QStringLiteral("RELEASE script"));
+        } catch (const ProviderError &) {
+        }
+    }
+    m_undoing = false;
 }
 
 QString SqliteSession::resolveTable(const QString &name, bool *isView) const {
@@ -408,22 +486,27 @@ std::vector<ParameterInfo> SqliteSession::describeParameters(const CommandReques
 constexpr int ProgressSteps = 1000;
 
 int SqliteSession::progress(void *session) {
-    return static_cast<SqliteSession *>(session)->m_cancelled.load(std::memory_order_relaxed) ? 1
-                                                                                              : 0;
+    const auto *self = static_cast<SqliteSession *>(session);
+    return self->m_cancelled.load(std::memory_order_relaxed) && !self->m_undoing ? 1 : 0;
 }
 
 void SqliteSession::beginCancellable() {
+    // A cancel asked before the call began was heard by the connection,
+    // which does not start the call then; none is left over here from an
+    // earlier call (endCancellable forgets it).
     std::lock_guard lock(m_cancelMutex);
-    m_cancelled = false;
     m_cancellable = true;
-    if (m_database->open())
+    if (m_database->open()) {
+        m_database->stopWaiting = &m_cancelled;
         sqlite3_progress_handler(m_database->db, ProgressSteps, &SqliteSession::progress, this);
+    }
 }
 
 void SqliteSession::endCancellable() {
     std::lock_guard lock(m_cancelMutex);
     m_cancellable = false;
     m_cancelled = false;
+    m_database->stopWaiting = nullptr;
     if (m_database->open())
         sqlite3_progress_handler(m_database->db, 0, nullptr, nullptr);
 }

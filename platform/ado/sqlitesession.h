@@ -69,6 +69,8 @@ public:
 
 private:
     void run(const QString &sql) const;
+    // Takes back what a script run as one transaction did so far.
+    void undoScript();
     RowsetPtr rowsetOfStatement(Statement statement, const QString &fastKeysTable);
     RowsetPtr schemaColumns(const std::vector<vb::Variant> &r);
     RowsetPtr schemaTables(const std::vector<vb::Variant> &r);
@@ -98,6 +100,8 @@ private:
     std::mutex m_cancelMutex;
     bool m_cancellable = false;
     std::atomic<bool> m_cancelled{false};
+    // A script is being undone: that goes on also once cancelled.
+    bool m_undoing = false;
 };
 
 } // namespace ado::sqlite

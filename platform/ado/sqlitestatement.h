@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 
 namespace ado::sqlite {
@@ -11,6 +12,9 @@ namespace ado::sqlite {
 struct Database {
     sqlite3 *db = nullptr;
     int busyTimeout = 0; // milliseconds a statement waits for a locked file
+    // Set while a cancellable call runs: once true, a wait for a locked file
+    // ends at once (the statement fails as the cancel it was).
+    const std::atomic<bool> *stopWaiting = nullptr;
     bool open() const { return db != nullptr; }
     // Waits up to the given time whenever another connection holds the
     // file locked, telling the lock-wait observer (lockwait.h) meanwhile.

@@ -1,5 +1,8 @@
 #include "platform/ado/sqlitetypes.h"
 
+#include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -55,6 +58,10 @@ const TypeName knownTypes[] = {
     {"DECIMAL", adNumeric, 18, false, true},
     {"NUMERIC", adNumeric, 18, false, true},
     {"NUMBER", adNumeric, 18, false, true},
+    // An exact number of more digits than a double keeps: its name gives the
+    // column no affinity, so that the engine keeps each value as it is given
+    // (a whole number, a double that holds it, or else its digits as text).
+    {"DECIMAL_BLOB", adNumeric, 18, false, true},
     {"DATE", adDBDate, 0, false, true},
     {"TIME", adDBTime, 0, false, true},
     {"DATETIME", adDBTimeStamp, 0, false, true},
@@ -111,6 +118,29 @@ QString textOf(sqlite3_stmt *s, int i) {
     return QString::fromUtf8(p, sqlite3_column_bytes(s, i));
 }
 
+// How a decimal is stored: a whole number as an integer, one that a double
+// holds exactly as that double, any other as its digits, which a column
+// without affinity keeps as they are (a numeric column still makes them the
+// nearest double, as it always did).
+enum class DecimalStorage { Integer, Real, Digits };
+
+DecimalStorage decimalStorage(const vb::Decimal &d) {
+    if (d.scale == 0 && d.mantissa >= std::numeric_limits<std::int64_t>::min() &&
+        d.mantissa <= std::numeric_limits<std::int64_t>::max())
+        return DecimalStorage::Integer;
+    const std::optional<vb::Decimal> held = vb::Decimal::exactly(d.toDouble());
+    return held && *held == d ? DecimalStorage::Real : DecimalStorage::Digits;
+}
+
+// The decimal a stored text stands for, where writing that decimal stores
+// the very same text again; any other text stays a text.
+std::optional<vb::Decimal> decimalOfDigits(const QString &text) {
+    const std::optional<vb::Decimal> d = vb::parseDecimalText(text);
+    if (!d || d->toString() != text || decimalStorage(*d) != DecimalStorage::Digits)
+        return std::nullopt;
+    return d;
+}
+
 } // namespace
 
 DeclaredType parseDeclaredType(const QString &declared) {
@@ -158,7 +188,7 @@ DeclaredType parseDeclaredType(const QString &declared) {
     switch (t.type) {
     case adNumeric:
         if (arg1 > 0)
-            t.precision = std::uint8_t(std::min(arg1, 38));
+            t.precision = std::uint8_t(std::min(arg1, 255));
         t.scale = std::uint8_t(std::max(arg2, 0));
         break;
     case adWChar:
@@ -505,7 +535,8 @@ std::optional<float> exactSingle(double value) {
 }
 
 bool exactDateOfText(const QString &text, vb::Date &date) {
-    if (!dateOfIsoText(text, date))
+    // A year a date does not hold (before 100) stays the text it is.
+    if (!dateOfIsoText(text, date) || !vb::isValidDate(date))
         return false;
     const std::optional<DateTextForm> form = dateTextFormOf(text);
     return form && dateText(date, *form) == text;
@@ -581,6 +612,13 @@ vb::Variant columnValue(sqlite3_stmt *s, int i, DataTypeEnum type) {
                 return vb::Variant(*d);
             return vb::Variant(v);
         }
+        if (storage == SQLITE_TEXT) {
+            // The digits of a decimal that no double holds, as written.
+            const QString t = textOf(s, i);
+            if (const std::optional<vb::Decimal> d = decimalOfDigits(t))
+                return vb::Variant(*d);
+            return vb::Variant(t);
+        }
         break;
     case adDate:
     case adDBDate:
@@ -653,10 +691,16 @@ int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value, const DateTe
     }
     case vb::vbDecimal: {
         const vb::Decimal d = value.decimal();
-        if (d.scale == 0 && d.mantissa >= std::numeric_limits<std::int64_t>::min() &&
-            d.mantissa <= std::numeric_limits<std::int64_t>::max())
+        switch (decimalStorage(d)) {
+        case DecimalStorage::Integer:
             return sqlite3_bind_int64(s, index, sqlite3_int64(d.mantissa));
-        return sqlite3_bind_double(s, index, d.toDouble());
+        case DecimalStorage::Real:
+            return sqlite3_bind_double(s, index, d.toDouble());
+        case DecimalStorage::Digits:
+            break;
+        }
+        const QByteArray t = d.toString().toLatin1();
+        return sqlite3_bind_text(s, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     }
     case vb::vbDate: {
         const QByteArray t =

@@ -50,6 +50,16 @@ const TypeSpelling typeSpellings[] = {
     {adGUID, {"GUID", "UUID", "CHAR(38)", "uniqueidentifier", "RAW(16)", "CHAR(38)"}},
 };
 
+// Exact numbers of more digits than a double keeps (15), where the engine's
+// own spelling would store them as doubles: SQLite makes every value of a
+// NUMERIC column the nearest double, while a column of no affinity keeps the
+// digits it is given. Null: the spelling of typeSpellings.
+constexpr int DoubleDigits = 15;
+const TypeSpelling beyondDoubleSpellings[] = {
+    {adNumeric, {"DECIMAL_BLOB(%1,%2)", nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {adDecimal, {"DECIMAL_BLOB(%1,%2)", nullptr, nullptr, nullptr, nullptr, nullptr}},
+};
+
 const DdlDialect dialects[] = {
     {"SQLite",
      "\"",
@@ -294,6 +304,10 @@ const DdlDialect &ddlDialectFor(const QString &providerName, const QString &dbms
 }
 
 QString typeName(const DdlDialect &dialect, DataTypeEnum type, int size, int precision, int scale) {
+    const int digits = precision > 0 ? precision : 18;
+    for (const TypeSpelling &t : beyondDoubleSpellings)
+        if (t.type == type && digits > DoubleDigits && t.names[dialect.typeColumn])
+            return QString::fromLatin1(t.names[dialect.typeColumn]).arg(digits).arg(scale);
     for (const TypeSpelling &t : typeSpellings) {
         if (t.type != type)
             continue;

@@ -919,6 +919,52 @@ QString numberWithOptions(const NumberDigits &n, int digits, int includeLeadingD
 
 } // namespace
 
+namespace {
+
+// A picture of the regional settings with the milliseconds as a literal
+// after its seconds (after its minutes, with the seconds, where it shows
+// none).
+QString withMilliseconds(const QString &picture, int ms) {
+    qsizetype seconds = -1, minutes = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < picture.size(); ++i) {
+        const QChar c = picture.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u's')
+            seconds = i + 1;
+        else if (!quoted && c == u'm')
+            minutes = i + 1;
+    }
+    const QString fraction = QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0'));
+    if (seconds >= 0)
+        return picture.left(seconds) + QStringLiteral("'.") + fraction + u'\'' +
+               picture.mid(seconds);
+    if (minutes >= 0)
+        return picture.left(minutes) + QStringLiteral(":ss'.") + fraction + u'\'' +
+               picture.mid(minutes);
+    return picture;
+}
+
+} // namespace
+
+QString generalDateTextToTheMillisecond(Date date) {
+    const Date whole = wholeSecond(date);
+    if (!isValidDate(date))
+        return generalDateText(whole);
+    const std::int64_t ms =
+        std::llround(linearDays(date) * 86400000.0) - std::llround(linearDays(whole) * 86400000.0);
+    if (ms <= 0 || ms >= 1000)
+        return generalDateText(whole);
+    const std::shared_ptr<const RegionalSettings> settings = regionalSettings();
+    const DateParts p = splitDate(whole);
+    const QString time =
+        renderPicture(withMilliseconds(settings->timePicture, int(ms)), p, *settings);
+    if (std::trunc(date.days) == 0)
+        return time;
+    return renderPicture(settings->shortDatePicture, p, *settings) + u' ' + time;
+}
+
 QString generalDateText(Date date) {
     // A column of dates shows the same few values row after row: the last
     // text is kept with the settings it was made for.

@@ -66,5 +66,10 @@ QString FormatDateTime(const Variant &date, int namedFormat = vbGeneralDate);
 
 // The "General Date" text of a date (what CStr gives).
 QString generalDateText(Date date);
+// The "General Date" text of a date as a clock reads it: to the second it
+// reached (never rounded into the next one), with the milliseconds after the
+// seconds when it has any ("3/15/2024 2:05:00.123 PM", "12:00:00.500 AM"),
+// written so that the date conversion reads it back as the same date.
+QString generalDateTextToTheMillisecond(Date date);
 
 } // namespace vb

@@ -31,6 +31,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace CorvaneVm2 {
 
@@ -136,6 +138,31 @@ void opt::resizeEntries(int count) {
 
 std::int16_t opt::FindItemIndex(const vb::Variant &value) const {
     return basZebGrid::FindValueIndex(value, m_items);
+}
+
+std::int16_t opt::EntryOfValue(const vb::Variant &value) const {
+    // Entries may share a value (a list of names, several for one number):
+    // the entry chosen stays while it stands for the value.
+    int current = -1;
+    switch (m_mode) {
+    case OptionButtons:
+        for (int i = 0; i < m_listCount && i < int(m_buttons.size()); ++i)
+            if (m_buttons[std::size_t(i)]->isChecked())
+                current = i;
+        break;
+    case ListBox:
+        current = m_list->currentRow();
+        break;
+    case ComboBox:
+        current = m_combo ? m_combo->currentIndex() : -1;
+        break;
+    case NotLaidOut:
+        break;
+    }
+    if (current >= 0 && current < m_listCount && std::size_t(current) < m_items.size() &&
+        basZebGrid::VariantsEqual(m_items[std::size_t(current)], value))
+        return std::int16_t(current);
+    return FindItemIndex(value);
 }
 
 QRadioButton *opt::optionButton(int index) const {
@@ -305,7 +332,7 @@ void opt::setItemData(std::int16_t index, const vb::Variant &value) {
 
 void opt::setValue(const vb::Variant &value) {
     m_value = value;
-    const std::int16_t match = FindItemIndex(value);
+    const std::int16_t match = EntryOfValue(value);
     step([&] {
         switch (m_mode) {
         case OptionButtons:
@@ -460,6 +487,11 @@ public:
     using QComboBox::QComboBox;
     void showPopup() override {
         QAbstractItemView *list = view();
+        // A list opened anew searches afresh: letters typed into it before
+        // it was last closed are no part of the next search.
+        const QModelIndex current = list->currentIndex();
+        list->keyboardSearch(QString());
+        list->setCurrentIndex(current);
         const int scrollBar = list->verticalScrollBar()->sizeHint().width();
         const int frame = 2 * list->frameWidth() + 4;
         list->setMinimumWidth(std::max(width(), list->sizeHintForColumn(0) + scrollBar + frame));
@@ -491,9 +523,10 @@ void opt::ensureCombo() {
 void opt::selectComboEntry(int index) {
     if (!m_combo)
         return;
+    // An entry shown already keeps its text, and the selection in it.
     if (m_combo->currentIndex() != index)
         m_combo->setCurrentIndex(index);
-    else if (index >= 0)
+    else if (index >= 0 && m_combo->lineEdit()->text() != m_combo->itemText(index))
         m_combo->lineEdit()->setText(m_combo->itemText(index));
 }
 
@@ -530,6 +563,7 @@ void opt::comboTyped(const QString &text) {
             if (match < 0 && entry.startsWith(text, Qt::CaseInsensitive))
                 match = int(k);
         }
+        const std::optional<KeyState> before = std::exchange(m_beforeKey, std::nullopt);
         if (match >= 0) {
             selectComboEntry(match);
             // The completed rest stays marked, so that typing goes on over it.
@@ -537,8 +571,21 @@ void opt::comboTyped(const QString &text) {
             edit->setSelection(int(text.size()), 32767);
         } else if (m_freeEditable) {
             m_value = text;
+        } else if (before && m_combo->currentIndex() >= 0) {
+            // A key that begins no entry is refused: the box shows what it
+            // showed before it, never another entry.
+            QLineEdit *edit = m_combo->lineEdit();
+            edit->setText(before->text);
+            if (before->selectionLength == 0)
+                edit->setCursorPosition(before->cursor);
+            else if (before->cursor == before->selectionStart)
+                edit->setSelection(before->selectionStart + before->selectionLength,
+                                   -before->selectionLength);
+            else
+                edit->setSelection(before->selectionStart, before->selectionLength);
+            forms::Beep();
         } else {
-            selectComboEntry(FindItemIndex(m_value));
+            selectComboEntry(EntryOfValue(m_value));
             forms::Beep();
         }
     });
@@ -1015,6 +1062,7 @@ bool opt::handleKey(QObject *watched, QKeyEvent *event) {
     std::int16_t code = forms::FlexGrid::keyCodeOf(event);
     std::int16_t shift = forms::FlexGrid::shiftOf(event->modifiers());
     if (event->type() == QEvent::KeyRelease) {
+        m_beforeKey.reset();
         if (!event->isAutoRepeat())
             KeyUp.raise(code, shift);
         return false;
@@ -1027,6 +1075,9 @@ bool opt::handleKey(QObject *watched, QKeyEvent *event) {
         return true;
     if (m_combo && watched == m_combo.data()) {
         QLineEdit *edit = m_combo->lineEdit();
+        // What the box shows before the key, for a key it refuses.
+        m_beforeKey = KeyState{edit->text(), edit->selectionStart(),
+                               int(edit->selectedText().size()), edit->cursorPosition()};
         if (m_locked) {
             // A locked box keeps its entry: no list, no stepping through it.
             switch (event->key()) {

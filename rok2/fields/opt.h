@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
@@ -138,6 +139,9 @@ private:
     void ArrangeChoices();
     std::int32_t BorderThickness() const;
     std::int16_t FindItemIndex(const vb::Variant &value) const;
+    // The entry that shows a value: the chosen one while it has that value,
+    // else the first that has it.
+    std::int16_t EntryOfValue(const vb::Variant &value) const;
     void ApplyOptionTips(const QString &text);
     void resizeEntries(int count);
     void createOptionButton(int index);
@@ -192,6 +196,14 @@ private:
     int m_refusedLeaves = 0;
     bool m_arranging = false;
     bool m_refocusPending = false;
+    // The combo box's text and selection before the key being typed.
+    struct KeyState {
+        QString text;
+        int selectionStart = -1;
+        int selectionLength = 0;
+        int cursor = 0;
+    };
+    std::optional<KeyState> m_beforeKey;
 };
 
 } // namespace CorvaneVm2

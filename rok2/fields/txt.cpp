@@ -784,6 +784,7 @@ void txt::Register(com::ObjectPtr &objdvw, std::int16_t &intCol) {
         mvarValue = field->Value();
     });
     quietly([&] { setVarType(basAdoSupport::AdoTypeToVarType(field->Type())); });
+    quietly([&] { setWholeNumbersOf(field->Type()); });
     quietly([&] { m_nullAllowed = (field->Attributes() & 0x20) != 0; });
     quietly([&] {
         if (Ambient().UserMode())
@@ -958,17 +959,44 @@ void txt::markColumnDirty() {
 
 // ---- Value engine ----
 
+namespace {
+
+// A number outside the whole numbers of 64 bits, -9223372036854775808 to
+// 9223372036854775807 (to 18446744073709551615 when unsigned).
+bool beyond64Bits(const vb::Variant &v, bool isUnsigned) {
+    if (v.varType() == vb::vbDecimal) {
+        using Int128 = vb::Decimal::Int128;
+        const vb::Decimal d = v.decimal();
+        Int128 unit = 1;
+        for (int i = 0; i < d.scale; ++i)
+            unit *= 10;
+        const Int128 whole = d.mantissa / unit; // toward zero
+        const bool fraction = whole * unit != d.mantissa;
+        const Int128 largest = isUnsigned ? Int128(std::numeric_limits<std::uint64_t>::max())
+                                          : Int128(std::numeric_limits<std::int64_t>::max());
+        const Int128 smallest = std::numeric_limits<std::int64_t>::min();
+        return whole > largest || whole < smallest ||
+               (fraction && (whole == largest || whole == smallest));
+    }
+    // 2^63 (2^64), the first double past the largest: that is no double.
+    const double n = v.numericValue();
+    return !(n < (isUnsigned ? 18446744073709551616.0 : 9223372036854775808.0) &&
+             n >= -9223372036854775808.0);
+}
+
+} // namespace
+
 vb::Variant txt::ConvertToVarType(const vb::Variant &v) const {
     // Null and Empty stay as they are, and a value that does not convert
     // raises its error.
     if (v.isNull() || v.isEmpty())
         return v;
-    // A whole number past a Long goes to the field as it is: an engine's
-    // integer column may hold 64 bits (SQLite's does), and one that does not
-    // says so itself.
-    if (m_varType == vb::vbLong && v.varType() == vb::vbDecimal && v.decimal().scale == 0 &&
-        (v.decimal().mantissa > std::numeric_limits<std::int32_t>::max() ||
-         v.decimal().mantissa < std::numeric_limits<std::int32_t>::min()))
+    // A number past a Long goes to the field as it is: an engine's integer
+    // column may hold 64 bits (SQLite's does, and a REAL beside them), and
+    // one that does not says so itself; typed text is checked in ParseText.
+    if (m_varType == vb::vbLong && v.isNumeric() && v.varType() != vb::vbBoolean &&
+        (v.numericValue() > double(std::numeric_limits<std::int32_t>::max()) + 0.5 ||
+         v.numericValue() < double(std::numeric_limits<std::int32_t>::min()) - 0.5))
         return v;
     if (m_varType == vb::vbDate && v.isString() && vb::isEngineTimeText(v.stringRef()))
         return v;
@@ -1015,7 +1043,17 @@ vb::Variant txt::ParseText() {
         DataFormatChanged();
         const vb::Variant v =
             basZebGrid::ValueFromDisplay(text, *WorkingDataFormat(), 0, false, m_varType);
-        return ConvertToVarType(v);
+        const vb::Variant converted = ConvertToVarType(v);
+        // No engine's integer column holds a number typed past 64 bits:
+        // SQLite would keep it as an approximate REAL without a word. (One
+        // read from the engine shows as it is.)
+        const WholeNumbers whole =
+            m_varType == vb::vbLong ? WholeNumbers::Signed64 : m_wholeNumbers;
+        if (whole != WholeNumbers::None && converted.isNumeric() &&
+            converted.varType() != vb::vbBoolean &&
+            beyond64Bits(converted, whole == WholeNumbers::Unsigned64))
+            vb::raiseError(6);
+        return converted;
     }
     switch (mlngValueKind) {
     case 0:
@@ -1060,6 +1098,15 @@ QString txt::FormatValue(const vb::Variant &value) {
             f = QStringLiteral("General Date");
     } else if (format->Type() == com::StdDataFormat::fmtCustom) {
         f = format->Format();
+    }
+    if (f == QLatin1String("General Date")) {
+        // A time as the engine writes it that a date would not hold (year 1,
+        // half a second of PostgreSQL) shows as written, as in the grid; a
+        // date shows its milliseconds, as in the grid.
+        if (value.isString() && vb::isEngineTimeText(value.stringRef()))
+            return value.stringRef();
+        if (value.varType() == vb::vbDate)
+            return vb::generalDateTextToTheMillisecond(value.date());
     }
     if (f == QLatin1String("Currency")) {
         QString shown;
@@ -1163,6 +1210,26 @@ void txt::setText(const QString &text) {
     PropertyChanged(QStringLiteral("Text"));
 }
 
+void txt::setWholeNumbersOf(std::int32_t adoType) {
+    switch (adoType) {
+    case ado::adTinyInt:
+    case ado::adSmallInt:
+    case ado::adInteger:
+    case ado::adBigInt:
+        m_wholeNumbers = WholeNumbers::Signed64;
+        break;
+    case ado::adUnsignedTinyInt:
+    case ado::adUnsignedSmallInt:
+    case ado::adUnsignedInt:
+    case ado::adUnsignedBigInt:
+        m_wholeNumbers = WholeNumbers::Unsigned64;
+        break;
+    default:
+        m_wholeNumbers = WholeNumbers::None;
+        break;
+    }
+}
+
 void txt::setVarType(std::int32_t valueType) {
     const bool wasDate = IsDateMode();
     m_varType = valueType;
@@ -1252,7 +1319,7 @@ bool txt::ValidateEdit() {
     // each text refused: the value is read again by whatever looks at it
     // (a repaint, the table leaving the cell), and none of those may say it
     // again or later.
-    const QString said = RefusalText();
+    const QString said = RefusalText(failure.number);
     const QString text = Text();
     if (mintValidateFailures < 3) {
         if (mstrRefusalSaid != text) {
@@ -1307,7 +1374,7 @@ void txt::DropTyped() {
     mstrRefusalSaid.clear();
 }
 
-QString txt::RefusalText() const {
+QString txt::RefusalText(std::int32_t error) const {
     QString name = m_valueName;
     if (name.isEmpty())
         quietly([&] {
@@ -1316,6 +1383,30 @@ QString txt::RefusalText() const {
         });
     if (name.isEmpty())
         name = m_caption;
+    // A number too large or too small for the field says the numbers it holds.
+    if (error == 6) {
+        const char *range[2] = {nullptr, nullptr};
+        switch (m_varType) {
+        case vb::vbByte:
+            range[0] = "0", range[1] = "255";
+            break;
+        case vb::vbInteger:
+            range[0] = "-32768", range[1] = "32767";
+            break;
+        case vb::vbLong:
+        case vb::vbDecimal:
+            if (m_varType == vb::vbDecimal && m_wholeNumbers == WholeNumbers::Unsigned64)
+                range[0] = "0", range[1] = "18446744073709551615";
+            else if (m_varType == vb::vbLong || m_wholeNumbers == WholeNumbers::Signed64)
+                range[0] = "-9223372036854775808", range[1] = "9223372036854775807";
+            break;
+        default:
+            break;
+        }
+        if (range[0])
+            return basLocale::LoadLocalString(
+                2717, {name, Text(), QLatin1String(range[0]), QLatin1String(range[1])});
+    }
     int id = 2716;
     switch (m_varType) {
     case vb::vbDate:

@@ -126,6 +126,10 @@ public:
     void LetValue(const vb::Variant &value);
     std::int32_t VarType() const { return m_varType; }
     void setVarType(std::int32_t valueType);
+    // The whole numbers the field of that data type holds, for typed text
+    // that no integer column takes (past 64 bits); the bound table sets it
+    // with the value type. A Long always holds at most 64 bits.
+    void setWholeNumbersOf(std::int32_t adoType);
     void AboutBox();
     std::int32_t Alignment() const { return m_alignment; }
     void setAlignment(std::int32_t alignment); // 0 left, 1 right, 2 centre
@@ -215,8 +219,9 @@ private:
     // Validation of typed text before the focus leaves the text box; false
     // keeps the focus there.
     bool ValidateEdit();
-    // What the refusal of the typed text says, in words about the field.
-    QString RefusalText() const;
+    // What the refusal of the typed text says, in words about the field, and
+    // why where the error tells it (a number beyond the field's range, 6).
+    QString RefusalText(std::int32_t error = 0) const;
     bool validationCancels(bool leaving);
 
     // Binding.
@@ -286,6 +291,7 @@ private:
     std::int32_t m_foreColor = std::int32_t(0x80000008);
     std::int32_t m_labelBackColor = std::int32_t(0x8000000F);
     std::int32_t m_varType = 8;
+    enum class WholeNumbers { None, Signed64, Unsigned64 } m_wholeNumbers = WholeNumbers::None;
     std::int32_t m_backStyle = 1;
     std::int32_t m_alignment = 0;
     std::int32_t m_appearance = 1;

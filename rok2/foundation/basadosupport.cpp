@@ -45,6 +45,8 @@ std::int32_t AdoTypeToVarType(std::int32_t type) {
         return vb::vbDecimal;
     case adUnsignedTinyInt:
         return vb::vbByte;
+    case adBinary:
+    case adVarBinary:
     case adLongVarBinary:
         return vb::vbArray | vb::vbByte;
     default:

@@ -61,6 +61,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} ist kein Datum."},
     {2715, u"{0}: {1} ist keine Zahl."},
     {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
+    {2717, u"{0}: {1} liegt außerhalb der Zahlen, die dieses Feld aufnimmt, {2} bis {3}."},
     {2720, u"Datensatz speichern"},
     {2721, u"Neuer Datensatz"},
     {2722, u"Datensatz löschen"},

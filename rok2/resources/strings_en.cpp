@@ -56,6 +56,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} is not a date."},
     {2715, u"{0}: {1} is not a number."},
     {2716, u"{0}: {1} is not a value this field takes."},
+    {2717, u"{0}: {1} is outside the numbers this field holds, {2} to {3}."},
     {2720, u"Save record"},
     {2721, u"New record"},
     {2722, u"Delete record"},

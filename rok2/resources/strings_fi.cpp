@@ -57,6 +57,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} ei ole päivämäärä."},
     {2715, u"{0}: {1} ei ole luku."},
     {2716, u"{0}: {1} ei kelpaa tämän kentän arvoksi."},
+    {2717, u"{0}: {1} on tämän kentän lukujen ulkopuolella, {2}–{3}."},
     {2720, u"Tallenna tietue"},
     {2721, u"Uusi tietue"},
     {2722, u"Poista tietue"},

@@ -58,6 +58,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} non è una data."},
     {2715, u"{0}: {1} non è un numero."},
     {2716, u"{0}: {1} non è un valore valido per questo campo."},
+    {2717, u"{0}: {1} è fuori dai numeri che questo campo contiene, da {2} a {3}."},
     {2720, u"Salva record"},
     {2721, u"Nuovo record"},
     {2722, u"Elimina record"},

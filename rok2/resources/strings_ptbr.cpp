@@ -58,6 +58,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} não é uma data."},
     {2715, u"{0}: {1} não é um número."},
     {2716, u"{0}: {1} não é um valor válido para este campo."},
+    {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
     {2720, u"Salvar registro"},
     {2721, u"Novo registro"},
     {2722, u"Excluir registro"},

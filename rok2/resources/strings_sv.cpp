@@ -57,6 +57,7 @@ const StringEntry entries[] = {
     {2714, u"{0}: {1} är inget datum."},
     {2715, u"{0}: {1} är inget tal."},
     {2716, u"{0}: {1} är inget värde för det här fältet."},
+    {2717, u"{0}: {1} ligger utanför talen som fältet rymmer, {2} till {3}."},
     {2720, u"Spara post"},
     {2721, u"Ny post"},
     {2722, u"Ta bort post"},

@@ -137,6 +137,7 @@ MDIForm1::MDIForm1(const QString &commandLine, const QList<Global::CommandLineFi
     setBackupHandlers();
     setRecordCopyHandlers();
     setClipboardHandlers();
+    watchSessionEnd();
 
     setDockingHandlers();
     auto *treeWindow = new tessary::frmTree(d->treeHost->pane());
@@ -374,48 +375,6 @@ void MDIForm1::setStatusText(const QString &text) {
 
 void MDIForm1::mnuFQuit_Click() {
     close();
-}
-
-void MDIForm1::closeEvent(QCloseEvent *event) {
-    if (!d->unloading && d->loaded && !queryUnload()) {
-        event->ignore();
-        return;
-    }
-    if (d->loaded && !d->unloading)
-        saveLayout();
-    unloadForms();
-    event->accept();
-}
-
-bool MDIForm1::queryUnload() {
-    // Every edited record is settled before anything closes, so that Cancel
-    // there leaves every window and connection as it was.
-    for (TableWindow *window : TableWindows::loaded())
-        if (!window->QueryUnload())
-            return false;
-    std::vector<ado::ConnectionPtr> &connections = gConnections();
-    for (std::size_t i = 1; i < connections.size(); ++i) {
-        const ado::ConnectionPtr connection = connections[i];
-        // An empty entry: the scribbling block's, whose tables the user may
-        // want to keep.
-        if (!connection && !CloseConScribble())
-            return false;
-        if (!connection || connection->State() != ado::adStateOpen)
-            continue;
-        // Closed as File > Close closes it: changed parameters are asked
-        // about, and the file goes on the recent list.
-        forms::NodePtr node;
-        vb::resumeNext([&] { node = Global::FindConnectionNode(int(i)); });
-        vb::Err().Clear();
-        if (node) {
-            if (!CloseConNode(node))
-                return false;
-            continue;
-        }
-        vb::resumeNext([&] { connection->Close(); });
-        connections[i] = nullptr; // a closed connection's entry is empty
-    }
-    return true;
 }
 
 void MDIForm1::saveLayout() {

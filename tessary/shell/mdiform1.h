@@ -3,6 +3,7 @@
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/shell/commandline.h"
 
+#include "platform/ado/connection.h"
 #include "platform/forms/node.h"
 
 #include <QMainWindow>
@@ -23,6 +24,8 @@ class TreeView;
 }
 
 namespace tessary {
+
+class ClosingPlan;
 
 struct MDIForm1Private;
 class TipPanel;
@@ -177,7 +180,27 @@ private:
     void showLockWait(int waitedMilliseconds);
     void endLockWait();
     void openCommandLineFiles();
+    // ---- Closing: every question first, then the closing ----
+    // Asks everything Quit would lose and carries the answers out; false
+    // when the user keeps the program (nothing has been closed then).
     bool queryUnload();
+    // The command windows and designers of a connection (or all of them):
+    // asked about what closing them would lose; closed as answered.
+    bool askToCloseWindows(const ado::Connection *of, bool all);
+    void closeWindowsAnswered(const ado::Connection *of, bool all);
+    bool askAboutConnectionParameters(const forms::NodePtr &node, ClosingPlan &plan);
+    // Everything File > Close of the connection would lose, asked.
+    bool askToCloseConnection(const forms::NodePtr &node, ClosingPlan &plan);
+    void closeConnectionAnswered(const forms::NodePtr &nodCon);
+    void closeEverythingAnswered();
+    // A statement runs on a connection of the program (or of one closing).
+    bool workRuns() const;
+    // Closes the connection now, or once the statement it runs has stopped
+    // (asked to stop here), or has had its time to.
+    void closeWhenIdle(const ado::ConnectionPtr &connection);
+    void watchClosing();
+    void closingLook();
+    void watchSessionEnd();
     void saveLayout();
     void unloadForms();
     void releaseModel();

@@ -365,56 +365,6 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     return result;
 }
 
-bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
-    if (!nodCon)
-        return false;
-    bool changed = false;
-    vb::resumeNext([&] { changed = vb::CBool(Global::GetNodeTag(nodCon, tsChanged)); });
-    if (changed) {
-        const int answer = forms::MsgBox(
-            QStringLiteral("Do you want to save the changes of the connection parameters?"),
-            forms::vbYesNoCancel, QStringLiteral("Close connection - ") + nodCon->Text());
-        if (answer == forms::vbCancel)
-            return false;
-        // Parameters that could not be written keep the connection open, so
-        // that nothing is lost.
-        if (answer == forms::vbYes && !saveConnection(nodCon))
-            return false;
-    }
-    // An edited record of its windows is saved or dropped as the user
-    // answers; Cancel keeps the connection and every window.
-    if (!Global::QueryUnloadTableFormsOfConnection(nodCon))
-        return false;
-    const QString key = nodCon->Key();
-    const int number = key.mid(1).toInt();
-    const ado::ConnectionPtr connection = connectionAt(number);
-    // The scribbling block asks before its windows go, so that Cancel keeps
-    // them too.
-    if (!connection && key == ScribbleBlockKey() && !CloseConScribble())
-        return false;
-    Global::CloseTableFormsOfConnection(nodCon);
-    if (connection) {
-        vb::Variant fileType;
-        vb::resumeNext([&] { fileType = Global::GetNodeTag(nodCon, tsFileType); });
-        if (!fileType.isEmpty()) {
-            const QString type = vb::CStr(fileType);
-            if (type == u"conn") {
-                AddRecentFile(Global::GetConnProp(nodCon, cpFileName), 0, type);
-            } else {
-                QString source;
-                vb::resumeNext(
-                    [&] { source = propertyText(connection, QStringLiteral("Data Source")); });
-                AddRecentFile(source, connection->Mode() == ado::adModeRead ? 1 : 0, type);
-            }
-        }
-        vb::resumeNext([&] { connection->Close(); });
-        setConnectionArrayItem(gConnections(), ado::ConnectionPtr(), number);
-    }
-    vb::resumeNext([&] { d->treeView->Nodes().Remove(vb::Variant(key)); });
-    vb::Err().Clear();
-    return true;
-}
-
 void MDIForm1::setFileHandlers() {
     setMenuHandler(QStringLiteral("mnuFOpen"), [this](int) { OpenJet(QString(), 0, false); });
     setMenuHandler(QStringLiteral("mnuFNFileDatabase"),

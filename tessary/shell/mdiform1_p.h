@@ -9,11 +9,21 @@
 
 #include "platform/forms/form.h"
 
+#include "platform/ado/connection.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <functional>
 
 namespace tessary {
+
+// A connection closed while a statement still ran on it: closed once the
+// statement has stopped.
+struct ClosingConnection {
+    ado::ConnectionPtr connection;
+    QElapsedTimer since;
+};
 
 struct MDIForm1Private {
     QString commandLine;
@@ -51,8 +61,18 @@ struct MDIForm1Private {
     bool firstTipShown = false; // a tip was shown in this run
     int nextTip = -1;           // -1: not read from the settings yet
     bool lockWaiting = false;   // the wait pointer shows for a locked database
-    bool loaded = false;    // Load ran past the start-up check
-    bool unloading = false; // the window is being closed by the program
+    bool loaded = false;        // Load ran past the start-up check
+    bool unloading = false;     // the window is being closed by the program
+
+    // Closing the program: every question answered (quitAnswered), then,
+    // while stopped statements still end, waiting (quitWaiting, since
+    // quitWaited) until they have or their time is over (quitWaitOver).
+    bool quitAnswered = false;
+    bool quitWaiting = false;
+    bool quitWaitOver = false;
+    QElapsedTimer quitWaited;
+    std::vector<ClosingConnection> closingConnections;
+    QTimer *closingWatch = nullptr;
 };
 
 } // namespace tessary

@@ -354,6 +354,7 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
     d->txtError->setPlainText(strError);
     d->txtError->setVisible(!strError.isEmpty());
     d->acceptedText.clear();
+    d->closedWhileRunning = false;
     if (d->mode == 1)
         step([&] { d->DetectObjectName(true); });
     setDirty(false);
@@ -480,12 +481,15 @@ void frmSqlCommand::execute() {
         if (d->runner) {
             if (d->running)
                 return;
-            // Closed while it ran: the caller gets no text.
-            if (!d->runCommand(text) || !isVisible())
+            if (!d->runCommand(text))
                 return;
         }
+        // Closed while it ran, the caller still gets the text: a statement
+        // that ended before it could be stopped has done its work, and the
+        // caller shows what it did.
         d->acceptedText = text;
-        Unload();
+        if (isVisible())
+            Unload();
         break;
     }
     case 2:
@@ -502,14 +506,52 @@ bool frmSqlCommand::Unload() {
     return close();
 }
 
+bool frmSqlCommand::AskToClose() {
+    if (d->mode == 2)
+        return true;
+    const bool changed = !(d->mode == 0 && !d->acceptedText.isEmpty()) && d->dirty;
+    if (!changed && !d->running)
+        return true;
+    // Asked before anything stops: No keeps the statement running and the
+    // text as it is.
+    const QString question =
+        !d->running ? QStringLiteral("Do you want to discard the changes?")
+        : changed ? QStringLiteral("The statement is still running.\n\nDo you want to stop it and "
+                                   "discard the changes?")
+                  : QStringLiteral("The statement is still running.\n\nDo you want to stop it?");
+    return forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo, windowTitle()) ==
+           forms::vbYes;
+}
+
+void frmSqlCommand::CloseAnswered() {
+    if (!isVisible())
+        return;
+    d->closeAnswered = true;
+    close();
+    d->closeAnswered = false;
+}
+
+bool frmSqlCommand::ClosedWhileRunning() const {
+    return d->closedWhileRunning;
+}
+
+ado::ConnectionPtr frmSqlCommand::Connection() const {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = d->connection.AdoConnection(); });
+    vb::Err().Clear();
+    return con;
+}
+
 void frmSqlCommand::closeEvent(QCloseEvent *event) {
-    // A command that runs stops with the window.
-    d->cancelRun();
-    const bool ask = d->mode != 2 && !(d->mode == 0 && !d->acceptedText.isEmpty()) && d->dirty;
-    if (ask && forms::MsgBox(QStringLiteral("Do you want to discard the changes?"),
-                             forms::vbQuestion | forms::vbYesNo, windowTitle()) != forms::vbYes) {
+    if (!d->closeAnswered && !AskToClose()) {
         event->ignore();
         return;
+    }
+    // A statement that runs stops with the window, once the user has chosen
+    // to close it.
+    if (d->running) {
+        d->closedWhileRunning = true;
+        d->cancelRun();
     }
     event->accept();
 }

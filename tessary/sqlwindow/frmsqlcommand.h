@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/connection.h"
 #include "platform/ado/parameters.h"
 
 #include <QWidget>
@@ -83,6 +84,19 @@ public:
     void execute();
     // Hides the window after the closing check; false when the user kept it.
     bool Unload();
+    // The closing check alone, before the window closes with others (the
+    // program, its connection): asks about a changed text and a statement
+    // still running, stopping and closing nothing; false when the user
+    // keeps the window.
+    bool AskToClose();
+    // Closes the window as answered, without asking again; a statement that
+    // runs is stopped.
+    void CloseAnswered();
+    // Closed by the user while its statement ran: a caller waiting for the
+    // text goes on without showing the window again.
+    bool ClosedWhileRunning() const;
+    // The connection the window works on (null when none).
+    ado::ConnectionPtr Connection() const;
 
     // The controls, by the names the window gives them.
     QPlainTextEdit *txtSql() const;

@@ -66,6 +66,7 @@ void frmSqlCommand::PopDesign(std::int32_t eType, const QString &strSource) {
     d->objectName = design.objectName();
     d->schemaName.clear();
     d->newObject = design.isNew();
+    d->loadedObjectName = d->newObject ? QString() : d->objectName;
     d->objectKeywords = design.keywords();
     d->prefixes[2] = design.alterPrefix();
     d->prefixes[3] = design.newPrefix();

@@ -10,6 +10,7 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/dialect/sqlterm.h"
@@ -123,6 +124,9 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     const ado::RecordsetPtr rec = ado::Recordset::create();
     QString errors;
     const QPointer<frmSqlCommand> window(q);
+    // The window may go while the statement runs: where its rows go is kept
+    // apart from it.
+    const CConnection place = connection;
     cancelRunner = [con] { con->Cancel(); };
     setBusy(true);
     try {
@@ -136,10 +140,19 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
                                                             : e.description();
     }
     vb::Err().Clear();
-    // Closed while it ran: the statement was stopped, and nothing is left to
-    // show it in.
-    if (!window)
+    const auto showRows = [&] {
+        QString caption = QStringLiteral("Untitled");
+        vb::resumeNext([&] { caption = place.NextCommandCaption(caption); });
+        ShowCommandResult(place, caption, text, rec);
+    };
+    // Closed while it ran: a statement that was stopped has nothing to show
+    // and nowhere to show it; one that ended before it could be stopped has
+    // done its work, and its rows show as they would have.
+    if (!window) {
+        if (errors.isEmpty())
+            showRows();
         return;
+    }
     setBusy(false);
     cancelRunner = {};
     errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -148,9 +161,26 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     vb::resumeNext([&] { layout(); });
     if (!errors.isEmpty())
         return;
-    QString caption = QStringLiteral("Untitled");
-    vb::resumeNext([&] { caption = connection.NextCommandCaption(caption); });
-    ShowCommandResult(connection, caption, text, rec);
+    showRows();
+}
+
+bool frmSqlCommandPrivate::confirmOtherName() {
+    const QString loaded = loadedObjectName;
+    if (!objectLinked || newObject || variantIndex != 1 || loaded.isEmpty())
+        return true;
+    const bool named = vb::resumeNext([&] { DetectObjectName(false); });
+    vb::Err().Clear();
+    const QString textName = objectName;
+    if (!named || textName == loaded)
+        return true;
+    const QString kind = Global::ObjectTypeName(objectType).toLower();
+    return forms::MsgBox(QStringLiteral("The text now names the %1 \"%2\", not \"%3\", which was "
+                                        "loaded.\n\n\"%2\" will be made (a %1 of that name is "
+                                        "replaced) and \"%3\" stays as it is.\n\n"
+                                        "Do you want to go on?")
+                             .arg(kind, textName, loaded),
+                         forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                         q->windowTitle()) == forms::vbYes;
 }
 
 void frmSqlCommandPrivate::executeDesign() {
@@ -162,6 +192,8 @@ void frmSqlCommandPrivate::executeDesign() {
         runOpenedCommand(con, CommandTextWithVariant());
         return;
     }
+    if (!confirmOtherName())
+        return;
     // The create or alter clause of the variant goes in front of the text.
     QString text = CommandTextWithVariant();
     QString providerKey;
@@ -261,8 +293,10 @@ void frmSqlCommandPrivate::executeDesign() {
     });
     vb::Err().Clear();
     // A create that failed leaves the object still to be created.
-    if (errors.isEmpty())
+    if (errors.isEmpty()) {
         newObject = false;
+        loadedObjectName = objectName;
+    }
     vb::resumeNext([&] { SetVariant(variantIndex); });
     if (!errors.isEmpty()) {
         vb::resumeNext([&] { layout(); });

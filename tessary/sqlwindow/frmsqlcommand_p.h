@@ -92,6 +92,10 @@ public:
     void runOpenedCommand(const ado::ConnectionPtr &con, const QString &text);
     QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped) const;
     QString replaceObject(const ado::ConnectionPtr &con, const QString &text);
+    // Auto on an existing object whose text now names another: asked before
+    // anything runs, as the object of the new name is made (replacing one
+    // of that name) and the one loaded stays; false when the user says no.
+    bool confirmOtherName();
     void activated();
     void openStructure();
     void openBody();
@@ -154,6 +158,9 @@ public:
     CConnection connection;
     CNode node;
     QString objectName;
+    // The name of the object as the database has it: the one loaded, or
+    // last made by this window; empty while the object is still to be made.
+    QString loadedObjectName;
     QString schemaName;
     // The object's name as the text writes it, decorated, with its schema
     // when the text names one: safe to put into a statement.
@@ -183,6 +190,11 @@ public:
     std::function<void()> cancelRunner;
     bool running = false;
     bool cancelAsked = false;
+    // The user has answered the closing question (or a close of the program
+    // or of the connection asked it): the close goes ahead without asking.
+    bool closeAnswered = false;
+    // The window was closed while its statement ran (reset by Pop).
+    bool closedWhileRunning = false;
     QElapsedTimer runClock;
     QTimer *runTimer = nullptr;
 

@@ -4,6 +4,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/parameters.h"
+#include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
@@ -186,6 +187,15 @@ void OpenCommandSql() {
             return;
         if (sql.isEmpty() || opened)
             break;
+        // Closed by the user while it ran: the statement was stopped, and
+        // the window stays closed. One that failed for another reason is
+        // said, as the window that would have shown it is gone.
+        if (window->ClosedWhileRunning()) {
+            if (!errorText.isEmpty() && errorText != frmSqlCommand::cancelledText())
+                forms::MsgBox(errorText, forms::vbExclamation, commandCaption);
+            window->setRunner({}, {});
+            return;
+        }
         if (askParameters) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             opened = openWithParameters(con, sql, commandCaption, rec, errorText);

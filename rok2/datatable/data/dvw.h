@@ -397,6 +397,9 @@ public:
 private:
     // True while the cell editor is shown over the current cell.
     bool CellEditorShown() const;
+    // Hands a key that types text on from the grid to the cell editor that
+    // has the focus now; false when it is no such key.
+    bool TypedIntoEditorFromGrid(QKeyEvent *event, const QWidget *target);
 
 public:
     std::int32_t ViewsAllowed() const { return mlngViewsAllowed; }

@@ -2,6 +2,7 @@
 // the control interface; values go into the controls and come back.
 
 #include "interfaces/rokint20/irokcontrol.h"
+#include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
@@ -13,6 +14,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -37,20 +39,22 @@ namespace {
 // The widest text a value of the field's type shows: a date with its time,
 // the smallest number of its kind, every digit of a decimal. Empty for
 // texts and the like, whose fields keep their size.
-QString widestValueText(const FieldPtr &field) {
+QString widestValueText(const FieldPtr &field, bool wholeNumbersOf64Bits) {
     if (!field)
         return {};
     const int type = field->Type();
     switch (basAdoSupport::AdoTypeToVarType(type)) {
     case vb::vbDate:
-        return vb::CStr(vb::Variant(
-            vb::Date{vb::DateSerial(2000, 12, 28).days + vb::TimeSerial(23, 58, 58).days}));
+        // With milliseconds, which the field shows when the value has them.
+        return vb::generalDateTextToTheMillisecond(vb::Date{
+            vb::DateSerial(2000, 12, 28).days + vb::TimeSerial(23, 58, 58).days + 0.888 / 86400.0});
     case vb::vbByte:
         return QStringLiteral("255");
     case vb::vbInteger:
         return QStringLiteral("-32768");
     case vb::vbLong:
-        return QStringLiteral("-2147483648");
+        return wholeNumbersOf64Bits ? QStringLiteral("-9223372036854775808")
+                                    : QStringLiteral("-2147483648");
     case vb::vbSingle:
         return QStringLiteral("-3.402823E+38");
     case vb::vbDouble:
@@ -72,6 +76,19 @@ QString widestValueText(const FieldPtr &field) {
     default:
         return {};
     }
+}
+
+// SQLite keeps the whole numbers of an integer column in 64 bits, whatever
+// size its declared type names.
+bool holdsWholeNumbersOf64Bits(const ado::ConnectionPtr &connection) {
+    bool sqlite = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        sqlite = connection &&
+                 connection->Provider().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+    });
+    vb::Err().set(before);
+    return sqlite;
 }
 
 // Widens a form-view field whose box is narrower than the widest value of
@@ -237,7 +254,9 @@ void dvw::BindFormControls() {
                             // A lookup's field shows the other table's text,
                             // not the key's number.
                             if (!column->ForeignDvw())
-                                widenForValues(ctl, widestValueText(column->Field()));
+                                widenForValues(
+                                    ctl, widestValueText(column->Field(),
+                                                         holdsWholeNumbersOf64Bits(mConnection)));
                             break;
                         }
                 });

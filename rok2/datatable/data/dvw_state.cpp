@@ -369,6 +369,14 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setOpenInBackground(vb::CBool(argument(a, 0)));
              return {};
          }},
+        // Hidden: saves the edited record as leaving it in the grid does (a
+        // record another user changed, or a lost connection, is asked
+        // about); True once it is written. A host closing its window saves
+        // through it, so that the user meets the same questions there.
+        {QStringLiteral("SaveRecord"), 0x60030064, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return vb::Variant(static_cast<dvw &>(o).SaveRecord());
+         }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);

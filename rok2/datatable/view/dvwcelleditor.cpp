@@ -247,6 +247,7 @@ void dvw::EnterCellEditor() {
             if (!display || !field)
                 vb::raiseError(91); // a column not bound (yet)
             editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
+            editor.setWholeNumbersOf(display->Type());
             if (editor.VarType() == vb::vbVariant && display->Value().isString())
                 editor.setVarType(vb::vbString);
             editor.setNullAllowed((field->Attributes() & 32) != 0);
@@ -258,6 +259,7 @@ void dvw::EnterCellEditor() {
             const FieldPtr display =
                 foreign->Fields()->Item(vb::Variant(column->ForeignDisplayFieldName()));
             editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
+            editor.setWholeNumbersOf(display->Type());
             editor.setNullAllowed(true);
             mfEditorOnLookup = true;
         }

@@ -15,6 +15,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -458,12 +459,13 @@ void dvw::WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
         mfGridRowByCode = byCode;
         return;
     }
-    // A time shows the seconds its clock reached: rounding would carry
-    // 23:59:59.999 into the next day.
+    // A time shows the seconds its clock reached and the milliseconds it
+    // holds: rounding would carry 23:59:59.999 into the next day, and a
+    // fraction cut off would show two different times as one.
     fgd1->setTextMatrix(row, col,
                         value.isNull() || value.isEmpty() ? QString()
                         : value.varType() == vb::vbDate
-                            ? vb::CStr(vb::Variant(vb::wholeSecond(value.date())))
+                            ? vb::generalDateTextToTheMillisecond(value.date())
                             : vb::CStr(value));
 }
 

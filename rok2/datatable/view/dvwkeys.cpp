@@ -520,7 +520,28 @@ bool dvw::PreviewKeyDown(QKeyEvent *event) {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] { KeyDownHandler(keyCode, shift); });
     vb::Err().set(before);
+    if (keyCode != 0 && TypedIntoEditorFromGrid(event, target))
+        return true;
     return keyCode == 0;
+}
+
+// A key that types text and reached the grid itself (after a click on no
+// cell, or with the editor not open yet) is typed into the cell editor the
+// handler has given the focus: the first key of a word is never lost.
+bool dvw::TypedIntoEditorFromGrid(QKeyEvent *event, const QWidget *target) {
+    if (event->text().isEmpty() || !event->text().at(0).isPrint() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const forms::FlexGrid *grid = fgd1.get();
+    if (!grid || !target || (target != grid && !grid->isAncestorOf(target)))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!CellEditorShown() || !focus || (focus != mEditor.get() && !mEditor->isAncestorOf(focus)))
+        return false;
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->text(),
+                    event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(focus, &typed);
+    return true;
 }
 
 } // namespace CorvaneVm2

@@ -10,6 +10,7 @@
 #include "platform/vb/conversions.h"
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/closingplan.h"
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/mdiplacement.h"
@@ -17,6 +18,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
 
 #include <QApplication>
@@ -69,10 +71,10 @@ frmExport::frmExport() : d(std::make_unique<frmExportPrivate>(this)) {
     d->form->QueryUnload.connect([this](int &cancel, int &mode) { d->QueryUnload(cancel, mode); });
     d->form->Unloading.connect([this](int &) { d->Unloading(); });
     Global::setExportNewNode([this] { NewNode(); });
-    Global::setExportSettle([this](const void *source) {
-        return d->m_state != Transferred || source != d->mfrmSource.data() ||
-               d->settleTransferred();
-    });
+    Global::setExportAskToClose(
+        [this](const void *source, const void *destination, ClosingPlan &plan) {
+            return d->askToClose(source, destination, plan);
+        });
 }
 
 frmExport::~frmExport() {
@@ -82,7 +84,7 @@ frmExport::~frmExport() {
     d->endBegun(false);
     if (theWindow().isNull() || theWindow() == this) {
         Global::setExportNewNode({});
-        Global::setExportSettle({});
+        Global::setExportAskToClose({});
         Global::setExportState(None);
     }
 }
@@ -486,6 +488,23 @@ void frmExportPrivate::optStart_Click() {
             m_newTablePlace = gTree()->ActiveCNode();
         });
         vb::Err().Clear();
+        // Chosen at a connection whose databases are its catalogs, the new
+        // table goes into the catalog the box names: that is its place, so
+        // that what is looked up and read again there when the copy is taken
+        // back stays within it, and the destination stays that database
+        // (reading another catalog's branch makes it the connection's own).
+        vb::resumeNext([&] {
+            const QString catalog = boxText(txtCat);
+            if (!m_newTable || catalog.isEmpty() || m_newTablePlace.typ() != ntConnection)
+                return;
+            // By its key: a search would read the branches of the catalogs
+            // before it, each becoming the connection's own in turn.
+            const CNode node(
+                gTree()->Nodes().find(m_newTablePlace.Node->Key() + KeySeparator + catalog));
+            if (!node.isNothing() && node.typ() == ntCatalog)
+                m_newTablePlace = node;
+        });
+        vb::Err().Clear();
         // A new table of a folder of text files is a file, named with # for
         // the dot of its extension: a bare name becomes a .txt file.
         if (m_newTable && !boxText(txtTbl).contains(u'#') && destinationIsTextFolder())
@@ -604,29 +623,60 @@ QString frmExportPrivate::cancelCopy() {
     return result;
 }
 
-bool frmExportPrivate::settleTransferred() {
-    // The records are in, waiting for Commit or Roll back: whatever closes
-    // the copy, the user chooses, or cancels the close.
+bool frmExportPrivate::askToClose(const void *source, const void *destination, ClosingPlan &plan) {
+    // Only a copy whose records are written and not yet committed has
+    // something to lose.
+    if (m_state < frmExport::Running || m_state > frmExport::Transferred || !mrsDest)
+        return true;
+    const bool concerned = (!source && !destination) || (source && source == mfrmSource.data()) ||
+                           (destination && destination == mcnDest.get());
+    if (!concerned || !plan.firstAsking(q))
+        return true;
+    // A copy under way stops at its next step while the user decides, and
+    // goes on when the close is cancelled.
+    const bool wasRunning = m_state == frmExport::Running || m_state == frmExport::Resumed;
+    if (wasRunning)
+        press(optPause);
     bringToFront();
     const QPointer<frmExport> alive(q);
-    const int answer =
-        forms::MsgBox(QStringLiteral("The records have been transferred but not committed.\n\n"
-                                     "Do you want to commit them? No rolls the export back."),
-                      forms::vbQuestion | forms::vbYesNoCancel, caption());
+    const QString question =
+        m_state == frmExport::Transferred
+            ? QStringLiteral("The records have been transferred but not committed.")
+            : QStringLiteral("The export is not finished: %1 written so far %2 not committed.")
+                  .arg(mWritten == 1 ? QStringLiteral("the record")
+                                     : QStringLiteral("the %1 records").arg(mWritten),
+                       mWritten == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    const int answer = forms::MsgBox(
+        question + QStringLiteral("\n\nDo you want to commit them? No rolls the export back."),
+        forms::vbQuestion | forms::vbYesNoCancel, caption());
     if (!alive)
         return true;
-    if (answer == forms::vbCancel)
+    if (answer == forms::vbCancel) {
+        if (wasRunning && m_state == frmExport::Paused)
+            press(optStart);
         return false;
+    }
     if (answer != forms::vbYes) {
-        cancelCopy();
+        plan.add([alive] {
+            if (alive)
+                alive->d->cancelCopy();
+            return true;
+        });
         return true;
     }
-    std::optional<vb::ErrInfo> refused;
-    const QString result = commitTransferred(refused);
-    if (refused && alive)
-        forms::MsgBox(QStringLiteral("The destination refused to commit the export:\n\n") +
-                          refused->description + QStringLiteral("\n\n") + result + QLatin1Char('.'),
-                      forms::vbCritical, caption());
+    plan.add([alive] {
+        if (!alive)
+            return true;
+        frmExportPrivate *d = alive->d.get();
+        std::optional<vb::ErrInfo> refused;
+        const QString result = d->commitTransferred(refused);
+        if (refused && alive)
+            forms::MsgBox(QStringLiteral("The destination refused to commit the export:\n\n") +
+                              refused->description + QStringLiteral("\n\n") + result +
+                              QLatin1Char('.'),
+                          forms::vbCritical, d->caption());
+        return true;
+    });
     return true;
 }
 
@@ -752,7 +802,8 @@ void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
     if (optStop->isChecked() || m_state < frmExport::Running)
         return;
     if (m_state == frmExport::Transferred) {
-        if (!settleTransferred())
+        ClosingPlan plan;
+        if (!askToClose(nullptr, nullptr, plan) || !plan.carryOut())
             cancel = 1;
         return;
     }
@@ -776,7 +827,7 @@ void frmExportPrivate::Unloading() {
     m_state = frmExport::None;
     Global::setExportState(frmExport::None);
     Global::setExportNewNode({});
-    Global::setExportSettle({});
+    Global::setExportAskToClose({});
     if (sub)
         QTimer::singleShot(0, sub.data(), [frame = sub] {
             if (frame)

@@ -28,6 +28,7 @@ class QStatusBar;
 
 namespace tessary {
 
+class ClosingPlan;
 class frmStruct;
 class frmTab;
 
@@ -144,9 +145,12 @@ public:
     // Takes a copy back and returns to choosing a destination, which stays
     // the one chosen; the result as the user reads it.
     QString cancelCopy();
-    // A finished copy waiting for Commit or Roll back, about to close: the
-    // user commits, rolls back, or cancels (false).
-    bool settleTransferred();
+    // A copy with records written and not committed (paused, or finished
+    // and waiting for Commit), about to close with the window source or the
+    // connection destination (both null: whatever closes): the user chooses
+    // to commit or roll it back, which the plan then does, or cancels
+    // (false). A copy under way pauses while the user decides.
+    bool askToClose(const void *source, const void *destination, ClosingPlan &plan);
     // Stops a copy whose source or destination went away: everything is
     // taken back and the window returns to choosing a destination.
     void abandon(const QString &why);

@@ -5,6 +5,7 @@
 #include "tessary/designer/struct/frmstruct_p.h"
 
 #include "platform/com/stddataformat.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/runtime.h"
 #include "platform/vb/conversions.h"
 #include "tessary/designer/grd/grd.h"
@@ -356,7 +357,11 @@ void frmStructPrivate::grd1_Change() {
         if (!fitting.isNull() && !now.isNull() && vb::CDbl(fitting) != vb::CDbl(now))
             grd1->setValue(fitting, row, colSize);
     };
+    // A type change keeps the size and scale the new type takes; one that
+    // was cleared by a type that takes none comes back.
     if (n >= 2) {
+        if (size.isNull())
+            grd1->setValue(m_typeMemory.size, row, colSize);
         if (scale.isNull())
             grd1->setValue(m_typeMemory.scale, row, colScale);
         keepFitting();
@@ -407,7 +412,38 @@ void frmStructPrivate::cmdUpDown_Click(int index) {
         forms::Beep();
 }
 
+bool frmStruct::HasUnappliedChanges() const {
+    // A designer that defines a record copy's destination has its own
+    // Cancel: closing it only returns the copy to choosing one.
+    return !d->mrsSource && d->m_caption.endsWith(QLatin1Char('*'));
+}
+
+bool frmStruct::AskToClose() {
+    if (!HasUnappliedChanges())
+        return true;
+    // The designer's rows are all there is of the changes: they go with it.
+    return forms::MsgBox(QStringLiteral("The changes of the design are not applied to the "
+                                        "table.\n\nDo you want to discard them?"),
+                         forms::vbQuestion | forms::vbYesNo, windowTitle()) == forms::vbYes;
+}
+
+void frmStruct::CloseAnswered() {
+    d->m_closeAnswered = true;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+ado::ConnectionPtr frmStruct::Connection() const {
+    return d->mConnection;
+}
+
 void frmStruct::closeEvent(QCloseEvent *event) {
+    if (!d->m_closeAnswered && !AskToClose()) {
+        event->ignore();
+        return;
+    }
     // A record copy waiting for its destination goes back to choosing one.
     const bool copying = bool(d->mrsSource);
     d->mrsSource.reset();

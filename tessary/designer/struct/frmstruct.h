@@ -19,6 +19,8 @@ class frmStructPrivate;
 // foreign key). It creates a new table from the rows at the place selected
 // in the tree, or alters the designed table to match them.
 class frmStruct : public QWidget {
+    Q_OBJECT
+
 public:
     explicit frmStruct(QWidget *parent = nullptr);
     ~frmStruct() override;
@@ -34,6 +36,20 @@ public:
     ado::RecordsetPtr OpenSortableSchema(int schema, const vb::Variant &restrictions);
 
     grd *grd1() const;
+
+    // Columns changed and not yet applied to the table (the caption's
+    // mark), other than those of a record copy's destination.
+    bool HasUnappliedChanges() const;
+    // Before the designer closes, by the user or with others (the program,
+    // its connection): changes not yet applied are asked about; false when
+    // the user keeps the designer. Nothing is closed yet.
+    bool AskToClose();
+    // Closes the designer as answered (or as its own work ends), without
+    // asking again.
+    void CloseAnswered();
+    // The connection whose table the designer shows (null for the
+    // scribbling block and before it is loaded).
+    ado::ConnectionPtr Connection() const;
 
     // While the designer defines a record copy's destination: told when it
     // has created or accepted the destination (with its name), and when it

@@ -28,6 +28,12 @@
 namespace tessary {
 
 void closeDesigner(QWidget *form) {
+    // Closed by its own work (the table made, the copy's Cancel): nothing
+    // is left to ask about.
+    if (auto *designer = qobject_cast<frmStruct *>(form)) {
+        designer->CloseAnswered();
+        return;
+    }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
         sub->close();
     else

@@ -171,6 +171,8 @@ public:
     QHash<QString, std::int32_t> mcolTypeParams;
     QSet<std::int32_t> m_listedTypes;           // the numbers of the list's entries
     QHash<QString, std::int32_t> m_typeMaxSize; // by list caption, where known
+    // The captions of the provider's own types, by their names in small letters.
+    QHash<QString, QString> m_providerTypeCaptions;
     CTable mTable;
     QString mstrName;
     ado::RecordsetPtr mrsSource;
@@ -181,6 +183,9 @@ public:
     QStringList m_done;               // the changes an alter made so far, as the user reads them
     QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
     QString m_caption;
+    // Closing goes ahead without asking: the user has answered, or the
+    // designer closes itself once its work is done.
+    bool m_closeAnswered = false;
 
     // What the type rule of a row remembers: the row, its size and scale.
     struct TypeMemory {

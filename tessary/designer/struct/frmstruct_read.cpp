@@ -16,6 +16,7 @@
 #include "platform/vb/conversions.h"
 #include "tessary/designer/grd/grd.h"
 #include "tessary/model/general/outsidehelpers.h"
+#include "tessary/model/schema/providerkey.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -247,13 +248,23 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
     // SQLite keeps 64-bit whole numbers in every INTEGER column: a table of
     // another engine takes its 64-bit type for them, or values would not fit.
     bool wideIntegers = false;
+    // Between two connections of one engine, a type of the engine's own that
+    // no named type holds as it is (a time with its zone's offset) is kept.
+    bool sameEngine = false;
+    // An ODBC driver that names no type for a text (PostgreSQL's for an
+    // interval) makes its size up too.
+    bool fromDriver = false;
     vb::resumeNext([&] {
         const vb::Variant source = recordset->ActiveConnection();
         if (source.isObject())
-            if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>())
+            if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>()) {
                 wideIntegers = c->Provider() == ado::defaultProviderName() &&
                                m_providerKey != c->Provider() &&
                                m_listedTypes.contains(ado::adBigInt);
+                const QString sourceKey = ProviderKey(c);
+                sameEngine = providerFamily(sourceKey) == providerFamily(m_providerKey);
+                fromDriver = sourceKey.startsWith(u'~');
+            }
     });
     // A key of one column is the new table's primary key; a mark stands
     // for a key of its column alone, so a key of several is not marked.
@@ -289,17 +300,26 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                       vb::CBool(f->Properties()->Item(QStringLiteral("KEYCOLUMN"))->Value());
             });
             // Texts of no bounded length whose size a driver makes up (json,
-            // xml, arrays, types it names only "unknown"): a long text holds
-            // every value whole.
-            static const QStringList unboundedTexts{QStringLiteral("json"), QStringLiteral("jsonb"),
-                                                    QStringLiteral("xml"),
-                                                    QStringLiteral("unknown")};
+            // xml, arrays, intervals, types it names only "unknown" or not at
+            // all): a long text holds every value whole.
+            static const QStringList unboundedTexts{
+                QStringLiteral("json"), QStringLiteral("jsonb"), QStringLiteral("xml"),
+                QStringLiteral("interval"), QStringLiteral("unknown")};
             const int sourceType = f->Type();
             const bool isText =
                 sourceType == 129 || sourceType == 130 || sourceType == 200 || sourceType == 202;
             const bool unboundedText =
-                isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_'));
-            if (autoIncrement && sourceType == 3)
+                isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_') ||
+                           (fromDriver && declared.isEmpty()));
+            // A point in time of a zone, which the engine's own type keeps
+            // as that point: between two of its connections it stays such.
+            const bool zoned = declared == QLatin1String("timestamptz") ||
+                               declared.contains(QLatin1String("with time zone"));
+            const QString ownCaption =
+                zoned && sameEngine ? m_providerTypeCaptions.value(declared) : QString();
+            if (!ownCaption.isEmpty())
+                grd1->setText(i, colType, ownCaption);
+            else if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
             else if (wideIntegers && sourceType == ado::adInteger)
                 grd1->setValue(std::int32_t(ado::adBigInt), i, colType);
@@ -318,7 +338,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             // scale of an exact number, as the type chosen for it counts them.
             const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
             const int t = f->Type();
-            if (unboundedText) {
+            if (unboundedText || !ownCaption.isEmpty()) {
             } else if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
             } else if (t == ado::adUnsignedBigInt &&

@@ -123,6 +123,7 @@ void frmStructPrivate::LoadTypeList() {
     mcolTypeParams.clear();
     m_listedTypes.clear();
     m_typeMaxSize.clear();
+    m_providerTypeCaptions.clear();
     const std::pair<QString, std::int32_t> named[] = {
         {QStringLiteral("Text"), mlngTextType},
         {QStringLiteral("Memo"), mlngMemoType},
@@ -192,6 +193,7 @@ void frmStructPrivate::LoadTypeList() {
                 });
                 entries << optionCaption(QLatin1Char('_') + name) + QLatin1Char(',') +
                                QString::number(value);
+                m_providerTypeCaptions.insert(name.toLower(), QLatin1Char('_') + name);
                 m_listedTypes.insert(value);
             }
         });

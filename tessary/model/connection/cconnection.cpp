@@ -360,9 +360,27 @@ std::optional<CTable> CConnection::Table(const QString &strName) const {
 QString CConnection::tempCommandsKey() const {
     CTree *tree = gTree();
     const CNode active = tree ? tree->ActiveCNode() : CNode();
-    CNode holder = active.Catalog(true);
-    if (holder.isNothing() || holder.typ() < ntConnection)
+    // The catalog of the selection, where the selection is within this
+    // connection; another connection's node may be selected by then (a
+    // parameter report written to the scribbling block selects its table),
+    // and the command belongs to the connection it ran on, in the catalog it
+    // ran in.
+    CNode holder;
+    if (!active.isNothing() && Global::FindNodeOfType(active.Node, ntConnection) == Node)
+        holder = active.Catalog(true);
+    if (holder.isNothing() || holder.typ() < ntConnection) {
         holder = CNode(Node);
+        vb::resumeNext([&] {
+            const ado::ConnectionPtr con = AdoConnection();
+            const QString database = con ? con->DefaultDatabase() : QString();
+            if (database.isEmpty())
+                return;
+            if (auto catalog = holder.FindObject(database, otNone);
+                catalog && catalog->typ() == ntCatalog)
+                holder = *catalog;
+        });
+        vb::Err().Clear();
+    }
     return holder.Node->Key() + KeySeparator + TempCommandsName;
 }
 

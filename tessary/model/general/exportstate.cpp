@@ -8,8 +8,8 @@ std::function<void()> &newNodeHandler() {
     static std::function<void()> handler;
     return handler;
 }
-std::function<bool(const void *)> &settleHandler() {
-    static std::function<bool(const void *)> handler;
+ExportAskToCloseFn &askHandler() {
+    static ExportAskToCloseFn handler;
     return handler;
 }
 } // namespace
@@ -31,12 +31,12 @@ void ExportNewNode() {
         newNodeHandler()();
 }
 
-void setExportSettle(std::function<bool(const void *)> handler) {
-    settleHandler() = std::move(handler);
+void setExportAskToClose(ExportAskToCloseFn handler) {
+    askHandler() = std::move(handler);
 }
 
-bool ExportSettle(const void *source) {
-    return !settleHandler() || settleHandler()(source);
+bool ExportAskToClose(const void *source, const void *destination, ClosingPlan &plan) {
+    return !askHandler() || askHandler()(source, destination, plan);
 }
 
 } // namespace tessary::Global

@@ -2,6 +2,10 @@
 
 #include <functional>
 
+namespace tessary {
+class ClosingPlan;
+}
+
 namespace tessary::Global {
 
 // The state of the record copy: 0 none, 1 defining the destination, 2
@@ -16,11 +20,16 @@ void setExportState(int state);
 void setExportNewNode(std::function<void()> handler);
 void ExportNewNode();
 
-// Asked before a table window closes (by the user, by the program or at
-// Quit): a finished copy from it that waits for Commit or Roll back is
-// committed or rolled back as the user chooses; false when the user cancels,
-// and the window stays. Set by the record copy window while it is loaded.
-void setExportSettle(std::function<bool(const void *source)> handler);
-bool ExportSettle(const void *source);
+// Asked before windows or connections close (a table window by the user or
+// the program, File > Close, Quit): a record copy that would be lost with
+// them, paused or finished and waiting for Commit, asks whether to commit it
+// or roll it back, the answer going into the plan; false when the user
+// cancels. It concerns the copy from the table window source, or into the
+// connection destination; both null: any copy. Set by the record copy window
+// while it is loaded.
+using ExportAskToCloseFn =
+    std::function<bool(const void *source, const void *destination, ClosingPlan &plan)>;
+void setExportAskToClose(ExportAskToCloseFn handler);
+bool ExportAskToClose(const void *source, const void *destination, ClosingPlan &plan);
 
 } // namespace tessary::Global

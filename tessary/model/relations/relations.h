@@ -22,9 +22,10 @@ void AfterRequery(frmTab &window);
 // The column of that name of a data table.
 com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name);
 // Before the window's current record is deleted: when the engine would
-// delete records of other tables with it (foreign keys ON DELETE CASCADE),
-// asks the user, naming how many records of which tables go; false when
-// the user keeps the record.
+// delete or change records of other tables with it (foreign keys ON DELETE
+// CASCADE, SET NULL or SET DEFAULT), asks the user, naming how many records
+// of which tables go or change, and asks too when they cannot be counted;
+// false when the user keeps the record.
 bool ConfirmDelete(frmTab &window);
 // Fills Table > Children of the main window from the list.
 void MakeChildrenMenu(const std::vector<ChildRelation> &children);

@@ -102,22 +102,29 @@ QString NewTblScribble(const QString &caption) {
     return key;
 }
 
-bool CloseConScribble() {
+bool AskToCloseConScribble() {
     const forms::NodePtr node = blockNode();
-    if (!node)
+    if (!node || node->Children() == 0)
         return true;
-    if (node->Children() > 0) {
-        const int answer = forms::MsgBox(
-            QStringLiteral("The scribbling-block will be closed and all scribble tables will be "
-                           "deleted."),
-            forms::vbOKCancel, QStringLiteral("Close Scribbling-block"));
-        if (answer == forms::vbCancel)
-            return false;
-    }
+    return forms::MsgBox(QStringLiteral("The scribbling-block will be closed and all scribble "
+                                        "tables will be deleted."),
+                         forms::vbOKCancel,
+                         QStringLiteral("Close Scribbling-block")) != forms::vbCancel;
+}
+
+void DropConScribble() {
+    if (!blockNode())
+        return;
     ScribbleBlock().RemoveAllTables();
     // The node goes with the connection's close; the next block starts its
     // numbering again.
     block() = BlockState();
+}
+
+bool CloseConScribble() {
+    if (!AskToCloseConScribble())
+        return false;
+    DropConScribble();
     return true;
 }
 

@@ -15,6 +15,11 @@ QString NewTblScribble(const QString &caption);
 // Closes the block after asking, when it holds tables, whether they may go;
 // false when the user keeps it. The caller removes the node.
 bool CloseConScribble();
+// The two halves of CloseConScribble, for closing that asks every question
+// before anything goes: the question (false: the user keeps the block), and
+// dropping the tables.
+bool AskToCloseConScribble();
+void DropConScribble();
 // The block's node key, empty while there is no block.
 QString ScribbleBlockKey();
 

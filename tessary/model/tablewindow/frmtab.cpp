@@ -11,6 +11,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/general/closingplan.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/general/mainwindowhost.h"
@@ -184,8 +185,8 @@ void frmTab::showInFront() {
     setFocus();
 }
 
-bool frmTab::QueryUnload() {
-    return SettleEditedRecord() && Global::ExportSettle(this);
+bool frmTab::AskToClose(ClosingPlan &plan) {
+    return AskAboutEditedRecord(plan) && Global::ExportAskToClose(this, nullptr, plan);
 }
 
 void frmTab::Unload() {
@@ -217,6 +218,11 @@ ado::RecordsetPtr frmTab::Recordset() const {
 }
 
 bool frmTab::SettleEditedRecord() {
+    ClosingPlan plan;
+    return AskAboutEditedRecord(plan) && plan.carryOut();
+}
+
+bool frmTab::AskAboutEditedRecord(ClosingPlan &plan) {
     if (!m_dvw || m_unloaded)
         return true;
     const vb::ErrInfo before = vb::Err().info();
@@ -227,44 +233,63 @@ bool frmTab::SettleEditedRecord() {
     if (!vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {true}); }))
         unreadable = vb::Err().info();
     vb::Err().set(before);
-    bool dirty = unreadable.number != 0;
-    if (!dirty)
-        vb::resumeNext(
-            [&] { dirty = vb::CBool(com::callByName(m_dvw, u"Dirty", com::InvokePropertyGet)); });
-    vb::Err().set(before);
-    const ado::RecordsetPtr rs = Recordset();
-    if (!dirty || !rs)
+    if (!isDirty() && unreadable.number == 0)
+        return true;
+    if (!Recordset())
         return true;
     const int answer = forms::MsgBox(QStringLiteral("Save the changes of the current record?"),
                                      forms::vbYesNoCancel | forms::vbQuestion, windowTitle());
     if (answer == forms::vbCancel)
         return false;
+    const QPointer<frmTab> self(this);
     if (answer == forms::vbNo) {
-        vb::resumeNext([&] { rs->CancelUpdate(); });
-        vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
-        vb::Err().set(before);
+        plan.add([self] {
+            if (self)
+                self->dropEditedRecord();
+            return true;
+        });
         return true;
     }
-    const QString title = windowTitle() + QStringLiteral(" - Save record");
+    plan.add([self, unreadable] { return !self || self->saveEditedRecord(unreadable); });
+    return true;
+}
+
+bool frmTab::isDirty() const {
+    bool dirty = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext(
+        [&] { dirty = vb::CBool(com::callByName(m_dvw, u"Dirty", com::InvokePropertyGet)); });
+    vb::Err().set(before);
+    return dirty;
+}
+
+void frmTab::dropEditedRecord() {
+    const vb::ErrInfo before = vb::Err().info();
+    if (const ado::RecordsetPtr rs = Recordset())
+        vb::resumeNext([&] { rs->CancelUpdate(); });
+    vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
+    vb::Err().set(before);
+}
+
+bool frmTab::saveEditedRecord(const vb::ErrInfo &unreadable) {
+    if (m_unloaded || !m_dvw)
+        return true;
+    const vb::ErrInfo before = vb::Err().info();
     if (unreadable.number != 0) {
         // The typed text stays in the window, for the user to mend.
         vb::Err().set(unreadable);
-        Global::ShowErrorBox(title);
+        Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
         vb::Err().set(before);
         return false;
     }
-    const bool saved = vb::resumeNext([&] { rs->Update(); });
-    if (!saved) {
-        // The edit stays in the window, so that nothing typed is lost; the
-        // box names the table, and the engine's words are its details.
-        Global::ShowErrorBox(title,
-                             QStringLiteral("The changes of the record could not be saved in %1.")
-                                 .arg(windowTitle()));
-        vb::Err().Clear();
-        return false;
-    }
-    vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {false}); });
-    return true;
+    // Saved as leaving the record in the grid saves it: a refusal is said
+    // as there, and a record another user changed meanwhile asks whether to
+    // write over theirs, show theirs or keep the edit. The close goes on
+    // once nothing is left to save.
+    if (!vb::resumeNext([&] { com::callByName(m_dvw, u"SaveRecord", com::InvokeMethod); }))
+        Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
+    vb::Err().set(before);
+    return !isDirty();
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "platform/com/object.h"
 #include "platform/forms/form.h"
+#include "platform/vb/err.h"
 #include "tessary/model/tree/tablewindows.h"
 
 #include <QPointer>
@@ -43,9 +44,12 @@ public:
     // when it is kept (Cancel, or a save the database refused), which ends
     // what was about to leave the record.
     bool SettleEditedRecord();
-    // An edited record is settled, and a finished copy from this window
-    // committed or rolled back; false when the user cancels.
-    bool QueryUnload() override;
+    // The question of SettleEditedRecord, its answer put into the plan.
+    bool AskAboutEditedRecord(ClosingPlan &plan);
+    // The edited record is asked about, and a record copy from this window
+    // (paused, or finished and waiting for Commit); false when the user
+    // cancels.
+    bool AskToClose(ClosingPlan &plan) override;
     ado::RecordsetPtr Recordset() const override;
     bool isUnloaded() const { return m_unloaded; }
 
@@ -76,6 +80,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool isDirty() const;
+    void dropEditedRecord();
+    // False when the record is still edited: refused, or kept by the user.
+    bool saveEditedRecord(const vb::ErrInfo &unreadable);
     void activated();
     void deactivated();
     void unloading();

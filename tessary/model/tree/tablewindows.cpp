@@ -97,11 +97,18 @@ std::vector<TableWindow *> windowsBelow(const QString &nodeKey) {
 }
 
 // Asks each window about its edited record; false at the first that stays.
-bool queryUnload(const std::vector<TableWindow *> &windows) {
+bool askToClose(const std::vector<TableWindow *> &windows, ClosingPlan &plan) {
     for (TableWindow *w : windows)
-        if (!w->QueryUnload())
+        if (!w->AskToClose(plan))
             return false;
     return true;
+}
+
+// Every window is asked before any answer is carried out, so that Cancel at
+// the last keeps the edits of the first too.
+bool queryUnload(const std::vector<TableWindow *> &windows) {
+    ClosingPlan plan;
+    return askToClose(windows, plan) && plan.carryOut();
 }
 
 void unload(const std::vector<TableWindow *> &windows) {
@@ -127,6 +134,10 @@ std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connecti
 
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode) {
     return queryUnload(TableFormsOfConnection(connectionNode));
+}
+
+bool AskToCloseTableFormsOfConnection(const forms::NodePtr &connectionNode, ClosingPlan &plan) {
+    return askToClose(TableFormsOfConnection(connectionNode), plan);
 }
 
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode) {

@@ -2,6 +2,7 @@
 
 #include "platform/ado/recordset.h"
 #include "platform/forms/node.h"
+#include "tessary/model/general/closingplan.h"
 
 #include <QString>
 
@@ -16,9 +17,20 @@ public:
     virtual ~TableWindow();
     virtual QString NodeKey() const = 0;
     virtual void Unload() = 0;
-    // Before a command unloads the window: saves the pending edit or asks
-    // about it. False when the user keeps the window, which ends the command.
-    virtual bool QueryUnload() { return true; }
+    // Before the window is closed with others: asks about what closing it
+    // would lose (its edited record), adding what the answer chose to the
+    // plan and doing nothing yet. False when the user keeps the window.
+    virtual bool AskToClose(ClosingPlan &plan) {
+        (void)plan;
+        return true;
+    }
+    // Before a command unloads the window: asks as above and carries the
+    // answer out. False when the user keeps the window, which ends the
+    // command.
+    bool QueryUnload() {
+        ClosingPlan plan;
+        return AskToClose(plan) && plan.carryOut();
+    }
     // A clone of the window's recordset (the rows the user sees), or null.
     virtual ado::RecordsetPtr Recordset() const { return nullptr; }
     // The active window of the main window's area: its node shows in bold.
@@ -47,6 +59,9 @@ std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connecti
 // dropped or kept as the user answers); false when one is to stay, and
 // then no window has been unloaded.
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode);
+// Asks every window of the connection about what closing it would lose,
+// the answers going into the plan; false when one is to stay.
+bool AskToCloseTableFormsOfConnection(const forms::NodePtr &connectionNode, ClosingPlan &plan);
 // Unloads every window of the connection: those whose key lies below its
 // node (copies included, as their keys extend their source's).
 void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode);

@@ -1,7 +1,9 @@
 // Values read and saved again through recordsets stay as they were stored.
 #include "adotestdb.h"
 
+#include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
+#include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +225,146 @@ TEST(AdoExactValues, AFilterOnASingleColumnComparesAsSingles) {
     }
 }
 
+// An exact number of more digits than a double keeps, in a column declared
+// DECIMAL_BLOB (no affinity): stored as its digits, read back as the same
+// decimal with the column's precision and scale, and saved again unchanged;
+// values a double holds stay numbers the engine sorts and compares as such.
+// NUMERIC keeps rounding them to the nearest double, as every existing file
+// has them.
+struct WideDecimalCase {
+    const char *what;
+    const char *value;   // written as a Decimal, or as a text where no Decimal holds it
+    const char *stored;  // typeof() and the stored value, of the DECIMAL_BLOB column
+    const char *numeric; // typeof() of the NUMERIC column beside it
+};
+
+class WideDecimals : public ::testing::TestWithParam<WideDecimalCase> {};
+
+TEST_P(WideDecimals, KeepEveryDigitAndSaveBackUnchanged) {
+    const WideDecimalCase &k = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, d DECIMAL_BLOB(65,30), "
+                              "n NUMERIC(38,10), other TEXT)"));
+    auto c = open(path);
+    const QString digits = QLatin1String(k.value);
+    const std::optional<vb::Decimal> decimal = vb::parseDecimalText(digits);
+    const Variant value = decimal ? Variant(*decimal) : Variant(digits);
+    if (decimal) {
+        RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+        rs->AddNew();
+        rs->Fields()->Item("d")->setValue(value);
+        rs->Fields()->Item("n")->setValue(value);
+        rs->Update();
+    } else {
+        // A number no Decimal holds is written as its text, as a copy does.
+        c->Execute(QStringLiteral("INSERT INTO t (d, n) VALUES (?, ?)"), {value, value});
+    }
+    const QString storage = QStringLiteral("SELECT typeof(d) || ':' || d FROM t");
+    EXPECT_EQ(scalar(path, storage), QLatin1String(k.stored));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT typeof(n) FROM t")), QLatin1String(k.numeric));
+
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    const ado::FieldPtr d = rs->Fields()->Item("d");
+    EXPECT_EQ(d->Type(), adNumeric);
+    EXPECT_EQ(int(d->Precision()), 65);
+    EXPECT_EQ(int(d->NumericScale()), 30);
+    const Variant read = d->Value();
+    EXPECT_EQ(read.varType(), value.varType());
+    EXPECT_EQ(vb::CStr(read), vb::CStr(value));
+    if (decimal)
+        d->setValue(read);
+    rs->Fields()->Item("other")->setValue(Variant("saved"));
+    rs->Update();
+    EXPECT_EQ(scalar(path, storage), QLatin1String(k.stored));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT other FROM t")), QStringLiteral("saved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqlite, WideDecimals,
+    ::testing::Values(
+        WideDecimalCase{"ThirtyDigits", "12345678901234567890.1234567890",
+                        "text:12345678901234567890.1234567890", "real"},
+        WideDecimalCase{"UnsignedSixtyFourBits", "18446744073709551615",
+                        "text:18446744073709551615", "real"},
+        WideDecimalCase{"TrailingZerosOfItsScale", "98765432109876543210.0000000000",
+                        "text:98765432109876543210.0000000000", "real"},
+        WideDecimalCase{"NegativeThirtyEightDigits", "-1234567890123456789012345678.0123456789",
+                        "text:-1234567890123456789012345678.0123456789", "real"},
+        WideDecimalCase{
+            "BeyondADecimal", "12345678901234567890123456789012345.123456789012345678901234567890",
+            "text:12345678901234567890123456789012345.123456789012345678901234567890", "real"},
+        WideDecimalCase{"ADoubleHoldsIt", "0.25", "real:0.25", "real"},
+        WideDecimalCase{"WholeWithinSixtyFourBits", "-9223372036854775808",
+                        "integer:-9223372036854775808", "integer"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Texts in such a column that are no decimal written as a decimal writes
+// itself (a sign, blanks, an exponent, digits a double holds) stay texts,
+// and stay as they were when the record is saved.
+TEST(AdoExactValues, OtherTextsInADecimalBlobColumnStayTexts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, d DECIMAL_BLOB(38,10), "
+                              "other TEXT);"
+                              "INSERT INTO t (id, d) VALUES (1, '+12345678901234567890.5'), "
+                              "(2, ' 12345678901234567890.5'), (3, '1.5e40'), (4, 'n/a'), "
+                              "(5, '0.5')"));
+    const QString storage =
+        QStringLiteral("SELECT group_concat(v, '|') FROM (SELECT typeof(d) || ':' || d AS v FROM "
+                       "t ORDER BY id)");
+    const QString before = scalar(path, storage);
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("SELECT * FROM t ORDER BY id"));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const Variant read = rs->Fields()->Item("d")->Value();
+        EXPECT_EQ(read.varType(), vb::vbString) << vb::CStr(read).toStdString();
+        rs->Fields()->Item("other")->setValue(Variant("saved"));
+        rs->Update();
+    }
+    EXPECT_EQ(scalar(path, storage), before);
+}
+
 } // namespace
+
+// A whole number past 64 bits fits no integer column: written to a field of
+// one it is refused with the number in the reason, and nothing is stored
+// (SQLite would have kept a REAL near it). One inside goes in whole.
+TEST(AdoExactValues, AWholeNumberPast64BitsIsRefusedByAnIntegerField) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.db"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, b BIGINT, "
+                              "u UNSIGNED BIG INT)"));
+    exec(path, QStringLiteral("INSERT INTO t (id) VALUES (1)"));
+    auto c = open(path);
+    RecordsetPtr rs = openKeyset(c, QStringLiteral("t"));
+    const auto whole = [](const char *digits) {
+        return *vb::parseDecimalText(QString::fromLatin1(digits));
+    };
+    const struct {
+        const char *field;
+        const char *digits;
+        bool refused;
+    } cases[] = {
+        {"i", "9223372036854775808", true},  {"b", "9223372036854775808", true},
+        {"b", "-9223372036854775809", true}, {"u", "18446744073709551616", true},
+        {"i", "9223372036854775807", false}, {"u", "18446744073709551615", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.field) + " = " + k.digits);
+        bool refused = false;
+        try {
+            rs->Fields()
+                ->Item(QString::fromLatin1(k.field))
+                ->setValue(vb::Variant(whole(k.digits)));
+        } catch (const vb::VbError &e) {
+            refused = true;
+            EXPECT_TRUE(e.info().description.contains(QLatin1String(k.digits)))
+                << e.info().description.toStdString();
+        }
+        EXPECT_EQ(refused, k.refused);
+        rs->CancelUpdate();
+    }
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT typeof(i) || typeof(b) || typeof(u) FROM t")),
+              QStringLiteral("nullnullnull"));
+}

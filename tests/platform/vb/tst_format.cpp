@@ -335,3 +335,42 @@ TEST(Format, CurrencyFollowsTheCurrencyDigitsOfTheLocale) {
     ScopedLocale scope(QLocale(QLocale::Japanese, QLocale::Japan));
     EXPECT_EQ(FormatCurrency(1234.5), QString::fromUtf8("￥1,235"));
 }
+
+// The General Date text to the millisecond: whole seconds as CStr writes
+// them, the milliseconds after the seconds when there are any (never
+// rounded into the next second), and read back as the same date.
+TEST(Format, GeneralDateToTheMillisecondShowsTheFractionAndReadsBack) {
+    const auto withMs = [](int y, int m, int d, int h, int n, int s, int ms) {
+        return Date{DateSerial(y, m, d).days + TimeSerial(h, n, s).days + ms / 86400000.0};
+    };
+    const struct {
+        const char *what;
+        Date date;
+        const char *english;
+        const char *german;
+    } cases[] = {
+        {"whole seconds", withMs(2024, 3, 15, 14, 5, 0, 0), "3/15/2024 2:05:00 PM",
+         "15.03.2024 14:05:00"},
+        {"milliseconds", withMs(2024, 3, 15, 14, 5, 0, 123), "3/15/2024 2:05:00.123 PM",
+         "15.03.2024 14:05:00.123"},
+        {"the last millisecond", withMs(9999, 12, 31, 23, 59, 59, 999),
+         "12/31/9999 11:59:59.999 PM", "31.12.9999 23:59:59.999"},
+        {"half a second after midnight", withMs(2024, 12, 31, 0, 0, 0, 500),
+         "12/31/2024 12:00:00.500 AM", "31.12.2024 00:00:00.500"},
+        {"a time alone", withMs(1899, 12, 30, 0, 0, 0, 5), "12:00:00.005 AM", "00:00:00.005"},
+        {"a midnight", withMs(2024, 12, 31, 0, 0, 0, 0), "12/31/2024", "31.12.2024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScopedLocale scope(english);
+            const QString text = generalDateTextToTheMillisecond(c.date);
+            EXPECT_EQ(text, QLatin1String(c.english));
+            EXPECT_EQ(CDate(Variant(text)), Variant(c.date)) << text.toStdString();
+        }
+        {
+            ScopedLocale scope(german);
+            EXPECT_EQ(generalDateTextToTheMillisecond(c.date), QLatin1String(c.german));
+        }
+    }
+}

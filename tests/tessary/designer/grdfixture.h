@@ -43,20 +43,25 @@ inline void clickGridCell(QWidget *form, tessary::grd &control, int row, int col
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form, at));
 }
 
-// Chooses an entry of a list as the user does: a click on its arrow opens
-// it, a click on the entry chooses it.
-inline void chooseFromList(QComboBox *combo, const QString &entry) {
-    ASSERT_TRUE(combo) << "no list to choose " << entry.toStdString() << " from";
-    const int index = combo->findText(entry);
-    ASSERT_GE(index, 0) << entry.toStdString() << " is not in the list";
+// Opens a list by a click on its arrow; false when it did not open.
+inline bool openList(QComboBox *combo) {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
     const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                        QStyle::SC_ComboBoxArrow, combo);
     QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    return QTest::qWaitFor([&] { return combo->view()->isVisible(); });
+}
+
+// Chooses an entry of a list as the user does: a click on its arrow opens
+// it, a click on the entry chooses it.
+inline void chooseFromList(QComboBox *combo, const QString &entry) {
+    ASSERT_TRUE(combo) << "no list to choose " << entry.toStdString() << " from";
+    const int index = combo->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString() << " is not in the list";
+    ASSERT_TRUE(openList(combo)) << "the list did not open";
     QAbstractItemView *list = combo->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); })) << "the list did not open";
     // The pointer rests on the entry first: the list takes no release that
     // comes within a double click's time of its opening.
     list->scrollTo(combo->model()->index(index, 0)); // as the wheel would

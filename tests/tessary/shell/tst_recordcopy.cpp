@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <charconv>
@@ -486,7 +487,10 @@ TEST(RecordCopy, PauseTakesEffectAtTheNextStepAndTheWindowStaysOpenUntilTheCopyE
     EXPECT_EQ(teaRows(u.file, QStringLiteral("Paused")), teaRows(u.file));
 }
 
-TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) {
+// Closing the source window of a paused copy asks whether to commit the
+// records written so far: Cancel keeps the window and the copy as they
+// were; No takes everything back, the new table too.
+TEST(RecordCopy, ClosingTheSourceWindowOfAPausedCopyAsksAndNoTakesEverythingBack) {
     RecordCopyUser u(teaStatements(3000));
     ASSERT_TRUE(u.window);
     const QString key = u.table(QStringLiteral("Tea"));
@@ -496,17 +500,103 @@ TEST(RecordCopy, ClosingTheSourceWindowWhileCopyingStopsAndTakesEverythingBack) 
     ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
     u.pressButton("optPause");
     ASSERT_TRUE(u.waitForState(frmExport::Paused));
-    // Table > Close on the source's node.
-    tessary::gTree()->SelectNode(vb::Variant(key));
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+    const int written = u.progress()->value();
+    const auto closeSource = [&] {
+        // Table > Close on the source's node.
+        tessary::gTree()->SelectNode(vb::Variant(key));
+        testsupport::chooseMenu(u.window,
+                                {QStringLiteral("mnuTable"), QStringLiteral("mnuTClose")});
+        QApplication::processEvents();
+    };
+    MessageBoxSeen asked;
+    u.user.answerMessage(forms::vbCancel, readMessageBox(asked));
+    closeSource();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(asked.text,
+              QStringLiteral("The export is not finished: the %1 records written so far are not "
+                             "committed.\n\nDo you want to commit them? No rolls the export back.")
+                  .arg(written));
+    EXPECT_EQ(asked.title, QStringLiteral("Export from Tea"));
+    EXPECT_EQ(asked.buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_TRUE(tessary::FindTabForm(u.node(key))) << "the source window stays";
+    ASSERT_TRUE(u.copyWindow());
+    EXPECT_EQ(u.copyWindow()->state(), frmExport::Paused);
+    EXPECT_EQ(u.progress()->value(), written);
+
+    u.user.answerMessage(forms::vbNo);
+    closeSource();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.copyWindow(); }));
     EXPECT_EQ(tessary::Global::ExportState(), 0);
+    EXPECT_FALSE(tessary::FindTabForm(u.node(key)));
     // Nothing of the copy was kept, not even its new table.
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = "
                                                   "'Orphan'"))
                     .isEmpty());
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Tea")),
               (QList<QStringList>{{QStringLiteral("3000")}}));
+}
+
+// File > Quit while a copy runs into a new table: the copy pauses at its
+// step and Quit asks about the records written. Cancel keeps the program,
+// and the copy goes on to its end; asked again once it waits for Commit,
+// Yes commits every record before the program ends. Quit during a pause
+// answered No leaves no table, and Yes keeps the records written so far.
+TEST(RecordCopy, QuitAsksAboutACopyNotCommittedAndDoesWhatTheAnswerSays) {
+    for (const int answer : {forms::vbCancel, forms::vbNo, forms::vbYes}) {
+        SCOPED_TRACE(answer == forms::vbCancel ? "Cancel" : answer == forms::vbNo ? "No" : "Yes");
+        RecordCopyUser u(teaStatements(3000));
+        ASSERT_TRUE(u.window);
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        u.copyIntoNewTable(QStringLiteral("Kept"));
+        ASSERT_TRUE(u.waitForState(frmExport::Running, 5000));
+        if (answer != forms::vbCancel) {
+            u.pressButton("optPause");
+            ASSERT_TRUE(u.waitForState(frmExport::Paused));
+        }
+        MessageBoxSeen asked;
+        int stateAsked = 0;
+        int written = 0;
+        u.user.answerMessage(answer, [&](const forms::Prompt &prompt) {
+            readMessageBox(asked)(prompt);
+            stateAsked = u.copyWindow()->state();
+            written = u.progress()->value();
+            // Nothing is closed while the user decides.
+            EXPECT_TRUE(u.window->isVisible());
+            EXPECT_TRUE(tessary::FindTabForm(u.node(u.table(QStringLiteral("Tea")))));
+        });
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+        QApplication::processEvents();
+        EXPECT_EQ(u.user.remaining(), 0u);
+        EXPECT_EQ(stateAsked, frmExport::Paused) << "the copy paused while the user decided";
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the ")))
+            << asked.text.toStdString();
+        if (answer == forms::vbCancel) {
+            EXPECT_TRUE(u.window->isVisible());
+            // The copy goes on, to its end.
+            ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+            MessageBoxSeen finished;
+            u.user.answerMessage(forms::vbYes, readMessageBox(finished));
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            EXPECT_EQ(finished.text,
+                      QStringLiteral("The records have been transferred but not committed.\n\n"
+                                     "Do you want to commit them? No rolls the export back."));
+            EXPECT_FALSE(u.window->isVisible());
+            EXPECT_EQ(teaRows(u.file, QStringLiteral("Kept")), teaRows(u.file));
+            continue;
+        }
+        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        const QList<QStringList> tables = sqliteRows(
+            u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Kept'"));
+        if (answer == forms::vbNo) {
+            EXPECT_TRUE(tables.isEmpty());
+        } else {
+            ASSERT_EQ(tables.size(), 1);
+            EXPECT_EQ(teaRows(u.file, QStringLiteral("Kept")), teaRows(u.file).mid(0, written));
+        }
+        EXPECT_EQ(teaRows(u.file).size(), 3000);
+    }
 }
 
 TEST(RecordCopy, TheDesignerGoingAwayNeverLeavesTheWindowBlocked) {
@@ -1331,23 +1421,73 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
 }
 
 // The same into a new MariaDB table, whose engine ends a transaction at
-// CREATE TABLE.
+// CREATE TABLE; the place chosen is the connection itself or its database.
+// Rollback and Stop leave no table, and the destination stays the database
+// chosen: the catalog box says so, and the next Start makes the table
+// there, never in another database of the server.
 TEST_F(RecordCopyTwoServers, RollbackLeavesNoNewMariaDbTable) {
-    RecordCopyUser u(teaStatements(300));
-    ASSERT_TRUE(u.window);
-    tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
-    const QString tables = QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                          "WHERE table_schema = DATABASE() ORDER BY 1");
+    const QString tables = QStringLiteral("SELECT table_schema, table_name FROM "
+                                          "information_schema.tables WHERE table_schema NOT IN "
+                                          "('information_schema', 'performance_schema', 'mysql') "
+                                          "ORDER BY 1, 2");
+    // Another database of the server listed before the test's own, whose
+    // branch is not read yet.
+    const QString earlier = QStringLiteral("corvane_0_%1").arg(QCoreApplication::applicationPid());
+    maria.connection->Execute(QStringLiteral("CREATE DATABASE `%1`").arg(earlier));
+    maria.connection->Execute(QStringLiteral("CREATE TABLE `%1`.kept (id INT)").arg(earlier));
+    const auto dropEarlier = qScopeGuard(
+        [&] { maria.connection->Execute(QStringLiteral("DROP DATABASE `%1`").arg(earlier)); });
     const QList<QStringList> before = connectionRows(maria.connection, tables);
-    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
-    u.click(tablewindowtest::keyOf({QStringLiteral("Z2"), maria.database()}));
-    u.typeTableName(QStringLiteral("tea `new`"));
-    u.pressButton("optStart");
-    u.acceptDesigner();
-    ASSERT_TRUE(u.waitForState(frmExport::Transferred));
-    u.user.answerMessage(forms::vbNo);
-    u.pressButton("optStop");
-    EXPECT_EQ(connectionRows(maria.connection, tables), before);
+    for (const bool atConnection : {false, true}) {
+        SCOPED_TRACE(atConnection ? "the connection chosen" : "its database chosen");
+        RecordCopyUser u(teaStatements(300));
+        ASSERT_TRUE(u.window);
+        tessary::MakeTree(QString(), QString(), QStringLiteral("maria"), maria.connection);
+        const QString connection = QStringLiteral("Z2");
+        const QString database = tablewindowtest::keyOf({connection, maria.database()});
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        // The user looks into the server's other databases first.
+        u.expand(connection);
+        for (const char *other : {"sys", "mysql"})
+            u.expand(tablewindowtest::keyOf({connection, QLatin1String(other)}));
+        u.expand(database);
+        u.click(atConnection ? connection : database);
+        EXPECT_EQ(u.boxText("txtCat"), maria.database());
+        u.typeTableName(QStringLiteral("tea `new`"));
+        for (const char *end : {"Rollback", "Stop"}) {
+            SCOPED_TRACE(end);
+            u.pressButton("optStart");
+            u.acceptDesigner();
+            if (QLatin1String(end) == QLatin1String("Rollback")) {
+                ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+            } else {
+                ASSERT_TRUE(u.waitForState(frmExport::Running, 5000) ||
+                            u.waitForState(frmExport::Transferred));
+            }
+            u.user.answerMessage(forms::vbNo);
+            u.pressButton("optStop");
+            EXPECT_EQ(connectionRows(maria.connection, tables), before);
+            EXPECT_EQ(u.boxText("txtCat"), maria.database());
+            EXPECT_EQ(u.boxText("txtTbl"), QStringLiteral("tea `new`"));
+        }
+        u.grab(atConnection ? "recordcopy_maria_after_stop_connection"
+                            : "recordcopy_maria_after_stop_database");
+        // Started again, the copy makes its table in the database chosen.
+        u.pressButton("optStart");
+        u.acceptDesigner();
+        ASSERT_TRUE(u.waitForState(frmExport::Transferred));
+        u.user.answerMessage(forms::vbNo);
+        u.pressButton("optStart");
+        QList<QStringList> expected = before;
+        expected << QStringList{maria.database(), QStringLiteral("tea `new`")};
+        QList<QStringList> after = connectionRows(maria.connection, tables);
+        std::sort(expected.begin(), expected.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, expected);
+        for (const QString &db : {maria.database(), QStringLiteral("sys")})
+            maria.connection->Execute(
+                QStringLiteral("DROP TABLE IF EXISTS `%1`.`tea ``new```").arg(db));
+    }
 }
 
 // Into another connection than the source's, the records are read and
@@ -1608,15 +1748,21 @@ QString exactText(const vb::Variant &v) {
     return vb::CStr(v);
 }
 
-QList<QStringList> exactRows(const ado::ConnectionPtr &c, const QString &sql) {
+// The rows of a query, each value as the given text of it.
+QList<QStringList> rowsAs(const ado::ConnectionPtr &c, const QString &sql,
+                          QString (*textOf)(const vb::Variant &)) {
     QList<QStringList> rows;
     for (ado::RecordsetPtr rs = c->Execute(sql); !rs->EOF_(); rs->MoveNext()) {
         QStringList row;
         for (std::int32_t i = 0; i < rs->Fields()->Count(); ++i)
-            row << exactText(rs->Fields()->Item(i)->Value());
+            row << textOf(rs->Fields()->Item(i)->Value());
         rows << row;
     }
     return rows;
+}
+
+QList<QStringList> exactRows(const ado::ConnectionPtr &c, const QString &sql) {
+    return rowsAs(c, sql, exactText);
 }
 
 // Every table of a music store into new tables of each engine through
@@ -1905,4 +2051,475 @@ TEST_F(RecordCopyTwoServers, PostgresToAnExistingMariaDbTableWithARefusedRecord)
     EXPECT_EQ(copied, expected);
 }
 
+// ---- Values at the limits of their types, between every two engines.
+
+// A number's digits as written without an exponent, sign and all: a double
+// by the shortest digits that read back as it.
+QString positionalDigits(double value) {
+    char buffer[64];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const QString text = QString::fromLatin1(buffer, r.ptr - buffer);
+    const qsizetype e = text.indexOf(u'e');
+    QString mantissa = text.left(e);
+    const int exponent = text.mid(e + 1).toInt();
+    const bool negative = mantissa.startsWith(u'-');
+    if (negative)
+        mantissa.remove(0, 1);
+    mantissa.remove(u'.');
+    // mantissa is d.ddd times ten to the exponent
+    QString digits;
+    const int point = 1 + exponent; // digits before the point
+    if (point <= 0)
+        digits = QStringLiteral("0.") + QString(-point, u'0') + mantissa;
+    else if (point >= mantissa.size())
+        digits = mantissa + QString(point - mantissa.size(), u'0');
+    else
+        digits = mantissa.left(point) + u'.' + mantissa.mid(point);
+    return (negative ? QStringLiteral("-") : QString()) + digits;
+}
+
+// A value as a text that each engine's form of the same value gives alike:
+// numbers by all their digits, without zeros after the last decimal that
+// counts (a decimal column's scale); a day alone with its midnight; the
+// fraction of a second without its trailing zeros; bytes in hex; texts as
+// they are.
+QString sameValueText(const vb::Variant &v) {
+    static const QRegularExpression decimalText(QStringLiteral("^-?\\d+\\.\\d+$"));
+    static const QRegularExpression dayText(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression fractionText(
+        QStringLiteral("^((?:\\d{4}-\\d{2}-\\d{2} )?\\d{2}:\\d{2}:\\d{2})\\.(\\d+)$"));
+    auto trimmed = [](QString digits) {
+        if (!digits.contains(u'.'))
+            return digits;
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        if (digits.endsWith(u'.'))
+            digits.chop(1);
+        return digits == QLatin1String("-0") ? QStringLiteral("0") : digits;
+    };
+    if (v.isNull() || v.isEmpty())
+        return QStringLiteral("NULL");
+    if (v.isArray())
+        return QStringLiteral("0x") + QString::fromLatin1(v.bytes().toHex().toUpper());
+    switch (v.varType()) {
+    case vb::vbDate: {
+        const double linear = vb::linearDays(v.date());
+        const double whole = std::floor(linear);
+        qint64 ms = std::llround((linear - whole) * 86400000.0);
+        QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
+        if (ms >= 86400000) {
+            day = day.addDays(1);
+            ms = 0;
+        }
+        QString text = day.toString(QStringLiteral("yyyy-MM-dd ")) +
+                       QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("HH:mm:ss"));
+        if (ms % 1000)
+            text += trimmed(QStringLiteral("0.%1").arg(ms % 1000, 3, 10, QChar(u'0'))).mid(1);
+        // A time of day alone is a date on day 0.
+        return whole == 0 ? text.mid(11) : text;
+    }
+    case vb::vbDecimal:
+        return trimmed(v.decimal().toString());
+    case vb::vbCurrency:
+        return trimmed(vb::Decimal{v.currency().scaled, 4}.toString());
+    case vb::vbSingle:
+    case vb::vbDouble:
+        return trimmed(positionalDigits(v.numericValue()));
+    case vb::vbString: {
+        const QString &t = v.stringRef();
+        if (decimalText.match(t).hasMatch())
+            return trimmed(t);
+        if (dayText.match(t).hasMatch())
+            return t + QStringLiteral(" 00:00:00");
+        if (const QRegularExpressionMatch m = fractionText.match(t); m.hasMatch())
+            return m.captured(1) + trimmed(QStringLiteral("0.") + m.captured(2)).mid(1);
+        return t;
+    }
+    default:
+        return vb::CStr(v);
+    }
+}
+
+// The source tables: every kind of value each engine keeps, at the limits of
+// its type (64-bit limits, unsigned 64-bit, numeric(38,10), decimal(65,30),
+// microseconds, years 1 and 9999, intervals and times with their zone,
+// uuids, bytes, a text of 100,000 characters), a row of Nulls and a row of
+// ordinary values.
+QStringList edgeTableStatements(int engine) {
+    const QString longText = QStringLiteral("repeat('x', 100000)");
+    switch (engine) {
+    case 0: // SQLite: what a file holds in its declared types
+        return {
+            QStringLiteral(
+                "CREATE TABLE edges (id INTEGER PRIMARY KEY, big INTEGER, n NUMERIC(38,10), "
+                "d NUMERIC(65,30), stamp DATETIME, clock TIME, day DATE, uid GUID, bytes "
+                "BLOB, txt TEXT)"),
+            QStringLiteral("INSERT INTO edges VALUES (1, -9223372036854775808, "
+                           "12345678901234567890.1234567890, 12345678901234567890, "
+                           "'0001-01-01 00:00:00', '00:00:00.000001', '0001-01-01', "
+                           "'6f1c0000-0e2a-4b7d-9c3e-5a8b7c6d5e4f', x'00ff', "
+                           "printf('%.100000c', 'x'))"),
+            QStringLiteral("INSERT INTO edges VALUES (2, 9223372036854775807, -0.0000000001, "
+                           "-0.000000000000000000000000000001, '9999-12-31 23:59:59.999', "
+                           "'23:59:59.999999', '9999-12-31', NULL, x'', '')"),
+            QStringLiteral("INSERT INTO edges (id) VALUES (3)"),
+            QStringLiteral(
+                "INSERT INTO edges VALUES (4, 0, 0.5, 1.25, '2024-03-15 14:05:00.123456', "
+                "'12:00:00', '2024-02-29', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+                "x'deadbeef', 'Jökulsárlón 茶 \"quoted\" ' || char(10) || 'line')"),
+        };
+    case 1: // PostgreSQL
+        return {
+            QStringLiteral(
+                "CREATE TABLE edges (id INTEGER PRIMARY KEY, big BIGINT, n NUMERIC(38,10), "
+                "d NUMERIC(65,30), u20 NUMERIC(20,0), stamp TIMESTAMP, zoned TIMESTAMPTZ, "
+                "clock TIME, day DATE, span INTERVAL, uid UUID, bytes BYTEA, txt TEXT)"),
+            QStringLiteral("INSERT INTO edges VALUES (1, -9223372036854775808, "
+                           "12345678901234567890.1234567890, "
+                           "12345678901234567890123456789012345.123456789012345678901234567890, "
+                           "18446744073709551615, '0001-01-01 00:00:00', '0001-01-01 00:00:00+00', "
+                           "'00:00:00.000001', '0001-01-01', '-178000000 years -11 mons "
+                           "-2147483648 days -2562047788:00:54.775807', "
+                           "'6f1c0000-0e2a-4b7d-9c3e-5a8b7c6d5e4f', '\\x00ff', %1)")
+                .arg(longText),
+            QStringLiteral("INSERT INTO edges VALUES (2, 9223372036854775807, "
+                           "-9999999999999999999999999999.9999999999, "
+                           "-0.000000000000000000000000000001, 0, '9999-12-31 23:59:59.999999', "
+                           "'2020-01-02 13:14:15.5+02', '23:59:59.999999', '9999-12-31', "
+                           "'1 day 00:00:00.000001', NULL, '\\x', '')"),
+            QStringLiteral("INSERT INTO edges (id) VALUES (3)"),
+            QStringLiteral("INSERT INTO edges VALUES (4, 0, 0.5, 1.25, 7, '2024-03-15 "
+                           "14:05:00.123456', '2024-03-15 14:05:00.123456+00', '12:00:00', "
+                           "'2024-02-29', '1 year 2 mons', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+                           "'\\xdeadbeef', 'Jökulsárlón 茶 \"quoted\" ' || chr(10) || 'line')"),
+        };
+    default: // MariaDB
+        return {
+            QStringLiteral(
+                "CREATE TABLE edges (id INT PRIMARY KEY, big BIGINT, u64 BIGINT UNSIGNED, "
+                "n DECIMAL(38,10), d DECIMAL(65,30), stamp DATETIME(6), clock TIME(6), "
+                "day DATE, uid CHAR(36), bytes LONGBLOB, txt LONGTEXT)"),
+            QStringLiteral("INSERT INTO edges VALUES (1, -9223372036854775808, "
+                           "18446744073709551615, 12345678901234567890.1234567890, "
+                           "12345678901234567890123456789012345.123456789012345678901234567890, "
+                           "'0001-01-01 00:00:00', '00:00:00.000001', '0001-01-01', "
+                           "'6f1c0000-0e2a-4b7d-9c3e-5a8b7c6d5e4f', X'00FF', REPEAT('y', 100000))"),
+            QStringLiteral("INSERT INTO edges VALUES (2, 9223372036854775807, 0, "
+                           "-9999999999999999999999999999.9999999999, "
+                           "-0.000000000000000000000000000001, '9999-12-31 23:59:59.999999', "
+                           "'23:59:59.999999', '9999-12-31', NULL, X'', '')"),
+            QStringLiteral("INSERT INTO edges (id) VALUES (3)"),
+            QStringLiteral("INSERT INTO edges VALUES (4, 0, 7, 0.5, 1.25, '2024-03-15 "
+                           "14:05:00.123456', '12:00:00', '2024-02-29', "
+                           "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', X'DEADBEEF', "
+                           "CONCAT('Jökulsárlón 茶 \"quoted\" ', CHAR(10), 'line'))"),
+        };
+    }
+}
+
+struct EdgeRoute {
+    const char *name;
+    int from, to; // of enginetest::engines
+    // Columns of the new table with the type the engine gave them (as the
+    // engine writes it, in small letters).
+    std::vector<std::pair<const char *, const char *>> types;
+};
+
+// Each engine's table into a new table of another engine through Table >
+// Export, as the designer proposes its columns, and that table into a new
+// table back at the source: every value of every row arrives as it was,
+// both ways.
+// Two engines of a copy in one main window: the SQLite file of the user
+// first, then the servers the copy goes between.
+class RecordCopyRoute : public testing::Test {
+protected:
+    RecordCopyRoute(int from, int to) : from(from), to(to) {}
+    void SetUp() override {
+        for (const int engine : {from, to}) {
+            if (engine == 0 || servers.count(engine))
+                continue;
+            auto server =
+                std::make_unique<enginetest::EngineConnection>(enginetest::engines[engine]);
+            if (!server->open())
+                GTEST_SKIP() << "no " << enginetest::engines[engine].name
+                             << "; run under scripts/servers.sh";
+            servers[engine] = std::move(server);
+        }
+    }
+    // Connections of the tree: the SQLite file first, then the servers in
+    // the order of the route.
+    void makeTree() {
+        int next = 2;
+        for (const int engine : {from, to}) {
+            if (engine == 0 || keys.count(engine))
+                continue;
+            keys[engine] = QStringLiteral("Z%1").arg(next++);
+            tessary::MakeTree(QString(), QString(),
+                              QString::fromLatin1(enginetest::engines[engine].name),
+                              servers[engine]->connection);
+        }
+        keys[0] = QStringLiteral("Z1");
+    }
+    ado::ConnectionPtr connectionOf(int engine) const {
+        return engine == 0 ? tessary::gTree()->Connection(1).AdoConnection()
+                           : servers.at(engine)->connection;
+    }
+    // Where a new table goes, and the folder of the tables there.
+    QString placeOf(int engine) const {
+        const QString c = keys.at(engine);
+        if (engine == 1)
+            return tablewindowtest::keyOf({c, servers.at(1)->database(), QStringLiteral("public")});
+        if (engine == 2)
+            return tablewindowtest::keyOf({c, servers.at(2)->database()});
+        return c;
+    }
+    QString tablesOf(int engine) const {
+        return tablewindowtest::keyOf({placeOf(engine), QStringLiteral("Tables")});
+    }
+    void reach(RecordCopyUser &u, int engine) {
+        if (engine == 1)
+            u.expand(tablewindowtest::keyOf({keys.at(1), servers.at(1)->database()}));
+        tessary::gTree()->SelectNode(vb::Variant(tablesOf(engine)));
+    }
+    QString quoted(int engine, const QString &name) const {
+        const QChar q = engine == 2 ? u'`' : u'"';
+        return q + name + q;
+    }
+    // The types of a table's columns, as its engine writes them.
+    std::map<QString, QString> typesOf(int engine, const QString &table) const {
+        const QString sql =
+            engine == 0 ? QStringLiteral("SELECT name, type FROM pragma_table_info('%1')")
+            : engine == 1
+                ? QStringLiteral("SELECT attname, format_type(atttypid, atttypmod) FROM "
+                                 "pg_attribute WHERE attrelid = '%1'::regclass AND attnum > 0")
+                : QStringLiteral("SELECT column_name, column_type FROM information_schema.columns "
+                                 "WHERE table_schema = DATABASE() AND table_name = '%1'");
+        std::map<QString, QString> types;
+        for (const QStringList &row : connectionRows(connectionOf(engine), sql.arg(table)))
+            types[row.value(0)] = row.value(1).toLower();
+        return types;
+    }
+    QList<QStringList> rowsOf(int engine, const QString &table) const {
+        return rowsAs(connectionOf(engine),
+                      QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(quoted(engine, table)),
+                      sameValueText);
+    }
+    // Table > Export of the table into a new table of that name at the
+    // engine's place, the designer accepted as it proposes, and Commit.
+    void copy(RecordCopyUser &u, int from, const QString &table, int to, const QString &name,
+              const QString &grabName) {
+        reach(u, from);
+        ASSERT_TRUE(u.exportFrom(tablewindowtest::keyOf({tablesOf(from), table})));
+        reach(u, to);
+        ASSERT_NO_FATAL_FAILURE(
+            u.copyIntoNewTableAt(placeOf(to), name, grabName.toUtf8().constData()));
+        EXPECT_EQ(u.status().left(16), QStringLiteral("Export completed"))
+            << u.status().toStdString();
+    }
+
+    const int from, to; // of enginetest::engines
+    std::map<int, std::unique_ptr<enginetest::EngineConnection>> servers;
+    std::map<int, QString> keys;
+};
+
+class RecordCopyEdgeValues : public RecordCopyRoute, public testing::WithParamInterface<EdgeRoute> {
+protected:
+    RecordCopyEdgeValues() : RecordCopyRoute(GetParam().from, GetParam().to) {}
+};
+
+TEST_P(RecordCopyEdgeValues, EveryValueArrivesAndComesBackAsItWas) {
+    const EdgeRoute &route = GetParam();
+    const QStringList statements = edgeTableStatements(route.from);
+    RecordCopyUser u(route.from == 0 ? statements : QStringList());
+    ASSERT_TRUE(u.window);
+    if (route.from != 0)
+        for (const QString &sql : statements)
+            servers[route.from]->connection->Execute(sql);
+    makeTree();
+    const QList<QStringList> source = rowsOf(route.from, QStringLiteral("edges"));
+    ASSERT_EQ(source.size(), 4);
+    ASSERT_EQ(source.front().last().size(), 100000);
+
+    const QString name = QLatin1String(route.name);
+    ASSERT_NO_FATAL_FAILURE(copy(u, route.from, QStringLiteral("edges"), route.to,
+                                 QStringLiteral("edges_copy"),
+                                 QStringLiteral("recordcopy_edges_") + name));
+    const std::map<QString, QString> types = typesOf(route.to, QStringLiteral("edges_copy"));
+    for (const auto &[column, type] : route.types)
+        EXPECT_EQ(types.count(QLatin1String(column)) ? types.at(QLatin1String(column)) : QString(),
+                  QLatin1String(type))
+            << column;
+    const QList<QStringList> copied = rowsOf(route.to, QStringLiteral("edges_copy"));
+    ASSERT_EQ(copied.size(), source.size());
+    for (qsizetype r = 0; r < source.size(); ++r)
+        EXPECT_EQ(copied[r], source[r]) << "row " << r + 1 << " there";
+
+    ASSERT_NO_FATAL_FAILURE(copy(u, route.to, QStringLiteral("edges_copy"), route.from,
+                                 QStringLiteral("edges_back"),
+                                 QStringLiteral("recordcopy_edges_back_") + name));
+    const QList<QStringList> back = rowsOf(route.from, QStringLiteral("edges_back"));
+    ASSERT_EQ(back.size(), source.size());
+    for (qsizetype r = 0; r < source.size(); ++r)
+        EXPECT_EQ(back[r], source[r]) << "row " << r + 1 << " back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RecordCopyEdgeValues,
+    testing::Values(
+        EdgeRoute{"SqliteToPostgres", 0, 1, {{"big", "bigint"}, {"d", "numeric(65,30)"}}},
+        EdgeRoute{"SqliteToMariaDb", 0, 2, {{"big", "bigint(20)"}, {"d", "decimal(65,30)"}}},
+        EdgeRoute{"SqliteToSqlite", 0, 0, {{"n", "decimal_blob(38,10)"}, {"big", "integer"}}},
+        EdgeRoute{"PostgresToSqlite",
+                  1,
+                  0,
+                  {{"n", "decimal_blob(38,10)"},
+                   {"d", "decimal_blob(65,30)"},
+                   {"u20", "decimal_blob(20,0)"},
+                   {"span", "text"}}},
+        EdgeRoute{"PostgresToMariaDb",
+                  1,
+                  2,
+                  {{"d", "decimal(65,30)"}, {"span", "longtext"}, {"zoned", "datetime(6)"}}},
+        EdgeRoute{"PostgresToPostgres",
+                  1,
+                  1,
+                  {{"zoned", "timestamp with time zone"}, {"d", "numeric(65,30)"}}},
+        EdgeRoute{
+            "MariaDbToSqlite", 2, 0, {{"u64", "decimal_blob(20,0)"}, {"d", "decimal_blob(65,30)"}}},
+        EdgeRoute{"MariaDbToPostgres", 2, 1, {{"u64", "numeric(20,0)"}, {"d", "numeric(65,30)"}}},
+        EdgeRoute{"MariaDbToMariaDb", 2, 2, {{"d", "decimal(65,30)"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Values the type proposed in another engine cannot hold: the copy stops on
+// the record and the box says why, with the value, and with the column
+// where the engine names it; the records before it are in, Skip passes it
+// and Commit keeps the others.
+struct UnheldValue {
+    const char *name;
+    int from, to;
+    const char *create; // the source table t (id, v) ...
+    const char *insert; // ... with rows 1 and 3 the destination takes, and 2 it cannot
+    const char *said;   // a part of what the box says
+    const char *title;  // the box's title
+};
+
+class RecordCopyUnheldValues : public RecordCopyRoute,
+                               public testing::WithParamInterface<UnheldValue> {
+protected:
+    RecordCopyUnheldValues() : RecordCopyRoute(GetParam().from, GetParam().to) {}
+};
+
+TEST_P(RecordCopyUnheldValues, TheCopyStopsOnTheRecordAndSaysWhy) {
+    const UnheldValue &c = GetParam();
+    const QStringList statements{QLatin1String(c.create), QLatin1String(c.insert)};
+    RecordCopyUser u(from == 0 ? statements : QStringList());
+    ASSERT_TRUE(u.window);
+    if (from != 0)
+        for (const QString &sql : statements)
+            servers[from]->connection->Execute(sql);
+    makeTree();
+    reach(u, from);
+    ASSERT_TRUE(u.exportFrom(tablewindowtest::keyOf({tablesOf(from), QStringLiteral("t")})));
+    reach(u, to);
+    u.select(placeOf(to));
+    u.typeTableName(QStringLiteral("t_copy"));
+    u.pressButton("optStart");
+    MessageBoxSeen refused;
+    u.user.answerMessage(forms::vbOK, readMessageBox(refused));
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::PausedOnBadRecord));
+    EXPECT_TRUE(refused.text.contains(QLatin1String(c.said))) << refused.text.toStdString();
+    EXPECT_EQ(refused.title, QLatin1String(c.title));
+    EXPECT_EQ(u.status(), QStringLiteral("1 bad record during export"));
+    u.grab((QStringLiteral("recordcopy_unheld_") + QLatin1String(c.name)).toUtf8().constData());
+    u.skipTheBadRecordAndCommit();
+    const QList<QStringList> source = rowsOf(from, QStringLiteral("t"));
+    ASSERT_EQ(source.size(), 3);
+    EXPECT_EQ(rowsOf(to, QStringLiteral("t_copy")), (QList<QStringList>{source[0], source[2]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RecordCopyUnheldValues,
+    testing::Values(
+        UnheldValue{"MariaDbTimeBeyondADayIntoPostgres", 2, 1,
+                    "CREATE TABLE t (id INT PRIMARY KEY, v TIME(6))",
+                    "INSERT INTO t VALUES (1, '12:00:00'), (2, '-838:59:59'), (3, '13:00:00')",
+                    "-838:59:59", "Export from t"},
+        UnheldValue{"PostgresYearBeforeChristIntoMariaDb", 1, 2,
+                    "CREATE TABLE t (id INTEGER PRIMARY KEY, v TIMESTAMP)",
+                    "INSERT INTO t VALUES (1, '2024-01-01 12:00:00'), (2, '0044-03-15 BC'), (3, "
+                    "'2024-01-01 13:00:00')",
+                    "0044-03-15 00:00:00 BC", "Error exporting 'v' to 'v'"},
+        UnheldValue{"SqliteRealBeyondItsDecimalIntoMariaDb", 0, 2,
+                    "CREATE TABLE t (id INTEGER PRIMARY KEY, v NUMERIC(65,30))",
+                    "INSERT INTO t VALUES (1, 0.5), (2, 1e300), (3, 2.5)", "Out of range",
+                    "Error exporting 'v' to 'v'"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
+
+// Quit during a paused copy into a new table of a server: Yes commits the
+// records written so far into it (MariaDB made the table outside the
+// transaction; it stays with them), No leaves no table behind.
+class RecordCopyQuitOnServer : public testing::TestWithParam<enginetest::Engine> {};
+
+TEST_P(RecordCopyQuitOnServer, QuitDuringAPausedCopyAsksAndKeepsWhatWasAnswered) {
+    for (const int answer : {forms::vbYes, forms::vbNo}) {
+        SCOPED_TRACE(answer == forms::vbYes ? "Yes" : "No");
+        enginetest::EngineConnection db{GetParam()};
+        OPEN_ENGINE_OR_SKIP(db);
+        const bool maria = QLatin1String(GetParam().name) == QLatin1String("MariaDB");
+        // The program's own connection, apart from the one the test reads with.
+        auto own = std::make_shared<ado::Connection>();
+        own->Open(db.connectionString());
+        RecordCopyUser u(teaStatements(20000));
+        ASSERT_TRUE(u.window);
+        tessary::MakeTree(QString(), QString(), QStringLiteral("server"), own);
+        ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+        const QString place = maria ? tablewindowtest::keyOf({QStringLiteral("Z2"), db.database()})
+                                    : tablewindowtest::keyOf({QStringLiteral("Z2"), db.database(),
+                                                              QStringLiteral("public")});
+        if (!maria)
+            u.expand(tablewindowtest::keyOf({QStringLiteral("Z2"), db.database()}));
+        u.click(place);
+        u.typeTableName(QStringLiteral("kept"));
+        u.pressButton("optStart");
+        u.acceptDesigner();
+        ASSERT_TRUE(u.waitForState(frmExport::Running, 10000));
+        u.pressButton("optPause");
+        ASSERT_TRUE(u.waitForState(frmExport::Paused));
+        const int written = u.progress()->value();
+        ASSERT_LT(written, 20000) << "paused before the end";
+        MessageBoxSeen asked;
+        u.user.answerMessage(answer, readMessageBox(asked));
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+        QApplication::processEvents();
+        EXPECT_EQ(u.user.remaining(), 0u);
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the %1 "
+                                                         "records written so far")
+                                              .arg(written)))
+            << asked.text.toStdString();
+        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        const QList<QStringList> tables = connectionRows(
+            db.connection, QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                          "WHERE table_name = 'kept'"));
+        if (answer == forms::vbNo) {
+            EXPECT_TRUE(tables.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1);
+        const QString q = maria ? QStringLiteral("`") : QStringLiteral("\"");
+        const QList<QStringList> copied = connectionRows(
+            db.connection,
+            QStringLiteral("SELECT %1Id%1, %1Name%1 FROM kept ORDER BY %1Id%1").arg(q));
+        const QList<QStringList> expected = sqliteRows(
+            u.file, QStringLiteral("SELECT Id, Name FROM Tea ORDER BY Id LIMIT %1").arg(written));
+        EXPECT_EQ(copied.size(), written);
+        EXPECT_EQ(copied, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RecordCopyQuitOnServer,
+                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+                         enginetest::engineName);

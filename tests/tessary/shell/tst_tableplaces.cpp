@@ -122,6 +122,8 @@ TEST(NewTable, InTheScribblingBlockMakesAScribbleTableThatTakesRecords) {
     ASSERT_TRUE(numbered->isVisible());
     EXPECT_EQ(u.node(block)->Children(), 0);
     QPointer<tessary::frmStruct> gone(numbered);
+    // Its rows are dropped with it, as the user answers.
+    u.user.answerMessage(forms::vbYes);
     numbered->parentWidget()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }));
 

@@ -22,8 +22,9 @@ using tablewindowtest::storedRows;
 
 namespace {
 
-// What the user does while the statement runs.
-enum class Stop { Escape, CancelButton, CloseWindow };
+// What the user does while the statement runs. The last two first answer No
+// to the question that closing asks (the statement goes on), then Yes.
+enum class Stop { Escape, CancelButton, CloseWindow, CloseAskedTwice, QuitAskedTwice };
 
 struct Seen {
     int ticks = 0;              // of a timer of the program, while it ran
@@ -31,6 +32,13 @@ struct Seen {
     QString status;             // the window's status bar
     bool engineRanIt = false;   // the engine showed the statement running
     bool finishedEarly = false; // the statement ended before the user stopped it
+    // At the closing question: the window's status bar, whether the main
+    // window showed, and the question itself.
+    QString statusAtQuestion;
+    bool mainWindowAtQuestion = false;
+    QString question;
+    // Right after the No: the statement still ran, in the window still shown.
+    bool ranOnAfterNo = false;
 };
 
 class CommandCancel : public testing::TestWithParam<enginetest::Engine> {
@@ -97,6 +105,30 @@ protected:
                     answers.answerMessage(forms::vbYes);
                     w.close();
                     break;
+                case Stop::CloseAskedTwice:
+                case Stop::QuitAskedTwice: {
+                    // Asked before anything stops or closes: No keeps it all.
+                    answers.answerMessage(forms::vbNo, [&](const forms::Prompt &prompt) {
+                        seen.question = prompt.text;
+                        seen.statusAtQuestion = w.StatusBar1()->currentMessage();
+                        seen.mainWindowAtQuestion = u->window->isVisible();
+                    });
+                    const auto closeIt = [&] {
+                        if (stop == Stop::CloseAskedTwice)
+                            w.close();
+                        else
+                            testsupport::chooseMenu(
+                                u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+                    };
+                    closeIt();
+                    seen.ranOnAfterNo = answers.remaining() == 0 && w.running() && w.isVisible() &&
+                                        u->window->isVisible() &&
+                                        (is("SQLite") || activeStatements() > 0);
+                    answers.answerMessage(forms::vbYes);
+                    closeIt();
+                    EXPECT_EQ(answers.remaining(), 0u);
+                    break;
+                }
                 }
             });
             watch.start();
@@ -126,6 +158,18 @@ protected:
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
         return seen;
+    }
+
+    // The closing question came while the statement ran on, in its window
+    // and the main window still shown, and No kept it all so.
+    static void expectAskedWhileItRan(const Seen &seen) {
+        ASSERT_FALSE(seen.finishedEarly);
+        EXPECT_EQ(seen.question, QStringLiteral("The statement is still running.\n\nDo you want "
+                                                "to stop it and discard the changes?"));
+        EXPECT_TRUE(seen.mainWindowAtQuestion) << "the main window was still there";
+        EXPECT_TRUE(seen.statusAtQuestion.startsWith(QStringLiteral("Executing... ")))
+            << seen.statusAtQuestion.toStdString();
+        EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement, its window and the program";
     }
 
     // No table window opened for a command, and the engine runs nothing of
@@ -324,6 +368,89 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+// Closing the window while the statement runs asks first: the statement
+// goes on meanwhile, and No leaves it running in the window still shown;
+// Yes then stops it on the engine and the window closes.
+TEST_P(CommandCancel, ClosingTheWindowAsksBeforeItStopsTheStatement) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    const Seen seen = runAndStop(longInsert(), Stop::CloseAskedTwice, nullptr, insertBegun());
+    expectAskedWhileItRan(seen);
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+}
+
+// File > Quit while a statement runs: the question comes while the main
+// window and the statement are still there, and No keeps both; Yes stops
+// the statement, and the program ends once it has stopped, leaving the
+// table as it was and the engine running nothing of ours.
+TEST_P(CommandCancel, QuitWhileAStatementRunsAsksFirstThenStopsIt) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("item"));
+    const Seen seen = runAndStop(longInsert(), Stop::QuitAskedTwice, nullptr, insertBegun());
+    expectAskedWhileItRan(seen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u->window->isVisible(); }, 60000))
+        << "the program ended";
+    EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the statement";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("item")), before);
+}
+
+// A statement that ends while the user is asked whether to close its window
+// has done its work: Yes closes the window, and what it did is reported as
+// for any run (here the row it added), never dropped without a word.
+TEST_P(CommandCancel, AStatementThatEndsWhileTheCloseIsAskedIsReported) {
+    const QString slowInsert =
+        is("PostgreSQL") ? QStringLiteral("INSERT INTO item SELECT 100, 'late' FROM pg_sleep(1)")
+        : is("MariaDB")
+            ? QStringLiteral("INSERT INTO item SELECT 100, 'late' FROM (SELECT SLEEP(1)) s")
+            : QStringLiteral("INSERT INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                             "ALL SELECT i + 1 FROM n WHERE i < 3000000) SELECT 100, 'late' FROM "
+                             "n WHERE i = 3000000");
+    bool endedMeanwhile = false;
+    testsupport::MessageBoxSeen reported;
+    u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(reported));
+    u->select(u->table(QStringLiteral("item")));
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        ASSERT_TRUE(makeActive(w));
+        typeCommand(w, slowInsert);
+        QTimer watch;
+        watch.setInterval(20);
+        bool closed = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (closed || !w.running())
+                return;
+            closed = true;
+            forms::ScriptedAnswerer answers;
+            answers.answerMessage(forms::vbYes, [&](const forms::Prompt &) {
+                // The statement ends on the engine while the question waits.
+                endedMeanwhile = QTest::qWaitFor(
+                    [&] {
+                        return firstColumn(watcher, QStringLiteral("SELECT count(*) FROM item"))
+                                   .value(0) == QStringLiteral("4");
+                    },
+                    60000);
+            });
+            w.close();
+        });
+        watch.start();
+        QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        watch.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(w.isVisible());
+    });
+    QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(endedMeanwhile);
+    EXPECT_EQ(u->user.remaining(), 0u) << "what the statement did was reported";
+    EXPECT_EQ(reported.text, QStringLiteral("Command executed: 1 row affected"));
+    EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
+    EXPECT_EQ(firstColumn(watcher, QStringLiteral("SELECT name FROM item WHERE id = 100")),
+              QStringList{QStringLiteral("late")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandCancel, testing::ValuesIn(enginetest::engines),

@@ -10,6 +10,8 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
+#include "tessary/model/scribble/scribblenodes.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QMdiSubWindow>
@@ -45,6 +47,7 @@ frmSqlCommand *parameterInput() {
 struct ParameterAnswer {
     QStringList values;
     bool cancel = false;
+    bool writeOut = false; // "Write parameters to scribbling-table" ticked
 };
 
 class CommandsOnEngine : public testing::TestWithParam<enginetest::Engine> {
@@ -113,6 +116,13 @@ protected:
                 texts << label->text();
         for (qsizetype i = 0; i < answer.values.size() && i < texts.size(); ++i)
             typeInto(visibleInput(input, texts.at(i)), answer.values.at(i));
+        if (answer.writeOut) {
+            QCheckBox *box =
+                visibleCheck(input, QStringLiteral("Write parameters to scribbling-table"));
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            ASSERT_TRUE(box->isChecked());
+        }
         input.grab().save(parameterGrabFolder +
                           QStringLiteral("/commandparameters-%1.png").arg(QLatin1String(engine())));
         if (!answer.cancel) {
@@ -360,6 +370,65 @@ TEST_P(CommandsOnEngine, AKeptCommandRefusedWhenRunAgainSaysTheEnginesReason) {
     EXPECT_TRUE(refused.text.contains(duplicate)) << refused.text.toStdString();
     EXPECT_FALSE(FindTabForm(insertNode));
     EXPECT_EQ(dump(QStringLiteral("product")), inserted);
+}
+
+// An INSERT with parameters whose values are written to the scribbling block:
+// the row is stored once, the values show in a scribble table, and the kept
+// command stands under the Temp Commands of the connection it ran on (not
+// of the scribbling block, which the report selected), where its double
+// click asks first, then asks the values again and stores them.
+TEST_P(CommandsOnEngine, AParameterInsertWrittenToTheScribblingBlockRunsAgainFromItsNode) {
+    const QString insert =
+        QStringLiteral("INSERT INTO product (product_id, name) VALUES (:id, :nm)");
+    MessageBoxSeen executed;
+    u->user.answerMessage(forms::vbOK, readMessageBox(executed));
+    const QStringList captions =
+        run(insert, ParameterAnswer{{QStringLiteral("7"), QStringLiteral("Yerba")}, false, true});
+    EXPECT_EQ(captions, (QStringList{writeOutBox, QStringLiteral(":id"), QStringLiteral(":nm")}));
+    EXPECT_EQ(executed.text, QStringLiteral("Command executed: 1 row affected"));
+    const QList<QStringList> once{{QStringLiteral("1"), QStringLiteral("Tea")},
+                                  {QStringLiteral("2"), QStringLiteral("Coffee")},
+                                  {QStringLiteral("3"), QStringLiteral("Cocoa")},
+                                  {QStringLiteral("7"), QStringLiteral("Yerba")}};
+    EXPECT_EQ(dump(QStringLiteral("product")), once);
+    const forms::NodePtr insertNode = u->tree->SelectedItem();
+    ASSERT_TRUE(insertNode);
+    ASSERT_TRUE(insertNode->Parent());
+    EXPECT_EQ(insertNode->Parent()->Text(), QStringLiteral("Temp Commands"));
+    EXPECT_TRUE(insertNode->Key().startsWith(u->connection + KeySeparator))
+        << "the command is not under the connection it ran on";
+    // The values written out stand in a table of the scribbling block, which
+    // keeps no commands.
+    const forms::NodePtr block = u->tree->Nodes().find(ScribbleBlockKey());
+    ASSERT_TRUE(block) << "no scribbling block";
+    QStringList scribbled;
+    for (forms::NodePtr n = block->Child(); n; n = n->Next())
+        scribbled << n->Text();
+    EXPECT_EQ(scribbled.filter(QStringLiteral("Parameters")).size(), 1)
+        << scribbled.join(u'|').toStdString();
+    EXPECT_FALSE(scribbled.contains(QStringLiteral("Temp Commands")));
+
+    MessageBoxSeen asked, again;
+    QStringList askedCaptions;
+    u->user.answerMessage(forms::vbYes, readMessageBox(asked))
+        .answerMessage(forms::vbOK, readMessageBox(again));
+    whenVisible([]() -> QWidget * { return parameterInput(); },
+                [&](QWidget &shownInput) {
+                    answerParameters(
+                        shownInput,
+                        ParameterAnswer{{QStringLiteral("8"), QStringLiteral("Rooibos")}},
+                        askedCaptions);
+                });
+    doubleClick(insertNode);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(asked.text.startsWith(QStringLiteral("This command does more than read rows")))
+        << asked.text.toStdString();
+    EXPECT_EQ(askedCaptions,
+              (QStringList{writeOutBox, QStringLiteral(":id"), QStringLiteral(":nm")}));
+    EXPECT_EQ(again.text, QStringLiteral("Command executed: 1 row affected"));
+    const QList<QStringList> twice =
+        once + QList<QStringList>{{QStringLiteral("8"), QStringLiteral("Rooibos")}};
+    EXPECT_EQ(dump(QStringLiteral("product")), twice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandsOnEngine, testing::ValuesIn(enginetest::engines),

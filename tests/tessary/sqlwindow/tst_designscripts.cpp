@@ -303,8 +303,9 @@ TEST_F(SqliteDesignScripts, AScriptSavedAgainKeepsItsForm) {
 
 // SQLite alters no view or trigger: Auto drops the object the text names
 // and creates it in one transaction, with the triggers of a view made again
-// after it; a renamed view is made beside the old one; a create that fails
-// leaves the database as it was and says why in the error pane.
+// after it; a renamed view is made beside the old one once the user says
+// so, having been told that the old one stays; a create that fails leaves
+// the database as it was and says why in the error pane.
 struct ReplaceCase {
     const char *label;
     const char *folder, *name;
@@ -313,7 +314,14 @@ struct ReplaceCase {
     // The objects the run changes: name and statement (empty: none).
     std::vector<std::pair<const char *, const char *>> changed;
     const char *title;
+    const char *asked = nullptr; // the question before the run, or none
+    int answer = 0;              // to it
 };
+
+const char *const teasRenamed =
+    "The text now names the view \"TeasToo\", not \"Teas\", which was loaded.\n\n\"TeasToo\" "
+    "will be made (a view of that name is replaced) and \"Teas\" stays as it is.\n\nDo you want "
+    "to go on?";
 
 const ReplaceCase replaceCases[] = {
     {"TriggerAsLoaded",
@@ -346,7 +354,18 @@ const ReplaceCase replaceCases[] = {
      "VIEW TeasToo AS SELECT Name FROM Product WHERE CategoryId = 2",
      nullptr,
      {{"view TeasToo", "CREATE VIEW TeasToo AS SELECT Name FROM Product WHERE CategoryId = 2"}},
-     "Design View: TeasToo"},
+     "Design View: TeasToo",
+     teasRenamed,
+     forms::vbYes},
+    {"ViewRenamedNotRun",
+     "Views",
+     "Teas",
+     "VIEW TeasToo AS SELECT Name FROM Product WHERE CategoryId = 2",
+     nullptr,
+     {},
+     "Design View: TeasToo *",
+     teasRenamed,
+     forms::vbNo},
     {"CreateFails",
      "Views",
      "Teas",
@@ -369,8 +388,13 @@ TEST_P(SqliteReplace, AutoDropsAndCreatesInOneTransaction) {
     EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
     if (c.typed)
         sqlwindowtest::typeCommand(*w, QString::fromUtf8(c.typed));
+    testsupport::MessageBoxSeen asked;
+    if (c.asked)
+        u.user.answerMessage(c.answer, testsupport::readMessageBox(asked));
     QTest::keyClick(w->txtSql(), Qt::Key_F5);
     ASSERT_TRUE(w);
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(asked.text, QString::fromUtf8(c.asked ? c.asked : ""));
     EXPECT_EQ(w->txtError()->isVisible(), c.error != nullptr);
     if (c.error) {
         EXPECT_TRUE(w->txtError()->toPlainText().contains(QLatin1String(c.error)))
@@ -382,7 +406,7 @@ TEST_P(SqliteReplace, AutoDropsAndCreatesInOneTransaction) {
     for (const auto &[name, sql] : c.changed)
         expected[QLatin1String(name)] = QLatin1String(sql);
     EXPECT_EQ(dump(), expected);
-    if (!c.error) {
+    if (!c.error && c.answer != forms::vbNo) {
         // The tree shows the object that was run, selected.
         const forms::NodePtr selected = u.tree->SelectedItem();
         ASSERT_TRUE(selected);

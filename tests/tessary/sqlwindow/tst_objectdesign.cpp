@@ -303,9 +303,10 @@ TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
 
 // Auto on a server: a view changed or renamed, and a trigger changed, run
 // with the clause that replaces them there (a renamed view is made beside
-// the old one); a change the engine cannot make in place says why in the
-// error pane and leaves the object as it was. SQLite's drop and create is
-// walked in tst_designscripts.cpp.
+// the old one, once the user has been told and said yes); a change the
+// engine cannot make in place says why in the error pane and leaves the
+// object as it was. SQLite's drop and create is walked in
+// tst_designscripts.cpp.
 TEST_P(ObjectDesignOnEngine, AutoReplacesAChangedOrRenamedObjectOrSaysWhy) {
     if (is("SQLite"))
         GTEST_SKIP() << "SQLite replaces by dropping and creating";
@@ -368,8 +369,21 @@ TEST_P(ObjectDesignOnEngine, AutoReplacesAChangedOrRenamedObjectOrSaysWhy) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         EXPECT_EQ(w->menu(QStringLiteral("mnuDVariant"))->title(), QStringLiteral("Variant: Auto"));
         sqlwindowtest::typeCommand(*w, c.typed);
+        // A text that names another object is run once the user says so.
+        const bool renamed = QLatin1String(c.what) == QLatin1String("view renamed");
+        testsupport::MessageBoxSeen asked;
+        if (renamed)
+            u->user.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
         QTest::keyClick(w->txtSql(), Qt::Key_F5);
         ASSERT_TRUE(w);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        if (renamed) {
+            EXPECT_EQ(asked.text,
+                      QStringLiteral("The text now names the view \"small_orders\", not \"big "
+                                     "orders\", which was loaded.\n\n\"small_orders\" will be "
+                                     "made (a view of that name is replaced) and \"big orders\" "
+                                     "stays as it is.\n\nDo you want to go on?"));
+        }
         EXPECT_EQ(w->txtError()->isVisible(), !c.error.isEmpty())
             << w->txtError()->toPlainText().toStdString();
         EXPECT_TRUE(w->txtError()->toPlainText().contains(c.error))

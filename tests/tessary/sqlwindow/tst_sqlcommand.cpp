@@ -234,9 +234,17 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     EXPECT_EQ(column(QStringLiteral("SELECT Id FROM BigOrders ORDER BY Id")),
               (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
 
+    // A text that names another view than the one made asks first.
     w->txtSql()->selectAll();
     QTest::keyClicks(w->txtSql(), QStringLiteral("CREATE VIEW Broken AS SELEC * FROM Orders"));
+    forms::ScriptedAnswerer answers;
+    testsupport::MessageBoxSeen asked;
+    answers.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
     click(w->cmdOk());
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_TRUE(asked.text.startsWith(
+        QStringLiteral("The text now names the view \"Broken\", not \"BigOrders\"")))
+        << asked.text.toStdString();
     EXPECT_TRUE(w->txtError()->isVisible());
     EXPECT_TRUE(w->txtError()->toPlainText().contains(QStringLiteral("syntax")))
         << w->txtError()->toPlainText().toStdString();

@@ -53,7 +53,8 @@ class EngineConnection {
 public:
     explicit EngineConnection(const Engine &engine) : m_engine(engine) {}
     ~EngineConnection() {
-        if (connection)
+        // The program under test may have closed it (File > Close, Quit).
+        if (connection && connection->State() == ado::adStateOpen)
             connection->Close();
         if (m_admin && !m_database.isEmpty()) {
             const bool postgres = QLatin1String(m_engine.name) == QLatin1String("PostgreSQL");

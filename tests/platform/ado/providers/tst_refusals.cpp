@@ -105,6 +105,16 @@ TEST(RefusalWordings, NamesAreReadAsTheEngineQuotesThem) {
          ado::Refusal::ForeignKey, "Order", "CustomerId", "Customer"},
         {"Field 'Name' doesn't have a default value", ado::Refusal::NotNull, "", "Name", ""},
         {"no such table: Order", ado::Refusal::Other, "", "", ""},
+        // Values a column's type cannot hold, where the engine names it.
+        {"Out of range value for column 'Unit Price' at row 1", ado::Refusal::Other, "",
+         "Unit Price", ""},
+        {"Data too long for column 'span' at row 1", ado::Refusal::Other, "", "span", ""},
+        {"Incorrect datetime value: '0044-03-15 00:00:00 BC' for column `shop`.`Order`.`Ship "
+         "Date` at row 1",
+         ado::Refusal::Other, "", "Ship Date", ""},
+        {"Incorrect decimal value: 'n''a' for column 'Price' at row 3", ado::Refusal::Other, "",
+         "Price", ""},
+        {"ERROR: numeric field overflow", ado::Refusal::Other, "", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());

@@ -294,6 +294,66 @@ TEST_F(DvwUserTest, EditAndSave) {
     user.grab(Pictures, QStringLiteral("grid-edited"));
 }
 
+// A click on the grey area below the last row is a click on no cell: it
+// changes nothing, and every key typed then goes to the current cell, the
+// first one as well. Before, the first key went to the grid and was lost,
+// and the rest replaced the cell's text and was saved. Also after a new
+// record was saved on the new-record line.
+TEST_F(DvwUserTest, KeysTypedAfterAClickBelowTheRowsAllReachTheCurrentCell) {
+    DvwUser user(dir.path(), 3);
+    ASSERT_TRUE(user.open());
+    auto storedNames = [&] {
+        QStringList names;
+        for (const QStringList &row :
+             testsupport::sqliteRows(user.file, QStringLiteral("SELECT Name FROM T ORDER BY Id")))
+            names << row.value(0);
+        return names;
+    };
+    // Key by key as a keyboard types: each key goes to the focus of its time.
+    auto typeKeyByKey = [](const QString &text) {
+        for (const QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QApplication::processEvents();
+        }
+    };
+    auto clickBelowTheRows = [&] {
+        const int last = user.grid().Rows() - 1;
+        const QRect cell = user.grid().cellRect(last, 2);
+        const QPoint below(cell.center().x(), cell.bottom() + 3 * cell.height());
+        ASSERT_LT(below.y(), user.grid().viewport()->height()) << "no room below the rows";
+        ASSERT_LT(user.grid().rowAt(below.y()), 0) << "the point lies on a row";
+        QTest::mouseClick(user.grid().viewport(), Qt::LeftButton, {}, below);
+        QApplication::processEvents();
+    };
+
+    user.clickCell(2, 2);
+    key(user, Qt::Key_Escape);
+    clickBelowTheRows();
+    // The click changed nothing: the cell stays current and unchanged.
+    EXPECT_EQ(user.grid().Row(), 2);
+    EXPECT_EQ(user.grid().Col(), 2);
+    EXPECT_FALSE(user.table().Dirty());
+    txt *editor = user.table().CellEditor();
+    typeKeyByKey(QStringLiteral("Zq"));
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->Text(), QStringLiteral("Zq"));
+    key(user, Qt::Key_Down);
+    EXPECT_EQ(storedNames(), (QStringList{"Name 1", "Zq", "Name 3"}));
+    EXPECT_TRUE(user.showsDatabase());
+
+    // A new record saved, then the same.
+    const int newLine = user.grid().Rows() - 1;
+    user.clickCell(newLine, 2);
+    user.type(QStringLiteral("Fresh"));
+    key(user, Qt::Key_Up);
+    ASSERT_EQ(storedNames(), (QStringList{"Name 1", "Zq", "Name 3", "Fresh"}));
+    clickBelowTheRows();
+    typeKeyByKey(QStringLiteral("Dabc"));
+    key(user, Qt::Key_Down);
+    EXPECT_EQ(storedNames().mid(0, 3), (QStringList{"Name 1", "Zq", "Dabc"}));
+    EXPECT_TRUE(user.showsDatabase());
+}
+
 // A new record typed cell by cell: each Tab keeps what was typed and goes
 // on to the next cell, and leaving the line saves every value.
 TEST_F(DvwUserTest, ANewRecordTypedAcrossItsCells) {

@@ -382,6 +382,42 @@ TEST_F(OptTest, TypedLettersChooseTheirEntry) {
     }
 }
 
+// Entries may share a value, as a list of type names does: the entry typed
+// is the one shown, also when its value is set again from outside (as the
+// text box that holds the list does after each change), and a key that
+// begins no entry leaves the box as it was.
+TEST_F(OptTest, AnEntryTypedStaysBesideAnEarlierOneOfTheSameValue) {
+    ChoiceOnForm f;
+    f.entries({QStringLiteral("Text"), QStringLiteral("Boolean"), QStringLiteral("_bit"),
+               QStringLiteral("_varchar")},
+              {Variant(200), Variant(11), Variant(11), Variant(200)});
+    f.choice->setValue(200);
+    f.show(200, 30);
+    ASSERT_EQ(f.choice->displayMode(), opt::ComboBox);
+    f.combo()->setFocus();
+    f.combo()->lineEdit()->selectAll();
+    QTest::keyClick(f.combo(), Qt::Key_Underscore, Qt::NoModifier);
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("_bit"));
+    EXPECT_EQ(f.choice->Value(), Variant(11));
+    f.choice->setValue(11);
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("_bit"));
+    EXPECT_EQ(f.choice->Text(), QStringLiteral("_bit"));
+
+    QTest::keyClicks(f.combo(), QStringLiteral("v"));
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("_varchar"));
+    f.choice->setValue(200);
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("_varchar"));
+    EXPECT_EQ(f.combo()->lineEdit()->selectedText(), QStringLiteral("archar"));
+
+    QTest::keyClicks(f.combo(), QStringLiteral("x"));
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("_varchar"));
+    EXPECT_EQ(f.combo()->lineEdit()->selectedText(), QStringLiteral("archar"));
+    EXPECT_EQ(f.choice->Value(), Variant(200));
+    // Set from outside to a value of another entry, the first of its value.
+    f.choice->setValue(11);
+    EXPECT_EQ(f.combo()->currentText(), QStringLiteral("Boolean"));
+}
+
 TEST_F(OptTest, FreeEditingKeepsTypedText) {
     ChoiceOnForm f;
     f.entries({QStringLiteral("apple"), QStringLiteral("Banana")});

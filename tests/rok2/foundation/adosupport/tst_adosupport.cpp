@@ -113,7 +113,7 @@ TEST_F(AdoSupport, HasErrorsAndValueKinds) {
         {ado::adDBTimeStamp, 7},      {ado::adVarWChar, 8},      {ado::adBoolean, 11},
         {ado::adBigInt, 14},          {ado::adNumeric, 14},      {ado::adUnsignedTinyInt, 17},
         {ado::adLongVarBinary, 8209}, {ado::adLongVarWChar, 12}, {ado::adGUID, 12},
-        {ado::adVarBinary, 12}};
+        {ado::adVarBinary, 8209},     {ado::adBinary, 8209}};
     for (const Case &k : kinds)
         EXPECT_EQ(AdoTypeToVarType(k.adoType), k.varType) << k.adoType;
 }

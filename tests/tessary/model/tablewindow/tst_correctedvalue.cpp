@@ -36,7 +36,9 @@ TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40000"));
         u.press(Qt::Key_Down);
         ASSERT_EQ(user.asked().size(), 1u);
-        EXPECT_EQ(user.asked()[0].text, QStringLiteral("big: 40000 is not a number."));
+        EXPECT_EQ(user.asked()[0].text,
+                  QStringLiteral("big: 40000 is outside the numbers this field holds, -32768 to "
+                                 "32767."));
         // The user goes away and back three times with the text refused.
         for (int i = 0; i < 3; ++i) {
             switch (way.away) {

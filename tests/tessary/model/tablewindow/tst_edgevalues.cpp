@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <functional>
+
 namespace {
 
 using namespace tablewindowtest;
@@ -97,26 +99,35 @@ protected:
         u->press(Qt::Key_Down);
         MainWindowUser::settle(w);
     }
-    void showsAndKeeps(const std::vector<EdgeCase> &cases) {
-        const QStringList tables = makeTables(cases, true);
+    // Makes the tables of the cases and opens each in a table window, where
+    // check runs; the window closes after it.
+    void
+    inEachWindow(const std::vector<EdgeCase> &cases, bool withValues,
+                 const std::function<void(const EdgeCase &, const QString &, frmTab *)> &check) {
+        const QStringList tables = makeTables(cases, withValues);
         ASSERT_TRUE(u->window);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (tables[i].isEmpty())
                 continue;
             SCOPED_TRACE(cases[i].what);
-            const QString before = engineText(tables[i], cases[i].hex);
-            ASSERT_EQ(before, cases[i].text);
             frmTab *w = u->open(u->table(tables[i]));
             ASSERT_TRUE(w);
-            ASSERT_EQ(u->user.remaining(), 0u);
-            ASSERT_EQ(shownBy(w).rows.size(), 1);
-            EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
-            typeAndSave(w, 3, QStringLiteral("noted"));
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM %1 WHERE id = 1").arg(tables[i])),
-                      vb::Variant(QStringLiteral("noted")));
-            EXPECT_EQ(engineText(tables[i], cases[i].hex), before);
+            check(cases[i], tables[i], w);
             close(w);
         }
+    }
+    void showsAndKeeps(const std::vector<EdgeCase> &cases) {
+        inEachWindow(cases, true, [&](const EdgeCase &c, const QString &table, frmTab *w) {
+            const QString before = engineText(table, c.hex);
+            ASSERT_EQ(before, c.text);
+            ASSERT_EQ(u->user.remaining(), 0u);
+            ASSERT_EQ(shownBy(w).rows.size(), 1);
+            EXPECT_EQ(shownBy(w).rows[0][1], c.shown);
+            typeAndSave(w, 3, QStringLiteral("noted"));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM %1 WHERE id = 1").arg(table)),
+                      vb::Variant(QStringLiteral("noted")));
+            EXPECT_EQ(engineText(table, c.hex), before);
+        });
     }
     // The same in the form view: the value's box, Tab to the next one,
     // then Page Down, which leaves the record and saves it; Page Up comes
@@ -153,30 +164,22 @@ protected:
     // view, reaches the engine as typed and shows as given after the save.
     enum class View { Grid, Form };
     void typedAndStored(const std::vector<EdgeCase> &cases, View view = View::Grid) {
-        const QStringList tables = makeTables(cases, false);
-        ASSERT_TRUE(u->window);
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (tables[i].isEmpty())
-                continue;
-            SCOPED_TRACE(cases[i].what);
-            frmTab *w = u->open(u->table(tables[i]));
-            ASSERT_TRUE(w);
+        inEachWindow(cases, false, [&](const EdgeCase &c, const QString &table, frmTab *w) {
             if (view == View::Grid)
-                typeAndSave(w, 2, cases[i].text);
+                typeAndSave(w, 2, c.text);
             else
-                typeInFormAndSave(w, cases[i].text);
+                typeInFormAndSave(w, c.text);
             ASSERT_EQ(u->user.remaining(), 0u);
-            EXPECT_EQ(engineText(tables[i]), cases[i].text);
+            EXPECT_EQ(engineText(table), c.text);
             if (view == View::Grid) {
                 ASSERT_GE(shownBy(w).rows.size(), 1);
-                EXPECT_EQ(shownBy(w).rows[0][1], cases[i].shown);
+                EXPECT_EQ(shownBy(w).rows[0][1], c.shown);
             } else {
                 QLineEdit *box = formBox(w, 1);
                 ASSERT_TRUE(box);
-                EXPECT_EQ(box->text(), cases[i].shown);
+                EXPECT_EQ(box->text(), c.shown);
             }
-            close(w);
-        }
+        });
     }
     static void close(frmTab *w) {
         vb::resumeNext(
@@ -267,21 +270,37 @@ TEST_P(EdgeValues, ARealInADecimalColumnIsRoundedOnce) {
     });
 }
 
-// Dates out of the years a date holds, fractions of a second, and times
-// that are negative or longer than a day show as the engine holds them, or
-// cut to the second: never rounded into the next second, day or year. A
-// table with any of them opens.
-TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
-    showsAndKeeps({
-        {"the first day", {"", "date", ""}, "0001-01-01", "0001-01-01"},
+const std::vector<EdgeCase> &dateCases() {
+    static const std::vector<EdgeCase> cases{
+        {"the first day", {"DATE", "date", ""}, "0001-01-01", "0001-01-01"},
+        {"the first day with its time",
+         {"DATETIME", "", ""},
+         "0001-01-01 00:00:00",
+         "0001-01-01 00:00:00"},
         {"the last microsecond",
          {"", "timestamp(6)", "datetime(6)"},
          "9999-12-31 23:59:59.999999",
          "9999-12-31 23:59:59.999999"},
         {"the last millisecond",
-         {"", "timestamp(3)", "datetime(3)"},
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
          "9999-12-31 23:59:59.999",
-         "12/31/9999 11:59:59 PM"},
+         "12/31/9999 11:59:59.999 PM"},
+        {"milliseconds",
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"half a second after midnight",
+         {"", "timestamp(3)", ""},
+         "2024-12-31 00:00:00.5",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second after midnight of MariaDB",
+         {"", "", "datetime(3)"},
+         "2024-12-31 00:00:00.500",
+         "12/31/2024 12:00:00.500 AM"},
+        {"half a second written with one digit",
+         {"DATETIME", "", ""},
+         "2024-12-31 00:00:00.5",
+         "2024-12-31 00:00:00.5"},
         {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
         {"half a second in a time of MariaDB",
          {"", "", "time(6)"},
@@ -291,7 +310,16 @@ TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
         {"the smallest time", {"", "", "time"}, "-838:59:59", "-838:59:59"},
         {"the largest time", {"", "", "time"}, "838:59:59", "838:59:59"},
         {"a time of day", {"", "time", "time"}, "13:14:15", "1:14:15 PM"},
-    });
+    };
+    return cases;
+}
+
+// Dates out of the years a date holds, fractions of a second, and times
+// that are negative or longer than a day show as the engine holds them, a
+// date with its milliseconds: never rounded into the next second, day or
+// year, nor cut to the second. A table with any of them opens.
+TEST_P(EdgeValues, DatesAndTimesShowAsTheEngineHoldsThem) {
+    showsAndKeeps(dateCases());
 }
 
 // Binary values show their length and the start of their bytes.
@@ -354,6 +382,19 @@ const std::vector<EdgeCase> &timeCases() {
     return cases;
 }
 
+// Milliseconds and the first day in a SQLite DATETIME typed as the engine
+// writes them: stored as typed, shown as the grid shows them.
+const std::vector<EdgeCase> &moreTimeCases() {
+    static const std::vector<EdgeCase> cases{
+        {"milliseconds",
+         {"DATETIME", "timestamp(3)", "datetime(3)"},
+         "2024-03-15 14:05:00.123",
+         "3/15/2024 2:05:00.123 PM"},
+        {"the first day in a SQLite DATETIME", {"DATETIME", "", ""}, "0001-01-01", "0001-01-01"},
+    };
+    return cases;
+}
+
 // Times outside a day, negative times, fractions of a second and the first
 // day typed as the engine writes them reach it as typed.
 TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
@@ -362,6 +403,104 @@ TEST_P(EdgeValues, TypedTimesAndDatesReachTheEngineAsTyped) {
 
 TEST_P(EdgeValues, TimesAndDatesTypedInTheFormReachTheEngineAsTyped) {
     typedAndStored(timeCases(), View::Form);
+}
+
+TEST_P(EdgeValues, MillisecondsAndTheFirstDayTypedAreStoredAndShownAsTyped) {
+    typedAndStored(moreTimeCases());
+}
+
+TEST_P(EdgeValues, MillisecondsAndTheFirstDayTypedInTheFormAreStoredAndShownAsTyped) {
+    typedAndStored(moreTimeCases(), View::Form);
+}
+
+// A whole number typed past 64 bits fits no integer column: it is refused
+// with the numbers the field holds, the typed text stays for the user to
+// mend, and nothing reaches the engine. SQLite would keep it as a REAL.
+TEST_P(EdgeValues, ANumberTypedPast64BitsIsRefusedWithTheRangeOfTheField) {
+    const QString signedRange = QStringLiteral("-9223372036854775808 to 9223372036854775807");
+    const std::vector<EdgeCase> cases{
+        {"INTEGER", {"INTEGER", "", ""}, "9223372036854775808", signedRange},
+        {"BIGINT", {"BIGINT", "bigint", "bigint"}, "9223372036854775808", signedRange},
+        {"below the smallest", {"INTEGER", "", ""}, "-9223372036854775809", signedRange},
+        {"unsigned",
+         {"", "", "bigint unsigned"},
+         "18446744073709551616",
+         "0 to 18446744073709551615"},
+    };
+    inEachWindow(cases, false, [&](const EdgeCase &c, const QString &table, frmTab *w) {
+        testsupport::MessageBoxSeen refused;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+        u->clickCell(w, 1, 2);
+        QTest::keyClicks(QApplication::focusWidget(), c.text);
+        u->press(Qt::Key_Down);
+        MainWindowUser::settle(w);
+        EXPECT_EQ(u->user.remaining(), 0u) << "no refusal was said";
+        u->clickCell(w, 1, 2);
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(edit) << "the cell's editor lost the focus";
+        EXPECT_EQ(edit->text(), c.text) << "the typed text is gone";
+        EXPECT_EQ(refused.text, QStringLiteral("v: %1 is outside the numbers this field holds, "
+                                               "%2.")
+                                    .arg(c.text, c.shown));
+        EXPECT_EQ(vb::CLng(db.scalar(
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE v IS NOT NULL").arg(table))),
+                  0);
+    });
+}
+
+// A REAL that another program left in a SQLite INTEGER column, past what
+// 64 bits hold, shows as the engine holds it and stays when its record is
+// saved.
+TEST_P(EdgeValues, ARealInAnIntegerColumnShowsAsHeld) {
+    showsAndKeeps({{"a REAL past 64 bits in an INTEGER column",
+                    {"INTEGER", "", ""},
+                    "9.22337203685478e+18",
+                    "9.22337203685478E+18",
+                    {"9223372036854775808.0", "", ""}}});
+}
+
+// Values at the edges in the form view: each box shows what the grid
+// shows, whole.
+TEST_P(EdgeValues, TheFormViewShowsWhatTheGridShows) {
+    std::vector<EdgeCase> cases{
+        {"the smallest 64-bit",
+         {"INTEGER", "bigint", "bigint"},
+         "-9223372036854775808",
+         "-9223372036854775808"},
+        {"a REAL past 64 bits in an INTEGER column",
+         {"INTEGER", "", ""},
+         "9.22337203685478e+18",
+         "9.22337203685478E+18",
+         {"9223372036854775808.0", "", ""}},
+        {"bytes",
+         {"BLOB", "bytea", "varbinary(600)"},
+         "0102",
+         "(2 bytes: 01 02)",
+         {"X'0102'", "decode('0102', 'hex')", "X'0102'"},
+         true},
+    };
+    cases.insert(cases.end(), dateCases().begin(), dateCases().end());
+    inEachWindow(cases, true, [&](const EdgeCase &c, const QString &, frmTab *w) {
+        ASSERT_EQ(u->user.remaining(), 0u);
+        ASSERT_EQ(shownBy(w).rows.size(), 1);
+        EXPECT_EQ(shownBy(w).rows[0][1], c.shown) << "in the grid";
+        EXPECT_EQ(gridOf(w)->ShownText(1, 2), c.shown) << "the grid cuts the value";
+        QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+        ASSERT_TRUE(formButton && formButton->isVisible());
+        QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+        QApplication::processEvents();
+        QLineEdit *box = formBox(w, 1);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), c.shown) << "in the form view";
+        if (QLatin1String(c.what) == QLatin1String("milliseconds")) {
+            EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/edge-form-%1.png")
+                                           .arg(QLatin1String(GetParam().name))));
+        }
+        const QFontMetrics metrics(box->font());
+        EXPECT_LE(metrics.horizontalAdvance(box->text()),
+                  box->contentsRect().marginsRemoved(box->textMargins()).width())
+            << "the box cuts the value";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EdgeValues, ::testing::ValuesIn(enginetest::engines),

@@ -187,8 +187,9 @@ TEST_P(Refusals, ARefusedSaveSaysTheTableAndTheFieldAndChangesNothing) {
 }
 
 // Closing the window with the record typed and answering Yes: the record the
-// engine refuses keeps the window open, and the box names the window, the
-// action and the table; the engine's words are its details.
+// engine refuses keeps the window open, and the refusal is said as a save
+// in the grid says it: the table and the field in the box's words, the
+// engine's below its details.
 TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
     const QList<QStringList> before =
         storedRows(db.connection, QStringLiteral("tag"), QStringLiteral("1, 2"));
@@ -196,18 +197,17 @@ TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
     ASSERT_TRUE(w);
     u->clickCell(w, 3, 3);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a note"));
-    testsupport::MessageBoxSeen refused;
-    QString details;
-    u->user.answerMessage(forms::vbYes)
-        .answerMessage(forms::vbOK, readBoxAndDetails(refused, details));
+    ErrorSeen refused;
+    u->user.answerMessage(forms::vbYes);
+    answerErrorBox(u->user, refused);
     w->frame()->close();
     QApplication::processEvents();
     ASSERT_EQ(u->user.remaining(), 0u);
     EXPECT_EQ(refused.title, QStringLiteral("tag - Save record"));
-    EXPECT_EQ(refused.text, QStringLiteral("The changes of the record could not be saved in tag."));
-    EXPECT_EQ(refused.icon, QMessageBox::Critical);
-    EXPECT_TRUE(details.contains(QStringLiteral("label"), Qt::CaseInsensitive))
-        << details.toStdString();
+    EXPECT_EQ(refused.text, QStringLiteral("Table tag: label needs a value."));
+    EXPECT_TRUE(refused.detailsHidden);
+    EXPECT_TRUE(refused.engineWords.contains(QStringLiteral("label"), Qt::CaseInsensitive))
+        << refused.engineWords.toStdString();
     EXPECT_TRUE(w->frame()->isVisible()) << "the window stays with what was typed";
     EXPECT_EQ(storedRows(db.connection, QStringLiteral("tag"), QStringLiteral("1, 2")), before);
     dropAndClose(w);

@@ -427,7 +427,7 @@ TEST(TreeWindow, RenamingAnOpenTableAsksItsWindowFirstAndReopens) {
     class Window : public modeltest::RecordedWindow {
     public:
         using RecordedWindow::RecordedWindow;
-        bool QueryUnload() override { return letGo; }
+        bool AskToClose(tessary::ClosingPlan &) override { return letGo; }
         bool letGo = false;
     };
     TreeWindowFixture t;
