@@ -99,10 +99,11 @@ TEST_P(DesignerTypes, EachNamedTypeTypedIsTheTypeOfItsColumn) {
     EXPECT_EQ(names(columns), made);
     // The engine's names of the types, as each engine's catalog writes them;
     // the size of 50 that a new column starts with stays with a Decimal as
-    // its precision where the engine takes it.
+    // its precision where the engine takes it. SQLite's exact numbers of
+    // more digits than a double keeps are stored whole as DECIMAL_BLOB.
     const modeltest::PerEngine<QStringList> expected{
         {"varchar(50)", "text", "boolean", "tinyint", "smallint", "integer", "bigint", "real",
-         "double", "money", "numeric(38,0)", "datetime", "blob"},
+         "double", "money", "decimal_blob(38,0)", "datetime", "blob"},
         {"character varying", "text", "boolean", "smallint", "smallint", "integer", "bigint",
          "real", "double precision", "numeric", "numeric", "timestamp without time zone", "bytea"},
         {"varchar(50)", "longtext", "tinyint(1)", "tinyint(3) unsigned", "smallint(6)", "int(11)",
@@ -133,7 +134,7 @@ TEST_P(DesignerTypes, AnEnginesOwnTypeTypedIsTakenAtAnySpeedAndInAnyWay) {
         const char *kind; // what the engine's type name holds
     };
     const char *exact =
-        modeltest::PerEngine<const char *>{"numeric", "numeric", "decimal"}.of(GetParam());
+        modeltest::PerEngine<const char *>{"decimal_blob", "numeric", "decimal"}.of(GetParam());
     const char *currency =
         modeltest::PerEngine<const char *>{"money", "numeric", "decimal(19,4)"}.of(GetParam());
     const Case cases[] = {

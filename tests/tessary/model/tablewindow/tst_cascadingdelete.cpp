@@ -209,8 +209,9 @@ TEST_P(CascadingDelete, RecordsThatCannotBeCountedAreAskedAbout) {
             << seen.text.toStdString();
         EXPECT_TRUE(seen.text.endsWith(QStringLiteral("\n\nDo you want to delete it?")));
         EXPECT_EQ(seen.icon, QMessageBox::Warning);
-        if (answer == forms::vbNo)
+        if (answer == forms::vbNo) {
             EXPECT_EQ(dump(), before);
+        }
     }
     const QList<QList<QStringList>> after = dump();
     EXPECT_EQ(after[0].size(), before[0].size() - 1);
