@@ -536,6 +536,33 @@ QString tablesOf(const QString &path) {
                                  "(SELECT * FROM coded ORDER BY code))"));
 }
 
+// A sort key the engine takes its time over, row by row.
+const QString SlowSort =
+    QStringLiteral("SELECT * FROM big ORDER BY length(hex(zeroblob(8000 + id % 2))), label DESC");
+
+// A keyset of SlowSort's rows on a connection of its own, opened with
+// asynchronous fetch on a rowset that watches every call.
+struct SortingFetch {
+    ConnectionPtr c;
+    RecordsetPtr rs = Recordset::create();
+    FetchWatch watch;
+    std::shared_ptr<WatchedRowset> watched;
+
+    explicit SortingFetch(const QString &path) : c(open(path)) {
+        watch.attach(rs);
+        watched = openWatched(c, SlowSort, rs);
+    }
+    // The first turn hands the rest to the fetch thread, which starts the
+    // whole sort: waits for that, no key of it read yet.
+    void awaitSort() const {
+        QDeadlineTimer starting(20000);
+        while (watched->readingElsewhere == 0 && !starting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(watched->readingElsewhere, 1) << "the fetch thread did not start";
+        ASSERT_EQ(watched->keysElsewhere, 0u) << "the sort ended before the test could act";
+    }
+};
+
 } // namespace
 
 // A keyset's keys are read on a thread of their own while the user works on
@@ -768,10 +795,7 @@ TEST(AdoAsyncFetch, TheFetchThreadEndsWithWhatHoldsIt) {
 // step left with no key given.
 TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
     BigDb db;
-    // A sort key the engine takes its time over, row by row.
-    const QString sorted = QStringLiteral(
-        "SELECT * FROM big ORDER BY length(hex(zeroblob(8000 + id % 2))), label DESC");
-    const QStringList expected = engineRows(db.path, sorted);
+    const QStringList expected = engineRows(db.path, SlowSort);
     const struct {
         const char *what;
         std::function<void(ConnectionPtr &, RecordsetPtr &)> act;
@@ -789,19 +813,14 @@ TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        ConnectionPtr c = open(db.path);
-        RecordsetPtr rs = Recordset::create();
-        FetchWatch watch;
-        watch.attach(rs);
-        const std::shared_ptr<WatchedRowset> watched = openWatched(c, sorted, rs);
+        SortingFetch f(db.path);
+        ConnectionPtr &c = f.c;
+        RecordsetPtr &rs = f.rs;
+        FetchWatch &watch = f.watch;
+        const std::shared_ptr<WatchedRowset> &watched = f.watched;
         ASSERT_EQ(rs->RecordCount(), 50);
-        // The first turn hands the rest to the fetch thread, which starts
-        // the whole sort.
-        QDeadlineTimer starting(20000);
-        while (watched->readingElsewhere == 0 && !starting.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_EQ(watched->readingElsewhere, 1) << "the fetch thread did not start";
-        ASSERT_EQ(watched->keysElsewhere, 0u) << "the sort ended before the test could act";
+        f.awaitSort();
+        ASSERT_FALSE(HasFatalFailure());
         k.act(c, rs);
         EXPECT_EQ(watched->keysElsewhere, 0u) << "the action waited for the sort";
         EXPECT_GE(watched->stepsLeft, 1);
@@ -826,16 +845,12 @@ TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
 // than making the fetch thread begin the sort again; then the rest arrives.
 TEST(AdoAsyncFetch, MovingWhileTheEngineSortsForTheFetchThread) {
     BigDb db;
-    const QString sorted = QStringLiteral(
-        "SELECT * FROM big ORDER BY length(hex(zeroblob(8000 + id % 2))), label DESC");
-    const QStringList expected = engineRows(db.path, sorted);
+    const QStringList expected = engineRows(db.path, SlowSort);
     for (const bool past : {false, true}) {
         SCOPED_TRACE(past ? "past the first window" : "within the first window");
-        ConnectionPtr c = open(db.path);
-        RecordsetPtr rs = Recordset::create();
-        FetchWatch watch;
-        watch.attach(rs);
-        const std::shared_ptr<WatchedRowset> watched = openWatched(c, sorted, rs);
+        SortingFetch f(db.path);
+        const RecordsetPtr &rs = f.rs;
+        const std::shared_ptr<WatchedRowset> &watched = f.watched;
         ASSERT_EQ(rs->RecordCount(), 50);
         // The first window's rows, read without moving past its last.
         const auto window = [&] {
@@ -850,11 +865,8 @@ TEST(AdoAsyncFetch, MovingWhileTheEngineSortsForTheFetchThread) {
         };
         const QStringList shown = window();
         rs->MoveFirst();
-        QDeadlineTimer starting(20000);
-        while (watched->readingElsewhere == 0 && !starting.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_EQ(watched->readingElsewhere, 1) << "the fetch thread did not start";
-        ASSERT_EQ(watched->keysElsewhere, 0u) << "the sort ended before the test could act";
+        f.awaitSort();
+        ASSERT_FALSE(HasFatalFailure());
         if (!past) {
             QStringList again = window();
             rs->Move(-25);
@@ -870,9 +882,9 @@ TEST(AdoAsyncFetch, MovingWhileTheEngineSortsForTheFetchThread) {
             EXPECT_EQ(vb::CStr(rs->Fields()->Item("id")->Value()),
                       expected.at(60).section(u'|', 0, 0));
         }
-        watch.wait(rs);
+        f.watch.wait(rs);
         ASSERT_FALSE(rs->State() & adStateFetching);
-        EXPECT_EQ(watch.status, adStatusOK);
+        EXPECT_EQ(f.watch.status, adStatusOK);
         EXPECT_EQ(recordsetRows(rs), expected) << "every row once, in the sort's order";
         EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
     }
