@@ -58,6 +58,9 @@ const TypeName knownTypes[] = {
     {"DECIMAL", adNumeric, 18, false, true},
     {"NUMERIC", adNumeric, 18, false, true},
     {"NUMBER", adNumeric, 18, false, true},
+    // An exact number kept as the text of its digits (the engine's text
+    // affinity, as "TEXT" is part of the name): no digit rounded away.
+    {"DECIMAL TEXT", adNumeric, 18, false, true},
     // An exact number of more digits than a double keeps: its name gives the
     // column no affinity, so that the engine keeps each value as it is given
     // (a whole number, a double that holds it, or else its digits as text).

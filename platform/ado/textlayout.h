@@ -16,6 +16,13 @@ struct TextColumn {
     QString name;
     QString type;  // as written: "Long", "Text", "Date(yy-mm-dd)"...; empty when not given
     int width = 0; // characters; 0 when not given
+    // How a fixed-length file's own lines place values in the width, read
+    // from them: a line appended places its values the same way.
+    enum class Alignment { Left, Right, Zeros } alignment = Alignment::Left;
+    // Whether the file's dates at midnight are written with their time, as
+    // its own lines (or, in a file without any, its type: DateTime) have
+    // them.
+    bool datesWithTime = true;
 };
 
 struct TextLayout {

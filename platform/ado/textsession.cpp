@@ -1,43 +1,79 @@
+// A folder of text files as a database: opening it, reading its files into
+// the engine (a large one when a command first needs it) and running the
+// commands on them. What writes the files is in textsession_writes.cpp.
 #include "platform/ado/textsession.h"
+#include "platform/ado/textsession_p.h"
 
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqliteprovider.h"
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/textfile.h"
+#include "platform/ado/textreader.h"
+#include "platform/ado/textrecords.h"
 #include "platform/sys/profile.h"
 #include "platform/vb/err.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
+#include <cstring>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include <sqlite3.h>
 
 namespace ado::text {
 
+using namespace session;
+
 namespace {
 
-const QString Source = QStringLiteral("Text");
 constexpr std::int32_t ErrNotValidPath = std::int32_t(0x80004005u);
 const char *const NoChangeText = "Updating data in a linked table is not supported by this ISAM.";
 const char *const ReadOnlyText = "Cannot update. Database or object is read-only.";
 
-QString literal(const QString &text) {
-    QString t = text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+std::mutex progressMutex;
+TextSession::ReadProgress &progressListener() {
+    static TextSession::ReadProgress listener;
+    return listener;
+}
+
+void tellProgress(const QString &path, std::int64_t read, std::int64_t size) {
+    TextSession::ReadProgress listener;
+    {
+        std::lock_guard lock(progressMutex);
+        listener = progressListener();
+    }
+    if (listener)
+        listener(path, read, size);
+}
+
+// A value the engine would round on its way into a text column (a decimal
+// with digits a double does not hold) goes as the text of its digits.
+vb::Variant exactForText(const vb::Variant &value) {
+    if (value.varType() != vb::vbDecimal)
+        return value;
+    const vb::Decimal d = value.decimal();
+    if (d.scale == 0 && d.mantissa >= std::numeric_limits<std::int64_t>::min() &&
+        d.mantissa <= std::numeric_limits<std::int64_t>::max())
+        return value;
+    return d.toString();
 }
 
 // Rows of a text table can be appended to, never changed in place: the
-// recordset learns it from the rowset before the user edits anything.
+// recordset learns it from the rowset before the user edits anything. An
+// insert is a statement of the session's, whose lines are written as its
+// statements' are.
 class AppendOnlyRowset : public Rowset {
 public:
-    AppendOnlyRowset(RowsetPtr inner, bool readOnly)
-        : m_inner(std::move(inner)), m_readOnly(readOnly) {}
+    AppendOnlyRowset(RowsetPtr inner, bool readOnly, std::weak_ptr<TextSession *> session)
+        : m_inner(std::move(inner)), m_readOnly(readOnly), m_session(std::move(session)) {}
     const std::vector<ColumnInfo> &columns() const override { return m_inner->columns(); }
     KeyKind keyKind() const override { return m_inner->keyKind(); }
     int updatability() const override {
@@ -56,62 +92,147 @@ public:
         return m_inner->keyAfterUpdate(key, columns, values);
     }
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override {
-        return m_inner->insertRow(columns, values);
+        Row exact;
+        exact.reserve(values.size());
+        for (const vb::Variant &v : values)
+            exact.push_back(exactForText(v));
+        const std::shared_ptr<TextSession *> session = m_session.lock();
+        if (!session)
+            return m_inner->insertRow(columns, exact);
+        RowKey key;
+        (*session)->runStatement([&] { key = m_inner->insertRow(columns, exact); });
+        return key;
     }
     void deleteRow(const RowKey &key) override { m_inner->deleteRow(key); }
 
 private:
     RowsetPtr m_inner;
     bool m_readOnly;
+    std::weak_ptr<TextSession *> m_session;
 };
 
-// Runs a statement of the session's own on the engine.
-void run(Session &engine, const QString &sql) {
-    CommandRequest request;
-    std::int64_t ignored = 0;
-    request.text = sql;
-    engine.execute(request, ignored);
+// A statement prepared on the engine, run through the session.
+class TextPreparedStatement : public PreparedStatement {
+public:
+    TextPreparedStatement(std::unique_ptr<PreparedStatement> engine, QString sql,
+                          std::weak_ptr<TextSession *> session)
+        : m_engine(std::move(engine)), m_sql(std::move(sql)), m_session(std::move(session)) {}
+    std::int64_t execute(std::span<const vb::Variant> values) override {
+        const std::shared_ptr<TextSession *> session = m_session.lock();
+        if (!session)
+            return m_engine->execute(values);
+        return (*session)->executePrepared(*m_engine, m_sql, values);
+    }
+
+private:
+    std::unique_ptr<PreparedStatement> m_engine;
+    QString m_sql;
+    std::weak_ptr<TextSession *> m_session;
+};
+
+// Orders the digits of exact numbers kept as texts as the numbers they
+// are; what is no number comes after them, in the order of its bytes.
+struct DecimalDigits {
+    bool number = false;
+    bool negative = false;
+    std::string_view whole;    // without leading zeros
+    std::string_view fraction; // without trailing zeros
+};
+
+DecimalDigits decimalDigits(const char *p, int n) {
+    DecimalDigits d;
+    int i = 0;
+    if (i < n && (p[i] == '-' || p[i] == '+'))
+        d.negative = p[i++] == '-';
+    const int wholeStart = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    int wholeEnd = i;
+    int fractionStart = i, fractionEnd = i;
+    if (i < n && p[i] == '.') {
+        fractionStart = ++i;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            ++i;
+        fractionEnd = i;
+    }
+    if (i != n || (wholeEnd == wholeStart && fractionEnd == fractionStart))
+        return d;
+    int lead = wholeStart;
+    while (lead < wholeEnd && p[lead] == '0')
+        ++lead;
+    while (fractionEnd > fractionStart && p[fractionEnd - 1] == '0')
+        --fractionEnd;
+    d.number = true;
+    d.whole = std::string_view(p + lead, size_t(wholeEnd - lead));
+    d.fraction = std::string_view(p + fractionStart, size_t(fractionEnd - fractionStart));
+    if (d.whole.empty() && d.fraction.empty())
+        d.negative = false; // -0 is 0
+    return d;
 }
 
-RowsetPtr appendOnly(RowsetPtr rowset, bool readOnly) {
-    if (!rowset)
-        return rowset;
-    return std::make_shared<AppendOnlyRowset>(std::move(rowset), readOnly);
+int compareMagnitude(const DecimalDigits &a, const DecimalDigits &b) {
+    if (a.whole.size() != b.whole.size())
+        return a.whole.size() < b.whole.size() ? -1 : 1;
+    if (const int c = a.whole.compare(b.whole))
+        return c < 0 ? -1 : 1;
+    const int c = a.fraction.compare(b.fraction);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// A stored value of the engine as the value of a text column.
-vb::Variant valueOfEngine(sqlite3_value *value, ValueKind kind) {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        return vb::Null;
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_value_int64(value);
-        if (kind == ValueKind::Boolean)
-            return v != 0;
-        if (kind == ValueKind::Date)
-            return vb::Date{double(v)};
-        return double(v);
+int compareDecimalTexts(void *, int n1, const void *p1, int n2, const void *p2) {
+    const DecimalDigits a = decimalDigits(static_cast<const char *>(p1), n1);
+    const DecimalDigits b = decimalDigits(static_cast<const char *>(p2), n2);
+    if (a.number != b.number)
+        return a.number ? -1 : 1;
+    if (!a.number) {
+        const int c = std::memcmp(p1, p2, size_t(std::min(n1, n2)));
+        return c != 0 ? c : n1 - n2;
     }
-    case SQLITE_FLOAT:
-        if (kind == ValueKind::Date)
-            return vb::Date{sqlite3_value_double(value)};
-        return sqlite3_value_double(value);
-    default: {
-        const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(value));
-        const QString text = QString::fromUtf16(p, sqlite3_value_bytes16(value) / 2);
-        vb::Date d;
-        if (kind == ValueKind::Date && sqlite::dateOfIsoText(text, d))
-            return d;
-        return text;
-    }
-    }
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    const int c = compareMagnitude(a, b);
+    return a.negative ? -c : c;
 }
 
-QString lineEndOf(const QByteArray &bytes) {
-    const qsizetype lf = bytes.indexOf('\n');
-    if (lf > 0 && bytes.at(lf - 1) == '\r')
-        return QStringLiteral("\r\n");
-    return QStringLiteral("\n");
+const char *const DecimalCollation = "text_decimal";
+
+// Whether a command's text names a table, quoted any way.
+bool commandNames(const QString &text, const QString &table) {
+    if (text.contains(table, Qt::CaseInsensitive))
+        return true;
+    QString quoted = table;
+    if (text.contains(quoted.replace(u'"', QStringLiteral("\"\"")), Qt::CaseInsensitive))
+        return true;
+    quoted = table;
+    return text.contains(quoted.replace(u']', QStringLiteral("]]")), Qt::CaseInsensitive);
+}
+
+// A schema rowset without the engine's own tables (sqlite_sequence of an
+// AUTOINCREMENT column...): they are no files of the folder.
+RowsetPtr withoutEngineTables(RowsetPtr rows) {
+    if (!rows)
+        return rows;
+    const std::vector<ColumnInfo> &columns = rows->columns();
+    std::vector<int> named;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == QLatin1String("TABLE_NAME") ||
+            columns[i].name == QLatin1String("PK_TABLE_NAME") ||
+            columns[i].name == QLatin1String("FK_TABLE_NAME"))
+            named.push_back(int(i));
+    if (named.empty())
+        return rows;
+    auto kept = std::make_shared<MemoryRowset>(columns);
+    Row row;
+    while (rows->nextRow(row, nullptr)) {
+        bool engine = false;
+        for (const int i : named)
+            engine = engine || (row[size_t(i)].isString() &&
+                                row[size_t(i)].stringRef().startsWith(QLatin1String("sqlite_"),
+                                                                      Qt::CaseInsensitive));
+        if (!engine)
+            kept->appendRow(row);
+    }
+    return kept;
 }
 
 } // namespace
@@ -119,6 +240,16 @@ QString lineEndOf(const QByteArray &bytes) {
 bool isTextFormat(const QString &extendedProperties) {
     const QString first = extendedProperties.section(QLatin1Char(';'), 0, 0).trimmed();
     return first.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0;
+}
+
+TextSession::Limits &TextSession::limits() {
+    static Limits l;
+    return l;
+}
+
+TextSession::ReadProgress TextSession::setReadProgress(ReadProgress listener) {
+    std::lock_guard lock(progressMutex);
+    return std::exchange(progressListener(), std::move(listener));
 }
 
 QString TextSession::tableOfFile(const QString &fileName) {
@@ -147,14 +278,15 @@ std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int 
                            QStringLiteral("'%1' is not a valid path. Make sure that the path name "
                                           "is spelled correctly and that it names a folder.")
                                .arg(given),
-                           Source);
+                           errorSource());
     // The permission bits count even for a user whom the system would let
     // through, as for database files.
     const QFileDevice::Permissions readable =
         QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (!info.isReadable() || !(info.permissions() & readable))
         raiseProviderError(ErrNotValidPath,
-                           QStringLiteral("The folder '%1' cannot be read.").arg(given), Source);
+                           QStringLiteral("The folder '%1' cannot be read.").arg(given),
+                           errorSource());
     bool readOnly = (mode & adModeReadWrite) == adModeRead || !info.isWritable();
     // The rows live in an engine of their own, in memory, for the life of
     // the connection.
@@ -176,9 +308,19 @@ std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int 
 TextSession::TextSession(QString folder, bool readOnly, QString extendedProperties,
                          std::unique_ptr<sqlite::SqliteSession> engine)
     : m_folder(std::move(folder)), m_readOnly(readOnly),
-      m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)) {
+      m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)),
+      m_self(std::make_shared<TextSession *>(this)) {
     sqlite3_create_function16(m_engine->handle(), u"text_append", -1, SQLITE_UTF8, this,
                               &TextSession::appendFunction, nullptr, nullptr);
+    sqlite3_create_collation_v2(m_engine->handle(), DecimalCollation, SQLITE_UTF8, nullptr,
+                                &compareDecimalTexts, nullptr);
+    sqlite3_create_function(
+        m_engine->handle(), "text_reading", 0, SQLITE_UTF8, this,
+        [](sqlite3_context *context, int, sqlite3_value **) {
+            sqlite3_result_int(
+                context, static_cast<TextSession *>(sqlite3_user_data(context))->m_readingRows);
+        },
+        nullptr, nullptr);
 }
 
 TextSession::~TextSession() = default;
@@ -191,7 +333,7 @@ std::vector<ProviderProperty> TextSession::properties() const {
     std::vector<ProviderProperty> all = m_engine->properties();
     for (ProviderProperty &p : all) {
         if (p.name == QLatin1String("DBMS Name"))
-            p.value = Source;
+            p.value = errorSource();
         else if (p.name == QLatin1String("Data Source") ||
                  p.name == QLatin1String("Data Source Name"))
             p.value = m_folder;
@@ -250,40 +392,55 @@ void TextSession::sync(const QString &commandText) {
     const bool layoutsChanged = iniModified != m_schemaIniModified;
     m_schemaIniModified = iniModified;
 
-    std::map<QString, Table> seen;
+    std::set<QString> seen;
     for (const QString &file : tableFiles()) {
         const QString name = tableOfFile(file);
         const QString key = name.toLower();
+        seen.insert(key);
         const QFileInfo info(m_folder + file);
-        auto it = m_tables.find(key);
-        Table table = it != m_tables.end() ? it->second : Table{};
-        const bool changed = it == m_tables.end() || layoutsChanged || table.size != info.size() ||
+        const auto [it, added] = m_tables.try_emplace(key);
+        Table &table = it->second;
+        // A table whose lines or file wait for a commit is not read again
+        // meanwhile: it would lose them. The commit writes them after
+        // whatever the file holds by then.
+        if (table.createdAtLevel > 0 || table.droppedAtLevel > 0 || !table.pending.empty())
+            continue;
+        const bool changed = added || layoutsChanged || table.size != info.size() ||
                              table.modified != info.lastModified();
         table.fileName = file;
         if (changed)
             load(table, name);
-        seen.emplace(key, std::move(table));
     }
-    // Files that went away take their tables with them.
-    for (const auto &[key, table] : m_tables)
-        if (!seen.count(key) && table.broken.isEmpty())
+    // Files that went away take their tables with them; a new table whose
+    // file waits for the commit has none yet.
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
+        Table &table = it->second;
+        if (seen.count(it->first) || table.createdAtLevel > 0 || !table.pending.empty()) {
+            ++it;
+            continue;
+        }
+        if (table.broken.isEmpty())
             run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
                                sqlite::SqliteSession::quote(tableOfFile(table.fileName)));
-    m_tables = std::move(seen);
+        it = m_tables.erase(it);
+    }
     // A command on a table whose file could not be read tells why.
     for (const auto &[key, table] : m_tables)
         if (!table.broken.isEmpty() &&
             commandText.contains(tableOfFile(table.fileName), Qt::CaseInsensitive))
-            raiseProviderError(hr::E_FAIL, table.broken, Source);
+            raiseProviderError(hr::E_FAIL, table.broken, errorSource());
 }
 
-void TextSession::load(Table &table, const QString &name) {
+void TextSession::load(Table &table, const QString &name, bool latin1) {
     const QString path = m_folder + table.fileName;
     const QFileInfo info(path);
+    table.latin1 = latin1;
     table.size = info.size();
     table.modified = info.lastModified();
     table.broken.clear();
     table.skipped = false;
+    table.rowsRead = false;
+    table.readAtLevel = m_level;
     // A file the engine cannot hold is left out with the reason, which the
     // commands naming its table and the list of skipped files tell: the
     // other files of the folder open all the same.
@@ -303,65 +460,228 @@ void TextSession::load(Table &table, const QString &name) {
         return;
     }
     QString message;
-    std::optional<TextLayout> layout = readTextLayout(m_folder, table.fileName, &message);
-    QFile file(path);
-    if (!layout || !file.open(QIODevice::ReadOnly)) {
-        skip(layout ? QStringLiteral("The file '%1' cannot be read.").arg(path) : message);
+    const std::optional<TextLayout> section = readTextLayout(m_folder, table.fileName, &message);
+    if (!section) {
+        skip(message);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    table.lineEnd = lineEndOf(bytes);
-    const QString text = decodeText(bytes, layout->characterSet);
-    guessFormat(text, *layout);
-    std::vector<QStringList> records = splitRecords(text, *layout);
-    completeColumns(*layout, records);
-    table.layout = *layout;
-    if (layout->columns.empty()) {
-        // A file with no fields yet (an empty new file) is a table without
-        // columns, which the engine cannot hold: it shows once it has some.
-        skip(QStringLiteral("The file '%1' holds no columns.").arg(path), false);
+    // The columns come from the section and from the first records: as
+    // many as the section asks to scan, and at least the sample's bytes.
+    // A file that is no UTF-8 is read again as Latin-1.
+    for (bool latin1 : {false, true}) {
+        if (latin1 && table.latin1)
+            break;
+        if (latin1)
+            table.latin1 = true;
+        TextReader reader(path, section->characterSet, table.latin1, limits().pieceBytes);
+        if (!reader.open()) {
+            skip(QStringLiteral("The file '%1' cannot be read.").arg(path));
+            return;
+        }
+        TextLayout layout = *section;
+        std::optional<RecordSplitter> splitter;
+        std::vector<QStringList> records;
+        QString first;
+        const size_t wanted = (layout.header ? 1 : 0) +
+                              (layout.maxScanRows > 0 ? size_t(layout.maxScanRows)
+                                                      : std::numeric_limits<size_t>::max() / 2);
+        bool atEnd = false;
+        for (;;) {
+            QString piece;
+            atEnd = !reader.next(piece);
+            if (reader.failed()) {
+                skip(QStringLiteral("The file '%1' cannot be read.").arg(path));
+                return;
+            }
+            if (!splitter) {
+                first = piece;
+                guessFormat(first, layout);
+                splitter.emplace(layout, limits().maxFieldChars);
+            }
+            if (!splitter->feed(piece, atEnd, records)) {
+                skip(QStringLiteral("The file '%1' was skipped: the record of its line %2 holds a "
+                                    "field of more than %3 characters, more than a cell takes.")
+                         .arg(path)
+                         .arg(splitter->tooLongAt())
+                         .arg(limits().maxFieldChars));
+                return;
+            }
+            if (atEnd || reader.notUtf8() || records.size() >= wanted ||
+                (reader.bytesRead() >= limits().sampleBytes && !records.empty()))
+                break;
+        }
+        if (reader.notUtf8() && !table.latin1)
+            continue;
+        table.lineEnd = reader.lineEnd();
+        completeColumns(layout, records);
+        readAlignments(first, layout);
+        readDateForms(records, layout);
+        table.layout = layout;
+        if (layout.columns.empty()) {
+            // A file with no fields yet (an empty new file) is a table
+            // without columns, which the engine cannot hold: it shows once
+            // it has some.
+            skip(QStringLiteral("The file '%1' holds no columns.").arg(path), false);
+            return;
+        }
+        try {
+            makeEngineTable(name, table);
+        } catch (const vb::VbError &e) {
+            skip(QStringLiteral("The file '%1' was skipped: %2").arg(path, e.description()));
+            return;
+        }
+        // A small file is read whole now; a large one when a command first
+        // names it.
+        if (!atEnd && reader.size() > limits().readWithFolderBytes)
+            return;
+        try {
+            readRows(table, name);
+        } catch (const ProviderError &e) {
+            if (e.number() == hr::DB_E_CANCELED)
+                throw;
+            table.broken = e.description();
+            table.skipped = true;
+        }
         return;
     }
+}
 
-    QString create =
-        QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
+void TextSession::readRows(Table &table, const QString &name) {
+    const QString path = m_folder + table.fileName;
+    sqlite3 *db = m_engine->handle();
+    const QScopedValueRollback reading(m_readingRows, true);
     QString insert = QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
                      QStringLiteral(" VALUES (");
-    for (size_t i = 0; i < layout->columns.size(); ++i) {
-        if (i > 0) {
-            create += QStringLiteral(", ");
-            insert += QStringLiteral(", ");
-        }
-        create += sqlite::SqliteSession::quote(layout->columns[i].name) + QLatin1Char(' ') +
-                  declaredTypeOf(layout->columns[i]);
-        insert += QLatin1Char('?');
-    }
-    create += QLatin1Char(')');
+    for (size_t i = 0; i < table.layout.columns.size(); ++i)
+        insert += i > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
     insert += QLatin1Char(')');
+    const bool large = QFileInfo(path).size() > limits().readWithFolderBytes;
 
-    sqlite3 *db = m_engine->handle();
-    try {
-        run(*m_engine,
-            QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
-        run(*m_engine, create);
+    for (;;) {
+        TextReader reader(path, table.layout.characterSet, table.latin1, limits().pieceBytes);
+        if (!reader.open()) {
+            table.broken = QStringLiteral("The file '%1' cannot be read.").arg(path);
+            raiseProviderError(hr::E_FAIL, table.broken, errorSource());
+        }
+        RecordSplitter splitter(table.layout, limits().maxFieldChars);
+        std::vector<ValueKind> kinds;
+        for (const TextColumn &c : table.layout.columns)
+            kinds.push_back(kindOfType(c.type));
+        bool header = table.layout.header;
+        std::int64_t told = 0;
         sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
-        sqlite::Statement s = m_engine->prepare(insert);
-        for (const QStringList &record : records) {
-            sqlite3_reset(s.get());
-            for (size_t i = 0; i < layout->columns.size(); ++i) {
-                const QString field =
-                    qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
-                sqlite::bindValue(s.get(), int(i) + 1,
-                                  valueOfField(field, layout->columns[i], *layout));
+        auto undo = [&] {
+            sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
+        };
+        bool restart = false;
+        try {
+            sqlite::Statement s = m_engine->prepare(insert);
+            std::vector<QStringList> records;
+            bool atEnd = false;
+            while (!atEnd) {
+                throwIfCancelled();
+                QString piece;
+                atEnd = !reader.next(piece);
+                if (reader.failed())
+                    raiseProviderError(hr::E_FAIL,
+                                       QStringLiteral("The file '%1' cannot be read.").arg(path),
+                                       errorSource());
+                if (reader.notUtf8() && !table.latin1) {
+                    restart = true;
+                    break;
+                }
+                if (!splitter.feed(piece, atEnd, records)) {
+                    table.broken =
+                        QStringLiteral("The file '%1' cannot be read: the record of its line %2 "
+                                       "holds a field of more than %3 characters, more than a "
+                                       "cell takes.")
+                            .arg(path)
+                            .arg(splitter.tooLongAt())
+                            .arg(limits().maxFieldChars);
+                    table.skipped = true;
+                    raiseProviderError(hr::E_FAIL, table.broken, errorSource());
+                }
+                for (const QStringList &record : records) {
+                    if (header) {
+                        header = false;
+                        continue;
+                    }
+                    sqlite3_reset(s.get());
+                    for (size_t i = 0; i < table.layout.columns.size(); ++i) {
+                        const QString field =
+                            qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
+                        sqlite::bindValue(
+                            s.get(), int(i) + 1,
+                            valueOfField(field, table.layout.columns[i], table.layout, kinds[i]));
+                    }
+                    if (sqlite3_step(s.get()) != SQLITE_DONE)
+                        raiseProviderError(hr::E_FAIL,
+                                           QStringLiteral("The file '%1' cannot be read: %2")
+                                               .arg(path, QString::fromUtf8(sqlite3_errmsg(db))),
+                                           errorSource());
+                }
+                records.clear();
+                if (large && reader.bytesRead() > told) {
+                    told = reader.bytesRead();
+                    tellProgress(path, told, reader.size());
+                }
             }
-            sqlite3_step(s.get());
+        } catch (...) {
+            undo();
+            throw;
+        }
+        if (restart) {
+            // Read again from the start as Latin-1, its columns too.
+            undo();
+            load(table, name, true);
+            if (!table.rowsRead && table.broken.isEmpty())
+                readRows(table, name);
+            return;
         }
         sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
-        createTriggers(name, table);
-    } catch (const vb::VbError &e) {
-        sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
-        skip(QStringLiteral("The file '%1' was skipped: %2").arg(path, e.description()));
+        table.rowsRead = true;
+        table.readAtLevel = m_level;
+        return;
     }
+}
+
+void TextSession::readRowsNamedIn(const QString &commandText) {
+    if (commandText.isEmpty())
+        return;
+    // A view may read any table: one named reads them all.
+    bool all = false;
+    {
+        sqlite::Statement s =
+            m_engine->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+        while (!all && sqlite3_step(s.get()) == SQLITE_ROW)
+            all = commandNames(commandText, QString::fromUtf8(reinterpret_cast<const char *>(
+                                                sqlite3_column_text(s.get(), 0))));
+    }
+    for (auto &[key, table] : m_tables) {
+        if (table.rowsRead || !table.broken.isEmpty() || table.createdAtLevel > 0 ||
+            table.droppedAtLevel > 0)
+            continue;
+        const QString name = tableOfFile(table.fileName);
+        if (all || commandNames(commandText, name))
+            readRows(table, name);
+    }
+}
+
+void TextSession::makeEngineTable(const QString &name, const Table &table) {
+    QString create =
+        QStringLiteral("CREATE TABLE ") + sqlite::SqliteSession::quote(name) + QStringLiteral(" (");
+    for (size_t i = 0; i < table.layout.columns.size(); ++i) {
+        const TextColumn &c = table.layout.columns[i];
+        if (i > 0)
+            create += QStringLiteral(", ");
+        create += sqlite::SqliteSession::quote(c.name) + QLatin1Char(' ') + declaredTypeOf(c);
+        if (kindOfType(c.type) == ValueKind::Decimal)
+            create += QStringLiteral(" COLLATE ") + QLatin1String(DecimalCollation);
+    }
+    create += QLatin1Char(')');
+    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + sqlite::SqliteSession::quote(name));
+    run(*m_engine, create);
+    createTriggers(name, table);
 }
 
 void TextSession::createTriggers(const QString &name, const Table &table) {
@@ -375,9 +695,11 @@ void TextSession::createTriggers(const QString &name, const Table &table) {
                .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$delete")), quoted) +
            refuse.arg(literal(QString::fromLatin1(NoChangeText)));
     if (m_readOnly) {
-        sql += QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN ")
-                   .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
-               refuse.arg(literal(QString::fromLatin1(ReadOnlyText)));
+        // The rows read from its file go in all the same.
+        sql +=
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN NOT text_reading() BEGIN ")
+                .arg(sqlite::SqliteSession::quote(name + QStringLiteral("$insert")), quoted) +
+            refuse.arg(literal(QString::fromLatin1(ReadOnlyText)));
     } else {
         QString call = QStringLiteral("SELECT text_append(") + literal(name);
         for (const TextColumn &c : table.layout.columns)
@@ -389,314 +711,49 @@ void TextSession::createTriggers(const QString &name, const Table &table) {
     run(*m_engine, sql);
 }
 
-void TextSession::appendFunction(sqlite3_context *context, int argc, sqlite3_value **argv) {
-    static_cast<TextSession *>(sqlite3_user_data(context))->appendRow(context, argc, argv);
-}
-
-void TextSession::appendRow(sqlite3_context *context, int argc, sqlite3_value **argv) {
-    const auto *p = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
-    const QString name = QString::fromUtf16(p, sqlite3_value_bytes16(argv[0]) / 2);
-    auto it = m_tables.find(name.toLower());
-    if (it == m_tables.end()) {
-        sqlite3_result_error(context, "The table has no file.", -1);
-        return;
-    }
-    Table &table = it->second;
-    const TextLayout &layout = table.layout;
-    QStringList fields;
-    try {
-        for (int i = 1; i < argc && size_t(i - 1) < layout.columns.size(); ++i) {
-            const TextColumn &column = layout.columns[size_t(i - 1)];
-            // Bytes have no text a file could keep and give back.
-            if (sqlite3_value_type(argv[i]) == SQLITE_BLOB) {
-                const QString why = QStringLiteral("A text file cannot hold the binary value of "
-                                                   "the column %1.")
-                                        .arg(column.name);
-                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
-                return;
-            }
-            fields << fieldOfValue(valueOfEngine(argv[i], kindOfType(column.type)), column, layout);
-        }
-    } catch (const vb::VbError &e) {
-        sqlite3_result_error16(context, e.description().utf16(), int(e.description().size() * 2));
-        return;
-    }
-    // A fixed-length line holds each value in its width, and never a line
-    // break, which would end the record where it stands.
-    if (layout.format == TextLayout::Format::FixedLength) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            const TextColumn &column = layout.columns[size_t(i)];
-            QString why;
-            if (fields[i].contains(QLatin1Char('\n')) || fields[i].contains(QLatin1Char('\r')))
-                why = QStringLiteral("The value of the column %1 holds a line break, which a "
-                                     "fixed-length file cannot hold.")
-                          .arg(column.name);
-            else if (fields[i].size() > column.width)
-                why = QStringLiteral("The value of the column %1 is wider than its %2 "
-                                     "characters.")
-                          .arg(column.name)
-                          .arg(column.width);
-            if (!why.isEmpty()) {
-                sqlite3_result_error16(context, why.utf16(), int(why.size() * 2));
-                return;
-            }
-        }
-    }
-    QString line;
-    if (!joinRecord(fields, layout, line)) {
-        sqlite3_result_error(context, "A value is wider than its fixed-length column.", -1);
-        return;
-    }
-    const QString path = m_folder + table.fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
-        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
-        return;
-    }
-    // The new line starts on a line of its own, also when the file's last
-    // line has no line end.
-    QString text;
-    if (file.size() > 0) {
-        file.seek(file.size() - 1);
-        const QByteArray last = file.read(1);
-        if (last != "\n" && last != "\r")
-            text += table.lineEnd;
-    }
-    text += line + table.lineEnd;
-    file.seek(file.size());
-    const QByteArray bytes = encodeText(text, layout.characterSet);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString message = QStringLiteral("The file '%1' cannot be written.").arg(path);
-        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
-        return;
-    }
-    file.close();
-    const QFileInfo info(path);
-    table.size = info.size();
-    table.modified = info.lastModified();
-    sqlite3_result_null(context);
-}
-
-DataTypeEnum TextSession::typeOfValues(const QString &table, const QString &column) const {
-    // Whole numbers a Long holds, numbers a Double holds exactly, bytes;
-    // anything else, or no value at all, is text.
-    const QString quoted = sqlite::SqliteSession::quote(column);
-    sqlite::Statement s = m_engine->prepare(
-        QStringLiteral("SELECT typeof(%1), MIN(%1), MAX(%1), COUNT(*) FROM %2 WHERE %1 IS NOT "
-                       "NULL GROUP BY typeof(%1)")
-            .arg(quoted, sqlite::SqliteSession::quote(table)));
-    bool integers = false, reals = false, others = false, small = true, exact = true;
-    constexpr sqlite3_int64 exactLimit = sqlite3_int64(1) << 53;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
-        const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-        if (kind == "blob")
-            return adLongVarBinary;
-        if (kind == "integer") {
-            integers = true;
-            const sqlite3_int64 lo = sqlite3_column_int64(s.get(), 1);
-            const sqlite3_int64 hi = sqlite3_column_int64(s.get(), 2);
-            small = lo >= std::numeric_limits<std::int32_t>::min() &&
-                    hi <= std::numeric_limits<std::int32_t>::max();
-            exact = lo >= -exactLimit && hi <= exactLimit;
-        } else if (kind == "real") {
-            reals = true;
-        } else {
-            others = true;
-        }
-    }
-    if (others || (!integers && !reals))
-        return adVariant;
-    if (integers && !reals && small)
-        return adInteger;
-    return exact ? adDouble : adVariant;
-}
-
-void TextSession::adoptSchemaChanges() {
-    if (m_readOnly)
-        return;
-    const QStringList tables = engineTables();
-    QStringList lower;
-    for (const QString &t : tables)
-        lower << t.toLower();
-    const QString iniPath = schemaIniPath(m_folder);
-    // A table made by CREATE TABLE becomes a file with its column names in
-    // the first line and a schema.ini section describing it.
-    for (const QString &name : tables) {
-        if (m_tables.count(name.toLower()))
-            continue;
-        // What a text file cannot be is refused before anything is made:
-        // the new table goes again, and the reason is raised.
-        auto refuse = [&](const QString &why) {
-            run(*m_engine, QStringLiteral("DROP TABLE ") + sqlite::SqliteSession::quote(name));
-            raiseProviderError(hr::E_FAIL, why, Source);
-        };
-        // Its file is known by the table's name for as long as the table
-        // is: a name without the extension would be the file's table under
-        // another name from the next command on.
-        if (name.lastIndexOf(QLatin1Char('#')) <= 0)
-            refuse(QStringLiteral("A table of a folder of text files is named after its file, "
-                                  "with # for the dot: %1#txt, for instance, is the file %1.txt.")
-                       .arg(name));
-        Table table;
-        table.fileName = fileOfTable(name);
-        sqlite::Statement s = m_engine->prepare(QStringLiteral("SELECT name, type FROM "
-                                                               "pragma_table_info(%1)")
-                                                    .arg(literal(name)));
-        TextLayout &layout = table.layout;
-        QStringList header;
-        QString binary; // the first column of bytes
-        while (sqlite3_step(s.get()) == SQLITE_ROW) {
-            TextColumn c;
-            c.name =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0)));
-            sqlite::DeclaredType t = sqlite::parseDeclaredType(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1))));
-            if (t.type == adVariant)
-                t.type = typeOfValues(name, c.name);
-            switch (t.type) {
-            case adBoolean:
-                c.type = QStringLiteral("Bit");
-                break;
-            case adUnsignedTinyInt:
-                c.type = QStringLiteral("Byte");
-                break;
-            case adSmallInt:
-                c.type = QStringLiteral("Short");
-                break;
-            case adInteger:
-            case adBigInt:
-                c.type = QStringLiteral("Long");
-                break;
-            case adCurrency:
-                c.type = QStringLiteral("Currency");
-                break;
-            case adSingle:
-                c.type = QStringLiteral("Single");
-                break;
-            case adDouble:
-            case adNumeric:
-                c.type = QStringLiteral("Double");
-                break;
-            case adDBDate:
-            case adDBTime:
-            case adDBTimeStamp:
-            case adDate:
-                c.type = QStringLiteral("DateTime");
-                break;
-            case adBinary:
-            case adVarBinary:
-            case adLongVarBinary:
-                if (binary.isEmpty())
-                    binary = c.name;
-                break;
-            default:
-                c.type = t.isLong ? QStringLiteral("Memo") : QStringLiteral("Text");
-                c.width = t.isLong ? 0 : t.size;
-            }
-            layout.columns.push_back(c);
-            header << c.name;
-        }
-        sqlite3_reset(s.get());
-        if (!binary.isEmpty())
-            refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
-                       .arg(binary));
-        // CREATE TABLE ... AS SELECT brings rows along: they are kept aside
-        // while the table is made again from its new file, and then added as
-        // any record is, each a line of the file.
-        const QString kept = QStringLiteral("temp.text_new_rows");
-        run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
-        run(*m_engine, QStringLiteral("CREATE TABLE ") + kept +
-                           QStringLiteral(" AS SELECT * FROM ") +
-                           sqlite::SqliteSession::quote(name));
-        bool hasRows = false;
-        {
-            sqlite::Statement any = m_engine->prepare(QStringLiteral("SELECT 1 FROM ") + kept +
-                                                      QStringLiteral(" LIMIT 1"));
-            hasRows = sqlite3_step(any.get()) == SQLITE_ROW;
-        }
-        if (!hasRows)
-            run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
-        QString line;
-        joinRecord(header, layout, line);
-        QFile file(m_folder + table.fileName);
-        if (file.exists() || !file.open(QIODevice::WriteOnly) ||
-            file.write(encodeText(line + table.lineEnd, {})) < 0) {
-            run(*m_engine, QStringLiteral("DROP TABLE ") + sqlite::SqliteSession::quote(name));
-            raiseProviderError(
-                hr::E_FAIL,
-                QStringLiteral("The file '%1' cannot be made.").arg(m_folder + table.fileName),
-                Source);
-        }
-        file.close();
-        sys::ProfileFile ini(iniPath);
-        ini.removeSection(table.fileName);
-        ini.setValue(table.fileName, QStringLiteral("ColNameHeader"), QStringLiteral("True"));
-        ini.setValue(table.fileName, QStringLiteral("Format"), formatText(layout));
-        for (size_t i = 0; i < layout.columns.size(); ++i)
-            ini.setValue(table.fileName, QStringLiteral("Col%1").arg(i + 1),
-                         columnValueText(layout.columns[i]));
-        ini.save();
-        m_schemaIniModified = QFileInfo(iniPath).lastModified();
-        // The table is read back from its file, so that it holds what the
-        // file holds and nothing more: an AutoNumber, a key or a default
-        // of the statement would number or fill rows that the file would
-        // not keep. An AutoNumber is a plain number from here on.
-        load(table, name);
-        const QString fileName = table.fileName;
-        m_tables.emplace(name.toLower(), std::move(table));
-        if (hasRows) {
-            try {
-                run(*m_engine, QStringLiteral("INSERT INTO ") + sqlite::SqliteSession::quote(name) +
-                                   QStringLiteral(" SELECT * FROM ") + kept);
-                run(*m_engine, QStringLiteral("DROP TABLE ") + kept);
-            } catch (const vb::VbError &) {
-                // A row the file cannot hold undoes the whole statement: no
-                // table, no file, no section is left of it.
-                vb::resumeNext([&] {
-                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") + kept);
-                    run(*m_engine, QStringLiteral("DROP TABLE IF EXISTS ") +
-                                       sqlite::SqliteSession::quote(name));
-                });
-                m_tables.erase(name.toLower());
-                QFile::remove(m_folder + fileName);
-                sys::ProfileFile undo(iniPath);
-                undo.removeSection(fileName);
-                undo.save();
-                m_schemaIniModified = QFileInfo(iniPath).lastModified();
-                throw;
-            }
-        }
-    }
-    // A table dropped by DROP TABLE takes its file and section with it.
-    for (auto it = m_tables.begin(); it != m_tables.end();) {
-        if (lower.contains(it->first) || !it->second.broken.isEmpty()) {
-            ++it;
-            continue;
-        }
-        QFile::remove(m_folder + it->second.fileName);
-        if (QFileInfo::exists(iniPath)) {
-            sys::ProfileFile ini(iniPath);
-            if (ini.containsSection(it->second.fileName)) {
-                ini.removeSection(it->second.fileName);
-                ini.save();
-                m_schemaIniModified = QFileInfo(iniPath).lastModified();
-            }
-        }
-        it = m_tables.erase(it);
-    }
-}
-
 RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
     sync(command.text);
-    RowsetPtr rows = m_engine->execute(command, recordsAffected);
-    adoptSchemaChanges();
-    return appendOnly(std::move(rows), m_readOnly);
+    readRowsNamedIn(command.text);
+    CommandRequest request = command;
+    for (vb::Variant &p : request.parameters)
+        p = exactForText(p);
+    RowsetPtr rows;
+    runStatement([&] {
+        rows = m_engine->execute(request, recordsAffected);
+        adoptSchemaChanges();
+    });
+    if (!rows)
+        return rows;
+    return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);
+}
+
+std::unique_ptr<PreparedStatement> TextSession::prepareStatement(const QString &sql) {
+    sync(sql);
+    return std::make_unique<TextPreparedStatement>(m_engine->prepareStatement(sql), sql, m_self);
+}
+
+std::int64_t TextSession::executePrepared(PreparedStatement &engineStatement, const QString &sql,
+                                          std::span<const vb::Variant> values) {
+    sync(sql);
+    readRowsNamedIn(sql);
+    std::vector<vb::Variant> exact(values.begin(), values.end());
+    for (vb::Variant &v : exact)
+        v = exactForText(v);
+    std::int64_t affected = -1;
+    runStatement([&] {
+        affected = engineStatement.execute(exact);
+        adoptSchemaChanges();
+    });
+    return affected;
 }
 
 RowsetPtr TextSession::openRowset(const CommandRequest &command) {
     sync(command.text);
-    return appendOnly(m_engine->openRowset(command), m_readOnly);
+    readRowsNamedIn(command.text);
+    RowsetPtr rows = m_engine->openRowset(command);
+    if (!rows)
+        return rows;
+    return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);
 }
 
 std::int64_t TextSession::recordsAffectedByLastOpen() const {
@@ -708,52 +765,41 @@ std::vector<ParameterInfo> TextSession::describeParameters(const CommandRequest 
     return m_engine->describeParameters(command);
 }
 
-void TextSession::beginTransaction(int level) {
-    m_engine->beginTransaction(level);
-    std::map<QString, qint64> &sizes = m_sizesAtLevel[level];
-    sizes.clear();
-    for (const auto &[key, table] : m_tables)
-        if (table.broken.isEmpty())
-            sizes[key] = table.size;
-}
-
-void TextSession::commitTransaction(int level) {
-    m_engine->commitTransaction(level);
-    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
-}
-
-void TextSession::rollbackTransaction(int level) {
-    m_engine->rollbackTransaction(level);
-    // The rows went from the engine; the lines appended for them go from
-    // their files, so that a file holds what its table shows.
-    const auto at = m_sizesAtLevel.find(level);
-    if (at != m_sizesAtLevel.end()) {
-        for (const auto &[key, size] : at->second) {
-            auto it = m_tables.find(key);
-            if (it == m_tables.end() || size < 0 || it->second.size <= size)
-                continue;
-            Table &table = it->second;
-            QFile file(m_folder + table.fileName);
-            // Only the lines this connection wrote: a file changed by
-            // another program since is left as it is.
-            const QFileInfo now(file.fileName());
-            if (now.size() != table.size || now.lastModified() != table.modified)
-                continue;
-            if (file.resize(size)) {
-                const QFileInfo info(file.fileName());
-                table.size = info.size();
-                table.modified = info.lastModified();
-            }
-        }
-    }
-    m_sizesAtLevel.erase(m_sizesAtLevel.lower_bound(level), m_sizesAtLevel.end());
-    // Tables made inside the transaction went with it: their files too.
-    adoptSchemaChanges();
-}
-
 RowsetPtr TextSession::schema(int schema, const std::vector<vb::Variant> &restrictions) {
     sync({});
-    return m_engine->schema(schema, restrictions);
+    return withoutEngineTables(m_engine->schema(schema, restrictions));
+}
+
+void TextSession::beginCancellable() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelled = false;
+        m_cancellable = true;
+    }
+    m_engine->beginCancellable();
+}
+
+void TextSession::endCancellable() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancellable = false;
+        m_cancelled = false;
+    }
+    m_engine->endCancellable();
+}
+
+void TextSession::cancel() {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        if (m_cancellable)
+            m_cancelled = true;
+    }
+    m_engine->cancel();
+}
+
+void TextSession::throwIfCancelled() {
+    if (m_cancelled.load(std::memory_order_relaxed))
+        raiseProviderError(hr::DB_E_CANCELED, QStringLiteral("Operation cancelled"), errorSource());
 }
 
 } // namespace ado::text

@@ -1,14 +1,22 @@
 #pragma once
 
 #include "platform/ado/openedactions.h"
+#include "platform/ado/preparedstatement.h"
 #include "platform/ado/provider.h"
 #include "platform/ado/textlayout.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
 
 struct sqlite3_context;
 struct sqlite3_value;
@@ -32,11 +40,24 @@ bool isTextFormat(const QString &extendedProperties);
 // orders#csv). The rows are read into an in-memory engine, so that every
 // query the file database runs works on them; a file changed on disk, or a
 // changed schema.ini, is read again before the next command. Rows can be
-// appended (through a recordset or INSERT), and the line goes to the file at
-// once; rows in a text file cannot be changed or deleted in place. CREATE
-// TABLE makes a new file with its schema.ini section, DROP TABLE removes
-// both.
-class TextSession : public Session, public OpenedActionCounter {
+// appended (through a recordset or INSERT); rows in a text file cannot be
+// changed or deleted in place. CREATE TABLE makes a new file with its
+// schema.ini section, DROP TABLE removes both.
+//
+// Reading: a file's columns come from its section and from a bounded sample
+// of its first records; a large file's rows are read only when a command
+// first names its table, piece by piece, on the thread that runs the
+// command (a background call, which Escape cancels), with its progress
+// told to the readProgress listener.
+//
+// Writing: a file changes only when what changes it commits, whole or not
+// at all (TextWriter). A statement outside a transaction adds its lines at
+// the end of the file, cut off again if the disk fails part-way; inside a
+// transaction the lines (and new and dropped files) wait for the commit,
+// which writes each file beside its old one and renames it over it. A
+// rollback, and a program killed before the commit, leave every file as it
+// was, and a rollback never touches lines that another program added.
+class TextSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     static std::unique_ptr<Session> open(const ConnectionString &options, int mode);
     ~TextSession() override;
@@ -53,28 +74,93 @@ public:
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
+    void beginCancellable() override;
+    void endCancellable() override;
+    void cancel() override;
+    // A statement prepared on the engine once, run as any command is (the
+    // folder read again first, the lines written as its statement ends):
+    // many rows a statement, where a copy sends them.
+    std::unique_ptr<PreparedStatement> prepareStatement(const QString &sql) override;
+    // Runs a statement the engine prepared, as execute() runs a command.
+    std::int64_t executePrepared(PreparedStatement &engineStatement, const QString &sql,
+                                 std::span<const vb::Variant> values);
 
     // The table name of a file name, and back.
     static QString tableOfFile(const QString &fileName);
     static QString fileOfTable(const QString &table);
 
+    // How much of a file is read at a time. Tests lower them to show what
+    // happens past them without files of gigabytes.
+    struct Limits {
+        // The longest field a cell takes, in characters: a longer one is
+        // refused with the file's name and line.
+        std::int64_t maxFieldChars = std::int64_t(16) << 20;
+        // Read of a file to learn its columns (more when its first records
+        // are longer).
+        std::int64_t sampleBytes = std::int64_t(1) << 20;
+        // Files up to this size are read whole with the folder; larger ones
+        // once a command needs their rows.
+        std::int64_t readWithFolderBytes = std::int64_t(8) << 20;
+        // Read at a time; between pieces the read tells its progress and
+        // may be cancelled.
+        std::int64_t pieceBytes = std::int64_t(1) << 20;
+    };
+    static Limits &limits();
+
+    // Told, on the thread that reads, how far the rows of a file are read
+    // (bytes of its size); the program shows it while the user waits.
+    // Returns the listener it replaces.
+    using ReadProgress =
+        std::function<void(const QString &path, std::int64_t read, std::int64_t size)>;
+    static ReadProgress setReadProgress(ReadProgress listener);
+
+    // Runs work that may add rows (a statement, a recordset's insert) as
+    // one statement: outside a transaction its lines, new files and dropped
+    // files are written when it ends, all of them or none; a failure, of
+    // the work or of a write (with the system's reason), leaves the engine
+    // and the files as they were. Inside a transaction what it queued waits
+    // for the commit, and a failed statement takes its lines back.
+    void runStatement(const std::function<void()> &work);
+
 private:
     struct Table {
         QString fileName; // in the folder
-        qint64 size = -1;
+        qint64 size = -1; // -1: to be read again
         QDateTime modified;
         TextLayout layout;
         QString lineEnd = QStringLiteral("\n");
-        QString broken;       // why the file could not be read; empty when loaded
-        bool skipped = false; // broken, and not merely empty
+        QString broken;         // why the file could not be read; empty when loaded
+        bool skipped = false;   // broken, and not merely empty
+        bool rowsRead = false;  // the rows are in the engine
+        bool latin1 = false;    // the file is no UTF-8
+        int readAtLevel = 0;    // read inside this transaction level (0: outside)
+        int createdAtLevel = 0; // made inside this level, no file yet
+        int droppedAtLevel = 0; // dropped inside this level, its file still there
+        // Lines waiting to be written, with the level that wrote each.
+        std::vector<std::pair<int, QString>> pending;
     };
 
     TextSession(QString folder, bool readOnly, QString extendedProperties,
                 std::unique_ptr<sqlite::SqliteSession> engine);
     void sync(const QString &commandText);
-    void load(Table &table, const QString &name);
+    void load(Table &table, const QString &name, bool latin1 = false);
+    void readRows(Table &table, const QString &name);
+    void readRowsNamedIn(const QString &commandText);
+    void makeEngineTable(const QString &name, const Table &table);
     void createTriggers(const QString &name, const Table &table);
     void adoptSchemaChanges();
+    void writeNewTable(Table &table);
+    void removeTableFile(const Table &table);
+    void writeLines(Table &table, bool beside);
+    // Writes what the levels from `level` up queued (new files, lines,
+    // dropped files): beside the old files at a commit, in place at the end
+    // of a statement outside a transaction.
+    void writeQueued(bool beside);
+    // Forgets what the levels from `level` up queued.
+    void forgetQueued(int level);
+    // The level what is queued now belongs to: a statement outside a
+    // transaction counts as one of its own.
+    int queueLevel() const { return m_level > 0 ? m_level : 1; }
     // The type of a column of no declared type, by the values the table
     // holds in it; adVariant for text.
     DataTypeEnum typeOfValues(const QString &table, const QString &column) const;
@@ -83,6 +169,7 @@ private:
     QString skippedFiles() const;
     void appendRow(sqlite3_context *context, int argc, sqlite3_value **argv);
     static void appendFunction(sqlite3_context *context, int argc, sqlite3_value **argv);
+    void throwIfCancelled();
 
     QString m_folder; // with its trailing separator
     bool m_readOnly;
@@ -90,10 +177,14 @@ private:
     std::unique_ptr<sqlite::SqliteSession> m_engine;
     std::map<QString, Table> m_tables; // by the table name in lower case
     QDateTime m_schemaIniModified;
-    bool m_adopting = false;
-    // The size of each table's file as each open transaction level began:
-    // lines appended since are taken off again when the level rolls back.
-    std::map<int, std::map<QString, qint64>> m_sizesAtLevel;
+    int m_level = 0;            // the transaction level open
+    bool m_inStatement = false; // runStatement runs
+    bool m_readingRows = false; // file rows go into the engine: nothing to write
+    std::mutex m_cancelMutex;
+    bool m_cancellable = false;
+    std::atomic<bool> m_cancelled{false};
+    // Rowsets that outlive the session find it gone through this.
+    std::shared_ptr<TextSession *> m_self;
 };
 
 } // namespace ado::text

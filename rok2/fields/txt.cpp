@@ -60,6 +60,11 @@ constexpr std::int32_t Yellow = 0xFFFF;
 constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
 constexpr double StandardEditHeight = 315;
 constexpr double LabelGap = 50;
+// The run-time's overflow, and the texts (and numbers) of the refusals
+// that say more than "is not a number".
+constexpr std::int32_t ErrOverflow = 6;
+constexpr std::int32_t ErrOutOfRange = 2717;
+constexpr std::int32_t ErrTextTooLong = 2718;
 
 using fieldsupport::place;
 using fieldsupport::quietly;
@@ -1039,6 +1044,8 @@ vb::Variant txt::readValue() {
 
 vb::Variant txt::ParseText() {
     const QString text = Text();
+    if (m_maxChars > 0 && text.size() > m_maxChars && m_varType == vb::vbString)
+        vb::raiseError(ErrTextTooLong, basLocale::LoadLocalString(ErrTextTooLong));
     if (!text.isEmpty()) {
         DataFormatChanged();
         const vb::Variant v =
@@ -1311,7 +1318,9 @@ bool txt::ValidateEdit() {
     // Select from the failing character on.
     const qsizetype input = failure.description.indexOf(QLatin1String("Input: "));
     const qsizetype mark = failure.description.indexOf(QChar(0xBB));
-    if (input >= 0 && mark >= 0)
+    if (failure.number == ErrTextTooLong)
+        txt1->setSelection(m_maxChars, ToTheEnd);
+    else if (input >= 0 && mark >= 0)
         txt1->setSelection(std::int32_t(mark - input - 7), ToTheEnd);
     else
         txt1->setSelection(txt1->selStart(), ToTheEnd);
@@ -1383,8 +1392,10 @@ QString txt::RefusalText(std::int32_t error) const {
         });
     if (name.isEmpty())
         name = m_caption;
+    if (error == ErrTextTooLong)
+        return basLocale::LoadLocalString(ErrTextTooLong, {name, QString::number(m_maxChars)});
     // A number too large or too small for the field says the numbers it holds.
-    if (error == 6) {
+    if (error == ErrOverflow) {
         const char *range[2] = {nullptr, nullptr};
         switch (m_varType) {
         case vb::vbByte:
@@ -1405,7 +1416,7 @@ QString txt::RefusalText(std::int32_t error) const {
         }
         if (range[0])
             return basLocale::LoadLocalString(
-                2717, {name, Text(), QLatin1String(range[0]), QLatin1String(range[1])});
+                ErrOutOfRange, {name, Text(), QLatin1String(range[0]), QLatin1String(range[1])});
     }
     int id = 2716;
     switch (m_varType) {

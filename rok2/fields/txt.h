@@ -87,6 +87,11 @@ public:
     // date"); empty: the bound field's name, else the caption.
     QString ValueName() const { return m_valueName; }
     void setValueName(const QString &name) { m_valueName = name; }
+    // The most characters a text value takes (its field's size); 0 for
+    // any number. A longer text is refused as typed, said in words about
+    // the field, and stays to be corrected.
+    std::int32_t MaxChars() const { return m_maxChars; }
+    void setMaxChars(std::int32_t chars) { m_maxChars = chars; }
     std::int32_t LabelAlign() const { return m_labelAlign; }
     void setLabelAlign(std::int32_t align); // 1 or 3, else 380
     std::int32_t LabelWidth() const;
@@ -220,7 +225,8 @@ private:
     // keeps the focus there.
     bool ValidateEdit();
     // What the refusal of the typed text says, in words about the field, and
-    // why where the error tells it (a number beyond the field's range, 6).
+    // why where the error tells it (a number beyond the field's range, a text
+    // too long).
     QString RefusalText(std::int32_t error = 0) const;
     bool validationCancels(bool leaving);
 
@@ -307,6 +313,7 @@ private:
     QString m_toolTipText;
     QString m_caption = QStringLiteral("Caption");
     QString m_valueName;
+    std::int32_t m_maxChars = 0;
     // The text whose refusal was said last: a text is said once, however
     // often it is read.
     QString mstrRefusalSaid;

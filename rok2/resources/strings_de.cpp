@@ -62,6 +62,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} ist keine Zahl."},
     {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
     {2717, u"{0}: {1} liegt außerhalb der Zahlen, die dieses Feld aufnimmt, {2} bis {3}."},
+    {2718, u"{0}: Der Text ist länger als die {1} Zeichen, die das Feld aufnimmt."},
+    {2719, u"Die Datensätze dieser Tabelle können nicht geändert werden; neue Datensätze können am Ende angefügt werden."},
     {2720, u"Datensatz speichern"},
     {2721, u"Neuer Datensatz"},
     {2722, u"Datensatz löschen"},

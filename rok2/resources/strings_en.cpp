@@ -57,6 +57,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} is not a number."},
     {2716, u"{0}: {1} is not a value this field takes."},
     {2717, u"{0}: {1} is outside the numbers this field holds, {2} to {3}."},
+    {2718, u"{0}: the text is longer than the {1} characters the field takes."},
+    {2719, u"The records of this table cannot be changed; new records can be added at its end."},
     {2720, u"Save record"},
     {2721, u"New record"},
     {2722, u"Delete record"},

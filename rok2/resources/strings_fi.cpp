@@ -58,6 +58,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} ei ole luku."},
     {2716, u"{0}: {1} ei kelpaa tämän kentän arvoksi."},
     {2717, u"{0}: {1} on tämän kentän lukujen ulkopuolella, {2}–{3}."},
+    {2718, u"{0}: teksti on pidempi kuin kentän {1} merkkiä."},
+    {2719, u"Tämän taulun tietueita ei voi muuttaa; uusia tietueita voi lisätä sen loppuun."},
     {2720, u"Tallenna tietue"},
     {2721, u"Uusi tietue"},
     {2722, u"Poista tietue"},

@@ -59,6 +59,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} non è un numero."},
     {2716, u"{0}: {1} non è un valore valido per questo campo."},
     {2717, u"{0}: {1} è fuori dai numeri che questo campo contiene, da {2} a {3}."},
+    {2718, u"{0}: il testo è più lungo dei {1} caratteri che il campo accetta."},
+    {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere aggiunti in fondo."},
     {2720, u"Salva record"},
     {2721, u"Nuovo record"},
     {2722, u"Elimina record"},

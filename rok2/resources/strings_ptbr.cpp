@@ -59,6 +59,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} não é um número."},
     {2716, u"{0}: {1} não é um valor válido para este campo."},
     {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
+    {2718, u"{0}: o texto é mais longo que os {1} caracteres que o campo aceita."},
+    {2719, u"Os registros desta tabela não podem ser alterados; novos registros podem ser adicionados no final."},
     {2720, u"Salvar registro"},
     {2721, u"Novo registro"},
     {2722, u"Excluir registro"},

@@ -58,6 +58,8 @@ const StringEntry entries[] = {
     {2715, u"{0}: {1} är inget tal."},
     {2716, u"{0}: {1} är inget värde för det här fältet."},
     {2717, u"{0}: {1} ligger utanför talen som fältet rymmer, {2} till {3}."},
+    {2718, u"{0}: texten är längre än de {1} tecken som fältet tar."},
+    {2719, u"Posterna i den här tabellen kan inte ändras; nya poster kan läggas till i slutet."},
     {2720, u"Spara post"},
     {2721, u"Ny post"},
     {2722, u"Ta bort post"},

@@ -21,6 +21,7 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/lockwait.h"
+#include "platform/ado/textsession.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
 #include "platform/sys/help.h"
@@ -166,6 +167,8 @@ MDIForm1::~MDIForm1() {
     QObject::disconnect(d->mdiArea, nullptr, this, nullptr);
     if (lockWaitShower == this)
         ado::setLockWaitObserver({});
+    if (gMainWindow() == this)
+        ado::text::TextSession::setReadProgress({});
     endLockWait();
     releaseModel();
     if (gMainWindow() == this)

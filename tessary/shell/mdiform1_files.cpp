@@ -28,8 +28,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -366,6 +368,26 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
 }
 
 void MDIForm1::setFileHandlers() {
+    // A large text file is read when its table is first opened, on the
+    // thread of the open: the status bar tells how far it is.
+    ado::text::TextSession::setReadProgress(
+        [self = QPointer<MDIForm1>(this), shown = std::make_shared<std::atomic<int>>(-1)](
+            const QString &path, std::int64_t read, std::int64_t size) {
+            const int percent = size > 0 ? int(read * 100 / size) : 100;
+            if (shown->exchange(percent) == percent)
+                return;
+            const QString name = QFileInfo(path).fileName();
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, name, percent] {
+                    if (self)
+                        self->setStatusText(
+                            percent >= 100
+                                ? QString()
+                                : QStringLiteral("Reading %1: %2%").arg(name).arg(percent));
+                },
+                Qt::QueuedConnection);
+        });
     setMenuHandler(QStringLiteral("mnuFOpen"), [this](int) { OpenJet(QString(), 0, false); });
     setMenuHandler(QStringLiteral("mnuFNFileDatabase"),
                    [this](int) { OpenJet(QString(), 0, true); });

@@ -5,6 +5,8 @@
 #include "platform/ado/criteria.h"
 #include "platform/ado/parametermarkers.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/textfile.h"
+#include "platform/ado/textrecords.h"
 #include "platform/forms/formpropertyfile.h"
 #include "platform/forms/usercontrol.h"
 #include "platform/sys/profile.h"
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace fuzz {
 
@@ -235,6 +238,45 @@ void refusal(const QByteArray &input) {
               QString::fromUtf8(input));
 }
 
+void textRecords(const QByteArray &input) {
+    // The first byte chooses the format, the second the size of the pieces
+    // the text arrives in; the rest is the file's text.
+    if (input.size() < 2)
+        return;
+    ado::text::TextLayout layout;
+    const int mode = static_cast<unsigned char>(input[0]) % 3;
+    if (mode == 1) {
+        layout.format = ado::text::TextLayout::Format::TabDelimited;
+        layout.delimiter = QLatin1Char('\t');
+    } else if (mode == 2) {
+        layout.format = ado::text::TextLayout::Format::FixedLength;
+        layout.columns = {{QStringLiteral("a"), QStringLiteral("Text"), 3},
+                          {QStringLiteral("b"), QStringLiteral("Text"), 5}};
+    }
+    const qsizetype pieceSize = 1 + static_cast<unsigned char>(input[1]) % 16;
+    const QString text = QString::fromUtf8(input.mid(2));
+    const std::vector<QStringList> whole = ado::text::splitRecords(text, layout);
+    // In pieces of any size the same records.
+    ado::text::RecordSplitter splitter(layout, std::numeric_limits<std::int64_t>::max());
+    std::vector<QStringList> pieces;
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        splitter.feed(QStringView(text).mid(at, pieceSize), at + pieceSize >= text.size(), pieces);
+    if (text.isEmpty())
+        splitter.feed(QStringView(), true, pieces);
+    check(pieces == whole, "records read in pieces", text);
+    // A delimited record written as a line reads back as itself.
+    if (mode == 2)
+        return;
+    for (const QStringList &record : whole) {
+        if (record.size() == 1 && record.front().isEmpty())
+            continue; // an empty line is no record
+        QString line;
+        ado::text::joinRecord(record, layout, line);
+        const std::vector<QStringList> again = ado::text::splitRecords(line, layout);
+        check(again.size() == 1 && again.front() == record, "record written and read", line);
+    }
+}
+
 namespace {
 
 const std::pair<const char *, Parser> parsers[] = {
@@ -254,6 +296,7 @@ const std::pair<const char *, Parser> parsers[] = {
     {"scriptfile", scriptFile},
     {"sqlparameters", sqlParameters},
     {"refusal", refusal},
+    {"textrecords", textRecords},
 };
 
 } // namespace

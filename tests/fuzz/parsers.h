@@ -28,6 +28,7 @@ void clipboardText(const QByteArray &input);
 void scriptFile(const QByteArray &input);
 void sqlParameters(const QByteArray &input);
 void refusal(const QByteArray &input);
+void textRecords(const QByteArray &input);
 
 // The parser of a target by its name ("format", "criteria", ...), or null.
 Parser parserNamed(const QString &name);

@@ -148,7 +148,16 @@ void dvw::EditorKeyPress(std::int16_t &keyAscii) {
     bool readOnlyDatabase = false;
     vb::resumeNext([&] { readOnlyDatabase = mConnection->Mode() == ado::adModeRead; });
     vb::Err().Clear();
+    // A table whose records can be added to but not changed (the rows of
+    // a text file): typing into a record it holds says so too.
+    bool appendOnly = false;
     if (!readOnlyDatabase)
+        vb::resumeNext([&] {
+            appendOnly = mrec && mrec->Supports(ado::adAddNew) && !mrec->Supports(ado::adUpdate) &&
+                         !FillingAppendedRecord();
+        });
+    vb::Err().Clear();
+    if (!readOnlyDatabase && !appendOnly)
         return;
     keyAscii = 0;
     if (m_readOnlyTold)
@@ -158,7 +167,8 @@ void dvw::EditorKeyPress(std::int16_t &keyAscii) {
     QString title;
     for (const QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
         title = w->windowTitle();
-    forms::MsgBox(basLocale::LoadLocalString(2712), forms::vbExclamation, title);
+    forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712 : 2719), forms::vbExclamation,
+                  title);
 }
 
 rok2::tbt &dvw::MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name) {
@@ -251,6 +261,13 @@ void dvw::EnterCellEditor() {
             if (editor.VarType() == vb::vbVariant && display->Value().isString())
                 editor.setVarType(vb::vbString);
             editor.setNullAllowed((field->Attributes() & 32) != 0);
+            // A text of bounded size takes no more characters than its
+            // field: more are refused as typed, not when the record is saved.
+            const int type = field->Type();
+            const bool boundedText = (type == ado::adChar || type == ado::adWChar ||
+                                      type == ado::adVarChar || type == ado::adVarWChar) &&
+                                     !(field->Attributes() & ado::adFldLong);
+            editor.setMaxChars(boundedText && field == display ? field->DefinedSize() : 0);
             mfEditorOnLookup = false;
         } else {
             const RecordsetPtr foreign = column->ForeignRecordset();
@@ -261,6 +278,7 @@ void dvw::EnterCellEditor() {
             editor.setVarType(basAdoSupport::AdoTypeToVarType(display->Type()));
             editor.setWholeNumbersOf(display->Type());
             editor.setNullAllowed(true);
+            editor.setMaxChars(0);
             mfEditorOnLookup = true;
         }
     });

@@ -3,8 +3,9 @@
 // The designer's state and the steps of its concerns, each in a file of its
 // own: the window (frmstruct.cpp), the provider's data types
 // (frmstruct_types.cpp), statements and indexes (frmstruct_ddl.cpp),
-// reading a structure (frmstruct_read.cpp), creating (frmstruct_create.cpp)
-// and altering (frmstruct_alter.cpp).
+// reading a structure (frmstruct_read.cpp), creating (frmstruct_create.cpp),
+// altering (frmstruct_alter.cpp) and the types proposed for a folder of text
+// files (frmstruct_textfolder.cpp).
 #include "tessary/designer/struct/frmstruct.h"
 
 #include "platform/ado/connection.h"
@@ -17,6 +18,8 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 class QPushButton;
 class QStatusBar;
@@ -120,6 +123,13 @@ public:
     // Reading a structure (frmstruct_read.cpp).
     bool ReadTable(const CTable &table);
     void FillFromFields(const ado::RecordsetPtr &recordset);
+    // Whether the designer makes a table of a folder of text files.
+    bool DestinationIsTextFolder() const;
+    // The type a copy proposes for a source column in a folder of text
+    // files (frmstruct_textfolder.cpp); nothing where the general proposal
+    // stands.
+    std::optional<std::int32_t> TextFolderType(std::int32_t sourceType, bool autoIncrement,
+                                               bool sqliteSource) const;
     void FillForeignKeys(const CTable &table);
     void LoadForeignTargets(const CTable &table);
     void SetUniqueMark(const QString &column, const vb::Variant &mark);

@@ -248,6 +248,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
     // SQLite keeps 64-bit whole numbers in every INTEGER column: a table of
     // another engine takes its 64-bit type for them, or values would not fit.
     bool wideIntegers = false;
+    bool sqliteSource = false;
     // Between two connections of one engine, a type of the engine's own that
     // no named type holds as it is (a time with its zone's offset) is kept.
     bool sameEngine = false;
@@ -258,14 +259,15 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
         const vb::Variant source = recordset->ActiveConnection();
         if (source.isObject())
             if (const ado::ConnectionPtr c = source.objectAs<ado::Connection>()) {
-                wideIntegers = c->Provider() == ado::defaultProviderName() &&
-                               m_providerKey != c->Provider() &&
+                sqliteSource = c->Provider() == ado::defaultProviderName();
+                wideIntegers = sqliteSource && m_providerKey != c->Provider() &&
                                m_listedTypes.contains(ado::adBigInt);
                 const QString sourceKey = ProviderKey(c);
                 sameEngine = providerFamily(sourceKey) == providerFamily(m_providerKey);
                 fromDriver = sourceKey.startsWith(u'~');
             }
     });
+    const bool textFolder = DestinationIsTextFolder();
     // A key of one column is the new table's primary key; a mark stands
     // for a key of its column alone, so a key of several is not marked.
     std::int32_t keyColumns = 0;
@@ -311,13 +313,18 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             const bool unboundedText =
                 isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_') ||
                            (fromDriver && declared.isEmpty()));
+            const std::optional<std::int32_t> textType =
+                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource)
+                           : std::nullopt;
             // A point in time of a zone, which the engine's own type keeps
             // as that point: between two of its connections it stays such.
             const bool zoned = declared == QLatin1String("timestamptz") ||
                                declared.contains(QLatin1String("with time zone"));
             const QString ownCaption =
                 zoned && sameEngine ? m_providerTypeCaptions.value(declared) : QString();
-            if (!ownCaption.isEmpty())
+            if (textType)
+                grd1->setValue(*textType, i, colType);
+            else if (!ownCaption.isEmpty())
                 grd1->setText(i, colType, ownCaption);
             else if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
@@ -345,7 +352,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                        !m_listedTypes.contains(ado::adUnsignedBigInt)) {
                 grd1->setValue(std::int32_t(20), i, colSize);
                 grd1->setValue(std::int32_t(0), i, colScale);
-            } else if (t == ado::adGUID && !m_listedTypes.contains(ado::adGUID)) {
+            } else if (t == ado::adGUID && (textType || !m_listedTypes.contains(ado::adGUID))) {
                 grd1->setValue(std::max<std::int32_t>(f->DefinedSize(), 38), i, colSize);
             } else if (n >= 2 && f->Precision() > 0) {
                 grd1->setValue(std::int32_t(f->Precision()), i, colSize);

@@ -549,19 +549,30 @@ TEST_F(FileMenu, ATextFilesTableTakesNewRowsFromItsWindow) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, col).center());
         QApplication::processEvents();
     };
+    // Keys go where the focus is: the grid's, when no editor has it.
+    auto focused = [&]() -> QWidget * {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus : grid->viewport();
+    };
     auto type = [&](const QString &text) {
-        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClicks(focused(), text);
         QApplication::processEvents();
     };
     auto key = [&](Qt::Key k) {
-        QTest::keyClick(QApplication::focusWidget(), k);
+        QTest::keyClick(focused(), k);
         QApplication::processEvents();
     };
 
-    // A row already in the file stays as it is.
+    // A row already in the file stays as it is, and the window says why.
+    testsupport::MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
     click(1, 2);
     type(QStringLiteral("Zed"));
     key(Qt::Key_Down);
+    EXPECT_EQ(told.text, QStringLiteral("The records of this table cannot be changed; new records "
+                                        "can be added at its end."));
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w->window());
     EXPECT_EQ(tablewindowtest::shownBy(w).rows.value(0),
               (QStringList{QStringLiteral("1"), QStringLiteral("Ann")}));
 

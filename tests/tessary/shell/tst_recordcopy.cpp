@@ -17,6 +17,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/copywindowsteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,24 +102,7 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([&] { return copyWindow() && copyWindow()->isVisible(); }));
         return source;
     }
-    void typeTableName(const QString &name) {
-        QWidget *box = copyWindow()->findChild<QWidget *>(QStringLiteral("txtTbl"));
-        QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        // Letters beyond ASCII come from the input method, as a keyboard
-        // without them types them.
-        for (const QChar c : name) {
-            if (c.unicode() < 128) {
-                QTest::keyClick(edit, c.toLatin1());
-            } else {
-                QInputMethodEvent typed;
-                typed.setCommitString(QString(c));
-                QApplication::sendEvent(edit, &typed);
-            }
-        }
-    }
+    void typeTableName(const QString &name) { copywindowtest::typeTableName(copyWindow(), name); }
     void pressButton(const char *name) {
         QPushButton *b = button(name);
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
@@ -1167,7 +1151,8 @@ TEST(RecordCopy, IntoAFolderOfTextFilesEveryRecordIsALineOfTheNewFile) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
               (QStringList{QStringLiteral("mixed.txt"), QStringLiteral("Schema.ini")}));
     const QByteArray ini = testsupport::fileBytes(folder + QStringLiteral("/Schema.ini"));
-    EXPECT_TRUE(ini.contains("Col1=\"Id\" Long\n")) << ini.toStdString();
+    // SQLite's INTEGER holds 64 bits: so does the file's column.
+    EXPECT_TRUE(ini.contains("Col1=\"Id\" BigInt\n")) << ini.toStdString();
 
     auto again = std::make_shared<ado::Connection>();
     again->Open(
@@ -1266,8 +1251,11 @@ INSTANTIATE_TEST_SUITE_P(
                        .schemaIni = "[small.tab]\r\nFormat=TabDelimited\r\nColNameHeader=True\r\n"
                                     "Col1=Id Long\r\nCol2=Name Text Width 40\r\n"
                                     "Col3=Price Double\r\nCol4=Day DateTime\r\n",
-                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03\r\n2\t\t\t\r\n"
-                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31\r\n"},
+                       // A DateTime column of a file without dates of its own
+                       // writes a day's time too.
+                       .appended = "1\t\"Ann, \"\"A\"\"\"\t1.5\t2001-02-03 00:00:00\r\n"
+                                   "2\t\t\t\r\n"
+                                   "3\t\"two\nlines;\tx\"\t-2.25\t1999-12-31 00:00:00\r\n"},
         TextAppendCase{.what = "DatDelimited",
                        .file = "small.dat",
                        .before = "0;zero;0,5;01.01.00\n",
@@ -1314,8 +1302,8 @@ TEST(RecordCopy, IntoAFixedWidthFileEveryRecordFitsItsColumnsOrIsRefused) {
     EXPECT_EQ(u.status(), QStringLiteral("2 bad records during export"));
     u.user.answerMessage(forms::vbNo);
     u.pressButton("optStart");
-    EXPECT_EQ(testsupport::fileBytes(file), QByteArray("0000Zero      \n1   Ann       \n"
-                                                       "3             \n5   Eve       \n"));
+    EXPECT_EQ(testsupport::fileBytes(file), QByteArray("0000Zero      \n0001Ann       \n"
+                                                       "0003          \n0005Eve       \n"));
 
     auto again = std::make_shared<ado::Connection>();
     again->Open(
@@ -1426,13 +1414,16 @@ TEST_F(RecordCopyServers, ACommitPostgresRefusesIsReportedAndTakenBack) {
 // chosen: the catalog box says so, and the next Start makes the table
 // there, never in another database of the server.
 TEST_F(RecordCopyTwoServers, RollbackLeavesNoNewMariaDbTable) {
-    const QString tables = QStringLiteral("SELECT table_schema, table_name FROM "
-                                          "information_schema.tables WHERE table_schema NOT IN "
-                                          "('information_schema', 'performance_schema', 'mysql') "
-                                          "ORDER BY 1, 2");
     // Another database of the server listed before the test's own, whose
     // branch is not read yet.
     const QString earlier = QStringLiteral("corvane_0_%1").arg(QCoreApplication::applicationPid());
+    // The databases a copy could wrongly reach: the test's own, the one
+    // listed before it and the server's own. Other tests make and drop
+    // tables of their own databases on the same server meanwhile.
+    const QString tables =
+        QStringLiteral("SELECT table_schema, table_name FROM information_schema.tables WHERE "
+                       "table_schema IN ('%1', '%2', 'sys') ORDER BY 1, 2")
+            .arg(maria.database(), earlier);
     maria.connection->Execute(QStringLiteral("CREATE DATABASE `%1`").arg(earlier));
     maria.connection->Execute(QStringLiteral("CREATE TABLE `%1`.kept (id INT)").arg(earlier));
     const auto dropEarlier = qScopeGuard(

@@ -1,10 +1,13 @@
 // Folders of text files as a user meets them: a row typed into a file's
 // table window with the keyboard, the file compared byte for byte with what
 // its layout says, and the folder closed and opened again; a folder holding
-// a file it cannot read.
+// a file it cannot read; what the window says when a file refuses a value
+// or an edit; a large file read while the window opens, with its progress,
+// and Escape.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
+#include "platform/ado/textsession.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
 #include "tests/support/filebytes.h"
@@ -13,7 +16,12 @@
 #include "tests/support/tessaryfixture.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +71,53 @@ protected:
         ASSERT_TRUE(branches().isEmpty());
     }
     // The table's window, opened from its node as Table > Open does.
+    // Clicks a data cell of the window's grid (row 1 the first record).
+    void clickCell(tessary::frmTab *w, int row, int col) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w->window());
+        forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+        ASSERT_TRUE(grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, col).center());
+        QApplication::processEvents();
+    }
+    // Keys typed where the focus is (the grid's, when no editor has it).
+    void typeKeys(tessary::frmTab *w, const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : tablewindowtest::gridOf(w)->viewport(), text);
+        QApplication::processEvents();
+    }
+    // A click on the window's New button and on the first cell of the new
+    // line, then the values typed with Tab between them.
+    void typeNewRecord(tessary::frmTab *w, const QStringList &values) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w->window());
+        forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+        ASSERT_TRUE(grid);
+        QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+        ASSERT_TRUE(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->cellRect(grid->Row(), grid->FixedCols()).center());
+        QApplication::processEvents();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                press(Qt::Key_Tab);
+            typeKeys(w, values[i]);
+        }
+    }
+    void press(Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key);
+        QApplication::processEvents();
+    }
+    // The line of the window's cell editor, shown.
+    static QLineEdit *editorLine(tessary::frmTab *w) {
+        QWidget *editor = w->findChild<QWidget *>(QStringLiteral("txtEdi"));
+        QLineEdit *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+        return line && line->isVisible() ? line : nullptr;
+    }
+
     tessary::frmTab *openTable(const QString &table) {
         const forms::NodePtr connection = tree->Nodes().find(tessary::RootKey)->Child();
         const QString key =
@@ -204,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .schemaIni = "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
                                "Col1=Id Long Width 4\nCol2=Name Text Width 10\n",
                   .typed = {"2", "Olives"},
-                  .after = "0001Apples    \n2   Olives    \n",
+                  .after = "0001Apples    \n0002Olives    \n",
                   .captions = {"Id", "Name"},
                   .rows = {{"1", "Apples"}, {"2", "Olives"}}}),
     [](const auto &info) { return std::string(info.param.what); });
@@ -238,6 +293,158 @@ TEST_F(TextFolderWindows, AFolderWithFilesItCannotReadOpensAndNamesThem) {
     EXPECT_TRUE(openTable(QStringLiteral("good#csv")));
     EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
     EXPECT_EQ(read(QStringLiteral("sqlite_sequence.txt")), QByteArray("name,seq\nnoblob,3\n"));
+}
+
+// Typing into a record the file already holds: the rows of a text file
+// are never changed in place, and the window says so at the first key
+// instead of ignoring it. The file and the grid stay as they were.
+TEST_F(TextFolderWindows, TypingIntoARecordOfTheFileSaysItCannotBeChanged) {
+    const QByteArray before = "City\tPop\tArea\nZurich\t402762\t87.88\n";
+    write(QStringLiteral("cities.txt"), before);
+    openFolder();
+    tessary::frmTab *w = openTable(QStringLiteral("cities#txt"));
+    ASSERT_TRUE(w);
+    const tablewindowtest::Shown shown = tablewindowtest::shownBy(w);
+    MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, readMessageBox(told));
+    clickCell(w, 1, 1);
+    typeKeys(w, QStringLiteral("Bern"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(told.text, QStringLiteral("The records of this table cannot be changed; new records "
+                                        "can be added at its end."));
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    EXPECT_EQ(read(QStringLiteral("cities.txt")), before);
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows, shown.rows);
+    // A new record is taken as ever.
+    typeNewRecord(w, {QStringLiteral("Bern"), QStringLiteral("134000"), QStringLiteral("51.62")});
+    press(Qt::Key_Down);
+    EXPECT_EQ(read(QStringLiteral("cities.txt")), before + "Bern\t134000\t51.62\n");
+}
+
+// A value a fixed-width file's column cannot hold is refused as it is
+// typed, with the reason (an Integer's 16-bit range, a text longer than the
+// column's width); the typed text stays to be corrected, nothing reaches
+// the file, and the corrected record is one line, its number right-aligned
+// as the file's own lines have theirs.
+struct RefusedCase {
+    const char *what = "";
+    QStringList typed{};
+    const char *said = "";
+    const char *kept = "";      // what the editor still shows
+    const char *corrected = ""; // typed over it
+    QByteArray line{};
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class RefusedValues : public TextFolderWindows,
+                      public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValues, AreSaidWithTheReasonAndKeptToBeCorrected) {
+    const RefusedCase &c = GetParam();
+    const QByteArray before = "   1Figs           5\n";
+    write(QStringLiteral("stock.dat"), before);
+    write(QStringLiteral("Schema.ini"), "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                                        "Col1=Id Long Width 4\nCol2=Name Text Width 10\n"
+                                        "Col3=Qty Integer Width 6\n");
+    openFolder();
+    tessary::frmTab *w = openTable(QStringLiteral("stock#dat"));
+    ASSERT_TRUE(w);
+    MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, readMessageBox(told));
+    typeNewRecord(w, c.typed);
+    press(Qt::Key_Down);
+    EXPECT_EQ(told.text, QLatin1String(c.said));
+    EXPECT_EQ(told.icon, QMessageBox::Warning);
+    QLineEdit *line = editorLine(w);
+    ASSERT_TRUE(line) << "the editor went with the refused text";
+    EXPECT_EQ(line->text(), QLatin1String(c.kept));
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-refused-%1.png")
+                                   .arg(QLatin1String(c.what))));
+    EXPECT_EQ(read(QStringLiteral("stock.dat")), before);
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w->window());
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, QLatin1String(c.corrected));
+    press(Qt::Key_Down);
+    EXPECT_EQ(read(QStringLiteral("stock.dat")), before + c.line);
+    EXPECT_EQ(user.remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFolderWindows, RefusedValues,
+    ::testing::Values(
+        RefusedCase{.what = "IntegerPastItsRange",
+                    .typed = {"2", "Olives", "40000"},
+                    .said = "Qty: 40000 is outside the numbers this field holds, -32768 to 32767.",
+                    .kept = "40000",
+                    .corrected = "32767",
+                    .line = "   2Olives     32767\n"},
+        RefusedCase{.what = "TextWiderThanItsColumn",
+                    .typed = {"3", "Much too long"},
+                    .said = "Name: the text is longer than the 10 characters the field takes.",
+                    .kept = "Much too long",
+                    .corrected = "Dates",
+                    .line = "   3Dates           \n"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A file too large to be read with its folder is read when its window
+// opens, off the window's thread: the status bar tells how far the reading
+// is, Escape stops it and the window goes, the file stays as it was, and
+// the table opened again shows every record.
+TEST_F(TextFolderWindows, ALargeFileIsReadWithProgressAndEscapeStopsIt) {
+    const ado::text::TextSession::Limits saved = ado::text::TextSession::limits();
+    ado::text::TextSession::limits().readWithFolderBytes = 1000;
+    ado::text::TextSession::limits().pieceBytes = 4096;
+    QByteArray bytes = "Id,Name\n";
+    for (int i = 1; i <= 3000; ++i)
+        bytes += QByteArray::number(i) + ",Name " + QByteArray::number(i) + "\n";
+    write(QStringLiteral("big.csv"), bytes);
+    openFolder();
+    // The reading waits at its second piece until the user has pressed
+    // Escape, so that the test sees it under way.
+    std::atomic<int> pieces{0};
+    std::atomic<bool> escaped{false};
+    const auto shown = ado::text::TextSession::setReadProgress({});
+    ado::text::TextSession::setReadProgress(
+        [&, shown](const QString &path, qint64 done, qint64 size) {
+            shown(path, done, size);
+            if (++pieces == 2 && !QTest::qWaitFor([&] { return escaped.load(); }, 30000))
+                ADD_FAILURE() << "Escape never pressed while the file was read";
+        });
+    QString status;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (escaped)
+            return;
+        status = window->statusBar()->currentMessage();
+        if (!status.startsWith(QStringLiteral("Reading big.csv: ")))
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), Qt::Key_Escape);
+        escaped = true;
+    });
+    watch.start();
+    tessary::frmTab *w = openTable(QStringLiteral("big#csv"));
+    watch.stop();
+    ado::text::TextSession::setReadProgress(shown);
+    EXPECT_TRUE(escaped) << "never read while the window waited";
+    EXPECT_TRUE(status.endsWith(u'%')) << status.toStdString();
+    EXPECT_FALSE(w && w->isVisible()) << "the cancelled window stays";
+    EXPECT_EQ(read(QStringLiteral("big.csv")), bytes);
+    w = openTable(QStringLiteral("big#csv"));
+    ASSERT_TRUE(w);
+    tablewindowtest::MainWindowUser::settle(w);
+    EXPECT_EQ(tablewindowtest::shownBy(w).captions, (QStringList{"Id", "Name"}));
+    ado::RecordsetPtr rs =
+        com::callByName(w->dvw1(), u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), 3000);
+    ado::text::TextSession::limits() = saved;
 }
 
 } // namespace

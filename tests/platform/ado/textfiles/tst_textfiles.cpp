@@ -8,7 +8,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
-#include "tests/support/filebytes.h"
+#include "tests/platform/ado/textfiles/textfolderfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,8 @@ QString isoText(vb::Date date) {
                                    : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-class TextFolder : public ::testing::Test {
+class TextFolder : public textfoldertest::TextFolderFixture {
 protected:
-    QTemporaryDir dir;
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-    void write(const QString &name, const QByteArray &bytes) {
-        ASSERT_TRUE(testsupport::writeFileBytes(path(name), bytes));
-    }
-    QByteArray read(const QString &name) const { return testsupport::fileBytes(path(name)); }
     ConnectionPtr connect(const QString &mode = {}) {
         auto c = std::make_shared<Connection>();
         c->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text%2")
@@ -287,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Col1=Id Long Width 4\r\nCol2=Name Text Width 10\r\n"
                                 "Col3=Price Double Width 4\r\n",
                    .values = "2, 'Olives', 3.6",
-                   .after = "0001Apples    2.40\n2   Olives    3.6 \n",
+                   .after = "0001Apples    2.40\n0002Olives    3.6 \n",
                    .names = {"Id", "Name", "Price"},
                    .rows = {"1|Apples|2.4", "2|Olives|3.6"}}),
     [](const auto &info) { return std::string(info.param.what); });
@@ -380,8 +373,8 @@ TEST_F(TextFolder, AnExpressionColumnOfASelectTakesTheTypeOfItsValues) {
         {"Qty + 1", "Long", "13|8|<null>"},
         {"Qty * Price", "Double", "18|28|<null>"},
         {"CASE Name WHEN 'Tea' THEN 2 ELSE 2.5 END", "Double", "2|2.5|2.5"},
-        {"Qty * 1000000000", "Double", "12000000000|7000000000|<null>"},
-        {"Qty * 9007199254740993", "Text", "108086391056891916|63050394783186951|<null>"},
+        {"Qty * 1000000000", "BigInt", "12000000000|7000000000|<null>"},
+        {"Qty * 9007199254740993", "BigInt", "108086391056891916|63050394783186951|<null>"},
         {"Name || '!'", "Text", "Tea!|Mate!|Rooibos!"},
         {"NULL", "Text", "<null>|<null>|<null>"},
     };
@@ -480,19 +473,24 @@ TEST_F(TextFolder, ATableATextFileCannotHoldIsRefusedAndMakesNothing) {
     }
 }
 
-// Rows appended inside a transaction leave their file again when it rolls
-// back, also at a nested level, so that a file holds what its table shows.
-TEST_F(TextFolder, ARolledBackTransactionTakesItsLinesOffTheFile) {
+// A file under a transaction changes only at its commit: a rollback, at
+// any level, leaves nothing of its rows in the file, which holds what its
+// table shows once the transaction ends.
+TEST_F(TextFolder, AFileChangesOnlyWhenItsTransactionCommits) {
     write("people.csv", "Id,Name\n1,Ann\n");
+    const QByteArray before = read("people.csv");
     auto c = connect();
     c->BeginTrans();
     c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (2, 'Bob')"));
     c->BeginTrans();
     c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (3, 'Cyd')"));
-    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n3,Cyd\n"));
+    EXPECT_EQ(read("people.csv"), before);
+    EXPECT_EQ(rows(open(c, QStringLiteral("SELECT * FROM [people#csv]"))),
+              (QStringList{"1|Ann", "2|Bob", "3|Cyd"}));
     c->RollbackTrans();
-    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n"));
+    EXPECT_EQ(read("people.csv"), before);
     c->CommitTrans();
+    EXPECT_EQ(read("people.csv"), QByteArray("Id,Name\n1,Ann\n2,Bob\n"));
     c->BeginTrans();
     c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (4, 'Dan')"));
     c->RollbackTrans();
@@ -520,7 +518,7 @@ TEST_F(TextFolder, ARefusedRecordOfABatchLeavesEachLineBeforeItOnce) {
     EXPECT_THROW(insert.insert(records, done), vb::VbError);
     EXPECT_EQ(done, 2u);
     c->CommitTrans();
-    EXPECT_EQ(read("stock.dat"), QByteArray("0001Apples    \n2   Olives    \n3   Figs      \n"));
+    EXPECT_EQ(read("stock.dat"), QByteArray("0001Apples    \n0002Olives    \n0003Figs      \n"));
     EXPECT_EQ(rows(open(connect(), QStringLiteral("SELECT * FROM [stock#dat]"))),
               (QStringList{"1|Apples", "2|Olives", "3|Figs"}));
 }

@@ -1,0 +1,66 @@
+#include "platform/ado/textreader.h"
+
+#include "platform/ado/textfile.h"
+
+#include <algorithm>
+
+namespace ado::text {
+
+TextReader::TextReader(const QString &path, const QString &characterSet, bool latin1,
+                       std::int64_t pieceBytes)
+    : m_file(path), m_characterSet(characterSet), m_latin1(latin1),
+      m_pieceBytes(std::max<std::int64_t>(pieceBytes, 1)) {}
+
+bool TextReader::open() {
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_size = m_file.size();
+    const QString codec = codecOfCharacterSet(m_characterSet);
+    if (codec.isEmpty()) {
+        if (!m_latin1)
+            m_decoder.emplace(QStringDecoder::Utf8);
+    } else {
+        m_decoder.emplace(codec.toLatin1().constData());
+        // A character set the system does not know reads as Latin-1.
+        if (!m_decoder->isValid())
+            m_decoder.reset();
+    }
+    return true;
+}
+
+bool TextReader::next(QString &piece) {
+    piece.clear();
+    const QByteArray bytes = m_file.read(m_pieceBytes);
+    if (bytes.isEmpty()) {
+        m_failed = m_file.error() != QFileDevice::NoError;
+        if (m_decoder && !m_failed) {
+            // What the decoder still holds of an unfinished character.
+            piece = m_decoder->decode(QByteArrayView());
+            if (m_decoder->hasError() && codecOfCharacterSet(m_characterSet).isEmpty())
+                m_notUtf8 = true;
+            return !piece.isEmpty();
+        }
+        return false;
+    }
+    m_read += bytes.size();
+    if (!m_lineEndKnown) {
+        const qsizetype lf = bytes.indexOf('\n');
+        if (lf >= 0) {
+            m_lineEndKnown = true;
+            const bool cr = lf > 0 ? bytes.at(lf - 1) == '\r' : m_lastWasCr;
+            m_lineEnd = cr ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        }
+        m_lastWasCr = bytes.endsWith('\r');
+    }
+    piece = m_decoder ? QString(m_decoder->decode(bytes)) : QString::fromLatin1(bytes);
+    if (m_decoder && m_decoder->hasError() && codecOfCharacterSet(m_characterSet).isEmpty())
+        m_notUtf8 = true;
+    if (m_first) {
+        m_first = false;
+        if (piece.startsWith(QChar(0xFEFF)))
+            piece.remove(0, 1);
+    }
+    return true;
+}
+
+} // namespace ado::text

@@ -1,0 +1,282 @@
+// Writes to a folder of text files that fail part-way (a full disk, made by
+// the writer's fault seam after a number of bytes), and files another
+// program changes meanwhile: each file is either as it was or as its
+// committed rows make it, and a failure says the system's reason.
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/textwriter.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "tests/platform/ado/textfiles/textfolderfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace ado;
+
+namespace {
+
+class TextWrites : public textfoldertest::TextFolderFixture {
+protected:
+    void TearDown() override { text::failWritesAfter(-1); }
+
+    // Another program adds bytes at the end of a file.
+    void appendByOther(const QString &name, const QByteArray &bytes) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QStringList tables(const ConnectionPtr &c) {
+        QStringList names;
+        for (RecordsetPtr rs = c->OpenSchema(adSchemaTables); !rs->EOF_(); rs->MoveNext())
+            names << vb::CStr(rs->Fields()->Item(QStringLiteral("TABLE_NAME"))->Value());
+        names.sort();
+        return names;
+    }
+};
+
+// A row added to each kind of file on a disk that fills up at any byte of
+// the write: outside a transaction the line is appended in place and cut
+// off again; inside one the commit writes the file beside the old one and
+// fails before it takes its name. Either way the file keeps its bytes, the
+// reason is the system's, the table shows no row that the file lacks, and
+// the same row saved again once there is room is one whole line.
+struct FullDiskCase {
+    const char *what = "";
+    const char *file = "";
+    QByteArray before{};
+    QByteArray schemaIni{}; // the whole Schema.ini, empty for none
+    const char *values = "";
+    QByteArray line{};
+    bool transaction = false;
+};
+
+void PrintTo(const FullDiskCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class FullDisks : public TextWrites, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisks, AFailedWriteLeavesTheFileAsItWasAndSaysWhy) {
+    const FullDiskCase &c = GetParam();
+    const QString file = QString::fromLatin1(c.file);
+    const QString table = writeTable(file, c.before, c.schemaIni);
+    const QString select = QStringLiteral("SELECT * FROM [%1]").arg(table);
+    const QStringList shown = rows(connect(), select);
+    const QString insert =
+        QStringLiteral("INSERT INTO [%1] VALUES (%2)").arg(table, QLatin1String(c.values));
+    // Bytes of the write: none, one, half the line, all but its last; and
+    // for a commit, which copies the old bytes first, half of those too.
+    std::vector<qint64> budgets{0, 1, c.line.size() / 2, c.line.size() - 1};
+    if (c.transaction)
+        budgets.push_back(c.before.size() / 2);
+    for (const qint64 budget : budgets) {
+        SCOPED_TRACE(budget);
+        auto connection = connect();
+        text::failWritesAfter(budget);
+        const QString why = failureOf([&] {
+            if (c.transaction)
+                connection->BeginTrans();
+            connection->Execute(insert);
+            if (c.transaction)
+                connection->CommitTrans();
+        });
+        text::failWritesAfter(-1);
+        EXPECT_TRUE(why.contains(QLatin1String("No space left on device"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(path(file))) << why.toStdString();
+        if (c.transaction) {
+            EXPECT_EQ(connection->transactionLevel(), 1) << "the commit failed: still open";
+            connection->RollbackTrans();
+        }
+        EXPECT_EQ(read(file), c.before);
+        EXPECT_EQ(rows(connection, select), shown);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.schemaIni.isEmpty() ? 1 : 2)
+            << "nothing written beside is left";
+    }
+    // With room again the same row is saved, one whole line.
+    auto connection = connect();
+    if (c.transaction)
+        connection->BeginTrans();
+    connection->Execute(insert);
+    if (c.transaction)
+        connection->CommitTrans();
+    EXPECT_EQ(read(file), c.before + c.line);
+    EXPECT_EQ(rows(connect(), select).size(), shown.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextWrites, FullDisks,
+    ::testing::Values(
+        FullDiskCase{.what = "CsvOutsideATransaction",
+                     .file = "people.csv",
+                     .before = "Id,Name\n1,Ann\n",
+                     .values = "232, 'AVeryLongName'",
+                     .line = "232,AVeryLongName\n"},
+        FullDiskCase{.what = "CsvCommitted",
+                     .file = "people.csv",
+                     .before = "Id,Name\n1,Ann\n",
+                     .values = "232, 'AVeryLongName'",
+                     .line = "232,AVeryLongName\n",
+                     .transaction = true},
+        FullDiskCase{.what = "TabsCommitted",
+                     .file = "cities.txt",
+                     .before = "City\tPop\r\nZurich\t402762\r\n",
+                     .values = "'Bern', 134000",
+                     .line = "Bern\t134000\r\n",
+                     .transaction = true},
+        FullDiskCase{.what = "FixedWidthOutsideATransaction",
+                     .file = "stock.dat",
+                     .before = "  1Apples    \n",
+                     .schemaIni = "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                                  "Col1=Id Long Width 3\nCol2=Name Text Width 10\n",
+                     .values = "2, 'Olives'",
+                     .line = "  2Olives    \n"},
+        FullDiskCase{.what = "FixedWidthCommitted",
+                     .file = "stock.dat",
+                     .before = "  1Apples    \n",
+                     .schemaIni = "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                                  "Col1=Id Long Width 3\nCol2=Name Text Width 10\n",
+                     .values = "2, 'Olives'",
+                     .line = "  2Olives    \n",
+                     .transaction = true}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A new table on a full disk: neither its file nor its section is left,
+// outside a transaction and at the commit of one.
+TEST_F(TextWrites, ANewTableOnAFullDiskLeavesNoFileAndNoSection) {
+    write(QStringLiteral("Schema.ini"), "[other.csv]\nColNameHeader=True\n");
+    const QByteArray ini = read(QStringLiteral("Schema.ini"));
+    for (const bool transaction : {false, true}) {
+        SCOPED_TRACE(transaction);
+        auto c = connect();
+        text::failWritesAfter(4);
+        const QString why = failureOf([&] {
+            if (transaction)
+                c->BeginTrans();
+            c->Execute(QStringLiteral("CREATE TABLE [n#csv] (Id INTEGER, Name VARCHAR(10))"));
+            c->Execute(QStringLiteral("INSERT INTO [n#csv] VALUES (1, 'one')"));
+            if (transaction)
+                c->CommitTrans();
+        });
+        text::failWritesAfter(-1);
+        EXPECT_TRUE(why.contains(QLatin1String("No space left on device"))) << why.toStdString();
+        if (transaction)
+            c->RollbackTrans();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("n.csv"))));
+        EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
+        EXPECT_TRUE(tables(c).isEmpty());
+    }
+}
+
+// A rollback leaves the file as it is now: the lines another program
+// added while the transaction was open stay, though every command re-read
+// the file meanwhile; the rows rolled back never reached it.
+TEST_F(TextWrites, ARollbackNeverRemovesLinesAnotherProgramWrote) {
+    write(QStringLiteral("people.csv"), "Id,Name\n1,Ann\n");
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (2, 'Bob')"));
+    appendByOther(QStringLiteral("people.csv"), "9,Zed\n");
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT count(*) FROM [people#csv]")), QStringList{"2"});
+    c->RollbackTrans();
+    EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n9,Zed\n"));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT * FROM [people#csv] ORDER BY Id")),
+              (QStringList{"1|Ann", "9|Zed"}));
+}
+
+// A commit adds its lines after what the file holds by then: the lines
+// another program added meanwhile are kept, and the table shows both.
+TEST_F(TextWrites, ACommitKeepsLinesAnotherProgramWrote) {
+    write(QStringLiteral("people.csv"), "Id,Name\n1,Ann\n");
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (2, 'Bob')"));
+    appendByOther(QStringLiteral("people.csv"), "9,Zed");
+    c->CommitTrans();
+    EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n9,Zed\n2,Bob\n"));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT * FROM [people#csv] ORDER BY Id")),
+              (QStringList{"1|Ann", "2|Bob", "9|Zed"}));
+}
+
+// A table made or dropped inside a transaction changes the folder at the
+// commit; a rollback leaves it as it was.
+TEST_F(TextWrites, ANewOrDroppedTableChangesTheFolderAtItsCommit) {
+    write(QStringLiteral("old.csv"), "Id\n1\n");
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("CREATE TABLE [new#csv] (Id INTEGER, Name VARCHAR(10))"));
+    c->Execute(QStringLiteral("INSERT INTO [new#csv] VALUES (1, 'one')"));
+    c->Execute(QStringLiteral("DROP TABLE [old#csv]"));
+    EXPECT_EQ(tables(c), (QStringList{"new#csv"}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("new.csv"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Schema.ini"))));
+    EXPECT_EQ(read(QStringLiteral("old.csv")), QByteArray("Id\n1\n"));
+    c->RollbackTrans();
+    EXPECT_EQ(tables(c), (QStringList{"old#csv"}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("new.csv"))));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT * FROM [old#csv]")), QStringList{"1"});
+
+    c->BeginTrans();
+    c->Execute(QStringLiteral("CREATE TABLE [new#csv] (Id INTEGER, Name VARCHAR(10))"));
+    c->Execute(QStringLiteral("INSERT INTO [new#csv] VALUES (1, 'one')"));
+    c->Execute(QStringLiteral("DROP TABLE [old#csv]"));
+    c->CommitTrans();
+    EXPECT_EQ(read(QStringLiteral("new.csv")), QByteArray("Id,Name\n1,one\n"));
+    EXPECT_TRUE(read(QStringLiteral("Schema.ini")).contains("[new.csv]"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("old.csv"))));
+    EXPECT_EQ(tables(connect()), (QStringList{"new#csv"}));
+}
+
+// A commit writes the file anew: it keeps the file's permissions, and a
+// file marked read-only is refused with the reason and left alone.
+TEST_F(TextWrites, ACommitKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
+    write(QStringLiteral("people.csv"), "Id,Name\n1,Ann\n");
+    const QFileDevice::Permissions mode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("people.csv")), mode));
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (2, 'Bob')"));
+    c->CommitTrans();
+    // The owner's, the group's and the others' bits.
+    constexpr int bits = 0x7077;
+    EXPECT_EQ(QFile::permissions(path(QStringLiteral("people.csv"))) & bits, mode & bits);
+
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("people.csv")), readOnly));
+    const QByteArray before = read(QStringLiteral("people.csv"));
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (3, 'Cyd')"));
+    const QString why = failureOf([&] { c->CommitTrans(); });
+    c->RollbackTrans();
+    EXPECT_TRUE(why.contains(QLatin1String("Permission denied"))) << why.toStdString();
+    EXPECT_EQ(read(QStringLiteral("people.csv")), before);
+    EXPECT_EQ(QFile::permissions(path(QStringLiteral("people.csv"))) & bits, readOnly & bits);
+    const QString outside = failureOf(
+        [&] { c->Execute(QStringLiteral("INSERT INTO [people#csv] VALUES (3, 'Cyd')")); });
+    EXPECT_TRUE(outside.contains(QLatin1String("Permission denied"))) << outside.toStdString();
+    EXPECT_EQ(read(QStringLiteral("people.csv")), before);
+}
+
+// A statement of several rows outside a transaction writes all its lines
+// or none: a row the file cannot hold undoes the rows before it.
+TEST_F(TextWrites, AStatementWritesAllItsLinesOrNone) {
+    write(QStringLiteral("stock.dat"), "  1Apples    \n");
+    write(QStringLiteral("Schema.ini"), "[stock.dat]\nFormat=FixedLength\nColNameHeader=False\n"
+                                        "Col1=Id Long Width 3\nCol2=Name Text Width 10\n");
+    auto c = connect();
+    const QString why = failureOf([&] {
+        c->Execute(QStringLiteral("INSERT INTO [stock#dat] VALUES (2, 'Olives'), (3, 'Figs'), "
+                                  "(4, 'Much too long')"));
+    });
+    EXPECT_TRUE(why.contains(QLatin1String("Name is wider than its 10 characters")))
+        << why.toStdString();
+    EXPECT_EQ(read(QStringLiteral("stock.dat")), QByteArray("  1Apples    \n"));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT count(*) FROM [stock#dat]")), QStringList{"1"});
+}
+
+} // namespace
