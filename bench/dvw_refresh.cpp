@@ -1,13 +1,16 @@
 // The data table's refresh against the data layer's own open, in one run.
 //
-//   bench_dvw_refresh [rows] [--gaps <share>] [--load [processes]] [--sort-filter]
+//   bench_dvw_refresh [rows] [--gaps <share>] [--load [processes]] [--sort-filter[=runs]]
 //
 // rows: 1000000 by default; --gaps 0.001: one row in 1000 deleted (ids with
 // gaps), --gaps 0.1 one in 10; --load: as many spinning processes as cores
 // (or the number given) beside the whole run, as another program's load;
-// --sort-filter: also the table sorted and filtered by the data table beside
-// the engine's ORDER BY and WHERE on the same table, with the longest stall
-// of the event loop during each open beside one frame (16 ms).
+// --sort-filter: also the table sorted and filtered by the data table: its
+// first painted rows beside the engine's own ORDER BY or WHERE reading a
+// first screen of rows (LIMIT), Refresh pressed again beside that open, the
+// complete keyset beside the engine stepping every key, and the longest
+// stall of the event loop during each beside one frame (16 ms); with
+// =<runs>, the medians of that many runs.
 //
 // For a table of <rows> ids made in a temporary file, prints:
 //  - time until AfterRequery of dvw.Refresh, beside Open of a keyset cursor
@@ -118,66 +121,163 @@ EngineRun engineRun(const QString &path, const QByteArray &sql) {
     return r;
 }
 
-// The data table sorted or filtered by the user (OrderBy, Filter and F5)
-// beside the engine's own ORDER BY or WHERE on the same table.
-void sortAndFilter(const ado::ConnectionPtr &con, const QString &file) {
+// The rows of a data table's first screen: what a user of the engine alone
+// reads to see them, every column of a window of rows (LIMIT).
+constexpr int ScreenRows = 50;
+
+// The engine alone reading a first screen of rows of a statement, every
+// column as the text it would show, on a read-only connection of its own.
+double engineScreen(const QString &path, const QByteArray &sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(s); ++c)
+            sqlite3_column_text(s, c);
+    sqlite3_finalize(s);
+    const double ms = msSince(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+// What Refresh of a data table gives: the time to its first painted rows
+// and to its complete keyset, its longest stall meanwhile, and what its
+// first cell shows.
+struct Refreshed {
+    double firstRows = 0;
+    double complete = 0;
+    double stall = 0;
+    QString firstCell;
+};
+
+// Refresh of the data table until it paints its first rows and its fetch
+// completes.
+Refreshed refreshRun(CorvaneVm2::dvw &table) {
+    Refreshed r;
+    QElapsedTimer t;
+    bool finished = false;
+    r.stall = longestGap(
+        [&] {
+            t.start();
+            table.Refresh();
+            // The window paints in a turn of its own after the one that
+            // refreshed, as it does when the user pressed F5.
+            QTimer::singleShot(0, [&] {
+                table.repaint();
+                r.firstRows = msSince(t);
+                r.firstCell = table.GridControl().TextMatrix(1, 2);
+            });
+        },
+        [&] {
+            const auto live = table.Recordset();
+            if (!finished && r.firstRows > 0 &&
+                (!live || !(live->State() & ado::adStateFetching))) {
+                r.complete = msSince(t);
+                finished = true;
+            }
+            return finished;
+        });
+    return r;
+}
+
+// One run of a data table sorted or filtered by the user (OrderBy, Filter
+// and Refresh), then Refresh pressed again once its fetch completed.
+struct TableRun {
+    Refreshed open;
+    Refreshed again;
+    long fetched = 0;
+};
+
+TableRun tableRun(const ado::ConnectionPtr &con, const QString &orderBy, const QString &filter) {
+    TableRun r;
+    HostedTable hosted(con);
+    CorvaneVm2::dvw &table = *hosted.table;
+    bench::settle();
+    table.setOrderBy(orderBy);
+    table.setFilter(filter);
+    r.open = refreshRun(table);
+    r.fetched = table.Recordset() ? table.Recordset()->RecordCount() : 0;
+    bench::settle();
+    r.again = refreshRun(table);
+    if (r.again.firstCell != r.open.firstCell)
+        std::printf("  (Refresh shows %s first, the open %s)\n", qPrintable(r.again.firstCell),
+                    qPrintable(r.open.firstCell));
+    return r;
+}
+
+// The data table sorted or filtered by the user beside the engine's own
+// ORDER BY or WHERE on the same table, each the median of `runs` turns.
+void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs) {
     const struct {
         const char *what;
         QString orderBy;
         QString filter;
-        QByteArray engine; // the keys in the order the data table shows them
+        QByteArray engine; // the rows in the order the data table shows them
     } cases[] = {
-        {"sorted by name", QStringLiteral("name"), QString(), "SELECT id FROM t ORDER BY name"},
+        {"sorted by name", QStringLiteral("name"), QString(), "SELECT * FROM t ORDER BY name"},
         {"sorted by amount, descending", QStringLiteral("amount DESC"), QString(),
-         "SELECT id FROM t ORDER BY amount DESC"},
+         "SELECT * FROM t ORDER BY amount DESC"},
         {"filtered: city = 'city 7' (1%)", QString(), QStringLiteral("city = 'city 7'"),
-         "SELECT id FROM t WHERE city = 'city 7'"},
+         "SELECT * FROM t WHERE city = 'city 7'"},
         {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
-         "SELECT id FROM t WHERE flag = 1"},
+         "SELECT * FROM t WHERE flag = 1"},
     };
-    std::printf("\n%-34s %11s %11s %11s %11s %7s %9s %7s\n", "sort / filter", "first rows",
-                "engine 1st", "complete", "engine all", "ratio", "stall", "frames");
+    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %8s %8s %8s\n", "sort / filter (medians)",
+                "1st rows", "engine", "ratio", "Refresh", "ratio", "complete", "eng. all", "ratio",
+                "stall", "refr. st", "worst");
     for (const auto &c : cases) {
-        EngineRun engine;
-        bench::onThread([&] { engine = engineRun(file, c.engine); });
-        HostedTable hosted(con);
-        const std::shared_ptr<CorvaneVm2::dvw> &table = hosted.table;
-        bench::settle();
-        table->setOrderBy(c.orderBy);
-        table->setFilter(c.filter);
-        QElapsedTimer t;
-        double firstRows = 0;
-        double complete = 0;
-        bool finished = false;
-        const double stall = longestGap(
-            [&] {
-                t.start();
-                table->Refresh();
-                QTimer::singleShot(0, [&] {
-                    table->repaint();
-                    firstRows = msSince(t);
-                });
-            },
-            [&] {
-                const auto live = table->Recordset();
-                if (!finished && firstRows > 0 &&
-                    (!live || !(live->State() & ado::adStateFetching))) {
-                    complete = msSince(t);
-                    finished = true;
-                }
-                return finished;
+        const QByteArray screen = c.engine + " LIMIT " + QByteArray::number(ScreenRows);
+        const QByteArray keys = QByteArray(c.engine).replace("SELECT *", "SELECT id");
+        std::vector<double> engineScreens, engineAlls;
+        std::vector<TableRun> tables;
+        long engineCount = 0;
+        // The engine and the data table take turns, so that a spell of the
+        // machine's load falls on both.
+        for (int i = 0; i < runs; ++i) {
+            bench::onThread([&] {
+                engineScreens.push_back(engineScreen(file, screen));
+                const EngineRun all = engineRun(file, keys);
+                engineAlls.push_back(all.all);
+                engineCount = all.count;
             });
-        const long fetched = table->Recordset() ? table->Recordset()->RecordCount() : 0;
-        std::printf("%-34s %9.1fms %9.1fms %9.1fms %9.1fms %7.2f %7.1fms %7.2f%s\n", c.what,
-                    firstRows, engine.first, complete, engine.all, complete / engine.all, stall,
-                    stall / FrameMs, fetched == engine.count ? "" : "  (row counts differ)");
+            tables.push_back(tableRun(con, c.orderBy, c.filter));
+        }
+        const double first = median(tables, [](const TableRun &r) { return r.open.firstRows; });
+        const double engine = median(engineScreens);
+        const double again = median(tables, [](const TableRun &r) { return r.again.firstRows; });
+        const double complete = median(tables, [](const TableRun &r) { return r.open.complete; });
+        const double all = median(engineAlls);
+        double worst = 0;
+        for (const TableRun &r : tables)
+            worst = std::max({worst, r.open.stall, r.again.stall});
+        const bool sameCount = std::all_of(tables.begin(), tables.end(), [&](const TableRun &r) {
+            return r.fetched == engineCount;
+        });
+        // The goals are the sorts': a filter's first screen takes the
+        // engine a millisecond, and the ratio says nothing then.
+        const char *goal = c.orderBy.isEmpty()                             ? ""
+                           : first / engine <= 1.2 && again / first <= 2.0 ? "  met"
+                                                                           : "  NOT MET";
+        std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %6.1fms "
+                    "%6.1fms %6.1fms%s%s\n",
+                    c.what, first, engine, first / engine, again, again / first, complete, all,
+                    complete / all, median(tables, [](const TableRun &r) { return r.open.stall; }),
+                    median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal,
+                    sameCount ? "" : "  (row counts differ)");
     }
-    std::printf("(first rows: Refresh to the first painted rows beside the engine's first row; "
-                "complete: the whole keyset beside the engine stepping every key; stall: the "
-                "longest gap of a 1 ms timer, the open's statement running meanwhile on a thread "
-                "of its own; frames: the stall in frames of %.0f ms, at most 1 to keep the "
-                "program answering)\n",
-                FrameMs);
+    std::printf(
+        "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
+        "beside the engine reading a first screen of %d rows, every column (LIMIT): goal for "
+        "the sorts at most 1.2; Refresh: Refresh pressed again once the fetch completed, to the "
+        "first painted rows, beside the first rows: goal for the sorts at most 2; complete: the "
+        "whole keyset beside the engine stepping every key; stall, refr. st: the longest gap of "
+        "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
+        "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "
+        "ms)\n",
+        runs, runs == 1 ? "" : "s", ScreenRows, FrameMs);
 }
 
 } // namespace
@@ -381,10 +481,10 @@ int main(int argc, char **argv) {
                 GoalPeakMb, peakKb / 1024.0 <= GoalPeakMb ? "met" : "NOT MET");
     std::printf("%-40s %8.2f B %10s %8s   (goal: at most %.1f) %s\n", "keys held per row", keyBytes,
                 "", "", GoalBytesPerRow, keyBytes <= GoalBytesPerRow ? "met" : "NOT MET");
-    if (std::find_if(argv + 1, argv + argc, [](const char *a) {
-            return std::strcmp(a, "--sort-filter") == 0;
-        }) != argv + argc)
-        sortAndFilter(con, file);
+    // --sort-filter, or --sort-filter=<runs> for the medians of that many.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--sort-filter", 13) == 0)
+            sortAndFilter(con, file, argv[i][13] == '=' ? std::max(1, std::atoi(argv[i] + 14)) : 1);
     std::printf("load average at the end %.1f\n", bench::loadAverage());
     std::printf("row 1: %s\n", qPrintable(firstCell));
     return fetched == rawCount ? 0 : 1;

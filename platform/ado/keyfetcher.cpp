@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace ado {
 
@@ -29,6 +30,7 @@ struct KeyFetcher::State {
     std::exception_ptr error;
     std::chrono::steady_clock::time_point lastReady;
     std::atomic<bool> stop{false};
+    std::atomic<bool> finishStep{false}; // stopped, but the long step it is in ended first
 
     // Queues the keys of a batch; `last` the last time, with `ended` and
     // `failure` telling how the reading ended.
@@ -68,9 +70,10 @@ KeyFetcher::~KeyFetcher() {
     stop();
 }
 
-void KeyFetcher::stop() {
+void KeyFetcher::stop(bool finishStep) {
     if (!m_thread.joinable())
         return;
+    m_state->finishStep = finishStep;
     m_state->stop = true;
     m_state->gate->wake();
     {
@@ -173,10 +176,18 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
     std::size_t read = 0;            // keys read, carried ones too
     std::size_t handed = 0;          // keys handed over
     bool more = true;
+    int givenWay = 0;     // long steps left to a waiting caller
+    bool gaveWay = false; // the last step was one of them
     std::exception_ptr error;
     const bool integer = s.rowset->keyKind() == KeyKind::Integer;
     try {
         while (more && !s.stop) {
+            if (std::exchange(gaveWay, false)) {
+                // The long step begins again a while after, not between two
+                // calls of the same thing the user does.
+                std::unique_lock lock(s.mutex);
+                s.taken.wait_for(lock, QuietTime, [&] { return s.stop.load(); });
+            }
             if (!s.gate->enterFetch(s.stop)) {
                 if (s.gate->closing())
                     raiseAdoError(adErrInvalidConnection);
@@ -189,8 +200,27 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
             {
                 struct Leave {
                     ConnectionGate &gate;
-                    ~Leave() { gate.leaveFetch(); }
-                } leave{*s.gate};
+                    Rowset &rowset;
+                    ~Leave() {
+                        rowset.setGiveWay(nullptr);
+                        gate.leaveFetch();
+                    }
+                } leave{*s.gate, *s.rowset};
+                // A step that holds the engine long before its first key (a
+                // sort) is begun again later rather than kept on while a
+                // caller waits, a few times a fetch; and left when the fetch
+                // is stopped or the connection closes.
+                s.rowset->setGiveWay([&s, &givenWay, &gaveWay] {
+                    if (s.gate->closing())
+                        return true;
+                    if (s.stop)
+                        return !s.finishStep;
+                    if (!s.gate->callerWaiting() || givenWay >= MaxGiveWays)
+                        return false;
+                    ++givenWay;
+                    gaveWay = true;
+                    return true;
+                });
                 while (more && batch.size() < BatchKeys && !s.stop && !s.gate->callerWaiting() &&
                        !s.gate->closing()) {
                     std::size_t n = std::min(StepKeys, BatchKeys - batch.size());

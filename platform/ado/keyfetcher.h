@@ -20,7 +20,10 @@ class ConnectionGate;
 // read wait in a queue until the thread that owns the recordset takes
 // them: the keys the recordsets count and show only change there. The
 // engine's handle is taken through the connection's gate one batch at a
-// time, and given back at once to a caller that waits for it. Integer keys
+// time, and given back at once to a caller that waits for it; a step that
+// would hold it long before its first key (the engine sorting every row)
+// is left for the caller and begun again after it (Rowset::setGiveWay), and
+// left for good when the fetch is stopped. Integer keys
 // are coded into whole blocks on the reading thread (IdList::Coded), so
 // that the taker only adopts them, copying nothing.
 //
@@ -52,9 +55,11 @@ public:
     bool reachedEnd();
     // Waits at most `timeout` for the reading to end; true when it ended.
     bool waitFinished(std::chrono::nanoseconds timeout);
-    // Stops the thread between two steps and waits for it; the keys it read
-    // stay to be taken.
-    void stop();
+    // Stops the thread and waits for it; the keys it read stay to be taken.
+    // A long step (see Rowset::setGiveWay) is left unfinished, unless
+    // `finishStep`: then the thread ends the step it is in, so that the
+    // caller reads on from there instead of beginning it again.
+    void stop(bool finishStep = false);
 
     // The keys read in one batch of the engine's handle, and in one call of
     // the rowset between two looks at a waiting caller.
@@ -67,6 +72,12 @@ public:
     // seldom asks the system for memory (and faults it in) anew. The coded
     // blocks' memory is not among it: the list adopts it.
     static constexpr std::size_t MaxSpare = MaxWaiting / BatchKeys + 2;
+    // How often a fetch leaves a long step (a sort before its first key)
+    // unfinished for a caller that waits, to begin it again QuietTime after
+    // (the calls of one thing the user does come together); later callers
+    // wait for the step.
+    static constexpr int MaxGiveWays = 8;
+    static constexpr std::chrono::milliseconds QuietTime{50};
 
 private:
     // What the thread uses: it lives as long as the thread or the owner.

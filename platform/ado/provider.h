@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,6 +116,12 @@ public:
     // time with the connection's other users (ConnectionGate).
     virtual bool nextRow(Row &row, RowKey *key) = 0;
     virtual bool nextKeys(std::size_t max, KeyBatch &keys);
+    // Asked by a step of nextKeys that may hold the engine for long before
+    // its first key (a sort): when it answers true, the step is left
+    // unfinished, nextKeys gives no keys and true, and its next call starts
+    // that step again. Set by a thread that reads keys while other users
+    // wait for the connection (KeyFetcher), for as long as it holds it.
+    void setGiveWay(std::function<bool()> giveWay) { m_giveWay = std::move(giveWay); }
     // Stops a running read and frees the engine's resources.
     virtual void close() {}
 
@@ -130,6 +137,9 @@ public:
     // one where the engine made it).
     virtual RowKey insertRow(const std::vector<int> &columns, const Row &values);
     virtual void deleteRow(const RowKey &key);
+
+protected:
+    std::function<bool()> m_giveWay;
 };
 using RowsetPtr = std::shared_ptr<Rowset>;
 

@@ -301,6 +301,12 @@ template <class F> decltype(auto) Recordset::provider(F &&f) const {
     return std::forward<F>(f)();
 }
 
+// Work of the layer alone, its failures recorded in the connection's
+// Errors as a provider call's are. The row store takes the connection's gate
+// itself for what it reads of the engine (RowStore::fetch): not held around
+// it, so that a fetch thread in a long step (the engine sorting every row)
+// ends that step for the store rather than leaving it to begin again, and
+// nothing waits for the gate when the keys asked for are there already.
 template <class F> decltype(auto) Recordset::recorded(F &&f) const {
     try {
         return std::forward<F>(f)();
@@ -571,13 +577,15 @@ std::uint32_t Recordset::currentSlot() const {
 
 const Row &Recordset::rowAt(std::size_t position) const {
     const std::uint32_t slot = slotAt(position);
-    // Forward through the store's own order the store reads the window
-    // itself, and nothing while the row is there.
-    if (m_store->mode() == RowStore::Mode::Keyset && !(m_identity && m_forward)) {
-        // A row read already is taken as it is: every field of every row
-        // shown comes here, and the window below is read once per miss.
+    // A row read already is taken as it is, without the connection: every
+    // field of every row shown comes here, also while a fetch thread holds
+    // the connection for long (the engine sorting every row).
+    if (m_store->mode() == RowStore::Mode::Keyset)
         if (const Row *cached = m_store->cachedRow(slot))
             return *cached;
+    // Forward through the store's own order the store reads the window
+    // itself; otherwise the window below is read once per miss.
+    if (m_store->mode() == RowStore::Mode::Keyset && !(m_identity && m_forward)) {
         // Read a window of rows in the direction of travel.
         const std::size_t window = m_store->windowSize();
         std::vector<std::uint32_t> slotList;
@@ -1077,7 +1085,7 @@ void Recordset::completeFetch() {
     if (!m_store || m_store->complete())
         return;
     try {
-        provider([&] { m_store->fetchAll(); });
+        recorded([&] { m_store->fetchAll(); });
     } catch (const vb::VbError &e) {
         finishFetching(errorOf(e), adStatusErrorsOccurred);
         throw;
@@ -1133,10 +1141,8 @@ void Recordset::goTo(std::int64_t position) {
         m_position = 0;
         return;
     }
-    provider([&] {
-        if (m_identity)
-            m_store->ensure(std::size_t(position) + 1);
-    });
+    if (m_identity)
+        recorded([&] { m_store->ensure(std::size_t(position) + 1); });
     if (std::size_t(position) >= viewSize()) {
         m_at = At::End;
         m_position = viewSize();
@@ -1321,7 +1327,7 @@ void Recordset::setAbsolutePosition(std::int32_t position) {
     if (position < 1)
         raiseAdoError(adErrInvalidArgument);
     if (m_identity)
-        provider([&] { m_store->ensure(std::size_t(position)); });
+        recorded([&] { m_store->ensure(std::size_t(position)); });
     if (std::size_t(position) > viewSize())
         raiseAdoError(adErrInvalidArgument);
     navigate(adRsnMove, [&] {

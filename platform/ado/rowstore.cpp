@@ -36,8 +36,10 @@ void RowStore::closeRowset() {
 bool RowStore::fetch(std::size_t n) {
     if (m_complete)
         return false;
+    // The keys are read here from where the fetch thread got to: a long
+    // step it is in (the engine sorting every row) is ended, not begun again.
     if (m_fetcher)
-        stopFetcher();
+        stopFetcher(true);
     if (m_complete)
         return false;
     if (m_maxRecords)
@@ -201,10 +203,10 @@ bool RowStore::takeFetched(std::chrono::nanoseconds budget) {
     return m_size > before || m_complete;
 }
 
-void RowStore::stopFetcher() {
+void RowStore::stopFetcher(bool finishStep) {
     if (!m_fetcher)
         return;
-    m_fetcher->stop();
+    m_fetcher->stop(finishStep);
     takeFetched();
     dropFetcher();
 }
@@ -230,7 +232,7 @@ void RowStore::ensure(std::size_t count) {
     if (m_fetcher && (takeFetched(), m_size >= count || m_complete))
         return;
     const bool resume = m_fetcher != nullptr;
-    stopFetcher();
+    stopFetcher(true);
     // A forward-only store keeps one row: it reads exactly up to the one asked for.
     while (m_size < count && !m_complete)
         fetch(m_mode == Mode::ForwardOnly ? count - m_size

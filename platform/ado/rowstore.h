@@ -77,7 +77,9 @@ public:
     bool takeFetched(std::chrono::nanoseconds budget = std::chrono::nanoseconds::zero());
     // Stops the fetch thread, keeping what it read; the store stays
     // incomplete, and goes on reading where it was when asked for more.
-    void stopFetcher();
+    // finishStep: a long step the thread is in (the engine sorting) is
+    // ended first, for the keys are wanted at once (KeyFetcher::stop).
+    void stopFetcher(bool finishStep = false);
 
     bool isRemoved(std::uint32_t slot) const { return m_removed.contains(slot); }
     bool hasRemoved() const { return !m_removed.isEmpty(); }

@@ -12,6 +12,14 @@ namespace {
 
 constexpr auto RowidAlias = "__rowid__";
 
+// The most keys a first window of a sorted query is asked for apart: the
+// engine keeps that many rows while it reads the table.
+constexpr std::size_t MaxFirstWindow = 1024;
+// Steps of the engine's virtual machine between two looks whether a long
+// first step of the keys should give way: often enough that a waiting
+// caller is let in at once, seldom enough that asking costs nothing.
+constexpr int GiveWaySteps = 1000;
+
 QString utf8(const char *text) {
     return text ? QString::fromUtf8(text) : QString();
 }
@@ -289,7 +297,7 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
 // which is the order a scan of the table gives. Null when the keys cannot be
 // asked for apart (the rows are then stepped whole).
 Statement SqliteRowset::keysOfQuery(const QString &text,
-                                    const std::vector<vb::Variant> &parameters) const {
+                                    const std::vector<vb::Variant> &parameters) {
     if (!rowidCanBeAdded(text))
         return {};
     const OuterClauses clauses = outerClauses(text);
@@ -322,18 +330,31 @@ Statement SqliteRowset::keysOfQuery(const QString &text,
     for (const QString &sql : candidates) {
         if (queryPlan(sql) != plan)
             continue;
-        sqlite3_stmt *s = nullptr;
-        const int rc = sqlite3_prepare16_v3(db(), sql.utf16(), int(sql.size() * 2),
-                                            SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        Statement keys(s);
-        if (rc != SQLITE_OK || !s)
-            return {};
-        const int count = sqlite3_bind_parameter_count(s);
-        for (std::size_t p = 0; p < parameters.size() && int(p) < count; ++p)
-            bindValue(s, int(p + 1), parameters[p]);
+        Statement keys = prepareKeys(sql, parameters);
+        // A query the engine sorts gives its first key only once it has
+        // sorted every row: its first window is asked for apart (nextKeys).
+        if (keys && m_keyKind == KeyKind::Integer && clauses.orderBy &&
+            plan.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY"))) {
+            m_keysText = sql;
+            m_keysParameters = parameters;
+        }
         return keys;
     }
     return {};
+}
+
+Statement SqliteRowset::prepareKeys(const QString &sql,
+                                    const std::vector<vb::Variant> &parameters) const {
+    sqlite3_stmt *s = nullptr;
+    const int rc = sqlite3_prepare16_v3(db(), sql.utf16(), int(sql.size() * 2),
+                                        SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    Statement keys(s);
+    if (rc != SQLITE_OK || !s)
+        return {};
+    const int count = sqlite3_bind_parameter_count(s);
+    for (std::size_t p = 0; p < parameters.size() && int(p) < count; ++p)
+        bindValue(s, int(p + 1), parameters[p]);
+    return keys;
 }
 
 // The steps the engine plans for a query, one a line, an index read alone
@@ -397,11 +418,37 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
     db();
     if (m_keyKind == KeyKind::None)
         return Rowset::nextKeys(max, keys);
+    if (!m_windowAsked && !m_keysText.isEmpty() && max <= MaxFirstWindow) {
+        m_windowAsked = true;
+        return firstWindow(max, keys);
+    }
     sqlite3_stmt *s = m_keys ? m_keys.get() : m_main.get();
+    std::size_t n = 0;
+    if (!m_keysStarted) {
+        // The first step may run long (a sort, or a filter that few rows
+        // meet): it gives way when asked, to be started again.
+        bool left = false;
+        const int rc = firstStep(s, left);
+        if (left)
+            return true;
+        if (rc != SQLITE_ROW)
+            return endOfKeys(s, rc);
+        m_keysStarted = true;
+        if (takeKey(s, keys))
+            ++n;
+    }
+    // The keys of the first window come again, mostly among the first.
+    while (!m_windowKeys.empty() && n < max) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW)
+            return endOfKeys(s, rc);
+        if (takeKey(s, keys))
+            ++n;
+    }
     if (m_keyKind == KeyKind::Integer) {
         // The loop of a fetch: as little beside the engine's step as can be.
         const int column = m_keys ? 0 : m_keyPositions[0];
-        for (std::size_t n = 0; n < max; ++n) {
+        for (; n < max; ++n) {
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_ROW)
                 return endOfKeys(s, rc);
@@ -409,19 +456,86 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         }
         return true;
     }
-    for (std::size_t n = 0; n < max; ++n) {
+    for (; n < max; ++n) {
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW)
             return endOfKeys(s, rc);
-        if (m_keys) {
-            std::vector<vb::Variant> values;
-            for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
-                values.push_back(columnValue(s, int(i), adVariant));
-            keys.values.push_back(std::move(values));
-        } else {
-            keys.values.push_back(keyOfMain().values);
-        }
+        takeKey(s, keys);
     }
+    return true;
+}
+
+bool SqliteRowset::takeKey(sqlite3_stmt *s, KeyBatch &keys) {
+    if (m_keyKind == KeyKind::Integer) {
+        const std::int64_t id = sqlite3_column_int64(s, m_keys ? 0 : m_keyPositions[0]);
+        if (!m_windowKeys.empty()) {
+            // Given with the first window already.
+            const auto at = std::lower_bound(m_windowKeys.begin(), m_windowKeys.end(), id);
+            if (at != m_windowKeys.end() && *at == id) {
+                m_windowKeys.erase(at);
+                return false;
+            }
+        }
+        keys.ids.push_back(id);
+        return true;
+    }
+    if (m_keys) {
+        std::vector<vb::Variant> values;
+        for (std::size_t i = 0; i < m_keyColumns.size(); ++i)
+            values.push_back(columnValue(s, int(i), adVariant));
+        keys.values.push_back(std::move(values));
+    } else {
+        keys.values.push_back(keyOfMain().values);
+    }
+    return true;
+}
+
+int SqliteRowset::firstStep(sqlite3_stmt *s, bool &left) {
+    left = false;
+    if (!m_giveWay)
+        return sqlite3_step(s);
+    struct GiveWay {
+        static int ask(void *rowset) {
+            return static_cast<SqliteRowset *>(rowset)->m_giveWay() ? 1 : 0;
+        }
+    };
+    sqlite3 *handle = db();
+    sqlite3_progress_handler(handle, GiveWaySteps, &GiveWay::ask, this);
+    const int rc = sqlite3_step(s);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (rc == SQLITE_INTERRUPT) {
+        // Left for a waiting caller or a stop: begun again at the next call.
+        sqlite3_reset(s);
+        left = true;
+    }
+    return rc;
+}
+
+// The first keys of a query the engine sorts, by the same query limited to
+// them: the engine keeps only that many rows while it reads the table, and
+// gives them long before the whole sort would give its first. The whole
+// query then gives the rest, less the keys given here (nextKeys): the keys
+// given here are the first in some order of ties, and every other key
+// sorts after them.
+bool SqliteRowset::firstWindow(std::size_t max, KeyBatch &keys) {
+    Statement first = prepareKeys(m_keysText + QStringLiteral("\nLIMIT ") + QString::number(max),
+                                  m_keysParameters);
+    if (!first)
+        return nextKeys(max, keys);
+    sqlite3_stmt *s = first.get();
+    const std::size_t before = keys.ids.size();
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        keys.ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    if (keys.ids.size() - before < max) {
+        // Every row the query has: the whole query need not run.
+        m_done = true;
+        return false;
+    }
+    m_windowKeys.assign(keys.ids.begin() + std::ptrdiff_t(before), keys.ids.end());
+    std::sort(m_windowKeys.begin(), m_windowKeys.end());
     return true;
 }
 

@@ -80,7 +80,16 @@ private:
     // stored text for dates, the column type's full form otherwise.
     std::vector<DateTextForm> storedDateForms(const RowKey &key, const std::vector<int> &columns,
                                               const Row &values) const;
-    Statement keysOfQuery(const QString &text, const std::vector<vb::Variant> &parameters) const;
+    Statement keysOfQuery(const QString &text, const std::vector<vb::Variant> &parameters);
+    Statement prepareKeys(const QString &sql, const std::vector<vb::Variant> &parameters) const;
+    // The keys of a sorted query's first window (max keys), by the query
+    // limited to them; false when they are all its keys.
+    bool firstWindow(std::size_t max, KeyBatch &keys);
+    // Steps the keys' statement the first time, giving way when m_giveWay
+    // asks (left: the step was left, to be begun again).
+    int firstStep(sqlite3_stmt *statement, bool &left);
+    // Adds the key of the statement's row, unless the first window gave it.
+    bool takeKey(sqlite3_stmt *statement, KeyBatch &keys);
     QString queryPlan(const QString &sql) const;
     [[noreturn]] void fail(int rc) const;
     // The end of the keys' statement, or its failure (raised).
@@ -96,8 +105,16 @@ private:
     QString m_integerKey;              // the row id or its alias column
     std::vector<QString> m_keyColumns; // for value keys
     bool m_tableHasRowid = false;
-    Statement m_keys; // the keys alone, for table sources
-    bool m_keysStarted = false;
+    Statement m_keys;           // the keys alone, for table sources
+    bool m_keysStarted = false; // their statement gave its first row
+    // A sorted query's keys: their statement's text and parameters, for its
+    // first window apart.
+    QString m_keysText;
+    std::vector<vb::Variant> m_keysParameters;
+    bool m_windowAsked = false;
+    // Keys the first window gave that the whole query has not given again
+    // yet, in order of value.
+    std::vector<std::int64_t> m_windowKeys;
     bool m_done = false;
     Statement m_read;
     Statement m_readWindow; // the rows of ReadWindow integer keys at once

@@ -273,6 +273,86 @@ WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)
     }
 }
 
+// A keyset over a query the engine sorts shows its first window before the
+// sort of every row is done (the engine keeps only that window's rows), and
+// the rest follows: every row once, in the query's order, also where rows
+// tie on the sort at the window's edge, whose order among themselves the
+// query leaves open.
+TEST(AdoAsyncFetch, SortedKeysetGivesEveryRowOnceInTheSortsOrder) {
+    BigDb db;
+    exec(db.path, QStringLiteral("ALTER TABLE big ADD COLUMN maybe TEXT;"
+                                 "UPDATE big SET maybe = CASE WHEN id % 3 = 0 THEN NULL ELSE "
+                                 "'m' || (id % 11) END;"));
+    auto c = open(db.path);
+    struct Case {
+        const char *order; // what the rows are sorted by
+        const char *where;
+        const char *sortKey; // the value the order compares, to check ties by
+    } cases[] = {
+        {"label", "", "label"},
+        {"label DESC", "WHERE n <> 4", "label"},
+        {"n, label", "", "n || label"},
+        {"n", "", "n"},         // ties of thousands of rows, 50 of them in the window
+        {"n DESC", "", "n"},    // ... from the other end
+        {"maybe", "", "maybe"}, // ties among NULLs first
+        {"maybe DESC, n", "", "maybe || '-' || n"},
+        {"id % 1000", "", "id % 1000"},         // 20 rows a value: the window ends inside a tie
+        {"label", "WHERE id <= 30", "label"},   // fewer rows than the window: whole at once
+        {"label", "WHERE id > 19990", "label"}, // a window and a few rows after it
+    };
+    for (const Case &k : cases) {
+        const QString sql =
+            QStringLiteral("SELECT id, label FROM big %1 ORDER BY %2").arg(k.where, k.order);
+        SCOPED_TRACE(sql.toStdString());
+        // The sort keys in the engine's order, and each row's.
+        QStringList expectedKeys;
+        for (const QString &row :
+             engineRows(db.path, QStringLiteral("SELECT quote(%1) FROM big %2 ORDER BY %3")
+                                     .arg(k.sortKey, k.where, k.order)))
+            expectedKeys << row;
+        QHash<QString, QString> keyOf;
+        for (const QString &row :
+             engineRows(db.path, QStringLiteral("SELECT id, quote(%1) FROM big").arg(k.sortKey))) {
+            const qsizetype bar = row.indexOf(u'|');
+            keyOf.insert(row.left(bar), row.mid(bar + 1));
+        }
+        const bool noTies =
+            QSet<QString>(expectedKeys.begin(), expectedKeys.end()).size() == expectedKeys.size();
+        auto rs = Recordset::create();
+        FetchWatch watch;
+        watch.attach(rs);
+        rs->Open(sql, c, adOpenKeyset, adLockOptimistic, adAsyncFetch);
+        EXPECT_EQ(rs->RecordCount(), std::min<qsizetype>(50, expectedKeys.size()));
+        if (expectedKeys.size() < 50) {
+            EXPECT_FALSE(rs->State() & adStateFetching) << "a small result is whole at once";
+        }
+        watch.wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+        EXPECT_EQ(watch.status, adStatusOK);
+        QStringList ids, keys;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            ids << vb::CStr(rs->Fields()->Item("id")->Value());
+            keys << keyOf.value(ids.back());
+        }
+        EXPECT_EQ(ids.size(), rs->RecordCount());
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "no row twice";
+        EXPECT_TRUE(keys == expectedKeys) << "every row, in the order of the sort";
+        if (noTies) {
+            EXPECT_EQ(recordsetRows(rs), engineRows(db.path, sql)) << "the engine's rows";
+        }
+        // A bookmark of the first window still finds its row once the rest
+        // has arrived.
+        rs->MoveFirst();
+        rs->Move(std::min<qsizetype>(40, ids.size() - 1));
+        const Variant mark = rs->Bookmark();
+        const QString id = vb::CStr(rs->Fields()->Item("id")->Value());
+        rs->MoveLast();
+        rs->setBookmark(mark);
+        EXPECT_EQ(vb::CStr(rs->Fields()->Item("id")->Value()), id);
+        rs->Close();
+    }
+}
+
 // Rows changed, added and removed through the recordset while its keys still
 // arrive: each row stays once in the keyset, under its current key.
 TEST(AdoAsyncFetch, EditsDuringTheFetchKeepEveryKeyOnce) {
@@ -284,6 +364,8 @@ TEST(AdoAsyncFetch, EditsDuringTheFetchKeepEveryKeyOnce) {
     } cases[] = {
         {"SELECT * FROM big", "id", nullptr, nullptr},
         {"SELECT label, id, n FROM big ORDER BY id", "id", nullptr, nullptr},
+        // Sorted by the engine: the first window's rows are read apart.
+        {"SELECT * FROM big ORDER BY label DESC", "id", nullptr, nullptr},
         {"SELECT * FROM coded", "code", "x-added", "x-moved"},
         {"SELECT label, code FROM coded ORDER BY code", "code", "x-added", "x-moved"},
     };
@@ -367,7 +449,20 @@ public:
             std::lock_guard lock(threadsMutex);
             keyThreads.insert(std::this_thread::get_id());
         }
-        return m_inner->nextKeys(max, keys);
+        const bool elsewhere = std::this_thread::get_id() != m_owner;
+        const std::size_t before = keys.size();
+        if (elsewhere)
+            ++readingElsewhere;
+        m_inner->setGiveWay(m_giveWay);
+        const bool more = m_inner->nextKeys(max, keys);
+        m_inner->setGiveWay(nullptr);
+        if (elsewhere) {
+            keysElsewhere += keys.size() - before;
+            if (more && keys.size() == before)
+                ++stepsLeft;
+            --readingElsewhere;
+        }
+        return more;
     }
     void close() override {
         check();
@@ -399,6 +494,12 @@ public:
     std::atomic<int> unguarded{0};
     std::set<std::thread::id> keyThreads;
     std::mutex threadsMutex;
+    // Calls of nextKeys on another thread than the one that made the
+    // rowset: under way, the keys they gave, and those that gave none (a
+    // step left unfinished).
+    std::atomic<int> readingElsewhere{0};
+    std::atomic<std::size_t> keysElsewhere{0};
+    std::atomic<int> stepsLeft{0};
 
 private:
     void check() {
@@ -408,6 +509,7 @@ private:
     }
     RowsetPtr m_inner;
     std::shared_ptr<ConnectionGate> m_gate;
+    std::thread::id m_owner = std::this_thread::get_id();
 };
 
 // Opens rs as a keyset of the query with asynchronous fetch, on a rowset
@@ -433,6 +535,33 @@ QString tablesOf(const QString &path) {
                                  "(SELECT group_concat(code || '|' || quote(label), ';') FROM "
                                  "(SELECT * FROM coded ORDER BY code))"));
 }
+
+// A sort key the engine takes its time over, row by row.
+const QString SlowSort =
+    QStringLiteral("SELECT * FROM big ORDER BY length(hex(zeroblob(8000 + id % 2))), label DESC");
+
+// A keyset of SlowSort's rows on a connection of its own, opened with
+// asynchronous fetch on a rowset that watches every call.
+struct SortingFetch {
+    ConnectionPtr c;
+    RecordsetPtr rs = Recordset::create();
+    FetchWatch watch;
+    std::shared_ptr<WatchedRowset> watched;
+
+    explicit SortingFetch(const QString &path) : c(open(path)) {
+        watch.attach(rs);
+        watched = openWatched(c, SlowSort, rs);
+    }
+    // The first turn hands the rest to the fetch thread, which starts the
+    // whole sort: waits for that, no key of it read yet.
+    void awaitSort() const {
+        QDeadlineTimer starting(20000);
+        while (watched->readingElsewhere == 0 && !starting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(watched->readingElsewhere, 1) << "the fetch thread did not start";
+        ASSERT_EQ(watched->keysElsewhere, 0u) << "the sort ended before the test could act";
+    }
+};
 
 } // namespace
 
@@ -655,6 +784,109 @@ TEST(AdoAsyncFetch, TheFetchThreadEndsWithWhatHoldsIt) {
             FetchWatch().wait(rs);
             EXPECT_FALSE(rs->State() & adStateFetching);
         }
+    }
+}
+
+// While the fetch thread waits for the engine to sort every row before its
+// first key, what the user does on the connection is not held up by the
+// sort: a statement of theirs gets the connection at once (the sort starts
+// again after it), and Cancel, Close, dropping the recordset or closing the
+// connection end the fetch without waiting for the sort. Each shows in the fetch thread's
+// step left with no key given.
+TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
+    BigDb db;
+    const QStringList expected = engineRows(db.path, SlowSort);
+    const struct {
+        const char *what;
+        std::function<void(ConnectionPtr &, RecordsetPtr &)> act;
+        bool completes; // the keys all arrive afterwards
+    } cases[] = {
+        {"a statement of the user's",
+         [](ConnectionPtr &c, RecordsetPtr &) {
+             c->Execute(QStringLiteral("UPDATE big SET n = n WHERE id = 1"));
+         },
+         true},
+        {"Cancel", [](ConnectionPtr &, RecordsetPtr &rs) { rs->Cancel(); }, false},
+        {"the recordset goes", [](ConnectionPtr &, RecordsetPtr &rs) { rs.reset(); }, false},
+        {"the recordset closes", [](ConnectionPtr &, RecordsetPtr &rs) { rs->Close(); }, false},
+        {"the connection closes", [](ConnectionPtr &c, RecordsetPtr &) { c->Close(); }, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        SortingFetch f(db.path);
+        ConnectionPtr &c = f.c;
+        RecordsetPtr &rs = f.rs;
+        FetchWatch &watch = f.watch;
+        const std::shared_ptr<WatchedRowset> &watched = f.watched;
+        ASSERT_EQ(rs->RecordCount(), 50);
+        f.awaitSort();
+        ASSERT_FALSE(HasFatalFailure());
+        k.act(c, rs);
+        EXPECT_EQ(watched->keysElsewhere, 0u) << "the action waited for the sort";
+        EXPECT_GE(watched->stepsLeft, 1);
+        if (k.completes) {
+            watch.wait(rs);
+            ASSERT_FALSE(rs->State() & adStateFetching);
+            EXPECT_EQ(watch.status, adStatusOK);
+            EXPECT_EQ(recordsetRows(rs), expected) << "every row once, in the sort's order";
+        } else if (rs && rs->State() != adStateClosed && c->State() != adStateClosed) {
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(rs->RecordCount(), 50) << "nothing arrives after the end";
+            EXPECT_FALSE(rs->State() & adStateFetching);
+        }
+        EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
+    }
+}
+
+// Moving through the first window while the fetch thread waits for the
+// engine's sort needs no connection: the rows are read, the sort goes on.
+// Moving past it waits for the sort to end and reads on from there, rather
+// than making the fetch thread begin the sort again; then the rest arrives.
+TEST(AdoAsyncFetch, MovingWhileTheEngineSortsForTheFetchThread) {
+    BigDb db;
+    const QStringList expected = engineRows(db.path, SlowSort);
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past ? "past the first window" : "within the first window");
+        SortingFetch f(db.path);
+        const RecordsetPtr &rs = f.rs;
+        const std::shared_ptr<WatchedRowset> &watched = f.watched;
+        ASSERT_EQ(rs->RecordCount(), 50);
+        // The first window's rows, read without moving past its last.
+        const auto window = [&] {
+            QStringList labels;
+            rs->MoveFirst();
+            for (int i = 0; i < 50; ++i) {
+                if (i > 0)
+                    rs->MoveNext();
+                labels << vb::CStr(rs->Fields()->Item("label")->Value());
+            }
+            return labels;
+        };
+        const QStringList shown = window();
+        rs->MoveFirst();
+        f.awaitSort();
+        ASSERT_FALSE(HasFatalFailure());
+        if (!past) {
+            QStringList again = window();
+            rs->Move(-25);
+            rs->setAbsolutePosition(10);
+            again << vb::CStr(rs->Fields()->Item("label")->Value());
+            EXPECT_EQ(again, shown + QStringList{shown.at(9)});
+            EXPECT_EQ(watched->stepsLeft, 0) << "the sort was left for rows that were there";
+        } else {
+            rs->Move(60);
+            EXPECT_EQ(watched->stepsLeft, 0) << "the sort was begun again";
+            EXPECT_GT(watched->keysElsewhere, 0u) << "the fetch thread's sort was not ended";
+            EXPECT_EQ(rs->AbsolutePosition(), 61);
+            EXPECT_EQ(vb::CStr(rs->Fields()->Item("id")->Value()),
+                      expected.at(60).section(u'|', 0, 0));
+        }
+        f.watch.wait(rs);
+        ASSERT_FALSE(rs->State() & adStateFetching);
+        EXPECT_EQ(f.watch.status, adStatusOK);
+        EXPECT_EQ(recordsetRows(rs), expected) << "every row once, in the sort's order";
+        EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
     }
 }
 

@@ -250,4 +250,62 @@ TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
     expectCancelledAndTheTableAsItWas(u, before);
 }
 
+// A table sorted by what the engine must sort row by row shows its first
+// rows while the engine still sorts the rest; the user edits the first
+// record so that it would sort elsewhere and saves it meanwhile, and once
+// every row is there each shows once: the edited one where it was, the
+// others in the sort's order. The table holds the one edit and nothing else.
+TEST_F(DvwBackgroundOpen, AnEditWhileTheEngineSortsTheRestKeepsEveryRowOnce) {
+    constexpr int Records = 20000;
+    DvwUser u(dir.path(), Records);
+    ASSERT_TRUE(u.open());
+    const QString order = QStringLiteral("length(hex(zeroblob(8000 + Id % 2))), Name DESC");
+    const QList<QStringList> sorted = testsupport::sqliteRows(
+        u.file, QStringLiteral("SELECT Id, Name, City FROM T ORDER BY ") + order);
+    const QList<QStringList> before = u.databaseRows();
+    u.table().setOrderBy(order);
+    u.clickToolButton(QStringLiteral("Refresh"));
+    const CorvaneVm2::RecordsetPtr rs = u.table().Recordset();
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->State() & ado::adStateFetching) << "the sort ended too fast for this test";
+    const QList<QStringList> shown = u.recordRows();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, sorted.mid(0, shown.size())) << "the first rows of the sort";
+    u.grab(QStringLiteral(OUTPUT_FOLDER), QStringLiteral("sorted-first-rows"));
+
+    const QString id = shown.first().first();
+    u.clickCell(1, 2);
+    u.press(Qt::Key_A, Qt::ControlModifier);
+    u.type(QStringLiteral("aaa moved"));
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(testsupport::sqliteRows(u.file, QStringLiteral("SELECT Name FROM T WHERE Id = ") + id)
+                  .value(0)
+                  .value(0),
+              QStringLiteral("aaa moved"));
+
+    u.settle();
+    ASSERT_FALSE(rs->State() & ado::adStateFetching);
+    EXPECT_EQ(rs->RecordCount(), Records);
+    QList<QStringList> expected = sorted;
+    expected[0][1] = QStringLiteral("aaa moved");
+    QList<QStringList> rows;
+    const CorvaneVm2::RecordsetPtr all = rs->Clone();
+    for (all->MoveFirst(); !all->EOF_(); all->MoveNext()) {
+        QStringList row;
+        for (const char *field : {"Id", "Name", "City"})
+            row << vb::CStr(all->Fields()->Item(vb::Variant(QString::fromLatin1(field)))->Value());
+        rows << row;
+    }
+    EXPECT_TRUE(rows == expected) << "every row once, the edited one in its place";
+    u.press(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_FALSE(u.recordRows().isEmpty());
+    EXPECT_EQ(u.recordRows().last(), sorted.last()) << "the last row of the sort at the end";
+
+    QList<QStringList> edited = before;
+    for (QStringList &row : edited)
+        if (row.first() == id)
+            row[1] = QStringLiteral("aaa moved");
+    EXPECT_EQ(u.databaseRows(), edited) << "a row changed that the user did not change";
+}
+
 } // namespace
