@@ -262,6 +262,9 @@ void dvw::requery() {
                 }
                 const QPointer<dvw> alive(this);
                 const RecordsetPtr requeried = mrec;
+                // A recordset that a refresh failed to open before is closed
+                // already; one closed by the requery itself was closed under it.
+                const bool openBefore = requeried->State() != ado::adStateClosed;
                 QString description;
                 const bool requeriedOk = vb::resumeNext([&] {
                     try {
@@ -309,7 +312,7 @@ void dvw::requery() {
                     restore(pointer);
                     return;
                 }
-                if (!requeriedOk && requeried->State() == ado::adStateClosed) {
+                if (!requeriedOk && openBefore && requeried->State() == ado::adStateClosed) {
                     // Closed under the requery (its connection went): nothing
                     // to open again.
                     vb::Err().Clear();
