@@ -422,10 +422,13 @@ void txt::applyEditSettings() {
         return;
     QWidget *box = txt1->editor();
     QPalette palette = box->palette();
+    // System colours come from the field's palette: the box's own holds the
+    // grey of a lock it may be losing now.
+    const QPalette system = this->palette();
     const QColor back = m_locked ? lbl1->palette().color(QPalette::Window)
-                                 : forms::fromOleColor(m_backColor, palette);
+                                 : forms::fromOleColor(m_backColor, system);
     palette.setColor(QPalette::Base, back);
-    palette.setColor(QPalette::Text, forms::fromOleColor(m_foreColor, palette));
+    palette.setColor(QPalette::Text, forms::fromOleColor(m_foreColor, system));
     box->setPalette(palette);
     txt1->setReadOnly(m_locked || IsOleMode());
 }

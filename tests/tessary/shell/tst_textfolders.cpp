@@ -137,6 +137,15 @@ protected:
         });
         return boxes;
     }
+    // Whether each box of the form view takes typing, and looks it: the
+    // background of an open box, not the grey of a locked one.
+    static QList<bool> formOpen(tessary::frmTab *w) {
+        QList<bool> open;
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        for (const QLineEdit *box : formBoxes(w))
+            open << (!box->isReadOnly() && box->palette().color(QPalette::Base) == base);
+        return open;
+    }
     static QStringList formTexts(tessary::frmTab *w) {
         QStringList texts;
         for (const QLineEdit *box : formBoxes(w))
@@ -383,8 +392,10 @@ TEST_P(FormTypedRows, ARecordTypedIntoTheFormViewIsOneLineOfTheFile) {
     ASSERT_TRUE(w);
     showForm(w);
     EXPECT_EQ(formTexts(w), c.rows.first());
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
     clickTool(w, QStringLiteral("New"));
     ASSERT_EQ(formTexts(w), QStringList(c.captions.size(), QString()));
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), true));
     typeIntoBox(w, 0, c.typed.first());
     for (qsizetype i = 1; i < c.typed.size(); ++i) {
         press(Qt::Key_Tab);
@@ -398,8 +409,10 @@ TEST_P(FormTypedRows, ARecordTypedIntoTheFormViewIsOneLineOfTheFile) {
     press(Qt::Key_PageUp);
     EXPECT_EQ(read(name), c.after);
     EXPECT_EQ(formTexts(w), c.rows[c.rows.size() - 2]);
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
     press(Qt::Key_PageDown);
     EXPECT_EQ(formTexts(w), c.rows.last());
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
     EXPECT_EQ(tablewindowtest::shownBy(w).rows, c.rows);
     EXPECT_EQ(read(name), c.after);
 }
