@@ -126,16 +126,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
     }
-    // The visible boxes of the form view, from the top.
     static QList<QLineEdit *> formBoxes(tessary::frmTab *w) {
-        QList<QLineEdit *> boxes;
-        for (QLineEdit *e : w->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                boxes << e;
-        std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
-            return a->mapTo(w, QPoint()).y() < b->mapTo(w, QPoint()).y();
-        });
-        return boxes;
+        return tablewindowtest::formBoxes(w);
     }
     // Whether each box of the form view takes typing, and looks it: the
     // background of an open box, not the grey of a locked one.
@@ -434,12 +426,16 @@ TEST_F(TextFolderWindows, TypingIntoARecordOfTheFileInTheFormViewSaysItCannotBeC
     showForm(w);
     const QStringList zurich{"Zurich", "402762", "87.88"};
     ASSERT_EQ(formTexts(w), zurich);
-    MessageBoxSeen told;
-    user.answerMessage(forms::vbOK, readMessageBox(told));
-    typeIntoBox(w, 1, QStringLiteral("9"));
-    EXPECT_EQ(told.text, said);
-    EXPECT_EQ(told.icon, QMessageBox::Warning);
-    EXPECT_EQ(formTexts(w), zurich);
+    // Typed into a box of the record shown: said, and the record as it was.
+    const auto refused = [&](int box, const QString &typed, const QStringList &shown) {
+        MessageBoxSeen told;
+        user.answerMessage(forms::vbOK, readMessageBox(told));
+        typeIntoBox(w, box, typed);
+        EXPECT_EQ(told.text, said);
+        EXPECT_EQ(told.icon, QMessageBox::Warning);
+        EXPECT_EQ(formTexts(w), shown);
+    };
+    refused(1, QStringLiteral("9"), zurich);
     EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-form-refused.png")));
     clickTool(w, QStringLiteral("New"));
     typeIntoBox(w, 0, QStringLiteral("Bern"));
@@ -449,11 +445,7 @@ TEST_F(TextFolderWindows, TypingIntoARecordOfTheFileInTheFormViewSaysItCannotBeC
     press(Qt::Key_PageDown);
     const QStringList bern{"Bern", "", ""};
     ASSERT_EQ(formTexts(w), bern);
-    MessageBoxSeen toldAgain;
-    user.answerMessage(forms::vbOK, readMessageBox(toldAgain));
-    typeIntoBox(w, 1, QStringLiteral("134000"));
-    EXPECT_EQ(toldAgain.text, said);
-    EXPECT_EQ(formTexts(w), bern);
+    refused(1, QStringLiteral("134000"), bern);
     press(Qt::Key_PageUp);
     EXPECT_EQ(read(QStringLiteral("cities.txt")), before + "Bern\t\t\n");
 }

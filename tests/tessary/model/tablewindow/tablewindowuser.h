@@ -25,12 +25,15 @@
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tablewindowtest {
 
@@ -100,6 +103,18 @@ inline Shown shownBy(QWidget *window) {
             shown.rows << row;
     }
     return shown;
+}
+
+// The visible boxes of a table window's form view, from the top.
+inline QList<QLineEdit *> formBoxes(QWidget *window) {
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            boxes << e;
+    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
+        return a->mapTo(window, QPoint()).y() < b->mapTo(window, QPoint()).y();
+    });
+    return boxes;
 }
 
 // The list popup of a lookup cell that is open now, or null.
