@@ -422,10 +422,13 @@ void txt::applyEditSettings() {
         return;
     QWidget *box = txt1->editor();
     QPalette palette = box->palette();
+    // System colours come from the field's palette: the box's own holds the
+    // grey of a lock it may be losing now.
+    const QPalette system = this->palette();
     const QColor back = m_locked ? lbl1->palette().color(QPalette::Window)
-                                 : forms::fromOleColor(m_backColor, palette);
+                                 : forms::fromOleColor(m_backColor, system);
     palette.setColor(QPalette::Base, back);
-    palette.setColor(QPalette::Text, forms::fromOleColor(m_foreColor, palette));
+    palette.setColor(QPalette::Text, forms::fromOleColor(m_foreColor, system));
     box->setPalette(palette);
     txt1->setReadOnly(m_locked || IsOleMode());
 }
@@ -820,12 +823,40 @@ void txt::Register(com::ObjectPtr &objdvw, std::int16_t &intCol) {
         }
     });
     quietly([&] {
-        setLocked(column->ReadOnly());
-        if (m_locked)
-            if (auto site = Extender())
-                site->setTabStop(false);
+        m_lockFollowsRecord = false;
+        if (const std::shared_ptr<dvw> table = basZebGrid::AsDvw(objdvw))
+            m_lockFollowsRecord = table->AppendOnly();
     });
+    quietly([&] { lockAsColumn(column); });
     vb::Err().set(before);
+}
+
+void txt::lockAsColumn(const std::shared_ptr<Column> &column) {
+    setLocked(column->ReadOnly());
+    const forms::ExtenderPtr site = Extender();
+    if (!site)
+        return;
+    if (m_locked && site->TabStop()) {
+        site->setTabStop(false);
+        m_tabStopTaken = true;
+    } else if (!m_locked && m_tabStopTaken) {
+        site->setTabStop(true);
+        m_tabStopTaken = false;
+    }
+}
+
+void txt::followRecordLock() {
+    if (!m_lockFollowsRecord || !mfRegistered || m_cellEditor)
+        return;
+    quietly([&] {
+        if (const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false))
+            lockAsColumn(table->Columns()->Item(vb::Variant(std::int32_t(mintCol))));
+    });
+}
+
+void txt::refuseTyping() {
+    if (const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false))
+        table->RefuseTyping(m_typingRefusedTold);
 }
 
 void txt::ReRegister() {
@@ -922,6 +953,9 @@ void txt::setValue(const vb::Variant &value) {
         LetValue(value);
         return;
     }
+    // The record shown may be the one being added, which the box takes, or
+    // one the source holds, which it refuses.
+    followRecordLock();
     const bool registered = mfRegistered;
     mfRegistered = false;
     try {
@@ -1575,6 +1609,11 @@ bool txt::editBoxEvent(QEvent *event) {
         if (!key->text().isEmpty() && key->text().at(0).unicode() >= 32) {
             std::int16_t ascii = std::int16_t(key->text().at(0).unicode());
             vb::resumeNext([&] { KeyPress.raise(ascii); });
+            // A record saved while the box kept the focus is one the source
+            // holds now.
+            followRecordLock();
+            if (ascii != 0 && m_locked && m_lockFollowsRecord && mfRegistered && !m_cellEditor)
+                quietly([&] { refuseTyping(); });
             return ascii == 0;
         }
         return false;
@@ -1591,6 +1630,8 @@ bool txt::editBoxEvent(QEvent *event) {
         // A closing menu or a window activated again only gives the focus
         // back; the user did not move into the box.
         const Qt::FocusReason reason = focus->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_typingRefusedTold = false;
         if (txt1 && txt1->selLength() == 0 && !mfMouseDown && reason != Qt::MouseFocusReason &&
             reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             // Selected after the box's own focus handling, which would move

@@ -30,6 +30,7 @@ inline constexpr char ClsidTxt[] = "{E9859385-D866-11D2-AEBE-0080AD00724A}";
 inline constexpr char IidTxt[] = "{89D00AB9-263B-4FA5-A90C-1607C3401749}";
 inline constexpr char IidTxtEvents[] = "{85BE513B-CF0E-4A94-A033-C7CEB0A243A2}";
 
+class Column;
 class dvw;
 class frmOLE;
 class opt;
@@ -262,6 +263,15 @@ private:
     // Keys.
     void controlKeyDown(std::int16_t &keyCode, std::int16_t shift);
     bool controlKeyPress(std::int16_t keyAscii);
+    // Locks the box as its column is, or opens it; a locked box is no tab
+    // stop.
+    void lockAsColumn(const std::shared_ptr<Column> &column);
+    // On a source that takes new records only: the box locked as its
+    // column is on the record shown.
+    void followRecordLock();
+    // A printable key typed into the locked box: the table says why its
+    // record refuses it.
+    void refuseTyping();
     bool editBoxEvent(QEvent *event);
 
     QLabel *lbl1 = nullptr;
@@ -278,6 +288,15 @@ private:
 
     bool mfRegistered = false;
     std::int16_t mintCol = 0;
+    // Bound to a source that takes new records only: the box is open on the
+    // record being added and locked on those the source holds.
+    bool m_lockFollowsRecord = false;
+    // The column's lock took the box's tab stop, to be given back when the
+    // box opens.
+    bool m_tabStopTaken = false;
+    // Typing into a record that cannot be changed was said since the box
+    // last took the focus.
+    bool m_typingRefusedTold = false;
     std::int32_t mintBorder = 2;
     double msngEditHeight = 315;
     bool mfMouseDown = false;

@@ -104,6 +104,14 @@ public:
 
     ColumnsPtr Columns() const { return mColumns; }
     bool ReadOnly() const;
+    // The source takes new records but no changes to those it holds (the
+    // rows of a text file).
+    bool AppendOnly() const;
+    // A key typed into a locked box or cell of this table: refused when the
+    // table's records cannot be changed (a database opened read-only, a
+    // source that takes new records only), and the user is told why once,
+    // until `told` is cleared. False when the lock is the box's own.
+    bool RefuseTyping(bool &told);
     // The record being added may be filled in although the source allows
     // no changes: it takes new records only.
     bool FillingAppendedRecord() const;
@@ -334,8 +342,8 @@ private:
     // values, into their columns.
     void TakeTypedText();
     void EditorKeyUp(std::int16_t keyCode);
-    // Typing into a cell of a database opened read-only says so, once for
-    // each time the editor opens.
+    // Typing into a cell of a record that cannot be changed says so, once
+    // for each time the editor opens.
     void EditorKeyPress(std::int16_t &keyAscii);
     void CellButtonClicked(bool list);
     void WatchCellButtonPresses();

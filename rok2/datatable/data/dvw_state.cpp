@@ -58,6 +58,17 @@ bool dvw::ReadOnly() const {
     return readOnly;
 }
 
+bool dvw::AppendOnly() const {
+    const vb::ErrInfo before = vb::Err().info();
+    bool appendOnly = false;
+    vb::resumeNext([&] {
+        appendOnly = mConnection && mConnection->Mode() != ado::adModeRead && mrec &&
+                     mrec->Supports(ado::adAddNew) && !mrec->Supports(ado::adUpdate);
+    });
+    vb::Err().set(before);
+    return appendOnly;
+}
+
 bool dvw::FillingAppendedRecord() const {
     const vb::ErrInfo before = vb::Err().info();
     bool filling = false;

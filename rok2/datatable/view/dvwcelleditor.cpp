@@ -143,32 +143,30 @@ void dvw::CreateCellEditor() {
 }
 
 void dvw::EditorKeyPress(std::int16_t &keyAscii) {
-    if (!mEditor || !mEditor->Locked() || !mConnection)
-        return;
+    if (mEditor && mEditor->Locked() && RefuseTyping(m_readOnlyTold))
+        keyAscii = 0;
+}
+
+bool dvw::RefuseTyping(bool &told) {
+    if (!mConnection)
+        return false;
     bool readOnlyDatabase = false;
     vb::resumeNext([&] { readOnlyDatabase = mConnection->Mode() == ado::adModeRead; });
     vb::Err().Clear();
     // A table whose records can be added to but not changed (the rows of
     // a text file): typing into a record it holds says so too.
-    bool appendOnly = false;
-    if (!readOnlyDatabase)
-        vb::resumeNext([&] {
-            appendOnly = mrec && mrec->Supports(ado::adAddNew) && !mrec->Supports(ado::adUpdate) &&
-                         !FillingAppendedRecord();
-        });
-    vb::Err().Clear();
-    if (!readOnlyDatabase && !appendOnly)
-        return;
-    keyAscii = 0;
-    if (m_readOnlyTold)
-        return;
-    m_readOnlyTold = true;
+    if (!readOnlyDatabase && (!AppendOnly() || FillingAppendedRecord()))
+        return false;
+    if (told)
+        return true;
+    told = true;
     // Titled by the window the table stands in, as the user knows it.
     QString title;
     for (const QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
         title = w->windowTitle();
     forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712 : 2719), forms::vbExclamation,
                   title);
+    return true;
 }
 
 rok2::tbt &dvw::MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *name) {

@@ -111,6 +111,49 @@ protected:
         QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key);
         QApplication::processEvents();
     }
+    // The toolbar's Form button, clicked: the window shows one record in
+    // boxes.
+    void showForm(tessary::frmTab *w) {
+        QWidget *form = tablewindowtest::toolButtonOf(w, QStringLiteral("Form"));
+        ASSERT_TRUE(form && form->isVisible());
+        QTest::mouseClick(form, Qt::LeftButton, {}, form->rect().center());
+        QApplication::processEvents();
+        ASSERT_FALSE(tablewindowtest::gridOf(w)->isVisible());
+    }
+    void clickTool(tessary::frmTab *w, const QString &key) {
+        QWidget *button = tablewindowtest::toolButtonOf(w, key);
+        ASSERT_TRUE(button && button->isEnabled()) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    static QList<QLineEdit *> formBoxes(tessary::frmTab *w) {
+        return tablewindowtest::formBoxes(w);
+    }
+    // Whether each box of the form view takes typing, and looks it: the
+    // background of an open box, not the grey of a locked one.
+    static QList<bool> formOpen(tessary::frmTab *w) {
+        QList<bool> open;
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        for (const QLineEdit *box : formBoxes(w))
+            open << (!box->isReadOnly() && box->palette().color(QPalette::Base) == base);
+        return open;
+    }
+    static QStringList formTexts(tessary::frmTab *w) {
+        QStringList texts;
+        for (const QLineEdit *box : formBoxes(w))
+            texts << box->text();
+        return texts;
+    }
+    // A click into the form's box at that place, and the text typed there.
+    void typeIntoBox(tessary::frmTab *w, int index, const QString &text) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w->window());
+        const QList<QLineEdit *> boxes = formBoxes(w);
+        ASSERT_LT(index, boxes.size());
+        QTest::mouseClick(boxes[index], Qt::LeftButton);
+        QApplication::processEvents();
+        typeKeys(w, text);
+    }
     // The line of the window's cell editor, shown.
     static QLineEdit *editorLine(tessary::frmTab *w) {
         QWidget *editor = w->findChild<QWidget *>(QStringLiteral("txtEdi"));
@@ -218,9 +261,9 @@ TEST_P(TypedRows, ARowTypedIntoTheWindowIsOneLineOfTheFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextFolderWindows, TypedRows,
-    ::testing::Values(
+// Each kind of file, as a user types a record into it.
+const std::vector<TypedCase> &typedCases() {
+    static const std::vector<TypedCase> cases{
         TypedCase{.what = "CsvWithHeader",
                   .file = "people.csv",
                   .before = "Id,Name,Score\r\n1,Ann,1.5\r\n",
@@ -261,8 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
                   .typed = {"2", "Olives"},
                   .after = "0001Apples    \n0002Olives    \n",
                   .captions = {"Id", "Name"},
-                  .rows = {{"1", "Apples"}, {"2", "Olives"}}}),
-    [](const auto &info) { return std::string(info.param.what); });
+                  .rows = {{"1", "Apples"}, {"2", "Olives"}}}};
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFolderWindows, TypedRows, ::testing::ValuesIn(typedCases()),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 // A file the engine cannot hold (a name kept for the engine's own tables)
 // and a section whose column cannot be read: the folder opens with its
@@ -319,6 +366,88 @@ TEST_F(TextFolderWindows, TypingIntoARecordOfTheFileSaysItCannotBeChanged) {
     typeNewRecord(w, {QStringLiteral("Bern"), QStringLiteral("134000"), QStringLiteral("51.62")});
     press(Qt::Key_Down);
     EXPECT_EQ(read(QStringLiteral("cities.txt")), before + "Bern\t134000\t51.62\n");
+}
+
+// The form view takes a record added there as the grid's new line does:
+// the boxes of the new record take what is typed, box by box with Tab, and
+// moving off the record makes it one line of the file.
+class FormTypedRows : public TextFolderWindows, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(FormTypedRows, ARecordTypedIntoTheFormViewIsOneLineOfTheFile) {
+    const TypedCase &c = GetParam();
+    const QString name = QString::fromLatin1(c.file);
+    write(name, c.before);
+    if (!c.schemaIni.isEmpty())
+        write(QStringLiteral("Schema.ini"), c.schemaIni);
+    openFolder();
+    tessary::frmTab *w = openTable(QString(name).replace(u'.', u'#'));
+    ASSERT_TRUE(w);
+    showForm(w);
+    EXPECT_EQ(formTexts(w), c.rows.first());
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
+    clickTool(w, QStringLiteral("New"));
+    ASSERT_EQ(formTexts(w), QStringList(c.captions.size(), QString()));
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), true));
+    typeIntoBox(w, 0, c.typed.first());
+    for (qsizetype i = 1; i < c.typed.size(); ++i) {
+        press(Qt::Key_Tab);
+        typeKeys(w, c.typed[i]);
+    }
+    EXPECT_EQ(formTexts(w), c.typed);
+    EXPECT_EQ(read(name), c.before) << "Tab never saves a half record";
+    EXPECT_TRUE(w->grab().save(
+        QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-form-%1.png").arg(QLatin1String(c.what))));
+    // Page Up leaves the record for the one before it, saving it.
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(read(name), c.after);
+    EXPECT_EQ(formTexts(w), c.rows[c.rows.size() - 2]);
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(formTexts(w), c.rows.last());
+    EXPECT_EQ(formOpen(w), QList<bool>(c.captions.size(), false));
+    EXPECT_EQ(tablewindowtest::shownBy(w).rows, c.rows);
+    EXPECT_EQ(read(name), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFolderWindows, FormTypedRows, ::testing::ValuesIn(typedCases()),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// In the form view a record the file holds refuses typing as the grid's
+// does, with the same words, the record's own and one saved there alike;
+// the boxes show what the file holds and the file stays as it was.
+TEST_F(TextFolderWindows, TypingIntoARecordOfTheFileInTheFormViewSaysItCannotBeChanged) {
+    const QByteArray before = "City\tPop\tArea\nZurich\t402762\t87.88\n";
+    const QString said = QStringLiteral("The records of this table cannot be changed; new records "
+                                        "can be added at its end.");
+    write(QStringLiteral("cities.txt"), before);
+    openFolder();
+    tessary::frmTab *w = openTable(QStringLiteral("cities#txt"));
+    ASSERT_TRUE(w);
+    showForm(w);
+    const QStringList zurich{"Zurich", "402762", "87.88"};
+    ASSERT_EQ(formTexts(w), zurich);
+    // Typed into a box of the record shown: said, and the record as it was.
+    const auto refused = [&](int box, const QString &typed, const QStringList &shown) {
+        MessageBoxSeen told;
+        user.answerMessage(forms::vbOK, readMessageBox(told));
+        typeIntoBox(w, box, typed);
+        EXPECT_EQ(told.text, said);
+        EXPECT_EQ(told.icon, QMessageBox::Warning);
+        EXPECT_EQ(formTexts(w), shown);
+    };
+    refused(1, QStringLiteral("9"), zurich);
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/textfolder-form-refused.png")));
+    clickTool(w, QStringLiteral("New"));
+    typeIntoBox(w, 0, QStringLiteral("Bern"));
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(formTexts(w), zurich);
+    EXPECT_EQ(read(QStringLiteral("cities.txt")), before + "Bern\t\t\n");
+    press(Qt::Key_PageDown);
+    const QStringList bern{"Bern", "", ""};
+    ASSERT_EQ(formTexts(w), bern);
+    refused(1, QStringLiteral("134000"), bern);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(read(QStringLiteral("cities.txt")), before + "Bern\t\t\n");
 }
 
 // A value a fixed-width file's column cannot hold is refused as it is

@@ -25,6 +25,7 @@
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tablewindowtest {
 
@@ -102,6 +105,18 @@ inline Shown shownBy(QWidget *window) {
             shown.rows << row;
     }
     return shown;
+}
+
+// The visible boxes of a table window's form view, from the top.
+inline QList<QLineEdit *> formBoxes(QWidget *window) {
+    QList<QLineEdit *> boxes;
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            boxes << e;
+    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
+        return a->mapTo(window, QPoint()).y() < b->mapTo(window, QPoint()).y();
+    });
+    return boxes;
 }
 
 // The list popup of a lookup cell that is open now, or null.

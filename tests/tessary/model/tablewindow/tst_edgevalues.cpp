@@ -151,13 +151,7 @@ protected:
     }
     // The visible boxes of the form view, top to bottom: id, v, note.
     static QLineEdit *formBox(frmTab *w, int index) {
-        QList<QLineEdit *> boxes;
-        for (QLineEdit *e : w->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                boxes << e;
-        std::sort(boxes.begin(), boxes.end(), [&](QLineEdit *a, QLineEdit *b) {
-            return a->mapTo(w, QPoint()).y() < b->mapTo(w, QPoint()).y();
-        });
+        const QList<QLineEdit *> boxes = formBoxes(w);
         return index < boxes.size() ? boxes[index] : nullptr;
     }
     // Each value typed into an empty record, in the grid or in the form
