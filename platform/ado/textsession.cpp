@@ -3,6 +3,7 @@
 // commands on them. What writes the files is in textsession_writes.cpp.
 #include "platform/ado/textsession.h"
 #include "platform/ado/textsession_p.h"
+#include "platform/ado/textwriter.h"
 
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
@@ -288,6 +289,8 @@ std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int 
                            QStringLiteral("The folder '%1' cannot be read.").arg(given),
                            errorSource());
     bool readOnly = (mode & adModeReadWrite) == adModeRead || !info.isWritable();
+    if (!readOnly)
+        text::removeLeftovers(info.absoluteFilePath());
     // The rows live in an engine of their own, in memory, for the life of
     // the connection.
     ConnectionString memory;

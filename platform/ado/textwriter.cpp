@@ -1,13 +1,16 @@
 #include "platform/ado/textwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +114,7 @@ public:
         if (m_file.fd < 0) {
             // A file system without unnamed files: a hidden name of its own.
             QByteArray name = QFile::encodeName(m_folder + QStringLiteral("/.") + info.fileName() +
-                                                QStringLiteral(".new-XXXXXX"));
+                                                QStringLiteral(".new-%1-XXXXXX").arg(::getpid()));
             m_file.fd = ::mkstemp(name.data());
             if (m_file.fd >= 0)
                 m_named = name;
@@ -293,6 +296,24 @@ QString createFile(const QString &path, const QByteArray &bytes) {
     if (!beside.write(bytes.constData(), bytes.size()) || !beside.finish(false))
         return systemReason(beside.error());
     return {};
+}
+
+void removeLeftovers(const QString &folder) {
+    // ".<file>.new-<pid>" or ".<file>.new-<pid>-<random>": written beside a
+    // file by a program that was killed before it could rename or remove it.
+    static const QRegularExpression leftover(QStringLiteral("^\\..+\\.new-(\\d+)(-.+)?$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = leftover.match(name);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 pid = match.captured(1).toLongLong(&ok);
+        // Only a writer that is gone: one still running may rename it yet.
+        if (!ok || pid <= 0 || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        (void)::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    }
 }
 
 } // namespace ado::text

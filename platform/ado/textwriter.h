@@ -31,6 +31,11 @@ QString appendBeside(const QString &path, const QByteArray &bytes);
 // when path exists.
 QString createFile(const QString &path, const QByteArray &bytes);
 
+// Removes what a writer killed in the middle of replacing a file left beside
+// it in folder (a hidden file named after the one it was to replace). Files
+// of writers still running are left alone.
+void removeLeftovers(const QString &folder);
+
 // The writer's fault seam: after this many more bytes every write fails
 // with the system's error number given (ENOSPC by default), as a full disk
 // does part-way through a write. A negative count writes on without fault.

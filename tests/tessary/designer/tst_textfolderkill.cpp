@@ -159,6 +159,15 @@ TEST_F(TextFolderKill, ACopyKilledAtAnyPointLeavesTheFolderBeforeOrAfter) {
             QThread::usleep(std::uint64_t(delay));
             child.kill();
             ASSERT_TRUE(child.waitForFinished(30000));
+            // The folder as the program opens it again: what the killed
+            // writer left beside a file it was replacing is removed.
+            {
+                auto again = std::make_shared<ado::Connection>();
+                again->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended "
+                                           "Properties=Text")
+                                .arg(dir.path()));
+                again->Close();
+            }
             std::map<QString, QByteArray> found = files(dir.path());
             // A new table's section is written just before its file: killed
             // between the two, the folder holds the section of a file that

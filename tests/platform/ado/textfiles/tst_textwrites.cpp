@@ -13,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace ado;
 
@@ -186,6 +189,29 @@ TEST_F(TextWrites, ARollbackNeverRemovesLinesAnotherProgramWrote) {
     EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n9,Zed\n"));
     EXPECT_EQ(rows(c, QStringLiteral("SELECT * FROM [people#csv] ORDER BY Id")),
               (QStringList{"1|Ann", "9|Zed"}));
+}
+
+// A program killed between writing a file beside the one it replaces and
+// renaming it leaves a hidden file named after its process: the folder
+// opened again removes it, and leaves alone one whose writer still runs.
+TEST_F(TextWrites, WhatAKilledWriterLeftBesideAFileIsRemovedWhenTheFolderOpens) {
+    write(QStringLiteral("people.csv"), "Id,Name\n1,Ann\n");
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString left = QStringLiteral(".people.csv.new-%1").arg(gone);
+    const QString leftNamed = QStringLiteral(".people.csv.new-%1-Ab12Cd").arg(gone);
+    const QString running = QStringLiteral(".people.csv.new-%1").arg(::getppid());
+    for (const QString &name : {left, leftNamed, running})
+        write(name, "Id,Name\n1,Ann\n2,Bob\n");
+    auto c = connect();
+    EXPECT_FALSE(QFile::exists(path(left)));
+    EXPECT_FALSE(QFile::exists(path(leftNamed)));
+    EXPECT_TRUE(QFile::exists(path(running)));
+    EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n"));
+    EXPECT_EQ(tables(c), QStringList{QStringLiteral("people#csv")});
 }
 
 // A commit adds its lines after what the file holds by then: the lines
