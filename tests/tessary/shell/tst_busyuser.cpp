@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -392,9 +393,11 @@ protected:
     // Starts the work; returns once the call that ran it returned.
     void runWork() {
         switch (sequence.work) {
-        case BusyWork::Statement:
+        case BusyWork::Statement: {
             u->select(u->table(QStringLiteral("dest")));
-            sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            // Outlives this call: a window never shown leaves the steps armed.
+            const auto ran = std::make_shared<bool>(false);
+            sqlwindowtest::whenShown(&frmSqlCommand::instance, [&, ran](frmSqlCommand &w) {
                 (void)sqlwindowtest::makeActive(w);
                 sqlwindowtest::typeCommand(w, slowInsert());
                 starting();
@@ -406,11 +409,25 @@ protected:
                 }
                 if (w.isVisible())
                     w.hide();
+                *ran = true;
             });
+            // A statement that did not run (stopped, refused) brings the
+            // window back with its error and the text: the user closes it.
+            QTimer again;
+            again.setInterval(10);
+            QObject::connect(&again, &QTimer::timeout, [&] {
+                frmSqlCommand *w = frmSqlCommand::instance();
+                if (!*ran || !w || !w->isVisible() || w->running())
+                    return;
+                AnyAnswer drop;
+                w->close();
+            });
+            again.start();
             if (QToolButton *button =
                     testsupport::toolButton(u->window, QStringLiteral("TOpenCommand")))
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             break;
+        }
         case BusyWork::FilteredOpen: {
             QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
             if (!filter)
