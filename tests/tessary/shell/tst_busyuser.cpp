@@ -289,10 +289,12 @@ protected:
     }
 
     // A statement that runs a second or two unless stopped, adding 300 rows.
+    // The slow part is worked out again for each row: one that names no
+    // column of the row is worked out once, and the statement ends at once.
     QString slowInsert() const {
         if (is("PostgreSQL"))
             return QStringLiteral("INSERT INTO dest SELECT g, 'd' || g FROM generate_series(1, "
-                                  "300) g CROSS JOIN LATERAL (SELECT pg_sleep(0.004)) s");
+                                  "300) g WHERE pg_sleep(0.004) IS NOT NULL");
         if (is("MariaDB"))
             return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 "
                                   "UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, "
@@ -300,7 +302,7 @@ protected:
         return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
                               "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, 'd' || i FROM n "
                               "WHERE (WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM "
-                              "m WHERE j < 20000) SELECT count(*) FROM m) > 0");
+                              "m WHERE j < 20000 + 0 * n.i) SELECT count(*) FROM m) > 0");
     }
     // A filter of the work table that keeps every row, slowly.
     QString slowFilter() const {
