@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -288,10 +289,12 @@ protected:
     }
 
     // A statement that runs a second or two unless stopped, adding 300 rows.
+    // The slow part is worked out again for each row: one that names no
+    // column of the row is worked out once, and the statement ends at once.
     QString slowInsert() const {
         if (is("PostgreSQL"))
             return QStringLiteral("INSERT INTO dest SELECT g, 'd' || g FROM generate_series(1, "
-                                  "300) g CROSS JOIN LATERAL (SELECT pg_sleep(0.004)) s");
+                                  "300) g WHERE pg_sleep(0.004) IS NOT NULL");
         if (is("MariaDB"))
             return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 "
                                   "UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, "
@@ -299,7 +302,7 @@ protected:
         return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
                               "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, 'd' || i FROM n "
                               "WHERE (WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM "
-                              "m WHERE j < 20000) SELECT count(*) FROM m) > 0");
+                              "m WHERE j < 20000 + 0 * n.i) SELECT count(*) FROM m) > 0");
     }
     // A filter of the work table that keeps every row, slowly.
     QString slowFilter() const {
@@ -392,9 +395,11 @@ protected:
     // Starts the work; returns once the call that ran it returned.
     void runWork() {
         switch (sequence.work) {
-        case BusyWork::Statement:
+        case BusyWork::Statement: {
             u->select(u->table(QStringLiteral("dest")));
-            sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            // Outlives this call: a window never shown leaves the steps armed.
+            const auto ran = std::make_shared<bool>(false);
+            sqlwindowtest::whenShown(&frmSqlCommand::instance, [&, ran](frmSqlCommand &w) {
                 (void)sqlwindowtest::makeActive(w);
                 sqlwindowtest::typeCommand(w, slowInsert());
                 starting();
@@ -406,11 +411,25 @@ protected:
                 }
                 if (w.isVisible())
                     w.hide();
+                *ran = true;
             });
+            // A statement that did not run (stopped, refused) brings the
+            // window back with its error and the text: the user closes it.
+            QTimer again;
+            again.setInterval(10);
+            QObject::connect(&again, &QTimer::timeout, [&] {
+                frmSqlCommand *w = frmSqlCommand::instance();
+                if (!*ran || !w || !w->isVisible() || w->running())
+                    return;
+                AnyAnswer drop;
+                w->close();
+            });
+            again.start();
             if (QToolButton *button =
                     testsupport::toolButton(u->window, QStringLiteral("TOpenCommand")))
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             break;
+        }
         case BusyWork::FilteredOpen: {
             QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
             if (!filter)
