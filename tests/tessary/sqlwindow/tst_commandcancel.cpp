@@ -181,6 +181,19 @@ protected:
         EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement, its window and the program";
     }
 
+    // The next report box is read into `reports` and closed with its OK.
+    void expectReportInto(QStringList &reports) {
+        u->user.act(forms::PromptKind::Form, [&reports](forms::Prompt &prompt) {
+            QDialog *report = prompt.dialog;
+            ASSERT_TRUE(report);
+            auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+            auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+            ASSERT_TRUE(text && ok);
+            reports << text->toPlainText();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    }
+
     // No table window opened for a command, and the engine runs nothing of
     // ours any more.
     void expectNothingLeft() {
@@ -392,17 +405,7 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
     const tablewindowtest::Shown shownBefore = tablewindowtest::shownBy(w);
     ASSERT_FALSE(shownBefore.rows.isEmpty());
     QStringList reports;
-    const auto expectReport = [&] {
-        u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
-            QDialog *report = prompt.dialog;
-            ASSERT_TRUE(report);
-            auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-            auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
-            ASSERT_TRUE(text && ok);
-            reports << text->toPlainText();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-    };
+    const auto expectReport = [&] { expectReportInto(reports); };
     bool done = false;
     int ticksAfter = 0;
     int ticks = 0;
@@ -456,15 +459,7 @@ TEST_P(CommandCancel, AnEditRefusedWhileTheConnectionIsBusyIsKeptAndSavedAfter) 
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("many"));
     ASSERT_FALSE(tablewindowtest::shownBy(w).rows.isEmpty());
     QStringList reports;
-    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
-        QDialog *report = prompt.dialog;
-        ASSERT_TRUE(report);
-        auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-        auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
-        ASSERT_TRUE(text && ok);
-        reports << text->toPlainText();
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
+    expectReportInto(reports);
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     bool done = false;
