@@ -601,12 +601,11 @@ TEST_P(TableFromTheTree, TakesTheKeyboardInItsGrid) {
         QWidget *focus = QApplication::focusWidget();
         return focus && (focus == grid || grid->isAncestorOf(focus));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        inTheGrid(),
-        qPrintable(QStringLiteral("the keyboard is in %1")
-                       .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                        : QStringLiteral("nothing"))),
-        5000);
+    // At once, as the rows show: no later event hands it over.
+    ASSERT_TRUE(inTheGrid()) << "the keyboard is in "
+                             << (QApplication::focusWidget()
+                                     ? QApplication::focusWidget()->objectName().toStdString()
+                                     : std::string("nothing"));
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     const int count = int(before.size());
