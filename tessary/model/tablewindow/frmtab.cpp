@@ -182,7 +182,13 @@ void frmTab::showInFront() {
         m_sub->mdiArea()->setActiveSubWindow(m_sub);
     else
         activateWindow();
-    setFocus();
+    // The keyboard goes to the table's grid, so that the keys move through
+    // the rows at once; the window itself would hand them to nothing.
+    auto *grid = findChild<QWidget *>(QStringLiteral("fgd1"));
+    if (grid && grid->isVisible() && grid->isEnabled())
+        grid->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus();
 }
 
 bool frmTab::AskToClose(ClosingPlan &plan) {

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace tessary {
 
 namespace {
@@ -101,8 +103,12 @@ bool frmTree::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
         d->nodHit = d->tv1->nodeAt(at);
+        // A release lost to a dialog of the open leaves the next click
+        // as it is.
+        d->releaseEndsDoubleClick = false;
         if (event->type() == QEvent::MouseButtonDblClick) {
             d->mayDrag = false;
+            d->releaseEndsDoubleClick = true;
             tv1_DblClick();
             return false;
         }
@@ -200,6 +206,12 @@ void frmTree::tv1_MouseDown(Qt::MouseButton button, int shift, QPoint at) {
 // does that itself, except in the Fenced mode, where the window waits half
 // a second for a second release (a double click) that cancels it.
 void frmTree::tv1_MouseUp() {
+    if (std::exchange(d->releaseEndsDoubleClick, false)) {
+        // The tree had the keyboard from the first click already; a window
+        // the double click opened has it now.
+        d->editPending = false;
+        return;
+    }
     d->tv1->setFocus();
     const bool fenced = GetTreeMode && GetTreeMode() == TreeFenced;
     if (fenced && d->clickedSelected && !d->editPending) {

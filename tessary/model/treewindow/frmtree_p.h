@@ -23,6 +23,9 @@ struct FrmTreePrivate {
     // drag may start.
     QPoint pressAt;
     bool mayDrag = false;
+    // The release that ends a double click: what the double click opened
+    // keeps the keyboard.
+    bool releaseEndsDoubleClick = false;
 };
 
 } // namespace tessary

@@ -181,6 +181,19 @@ protected:
         EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement, its window and the program";
     }
 
+    // The next report box is read into `reports` and closed with its OK.
+    void expectReportInto(QStringList &reports) {
+        u->user.act(forms::PromptKind::Form, [&reports](forms::Prompt &prompt) {
+            QDialog *report = prompt.dialog;
+            ASSERT_TRUE(report);
+            auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
+            auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
+            ASSERT_TRUE(text && ok);
+            reports << text->toPlainText();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    }
+
     // No table window opened for a command, and the engine runs nothing of
     // ours any more.
     void expectNothingLeft() {
@@ -392,17 +405,7 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
     const tablewindowtest::Shown shownBefore = tablewindowtest::shownBy(w);
     ASSERT_FALSE(shownBefore.rows.isEmpty());
     QStringList reports;
-    const auto expectReport = [&] {
-        u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
-            QDialog *report = prompt.dialog;
-            ASSERT_TRUE(report);
-            auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-            auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
-            ASSERT_TRUE(text && ok);
-            reports << text->toPlainText();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-    };
+    const auto expectReport = [&] { expectReportInto(reports); };
     bool done = false;
     int ticksAfter = 0;
     int ticks = 0;
@@ -442,6 +445,73 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
     EXPECT_EQ(said, frmSqlCommand::cancelledText());
     expectNothingLeft();
     EXPECT_EQ(storedRows(watcher, QStringLiteral("many")), before);
+}
+
+// A record edited in a table window while a statement of the same
+// connection runs: its save is refused and said once, and what the user
+// typed stays in the grid, the record still in edit mode. Once the
+// statement has ended, moving off the record saves it, and the table then
+// holds it and nothing else changed.
+TEST_P(CommandCancel, AnEditRefusedWhileTheConnectionIsBusyIsKeptAndSavedAfter) {
+    frmTab *w = u->open(u->table(QStringLiteral("many")));
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("many"));
+    ASSERT_FALSE(tablewindowtest::shownBy(w).rows.isEmpty());
+    QStringList reports;
+    expectReportInto(reports);
+    const ado::RecordsetPtr rs = w->Recordset();
+    ASSERT_TRUE(rs);
+    bool done = false;
+    int ticksAfter = 0;
+    int ticks = 0;
+    QString shownAfterRefusal;
+    int editModeAfterRefusal = ado::adEditNone;
+    int positionAfterRefusal = 0;
+    const auto editTheTable = [&] {
+        ++ticks;
+        if (done) {
+            if (ticks < ticksAfter + 5)
+                return false;
+            return makeActive(*frmSqlCommand::instance());
+        }
+        done = true;
+        // A name typed into the first record, and the record saved by
+        // moving down: refused.
+        u->clickCell(w, 1, 2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+        u->press(Qt::Key_Down);
+        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+        QApplication::processEvents();
+        shownAfterRefusal = tablewindowtest::gridOf(w)->TextMatrix(1, 2);
+        editModeAfterRefusal = rs->editModeUnchecked();
+        positionAfterRefusal = rs->AbsolutePosition();
+        ticksAfter = ticks;
+        return false;
+    };
+    QString said;
+    const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, editTheTable);
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("busy with a statement")))
+        << reports.front().toStdString();
+    EXPECT_EQ(shownAfterRefusal, QStringLiteral("edited")) << "the typed name stays in the grid";
+    EXPECT_EQ(editModeAfterRefusal, ado::adEditInProgress);
+    EXPECT_EQ(positionAfterRefusal, 1) << "the grid stays on the record";
+    expectNothingLeft();
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("many")), before);
+    // The statement over: the record is still edited, and moving off it
+    // saves it.
+    EXPECT_EQ(tablewindowtest::gridOf(w)->TextMatrix(1, 2), QStringLiteral("edited"));
+    u->clickCell(w, 1, 1);
+    u->press(Qt::Key_Down);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(rs->editModeUnchecked(), ado::adEditNone);
+    QList<QStringList> after = before;
+    after[0][1] = QStringLiteral("edited");
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("many")), after);
+    EXPECT_EQ(tablewindowtest::gridOf(w)->TextMatrix(1, 2), QStringLiteral("edited"));
 }
 
 // While its statement runs, the SQL window is listed in the main window's

@@ -566,4 +566,64 @@ TEST(TableWindow, CtrlF4ClosesTheWindowMaximizedOrNotWhereverItsFocusIs) {
     EXPECT_EQ(sqliteRows(u.file, dump), before);
 }
 
+// A table opened from the tree, by a double click on its node or by Enter
+// on it, takes the keyboard in its grid as soon as its rows show: Ctrl+End
+// goes to the last record and Up to the one before, without a click in the
+// grid first.
+enum class OpenBy { DoubleClick, Enter };
+
+class TableFromTheTree : public testing::TestWithParam<OpenBy> {};
+
+TEST_P(TableFromTheTree, TakesTheKeyboardInItsGrid) {
+    MainWindowUser u({QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM n WHERE i < 60) INSERT INTO Product (Name, "
+                                     "CategoryId) SELECT 'p' || i, 1 FROM n")});
+    ASSERT_TRUE(u.window);
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    const QString product = u.table(QStringLiteral("Product"));
+    const QString dump = QStringLiteral("SELECT * FROM Product ORDER BY ProductId");
+    const QList<QStringList> before = sqliteRows(u.file, dump);
+    u.select(product);
+    const forms::NodePtr node = u.node(product);
+    ASSERT_TRUE(node);
+    if (GetParam() == OpenBy::DoubleClick)
+        QTest::mouseDClick(u.tree->viewport(), Qt::LeftButton, {},
+                           u.tree->visualRect(node->index()).center());
+    else
+        QTest::keyClick(u.tree, Qt::Key_Return);
+    frmTab *w = tessary::FindTabForm(node);
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    forms::FlexGrid *grid = gridOf(w);
+    ASSERT_TRUE(grid);
+    const auto inTheGrid = [grid] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == grid || grid->isAncestorOf(focus));
+    };
+    // At once, as the rows show: no later event hands it over.
+    ASSERT_TRUE(inTheGrid()) << "the keyboard is in "
+                             << (QApplication::focusWidget()
+                                     ? QApplication::focusWidget()->objectName().toStdString()
+                                     : std::string("nothing"));
+    const ado::RecordsetPtr rs = w->Recordset();
+    ASSERT_TRUE(rs);
+    const int count = int(before.size());
+    ASSERT_EQ(rs->AbsolutePosition(), 1);
+    u.press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(rs->AbsolutePosition(), count) << "Ctrl+End went to the last record";
+    EXPECT_EQ(vb::CStr(rs->Fields()->Item(vb::Variant(QStringLiteral("Name")))->Value()),
+              before.back().value(1));
+    u.press(Qt::Key_Up);
+    EXPECT_EQ(rs->AbsolutePosition(), count - 1) << "Up went to the record before";
+    EXPECT_TRUE(inTheGrid());
+    EXPECT_EQ(sqliteRows(u.file, dump), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(TableWindow, TableFromTheTree,
+                         testing::Values(OpenBy::DoubleClick, OpenBy::Enter),
+                         [](const testing::TestParamInfo<OpenBy> &info) {
+                             return info.param == OpenBy::DoubleClick ? "DoubleClick" : "Enter";
+                         });
+
 } // namespace
