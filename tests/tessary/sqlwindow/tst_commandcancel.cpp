@@ -181,6 +181,26 @@ protected:
         EXPECT_TRUE(seen.ranOnAfterNo) << "No kept the statement, its window and the program";
     }
 
+    // While the statement runs, the user acts once in another window, then
+    // goes back to the SQL window, where Escape stops the statement; `done`
+    // says whether the act has run.
+    std::function<bool()> actThenBackToTheSqlWindow(std::function<void()> act, bool &done) {
+        auto ticks = std::make_shared<int>(0);
+        auto ticksAfter = std::make_shared<int>(0);
+        return [act = std::move(act), ticks, ticksAfter, &done] {
+            ++*ticks;
+            if (done) {
+                if (*ticks < *ticksAfter + 5)
+                    return false;
+                return makeActive(*frmSqlCommand::instance());
+            }
+            done = true;
+            act();
+            *ticksAfter = *ticks;
+            return false;
+        };
+    }
+
     // The next report box is read into `reports` and closed with its OK.
     void expectReportInto(QStringList &reports) {
         u->user.act(forms::PromptKind::Form, [&reports](forms::Prompt &prompt) {
@@ -407,33 +427,23 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
     QStringList reports;
     const auto expectReport = [&] { expectReportInto(reports); };
     bool done = false;
-    int ticksAfter = 0;
-    int ticks = 0;
-    const auto useTheTable = [&] {
-        ++ticks;
-        if (done) {
-            // Back in the SQL window, where Escape stops the statement.
-            if (ticks < ticksAfter + 5)
-                return false;
-            return makeActive(*frmSqlCommand::instance());
-        }
-        done = true;
-        // Refresh.
-        expectReport();
-        QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
-        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
-        QApplication::processEvents();
-        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused refresh";
-        // A name typed into the first record, and the record saved by
-        // moving down.
-        u->clickCell(w, 1, 2);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
-        expectReport();
-        u->press(Qt::Key_Down);
-        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
-        ticksAfter = ticks;
-        return false;
-    };
+    const auto useTheTable = actThenBackToTheSqlWindow(
+        [&] {
+            // Refresh.
+            expectReport();
+            QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
+            QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+            QApplication::processEvents();
+            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused refresh";
+            // A name typed into the first record, and the record saved by
+            // moving down.
+            u->clickCell(w, 1, 2);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+            expectReport();
+            u->press(Qt::Key_Down);
+            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+        },
+        done);
     QString said;
     const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, useTheTable);
     ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
@@ -463,32 +473,23 @@ TEST_P(CommandCancel, AnEditRefusedWhileTheConnectionIsBusyIsKeptAndSavedAfter) 
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     bool done = false;
-    int ticksAfter = 0;
-    int ticks = 0;
     QString shownAfterRefusal;
     int editModeAfterRefusal = ado::adEditNone;
     int positionAfterRefusal = 0;
-    const auto editTheTable = [&] {
-        ++ticks;
-        if (done) {
-            if (ticks < ticksAfter + 5)
-                return false;
-            return makeActive(*frmSqlCommand::instance());
-        }
-        done = true;
-        // A name typed into the first record, and the record saved by
-        // moving down: refused.
-        u->clickCell(w, 1, 2);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
-        u->press(Qt::Key_Down);
-        EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
-        QApplication::processEvents();
-        shownAfterRefusal = tablewindowtest::gridOf(w)->TextMatrix(1, 2);
-        editModeAfterRefusal = rs->editModeUnchecked();
-        positionAfterRefusal = rs->AbsolutePosition();
-        ticksAfter = ticks;
-        return false;
-    };
+    const auto editTheTable = actThenBackToTheSqlWindow(
+        [&] {
+            // A name typed into the first record, and the record saved by
+            // moving down: refused.
+            u->clickCell(w, 1, 2);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+            u->press(Qt::Key_Down);
+            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+            QApplication::processEvents();
+            shownAfterRefusal = tablewindowtest::gridOf(w)->TextMatrix(1, 2);
+            editModeAfterRefusal = rs->editModeUnchecked();
+            positionAfterRefusal = rs->AbsolutePosition();
+        },
+        done);
     QString said;
     const Seen seen = runAndStop(longQuery(), Stop::Escape, &said, editTheTable);
     ASSERT_FALSE(seen.finishedEarly) << said.toStdString();

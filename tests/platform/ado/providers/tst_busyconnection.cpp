@@ -72,6 +72,12 @@ protected:
                               "THEN %1 ELSE 0 END FROM ctl) ORDER BY name")
             .arg(slowZero());
     }
+    // Opens the sorted source into rs in the background, as a table
+    // window's sorted open does.
+    void openSorted(const RecordsetPtr &rs) const {
+        rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
+                 adAsyncFetch | adAsyncExecute);
+    }
     // The engine runs a statement of ours now (SQLite: the work has run for
     // some turns of the event loop).
     bool engineRuns(int turns) {
@@ -129,8 +135,7 @@ protected:
 // before.
 TEST_P(BusyConnection, CloseDuringARequeryCancelsItAndReturnsAtOnce) {
     const RecordsetPtr rs = Recordset::create();
-    rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
-             adAsyncFetch | adAsyncExecute);
+    openSorted(rs);
     ASSERT_EQ(vb::CStr(rs->Fields()->Item(QStringLiteral("name"))->Value()), QStringLiteral("a"));
     db.execute(QStringLiteral("UPDATE ctl SET slow = 1"));
     bool closedAtOnce = false;
@@ -160,8 +165,7 @@ TEST_P(BusyConnection, CloseDuringARequeryCancelsItAndReturnsAtOnce) {
 // the connection goes on, and the recordset opens again.
 TEST_P(BusyConnection, ClosingTheRecordsetDuringItsRequeryCancelsIt) {
     const RecordsetPtr rs = Recordset::create();
-    rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
-             adAsyncFetch | adAsyncExecute);
+    openSorted(rs);
     db.execute(QStringLiteral("UPDATE ctl SET slow = 1"));
     const std::int32_t number = runWhile([&] { rs->Requery(adAsyncFetch | adAsyncExecute); },
                                          [&](int turns) {
@@ -176,8 +180,7 @@ TEST_P(BusyConnection, ClosingTheRecordsetDuringItsRequeryCancelsIt) {
     EXPECT_EQ(db.connection->State(), adStateOpen);
     expectEngineIdle();
     db.execute(QStringLiteral("UPDATE ctl SET slow = 0"));
-    rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
-             adAsyncFetch | adAsyncExecute);
+    openSorted(rs);
     EXPECT_EQ(vb::CStr(rs->Fields()->Item(QStringLiteral("name"))->Value()), QStringLiteral("a"));
 }
 
@@ -200,10 +203,7 @@ TEST_P(BusyConnection, OtherCallsAreRefusedAtOnceWhileWorkRuns) {
     bool stillRunning = false;
     const RecordsetPtr rs = Recordset::create();
     const std::int32_t number = runWhile(
-        [&] {
-            rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
-                     adAsyncFetch | adAsyncExecute);
-        },
+        [&] { openSorted(rs); },
         [&](int turns) {
             if (!engineRuns(turns))
                 return false;
@@ -295,19 +295,15 @@ TEST_P(BusyConnection, WhenIdleWaitsForTheWorkToEnd) {
     db.execute(QStringLiteral("UPDATE ctl SET slow = 1"));
     const RecordsetPtr rs = Recordset::create();
     bool waited = false;
-    runWhile(
-        [&] {
-            rs->Open(sortedSource(), vb::Variant(db.connection), adOpenKeyset, adLockOptimistic,
-                     adAsyncFetch | adAsyncExecute);
-        },
-        [&](int turns) {
-            if (!engineRuns(turns))
-                return false;
-            db.connection->whenIdle([&] { ++calls; });
-            waited = calls == 1;
-            db.connection->Cancel();
-            return true;
-        });
+    runWhile([&] { openSorted(rs); },
+             [&](int turns) {
+                 if (!engineRuns(turns))
+                     return false;
+                 db.connection->whenIdle([&] { ++calls; });
+                 waited = calls == 1;
+                 db.connection->Cancel();
+                 return true;
+             });
     EXPECT_TRUE(waited);
     EXPECT_TRUE(turnUntil([&] { return calls == 2; }));
 }
