@@ -163,7 +163,13 @@ void dvw::Refresh(std::int32_t mode) {
     if (mode != Redraw)
         vb::resumeNext([&] { CancelEdit(); });
     if (mode == WithRecordSource) {
+        const QPointer<dvw> self(this);
         requery(); // raises what must reach the caller
+        // Its window closed while the open ran: nothing of it is left to show.
+        if (!self || m_released) {
+            vb::Err().Clear();
+            return;
+        }
     } else if (mode == 3) {
         vb::resumeNext([&] {
             if (!Dirty()) {
@@ -208,10 +214,25 @@ void dvw::requery() {
     mvarRecordCount = vb::Variant();
     mfRequeryReported = false;
 
+    // The window may close while an open runs in the background: the table
+    // is then released (its connection and recordset let go) and may be
+    // gone by the time the open returns.
+    const QPointer<dvw> table(this);
+    auto released = [&] { return !table || m_released; };
     auto restore = [&](int pointer) {
         forms::Screen().setMousePointer(pointer);
+        if (released())
+            return;
         SwitchCellEditor(editorWasActive);
         AnimateRefreshButton(0);
+    };
+    // The errors of an open the user stopped are no news; the connection
+    // is held here, as the table lets go of its own when it is released.
+    const ado::ConnectionPtr connection = mConnection;
+    auto forgetErrors = [&] {
+        if (connection)
+            vb::resumeNext([&] { connection->Errors()->Clear(); });
+        vb::Err().Clear();
     };
 
     bool cancel = false;
@@ -260,7 +281,6 @@ void dvw::requery() {
                     inBackground.emplace(this, mConnection);
                     mfOpeningInBackground = true;
                 }
-                const QPointer<dvw> alive(this);
                 const RecordsetPtr requeried = mrec;
                 // A recordset that a refresh failed to open before is closed
                 // already; one closed by the requery itself was closed under it.
@@ -275,14 +295,15 @@ void dvw::requery() {
                         throw;
                     }
                 });
-                if (!alive)
+                if (!table) {
+                    forms::Screen().setMousePointer(pointer);
                     return;
+                }
                 mfOpeningInBackground = false;
-                if (!requeriedOk && inBackground && inBackground->closing()) {
+                if (released() || (!requeriedOk && inBackground && inBackground->closing())) {
                     // Closed by the user: the cancel is no error to report.
                     vb::Err().Clear();
-                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                    vb::Err().Clear();
+                    forgetErrors();
                     restore(pointer);
                     return;
                 }
@@ -294,8 +315,7 @@ void dvw::requery() {
                     // table shows them again where it was; said once.
                     const std::int32_t number = vb::Err().Number();
                     vb::Err().Clear();
-                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                    vb::Err().Clear();
+                    forgetErrors();
                     try {
                         AttachRecordset(mrec, false);
                     } catch (const vb::VbError &) {
@@ -374,18 +394,17 @@ void dvw::requery() {
                 inBackground.emplace(this, mConnection);
                 mfOpeningInBackground = true;
             }
-            const QPointer<dvw> alive(this);
             const int options = ado::adAsyncFetch | (background ? ado::adAsyncExecute : 0);
             auto open = [&] {
                 rs->Open(mstrRecordSource, vb::Variant(mConnection), ado::adOpenUnspecified,
                          ado::adLockUnspecified, options);
                 // The table went while the open ran: nothing more of it.
-                if (!alive)
+                if (!table)
                     vb::raiseError(errCannotOpen, QString());
             };
             // The window closes once the open has ended, the table gone with it.
             auto ended = [&] {
-                if (!alive)
+                if (!table)
                     return false;
                 mfOpeningInBackground = false;
                 return !(inBackground && inBackground->closing());
@@ -432,14 +451,11 @@ void dvw::requery() {
                 description = e.description();
                 failedWith = e.number();
                 vb::Err().Clear();
-                if (!ended()) {
+                if (!ended() || released()) {
                     // Closed by the user: the cancel is no error to report.
                     vb::Err().Clear();
-                    if (alive) {
-                        vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                        vb::Err().Clear();
-                        restore(pointer);
-                    }
+                    forgetErrors();
+                    restore(pointer);
                     return;
                 }
                 // Cancelled (Escape), or refused: the table shows what it
@@ -451,8 +467,7 @@ void dvw::requery() {
                 restore(pointer);
                 if (failedWith == ado::adErrOperationCancelled ||
                     failedWith == ado::adErrStillExecuting) {
-                    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                    vb::Err().Clear();
+                    forgetErrors();
                     vb::raiseError(failedWith,
                                    basLocale::LoadLocalString(
                                        failedWith == ado::adErrStillExecuting ? 2746 : 2747),
@@ -461,11 +476,10 @@ void dvw::requery() {
                 raiseLibraryError(errCannotOpen, basLocale::LoadLocalString(2701) + crlf +
                                                      mstrRecordSource + crlf + crlf + description);
             }
-            if (!ended()) {
+            if (!ended() || released()) {
                 vb::resumeNext([&] { rs->Close(); });
                 vb::Err().Clear();
-                if (alive)
-                    restore(pointer);
+                restore(pointer);
                 return;
             }
             try {

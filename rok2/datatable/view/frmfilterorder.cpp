@@ -214,11 +214,17 @@ bool frmFilterOrder::ApplyToTable() {
             vb::raiseError(91);
         table->setOrderBy(m_txtOrder->Text());
     });
+    const QPointer<frmFilterOrder> self(this);
     vb::resumeNext([&] {
         if (!table)
             vb::raiseError(91);
         table->Refresh(WithRecordSource);
     });
+    // The table's window closed while the open ran, the dialog with it.
+    if (!self) {
+        vb::Err().Clear();
+        return true;
+    }
     const ado::ConnectionPtr connection = table ? table->Connection() : nullptr;
     if (!table || (vb::Err().Number() == 0 && !basAdoSupport::HasErrors(connection))) {
         vb::Err().Clear();

@@ -5,12 +5,13 @@
 // also before the work's thread has started; File > Close of the
 // connection; Refresh, scrolling and saving an edit in another table window
 // of the connection; opening another table from the tree; closing the
-// working window; Quit answered Cancel where CORVANE_SEEDED_QUIT is set).
+// working window; Quit).
 // Nothing may crash or hang (a watchdog thread ends a sequence that does
 // not end, printing its seed), and every table holds afterwards what it held
 // before the work or what the work makes of it, never anything else.
 //
-// Run by hand (skipped otherwise):
+// By default a few fixed seeds run (each printed, so that a failure can be
+// run again); by hand, many random sequences:
 //   CORVANE_SEEDED_RUNS=200 scripts/servers.sh build/bin/tests_tessary
 //       --gtest_filter='Engines/BusyUser.*'
 // and one sequence again with CORVANE_SEEDED_SEED=<seed> (and the engine's
@@ -81,7 +82,7 @@ const char *actName(UserAct a) {
     case UserAct::FileClose:
         return "File > Close";
     case UserAct::Quit:
-        return "Quit answered Cancel";
+        return "Quit";
     case UserAct::RefreshOther:
         return "Refresh of another window";
     case UserAct::OpenAnother:
@@ -106,16 +107,21 @@ struct UserSequence {
     unsigned seed = 0;
     BusyWork work = BusyWork::Statement;
     std::vector<UserStep> steps;
+    // Once the steps are done, Escape stops the work; otherwise it runs to
+    // its end.
+    bool escapeAtEnd = false;
     std::string describe() const {
         std::string text = "seed " + std::to_string(seed) + ": " + workName(work) + ";";
         for (const UserStep &s : steps)
             text +=
                 std::string(" ") + actName(s.act) + " at " + std::to_string(s.tick * 10) + " ms;";
+        if (escapeAtEnd)
+            text += " then Escape;";
         return text;
     }
 };
 
-UserSequence draw(unsigned seed, bool withQuit) {
+UserSequence draw(unsigned seed) {
     std::mt19937 random(seed);
     UserSequence s;
     s.seed = seed;
@@ -124,14 +130,14 @@ UserSequence draw(unsigned seed, bool withQuit) {
     for (int i = 0; i < count; ++i) {
         UserAct act =
             UserAct(std::uniform_int_distribution<int>(0, int(UserAct::Count) - 1)(random));
-        if (act == UserAct::Quit && !withQuit)
-            act = UserAct::Escape;
         // Now and then before the work's thread has started.
         const int tick = std::uniform_int_distribution<int>(0, 5)(random) == 0
                              ? 0
                              : std::uniform_int_distribution<int>(1, 120)(random);
         s.steps.push_back({act, tick});
     }
+    // Drawn last: the steps of a seed stay what they were.
+    s.escapeAtEnd = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     std::sort(s.steps.begin(), s.steps.end(),
               [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
     return s;
@@ -195,17 +201,20 @@ public:
     ~AnyAnswer() override { forms::PromptService::instance().setRunner(m_previous); }
 
     QString filterToType;
+    bool saveEdits = false; // Yes to saving the changes of a record
     std::function<void()> beforeOk;
     QStringList said; // every question's text, for the failure message
 
     int run(forms::Prompt &prompt) override {
-        QDialog *dialog = prompt.dialog;
+        // Answering lets events run: the dialog may go with its window.
+        const QPointer<QDialog> dialog = prompt.dialog;
         said << prompt.text.left(200);
         dialog->show();
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             QAbstractButton *button = nullptr;
             if (prompt.text.contains(QStringLiteral("discard")) ||
-                prompt.text.contains(QStringLiteral("Stop it and close")))
+                prompt.text.contains(QStringLiteral("Stop it and close")) ||
+                (saveEdits && prompt.text.contains(QStringLiteral("Save the changes"))))
                 button = forms::messageBoxButton(box, forms::vbYes);
             if (!button)
                 button = forms::messageBoxButton(box, forms::vbCancel);
@@ -218,23 +227,28 @@ public:
         } else if (dialog->objectName() == QLatin1String("frmFilterOrder") &&
                    !filterToType.isEmpty()) {
             auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
-            QWidget *edit = box ? sqlwindowtest::editOf(box) : nullptr;
-            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+            const QPointer<QWidget> edit = box ? sqlwindowtest::editOf(box) : nullptr;
+            const QPointer<QPushButton> ok =
+                dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
             if (edit && ok) {
                 QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-                if (auto *line = qobject_cast<QLineEdit *>(edit))
+                if (auto *line = qobject_cast<QLineEdit *>(edit.data()))
                     line->selectAll();
-                QTest::keyClicks(edit, filterToType);
+                if (edit)
+                    QTest::keyClicks(edit, filterToType);
                 filterToType.clear();
                 if (const std::function<void()> hook = std::exchange(beforeOk, nullptr))
                     hook();
-                QTest::mouseClick(ok, Qt::LeftButton);
+                if (ok)
+                    QTest::mouseClick(ok, Qt::LeftButton);
             }
         } else if (auto *report = dialog->findChild<QPushButton *>(QStringLiteral("cmdCmd1"))) {
             report->click();
         } else if (auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))) {
             cancel->click();
         }
+        if (!dialog)
+            return QDialog::Rejected;
         if (dialog->isVisible())
             dialog->reject();
         return dialog->result();
@@ -258,6 +272,8 @@ protected:
                        many.join(QLatin1Char(',')));
         }
         db.execute(QStringLiteral("CREATE TABLE dest (id INT PRIMARY KEY, name VARCHAR(20))"));
+        db.execute(QStringLiteral("CREATE TABLE pace (n INT, s DOUBLE PRECISION)"));
+        db.execute(QStringLiteral("INSERT INTO pace VALUES (1, 0)"));
         watcher = std::make_shared<ado::Connection>();
         watcher->Open(db.connectionString());
     }
@@ -271,9 +287,10 @@ protected:
         return QLatin1String(GetParam().name) == QLatin1String(name);
     }
 
-    // The program on the test's database; again after File > Close.
+    // The program on the test's database; again after File > Close or Quit.
     bool ready() {
-        if (u && u->node(u->connection) && db.connection->State() == ado::adStateOpen)
+        if (u && u->window->isVisible() && u->node(u->connection) &&
+            db.connection->State() == ado::adStateOpen)
             return true;
         answersHolder.reset();
         u.reset();
@@ -288,30 +305,37 @@ protected:
         return true;
     }
 
-    // A statement that runs a second or two unless stopped, adding 300 rows.
-    // The slow part is worked out again for each row: one that names no
-    // column of the row is worked out once, and the statement ends at once.
+    // The work below takes as long as the pace table says, per row: quick
+    // while a sequence sets up, slow while the user acts.
+    void setPace(bool slow) {
+        watcher->Execute(slow ? QStringLiteral("UPDATE pace SET n = 100, s = 0.006")
+                              : QStringLiteral("UPDATE pace SET n = 1, s = 0"));
+    }
+    // A statement that runs two seconds or so unless stopped, adding 300
+    // rows. The slow part is worked out again for each row: one that names
+    // no column of the row would be worked out once.
     QString slowInsert() const {
         if (is("PostgreSQL"))
             return QStringLiteral("INSERT INTO dest SELECT g, 'd' || g FROM generate_series(1, "
-                                  "300) g WHERE pg_sleep(0.004) IS NOT NULL");
+                                  "300) g WHERE pg_sleep((SELECT s FROM pace)) IS NOT NULL");
         if (is("MariaDB"))
-            return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 "
-                                  "UNION ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, "
-                                  "CONCAT('d', i) FROM n WHERE SLEEP(0.004) = 0");
-        return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-                              "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT i, 'd' || i FROM n "
-                              "WHERE (WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM "
-                              "m WHERE j < 20000 + 0 * n.i) SELECT count(*) FROM m) > 0");
+            return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE r(i) AS (SELECT 1 "
+                                  "UNION ALL SELECT i + 1 FROM r WHERE i < 300) SELECT i, "
+                                  "CONCAT('d', i) FROM r WHERE SLEEP((SELECT s FROM pace)) = 0");
+        return QStringLiteral("INSERT INTO dest (id, name) WITH RECURSIVE r(i) AS (SELECT 1 UNION "
+                              "ALL SELECT i + 1 FROM r WHERE i < 300) SELECT i, 'd' || i FROM r "
+                              "WHERE (SELECT count(*) FROM other a, other b, other c WHERE a.id <= "
+                              "(SELECT n FROM pace) AND c.id <= 4 AND b.id >= r.i - r.i) >= 0");
     }
     // A filter of the work table that keeps every row, slowly.
     QString slowFilter() const {
         if (is("PostgreSQL"))
-            return QStringLiteral("pg_sleep(0.004) IS NOT NULL");
+            return QStringLiteral("pg_sleep((SELECT s FROM pace)) IS NOT NULL");
         if (is("MariaDB"))
-            return QStringLiteral("SLEEP(0.004) = 0");
-        return QStringLiteral("(SELECT count(*) FROM other a, other b WHERE a.id <= 150) > 0 AND "
-                              "(SELECT count(*) FROM other c WHERE c.id <= work.id) >= 0");
+            return QStringLiteral("SLEEP((SELECT s FROM pace)) = 0");
+        return QStringLiteral("(SELECT count(*) FROM other a, other b, other c WHERE a.id <= "
+                              "(SELECT n FROM pace) AND c.id <= 4 AND b.id >= work.id - work.id) "
+                              ">= 0");
     }
 
     // Every table as the engine holds it.
@@ -329,16 +353,31 @@ protected:
     }
 
     void act(UserAct a) {
+        if (quit)
+            return;
         switch (a) {
-        case UserAct::Escape: {
-            QWidget *w = workingWindow();
-            if (!w || !w->isVisible())
-                return;
-            w->activateWindow();
-            QWidget *keys = sequence.work == BusyWork::Statement ? w : gridOf(w);
-            QTest::keyClick(keys ? keys : w, Qt::Key_Escape);
+        case UserAct::Escape:
+            // Where the work shows: the key reaches a window only while it is
+            // the active one, as the user's would.
+            // Bringing it there lets events run: it may be gone after.
+            if (sequence.work == BusyWork::Statement) {
+                const QPointer<frmSqlCommand> w = frmSqlCommand::instance();
+                if (!w || !w->isVisible())
+                    return;
+                (void)sqlwindowtest::makeActive(*w);
+                if (w && w->isVisible())
+                    QTest::keyClick(w, Qt::Key_Escape);
+            } else {
+                if (!workWindow || !workWindow->isVisible())
+                    return;
+                (void)sqlwindowtest::makeActive(*u->window);
+                if (workWindow && workWindow->isVisible()) {
+                    workWindow->showInFront();
+                    if (QWidget *grid = gridOf(workWindow))
+                        QTest::keyClick(grid, Qt::Key_Escape);
+                }
+            }
             break;
-        }
         case UserAct::FileClose:
             if (!u->node(u->connection))
                 return;
@@ -350,10 +389,19 @@ protected:
         case UserAct::Quit:
             testsupport::chooseMenu(u->window,
                                     {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            // Nothing left to ask about (the work had ended): the program
+            // ends, as Quit does, and the user does nothing more. (The
+            // answers: Cancel, but Yes to stopping the SQL window's
+            // statement.)
+            quit = !u->window->isVisible();
             break;
         case UserAct::RefreshOther:
-            if (otherWindow) {
-                QWidget *refresh = toolButtonOf(otherWindow, QStringLiteral("Refresh"));
+            // A click lands on whatever window is in front: the other one
+            // comes there first.
+            if (otherWindow && otherWindow->isVisible()) {
+                otherWindow->showInFront();
+                QWidget *refresh =
+                    otherWindow ? toolButtonOf(otherWindow, QStringLiteral("Refresh")) : nullptr;
                 if (refresh && refresh->isVisible())
                     QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
             }
@@ -370,16 +418,18 @@ protected:
         case UserAct::ScrollOther:
             if (otherWindow && gridOf(otherWindow)) {
                 otherWindow->showInFront();
-                QTest::keyClick(gridOf(otherWindow), Qt::Key_End, Qt::ControlModifier);
+                if (QWidget *grid = otherWindow ? gridOf(otherWindow) : nullptr)
+                    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
             }
             break;
         case UserAct::SaveEdit:
             if (otherWindow && gridOf(otherWindow) && otherWindow->isVisible()) {
+                // The first row shown, wherever the window was scrolled to.
+                editedIds << gridOf(otherWindow)->TextMatrix(1, 1);
                 u->clickCell(otherWindow, 1, 2);
                 if (QWidget *focus = QApplication::focusWidget())
                     QTest::keyClicks(focus, QStringLiteral("e"));
                 u->press(Qt::Key_Down);
-                edited = true;
             }
             break;
         case UserAct::CloseWindow:
@@ -434,6 +484,7 @@ protected:
             QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
             if (!filter)
                 return;
+            workWindow->showInFront();
             answers().filterToType = slowFilter();
             answers().beforeOk = [this] { starting(); };
             QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
@@ -443,6 +494,7 @@ protected:
             QWidget *refresh = toolButtonOf(workWindow, QStringLiteral("Refresh"));
             if (!refresh)
                 return;
+            workWindow->showInFront();
             starting();
             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
             break;
@@ -458,16 +510,18 @@ protected:
                (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
     }
 
-    void runSequence(unsigned seed, SequenceWatchdog &watchdog, bool withQuit) {
-        sequence = draw(seed, withQuit);
+    void runSequence(unsigned seed, SequenceWatchdog &watchdog) {
+        sequence = draw(seed);
         const bool failedBefore = HasFailure();
         SCOPED_TRACE(sequence.describe());
         std::fprintf(stderr, "sequence %s\n", sequence.describe().c_str());
         watchdog.start(sequence.describe());
         ASSERT_TRUE(ready());
         watcher->Execute(QStringLiteral("DELETE FROM dest"));
+        setPace(false);
         closed = false;
-        edited = false;
+        quit = false;
+        editedIds.clear();
         started = false;
         workWindow = u->open(u->table(QStringLiteral("work")));
         otherWindow = u->open(u->table(QStringLiteral("other")));
@@ -477,58 +531,79 @@ protected:
             answers().filterToType = slowFilter();
             QWidget *filter = toolButtonOf(workWindow, QStringLiteral("Filter"));
             ASSERT_TRUE(filter);
+            workWindow->showInFront();
             QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
             ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 60000));
         }
+        setPace(true);
         const QMap<QString, QList<QStringList>> before = dump();
-        QMap<QString, QList<QStringList>> after = before;
         QList<QStringList> inserted;
         for (int i = 1; i <= 300; ++i)
             inserted << QStringList{QString::number(i), QStringLiteral("d%1").arg(i)};
-        // The typed letter goes after the name, or replaces it where the
-        // click selected the cell's text.
-        QList<QStringList> editedOther = before.value(QStringLiteral("other"));
-        QList<QStringList> replacedOther = editedOther;
-        if (!editedOther.isEmpty()) {
-            editedOther[0][1] += QStringLiteral("e");
-            replacedOther[0][1] = QStringLiteral("e");
-        }
 
+        // Escape pressed as the work starts, before its thread may have
+        // reached the engine: the key waits in the queue. Anything else
+        // right after.
+        earlyEscapes = 0;
+        std::vector<UserStep> steps;
+        for (const UserStep &step : sequence.steps) {
+            if (step.tick == 0 && step.act == UserAct::Escape)
+                ++earlyEscapes;
+            else
+                steps.push_back({step.act, std::max(step.tick, 1)});
+        }
         std::size_t next = 0;
         int tick = 0;
+        bool escapedAtEnd = false;
         QTimer clock;
         clock.setInterval(10);
         QObject::connect(&clock, &QTimer::timeout, [&] {
             if (!started)
                 return;
             ++tick;
-            while (next < sequence.steps.size() && sequence.steps[next].tick <= tick) {
-                const UserAct a = sequence.steps[next++].act;
+            while (next < steps.size() && steps[next].tick <= tick) {
+                const UserAct a = steps[next++].act;
                 act(a);
             }
+            if (next < steps.size() || !sequence.escapeAtEnd || escapedAtEnd || idle())
+                return;
+            escapedAtEnd = true;
+            act(UserAct::Escape);
+            // The window that would hear it is gone: the work stops anyway.
+            if (QWidget *w = workingWindow(); !w || !w->isVisible())
+                db.connection->Cancel();
         });
-        // Escape pressed as the work starts, before its thread may have
-        // reached the engine: the key waits in the queue. Anything else
-        // right after.
-        earlyEscapes = 0;
-        for (UserStep &step : sequence.steps) {
-            if (step.tick == 0 && step.act == UserAct::Escape)
-                ++earlyEscapes;
-            step.tick = std::max(step.tick, 1);
-        }
         clock.start();
         runWork();
-        // The rest of the steps, then everything settles.
-        (void)QTest::qWaitFor([&] { return next >= sequence.steps.size() && idle(); }, 60000);
+        // The rest of the steps (the work's call returns once it has ended,
+        // or before it started), then everything settles.
+        (void)QTest::qWaitFor([&] { return next >= steps.size() && idle(); }, 60000);
         clock.stop();
         EXPECT_TRUE(idle()) << "work still runs";
+        // A Quit that went on (the SQL window's question answered Yes) ends
+        // the program once the statement has stopped.
+        if (u->window->isVisible() && !u->window->isEnabled())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u->window->isVisible(); }, 15000))
+                << "the program neither ended nor came back after Quit";
+        quit = quit || !u->window->isVisible();
         if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible()) {
             AnyAnswer drop;
             w->close();
         }
+        // The user closes the windows of the sequence and keeps an edit
+        // that the busy connection refused to save before.
+        {
+            AnyAnswer closing;
+            closing.saveEdits = true;
+            for (QMdiSubWindow *w : u->window->mdiArea()->subWindowList())
+                w->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000))
+                << "a window stays open after "
+                << closing.said.join(QStringLiteral(" | ")).toStdString();
+        }
         QApplication::processEvents();
         // The program stays usable: the connection answers, or was closed.
-        if (!closed && db.connection->State() == ado::adStateOpen) {
+        if (!closed && !quit && db.connection->State() == ado::adStateOpen) {
             EXPECT_EQ(firstValue(QStringLiteral("SELECT count(*) FROM work")),
                       QStringLiteral("300"));
         }
@@ -539,22 +614,43 @@ protected:
             if (it.key() == QLatin1String("dest"))
                 allowed = allowed || seen == inserted;
             if (it.key() == QLatin1String("other"))
-                allowed = allowed || (edited && (seen == editedOther || seen == replacedOther));
+                allowed = allowed || editsOnly(it.value(), seen);
             EXPECT_TRUE(allowed) << it.key().toStdString() << " holds rows neither before nor "
                                  << "after the work (" << seen.size() << " rows)";
         }
         // Edits of the other table go back for the next sequence.
-        if (now.value(QStringLiteral("other")) != before.value(QStringLiteral("other")))
-            watcher->Execute(QStringLiteral("UPDATE other SET name = 'n1' WHERE id = 1"));
-        // Windows of this sequence go.
-        for (QMdiSubWindow *w : u->window->mdiArea()->subWindowList())
-            w->close();
-        (void)QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000);
+        const QList<QStringList> &otherBefore = before.value(QStringLiteral("other"));
+        const QList<QStringList> &otherNow = now.value(QStringLiteral("other"));
+        for (qsizetype i = 0; i < otherBefore.size() && i < otherNow.size(); ++i)
+            if (otherNow[i] != otherBefore[i])
+                watcher->Execute(QStringLiteral("UPDATE other SET name = 'n%1' WHERE id = %1")
+                                     .arg(otherBefore[i][0].toInt()));
         workWindow = nullptr;
         otherWindow = nullptr;
         watchdog.stop();
         if (HasFailure() && !failedBefore)
             std::fprintf(stderr, "FAILED %s\n", sequence.describe().c_str());
+    }
+
+    // The rows of other as before but for what the user typed: a letter
+    // after the name of a record typed into, or in its place where the click
+    // selected the cell's text, once for each time.
+    bool editsOnly(const QList<QStringList> &before, const QList<QStringList> &seen) const {
+        if (seen.size() != before.size())
+            return false;
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            if (seen[i] == before[i])
+                continue;
+            const QString id = before[i].value(0);
+            const qsizetype times = editedIds.count(id);
+            const QString name = seen[i].value(1);
+            QString typed =
+                name.startsWith(before[i].value(1)) ? name.mid(before[i].value(1).size()) : name;
+            if (seen[i].value(0) != id || times == 0 || typed.isEmpty() || typed.size() > times ||
+                typed.count(QLatin1Char('e')) != typed.size())
+                return false;
+        }
+        return true;
     }
 
     QString firstValue(const QString &sql) {
@@ -576,7 +672,8 @@ protected:
     QPointer<frmTab> workWindow;
     QPointer<frmTab> otherWindow;
     bool closed = false;
-    bool edited = false;
+    bool quit = false;     // the program ended at Quit
+    QStringList editedIds; // of the records of other the user typed into
     bool started = false;
     int earlyEscapes = 0;
 
@@ -590,15 +687,26 @@ protected:
 };
 
 TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
-    if (!qEnvironmentVariableIsSet("CORVANE_SEEDED_RUNS") &&
-        !qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED"))
-        GTEST_SKIP() << "run by hand: CORVANE_SEEDED_RUNS=<count> or CORVANE_SEEDED_SEED=<seed>";
     const int runs = qEnvironmentVariableIntValue("CORVANE_SEEDED_RUNS");
-    const bool withQuit = qEnvironmentVariableIsSet("CORVANE_SEEDED_QUIT");
     SequenceWatchdog watchdog(std::chrono::seconds(120));
     if (qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED")) {
-        runSequence(unsigned(qEnvironmentVariable("CORVANE_SEEDED_SEED").toULong()), watchdog,
-                    withQuit);
+        runSequence(unsigned(qEnvironmentVariable("CORVANE_SEEDED_SEED").toULong()), watchdog);
+        return;
+    }
+    if (runs <= 0) {
+        // The short run: the first seeds that give each kind of work twice,
+        // the same on every run.
+        std::vector<unsigned> seeds;
+        int drawn[int(BusyWork::Count)] = {};
+        for (unsigned seed = 1; seeds.size() < 2 * std::size_t(BusyWork::Count); ++seed) {
+            const BusyWork work = draw(seed).work;
+            if (drawn[int(work)] < 2) {
+                ++drawn[int(work)];
+                seeds.push_back(seed);
+            }
+        }
+        for (std::size_t i = 0; i < seeds.size() && !HasFatalFailure(); ++i)
+            runSequence(seeds[i], watchdog);
         return;
     }
     std::random_device device;
@@ -606,7 +714,7 @@ TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
                                ? unsigned(qEnvironmentVariableIntValue("CORVANE_SEEDED_FIRST"))
                                : device();
     for (int i = 0; i < runs && !HasFatalFailure(); ++i)
-        runSequence(first + unsigned(i), watchdog, withQuit);
+        runSequence(first + unsigned(i), watchdog);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BusyUser, testing::ValuesIn(enginetest::engines),

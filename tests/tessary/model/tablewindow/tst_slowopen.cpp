@@ -196,6 +196,67 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     EXPECT_EQ(u->user.remaining(), 0u);
 }
 
+// File > Close of the connection while the filter typed into the Filter
+// dialog opens: the question says a statement runs, Yes stops it on the
+// engine, and the window and the connection go without a crash or a
+// report; the table holds what it held.
+TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
+    frmTab *w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *dialog = prompt.dialog;
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
+        dialog->show();
+        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
+        ASSERT_TRUE(box);
+        QWidget *edit = nullptr;
+        for (QWidget *child : box->findChildren<QWidget *>())
+            if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
+                child->isVisible())
+                edit = child;
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClicks(edit, slowFilter());
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QString asked;
+    u->user.answerMessage(forms::vbYes, [&](const forms::Prompt &prompt) { asked = prompt.text; });
+    int ticks = 0;
+    bool closing = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closing || u->user.remaining() != 1)
+            return;
+        ++ticks;
+        if (is("SQLite") ? ticks < 5 : activeStatements() == 0)
+            return;
+        closing = true;
+        u->select(u->connection);
+        testsupport::chooseMenu(u->window,
+                                {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    });
+    watch.start();
+    QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
+    ASSERT_TRUE(filter && filter->isVisible());
+    QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    QApplication::processEvents();
+    watch.stop();
+    EXPECT_TRUE(closing) << "the open ended before the connection could be closed";
+    EXPECT_TRUE(asked.contains(QStringLiteral("A statement is running"))) << asked.toStdString();
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000));
+    EXPECT_FALSE(u->node(u->connection)) << "the connection stays in the tree";
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+}
+
 // A view the engine takes minutes to answer, opened from the tree: its
 // window shows at once, with the busy pointer, while the engine works (a
 // timer fires meanwhile). Escape, or the window's close box, cancels the
