@@ -34,6 +34,15 @@ std::int32_t windowBackground() {
 
 void dvw::ToolButtonClicked(const QString &key) {
     const vb::ErrInfo before = vb::Err().info();
+    // A dialog or an open in the background lets the user close the window
+    // meanwhile, and the table goes with it: nothing more of it then.
+    const QPointer<dvw> self(this);
+    auto gone = [&] {
+        if (self)
+            return false;
+        vb::Err().set(before);
+        return true;
+    };
     forms::Screen().setMousePointer(0);
     auto callHost = [&] {
         if (mHostCallback)
@@ -59,10 +68,14 @@ void dvw::ToolButtonClicked(const QString &key) {
         // the button then shows whether a filter is set.
         vb::resumeNext([&] { SetToolButtonValue(key, ToolButtonValue(key) ? 0 : 1); });
         vb::resumeNext([&] { ShowFilterOrderDialog(); });
+        if (gone())
+            return;
         vb::resumeNext([&] { SetToolButtonValue(key, mstrFilter.isEmpty() ? 0 : 1); });
         vb::resumeNext([&] { SwitchCellEditor(true); });
     } else if (key == QLatin1String("Find")) {
         vb::resumeNext([&] { ShowFindDialog(); });
+        if (gone())
+            return;
         vb::resumeNext([&] { SwitchCellEditor(true); });
     } else if (key == QLatin1String("Refresh")) {
         if (mfOpeningInBackground) {
@@ -74,6 +87,8 @@ void dvw::ToolButtonClicked(const QString &key) {
             vb::resumeNext([&] { mrec->Cancel(); });
             vb::resumeNext([&] { SetDataLocked(true); });
             QCoreApplication::processEvents();
+            if (gone())
+                return;
             vb::resumeNext([&] { SetToolButtonEnabled(key, true); });
         } else {
             // A lost connection is made again first where the user says so:
@@ -83,14 +98,20 @@ void dvw::ToolButtonClicked(const QString &key) {
             const QString subject = basLocale::LoadLocalString(2738);
             if (mConnection && mConnection->IsLost())
                 ConnectAgain(2743, 2744, subject);
+            if (gone())
+                return;
             vb::resumeNext([&] { Refresh(WithRecordSource); });
             forms::Screen().setMousePointer(0);
+            if (gone())
+                return;
             if (ErrorPending() && mConnection && mConnection->IsLost()) {
                 vb::Err().Clear();
                 vb::resumeNext([&] { mConnection->Errors()->Clear(); });
                 if (ConnectAgain(2743, 2744, subject))
                     vb::resumeNext([&] { Refresh(WithRecordSource); });
                 forms::Screen().setMousePointer(0);
+                if (gone())
+                    return;
             }
             if (ErrorPending())
                 vb::resumeNext([&] {

@@ -695,10 +695,10 @@ TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
     }
     if (runs <= 0) {
         // The short run: the first seeds that give each kind of work twice,
-        // the same on every run.
-        std::vector<unsigned> seeds;
+        // the same on every run, and seeds that once found a fault.
+        std::vector<unsigned> seeds{117};
         int drawn[int(BusyWork::Count)] = {};
-        for (unsigned seed = 1; seeds.size() < 2 * std::size_t(BusyWork::Count); ++seed) {
+        for (unsigned seed = 1; seeds.size() < 1 + 2 * std::size_t(BusyWork::Count); ++seed) {
             const BusyWork work = draw(seed).work;
             if (drawn[int(work)] < 2) {
                 ++drawn[int(work)];

@@ -57,6 +57,8 @@ protected:
                               "slow n, slow o, slow p) < 0");
     }
 
+    bool filterAndStop(frmTab *w, const std::function<void()> &stop);
+
     enginetest::EngineConnection db{GetParam()};
     ado::ConnectionPtr watcher;
     std::unique_ptr<MainWindowUser> u;
@@ -196,14 +198,10 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     EXPECT_EQ(u->user.remaining(), 0u);
 }
 
-// File > Close of the connection while the filter typed into the Filter
-// dialog opens: the question says a statement runs, Yes stops it on the
-// engine, and the window and the connection go without a crash or a
-// report; the table holds what it held.
-TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
-    frmTab *w = u->open(u->table(QStringLiteral("slow")));
-    ASSERT_TRUE(w);
-    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+// The slow filter typed into the Filter dialog of the table's window and
+// OK clicked; once the engine runs the open, the user does `stop`. Returns
+// whether the stop came while the open ran.
+bool SlowOpen::filterAndStop(frmTab *w, const std::function<void()> &stop) {
     u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
@@ -223,30 +221,46 @@ TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
         ASSERT_TRUE(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
     });
-    QString asked;
-    u->user.answerMessage(forms::vbYes, [&](const forms::Prompt &prompt) { asked = prompt.text; });
+    const std::size_t asked = u->user.remaining();
     int ticks = 0;
-    bool closing = false;
+    bool stopped = false;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (closing || u->user.remaining() != 1)
+        // Once OK was clicked.
+        if (stopped || u->user.remaining() != asked - 1)
             return;
         ++ticks;
         if (is("SQLite") ? ticks < 5 : activeStatements() == 0)
             return;
-        closing = true;
-        u->select(u->connection);
-        testsupport::chooseMenu(u->window,
-                                {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+        stopped = true;
+        stop();
     });
     watch.start();
     QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
-    ASSERT_TRUE(filter && filter->isVisible());
-    QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    EXPECT_TRUE(filter && filter->isVisible());
+    if (filter)
+        QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
-    watch.stop();
-    EXPECT_TRUE(closing) << "the open ended before the connection could be closed";
+    return stopped;
+}
+
+// File > Close of the connection, or the window's close box, while the
+// filter typed into the Filter dialog opens: the open stops on the engine,
+// and the window (and the connection) go without a crash or a report; the
+// table holds what it held. File > Close asks first: a statement runs.
+TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
+    frmTab *w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    QString asked;
+    EXPECT_TRUE(filterAndStop(w, [&] {
+        u->user.answerMessage(forms::vbYes,
+                              [&](const forms::Prompt &prompt) { asked = prompt.text; });
+        u->select(u->connection);
+        testsupport::chooseMenu(u->window,
+                                {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+    })) << "the open ended before the connection could be closed";
     EXPECT_TRUE(asked.contains(QStringLiteral("A statement is running"))) << asked.toStdString();
     EXPECT_EQ(u->user.remaining(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return u->shownWindows().isEmpty(); }, 10000));
@@ -255,6 +269,24 @@ TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+}
+
+TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
+    QPointer<frmTab> w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    EXPECT_TRUE(filterAndStop(w, [&] { w->frame()->close(); }))
+        << "the open ended before the window could be closed";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w && u->shownWindows().isEmpty(); }, 10000));
+    EXPECT_EQ(forms::Screen().MousePointer(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+    // The connection goes on: the table opens again with its rows.
+    frmTab *again = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(shownBy(again).rows.size(), 3);
 }
 
 // A view the engine takes minutes to answer, opened from the tree: its
