@@ -1,14 +1,15 @@
 // A user acting while work runs on a connection, in random sequences drawn
 // from a seed, on each engine: while a slow statement of the SQL window, a
-// slow filtered open of a table window or its Refresh runs, the user does
-// whatever comes to mind from the window's thread (Escape at any moment,
+// slow filtered open of a table window, its Refresh or a record copy into a
+// new table of the same connection runs, the user does whatever comes to
+// mind from the window's thread (Escape, or the copy's Stop, at any moment,
 // also before the work's thread has started; File > Close of the
 // connection; Refresh, scrolling and saving an edit in another table window
 // of the connection; opening another table from the tree; closing the
-// working window; Quit).
-// Nothing may crash or hang (a watchdog thread ends a sequence that does
-// not end, printing its seed), and every table holds afterwards what it held
-// before the work or what the work makes of it, never anything else.
+// working window; Quit). Nothing may crash or hang (a watchdog thread ends a
+// sequence that does not end, printing its seed), and every table holds
+// afterwards what it held before the work or what the work makes of it,
+// never anything else.
 //
 // By default a few fixed seeds run (each printed, so that a failure can be
 // run again); by hand, many random sequences:
@@ -18,10 +19,13 @@
 // filter).
 #include "platform/forms/promptservice.h"
 #include "platform/forms/screen.h"
+#include "tessary/designer/export/frmexport.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/copywindowsteps.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QDialog>
@@ -45,11 +49,12 @@
 namespace {
 
 using namespace tablewindowtest;
+using tessary::frmExport;
 using tessary::frmSqlCommand;
 using tessary::frmTab;
 
 // What runs while the user acts.
-enum class BusyWork { Statement, FilteredOpen, Refresh, Count };
+enum class BusyWork { Statement, FilteredOpen, Refresh, RecordCopy, Count };
 const char *workName(BusyWork w) {
     switch (w) {
     case BusyWork::Statement:
@@ -58,6 +63,8 @@ const char *workName(BusyWork w) {
         return "slow filtered open";
     case BusyWork::Refresh:
         return "Refresh of the filtered table";
+    case BusyWork::RecordCopy:
+        return "record copy into a new table";
     default:
         return "?";
     }
@@ -125,7 +132,7 @@ UserSequence draw(unsigned seed) {
     std::mt19937 random(seed);
     UserSequence s;
     s.seed = seed;
-    s.work = BusyWork(std::uniform_int_distribution<int>(0, int(BusyWork::Count) - 1)(random));
+    s.work = BusyWork(std::uniform_int_distribution<int>(0, int(BusyWork::RecordCopy) - 1)(random));
     const int count = std::uniform_int_distribution<int>(1, 4)(random);
     for (int i = 0; i < count; ++i) {
         UserAct act =
@@ -138,6 +145,8 @@ UserSequence draw(unsigned seed) {
     }
     // Drawn last: the steps of a seed stay what they were.
     s.escapeAtEnd = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+    if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
+        s.work = BusyWork::RecordCopy;
     std::sort(s.steps.begin(), s.steps.end(),
               [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
     return s;
@@ -272,6 +281,19 @@ protected:
                        many.join(QLatin1Char(',')));
         }
         db.execute(QStringLiteral("CREATE TABLE dest (id INT PRIMARY KEY, name VARCHAR(20))"));
+        // The record copy's source: long enough for the user to act while
+        // its records go.
+        db.execute(QStringLiteral("CREATE TABLE many (id INT PRIMARY KEY, name VARCHAR(20))"));
+        // (Five digits crossed: a recursion of ten, which every engine
+        // allows.)
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO many (id, name) WITH RECURSIVE d(i) AS (SELECT 0 UNION ALL SELECT "
+                "i + 1 FROM d WHERE i < 9) SELECT n, %1 FROM (SELECT 1 + a.i + 10 * b.i + 100 * "
+                "c.i + 1000 * e.i + 10000 * f.i AS n FROM d a, d b, d c, d e, d f) k WHERE n <= "
+                "%2")
+                .arg(is("MariaDB") ? QStringLiteral("CONCAT('m', n)") : QStringLiteral("'m' || n"))
+                .arg(copiedRows));
         db.execute(QStringLiteral("CREATE TABLE pace (n INT, s DOUBLE PRECISION)"));
         db.execute(QStringLiteral("INSERT INTO pace VALUES (1, 0)"));
         watcher = std::make_shared<ado::Connection>();
@@ -338,17 +360,50 @@ protected:
                               ">= 0");
     }
 
-    // Every table as the engine holds it.
+    // Every table as the engine holds it; the copy's new table as
+    // "absent" when there is none.
     QMap<QString, QList<QStringList>> dump() {
         QMap<QString, QList<QStringList>> all;
-        for (const char *table : {"work", "other", "third", "dest"})
+        for (const char *table : {"work", "other", "third", "dest", "many"})
             all[QLatin1String(table)] = storedRows(watcher, QLatin1String(table));
+        QList<QStringList> copied{{QStringLiteral("absent")}};
+        vb::resumeNext([&] { copied = storedRows(watcher, copiedName()); });
+        vb::Err().Clear();
+        all[QStringLiteral("copied")] = copied;
         return all;
+    }
+    // The record copy's new table, one for each sequence.
+    QString copiedName() const { return QStringLiteral("copied%1").arg(sequence.seed); }
+    static constexpr int copiedRows = 30000;
+
+    frmExport *copyWindow() const { return frmExport::instance(false); }
+    bool copyRuns() const {
+        const frmExport *w = copyWindow();
+        return w && (w->state() == frmExport::Running || w->state() == frmExport::Resumed);
+    }
+    // A click lands on the window in front: the copy window comes there
+    // first, as a click on its frame brings it.
+    void pressCopyButton(const char *name) {
+        frmExport *w = copyWindow();
+        if (!w || !w->isVisible())
+            return;
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(p); frame && frame->mdiArea()) {
+                frame->raise();
+                frame->mdiArea()->setActiveSubWindow(frame);
+                break;
+            }
+        w->raise();
+        auto *button = w->findChild<QPushButton *>(QLatin1String(name));
+        if (button && button->isVisible() && button->isEnabled())
+            QTest::mouseClick(button, Qt::LeftButton);
     }
 
     QWidget *workingWindow() const {
         if (sequence.work == BusyWork::Statement)
             return frmSqlCommand::instance();
+        if (sequence.work == BusyWork::RecordCopy)
+            return copyWindow();
         return workWindow ? workWindow->frame() : nullptr;
     }
 
@@ -360,7 +415,11 @@ protected:
             // Where the work shows: the key reaches a window only while it is
             // the active one, as the user's would.
             // Bringing it there lets events run: it may be gone after.
-            if (sequence.work == BusyWork::Statement) {
+            if (sequence.work == BusyWork::RecordCopy) {
+                // The copy's way to stop: its Stop button (and No to leaving
+                // the copy window).
+                pressCopyButton("optStop");
+            } else if (sequence.work == BusyWork::Statement) {
                 const QPointer<frmSqlCommand> w = frmSqlCommand::instance();
                 if (!w || !w->isVisible())
                     return;
@@ -499,6 +558,26 @@ protected:
             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
             break;
         }
+        case BusyWork::RecordCopy: {
+            // Table > Export of the window on many, into a new table at the
+            // same place, which the designer creates.
+            workWindow->showInFront();
+            QApplication::processEvents();
+            testsupport::chooseMenu(u->window,
+                                    {QStringLiteral("mnuTable"), QStringLiteral("mnuTExport")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return copyWindow() && copyWindow()->isVisible(); }));
+            u->click(u->branch);
+            copywindowtest::typeTableName(copyWindow(), copiedName());
+            pressCopyButton("optStart");
+            tessary::frmStruct *designer = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (designer = designertest::shownDesigner(u->window)) != nullptr; }));
+            auto *ok = designer->findChild<QPushButton *>(QStringLiteral("cmdCreateTable"));
+            ASSERT_TRUE(ok);
+            starting();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            break;
+        }
         default:
             break;
         }
@@ -506,7 +585,7 @@ protected:
 
     // Nothing runs on any connection of ours any more.
     bool idle() {
-        return !db.connection->runsInBackground() &&
+        return !db.connection->runsInBackground() && !copyRuns() &&
                (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
     }
 
@@ -523,7 +602,9 @@ protected:
         quit = false;
         editedIds.clear();
         started = false;
-        workWindow = u->open(u->table(QStringLiteral("work")));
+        workWindow =
+            u->open(u->table(sequence.work == BusyWork::RecordCopy ? QStringLiteral("many")
+                                                                   : QStringLiteral("work")));
         otherWindow = u->open(u->table(QStringLiteral("other")));
         ASSERT_TRUE(workWindow && otherWindow);
         if (sequence.work == BusyWork::Refresh) {
@@ -582,13 +663,27 @@ protected:
         EXPECT_TRUE(idle()) << "work still runs";
         // A Quit that went on (the SQL window's question answered Yes) ends
         // the program once the statement has stopped.
-        if (u->window->isVisible() && !u->window->isEnabled())
+        if (u->window->isVisible() && !u->window->isEnabled()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !u->window->isVisible(); }, 15000))
                 << "the program neither ended nor came back after Quit";
+        }
         quit = quit || !u->window->isVisible();
         if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible()) {
             AnyAnswer drop;
             w->close();
+        }
+        // The copy ends as the user ends it: Commit once its records are
+        // sent, Stop (its rollback) where it waits; then its window goes.
+        if (frmExport *w = copyWindow(); w && w->isVisible() && !quit) {
+            AnyAnswer ending;
+            if (w->state() == frmExport::Transferred)
+                pressCopyButton("optStart");
+            else if (w->state() >= frmExport::Running)
+                pressCopyButton("optStop");
+            if (copyWindow()) {
+                EXPECT_LT(copyWindow()->state(), frmExport::Running) << "the copy did not end";
+                copyWindow()->close();
+            }
         }
         // The user closes the windows of the sequence and keeps an edit
         // that the busy connection refused to save before.
@@ -613,6 +708,9 @@ protected:
             bool allowed = seen == it.value();
             if (it.key() == QLatin1String("dest"))
                 allowed = allowed || seen == inserted;
+            // None, or made and left empty by a copy stopped, or every row.
+            if (it.key() == QLatin1String("copied"))
+                allowed = allowed || seen.isEmpty() || seen == before.value(QStringLiteral("many"));
             if (it.key() == QLatin1String("other"))
                 allowed = allowed || editsOnly(it.value(), seen);
             EXPECT_TRUE(allowed) << it.key().toStdString() << " holds rows neither before nor "
@@ -627,6 +725,8 @@ protected:
                                      .arg(otherBefore[i][0].toInt()));
         workWindow = nullptr;
         otherWindow = nullptr;
+        if (now.value(QStringLiteral("copied")) != QList<QStringList>{{QStringLiteral("absent")}})
+            watcher->Execute(QStringLiteral("DROP TABLE ") + copiedName());
         watchdog.stop();
         if (HasFailure() && !failedBefore)
             std::fprintf(stderr, "FAILED %s\n", sequence.describe().c_str());
