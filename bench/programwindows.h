@@ -46,6 +46,15 @@ inline ado::RecordsetPtr recordsetOf(tessary::frmTab *tab) {
     }
 }
 
+// The table window shown now, if any (the benchmarks keep one at a time).
+inline tessary::frmTab *shownTableWindow() {
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *tab = qobject_cast<tessary::frmTab *>(w); tab && tab->isVisible())
+            if (!tab->isUnloaded())
+                return tab;
+    return nullptr;
+}
+
 // The run key works in the active window. A window shown becomes active as
 // its events come round; a pop-up closed before may take the activation back
 // a moment later, so the window counts as active once it stays so.
