@@ -19,27 +19,13 @@
 //  - the peak resident memory until then (reset before each request).
 #include "bench/benchprogram.h"
 #include "bench/benchtable.h"
+#include "bench/programwindows.h"
 
-#include "platform/ado/recordset.h"
-#include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
-#include "platform/forms/nodes.h"
-#include "platform/forms/treeview.h"
-#include "tessary/model/tablewindow/frmtab.h"
-#include "tessary/model/tree/ctree.h"
-#include "tessary/model/tree/nodetag.h"
-#include "tessary/shell/mdiform1.h"
-#include "tessary/shell/start.h"
-#include "tessary/sqlwindow/frmsqlcommand.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +35,8 @@
 namespace {
 
 using bench::msSince;
+using bench::ProgramWindows;
+using bench::recordsetOf;
 using bench::resetPeak;
 using bench::statusKb;
 using bench::threadCpuMs;
@@ -62,22 +50,6 @@ struct Figures {
     long peakKb = 0;
     long rowsShown = 0; // the rows the table window's recordset holds once fetched
 };
-
-tessary::frmTab *tableWindowOf(QObject *o) {
-    for (; o; o = o->parent())
-        if (auto *tab = qobject_cast<tessary::frmTab *>(o))
-            return tab;
-    return nullptr;
-}
-
-ado::RecordsetPtr recordsetOf(tessary::frmTab *tab) {
-    try {
-        return com::callByName(tab->dvw1(), u"Recordset", com::InvokePropertyGet)
-            .objectAs<ado::Recordset>();
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 // A page of records: what a table window shows at once.
 constexpr int PageRows = 10;
@@ -104,7 +76,7 @@ protected:
         auto *grid = qobject_cast<forms::FlexGrid *>(watched->parent());
         if (!grid || watched != grid->viewport())
             return false;
-        tessary::frmTab *tab = tableWindowOf(grid);
+        tessary::frmTab *tab = bench::tableWindowOf(grid);
         if (!tab)
             return false;
         // The paint itself belongs to the stretch: it is delivered here, and
@@ -130,87 +102,6 @@ private:
     Seen m_seen;
     QPointer<tessary::frmTab> m_tab;
     bool m_inside = false;
-};
-
-// The run key works in the active window. A window shown becomes active as
-// its events come round; a pop-up closed before may take the activation back
-// a moment later, so the window counts as active once it stays so.
-bool activate(QWidget &w) {
-    int steady = 0;
-    for (int tries = 0; tries < 100 && steady < 2; ++tries) {
-        if (QApplication::activeWindow() == &w) {
-            ++steady;
-        } else {
-            steady = 0;
-            w.activateWindow();
-        }
-        QTest::qWait(10);
-    }
-    return steady >= 2;
-}
-
-class Program {
-public:
-    bool open(const QString &file) {
-        int exitCode = 0;
-        m_window = tessary::Start::Main(QString(), exitCode);
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window.get()))
-            return false;
-        m_window->resize(1024, 700);
-        m_window->OpenJet(file, 0, false);
-        tessary::CTree *tree = tessary::gTree();
-        const forms::NodePtr root = tree->Nodes().find(tessary::RootKey);
-        const QString connection = root->Child()->LastSibling()->Key();
-        const QString tables = connection + tessary::KeySeparator + QStringLiteral("Tables");
-        tree->SelectNode(vb::Variant(tables));
-        m_tableKey = tables + tessary::KeySeparator + QStringLiteral("t");
-        return tree->Nodes().find(m_tableKey) != nullptr;
-    }
-
-    // A double click on the table's node.
-    void openFromTree(const std::function<void()> &startClocks) {
-        forms::TreeView *tv = m_window->treeView();
-        const forms::NodePtr node = tv->Nodes().find(m_tableKey);
-        tv->scrollTo(node->index());
-        const QPoint at = tv->visualRect(node->index()).center();
-        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, at);
-        startClocks();
-        QTest::mouseDClick(tv->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    // Table > Open Command/SQL; the statement typed over the window's text
-    // and run with its key.
-    void runFromCommandWindow(const QString &sql, const std::function<void()> &startClocks) {
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, sql, startClocks] {
-            tessary::frmSqlCommand *w = tessary::frmSqlCommand::instance();
-            if (!w->isVisible())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (!activate(*w))
-                std::fprintf(stderr, "the command window did not become active\n");
-            QPlainTextEdit *edit = w->txtSql();
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(edit, sql);
-            startClocks();
-            QTest::keyClick(edit, Qt::Key_F5);
-        });
-        timer->start();
-        m_window->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
-    }
-
-    static void close(tessary::frmTab *tab) {
-        if (tab)
-            tab->Unload();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    std::unique_ptr<tessary::MDIForm1> m_window;
-    QString m_tableKey;
 };
 
 // A user's request, which starts the clocks given at the user's input.
@@ -258,7 +149,7 @@ Figures measure(GridPaints &paints, const Request &request) {
     tessary::frmTab *tab = paints.tab();
     if (const ado::RecordsetPtr rs = tab ? recordsetOf(tab) : nullptr)
         f.rowsShown = rs->RecordCount();
-    Program::close(tab);
+    ProgramWindows::close(tab);
     return f;
 }
 
@@ -276,8 +167,11 @@ int main(int argc, char **argv) {
     const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
     bench::makeTable(file, rows);
 
-    Program program;
-    if (!program.open(file)) {
+    ProgramWindows program;
+    const QString table = program.open(file)
+                              ? program.objectKey(QStringLiteral("Tables"), QStringLiteral("t"))
+                              : QString();
+    if (table.isEmpty()) {
         std::fprintf(stderr, "the table's node was not found\n");
         return 1;
     }
@@ -292,8 +186,9 @@ int main(int argc, char **argv) {
         sqlite3_close(db);
     }
     for (int i = 0; i < rounds; ++i) {
-        tree.push_back(measure(
-            paints, [&](const std::function<void()> &start) { program.openFromTree(start); }));
+        tree.push_back(measure(paints, [&](const std::function<void()> &start) {
+            program.openFromTree(table, start);
+        }));
         command.push_back(measure(paints, [&](const std::function<void()> &start) {
             program.runFromCommandWindow(QStringLiteral("SELECT * FROM t"), start);
         }));
