@@ -206,6 +206,13 @@ void frmExportPrivate::queueStep() {
     });
 }
 
+bool frmExportPrivate::connectionsBusy() const {
+    ado::ConnectionPtr source;
+    vb::resumeNext([&] { source = mrsSource ? mrsSource->activeConnection() : nullptr; });
+    vb::Err().Clear();
+    return (source && source->refusesCalls()) || (mcnDest && mcnDest->refusesCalls());
+}
+
 void frmExportPrivate::showBusy(bool busy) {
     for (QWidget *w : {mainWindow(), static_cast<QWidget *>(q)}) {
         if (!w)
@@ -228,12 +235,29 @@ void frmExportPrivate::runStep() {
     // as it would in the middle of them; a Stop has ended the copy.
     if (m_state != frmExport::Running && m_state != frmExport::Resumed &&
         m_state != frmExport::Paused) {
+        m_waitingForConnection = false;
         restoreCaption();
         return;
     }
     if (!mfrmSource || !mrsSource) {
         abandon(QStringLiteral("Export cancelled: the source window was closed"));
         return;
+    }
+    // The user may start work in another window of the connection between
+    // two steps: the copy waits for it to end, rather than take the refused
+    // calls for records that cannot be copied.
+    if (connectionsBusy()) {
+        if (!m_waitingForConnection) {
+            m_waitingForConnection = true;
+            m_statusBeforeWait = sbr1->currentMessage();
+            setStatus(QStringLiteral("Waiting: work of another window runs on the connection."));
+        }
+        QTimer::singleShot(50, q, [this] { queueStep(); });
+        return;
+    }
+    if (m_waitingForConnection) {
+        m_waitingForConnection = false;
+        setStatus(m_statusBeforeWait);
     }
     beginSourceRead();
     if (!ExportRecords()) {

@@ -94,6 +94,9 @@ public:
     void RunExport();
     // The next step of records, run from the event loop.
     void queueStep();
+    // Another window's work (a Refresh, a statement) holds a connection the
+    // copy reads or writes: it would refuse the copy's calls now.
+    bool connectionsBusy() const;
     void runStep();
     // Copies the next step's records; false when the copy waits on a bad one.
     bool ExportRecords();
@@ -215,6 +218,9 @@ public:
 
     int m_state = 0;
     bool m_stepQueued = false;
+    // The copy waits for another window's work; the status it showed before.
+    bool m_waitingForConnection = false;
+    QString m_statusBeforeWait;
     bool m_following = true;
     QString m_keptCaption;
     QElapsedTimer m_sinceFollow;

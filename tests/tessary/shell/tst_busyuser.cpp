@@ -218,6 +218,9 @@ public:
         // Answering lets events run: the dialog may go with its window.
         const QPointer<QDialog> dialog = prompt.dialog;
         said << prompt.text.left(200);
+        // A window that meets a busy connection says so in its own words.
+        EXPECT_FALSE(prompt.text.contains(QStringLiteral("while executing asynchronously")))
+            << prompt.text.toStdString();
         dialog->show();
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             QAbstractButton *button = nullptr;
@@ -796,9 +799,9 @@ TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
     if (runs <= 0) {
         // The short run: the first seeds that give each kind of work twice,
         // the same on every run, and seeds that once found a fault.
-        std::vector<unsigned> seeds{117};
+        std::vector<unsigned> seeds{117, 313};
         int drawn[int(BusyWork::Count)] = {};
-        for (unsigned seed = 1; seeds.size() < 1 + 2 * std::size_t(BusyWork::Count); ++seed) {
+        for (unsigned seed = 1; seeds.size() < 2 + 2 * std::size_t(BusyWork::Count); ++seed) {
             const BusyWork work = draw(seed).work;
             if (drawn[int(work)] < 2) {
                 ++drawn[int(work)];
