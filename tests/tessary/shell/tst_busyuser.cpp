@@ -12,9 +12,10 @@
 // never anything else.
 //
 // By default a few fixed seeds run (each printed, so that a failure can be
-// run again); by hand, many random sequences:
-//   CORVANE_SEEDED_RUNS=200 scripts/servers.sh build/bin/tests_tessary
-//       --gtest_filter='Engines/BusyUser.*'
+// run again); by hand, many random sequences (beyond the five minutes a
+// test may take by default):
+//   ROK_TEST_TIMEOUT=7200 CORVANE_SEEDED_RUNS=200 scripts/servers.sh
+//       build/bin/tests_tessary --gtest_filter='Engines/BusyUser.*'
 // and one sequence again with CORVANE_SEEDED_SEED=<seed> (and the engine's
 // filter).
 #include "platform/forms/promptservice.h"
