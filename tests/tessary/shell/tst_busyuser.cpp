@@ -412,7 +412,9 @@ protected:
     }
 
     void act(UserAct a) {
-        if (quit)
+        // After a Quit the user went on with, the program waits for the work
+        // to stop, its main window disabled: nothing of it takes a click.
+        if (quit || !u->window->isEnabled())
             return;
         switch (a) {
         case UserAct::Escape:
