@@ -15,9 +15,9 @@
 // run again); by hand, many random sequences (beyond the five minutes a
 // test may take by default):
 //   ROK_TEST_TIMEOUT=7200 CORVANE_SEEDED_RUNS=200 scripts/servers.sh
-//       build/bin/tests_tessary --gtest_filter='Engines/BusyUser.*'
+//       build/bin/tests_tessary --gtest_filter='*/BusyUser.*'
 // and one sequence again with CORVANE_SEEDED_SEED=<seed> (and the engine's
-// filter).
+// suite, e.g. --gtest_filter='MariaDB/BusyUser.*').
 #include "platform/forms/promptservice.h"
 #include "platform/forms/screen.h"
 #include "tessary/designer/export/frmexport.h"
@@ -823,7 +823,12 @@ TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
         runSequence(first + unsigned(i), watchdog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BusyUser, testing::ValuesIn(enginetest::engines),
+// A suite for each engine, so that they run beside each other.
+INSTANTIATE_TEST_SUITE_P(SQLite, BusyUser, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, BusyUser, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, BusyUser, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
 
 } // namespace
