@@ -391,12 +391,7 @@ protected:
         frmExport *w = copyWindow();
         if (!w || !w->isVisible())
             return;
-        for (QWidget *p = w; p; p = p->parentWidget())
-            if (auto *frame = qobject_cast<QMdiSubWindow *>(p); frame && frame->mdiArea()) {
-                frame->raise();
-                frame->mdiArea()->setActiveSubWindow(frame);
-                break;
-            }
+        bringToFront(w);
         w->raise();
         auto *button = w->findChild<QPushButton *>(QLatin1String(name));
         if (button && button->isVisible() && button->isEnabled())
@@ -656,9 +651,6 @@ protected:
                 return;
             escapedAtEnd = true;
             act(UserAct::Escape);
-            // The window that would hear it is gone: the work stops anyway.
-            if (QWidget *w = workingWindow(); !w || !w->isVisible())
-                db.connection->Cancel();
         });
         clock.start();
         runWork();

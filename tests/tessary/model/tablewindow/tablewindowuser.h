@@ -156,6 +156,17 @@ inline void answerErrorBoxWithOk(forms::ScriptedAnswerer &user, ErrorBoxSeen &se
     });
 }
 
+// Brings the window a widget is in to the front of its main window's area,
+// as a click on the window's frame does: a click lands on the window in front.
+inline void bringToFront(QWidget *w) {
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(p); frame && frame->mdiArea()) {
+            frame->raise();
+            frame->mdiArea()->setActiveSubWindow(frame);
+            break;
+        }
+}
+
 class MainWindowUser {
 public:
     // shop.sqlite with more rows: categories and products that refer to them.
@@ -300,11 +311,7 @@ public:
     void clickCell(QWidget *w, int row, int col) {
         w->activateWindow();
         (void)QTest::qWaitForWindowActive(w->window());
-        for (QWidget *p = w; p; p = p->parentWidget())
-            if (auto *frame = qobject_cast<QMdiSubWindow *>(p); frame && frame->mdiArea()) {
-                frame->mdiArea()->setActiveSubWindow(frame);
-                break;
-            }
+        bringToFront(w);
         forms::FlexGrid *grid = gridOf(w);
         ASSERT_TRUE(grid);
         const QRect r = grid->cellRect(row, col);

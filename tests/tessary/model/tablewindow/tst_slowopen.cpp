@@ -8,6 +8,7 @@
 
 #include "platform/forms/screen.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -58,6 +59,15 @@ protected:
     }
 
     bool filterAndStop(frmTab *w, const std::function<void()> &stop);
+    // The Filter dialog shown: the slow filter typed into its box, then OK.
+    void typeFilterAndOk(QDialog *dialog) {
+        dialog->show();
+        sqlwindowtest::typeInto(dialog->findChild<QWidget *>(QStringLiteral("txtFilter")),
+                                slowFilter());
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        ASSERT_TRUE(ok && ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
 
     enginetest::EngineConnection db{GetParam()};
     ado::ConnectionPtr watcher;
@@ -85,7 +95,6 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     bool dialogGone = false;
     bool modal = false;
     bool menuOpened = false;
-    QString reported;
     QString typedAgain;
     bool okAgain = false;
     QPointer<QDialog> filterDialog;
@@ -94,45 +103,23 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
         ASSERT_TRUE(dialog);
         ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
         filterDialog = dialog;
-        dialog->show();
-        // The filter typed into the edit area of its box.
-        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
-        ASSERT_TRUE(box);
-        QWidget *edit = nullptr;
-        for (QWidget *child : box->findChildren<QWidget *>())
-            if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
-                child->isVisible())
-                edit = child;
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-        QTest::keyClicks(edit, slowFilter());
-        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
-        ASSERT_TRUE(ok && ok->isEnabled());
-        QTest::mouseClick(ok, Qt::LeftButton);
+        typeFilterAndOk(dialog);
     });
-    u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
-        QDialog *report = prompt.dialog;
-        ASSERT_TRUE(report);
-        ASSERT_EQ(report->objectName(), QStringLiteral("frmError"));
-        auto *text = report->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"));
-        auto *ok = report->findChild<QPushButton *>(QStringLiteral("cmdCmd1"));
-        ASSERT_TRUE(text && ok);
-        reported = text->toPlainText();
-        QTest::mouseClick(ok, Qt::LeftButton);
-    });
+    ErrorBoxSeen report;
+    answerErrorBoxWithOk(u->user, report);
     // The dialog again, with the text as typed.
     u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
         ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
         dialog->show();
-        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
-        for (QWidget *child : box->findChildren<QWidget *>()) {
-            if (auto *line = qobject_cast<QLineEdit *>(child); line && line->isVisible())
-                typedAgain = line->text();
-            if (auto *plain = qobject_cast<QPlainTextEdit *>(child); plain && plain->isVisible())
-                typedAgain = plain->toPlainText();
-        }
+        QWidget *edit =
+            sqlwindowtest::editOf(dialog->findChild<QWidget *>(QStringLiteral("txtFilter")));
+        ASSERT_TRUE(edit);
+        if (auto *line = qobject_cast<QLineEdit *>(edit))
+            typedAgain = line->text();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(edit))
+            typedAgain = plain->toPlainText();
         auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
         ASSERT_TRUE(ok && cancel);
@@ -178,7 +165,7 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     EXPECT_FALSE(modal) << "a window was held modal while the engine worked";
     EXPECT_TRUE(menuOpened) << "the File menu did not open while the engine worked";
     EXPECT_EQ(u->user.remaining(), 0u);
-    EXPECT_TRUE(reported.contains(QStringLiteral("Cancelled"))) << reported.toStdString();
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Cancelled"))) << report.text.toStdString();
     EXPECT_EQ(typedAgain.trimmed(), slowFilter());
     EXPECT_TRUE(okAgain);
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
@@ -206,20 +193,7 @@ bool SlowOpen::filterAndStop(frmTab *w, const std::function<void()> &stop) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
         ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
-        dialog->show();
-        auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
-        ASSERT_TRUE(box);
-        QWidget *edit = nullptr;
-        for (QWidget *child : box->findChildren<QWidget *>())
-            if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
-                child->isVisible())
-                edit = child;
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-        QTest::keyClicks(edit, slowFilter());
-        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
-        ASSERT_TRUE(ok);
-        QTest::mouseClick(ok, Qt::LeftButton);
+        typeFilterAndOk(dialog);
     });
     const std::size_t asked = u->user.remaining();
     int ticks = 0;
