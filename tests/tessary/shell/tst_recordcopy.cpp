@@ -18,6 +18,7 @@
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/recordcopyuser.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +171,76 @@ TEST(RecordCopy, AppendModeShowsNoImportOnTheColumnsBeyondTheSource) {
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT count(*) FROM Shelf WHERE Aisle IS NULL "
                                                 "AND Bin IS NULL")),
               (QList<QStringList>{{QStringLiteral("20")}}));
+}
+
+// While the copy runs, the user filters another table of the same
+// connection, slowly: the copy waits between two steps while that open holds
+// the connection, says so in its status bar, and goes on once Escape has
+// stopped the open; every record arrives, none is taken for a bad one.
+TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
+    RecordCopyUser u(teaStatements(60000));
+    ASSERT_TRUE(u.window);
+    tessary::frmTab *category = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(category);
+    ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Tea"))));
+    u.select(u.connection);
+    u.typeTableName(QStringLiteral("Tea copy"));
+    u.pressButton("optStart");
+    u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        QDialog *dialog = prompt.dialog;
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->objectName(), QStringLiteral("frmFilterOrder"));
+        dialog->show();
+        sqlwindowtest::typeInto(dialog->findChild<QWidget *>(QStringLiteral("txtFilter")),
+                                QStringLiteral("(SELECT count(*) FROM Tea a, Tea b, Tea c) < 0"));
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    tablewindowtest::ErrorBoxSeen stopped;
+    tablewindowtest::answerErrorBoxWithOk(u.user, stopped);
+    // The Filter dialog again, with its text: the user leaves it.
+    u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *cancel = prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QString waiting;
+    int writtenWhileWaiting = -1;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!waiting.isEmpty() || !u.status().startsWith(QStringLiteral("Waiting")))
+            return;
+        waiting = u.status();
+        writtenWhileWaiting = u.progress()->value();
+        u.grab("recordcopy_waiting");
+        // Nothing goes while it waits.
+        QTest::qWait(200);
+        EXPECT_EQ(u.progress()->value(), writtenWhileWaiting);
+        category->activateWindow();
+        tablewindowtest::bringToFront(category);
+        QTest::keyClick(tablewindowtest::gridOf(category), Qt::Key_Escape);
+    });
+    watch.start();
+    u.acceptDesigner();
+    ASSERT_EQ(u.copyWindow()->state(), frmExport::Running);
+    tablewindowtest::bringToFront(category);
+    QWidget *filter = tablewindowtest::toolButtonOf(category, QStringLiteral("Filter"));
+    ASSERT_TRUE(filter);
+    QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    watch.stop();
+    EXPECT_EQ(waiting, QStringLiteral("Waiting: work of another window runs on the connection."));
+    EXPECT_LT(writtenWhileWaiting, 60000);
+    EXPECT_TRUE(stopped.text.contains(QStringLiteral("Cancelled"))) << stopped.text.toStdString();
+    ASSERT_TRUE(u.waitForState(frmExport::Transferred, 60000));
+    EXPECT_FALSE(u.status().startsWith(QStringLiteral("Waiting")));
+    u.user.answerMessage(forms::vbNo);
+    u.pressButton("optStart");
+    EXPECT_EQ(
+        u.status(),
+        QStringLiteral("Export completed: 60000 records written. Ready to start new export."));
+    EXPECT_EQ(teaRows(u.file, QStringLiteral("Tea copy")), teaRows(u.file));
 }
 
 // A destination that refuses some records: the user skips them all or
