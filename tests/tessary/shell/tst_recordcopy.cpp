@@ -21,6 +21,7 @@
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -186,6 +187,7 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
     u.select(u.connection);
     u.typeTableName(QStringLiteral("Tea copy"));
     u.pressButton("optStart");
+    QElapsedTimer sinceOk;
     u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
@@ -196,6 +198,7 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
         auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
         ASSERT_TRUE(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
+        sinceOk.start();
     });
     tablewindowtest::ErrorBoxSeen stopped;
     tablewindowtest::answerErrorBoxWithOk(u.user, stopped);
@@ -210,7 +213,10 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!waiting.isEmpty() || !u.status().startsWith(QStringLiteral("Waiting")))
+        // A while after OK started the filter's open (the copy may also have
+        // waited for its own source before, which a step then ended).
+        if (!waiting.isEmpty() || !sinceOk.isValid() || sinceOk.elapsed() < 200 ||
+            !u.status().startsWith(QStringLiteral("Waiting")))
             return;
         waiting = u.status();
         writtenWhileWaiting = u.progress()->value();
