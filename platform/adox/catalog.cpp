@@ -311,12 +311,22 @@ void Catalog::loadTable(Table &table) {
         return number(NamedRow{a, info}["ORDINAL_POSITION"]) <
                number(NamedRow{b, info}["ORDINAL_POSITION"]);
     });
-    // What the file database declared, kept through rebuilds.
+    // The type each column was declared with, as the engine writes it: what
+    // a change of another property writes again, so that the type stays.
     std::map<QString, QString> declared;
-    if (isSqlite()) {
-        for (const Row &row :
-             query(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {name}))
-            declared[text(row[0]).toLower()] = text(row[1]);
+    const QString typesQuery = columnTypesQuery(dialect());
+    if (!typesQuery.isEmpty()) {
+        // MariaDB's tables live in databases, PostgreSQL's in schemas.
+        const V where = qstrcmp(dialect().key, "MariaDB") == 0 ? catalogName
+                        : isSqlite()                           ? Empty
+                                                               : schemaName;
+        try {
+            for (const Row &row : query(typesQuery, {where.isEmpty() ? V(vb::Null) : where, name}))
+                declared[text(row[0]).toLower()] = row[1].isNull() ? QString() : vb::CStr(row[1]);
+        } catch (const vb::VbError &) {
+            // A catalog that cannot be read leaves the types to the rowset.
+            declared.clear();
+        }
     }
     for (const Row &row : rows) {
         const NamedRow r{row, info};
@@ -332,8 +342,10 @@ void Catalog::loadTable(Table &table) {
                      number(r["NUMERIC_PRECISION"]), number(r["NUMERIC_SCALE"]),
                      vb::CBool(r["IS_NULLABLE"]), autoNumber, r["COLUMN_DEFAULT"]);
         const auto d = declared.find(column->Name().toLower());
-        if (d != declared.end())
+        if (d != declared.end()) {
             column->declaredType = d->second;
+            column->untyped = d->second.trimmed().isEmpty();
+        }
         column->attach(self);
         table.Columns()->add(column);
     }
@@ -505,12 +517,14 @@ void Catalog::addColumn(Table &table, Column &column) {
         if (!inPlace) {
             std::vector<SqliteRebuild::NewColumn> columns;
             for (const ColumnPtr &c : *table.Columns())
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
             auto added = std::make_shared<Column>();
             added->load(column.Name(), column.Type(), column.DefinedSize(), column.Precision(),
                         column.NumericScale(), column.nullable(), column.autoIncrement(),
                         column.defaultValue());
-            columns.push_back({added, {}});
+            added->declaredType = column.declaredType;
+            added->untyped = column.untyped;
+            columns.push_back({added, {}, nullptr});
             SqliteRebuild(*connection(), table.Name())
                 .run(columns, std::vector<KeyPtr>(table.Keys()->begin(), table.Keys()->end()));
             return;
@@ -547,7 +561,7 @@ void Catalog::dropColumn(Table &table, Column &column) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
             if (c->Name().compare(column.Name(), Qt::CaseInsensitive) != 0)
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
         SqliteRebuild(*connection(), table.Name())
             .run(columns, std::vector<KeyPtr>(table.Keys()->begin(), table.Keys()->end()));
         return;
@@ -580,10 +594,11 @@ void Catalog::alterColumn(Table &table, const Column &current, const Column &cha
                                   changed.Precision(), changed.NumericScale(), changed.nullable(),
                                   changed.autoIncrement(), changed.defaultValue());
                 replacement->declaredType = changed.declaredType;
+                replacement->untyped = changed.untyped;
                 replacement->defaultSql = changed.defaultSql;
-                columns.push_back({replacement, c->Name()});
+                columns.push_back({replacement, c->Name(), c});
             } else {
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
             }
         }
         SqliteRebuild(*connection(), table.Name())
@@ -602,10 +617,14 @@ void Catalog::alterColumn(Table &table, const Column &current, const Column &cha
          QString::fromLatin1(changed.nullable() ? d.allowNull : d.notNull)},
         {QStringLiteral("default"), w.defaultText(changed)},
     };
+    // A type of the engine's own spelling changes with its text ("bit(8)" to
+    // "bit(16)" under one data type).
     const bool typeChanged = changed.Type() != current.Type() ||
                              changed.DefinedSize() != current.DefinedSize() ||
                              changed.Precision() != current.Precision() ||
-                             changed.NumericScale() != current.NumericScale();
+                             changed.NumericScale() != current.NumericScale() ||
+                             changed.declaredType.trimmed().compare(current.declaredType.trimmed(),
+                                                                    Qt::CaseInsensitive) != 0;
     if (!*d.alterColumn[1]) {
         // One statement with the whole definition.
         run(DdlWriter::fill(d.alterColumn[0], parts));
@@ -668,7 +687,7 @@ void Catalog::addKey(Table &table, Key &key) {
     if (isSqlite()) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
-            columns.push_back({c, c->Name()});
+            columns.push_back({c, c->Name(), c});
         std::vector<KeyPtr> keys(table.Keys()->begin(), table.Keys()->end());
         keys.push_back(std::static_pointer_cast<Key>(key.shared_from_this()));
         SqliteRebuild(*connection(), table.Name()).run(columns, keys);
@@ -685,7 +704,7 @@ void Catalog::dropKey(Table &table, Key &key) {
     if (isSqlite()) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
-            columns.push_back({c, c->Name()});
+            columns.push_back({c, c->Name(), c});
         std::vector<KeyPtr> keys;
         for (const KeyPtr &k : *table.Keys())
             if (k.get() != &key)
