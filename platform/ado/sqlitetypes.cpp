@@ -166,6 +166,7 @@ DeclaredType parseDeclaredType(const QString &declared) {
             known = &k;
             break;
         }
+    t.known = known != nullptr;
     if (!known) {
         // The engine's affinity rules, in their order.
         static const TypeName integerAffinity{"", adInteger, 10, false, true};

@@ -26,6 +26,10 @@ QString DdlWriter::columnType(const Column &column) const {
 }
 
 QString DdlWriter::defaultText(const Column &column) const {
+    // A default of Null is no default (MariaDB's catalog names one for every
+    // column that takes Null): written, it would refuse the column's NOT NULL.
+    if (column.defaultSql.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
     if (!column.defaultSql.isEmpty())
         return column.defaultSql;
     const vb::Variant v = column.defaultValue();

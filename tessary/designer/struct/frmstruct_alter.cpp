@@ -414,10 +414,13 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
                     : current->NumericScale(),
                 vb::CBool(newRow.at(colNullable)),
                 typeChanged ? number == 0 : current->autoIncrement(), current->defaultValue());
-            if (typeChanged && vb::CStr(newRow.at(colType).at(1)).startsWith(QLatin1Char('_')))
+            if (typeChanged && vb::CStr(newRow.at(colType).at(1)).startsWith(QLatin1Char('_'))) {
                 changed.declaredType = ColumnTypeText(newRow);
-            else if (!typeChanged)
+                changed.untyped = changed.declaredType.isEmpty();
+            } else if (!typeChanged) {
                 changed.declaredType = current->declaredType;
+                changed.untyped = current->untyped;
+            }
             attempt([&] { table->ParentCatalog()->alterColumn(*table, *current, changed); });
             table->reload();
         } catch (const vb::VbError &e) {

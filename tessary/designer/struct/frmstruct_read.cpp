@@ -101,13 +101,22 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
     QSet<QString> autoNumbers;
     bool autoNumbersKnown = false;
     QString primaryColumn;
+    // The type each column was declared with, as the engine writes it.
+    struct Declared {
+        QString type;
+        bool untyped = false;
+    };
+    std::map<QString, Declared> declaredTypes;
     vb::resumeNext([&] {
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
         adox::TablePtr t = AdoxTable(catalog, table);
-        for (const adox::ColumnPtr &c : *t->Columns())
+        for (const adox::ColumnPtr &c : *t->Columns()) {
             if (c->autoIncrement())
                 autoNumbers.insert(c->Name());
+            if (!c->declaredType.isEmpty() || c->untyped)
+                declaredTypes[c->Name()] = {c->declaredType, c->untyped};
+        }
         autoNumbersKnown = true;
         for (const adox::KeyPtr &key : *t->Keys())
             if (key->Type() == adox::adKeyPrimary && key->Columns()->Count() == 1)
@@ -159,6 +168,14 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
             vb::resumeNext([&] {
                 const QString name = fieldText(rs, "COLUMN_NAME");
                 grd1->setValue(name, i, colName);
+                auto setNullability = [&](const vb::Variant &nullable) {
+                    grd1->setValue(
+                        nullable.varType() == vb::vbString
+                            ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
+                                                                     Qt::CaseInsensitive) == 0)
+                            : vb::Variant(vb::CBool(nullable)),
+                        i, colNullable);
+                };
                 vb::Variant dataType = fieldValue(rs, "DATA_TYPE");
                 const std::int32_t type =
                     dataType.isNull() || dataType.isEmpty() ? -1 : vb::CLng(dataType);
@@ -171,6 +188,24 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                     });
                 }
                 const auto own = listed.find(name);
+                // The declared type as what it is, where the engine says it.
+                const auto d = declaredTypes.find(name);
+                if (d != declaredTypes.end())
+                    if (const std::optional<ReadType> read = TypeOfDeclared(
+                            d->second.type, d->second.untyped, autoNumber, type,
+                            fieldValue(rs, "CHARACTER_MAXIMUM_LENGTH"),
+                            fieldValue(rs, "NUMERIC_PRECISION"), fieldValue(rs, "NUMERIC_SCALE"))) {
+                        if (read->own)
+                            grd1->setText(i, colType, OwnTypeCaption(read->caption, read->number));
+                        else
+                            grd1->setValue(read->number, i, colType);
+                        grd1->setValue(read->size, i, colSize);
+                        grd1->setValue(read->scale, i, colScale);
+                        setNullability(own != listed.end() ? vb::Variant(own->second.nullable)
+                                                           : fieldValue(rs, "IS_NULLABLE"));
+                        grd1->setValue(false, i, colUnique);
+                        return;
+                    }
                 if (autoNumber)
                     grd1->setValue(std::int32_t(0), i, colType);
                 else if (own != listed.end() && own->second.type.startsWith(u"tinyint(1)"))
@@ -186,14 +221,8 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                     grd1->setValue(fieldValue(rs, "NUMERIC_PRECISION"), i, colSize);
                     grd1->setValue(fieldValue(rs, "NUMERIC_SCALE"), i, colScale);
                 }
-                const vb::Variant nullable = fieldValue(rs, "IS_NULLABLE");
-                grd1->setValue(
-                    own != listed.end() ? vb::Variant(own->second.nullable)
-                    : nullable.varType() == vb::vbString
-                        ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
-                                                                 Qt::CaseInsensitive) == 0)
-                        : vb::Variant(vb::CBool(nullable)),
-                    i, colNullable);
+                setNullability(own != listed.end() ? vb::Variant(own->second.nullable)
+                                                   : fieldValue(rs, "IS_NULLABLE"));
                 grd1->setValue(false, i, colUnique);
             });
         }
@@ -314,8 +343,7 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_') ||
                            (fromDriver && declared.isEmpty()));
             const std::optional<std::int32_t> textType =
-                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource)
-                           : std::nullopt;
+                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource) : std::nullopt;
             // A point in time of a zone, which the engine's own type keeps
             // as that point: between two of its connections it stays such.
             const bool zoned = declared == QLatin1String("timestamptz") ||
