@@ -314,20 +314,9 @@ void Catalog::loadTable(Table &table) {
     // The type each column was declared with, as the engine writes it: what
     // a change of another property writes again, so that the type stays.
     std::map<QString, QString> declared;
-    const QString typesQuery = columnTypesQuery(dialect());
-    if (!typesQuery.isEmpty()) {
-        // MariaDB's tables live in databases, PostgreSQL's in schemas.
-        const V where = qstrcmp(dialect().key, "MariaDB") == 0 ? catalogName
-                        : isSqlite()                           ? Empty
-                                                               : schemaName;
-        try {
-            for (const Row &row : query(typesQuery, {where.isEmpty() ? V(vb::Null) : where, name}))
-                declared[text(row[0]).toLower()] = row[1].isNull() ? QString() : vb::CStr(row[1]);
-        } catch (const vb::VbError &) {
-            // A catalog that cannot be read leaves the types to the rowset.
-            declared.clear();
-        }
-    }
+    for (const auto &[column, type] :
+         declaredTypes(table.catalogName(), table.schemaName(), table.Name()))
+        declared[column.toLower()] = type;
     for (const Row &row : rows) {
         const NamedRow r{row, info};
         auto column = std::make_shared<Column>();
@@ -411,6 +400,27 @@ void Catalog::loadTable(Table &table) {
         column->setRelatedColumn(text(r["PK_COLUMN_NAME"]));
         key->Columns()->add(column);
     }
+}
+
+std::vector<std::pair<QString, QString>> Catalog::declaredTypes(const QString &catalogName,
+                                                                const QString &schemaName,
+                                                                const QString &table) const {
+    std::vector<std::pair<QString, QString>> types;
+    const QString sql = columnTypesQuery(dialect());
+    if (sql.isEmpty())
+        return types;
+    // MariaDB's tables live in databases, PostgreSQL's in schemas.
+    const QString where = qstrcmp(dialect().key, "MariaDB") == 0 ? catalogName
+                          : isSqlite()                           ? QString()
+                                                                 : schemaName;
+    try {
+        for (const Row &row : query(sql, {where.isEmpty() ? V(vb::Null) : V(where), V(table)}))
+            types.emplace_back(text(row[0]), row[1].isNull() ? QString() : vb::CStr(row[1]));
+    } catch (const vb::VbError &) {
+        // A catalog that cannot be read leaves the types to the rowsets.
+        types.clear();
+    }
+    return types;
 }
 
 void Catalog::loadViews(adox::Views &views) {

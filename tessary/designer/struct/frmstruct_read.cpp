@@ -7,6 +7,7 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/provider.h"
+#include "platform/adox/catalog.h"
 #include "platform/adox/columns.h"
 #include "platform/adox/key.h"
 #include "platform/adox/keys.h"
@@ -297,6 +298,46 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             }
     });
     const bool textFolder = DestinationIsTextFolder();
+    const QString family = providerFamily(m_providerKey);
+    // The types the source's columns were declared with, by its engine's
+    // catalog (a numeric of no precision reads as one of 28 digits, 6 of
+    // them decimals, through PostgreSQL's driver).
+    ado::ConnectionPtr sourceConnection;
+    vb::resumeNext([&] {
+        const vb::Variant source = recordset->ActiveConnection();
+        if (source.isObject())
+            sourceConnection = source.objectAs<ado::Connection>();
+    });
+    std::map<std::pair<QString, QString>, std::map<QString, QString>> sourceTypes;
+    auto sourceDeclared = [&](const ado::FieldPtr &f) {
+        if (!sourceConnection)
+            return QString();
+        QString text;
+        vb::resumeNext([&] {
+            auto property = [&](const char *name) {
+                const vb::Variant v = f->Properties()->Item(QLatin1String(name))->Value();
+                return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+            };
+            const QString table = property("BASETABLENAME");
+            const QString column = property("BASECOLUMNNAME");
+            if (table.isEmpty() || column.isEmpty())
+                return;
+            const std::pair<QString, QString> key{property("BASESCHEMANAME"), table};
+            auto found = sourceTypes.find(key);
+            if (found == sourceTypes.end()) {
+                auto catalog = adox::Catalog::create();
+                catalog->setActiveConnection(vb::Variant(sourceConnection));
+                std::map<QString, QString> types;
+                for (const auto &[name, type] :
+                     catalog->declaredTypes(property("BASECATALOGNAME"), key.first, table))
+                    types[name.toLower()] = type;
+                found = sourceTypes.emplace(key, types).first;
+            }
+            text = found->second[column.toLower()];
+        });
+        vb::Err().Clear();
+        return text;
+    };
     // A key of one column is the new table's primary key; a mark stands
     // for a key of its column alone, so a key of several is not marked.
     std::int32_t keyColumns = 0;
@@ -348,12 +389,45 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             // as that point: between two of its connections it stays such.
             const bool zoned = declared == QLatin1String("timestamptz") ||
                                declared.contains(QLatin1String("with time zone"));
-            const QString ownCaption =
+            QString ownCaption =
                 zoned && sameEngine ? m_providerTypeCaptions.value(declared) : QString();
+            // An exact number of no precision gets the widest exact type of
+            // the destination: another engine's of no precision, or the most
+            // digits it takes (a value beyond them is refused by the copy).
+            bool widestDecimal = false;
+            if (!textType && ownCaption.isEmpty() &&
+                (sourceType == ado::adNumeric || sourceType == ado::adDecimal)) {
+                const QString sourceText = sourceDeclared(f).simplified().toLower();
+                if (sourceText == QLatin1String("numeric") ||
+                    sourceText == QLatin1String("decimal_blob")) {
+                    if (family == QLatin1String("PostgreSQL"))
+                        ownCaption = OwnTypeCaption(QStringLiteral("numeric"), ado::adNumeric);
+                    else if (family == QLatin1String("SQLite") && !textFolder)
+                        ownCaption = OwnTypeCaption(QStringLiteral("DECIMAL_BLOB"), ado::adNumeric);
+                    else if (textFolder)
+                        ownCaption = OwnTypeCaption(QStringLiteral("DECIMAL"), ado::adNumeric);
+                    else if (family == QLatin1String("~myodbc3.dll"))
+                        widestDecimal = true;
+                }
+            }
+            // A key that numbers itself with 64 bits (SQLite's, a bigserial)
+            // gets the destination's counter of 64 bits: its AutoNumber
+            // counts with 32.
+            const bool wideCounter =
+                autoIncrement && !textType &&
+                ((wideIntegers && sourceType == ado::adInteger) || sourceType == ado::adBigInt);
+            if (wideCounter && family == QLatin1String("PostgreSQL"))
+                ownCaption = OwnTypeCaption(QStringLiteral("bigserial"), ado::adBigInt);
+            else if (wideCounter && family == QLatin1String("~myodbc3.dll"))
+                ownCaption = OwnTypeCaption(QStringLiteral("bigint auto_increment"), ado::adBigInt);
             if (textType)
                 grd1->setValue(*textType, i, colType);
             else if (!ownCaption.isEmpty())
                 grd1->setText(i, colType, ownCaption);
+            else if (widestDecimal)
+                grd1->setValue(std::int32_t(ado::adNumeric), i, colType);
+            else if (wideCounter && family == QLatin1String("SQLite"))
+                grd1->setValue(std::int32_t(0), i, colType);
             else if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
             else if (wideIntegers && sourceType == ado::adInteger)
@@ -374,6 +448,9 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
             const int t = f->Type();
             if (unboundedText || !ownCaption.isEmpty()) {
+            } else if (widestDecimal) {
+                grd1->setValue(std::int32_t(65), i, colSize);
+                grd1->setValue(std::int32_t(30), i, colScale);
             } else if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
             } else if (t == ado::adUnsignedBigInt &&

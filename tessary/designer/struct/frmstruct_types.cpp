@@ -283,6 +283,12 @@ std::int32_t frmStructPrivate::ListedType(std::int32_t type) const {
         return mlngDateType;
     case 16:
         return 17;
+    // Unsigned numbers (MariaDB's YEAR among them) into a signed type that
+    // holds all of them.
+    case ado::adUnsignedSmallInt:
+        return 3;
+    case ado::adUnsignedInt:
+        return m_listedTypes.contains(ado::adBigInt) ? ado::adBigInt : ado::adNumeric;
     default:
         return type;
     }
