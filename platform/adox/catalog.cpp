@@ -6,6 +6,8 @@
 #include "platform/adox/ddlwriter.h"
 #include "platform/adox/sqliterebuild.h"
 
+#include <QRegularExpression>
+
 #include <map>
 
 namespace adox {
@@ -588,9 +590,81 @@ void Catalog::renameColumn(Table &table, Column &column, const QString &name) {
             {V(table.Name() + QLatin1Char('.') + column.Name()), V(name)});
         return;
     }
-    run(DdlWriter::fill(dialect().renameColumn, {{QStringLiteral("table"), qualified(table)},
-                                                 {QStringLiteral("column"), w.quote(column.Name())},
-                                                 {QStringLiteral("new"), w.quote(name)}}));
+    const auto rename = [&](const QString &from, const QString &to) {
+        run(DdlWriter::fill(dialect().renameColumn, {{QStringLiteral("table"), qualified(table)},
+                                                     {QStringLiteral("column"), w.quote(from)},
+                                                     {QStringLiteral("new"), w.quote(to)}}));
+    };
+    if (qstrcmp(dialect().key, "MariaDB") != 0) {
+        rename(column.Name(), name);
+        return;
+    }
+    // MariaDB changes no view that reads the column (SQLite and PostgreSQL
+    // do): each view that no longer reads is written again with the new
+    // name where it named the column; one that cannot be takes the rename
+    // back.
+    const std::vector<Row> views = query(
+        QStringLiteral("SELECT TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, "
+                       "ALGORITHM FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
+                       "AND VIEW_DEFINITION LIKE CONCAT('%', ?, '%')"),
+        {V(w.quote(table.Name()))});
+    rename(column.Name(), name);
+    auto reads = [&](const QString &view) {
+        try {
+            query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(w.quote(view)));
+            return true;
+        } catch (const vb::VbError &) {
+            return false;
+        }
+    };
+    auto define = [&](const Row &view, const QString &definition) {
+        const QString check = text(view[2]);
+        run(QStringLiteral("CREATE OR REPLACE ALGORITHM = %1 SQL SECURITY %2 VIEW %3 AS %4%5")
+                .arg(text(view[4]), text(view[3]), w.quote(text(view[0])), definition,
+                     check.isEmpty() || check == QLatin1String("NONE")
+                         ? QString()
+                         : QStringLiteral(" WITH %1 CHECK OPTION").arg(check)));
+    };
+    std::vector<const Row *> rewritten;
+    try {
+        for (const Row &view : views) {
+            if (reads(text(view[0])))
+                continue;
+            // The column as the view's text names it: through the table,
+            // or through an alias the text gives the table.
+            QString definition = text(view[1]);
+            const QString tableName = w.quote(table.Name());
+            QStringList owners{tableName};
+            const QRegularExpression alias(QRegularExpression::escape(tableName) +
+                                           QStringLiteral(" (`(?:[^`]|``)+`)"));
+            for (auto it = alias.globalMatch(definition); it.hasNext();)
+                owners << it.next().captured(1);
+            for (const QString &owner : owners)
+                definition.replace(owner + u'.' + w.quote(column.Name()),
+                                   owner + u'.' + w.quote(name));
+            define(view, definition);
+            rewritten.push_back(&view);
+            if (!reads(text(view[0])))
+                ado::raiseProviderError(
+                    ado::hr::E_FAIL,
+                    QStringLiteral("The view '%1' reads the column '%2' in a way that cannot be "
+                                   "written again with its new name.")
+                        .arg(text(view[0]), column.Name()),
+                    QStringLiteral("ADOX"));
+        }
+    } catch (...) {
+        // Everything back as it was: the views, then the column's name.
+        for (const Row *view : rewritten)
+            try {
+                define(*view, text((*view)[1]));
+            } catch (...) {
+            }
+        try {
+            rename(name, column.Name());
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void Catalog::alterColumn(Table &table, const Column &current, const Column &changed) {

@@ -175,6 +175,8 @@ public:
     void DropColumn(const adox::TablePtr &table, std::int32_t position);
     void AddColumn(const adox::TablePtr &table, std::int32_t row);
     void AlterColumn(const adox::TablePtr &table, std::int32_t row);
+    void NoteDone(std::int32_t position, const vb::Variant &newRow,
+                  std::initializer_list<std::int32_t> cols);
     void DropColumnIndexes(const adox::TablePtr &table, const vb::Variant &newRow);
     void DropIndex(const adox::TablePtr &table, const QString &name);
     void AddForeignKeys(const adox::TablePtr &table, const vb::Variant &row);
@@ -218,6 +220,7 @@ public:
     vb::Variant mvarSnapshot;
     QStringList m_done;               // the changes an alter made so far, as the user reads them
     QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
+    bool m_eachChangeHolds = false;   // the alter under way is no transaction
     QString m_caption;
     // Closing goes ahead without asking: the user has answered, or the
     // designer closes itself once its work is done.
