@@ -481,7 +481,11 @@ TEST(RecordCopy, QuitAsksAboutACopyNotCommittedAndDoesWhatTheAnswerSays) {
         QApplication::processEvents();
         EXPECT_EQ(u.user.remaining(), 0u);
         EXPECT_EQ(stateAsked, frmExport::Paused) << "the copy paused while the user decided";
-        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the ")))
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: ")))
+            << asked.text.toStdString();
+        // A copy under way writes its step's records before it pauses:
+        // their number is the least the commit takes.
+        EXPECT_EQ(asked.text.contains(QLatin1String("at least")), answer == forms::vbCancel)
             << asked.text.toStdString();
         if (answer == forms::vbCancel) {
             EXPECT_TRUE(u.window->isVisible());
