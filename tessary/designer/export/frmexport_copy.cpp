@@ -168,10 +168,9 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
             vb::resumeNext([&] {
                 const TermStatement term = destination.SqlTermStatement(
                     QStringLiteral("SF_CounterPast"),
-                    {{QStringLiteral("QualifiedName"), mrsDest->qualifiedName()},
+                    {{QStringLiteral("SqlName"), mrsDest->qualifiedName()},
                      {QStringLiteral("Column"), column},
-                     {QStringLiteral("SqlName"), mrsDest->qualifiedName()},
-                     {QStringLiteral("SqlColumn"), mrsDest->decorate(column)}});
+                     {QStringLiteral("Columns"), mrsDest->decorate(column)}});
                 if (!term.sql.isEmpty())
                     statements.emplace_back(term.sql, term.values);
             });

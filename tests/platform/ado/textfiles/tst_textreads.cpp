@@ -201,7 +201,7 @@ TEST_F(TextReads, ANewTableGetsTypesThatHoldTheOtherEnginesValues) {
     const QByteArray ini = read(QStringLiteral("Schema.ini"));
     for (const char *column :
          {"Col1=\"id\" BigInt\n", "Col2=\"num\" Decimal(38,10)\n", "Col3=\"wide\" Decimal(65,30)\n",
-          "Col4=\"u\" Text Width 38\n", "Col5=\"ts\" DateTime\n", "Col6=\"t\" DateTime\n",
+          "Col4=\"u\" Text Width 38\n", "Col5=\"ts\" DateTime\n", "Col6=\"t\" Time\n",
           "Col7=\"n\" Long\n", "Col8=\"small\" Short\n", "Col9=\"flag\" Bit\n",
           "Col10=\"uns\" Decimal(20,0)\n"})
         EXPECT_TRUE(ini.contains(column)) << column << "\n" << ini.toStdString();
