@@ -380,3 +380,26 @@ TEST_F(CopiedValues, ATimeOfDayStaysATimeThroughATextFileAndIsItsTextInATextColu
 }
 
 } // namespace copiedvalues
+
+namespace copiedvalues {
+
+// MariaDB's YEAR and its unsigned numbers into another engine: each is
+// proposed as a whole number that holds all its values. Before, the YEAR
+// got no type at all, and an unsigned int one that cut its top half.
+TEST_F(CopiedValues, UnsignedNumbersAndAYearOfMariaDbGetTypesThatHoldThem) {
+    maria.execute(QStringLiteral("CREATE TABLE yr (id INT PRIMARY KEY, y YEAR, u INT UNSIGNED, "
+                                 "s SMALLINT UNSIGNED)"));
+    maria.execute(QStringLiteral("INSERT INTO yr VALUES (1, 2024, 4294967295, 65535), (2, NULL, "
+                                 "0, 0)"));
+    const QString source = tableOf(Maria, QStringLiteral("yr"));
+    reach(Maria);
+    const Copied c =
+        copyInto(source, Postgres, QStringLiteral("yr_copy"), QStringLiteral("recordcopy_year"));
+    EXPECT_EQ(c.proposed.value(QStringLiteral("y")).value(0), QStringLiteral("Long"));
+    EXPECT_EQ(c.proposed.value(QStringLiteral("u")).value(0), QStringLiteral("BigInt"));
+    EXPECT_EQ(c.proposed.value(QStringLiteral("s")).value(0), QStringLiteral("Long"));
+    EXPECT_EQ(c.badRecords, 0);
+    EXPECT_EQ(rowsOf(Postgres, QStringLiteral("yr_copy")), rowsOf(Maria, QStringLiteral("yr")));
+}
+
+} // namespace copiedvalues
