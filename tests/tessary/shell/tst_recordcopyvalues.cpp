@@ -298,6 +298,14 @@ TEST_F(CopiedValues, ANumericOfNoPrecisionKeepsEveryDigitOrIsRefusedNamingTheVal
     const QByteArray csv = testsupport::fileBytes(folder + QStringLiteral("/num_text.csv"));
     for (const QString &v : values)
         EXPECT_TRUE(csv.contains(v.toLatin1())) << v.toStdString();
+    // The text table shows every digit its file holds.
+    u->expand(placeOf(Texts));
+    tessary::frmTab *t = u->open(tableOf(Texts, QStringLiteral("num_text#csv")));
+    ASSERT_TRUE(t);
+    QStringList inFile;
+    for (const QStringList &row : tablewindowtest::shownBy(t).rows)
+        inFile << row.value(1);
+    EXPECT_EQ(inFile, values);
 }
 
 // A SQLite table keyed by its INTEGER PRIMARY KEY, into a new table of each
