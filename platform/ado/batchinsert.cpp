@@ -130,13 +130,14 @@ void BatchInsert::insert(std::span<const Row> rows, std::size_t &done) {
     insertRows({rows.size(), run, rows}, done);
 }
 
-void BatchInsert::insert(const RowBuffer &rows, std::size_t first, std::size_t &done) {
+void BatchInsert::insert(const RowBuffer &rows, std::size_t first, std::size_t &done,
+                         std::size_t count) {
     if (rows.width() < std::size_t(m_columns.size()))
         raiseAdoError(adErrInvalidArgument);
     const Run run = [&](PreparedStatement &statement, std::size_t from, std::size_t n) {
         statement.executeRows(rows, first + from, n);
     };
-    insertRows({rows.rows() - std::min(first, rows.rows()), run, {}}, done);
+    insertRows({std::min(rows.rows() - std::min(first, rows.rows()), count), run, {}}, done);
 }
 
 bool BatchInsert::takesStoredValues() const {

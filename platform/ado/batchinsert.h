@@ -46,9 +46,10 @@ public:
     // in, it and those after it are not, and the engine's error is raised
     // (and kept in the connection's Errors).
     void insert(std::span<const Row> rows, std::size_t &done);
-    // The same with the rows of a buffer from first on; done counts from
-    // first.
-    void insert(const RowBuffer &rows, std::size_t first, std::size_t &done);
+    // The same with the rows of a buffer from first on (count of them at
+    // most); done counts from first.
+    void insert(const RowBuffer &rows, std::size_t first, std::size_t &done,
+                std::size_t count = std::size_t(-1));
     // Whether the engine takes a buffer's values as their engine stored them
     // (RowBuffer), so that they need no conversion on the way.
     bool takesStoredValues() const;

@@ -58,6 +58,10 @@ const Wording wordings[] = {
     {Refusal::Other,
      R"re(Incorrect [\w ]+ value: '(?:[^']|'')*' for column (?:`[^`]*`\.)*`(?<column>[^`]+)`)re"},
     {Refusal::Other, R"re(Incorrect [\w ]+ value: '(?:[^']|'')*' for column '(?<column>[^']+)')re"},
+    // A value refused before it reached the engine (a record copy's, a text
+    // file's): the column, then its type in parentheses.
+    {Refusal::Other,
+     R"re(^The column (?<column>.+?)(?: \((?:[^()]|\([^()]*\))*\))? cannot hold the value )re"},
 };
 
 QString unquoted(const QString &name) {

@@ -5,6 +5,8 @@
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 
+#include <cmath>
+
 namespace ado::sqlite {
 
 namespace {
@@ -128,6 +130,10 @@ std::int64_t SqlitePreparedStatement::executeRows(const RowBuffer &rows, std::si
                 rc = sqlite3_bind_int64(s, p + 1, cell.integer);
                 break;
             case RowBuffer::Kind::Real:
+                // A NaN the engine would store as NULL is refused, as bound
+                // from a value.
+                if (std::isnan(cell.real))
+                    bindValue(s, p + 1, vb::Variant(cell.real));
                 rc = sqlite3_bind_double(s, p + 1, cell.real);
                 break;
             case RowBuffer::Kind::Text: {

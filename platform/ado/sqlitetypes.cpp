@@ -1,5 +1,7 @@
 #include "platform/ado/sqlitetypes.h"
 
+#include "platform/ado/error.h"
+
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 
@@ -164,6 +166,7 @@ DeclaredType parseDeclaredType(const QString &declared) {
             known = &k;
             break;
         }
+    t.known = known != nullptr;
     if (!known) {
         // The engine's affinity rules, in their order.
         static const TypeName integerAffinity{"", adInteger, 10, false, true};
@@ -683,8 +686,16 @@ int bindValue(sqlite3_stmt *s, int index, const vb::Variant &value, const DateTe
     case vb::vbByte:
         return sqlite3_bind_int64(s, index, sqlite3_int64(value.numericValue()));
     case vb::vbSingle:
-        return sqlite3_bind_double(s, index, doubleOfSingle(float(value.numericValue())));
     case vb::vbDouble:
+        // The engine keeps the infinities, but stores a NaN as NULL: that is
+        // refused, never a value lost without a word.
+        if (std::isnan(value.numericValue()))
+            raiseProviderError(hr::DB_E_CANTCONVERTVALUE,
+                               QStringLiteral("The value NaN (not a number) cannot be stored: the "
+                                              "file database holds no such number."),
+                               QStringLiteral("SQLite"), SQLITE_MISMATCH, QStringLiteral("22018"));
+        if (value.varType() == vb::vbSingle)
+            return sqlite3_bind_double(s, index, doubleOfSingle(float(value.numericValue())));
         return sqlite3_bind_double(s, index, value.numericValue());
     case vb::vbCurrency: {
         const vb::Currency c = value.currency();

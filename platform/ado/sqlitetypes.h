@@ -18,6 +18,9 @@ struct DeclaredType {
     std::uint8_t scale = 0;
     bool isLong = false;
     bool fixed = false;
+    // The name is one of the types the layer knows, not read by the
+    // engine's affinity rules alone ("JSON" reads as a number so).
+    bool known = false;
 };
 DeclaredType parseDeclaredType(const QString &declared);
 

@@ -51,9 +51,9 @@ const KindName kindNames[] = {
     {"Currency", ValueKind::Currency}, {"Decimal", ValueKind::Decimal},
     {"Single", ValueKind::Single},     {"Double", ValueKind::Double},
     {"Float", ValueKind::Double},      {"DateTime", ValueKind::Date},
-    {"Date", ValueKind::Date},         {"Text", ValueKind::Text},
-    {"Char", ValueKind::Text},         {"Memo", ValueKind::Memo},
-    {"LongChar", ValueKind::Memo},
+    {"Date", ValueKind::Date},         {"Time", ValueKind::Time},
+    {"Text", ValueKind::Text},         {"Char", ValueKind::Text},
+    {"Memo", ValueKind::Memo},         {"LongChar", ValueKind::Memo},
 };
 
 constexpr int DefaultTextWidth = 255;
@@ -358,6 +358,8 @@ QString declaredTypeOf(const TextColumn &column) {
     }
     case ValueKind::Date:
         return QStringLiteral("DATETIME");
+    case ValueKind::Time:
+        return QStringLiteral("TIME");
     case ValueKind::Memo:
         // Of the engine's text affinity ("MEMO" has none): a memo of
         // digits stays its text, leading zeros and all.
@@ -646,6 +648,18 @@ vb::Variant valueOfField(const QString &field, const TextColumn &column, const T
             return vb::Null;
         }
     }
+    case ValueKind::Time: {
+        // A time of day in whole seconds is a time; any other time an
+        // engine writes stays its text, as the engines give it.
+        static const QRegularExpression shape(
+            QStringLiteral("^-?\\d{1,3}:[0-5]\\d:[0-5]\\d(?:\\.\\d{1,9})?$"));
+        if (!shape.match(t).hasMatch())
+            return vb::Null;
+        vb::Date d;
+        if (!vb::isEngineTimeText(t) && sqlite::dateOfIsoText(t, d))
+            return d;
+        return t;
+    }
     case ValueKind::Text:
     case ValueKind::Memo:
         break;
@@ -760,6 +774,22 @@ QString fieldOfValue(const vb::Variant &value, const TextColumn &column, const T
                 !text.contains(u':'))
                 text += QStringLiteral(" 00:00:00");
             return text;
+        }
+        case ValueKind::Time: {
+            if (value.isString()) {
+                const QString t = value.stringRef().trimmed();
+                vb::Date d;
+                if (vb::isEngineTimeText(t) ||
+                    (sqlite::dateOfIsoText(t, d) && !t.contains(u'-') && t.contains(u':')))
+                    return t;
+            }
+            const vb::Date date = vb::CDate(value);
+            // A day of its own is no time of day: written, it would be lost.
+            if (std::trunc(date.days) != 0)
+                refuseValue(value, column, QStringLiteral("it holds a time of day alone"));
+            sqlite::DateTextForm form;
+            form.date = false;
+            return sqlite::dateText(date, form);
         }
         case ValueKind::Text:
         case ValueKind::Memo:

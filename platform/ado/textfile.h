@@ -43,8 +43,9 @@ vb::Variant wholeNumberValue(qint64 v);
 
 // What a column type of a layout stores. BigInt (a 64-bit whole number) and
 // Decimal (an exact number, "Decimal(38,10)" with its precision and scale)
-// keep every digit of what the other engines hold; a reader that does not
-// know them reads their digits as text, never as a rounded number.
+// keep every digit of what the other engines hold, and Time a time as an
+// engine holds it ("23:59:59.999999", "-838:59:59"); a reader that does not
+// know them reads them as text, never as a rounded number or a date.
 enum class ValueKind {
     Text,
     Memo,
@@ -57,7 +58,10 @@ enum class ValueKind {
     Single,
     Double,
     Decimal,
-    Date
+    Date,
+    // A time of day, or an engine's time of more (a negative one, one of
+    // more than a day, one finer than a millisecond), kept as written.
+    Time
 };
 ValueKind kindOfType(const QString &type);
 // Whether a text-file table knows the type: one of the type names (in any

@@ -125,6 +125,9 @@ SectionType sectionTypeOf(const QString &declared, DataTypeEnum byValues) {
         s.type = QStringLiteral("Date");
         break;
     case adDBTime:
+        // A time, as the engine wrote it: a date would put a day before it.
+        s.type = QStringLiteral("Time");
+        break;
     case adDBTimeStamp:
     case adDate:
         s.type = QStringLiteral("DateTime");

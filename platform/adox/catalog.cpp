@@ -6,6 +6,8 @@
 #include "platform/adox/ddlwriter.h"
 #include "platform/adox/sqliterebuild.h"
 
+#include <QRegularExpression>
+
 #include <map>
 
 namespace adox {
@@ -311,13 +313,12 @@ void Catalog::loadTable(Table &table) {
         return number(NamedRow{a, info}["ORDINAL_POSITION"]) <
                number(NamedRow{b, info}["ORDINAL_POSITION"]);
     });
-    // What the file database declared, kept through rebuilds.
+    // The type each column was declared with, as the engine writes it: what
+    // a change of another property writes again, so that the type stays.
     std::map<QString, QString> declared;
-    if (isSqlite()) {
-        for (const Row &row :
-             query(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {name}))
-            declared[text(row[0]).toLower()] = text(row[1]);
-    }
+    for (const auto &[column, type] :
+         declaredTypes(table.catalogName(), table.schemaName(), table.Name()))
+        declared[column.toLower()] = type;
     for (const Row &row : rows) {
         const NamedRow r{row, info};
         auto column = std::make_shared<Column>();
@@ -332,8 +333,10 @@ void Catalog::loadTable(Table &table) {
                      number(r["NUMERIC_PRECISION"]), number(r["NUMERIC_SCALE"]),
                      vb::CBool(r["IS_NULLABLE"]), autoNumber, r["COLUMN_DEFAULT"]);
         const auto d = declared.find(column->Name().toLower());
-        if (d != declared.end())
+        if (d != declared.end()) {
             column->declaredType = d->second;
+            column->untyped = d->second.trimmed().isEmpty();
+        }
         column->attach(self);
         table.Columns()->add(column);
     }
@@ -399,6 +402,27 @@ void Catalog::loadTable(Table &table) {
         column->setRelatedColumn(text(r["PK_COLUMN_NAME"]));
         key->Columns()->add(column);
     }
+}
+
+std::vector<std::pair<QString, QString>> Catalog::declaredTypes(const QString &catalogName,
+                                                                const QString &schemaName,
+                                                                const QString &table) const {
+    std::vector<std::pair<QString, QString>> types;
+    const QString sql = columnTypesQuery(dialect());
+    if (sql.isEmpty())
+        return types;
+    // MariaDB's tables live in databases, PostgreSQL's in schemas.
+    const QString where = qstrcmp(dialect().key, "MariaDB") == 0 ? catalogName
+                          : isSqlite()                           ? QString()
+                                                                 : schemaName;
+    try {
+        for (const Row &row : query(sql, {where.isEmpty() ? V(vb::Null) : V(where), V(table)}))
+            types.emplace_back(text(row[0]), row[1].isNull() ? QString() : vb::CStr(row[1]));
+    } catch (const vb::VbError &) {
+        // A catalog that cannot be read leaves the types to the rowsets.
+        types.clear();
+    }
+    return types;
 }
 
 void Catalog::loadViews(adox::Views &views) {
@@ -505,12 +529,14 @@ void Catalog::addColumn(Table &table, Column &column) {
         if (!inPlace) {
             std::vector<SqliteRebuild::NewColumn> columns;
             for (const ColumnPtr &c : *table.Columns())
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
             auto added = std::make_shared<Column>();
             added->load(column.Name(), column.Type(), column.DefinedSize(), column.Precision(),
                         column.NumericScale(), column.nullable(), column.autoIncrement(),
                         column.defaultValue());
-            columns.push_back({added, {}});
+            added->declaredType = column.declaredType;
+            added->untyped = column.untyped;
+            columns.push_back({added, {}, nullptr});
             SqliteRebuild(*connection(), table.Name())
                 .run(columns, std::vector<KeyPtr>(table.Keys()->begin(), table.Keys()->end()));
             return;
@@ -547,7 +573,7 @@ void Catalog::dropColumn(Table &table, Column &column) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
             if (c->Name().compare(column.Name(), Qt::CaseInsensitive) != 0)
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
         SqliteRebuild(*connection(), table.Name())
             .run(columns, std::vector<KeyPtr>(table.Keys()->begin(), table.Keys()->end()));
         return;
@@ -564,9 +590,81 @@ void Catalog::renameColumn(Table &table, Column &column, const QString &name) {
             {V(table.Name() + QLatin1Char('.') + column.Name()), V(name)});
         return;
     }
-    run(DdlWriter::fill(dialect().renameColumn, {{QStringLiteral("table"), qualified(table)},
-                                                 {QStringLiteral("column"), w.quote(column.Name())},
-                                                 {QStringLiteral("new"), w.quote(name)}}));
+    const auto rename = [&](const QString &from, const QString &to) {
+        run(DdlWriter::fill(dialect().renameColumn, {{QStringLiteral("table"), qualified(table)},
+                                                     {QStringLiteral("column"), w.quote(from)},
+                                                     {QStringLiteral("new"), w.quote(to)}}));
+    };
+    if (qstrcmp(dialect().key, "MariaDB") != 0) {
+        rename(column.Name(), name);
+        return;
+    }
+    // MariaDB changes no view that reads the column (SQLite and PostgreSQL
+    // do): each view that no longer reads is written again with the new
+    // name where it named the column; one that cannot be takes the rename
+    // back.
+    const std::vector<Row> views = query(
+        QStringLiteral("SELECT TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, "
+                       "ALGORITHM FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
+                       "AND VIEW_DEFINITION LIKE CONCAT('%', ?, '%')"),
+        {V(w.quote(table.Name()))});
+    rename(column.Name(), name);
+    auto reads = [&](const QString &view) {
+        try {
+            query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(w.quote(view)));
+            return true;
+        } catch (const vb::VbError &) {
+            return false;
+        }
+    };
+    auto define = [&](const Row &view, const QString &definition) {
+        const QString check = text(view[2]);
+        run(QStringLiteral("CREATE OR REPLACE ALGORITHM = %1 SQL SECURITY %2 VIEW %3 AS %4%5")
+                .arg(text(view[4]), text(view[3]), w.quote(text(view[0])), definition,
+                     check.isEmpty() || check == QLatin1String("NONE")
+                         ? QString()
+                         : QStringLiteral(" WITH %1 CHECK OPTION").arg(check)));
+    };
+    std::vector<const Row *> rewritten;
+    try {
+        for (const Row &view : views) {
+            if (reads(text(view[0])))
+                continue;
+            // The column as the view's text names it: through the table,
+            // or through an alias the text gives the table.
+            QString definition = text(view[1]);
+            const QString tableName = w.quote(table.Name());
+            QStringList owners{tableName};
+            const QRegularExpression alias(QRegularExpression::escape(tableName) +
+                                           QStringLiteral(" (`(?:[^`]|``)+`)"));
+            for (auto it = alias.globalMatch(definition); it.hasNext();)
+                owners << it.next().captured(1);
+            for (const QString &owner : owners)
+                definition.replace(owner + u'.' + w.quote(column.Name()),
+                                   owner + u'.' + w.quote(name));
+            define(view, definition);
+            rewritten.push_back(&view);
+            if (!reads(text(view[0])))
+                ado::raiseProviderError(
+                    ado::hr::E_FAIL,
+                    QStringLiteral("The view '%1' reads the column '%2' in a way that cannot be "
+                                   "written again with its new name.")
+                        .arg(text(view[0]), column.Name()),
+                    QStringLiteral("ADOX"));
+        }
+    } catch (...) {
+        // Everything back as it was: the views, then the column's name.
+        for (const Row *view : rewritten)
+            try {
+                define(*view, text((*view)[1]));
+            } catch (...) {
+            }
+        try {
+            rename(name, column.Name());
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void Catalog::alterColumn(Table &table, const Column &current, const Column &changed) {
@@ -580,10 +678,11 @@ void Catalog::alterColumn(Table &table, const Column &current, const Column &cha
                                   changed.Precision(), changed.NumericScale(), changed.nullable(),
                                   changed.autoIncrement(), changed.defaultValue());
                 replacement->declaredType = changed.declaredType;
+                replacement->untyped = changed.untyped;
                 replacement->defaultSql = changed.defaultSql;
-                columns.push_back({replacement, c->Name()});
+                columns.push_back({replacement, c->Name(), c});
             } else {
-                columns.push_back({c, c->Name()});
+                columns.push_back({c, c->Name(), c});
             }
         }
         SqliteRebuild(*connection(), table.Name())
@@ -602,10 +701,14 @@ void Catalog::alterColumn(Table &table, const Column &current, const Column &cha
          QString::fromLatin1(changed.nullable() ? d.allowNull : d.notNull)},
         {QStringLiteral("default"), w.defaultText(changed)},
     };
+    // A type of the engine's own spelling changes with its text ("bit(8)" to
+    // "bit(16)" under one data type).
     const bool typeChanged = changed.Type() != current.Type() ||
                              changed.DefinedSize() != current.DefinedSize() ||
                              changed.Precision() != current.Precision() ||
-                             changed.NumericScale() != current.NumericScale();
+                             changed.NumericScale() != current.NumericScale() ||
+                             changed.declaredType.trimmed().compare(current.declaredType.trimmed(),
+                                                                    Qt::CaseInsensitive) != 0;
     if (!*d.alterColumn[1]) {
         // One statement with the whole definition.
         run(DdlWriter::fill(d.alterColumn[0], parts));
@@ -668,7 +771,7 @@ void Catalog::addKey(Table &table, Key &key) {
     if (isSqlite()) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
-            columns.push_back({c, c->Name()});
+            columns.push_back({c, c->Name(), c});
         std::vector<KeyPtr> keys(table.Keys()->begin(), table.Keys()->end());
         keys.push_back(std::static_pointer_cast<Key>(key.shared_from_this()));
         SqliteRebuild(*connection(), table.Name()).run(columns, keys);
@@ -685,7 +788,7 @@ void Catalog::dropKey(Table &table, Key &key) {
     if (isSqlite()) {
         std::vector<SqliteRebuild::NewColumn> columns;
         for (const ColumnPtr &c : *table.Columns())
-            columns.push_back({c, c->Name()});
+            columns.push_back({c, c->Name(), c});
         std::vector<KeyPtr> keys;
         for (const KeyPtr &k : *table.Keys())
             if (k.get() != &key)

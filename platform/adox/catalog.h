@@ -38,6 +38,14 @@ public:
     void loadProcedures(adox::Procedures &procedures);
     // The schema new tables go to ("" where the engine has none or it is implied).
     QString defaultSchema() const { return {}; }
+    // Each column of a table, in order, with the type it was declared with
+    // as the engine writes it ("numeric" of no precision, "int(10)
+    // unsigned", "" for a SQLite column of no type), read from the engine's
+    // own catalog without loading the table; empty where the engine's
+    // catalog does not say.
+    std::vector<std::pair<QString, QString>> declaredTypes(const QString &catalogName,
+                                                           const QString &schemaName,
+                                                           const QString &table) const;
 
     // For the collections: changing.
     void createTable(Table &table);

@@ -68,6 +68,7 @@ void Column::change(const std::function<void(Column &)> &apply) {
     changed.load(m_name, m_type, m_definedSize, m_precision, m_scale, nullable(), autoIncrement(),
                  defaultValue());
     changed.declaredType = declaredType;
+    changed.untyped = untyped;
     changed.defaultSql = defaultSql;
     apply(changed);
     t->ParentCatalog()->alterColumn(*t, *this, changed);
@@ -85,6 +86,7 @@ void Column::setType(int type) {
     change([&](Column &c) {
         c.m_type = ado::DataTypeEnum(type);
         c.declaredType.clear();
+        c.untyped = false;
     });
 }
 
@@ -92,6 +94,7 @@ void Column::setDefinedSize(std::int32_t size) {
     change([&](Column &c) {
         c.m_definedSize = size;
         c.declaredType.clear();
+        c.untyped = false;
     });
 }
 
@@ -99,6 +102,7 @@ void Column::setPrecision(int precision) {
     change([&](Column &c) {
         c.m_precision = std::uint8_t(precision);
         c.declaredType.clear();
+        c.untyped = false;
     });
 }
 
@@ -106,6 +110,7 @@ void Column::setNumericScale(int scale) {
     change([&](Column &c) {
         c.m_scale = std::uint8_t(scale);
         c.declaredType.clear();
+        c.untyped = false;
     });
 }
 

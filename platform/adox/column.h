@@ -53,6 +53,9 @@ public:
     // default as SQL text when it was read from the database.
     QString declaredType;
     QString defaultSql;
+    // Declared without a type (SQLite's columns may be): written with none,
+    // which gives its values no affinity.
+    bool untyped = false;
 
 private:
     // Changes the database when attached; then the value.

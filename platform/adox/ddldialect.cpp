@@ -295,6 +295,30 @@ const DdlDialect *byName(const QString &name) {
 
 } // namespace
 
+QString columnTypesQuery(const DdlDialect &dialect) {
+    // SQLite keeps the declared text itself; PostgreSQL writes a type with
+    // its modifiers ("timestamp(3) with time zone", "numeric" of no
+    // precision); MariaDB's column type holds its length, its sign and its
+    // values ("int(10) unsigned", "enum('a','b')").
+    static const std::pair<const char *, const char *> queries[] = {
+        {"SQLite", "SELECT name, type FROM pragma_table_info(?2) WHERE ?1 IS NULL OR ?1 IS NOT "
+                   "NULL ORDER BY cid"},
+        {"PostgreSQL",
+         "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) FROM "
+         "pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN "
+         "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+         "COALESCE(?, current_schema()) AND c.relname = ? AND a.attnum > 0 AND NOT "
+         "a.attisdropped ORDER BY a.attnum"},
+        {"MariaDB", "SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE "
+                    "TABLE_SCHEMA = COALESCE(?, DATABASE()) AND BINARY TABLE_NAME = ? ORDER BY "
+                    "ORDINAL_POSITION"},
+    };
+    for (const auto &[key, sql] : queries)
+        if (qstrcmp(dialect.key, key) == 0)
+            return QString::fromLatin1(sql);
+    return {};
+}
+
 const DdlDialect &ddlDialectFor(const QString &providerName, const QString &dbmsName) {
     if (const DdlDialect *d = byName(dbmsName))
         return *d;

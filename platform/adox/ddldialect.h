@@ -52,6 +52,13 @@ struct DdlDialect {
 // The dialect for a provider name and the engine's DBMS name.
 const DdlDialect &ddlDialectFor(const QString &providerName, const QString &dbmsName);
 
+// The query of the engine's own catalog that gives each column of a table
+// (the parameters: its schema, or its database where tables live in
+// databases, Null for the current one; and its name) with the type it was
+// declared with, as the engine writes it again: (name, type). Empty where
+// the engine has none.
+QString columnTypesQuery(const DdlDialect &dialect);
+
 // The engine's name for a data type; 0 size or precision leave the default.
 QString typeName(const DdlDialect &dialect, ado::DataTypeEnum type, int size, int precision,
                  int scale);

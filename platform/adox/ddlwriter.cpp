@@ -17,6 +17,8 @@ QString DdlWriter::qualified(const QString &schemaName, const QString &name) con
 }
 
 QString DdlWriter::columnType(const Column &column) const {
+    if (column.untyped)
+        return {};
     if (!column.declaredType.isEmpty())
         return column.declaredType;
     return typeName(m_dialect, column.Type(), column.DefinedSize(), column.Precision(),
@@ -24,6 +26,10 @@ QString DdlWriter::columnType(const Column &column) const {
 }
 
 QString DdlWriter::defaultText(const Column &column) const {
+    // A default of Null is no default (MariaDB's catalog names one for every
+    // column that takes Null): written, it would refuse the column's NOT NULL.
+    if (column.defaultSql.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
     if (!column.defaultSql.isEmpty())
         return column.defaultSql;
     const vb::Variant v = column.defaultValue();
@@ -38,13 +44,30 @@ QString DdlWriter::defaultText(const Column &column) const {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+QString DdlWriter::autoIncrementType(const Column &column, bool asKey) const {
+    // A counter of the engine's own type (a 64-bit one) keeps that type.
+    const QString declared = column.declaredType.trimmed().toLower();
+    const QString key = asKey ? QStringLiteral(" PRIMARY KEY") : QString();
+    const QLatin1String dialect(m_dialect.key);
+    if (!declared.isEmpty() && dialect == QLatin1String("MariaDB"))
+        return column.declaredType.trimmed() + QStringLiteral(" AUTO_INCREMENT") + key;
+    if (dialect == QLatin1String("PostgreSQL")) {
+        if (declared == QLatin1String("bigint") || declared == QLatin1String("int8") ||
+            declared == QLatin1String("bigserial"))
+            return QStringLiteral("BIGSERIAL") + key;
+        if (declared == QLatin1String("smallint") || declared == QLatin1String("int2") ||
+            declared == QLatin1String("smallserial"))
+            return QStringLiteral("SMALLSERIAL") + key;
+    }
+    return QString::fromLatin1(asKey ? m_dialect.autoIncrementKey : m_dialect.autoIncrement);
+}
+
 QString DdlWriter::columnDefinition(const Column &column, bool asKey) const {
-    QString type;
-    if (column.autoIncrement())
-        type = QString::fromLatin1(asKey ? m_dialect.autoIncrementKey : m_dialect.autoIncrement);
-    else
-        type = columnType(column);
-    QString text = quote(column.Name()) + QLatin1Char(' ') + type;
+    const QString type =
+        column.autoIncrement() ? autoIncrementType(column, asKey) : columnType(column);
+    QString text = quote(column.Name());
+    if (!type.isEmpty())
+        text += QLatin1Char(' ') + type;
     if (!column.nullable() && !column.autoIncrement())
         text += QStringLiteral(" NOT NULL");
     const QString def = defaultText(column);

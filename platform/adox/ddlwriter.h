@@ -23,6 +23,8 @@ public:
     QString qualified(const QString &schemaName, const QString &name) const;
     // The type of a column: its own spelling where the engine kept one.
     QString columnType(const Column &column) const;
+    // The type of an AutoNumber column; asKey: with the primary key it is.
+    QString autoIncrementType(const Column &column, bool asKey) const;
     // "name type [NOT NULL] [DEFAULT ...]"; asKey gives the AutoNumber form
     // that carries the primary key.
     QString columnDefinition(const Column &column, bool asKey = false) const;

@@ -80,6 +80,15 @@ bool stripSuffix(QString &t, const QString &suffix) {
 
 QString numberString(const Variant &value) {
     const auto r = regionalSettings();
+    // A number that is none, or beyond every number, is named as the
+    // engines that hold one name it, so that it is never taken for a blank.
+    if (value.varType() == vbSingle || value.varType() == vbDouble) {
+        const double v = value.numericValue();
+        if (std::isnan(v))
+            return QStringLiteral("NaN");
+        if (std::isinf(v))
+            return v < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    }
     switch (value.varType()) {
     case vbSingle:
         return generalNumberText(NumberDigits::fromVariant(value), r->decimal, 7);

@@ -6,6 +6,11 @@
 #include "platform/vb/numberdigits.h"
 #include "platform/vb/regional.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -924,7 +929,7 @@ namespace {
 // A picture of the regional settings with the milliseconds as a literal
 // after its seconds (after its minutes, with the seconds, where it shows
 // none).
-QString withMilliseconds(const QString &picture, int ms) {
+QString withFraction(const QString &picture, const QString &fraction) {
     qsizetype seconds = -1, minutes = -1;
     bool quoted = false;
     for (qsizetype i = 0; i < picture.size(); ++i) {
@@ -936,7 +941,6 @@ QString withMilliseconds(const QString &picture, int ms) {
         else if (!quoted && c == u'm')
             minutes = i + 1;
     }
-    const QString fraction = QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0'));
     if (seconds >= 0)
         return picture.left(seconds) + QStringLiteral("'.") + fraction + u'\'' +
                picture.mid(seconds);
@@ -947,6 +951,11 @@ QString withMilliseconds(const QString &picture, int ms) {
 }
 
 } // namespace
+
+QString scaledNumberPattern(int scale) {
+    scale = std::clamp(scale, 0, MaxShownDecimals);
+    return QStringLiteral("0.") + QString(scale, u'0') + QString(MaxShownDecimals - scale, u'#');
+}
 
 QString generalDateTextToTheMillisecond(Date date) {
     const Date whole = wholeSecond(date);
@@ -959,10 +968,58 @@ QString generalDateTextToTheMillisecond(Date date) {
     const std::shared_ptr<const RegionalSettings> settings = regionalSettings();
     const DateParts p = splitDate(whole);
     const QString time =
-        renderPicture(withMilliseconds(settings->timePicture, int(ms)), p, *settings);
+        renderPicture(withFraction(settings->timePicture,
+                                   QStringLiteral("%1").arg(int(ms), 3, 10, QLatin1Char('0'))),
+                      p, *settings);
     if (std::trunc(date.days) == 0)
         return time;
     return renderPicture(settings->shortDatePicture, p, *settings) + u' ' + time;
+}
+
+std::optional<QString> engineTextOfGeneralDate(const QString &typed) {
+    static const QRegularExpression fraction(
+        QStringLiteral("(\\d:\\d{2}:\\d{2})[.,](\\d{4,9})\\b"));
+    const QRegularExpressionMatch m = fraction.match(typed);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString rest = typed;
+    rest.remove(m.capturedEnd(1), m.capturedEnd(2) - m.capturedEnd(1));
+    Date date;
+    try {
+        date = CDate(Variant(rest.trimmed()));
+    } catch (const VbError &) {
+        return std::nullopt;
+    }
+    const QDateTime at = toQDateTime(date);
+    const QString time = at.time().toString(QStringLiteral("HH:mm:ss.")) + m.captured(2);
+    if (std::trunc(date.days) == 0)
+        return time;
+    return at.date().toString(QStringLiteral("yyyy-MM-dd ")) + time;
+}
+
+QString generalDateTextOfEngineText(const QString &text) {
+    static const QRegularExpression shape(QStringLiteral(
+        "^(?:(\\d{4})-(\\d{2})-(\\d{2}) )?(\\d{2}):(\\d{2}):(\\d{2})\\.(\\d{1,9})$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        return text;
+    const bool withDay = !m.captured(1).isEmpty();
+    const QDate day =
+        withDay ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                : QDate(1899, 12, 30);
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    // A year a date does not show, or no time of day, stays the engine's.
+    if (!day.isValid() || !time.isValid() || day.year() < 100 || day.year() > 9999)
+        return text;
+    const Date whole{double(QDate(1899, 12, 30).daysTo(day)) +
+                     time.msecsSinceStartOfDay() / 86400000.0};
+    const std::shared_ptr<const RegionalSettings> settings = regionalSettings();
+    const DateParts p = splitDate(whole);
+    const QString shown =
+        renderPicture(withFraction(settings->timePicture, m.captured(7)), p, *settings);
+    if (!withDay)
+        return shown;
+    return renderPicture(settings->shortDatePicture, p, *settings) + u' ' + shown;
 }
 
 QString generalDateText(Date date) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vb {
 
 enum VbTriState : int { vbUseDefault = -2, vbTrue = -1, vbFalse = 0 };
@@ -64,6 +66,14 @@ QString FormatPercent(const Variant &value, int digits = -1, int includeLeadingD
 // A date by one of the VbDateTimeFormat values; another value raises 5.
 QString FormatDateTime(const Variant &date, int namedFormat = vbGeneralDate);
 
+// The pattern a number of a column of that scale is shown in: the scale's
+// decimals at least (an engine shows numeric(10,2)'s 5 as 5.00), and every
+// further decimal the value holds, up to MaxShownDecimals: a value of more
+// decimals than its column declares (a numeric of no declared scale) is
+// shown whole, never rounded to the scale.
+constexpr int MaxShownDecimals = 80;
+QString scaledNumberPattern(int scale);
+
 // The "General Date" text of a date (what CStr gives).
 QString generalDateText(Date date);
 // The "General Date" text of a date as a clock reads it: to the second it
@@ -71,5 +81,17 @@ QString generalDateText(Date date);
 // seconds when it has any ("3/15/2024 2:05:00.123 PM", "12:00:00.500 AM"),
 // written so that the date conversion reads it back as the same date.
 QString generalDateTextToTheMillisecond(Date date);
+// The same for a date and time or a time of day with a fraction of a second
+// as an engine writes one that it gives as text (finer than a millisecond,
+// "2020-05-08 11:19:23.098763", "23:59:59.999999", or written with fewer
+// digits, "00:00:00.5"): to every digit of its fraction as written ("5/8/2020
+// 11:19:23.098763 AM"), so that it shows as the dates beside it do. Any
+// other text (a negative time, a time of more than a day, year 1) comes back
+// as it is.
+QString generalDateTextOfEngineText(const QString &text);
+// Back from such a text as typed (a date and time, or a time alone, whose
+// seconds have more than three digits after them) to the engine's text
+// ("2020-05-08 11:19:23.098763"); nothing for any other text.
+std::optional<QString> engineTextOfGeneralDate(const QString &typed);
 
 } // namespace vb

@@ -819,7 +819,7 @@ void txt::Register(com::ObjectPtr &objdvw, std::int16_t &intCol) {
         const int scale = field->NumericScale();
         if (scale >= 1 && scale <= 127) {
             own->setType(com::StdDataFormat::fmtCustom);
-            own->setFormat(QStringLiteral("0.") + QString(scale, u'0'));
+            own->setFormat(vb::scaledNumberPattern(scale));
         }
     });
     quietly([&] {
@@ -1142,10 +1142,11 @@ QString txt::FormatValue(const vb::Variant &value) {
     }
     if (f == QLatin1String("General Date")) {
         // A time as the engine writes it that a date would not hold (year 1,
-        // half a second of PostgreSQL) shows as written, as in the grid; a
-        // date shows its milliseconds, as in the grid.
+        // a negative time) shows as written, one finer than a millisecond to
+        // every digit of its fraction, and a date its milliseconds, as in
+        // the grid.
         if (value.isString() && vb::isEngineTimeText(value.stringRef()))
-            return value.stringRef();
+            return vb::generalDateTextOfEngineText(value.stringRef());
         if (value.varType() == vb::vbDate)
             return vb::generalDateTextToTheMillisecond(value.date());
     }

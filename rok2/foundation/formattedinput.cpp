@@ -552,6 +552,11 @@ vb::Variant ValueFromDisplay(const vb::Variant &text, const com::StdDataFormat &
     // of a second, a negative time, the first years) goes as its text.
     if (kind == KindDate && vb::isEngineTimeText(input))
         return input.trimmed();
+    // Such a time shown as the dates beside it are, with every digit of its
+    // fraction, goes back as the engine's text of it.
+    if (kind == KindDate)
+        if (const std::optional<QString> engineText = vb::engineTextOfGeneralDate(input))
+            return *engineText;
     return ParseFormattedInput(input, pattern, kind, emptyGivesNull);
 }
 

@@ -322,7 +322,7 @@ vb::Variant Column::CellDisplayValue(int recordsetNumber) const {
             } else if (value.varType() == vb::vbDate) {
                 result = value;
             } else if (scale >= 1 && scale <= 127 && !value.isNull()) {
-                result = vb::FormatText(value, QStringLiteral("0.") + QString(scale, u'0'), 1, 1);
+                result = vb::FormatText(value, vb::scaledNumberPattern(scale), 1, 1);
             } else {
                 result = value;
             }
@@ -437,7 +437,7 @@ void dvw::FormatDisplayValue(const ColumnPtr &column, vb::Variant &v, RecordsetP
             if (FieldPtr field = column->Field())
                 scale = field->NumericScale();
             if (scale >= 1 && scale <= 127 && (v.isNumeric() || vb::IsNumeric(v)))
-                v = vb::FormatText(v, QStringLiteral("0.") + QString(scale, u'0'), 1, 1);
+                v = vb::FormatText(v, vb::scaledNumberPattern(scale), 1, 1);
         }
         break;
     }

@@ -226,6 +226,8 @@ public:
     void PaintGridRow(std::int16_t &row);
     void WriteGridCell(std::int16_t row, std::int32_t col, const vb::Variant &value);
     // The same for the column at col, when the caller holds it already.
+    // Whether the column's field holds dates or times.
+    static bool isDateColumn(const Column &column);
     void WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
                        const vb::Variant &value);
     void SetRowMark(std::int16_t row, std::int32_t mark);

@@ -45,9 +45,8 @@ QString widestValueText(const FieldPtr &field, bool wholeNumbersOf64Bits) {
     const int type = field->Type();
     switch (basAdoSupport::AdoTypeToVarType(type)) {
     case vb::vbDate:
-        // With milliseconds, which the field shows when the value has them.
-        return vb::generalDateTextToTheMillisecond(vb::Date{
-            vb::DateSerial(2000, 12, 28).days + vb::TimeSerial(23, 58, 58).days + 0.888 / 86400.0});
+        // With microseconds, which the field shows when the engine holds them.
+        return vb::generalDateTextOfEngineText(QStringLiteral("2000-12-28 23:58:58.888888"));
     case vb::vbByte:
         return QStringLiteral("255");
     case vb::vbInteger:

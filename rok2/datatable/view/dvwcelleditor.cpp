@@ -14,6 +14,7 @@
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
@@ -303,7 +304,7 @@ void dvw::EnterCellEditor() {
             });
             if (scale >= 1 && scale <= 127) {
                 format->setType(com::StdDataFormat::fmtCustom);
-                format->setFormat(QStringLiteral("0.") + QString(scale, u'0'));
+                format->setFormat(vb::scaledNumberPattern(scale));
             }
         }
         mEditorSite->setDataFormat(format);

@@ -19,6 +19,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/basadosupport.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
@@ -461,12 +462,30 @@ void dvw::WriteGridCell(std::int16_t row, Column *column, std::int32_t col,
     }
     // A time shows the seconds its clock reached and the milliseconds it
     // holds: rounding would carry 23:59:59.999 into the next day, and a
-    // fraction cut off would show two different times as one.
-    fgd1->setTextMatrix(row, col,
-                        value.isNull() || value.isEmpty() ? QString()
-                        : value.varType() == vb::vbDate
-                            ? vb::generalDateTextToTheMillisecond(value.date())
-                            : vb::CStr(value));
+    // fraction cut off would show two different times as one. One finer
+    // than a millisecond, which the engine gives as its text, shows in the
+    // same form as the dates beside it, to every digit.
+    QString text;
+    if (value.isNull() || value.isEmpty())
+        text = QString();
+    else if (value.varType() == vb::vbDate)
+        text = vb::generalDateTextToTheMillisecond(value.date());
+    else if (value.isString() && column && isDateColumn(*column))
+        text = vb::generalDateTextOfEngineText(value.stringRef());
+    else
+        text = vb::CStr(value);
+    fgd1->setTextMatrix(row, col, text);
+}
+
+bool dvw::isDateColumn(const Column &column) {
+    const vb::ErrInfo before = vb::Err().info();
+    bool date = false;
+    vb::resumeNext([&] {
+        if (const FieldPtr field = column.Field())
+            date = basAdoSupport::AdoTypeToVarType(field->Type()) == vb::vbDate;
+    });
+    vb::Err().set(before);
+    return date;
 }
 
 void dvw::SetRowMark(std::int16_t row, std::int32_t mark) {

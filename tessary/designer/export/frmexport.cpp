@@ -644,9 +644,20 @@ bool frmExportPrivate::askToClose(const void *source, const void *destination, C
         press(optPause);
     bringToFront();
     const QPointer<frmExport> alive(q);
+    // A copy under way writes the records of the step it is at before it
+    // pauses, while the user reads the question: the count so far (the
+    // records sent, or those of the steps passed that go with the pause) is
+    // the least the commit takes, never more than it.
+    const std::int64_t least = std::max<std::int64_t>(mWritten, pbr1->value());
     const QString question =
         m_state == frmExport::Transferred
             ? QStringLiteral("The records have been transferred but not committed.")
+        : wasRunning
+            ? QStringLiteral("The export is not finished: at least %1 written so far %2 not "
+                             "committed, and those of the step under way with them.")
+                  .arg(least == 1 ? QStringLiteral("1 record")
+                                  : QStringLiteral("%1 records").arg(least),
+                       least == 1 ? QStringLiteral("is") : QStringLiteral("are"))
             : QStringLiteral("The export is not finished: %1 written so far %2 not committed.")
                   .arg(mWritten == 1 ? QStringLiteral("the record")
                                      : QStringLiteral("the %1 records").arg(mWritten),

@@ -153,8 +153,30 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
         mDestFields.push_back(to);
     }
     mLastIndex = std::int32_t(mSourceFields.size()) - 1;
-    mrsDest->setTargets(mDestFields);
+    std::vector<int> sourceTypes;
+    for (const ado::FieldPtr &field : mSourceFields)
+        sourceTypes.push_back(field->Type());
+    mrsDest->setTargets(mDestFields, sourceTypes);
     m_takesStored = mrsDest->takesStoredValues();
+    // The numbers a new table's key takes from the source: its counter goes
+    // on after the largest of them, so that the next record typed gets one
+    // of its own.
+    if (m_newTable) {
+        std::vector<std::pair<QString, std::vector<vb::Variant>>> statements;
+        const CConnection destination = tree->ActiveConnection();
+        for (const QString &column : mrsDest->countingColumns())
+            vb::resumeNext([&] {
+                const TermStatement term = destination.SqlTermStatement(
+                    QStringLiteral("SF_CounterPast"),
+                    {{QStringLiteral("SqlName"), mrsDest->qualifiedName()},
+                     {QStringLiteral("Column"), column},
+                     {QStringLiteral("Columns"), mrsDest->decorate(column)}});
+                if (!term.sql.isEmpty())
+                    statements.emplace_back(term.sql, term.values);
+            });
+        vb::Err().Clear();
+        mrsDest->runBeforeCommit(std::move(statements));
+    }
 
     if (mrsSource->BOF() && mrsSource->EOF_()) {
         // Nothing to copy: a new table made for it stays.

@@ -4,11 +4,137 @@
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/rowbuffer.h"
+#include "platform/ado/sqlitetypes.h"
+#include "platform/ado/textfile.h"
+#include "platform/ado/textsession.h"
+#include "platform/adox/catalog.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace tessary {
+
+namespace {
+
+bool isText(int type) {
+    switch (type) {
+    case ado::adChar:
+    case ado::adWChar:
+    case ado::adVarChar:
+    case ado::adVarWChar:
+    case ado::adLongVarChar:
+    case ado::adLongVarWChar:
+    case ado::adBSTR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isExactNumber(int type) {
+    return type == ado::adNumeric || type == ado::adDecimal || type == ado::adVarNumeric;
+}
+
+// A date as the text an engine writes of it: a time of a time column, a day
+// of a date column, else the day and the time, with milliseconds where it
+// has any.
+QString dateTextOf(vb::Date date, int sourceType) {
+    if (sourceType != ado::adDBTime && sourceType != ado::adDBDate &&
+        sourceType != ado::adDBTimeStamp && sourceType != ado::adDate)
+        return ado::sqlite::isoTextOfDate(date);
+    ado::sqlite::DateTextForm form = ado::sqlite::fullDateTextForm(ado::DataTypeEnum(sourceType));
+    if (sourceType == ado::adDate)
+        form = ado::sqlite::fullDateTextForm(ado::adDBTimeStamp);
+    return ado::sqlite::dateText(date, form);
+}
+
+// The digits of an exact number, a whole one or a double's shortest ones:
+// those before the point and those after it (without trailing zeros);
+// nothing for a text that is no number.
+std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
+    QString plain;
+    switch (value.varType()) {
+    case vb::vbDecimal:
+        plain = value.decimal().toString();
+        break;
+    case vb::vbCurrency:
+        plain = vb::Decimal{value.currency().scaled, 4}.toString();
+        break;
+    case vb::vbString: {
+        const std::optional<QString> p = ado::text::plainDecimalText(value.stringRef());
+        if (!p)
+            return std::nullopt;
+        plain = *p;
+        break;
+    }
+    case vb::vbSingle:
+    case vb::vbDouble: {
+        const std::optional<vb::Decimal> d = vb::Decimal::exactly(value.numericValue());
+        if (!d)
+            return std::nullopt;
+        plain = d->toString();
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (plain.startsWith(u'-'))
+        plain.remove(0, 1);
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = point < 0 ? plain : plain.left(point);
+    QString fraction = point < 0 ? QString() : plain.mid(point + 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole == QLatin1String("0"))
+        whole.clear();
+    return std::pair{int(whole.size()), int(fraction.size())};
+}
+
+} // namespace
+
+QString RecordWriter::lostDecimals(const ColumnKind &kind, const vb::Variant &value) const {
+    // The servers round an exact number to the scale of its column without a
+    // word; SQLite keeps a numeric column's values as doubles, where no
+    // affinity (DECIMAL_BLOB) keeps the digits themselves.
+    if (kind.anyPrecision)
+        return {};
+    if (m_engine == Engine::PostgreSQL || m_engine == Engine::MariaDB) {
+        const std::optional<std::pair<int, int>> digits = digitsOf(value);
+        if (!digits || kind.precision <= 0)
+            return {};
+        if (digits->second > kind.scale)
+            return kind.scale == 0 ? QStringLiteral("it keeps whole numbers only")
+                                   : QStringLiteral("it keeps %1 decimals").arg(kind.scale);
+        return {};
+    }
+    if (m_engine == Engine::SQLite) {
+        const QString declared = kind.declared.toUpper();
+        if (declared.contains(QLatin1String("BLOB")) || declared.contains(QLatin1String("TEXT")) ||
+            declared.trimmed().isEmpty())
+            return {};
+        std::optional<vb::Decimal> d;
+        if (value.varType() == vb::vbDecimal)
+            d = value.decimal();
+        else if (value.isString())
+            d = vb::parseDecimalText(value.stringRef());
+        const bool whole64 = d && d->scale == 0 &&
+                             d->mantissa >= std::numeric_limits<std::int64_t>::min() &&
+                             d->mantissa <= std::numeric_limits<std::int64_t>::max();
+        const bool beyond = value.isString()
+                                ? ado::text::plainDecimalText(value.stringRef()).has_value() &&
+                                      (!d || (!whole64 && vb::Decimal::exactly(d->toDouble()) != d))
+                                : d && !whole64 && vb::Decimal::exactly(d->toDouble()) != d;
+        if (beyond)
+            return QStringLiteral("the column keeps its numbers as doubles, of 15 to 17 digits");
+    }
+    return {};
+}
 
 RecordWriter::RecordWriter(ado::ConnectionPtr connection, QString schema, QString table)
     : m_connection(std::move(connection)), m_schema(std::move(schema)), m_table(std::move(table)) {
@@ -45,10 +171,62 @@ void RecordWriter::open() {
     const ado::RecordsetPtr rs = m_connection->Execute(
         QStringLiteral("SELECT * FROM ") + qualifiedName() + QStringLiteral(" WHERE 1 = 0"));
     m_columns.clear();
+    m_kinds.clear();
+    m_counting.clear();
     const ado::FieldsPtr fields = rs->Fields();
-    for (std::int32_t i = 0; i < fields->Count(); ++i)
-        m_columns << fields->Item(vb::Variant(i))->Name();
+    for (std::int32_t i = 0; i < fields->Count(); ++i) {
+        const ado::FieldPtr f = fields->Item(vb::Variant(i));
+        m_columns << f->Name();
+        ColumnKind kind;
+        kind.type = f->Type();
+        kind.precision = f->Precision();
+        kind.scale = f->NumericScale();
+        vb::resumeNext([&] {
+            const vb::Variant declared =
+                f->Properties()->Item(QStringLiteral("DECLAREDTYPE"))->Value();
+            if (!declared.isNull() && !declared.isEmpty())
+                kind.declared = vb::CStr(declared);
+            if (vb::CBool(f->Properties()->Item(QStringLiteral("ISAUTOINCREMENT"))->Value()))
+                m_counting << f->Name();
+        });
+        m_kinds.push_back(kind);
+    }
     vb::resumeNext([&] { rs->Close(); });
+    vb::Err().Clear();
+    // Which engine keeps the values, and the types its own catalog says the
+    // columns were declared with (PostgreSQL's numeric of no precision reads
+    // through its driver as one of 28 digits).
+    m_engine = Engine::Other;
+    vb::resumeNext([&] {
+        auto catalog = adox::Catalog::create();
+        catalog->setActiveConnection(vb::Variant(m_connection));
+        const QLatin1String key(catalog->dialect().key);
+        if (key == QLatin1String("SQLite"))
+            m_engine =
+                ado::text::isTextFormat(vb::CStr(m_connection->Properties()
+                                                     ->Item(QStringLiteral("Extended Properties"))
+                                                     ->Value()))
+                    ? Engine::Text
+                    : Engine::SQLite;
+        else if (key == QLatin1String("PostgreSQL"))
+            m_engine = Engine::PostgreSQL;
+        else if (key == QLatin1String("MariaDB"))
+            m_engine = Engine::MariaDB;
+        if (m_engine == Engine::Text)
+            return;
+        for (const auto &[name, type] : catalog->declaredTypes(QString(), m_schema, m_table)) {
+            const int at = columnIndex(name);
+            if (at < 0)
+                continue;
+            ColumnKind &kind = m_kinds[std::size_t(at)];
+            kind.declared = type;
+            kind.anyPrecision =
+                isExactNumber(kind.type) &&
+                (type.compare(QLatin1String("numeric"), Qt::CaseInsensitive) == 0 ||
+                 type.compare(QLatin1String("DECIMAL_BLOB"), Qt::CaseInsensitive) == 0);
+        }
+    });
+    vb::Err().Clear();
 }
 
 int RecordWriter::columnIndex(const QString &name) const {
@@ -92,11 +270,88 @@ void RecordWriter::raiseLost() const {
     vb::raiseError(ado::hr::E_FAIL, lostCause(), QStringLiteral("Export"));
 }
 
-void RecordWriter::setTargets(const std::vector<int> &columns) {
+void RecordWriter::setTargets(const std::vector<int> &columns,
+                              const std::vector<int> &sourceTypes) {
     QStringList names;
     for (int c : columns)
         names << decorate(m_columns.at(c));
+    m_targets = columns;
+    m_sourceTypes = sourceTypes;
     m_insert = std::make_unique<ado::BatchInsert>(m_connection, qualifiedName(), names);
+}
+
+void RecordWriter::runBeforeCommit(
+    std::vector<std::pair<QString, std::vector<vb::Variant>>> statements) {
+    m_beforeCommit = std::move(statements);
+}
+
+void RecordWriter::refuse(std::size_t i, const vb::Variant &value, const QString &why) const {
+    const int column = m_targets[i];
+    const ColumnKind &kind = m_kinds[std::size_t(column)];
+    QString shown;
+    vb::resumeNext([&] { shown = vb::CStr(value); });
+    vb::Err().Clear();
+    if (shown.size() > 80)
+        shown = shown.left(80) + QStringLiteral("...");
+    const QString type =
+        kind.declared.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(kind.declared);
+    ado::raiseProviderError(ado::hr::DB_E_CANTCONVERTVALUE,
+                            QStringLiteral("The column %1%2 cannot hold the value %3: %4")
+                                .arg(m_columns.at(column), type, shown, why),
+                            QStringLiteral("Export"));
+}
+
+bool RecordWriter::convert(std::size_t i, const vb::Variant &value, vb::Variant &converted) const {
+    if (i >= m_targets.size())
+        return false;
+    const ColumnKind &kind = m_kinds[std::size_t(m_targets[i])];
+    const int source = i < m_sourceTypes.size() ? m_sourceTypes[i] : 0;
+    switch (value.varType()) {
+    case vb::vbSingle:
+    case vb::vbDouble: {
+        const double v = value.numericValue();
+        if (std::isfinite(v)) {
+            if (isExactNumber(kind.type))
+                if (const QString why = lostDecimals(kind, value); !why.isEmpty())
+                    refuse(i, value, why);
+            return false;
+        }
+        // A number that is none, or beyond every number, is its name in a
+        // text; elsewhere it goes where the engine holds it.
+        if (isText(kind.type)) {
+            converted = vb::CStr(value);
+            return true;
+        }
+        switch (m_engine) {
+        case Engine::PostgreSQL:
+        case Engine::Other:
+            return false;
+        case Engine::SQLite:
+            if (!std::isnan(v))
+                return false;
+            refuse(i, value, QStringLiteral("the file database stores no NaN (not a number)"));
+        case Engine::Text:
+            refuse(i, value, QStringLiteral("a text file holds finite numbers only"));
+        case Engine::MariaDB:
+            refuse(i, value, QStringLiteral("MariaDB stores finite numbers only"));
+        }
+        return false;
+    }
+    case vb::vbDate:
+        if (!isText(kind.type))
+            return false;
+        converted = dateTextOf(value.date(), source);
+        return true;
+    case vb::vbDecimal:
+    case vb::vbString:
+    case vb::vbCurrency:
+        if (isExactNumber(kind.type))
+            if (const QString why = lostDecimals(kind, value); !why.isEmpty())
+                refuse(i, value, why);
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool RecordWriter::begin() {
@@ -117,7 +372,35 @@ void RecordWriter::add(std::span<const ado::Row> records, std::size_t &done) {
     const ado::Connection::Holding holding(this);
     if (!m_insert)
         setTargets({});
-    m_insert->insert(records, done);
+    // The values as the columns take them: the records are copied only
+    // where one changes; one refused stops them after the records before it.
+    std::vector<ado::Row> converted;
+    std::optional<vb::ErrInfo> refused;
+    std::size_t checked = 0;
+    for (; checked < records.size() && !refused; ++checked) {
+        const ado::Row &row = records[checked];
+        for (std::size_t i = 0; i < row.size() && i < m_targets.size(); ++i) {
+            vb::Variant value;
+            bool changed = false;
+            try {
+                changed = convert(i, row[i], value);
+            } catch (const vb::VbError &e) {
+                refused = e.info();
+                break;
+            }
+            if (!changed)
+                continue;
+            if (converted.empty())
+                converted.assign(records.begin(), records.end());
+            converted[checked][i] = value;
+        }
+    }
+    const std::size_t good = refused ? checked - 1 : records.size();
+    const std::span<const ado::Row> sent =
+        converted.empty() ? records.first(good) : std::span<const ado::Row>(converted).first(good);
+    m_insert->insert(sent, done);
+    if (refused)
+        ado::raiseProviderError(refused->number, refused->description, refused->source);
 }
 
 void RecordWriter::add(const ado::RowBuffer &records, std::size_t first, std::size_t &done) {
@@ -127,7 +410,28 @@ void RecordWriter::add(const ado::RowBuffer &records, std::size_t first, std::si
     const ado::Connection::Holding holding(this);
     if (!m_insert)
         setTargets({});
-    m_insert->insert(records, first, done);
+    // Values the engine stores as they are need no look; one that came as a
+    // value is refused where its column would not hold it (the engine
+    // writes the others as it would a value of that kind).
+    std::optional<vb::ErrInfo> refused;
+    std::size_t r = first;
+    for (; r < records.rows() && !refused; ++r)
+        for (std::size_t c = 0; c < records.width() && c < m_targets.size(); ++c) {
+            const ado::RowBuffer::Cell &cell = records.cell(r, c);
+            if (cell.kind != ado::RowBuffer::Kind::Variant &&
+                !(cell.kind == ado::RowBuffer::Kind::Real && std::isnan(cell.real)))
+                continue;
+            vb::Variant unused;
+            try {
+                convert(c, records.value(r, c), unused);
+            } catch (const vb::VbError &e) {
+                refused = e.info();
+                break;
+            }
+        }
+    m_insert->insert(records, first, done, refused ? r - 1 - first : std::size_t(-1));
+    if (refused)
+        ado::raiseProviderError(refused->number, refused->description, refused->source);
 }
 
 bool RecordWriter::takesStoredValues() {
@@ -147,6 +451,8 @@ void RecordWriter::commit() {
     // A commit that fails raises the engine's error; where the engine ended
     // the transaction with it, the writer tells it as lost.
     const ado::Connection::Holding holding(this);
+    for (const auto &[sql, values] : std::exchange(m_beforeCommit, {}))
+        m_connection->Execute(sql, values);
     while (m_connection->transactionLevel() >= m_base)
         m_connection->CommitTrans();
     m_base = 0;

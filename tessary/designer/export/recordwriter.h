@@ -35,8 +35,14 @@ public:
     // The position of a column by name (exact first, then without regard to
     // case); -1 when there is none.
     int columnIndex(const QString &name) const;
-    // The columns the values of add() go to, in order.
-    void setTargets(const std::vector<int> &columns);
+    // The columns the values of add() go to, in order, and the data type of
+    // the field each comes from (by which a text column gets a date's text).
+    void setTargets(const std::vector<int> &columns, const std::vector<int> &sourceTypes = {});
+    // The columns that number themselves (a PostgreSQL serial).
+    const QStringList &countingColumns() const { return m_counting; }
+    // Statements (with their values) the commit runs first, in the copy's
+    // transaction: setting a counter past the numbers copied.
+    void runBeforeCommit(std::vector<std::pair<QString, std::vector<vb::Variant>>> statements);
 
     // Begins the copy's transaction; false when the provider has none.
     // While it runs the writer holds it: the connection's other users may
@@ -55,7 +61,11 @@ public:
     // Adds records in order. done gets the records added; when one is
     // refused, the records before it are in, it and those after it are not,
     // and the provider's error is raised. Nothing is added once the
-    // transaction is lost: that is raised with its cause.
+    // transaction is lost: that is raised with its cause. A value its column
+    // would not hold as it is (a NaN where the engine stores none, a number
+    // of more decimals than an exact column keeps, which an engine would
+    // round without a word) is refused so too, naming the value; a date or a
+    // number no engine writes as text goes to a text column as its text.
     void add(std::span<const ado::Row> records, std::size_t &done);
     // The same with the records of a buffer from first on.
     void add(const ado::RowBuffer &records, std::size_t first, std::size_t &done);
@@ -72,6 +82,31 @@ public:
 private:
     void hold();
     void raiseLost() const;
+    // How a value goes to the column of target i: as it is (false), as
+    // another value (converted, true); a value the column cannot hold is
+    // refused (raised).
+    bool convert(std::size_t i, const vb::Variant &value, vb::Variant &converted) const;
+    [[noreturn]] void refuse(std::size_t i, const vb::Variant &value, const QString &why) const;
+    struct ColumnKind;
+    // Why an exact column would keep the number with fewer digits; empty
+    // when it keeps every one.
+    QString lostDecimals(const ColumnKind &kind, const vb::Variant &value) const;
+
+    enum class Engine { Other, SQLite, Text, PostgreSQL, MariaDB };
+    // What the copy needs to know of a column of the table.
+    struct ColumnKind {
+        int type = 0;
+        int precision = 0;
+        int scale = 0;
+        QString declared;
+        bool anyPrecision = false; // an exact number of no declared precision
+    };
+    Engine m_engine = Engine::Other;
+    std::vector<ColumnKind> m_kinds;
+    std::vector<int> m_targets;
+    std::vector<int> m_sourceTypes;
+    QStringList m_counting;
+    std::vector<std::pair<QString, std::vector<vb::Variant>>> m_beforeCommit;
 
     ado::ConnectionPtr m_connection;
     QString m_schema;

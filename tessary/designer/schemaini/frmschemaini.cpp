@@ -187,15 +187,15 @@ void frmSchemaIniPrivate::setupGrid() {
     // The list's first character separates its entries; the first entry is
     // empty, so that a column without a type shows none (and the letters
     // typed there are the whole type, not added to the first one's). The
-    // 64-bit and exact numbers of the other engines come last, so that the
-    // letters that chose the others choose them still.
+    // 64-bit and exact numbers and the times of the other engines come last,
+    // so that the letters that chose the others choose them still.
     vb::resumeNext([&] {
         grd1->setDataFormat(
             colColumnType,
             OptionsFormat(QStringLiteral(
                 "Options(\",,Bit,Byte,Short,Long,Currency,Single,Double,DateTime,Text,Memo,Char,"
                 "Float,Integer,LongChar,Date,Date(yy-mm-dd),Date(mm/dd/yy),Date(dd.mm.yy),"
-                "BigInt,Decimal(38,10)\")")));
+                "BigInt,Decimal(38,10),Time\")")));
     });
     vb::resumeNext([&] { grd1->setVarType(colColumnWidth, vb::vbInteger); });
     vb::resumeNext([&] { grd1->setRows(0); });

@@ -91,6 +91,7 @@ void frmStructPrivate::cmdAlterTable_Click() {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         changing = true;
         inTransaction = catalog->beginChanges();
+        m_eachChangeHolds = !inTransaction;
         // Where each change holds at once, what can be seen to fail is
         // looked at before the first one.
         if (!inTransaction)
@@ -365,9 +366,22 @@ void frmStructPrivate::AddColumn(const adox::TablePtr &table, std::int32_t rowIn
         AddForeignKeys(table, row);
 }
 
+void frmStructPrivate::NoteDone(std::int32_t position, const vb::Variant &newRow,
+                                std::initializer_list<std::int32_t> cols) {
+    // Where the engine keeps each change at once, the snapshot follows each
+    // part of a row's changes too: an alter refused half-way through a row
+    // and pressed again neither does a part twice nor looks for a column by
+    // the name it had before.
+    if (!m_eachChangeHolds)
+        return;
+    for (const std::int32_t col : cols)
+        mvarSnapshot.at(position).at(col) = newRow.at(col);
+}
+
 void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t rowIndex) {
     const vb::Variant newRow = RowSnapshot(rowIndex);
-    const vb::Variant oldRow = snapshotRow(vb::CLng(grd1->Value(rowIndex, colLoadPosition)));
+    const std::int32_t position = vb::CLng(grd1->Value(rowIndex, colLoadPosition));
+    const vb::Variant oldRow = snapshotRow(position);
     const QString oldName = vb::CStr(oldRow.at(colName));
     const QString newName = vb::CStr(newRow.at(colName));
     if (oldName != newName) {
@@ -387,6 +401,7 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
             }
         }
         m_done << QStringLiteral("the column %1 was renamed %2").arg(oldName, newName);
+        NoteDone(position, newRow, {colName});
     }
     const bool typeChanged = CellChanged(oldRow, newRow, colType) ||
                              CellChanged(oldRow, newRow, colSize) ||
@@ -414,10 +429,13 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
                     : current->NumericScale(),
                 vb::CBool(newRow.at(colNullable)),
                 typeChanged ? number == 0 : current->autoIncrement(), current->defaultValue());
-            if (typeChanged && vb::CStr(newRow.at(colType).at(1)).startsWith(QLatin1Char('_')))
+            if (typeChanged && vb::CStr(newRow.at(colType).at(1)).startsWith(QLatin1Char('_'))) {
                 changed.declaredType = ColumnTypeText(newRow);
-            else if (!typeChanged)
+                changed.untyped = changed.declaredType.isEmpty();
+            } else if (!typeChanged) {
                 changed.declaredType = current->declaredType;
+                changed.untyped = current->untyped;
+            }
             attempt([&] { table->ParentCatalog()->alterColumn(*table, *current, changed); });
             table->reload();
         } catch (const vb::VbError &e) {
@@ -437,6 +455,7 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
             }
         }
         m_done << QStringLiteral("the column %1 was changed").arg(newName);
+        NoteDone(position, newRow, {colType, colSize, colScale, colNullable});
     }
     if (CellChanged(oldRow, newRow, colUnique) &&
         (isAnyIndexMark(oldRow.at(colUnique)) || isAnyIndexMark(newRow.at(colUnique)))) {
@@ -448,12 +467,14 @@ void frmStructPrivate::AlterColumn(const adox::TablePtr &table, std::int32_t row
             CreateColumnIndex(table, newName, newRow.at(colUnique));
             m_done << QStringLiteral("the index of %1 was made").arg(newName);
         }
+        NoteDone(position, newRow, {colUnique});
     }
     if (CellChanged(oldRow, newRow, colForeign)) {
         if (vb::CStr(newRow.at(colForeign)).isEmpty())
             RemoveForeignKeys(table, newRow);
         else
             AddForeignKeys(table, newRow);
+        NoteDone(position, newRow, {colForeign});
     }
 }
 

@@ -192,8 +192,11 @@ adox::ColumnPtr frmStructPrivate::NewAdoxColumn(const vb::Variant &row) const {
         // A type the provider named itself is written as it named it, and
         // so is a time or datetime that names its fractions of a second.
         if (vb::CStr(row.at(colType).at(1)).startsWith(QLatin1Char('_')) ||
-            namesFractionDigits(m_providerKey, number))
+            namesFractionDigits(m_providerKey, number)) {
             column->declaredType = ColumnTypeText(row);
+            // The engine's own column of no type (SQLite's) is made so again.
+            column->untyped = column->declaredType.isEmpty();
+        }
     }
     const vb::Variant size = row.at(colSize);
     const vb::Variant scale = row.at(colScale);

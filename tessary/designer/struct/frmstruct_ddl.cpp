@@ -64,9 +64,10 @@ QString frmStructPrivate::ColumnTypeText(const vb::Variant &row) const {
     const vb::Variant &size = row.at(colSize);
     if (size.isNull() || size.isEmpty()) {
         // MariaDB cuts the fractions of a second off a time or datetime
-        // declared without digits: a new column keeps all six.
+        // declared without digits: a new column keeps all six. A type read
+        // from the engine stays as it was declared.
         if (namesFractionDigits(m_providerKey, vb::CLng(row.at(colType).at(0))) &&
-            !text.contains(QLatin1Char('(')))
+            !IsOwnType(vb::CStr(row.at(colType).at(1))) && !text.contains(QLatin1Char('(')))
             text += QStringLiteral("(6)");
         return text;
     }

@@ -96,6 +96,28 @@ public:
     // largest the provider takes.
     vb::Variant FittingSize(const QString &caption, const vb::Variant &size) const;
     QString ProviderTypeName(const vb::Variant &row) const;
+    // Sets the Type column's list of entries.
+    void ApplyTypeList();
+    // The entry of a type of the engine's own spelling read from its
+    // catalog ("_" and the spelling), added to the list where it is new.
+    QString OwnTypeCaption(const QString &text, std::int32_t number);
+    bool IsOwnType(const QString &caption) const;
+    // How a column's declared type reads (frmstruct_owntypes.cpp): a named
+    // entry with its size and scale where that entry writes the same type
+    // again, else the engine's own spelling; nothing where the engine's
+    // declared types are not known here.
+    struct ReadType {
+        std::int32_t number = 0;
+        QString caption; // a named entry's, or the engine's own spelling after "_"
+        bool own = false;
+        vb::Variant size, scale;
+    };
+    std::optional<ReadType> TypeOfDeclared(const QString &declared, bool untyped, bool autoNumber,
+                                           std::int32_t dataType, const vb::Variant &length,
+                                           const vb::Variant &precision,
+                                           const vb::Variant &scale) const;
+    // The number of a named entry of the list.
+    std::int32_t NamedTypeNumber(const QString &caption) const;
 
     // Statements, their execution and indexes (frmstruct_ddl.cpp).
     QString QuoteName(const QString &name) const;
@@ -153,6 +175,8 @@ public:
     void DropColumn(const adox::TablePtr &table, std::int32_t position);
     void AddColumn(const adox::TablePtr &table, std::int32_t row);
     void AlterColumn(const adox::TablePtr &table, std::int32_t row);
+    void NoteDone(std::int32_t position, const vb::Variant &newRow,
+                  std::initializer_list<std::int32_t> cols);
     void DropColumnIndexes(const adox::TablePtr &table, const vb::Variant &newRow);
     void DropIndex(const adox::TablePtr &table, const QString &name);
     void AddForeignKeys(const adox::TablePtr &table, const vb::Variant &row);
@@ -183,6 +207,10 @@ public:
     QHash<QString, std::int32_t> m_typeMaxSize; // by list caption, where known
     // The captions of the provider's own types, by their names in small letters.
     QHash<QString, QString> m_providerTypeCaptions;
+    // The entries of the Type column's list, and those of the engine's own
+    // types read from its catalog (by caption, with their numbers).
+    QStringList m_typeEntries;
+    QHash<QString, std::int32_t> m_ownTypes;
     CTable mTable;
     QString mstrName;
     ado::RecordsetPtr mrsSource;
@@ -192,6 +220,7 @@ public:
     vb::Variant mvarSnapshot;
     QStringList m_done;               // the changes an alter made so far, as the user reads them
     QSet<std::int32_t> m_goneColumns; // positions of the snapshot dropped already
+    bool m_eachChangeHolds = false;   // the alter under way is no transaction
     QString m_caption;
     // Closing goes ahead without asking: the user has answered, or the
     // designer closes itself once its work is done.

@@ -7,6 +7,7 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/provider.h"
+#include "platform/adox/catalog.h"
 #include "platform/adox/columns.h"
 #include "platform/adox/key.h"
 #include "platform/adox/keys.h"
@@ -101,13 +102,22 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
     QSet<QString> autoNumbers;
     bool autoNumbersKnown = false;
     QString primaryColumn;
+    // The type each column was declared with, as the engine writes it.
+    struct Declared {
+        QString type;
+        bool untyped = false;
+    };
+    std::map<QString, Declared> declaredTypes;
     vb::resumeNext([&] {
         auto catalog = adox::Catalog::create();
         catalog->setActiveConnection(vb::Variant(mConnection));
         adox::TablePtr t = AdoxTable(catalog, table);
-        for (const adox::ColumnPtr &c : *t->Columns())
+        for (const adox::ColumnPtr &c : *t->Columns()) {
             if (c->autoIncrement())
                 autoNumbers.insert(c->Name());
+            if (!c->declaredType.isEmpty() || c->untyped)
+                declaredTypes[c->Name()] = {c->declaredType, c->untyped};
+        }
         autoNumbersKnown = true;
         for (const adox::KeyPtr &key : *t->Keys())
             if (key->Type() == adox::adKeyPrimary && key->Columns()->Count() == 1)
@@ -159,6 +169,14 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
             vb::resumeNext([&] {
                 const QString name = fieldText(rs, "COLUMN_NAME");
                 grd1->setValue(name, i, colName);
+                auto setNullability = [&](const vb::Variant &nullable) {
+                    grd1->setValue(
+                        nullable.varType() == vb::vbString
+                            ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
+                                                                     Qt::CaseInsensitive) == 0)
+                            : vb::Variant(vb::CBool(nullable)),
+                        i, colNullable);
+                };
                 vb::Variant dataType = fieldValue(rs, "DATA_TYPE");
                 const std::int32_t type =
                     dataType.isNull() || dataType.isEmpty() ? -1 : vb::CLng(dataType);
@@ -171,6 +189,24 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                     });
                 }
                 const auto own = listed.find(name);
+                // The declared type as what it is, where the engine says it.
+                const auto d = declaredTypes.find(name);
+                if (d != declaredTypes.end())
+                    if (const std::optional<ReadType> read = TypeOfDeclared(
+                            d->second.type, d->second.untyped, autoNumber, type,
+                            fieldValue(rs, "CHARACTER_MAXIMUM_LENGTH"),
+                            fieldValue(rs, "NUMERIC_PRECISION"), fieldValue(rs, "NUMERIC_SCALE"))) {
+                        if (read->own)
+                            grd1->setText(i, colType, OwnTypeCaption(read->caption, read->number));
+                        else
+                            grd1->setValue(read->number, i, colType);
+                        grd1->setValue(read->size, i, colSize);
+                        grd1->setValue(read->scale, i, colScale);
+                        setNullability(own != listed.end() ? vb::Variant(own->second.nullable)
+                                                           : fieldValue(rs, "IS_NULLABLE"));
+                        grd1->setValue(false, i, colUnique);
+                        return;
+                    }
                 if (autoNumber)
                     grd1->setValue(std::int32_t(0), i, colType);
                 else if (own != listed.end() && own->second.type.startsWith(u"tinyint(1)"))
@@ -186,14 +222,8 @@ bool frmStructPrivate::ReadTable(const CTable &table) {
                     grd1->setValue(fieldValue(rs, "NUMERIC_PRECISION"), i, colSize);
                     grd1->setValue(fieldValue(rs, "NUMERIC_SCALE"), i, colScale);
                 }
-                const vb::Variant nullable = fieldValue(rs, "IS_NULLABLE");
-                grd1->setValue(
-                    own != listed.end() ? vb::Variant(own->second.nullable)
-                    : nullable.varType() == vb::vbString
-                        ? vb::Variant(vb::CStr(nullable).compare(QStringLiteral("YES"),
-                                                                 Qt::CaseInsensitive) == 0)
-                        : vb::Variant(vb::CBool(nullable)),
-                    i, colNullable);
+                setNullability(own != listed.end() ? vb::Variant(own->second.nullable)
+                                                   : fieldValue(rs, "IS_NULLABLE"));
                 grd1->setValue(false, i, colUnique);
             });
         }
@@ -268,6 +298,46 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             }
     });
     const bool textFolder = DestinationIsTextFolder();
+    const QString family = providerFamily(m_providerKey);
+    // The types the source's columns were declared with, by its engine's
+    // catalog (a numeric of no precision reads as one of 28 digits, 6 of
+    // them decimals, through PostgreSQL's driver).
+    ado::ConnectionPtr sourceConnection;
+    vb::resumeNext([&] {
+        const vb::Variant source = recordset->ActiveConnection();
+        if (source.isObject())
+            sourceConnection = source.objectAs<ado::Connection>();
+    });
+    std::map<std::pair<QString, QString>, std::map<QString, QString>> sourceTypes;
+    auto sourceDeclared = [&](const ado::FieldPtr &f) {
+        if (!sourceConnection)
+            return QString();
+        QString text;
+        vb::resumeNext([&] {
+            auto property = [&](const char *name) {
+                const vb::Variant v = f->Properties()->Item(QLatin1String(name))->Value();
+                return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
+            };
+            const QString table = property("BASETABLENAME");
+            const QString column = property("BASECOLUMNNAME");
+            if (table.isEmpty() || column.isEmpty())
+                return;
+            const std::pair<QString, QString> key{property("BASESCHEMANAME"), table};
+            auto found = sourceTypes.find(key);
+            if (found == sourceTypes.end()) {
+                auto catalog = adox::Catalog::create();
+                catalog->setActiveConnection(vb::Variant(sourceConnection));
+                std::map<QString, QString> types;
+                for (const auto &[name, type] :
+                     catalog->declaredTypes(property("BASECATALOGNAME"), key.first, table))
+                    types[name.toLower()] = type;
+                found = sourceTypes.emplace(key, types).first;
+            }
+            text = found->second[column.toLower()];
+        });
+        vb::Err().Clear();
+        return text;
+    };
     // A key of one column is the new table's primary key; a mark stands
     // for a key of its column alone, so a key of several is not marked.
     std::int32_t keyColumns = 0;
@@ -314,18 +384,50 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
                 isText && (unboundedTexts.contains(declared) || declared.startsWith(u'_') ||
                            (fromDriver && declared.isEmpty()));
             const std::optional<std::int32_t> textType =
-                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource)
-                           : std::nullopt;
+                textFolder ? TextFolderType(sourceType, autoIncrement, sqliteSource) : std::nullopt;
             // A point in time of a zone, which the engine's own type keeps
             // as that point: between two of its connections it stays such.
             const bool zoned = declared == QLatin1String("timestamptz") ||
                                declared.contains(QLatin1String("with time zone"));
-            const QString ownCaption =
+            QString ownCaption =
                 zoned && sameEngine ? m_providerTypeCaptions.value(declared) : QString();
+            // An exact number of no precision gets the widest exact type of
+            // the destination: another engine's of no precision, or the most
+            // digits it takes (a value beyond them is refused by the copy).
+            bool widestDecimal = false;
+            if (!textType && ownCaption.isEmpty() &&
+                (sourceType == ado::adNumeric || sourceType == ado::adDecimal)) {
+                const QString sourceText = sourceDeclared(f).simplified().toLower();
+                if (sourceText == QLatin1String("numeric") ||
+                    sourceText == QLatin1String("decimal_blob")) {
+                    if (family == QLatin1String("PostgreSQL"))
+                        ownCaption = OwnTypeCaption(QStringLiteral("numeric"), ado::adNumeric);
+                    else if (family == QLatin1String("SQLite") && !textFolder)
+                        ownCaption = OwnTypeCaption(QStringLiteral("DECIMAL_BLOB"), ado::adNumeric);
+                    else if (textFolder)
+                        ownCaption = OwnTypeCaption(QStringLiteral("DECIMAL"), ado::adNumeric);
+                    else if (family == QLatin1String("~myodbc3.dll"))
+                        widestDecimal = true;
+                }
+            }
+            // A key that numbers itself with 64 bits (SQLite's, a bigserial)
+            // gets the destination's counter of 64 bits: its AutoNumber
+            // counts with 32.
+            const bool wideCounter =
+                autoIncrement && !textType &&
+                ((wideIntegers && sourceType == ado::adInteger) || sourceType == ado::adBigInt);
+            if (wideCounter && family == QLatin1String("PostgreSQL"))
+                ownCaption = OwnTypeCaption(QStringLiteral("bigserial"), ado::adBigInt);
+            else if (wideCounter && family == QLatin1String("~myodbc3.dll"))
+                ownCaption = OwnTypeCaption(QStringLiteral("bigint auto_increment"), ado::adBigInt);
             if (textType)
                 grd1->setValue(*textType, i, colType);
             else if (!ownCaption.isEmpty())
                 grd1->setText(i, colType, ownCaption);
+            else if (widestDecimal)
+                grd1->setValue(std::int32_t(ado::adNumeric), i, colType);
+            else if (wideCounter && family == QLatin1String("SQLite"))
+                grd1->setValue(std::int32_t(0), i, colType);
             else if (autoIncrement && sourceType == 3)
                 grd1->setValue(std::int32_t(0), i, colType);
             else if (wideIntegers && sourceType == ado::adInteger)
@@ -346,6 +448,9 @@ void frmStructPrivate::FillFromFields(const ado::RecordsetPtr &recordset) {
             const std::int32_t n = TypeParamCount(grd1->Value(i, colType), grd1->Text(i, colType));
             const int t = f->Type();
             if (unboundedText || !ownCaption.isEmpty()) {
+            } else if (widestDecimal) {
+                grd1->setValue(std::int32_t(65), i, colSize);
+                grd1->setValue(std::int32_t(30), i, colScale);
             } else if (t == 129 || t == 130 || t == 200 || t == 202) {
                 grd1->setValue(f->DefinedSize(), i, colSize);
             } else if (t == ado::adUnsignedBigInt &&

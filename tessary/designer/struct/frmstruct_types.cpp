@@ -198,13 +198,42 @@ void frmStructPrivate::LoadTypeList() {
             }
         });
     }
+    // The engine's own types read from its catalog stay in the list.
+    for (auto own = m_ownTypes.cbegin(); own != m_ownTypes.cend(); ++own) {
+        entries << optionCaption(own.key()) + QLatin1Char(',') + QString::number(own.value());
+        m_listedTypes.insert(own.value());
+    }
+    m_typeEntries = entries;
+    ApplyTypeList();
+}
+
+void frmStructPrivate::ApplyTypeList() {
     vb::resumeNext([&] {
         auto format = std::make_shared<com::StdDataFormat>();
         format->setType(com::StdDataFormat::fmtCustom);
-        format->setFormat(QStringLiteral("Options(") + entries.join(QLatin1Char(',')) +
+        format->setFormat(QStringLiteral("Options(") + m_typeEntries.join(QLatin1Char(',')) +
                           QLatin1Char(')'));
         grd1->setDataFormat(colType, format);
     });
+}
+
+QString frmStructPrivate::OwnTypeCaption(const QString &text, std::int32_t number) {
+    const QString caption = QLatin1Char('_') + text;
+    if (m_ownTypes.contains(caption))
+        return caption;
+    // A type of the provider's list of that very name is that entry.
+    for (const QString &entry : std::as_const(m_typeEntries))
+        if (entry.startsWith(optionCaption(caption) + QLatin1Char(',')))
+            return caption;
+    m_ownTypes.insert(caption, number);
+    m_typeEntries << optionCaption(caption) + QLatin1Char(',') + QString::number(number);
+    m_listedTypes.insert(number);
+    ApplyTypeList();
+    return caption;
+}
+
+bool frmStructPrivate::IsOwnType(const QString &caption) const {
+    return m_ownTypes.contains(caption);
 }
 
 std::int32_t frmStructPrivate::TypeParamCount(const vb::Variant &type,
@@ -254,6 +283,12 @@ std::int32_t frmStructPrivate::ListedType(std::int32_t type) const {
         return mlngDateType;
     case 16:
         return 17;
+    // Unsigned numbers (MariaDB's YEAR among them) into a signed type that
+    // holds all of them.
+    case ado::adUnsignedSmallInt:
+        return 3;
+    case ado::adUnsignedInt:
+        return m_listedTypes.contains(ado::adBigInt) ? ado::adBigInt : ado::adNumeric;
     default:
         return type;
     }

@@ -52,8 +52,11 @@ QString textCell(const QString &cell) {
 }
 
 template <class T> QString shortestText(T value) {
-    if (!std::isfinite(value))
-        return QString::number(double(value));
+    // Named as the grid shows them.
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     char buffer[64];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, r.ptr - buffer);

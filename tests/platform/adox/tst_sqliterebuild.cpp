@@ -158,6 +158,94 @@ TEST_F(SqliteRebuilds, AutoNumbersGoOnFromTheLastOneGiven) {
                     ->autoIncrement());
 }
 
+// A change of one column rebuilds the table, and every other column is
+// written again exactly as it was declared: an INTEGER PRIMARY KEY stays the
+// row id without AUTOINCREMENT, a column of no type stays of no type (its
+// values keep their kinds), comments, collations, checks and keys keep
+// their text, and the rows their row ids. Before, the rebuild wrote each
+// column from the data layer's reading of it.
+TEST_F(SqliteRebuilds, AChangeOfOneColumnLeavesEveryOtherAsDeclared) {
+    const QString declared = QStringLiteral(
+        "CREATE TABLE alltypes (c_int INTEGER PRIMARY KEY, c_none, c_json JSON, -- a note\n"
+        "  c_text TEXT /* kept */ COLLATE NOCASE, c_dec DECIMAL(10,2) DEFAULT NULL CHECK (c_dec "
+        ">= 0), c_ref INTEGER REFERENCES items (id) ON DELETE SET NULL NOT DEFERRABLE,\n"
+        "  CHECK (c_int > 0))");
+    connection->Execute(declared);
+    connection->Execute(QStringLiteral(
+        "INSERT INTO alltypes VALUES (7, 1, '{}', 'a', 1.5, 1), (9, '1', NULL, 'b', NULL, 2), "
+        "(12, 1.5, NULL, 'c', NULL, NULL), (20, x'00ff', NULL, 'd', NULL, NULL)"));
+    connection->Execute(QStringLiteral("CREATE TABLE plain (v)"));
+    connection->Execute(QStringLiteral("INSERT INTO plain (rowid, v) VALUES (5, 'x'), (50, 'y')"));
+    const auto storedKinds = [&] {
+        return scalar(QStringLiteral("SELECT group_concat(c_int || ':' || typeof(c_none), ',') "
+                                     "FROM (SELECT * FROM alltypes ORDER BY c_int)"));
+    };
+    const QString kinds = storedKinds();
+    ASSERT_EQ(kinds, QStringLiteral("7:integer,9:text,12:real,20:blob"));
+    catalog->Tables()->Refresh();
+    catalog->Tables()
+        ->Item(V(QStringLiteral("alltypes")))
+        ->Columns()
+        ->Item(V(QStringLiteral("c_text")))
+        ->Properties()
+        ->Item(V(QStringLiteral("Nullable")))
+        ->setValue(V(false));
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'alltypes'")),
+              QString(declared).replace(QStringLiteral("COLLATE NOCASE,"),
+                                        QStringLiteral("COLLATE NOCASE NOT NULL,")));
+    EXPECT_EQ(storedKinds(), kinds);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                    "'sqlite_sequence'")),
+              QStringLiteral("0"))
+        << "no AUTOINCREMENT came with the rebuild";
+    EXPECT_THROW(connection->Execute(
+                     QStringLiteral("INSERT INTO alltypes (c_int, c_text) VALUES (30, NULL)")),
+                 vb::VbError);
+
+    // A table whose row ids are its own keeps them too.
+    catalog->Tables()->Refresh();
+    catalog->Tables()
+        ->Item(V(QStringLiteral("plain")))
+        ->Columns()
+        ->Append(V(QStringLiteral("w")), adInteger);
+    catalog->Tables()->Refresh();
+    catalog->Tables()
+        ->Item(V(QStringLiteral("plain")))
+        ->Columns()
+        ->Item(V(QStringLiteral("v")))
+        ->Properties()
+        ->Item(V(QStringLiteral("Nullable")))
+        ->setValue(V(false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(rowid || ':' || v, ',') FROM plain")),
+              QStringLiteral("5:x,50:y"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'plain'")),
+              QStringLiteral("CREATE TABLE plain (v NOT NULL, \"w\" INTEGER)"));
+}
+
+// A change of type writes the new type in the old one's place and nothing
+// else; a view that reads a dropped column refuses the drop with the rest.
+TEST_F(SqliteRebuilds, AChangedTypeTakesTheOldOnesPlaceAndABrokenViewIsRefused) {
+    catalog->Tables()
+        ->Item(V(QStringLiteral("items")))
+        ->Columns()
+        ->Item(V(QStringLiteral("name")))
+        ->setDefinedSize(40);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items'")),
+              QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT "
+                             "NULL, qty INTEGER DEFAULT 1, UNIQUE (name))"));
+    connection->Execute(QStringLiteral("ALTER TABLE items ADD COLUMN note TEXT"));
+    connection->Execute(QStringLiteral("CREATE VIEW notes AS SELECT note FROM items"));
+    const QString before = schemaText();
+    catalog->Tables()->Refresh();
+    EXPECT_THROW(catalog->Tables()
+                     ->Item(V(QStringLiteral("items")))
+                     ->Columns()
+                     ->Delete(V(QStringLiteral("note"))),
+                 vb::VbError);
+    EXPECT_EQ(schemaText(), before);
+}
+
 TEST(CatalogCreate, MakesNewFileDatabasesOnlyAndNeverOverwrites) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("made.db"));

@@ -261,6 +261,7 @@ TEST(ShippedDialects, FillEveryParameterOfEveryTermWithTheObjectParameters) {
                                   {QStringLiteral("Table"), QStringLiteral("t")},
                                   {QStringLiteral("Alias"), QStringLiteral("a")},
                                   {QStringLiteral("Columns"), QStringLiteral("c")},
+                                  {QStringLiteral("Column"), QStringLiteral("c")},
                                   {QStringLiteral("SqlName"), QStringLiteral("n")}};
     for (const QString &section : ini.sections()) {
         if (!section.startsWith(QLatin1String("SQL_")))

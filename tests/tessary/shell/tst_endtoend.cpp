@@ -145,7 +145,8 @@ TEST(EndToEnd, StoredValuesShowAsTheyAreAndSurviveAnEditOfAnotherField) {
     ASSERT_EQ(shown.rows.size(), 2);
     EXPECT_EQ(shown.rows[0].at(1), vb::FormatCurrency(vb::Variant(1.23456), -1, -2, -2, -2));
     EXPECT_EQ(shown.rows[0].at(2), QStringLiteral("1.00000001"));
-    EXPECT_EQ(shown.rows[0].at(4), QStringLiteral("2020-01-02 03:04:05.123456"));
+    // The time to the microsecond in the form of the dates beside it.
+    EXPECT_EQ(shown.rows[0].at(4), QStringLiteral("1/2/2020 3:04:05.123456 AM"));
 
     // Each cell of the first record but its check box entered and left
     // untouched, then its note typed over and saved by leaving the row.

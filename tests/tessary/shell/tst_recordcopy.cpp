@@ -481,7 +481,11 @@ TEST(RecordCopy, QuitAsksAboutACopyNotCommittedAndDoesWhatTheAnswerSays) {
         QApplication::processEvents();
         EXPECT_EQ(u.user.remaining(), 0u);
         EXPECT_EQ(stateAsked, frmExport::Paused) << "the copy paused while the user decided";
-        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: the ")))
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("The export is not finished: ")))
+            << asked.text.toStdString();
+        // A copy under way writes its step's records before it pauses:
+        // their number is the least the commit takes.
+        EXPECT_EQ(asked.text.contains(QLatin1String("at least")), answer == forms::vbCancel)
             << asked.text.toStdString();
         if (answer == forms::vbCancel) {
             EXPECT_TRUE(u.window->isVisible());
@@ -1745,12 +1749,19 @@ TEST_P(RecordCopyNewTables, EveryTableArrivesValueForValueWithItsPrecisionAndSca
             return 0;
         };
         // Every column's type by the names the designer lists first, never
-        // the engine's own spelling nor the data layer's.
+        // the engine's own spelling nor the data layer's; a key that numbers
+        // itself with SQLite's 64 bits by the engine's counter of 64 bits,
+        // which no named type is (AutoNumber counts with 32).
         static const QStringList named{"Text",    "Memo",   "Boolean", "Byte",      "Integer",
                                        "Long",    "BigInt", "Single",  "Double",    "Currency",
                                        "Decimal", "Date",   "Binary",  "AutoNumber"};
+        const QString counter =
+            enginetest::PerEngine<QString>{QStringLiteral("AutoNumber"),
+                                           QStringLiteral("_bigserial"),
+                                           QStringLiteral("_bigint auto_increment")}
+                .of(GetParam());
         for (int r = 1; r <= grid.Rows(); ++r)
-            EXPECT_TRUE(named.contains(grid.Text(r, 2)))
+            EXPECT_TRUE(named.contains(grid.Text(r, 2)) || grid.Text(r, 2) == counter)
                 << grid.Text(r, 1).toStdString() << ": " << grid.Text(r, 2).toStdString();
         if (name == QLatin1String("Track")) {
             // The source's NUMERIC(10,2) and its bytes, as the designer

@@ -7,6 +7,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ado/textsession.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/err.h"
 #include "tests/platform/ado/textfiles/textfolderfixture.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 using namespace ado;
@@ -199,7 +201,7 @@ TEST_F(TextReads, ANewTableGetsTypesThatHoldTheOtherEnginesValues) {
     const QByteArray ini = read(QStringLiteral("Schema.ini"));
     for (const char *column :
          {"Col1=\"id\" BigInt\n", "Col2=\"num\" Decimal(38,10)\n", "Col3=\"wide\" Decimal(65,30)\n",
-          "Col4=\"u\" Text Width 38\n", "Col5=\"ts\" DateTime\n", "Col6=\"t\" DateTime\n",
+          "Col4=\"u\" Text Width 38\n", "Col5=\"ts\" DateTime\n", "Col6=\"t\" Time\n",
           "Col7=\"n\" Long\n", "Col8=\"small\" Short\n", "Col9=\"flag\" Bit\n",
           "Col10=\"uns\" Decimal(20,0)\n"})
         EXPECT_TRUE(ini.contains(column)) << column << "\n" << ini.toStdString();
@@ -301,6 +303,46 @@ TEST_F(TextReads, AValueItsColumnCannotHoldIsRefusedWithColumnAndValue) {
         EXPECT_TRUE(why.contains(QLatin1String(k.said))) << why.toStdString();
         EXPECT_EQ(read(QStringLiteral("n.csv")), before);
     }
+}
+
+// A number that is none, or beyond every number, is refused naming it (a
+// text file holds finite numbers only), never written as an empty field;
+// a time column holds times of day and the engines' times, as written.
+TEST_F(TextReads, NotANumberAndTheInfinitiesAreRefusedNamingThemAndTimesStayTimes) {
+    write(QStringLiteral("Schema.ini"),
+          "[n.csv]\nColNameHeader=True\nCol1=\"id\" Long\nCol2=\"x\" Double\nCol3=\"t\" Time\n");
+    write(QStringLiteral("n.csv"), "id,x,t\n");
+    const QByteArray before = read(QStringLiteral("n.csv"));
+    auto c = connect();
+    const struct {
+        vb::Variant x, t;
+        const char *said;
+    } cases[] = {
+        {vb::Variant(std::numeric_limits<double>::quiet_NaN()), vb::Variant(vb::Null), "NaN"},
+        {vb::Variant(std::numeric_limits<double>::infinity()), vb::Variant(vb::Null),
+         "The column x (Double) cannot hold the value Infinity: a text file holds finite "
+         "numbers only"},
+        {vb::Variant(-std::numeric_limits<double>::infinity()), vb::Variant(vb::Null),
+         "The column x (Double) cannot hold the value -Infinity"},
+        {vb::Variant(1.0), vb::Variant(vb::DateSerial(2024, 3, 15)),
+         "The column t (Time) cannot hold the value"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.said);
+        const QString why = failureOf([&] {
+            c->Execute(QStringLiteral("INSERT INTO [n#csv] VALUES (1, ?, ?)"), {k.x, k.t});
+        });
+        EXPECT_TRUE(why.contains(QLatin1String(k.said))) << why.toStdString();
+        EXPECT_EQ(read(QStringLiteral("n.csv")), before);
+    }
+    c->Execute(QStringLiteral("INSERT INTO [n#csv] VALUES (1, 1.5, ?)"),
+               {vb::Variant(vb::Date{0.5})});
+    c->Execute(QStringLiteral("INSERT INTO [n#csv] VALUES (2, 2.5, '23:59:59.999999')"));
+    c->Execute(QStringLiteral("INSERT INTO [n#csv] VALUES (3, 3.5, '-838:59:59')"));
+    EXPECT_EQ(read(QStringLiteral("n.csv")),
+              before + "1,1.5,12:00:00\n2,2.5,23:59:59.999999\n3,3.5,-838:59:59\n");
+    EXPECT_EQ(rows(connect(), QStringLiteral("SELECT id, t FROM [n#csv] ORDER BY id")),
+              (QStringList{"1|12:00:00 PM", "2|23:59:59.999999", "3|-838:59:59"}));
 }
 
 // Exact numbers kept as their digits are compared as the numbers they are.

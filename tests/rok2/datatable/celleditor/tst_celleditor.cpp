@@ -10,6 +10,7 @@
 #include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
+#include "platform/vb/format.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
@@ -146,7 +147,7 @@ TEST_F(CellEditor, OpensOverTheCurrentCellWithItsValue) {
         QString format;
     } cases[] = {
         {"Name", QStringLiteral("Green tea"), false, QString()},
-        {"Weight", QStringLiteral("1.50"), false, QStringLiteral("0.00")},
+        {"Weight", QStringLiteral("1.50"), false, vb::scaledNumberPattern(2)},
         {"ProductId", QStringLiteral("1"), true, QString()},
         {"CategoryId", QStringLiteral("C04"), false, QString()},
     };

@@ -10,6 +10,7 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/format.h"
 #include "platform/vb/regional.h"
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
@@ -844,7 +845,7 @@ TEST_F(BoundTxt, RegistersByDataFieldOrNameAndFollowsTheRecord) {
         EXPECT_EQ(name->Text(), QString::fromLatin1(shown)) << id;
     }
     EXPECT_FALSE(table->Dirty()) << "pushed values mark nothing";
-    EXPECT_EQ(other->WorkingDataFormat()->Format(), QStringLiteral("0.00"))
+    EXPECT_EQ(other->WorkingDataFormat()->Format(), vb::scaledNumberPattern(2))
         << "the field's scale gives the number format";
     gotoRecord(2);
     EXPECT_EQ(other->Text(), QStringLiteral("1.85"));

@@ -254,13 +254,15 @@ TEST_P(EdgeValues, ExactNumbersShowEveryDigitAndStayWhenTheRecordIsSaved) {
     showsAndKeeps(cases);
 }
 
-// A REAL in a DECIMAL(10,2) column of SQLite shows rounded once to the
-// column's decimals.
-TEST_P(EdgeValues, ARealInADecimalColumnIsRoundedOnce) {
+// A REAL in a DECIMAL(10,2) column of SQLite shows every digit it holds,
+// never rounded to the column's decimals (a value that shows 1.00 would be
+// taken for one), and at least the column's decimals.
+TEST_P(EdgeValues, ARealInADecimalColumnShowsEveryDigit) {
     showsAndKeeps({
-        {"1.00499", {"DECIMAL(10,2)", "", ""}, "1.00499", "1.00"},
-        {"1.005", {"DECIMAL(10,2)", "", ""}, "1.005", "1.01"},
-        {"-2.994999", {"DECIMAL(10,2)", "", ""}, "-2.994999", "-2.99"},
+        {"1.00499", {"DECIMAL(10,2)", "", ""}, "1.00499", "1.00499"},
+        {"1.005", {"DECIMAL(10,2)", "", ""}, "1.005", "1.005"},
+        {"-2.994999", {"DECIMAL(10,2)", "", ""}, "-2.994999", "-2.994999"},
+        {"1.5", {"DECIMAL(10,2)", "", ""}, "1.5", "1.50"},
     });
 }
 
@@ -274,7 +276,7 @@ const std::vector<EdgeCase> &dateCases() {
         {"the last microsecond",
          {"", "timestamp(6)", "datetime(6)"},
          "9999-12-31 23:59:59.999999",
-         "9999-12-31 23:59:59.999999"},
+         "12/31/9999 11:59:59.999999 PM"},
         {"the last millisecond",
          {"DATETIME", "timestamp(3)", "datetime(3)"},
          "9999-12-31 23:59:59.999",
@@ -294,12 +296,15 @@ const std::vector<EdgeCase> &dateCases() {
         {"half a second written with one digit",
          {"DATETIME", "", ""},
          "2024-12-31 00:00:00.5",
-         "2024-12-31 00:00:00.5"},
-        {"half a second in a time of PostgreSQL", {"", "time(6)", ""}, "00:00:00.5", "00:00:00.5"},
+         "12/31/2024 12:00:00.5 AM"},
+        {"half a second in a time of PostgreSQL",
+         {"", "time(6)", ""},
+         "00:00:00.5",
+         "12:00:00.5 AM"},
         {"half a second in a time of MariaDB",
          {"", "", "time(6)"},
          "00:00:00.500000",
-         "00:00:00.500000"},
+         "12:00:00.500000 AM"},
         {"a negative time", {"", "", "time"}, "-01:00:00", "-01:00:00"},
         {"the smallest time", {"", "", "time"}, "-838:59:59", "-838:59:59"},
         {"the largest time", {"", "", "time"}, "838:59:59", "838:59:59"},
@@ -366,11 +371,11 @@ const std::vector<EdgeCase> &timeCases() {
         {"the last microsecond of a day",
          {"", "time(6)", "time(6)"},
          "23:59:59.999999",
-         "23:59:59.999999"},
+         "11:59:59.999999 PM"},
         {"the last microsecond",
          {"", "timestamp(6)", "datetime(6)"},
          "9999-12-31 23:59:59.999999",
-         "9999-12-31 23:59:59.999999"},
+         "12/31/9999 11:59:59.999999 PM"},
         {"the first day", {"", "date", "date"}, "0001-01-01", "0001-01-01"},
     };
     return cases;
