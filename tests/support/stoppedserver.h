@@ -1,0 +1,86 @@
+#pragma once
+
+// A spare server of scripts/servers.sh that stops answering as a hung
+// machine does: every process of it is stopped (SIGSTOP), its sockets stay
+// open, and what is sent to it waits. The guard continues them (SIGCONT) at
+// the latest when it goes, also when the test fails on the way.
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <csignal>
+#include <sys/types.h>
+#include <utility>
+
+namespace testsupport {
+
+class StoppedServer {
+public:
+    // server: "pg-spare" or "mariadb-spare", as servers.sh names them.
+    explicit StoppedServer(QString server) : m_server(std::move(server)) {}
+    ~StoppedServer() { resume(); }
+    StoppedServer(const StoppedServer &) = delete;
+    StoppedServer &operator=(const StoppedServer &) = delete;
+
+    // False when the server's processes cannot be found (not inside a
+    // servers.sh run).
+    bool stop() {
+        resume();
+        const QList<pid_t> all = processes();
+        if (all.isEmpty())
+            return false;
+        // The children first, so that the server cannot start another one
+        // meanwhile to answer.
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (::kill(*it, SIGSTOP) == 0)
+                m_stopped << *it;
+        return !m_stopped.isEmpty();
+    }
+    void resume() {
+        for (pid_t pid : std::exchange(m_stopped, {}))
+            ::kill(pid, SIGCONT);
+    }
+    bool stopped() const { return !m_stopped.isEmpty(); }
+
+    // The server's main process, then its children.
+    QList<pid_t> processes() const {
+        const QString base = qEnvironmentVariable("CORVANE_TEST_SERVERS_DIR");
+        if (base.isEmpty())
+            return {};
+        const QString pidFile = m_server.startsWith(QLatin1String("pg"))
+                                    ? base + QLatin1Char('/') + m_server + "/data/postmaster.pid"
+                                    : base + QLatin1Char('/') + m_server + "/mysqld.pid";
+        QFile f(pidFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const pid_t main = pid_t(QString::fromLatin1(f.readLine()).trimmed().toInt());
+        if (main <= 0)
+            return {};
+        QList<pid_t> all{main};
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            bool number = false;
+            const int pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid ...: the name may hold blanks.
+            const QString line = QString::fromLatin1(stat.readAll());
+            const QStringList rest =
+                line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+            if (rest.size() > 1 && rest.at(1).toInt() == main)
+                all << pid_t(pid);
+        }
+        return all;
+    }
+
+private:
+    QString m_server;
+    QList<pid_t> m_stopped;
+};
+
+} // namespace testsupport
