@@ -191,7 +191,9 @@ public:
     // only for the callers not yet moved onto start: an event loop inside
     // a handler lets one user action sit on the stack under another, and
     // this call goes once they have moved. Refused while a job runs; runs
-    // the work here when called by the work itself.
+    // the work here when called by the work itself. When the loop ends as
+    // the program quits, the job is cancelled and left to end alone: the
+    // work must not refer to the caller's frame then.
     void runInBackground(const std::function<void()> &work);
     // A job runs on this connection now (until its end has reached the
     // starting thread, also after a Close that cancelled it).
