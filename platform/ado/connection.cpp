@@ -3,10 +3,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/err.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include <thread>
+#include "platform/ado/job_p.h"
 
 namespace ado {
 
@@ -20,199 +17,18 @@ Connection::Connection()
 }
 
 Connection::~Connection() {
+    // No job runs (its thread holds the connection); a fetch thread may
+    // still be inside the engine: the engine's connection goes once it has
+    // let go of it.
     m_gate->closeFetchers();
     if (m_session)
-        m_session->close();
-}
-
-void Connection::Cancel() {
-    if (m_background.load() == 0)
-        return;
-    // Heard also before the work has reached the engine: it then does not
-    // start (runWork).
-    m_cancelRequested = true;
-    std::lock_guard lock(m_workMutex);
-    if (m_working)
-        m_working->cancel();
+        m_gate->whenFree([session = m_session] { session->close(); });
 }
 
 void Connection::requireIdle() const {
-    if (m_gate->refuses())
+    if (gateOfThisThread()->refuses())
         vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
                        QStringLiteral("ADODB.Connection"));
-}
-
-void Connection::raiseCancelled(const std::exception_ptr &cause) {
-    std::vector<ErrorRecord> records{ErrorRecord{adErrOperationCancelled,
-                                                 adoErrorText(adErrOperationCancelled),
-                                                 QStringLiteral("ADODB.Connection"),
-                                                 0,
-                                                 QString(),
-                                                 {},
-                                                 0}};
-    // What the engine said of the cancelled work stays readable after it
-    // (which statements of a script stayed done, say).
-    if (cause) {
-        try {
-            std::rethrow_exception(cause);
-        } catch (const ProviderError &e) {
-            for (const ErrorRecord &r : e.records())
-                if (r.number != adErrOperationCancelled)
-                    records.push_back(r);
-        } catch (...) {
-        }
-    }
-    recordErrors(records);
-    throw ProviderError(std::move(records));
-}
-
-void Connection::runWork(const std::function<void()> &work, bool reserved) {
-    if (reserved)
-        m_gate->workStarts();
-    ConnectionGate::Use use(m_gate.get());
-    struct End {
-        Connection &c;
-        bool reserved;
-        ~End() {
-            if (!reserved)
-                return;
-            {
-                std::lock_guard lock(c.m_workMutex);
-                c.m_working = nullptr;
-            }
-            // What was let go of meanwhile (a Close's session among it) goes
-            // now, while this thread still holds the engine.
-            c.m_gate->workEnds();
-        }
-    } end{*this, reserved};
-    Session *session = nullptr;
-    {
-        std::lock_guard lock(m_workMutex);
-        session = m_working;
-    }
-    if (!session)
-        raiseAdoError(adErrInvalidConnection);
-    session->beginCancellable();
-    struct Stop {
-        Session &s;
-        ~Stop() { s.endCancellable(); }
-    } stop{*session};
-    // Asked before the engine was reached (also while this thread waited
-    // for the gate): the work does not start.
-    if (m_cancelRequested.load())
-        raiseCancelled();
-    try {
-        work();
-    } catch (const ProviderError &e) {
-        recordErrors(e.records());
-        throw;
-    }
-}
-
-void Connection::runInBackground(const std::function<void()> &work) {
-    // The work itself runs more work: here, as part of it.
-    if (m_gate->reserved() && !m_gate->refuses()) {
-        work();
-        return;
-    }
-    requireIdle();
-    // An event loop of this connection below on the stack: one inside it
-    // would have to end first, and the one below could not end before.
-    if (m_loops > 0)
-        vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
-                       QStringLiteral("ADODB.Connection"));
-    Session &working = session();
-    {
-        std::lock_guard lock(m_workMutex);
-        m_working = &working;
-        m_cancelRequested = false;
-        ++m_background;
-    }
-    const bool here = !QCoreApplication::instance() || m_gate->usedByThisThread();
-    if (here) {
-        struct Done {
-            Connection &c;
-            ~Done() {
-                std::lock_guard lock(c.m_workMutex);
-                c.m_working = nullptr;
-                --c.m_background;
-            }
-        } done{*this};
-        try {
-            runWork(work, false);
-        } catch (...) {
-            if (m_cancelRequested.exchange(false))
-                raiseCancelled(std::current_exception());
-            throw;
-        }
-        m_cancelRequested = false;
-        return;
-    }
-    // The worker keeps the connection while it runs, whatever the event loop
-    // does with it meanwhile; the calls waiting for the connection's idle
-    // time are told once it has ended, by whichever event loop runs then.
-    const ConnectionPtr keep = std::static_pointer_cast<Connection>(shared_from_this());
-    m_gate->reserve();
-    std::atomic<bool> finished{false};
-    std::exception_ptr error;
-    QEventLoop loop;
-    ++m_loops;
-    std::thread worker([&, keep] {
-        try {
-            runWork(work, true);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program quits: the work then has no one
-    // left to wait for it.
-    if (!finished.load())
-        Cancel();
-    worker.join();
-    --m_loops;
-    // The work runs until this thread has seen it end: whatever a handler
-    // of the event loop did meanwhile (a Close that cancelled it, say) found
-    // it running, so that nothing it used went from under it. The calls
-    // waiting for an idle connection are told by the event loop.
-    {
-        std::lock_guard lock(m_workMutex);
-        --m_background;
-    }
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [keep] { keep->workEnded(); }, Qt::QueuedConnection);
-    const bool cancelled = m_cancelRequested.exchange(false);
-    if (!error)
-        return;
-    if (cancelled)
-        raiseCancelled(error);
-    std::rethrow_exception(error);
-}
-
-void Connection::whenIdle(std::function<void()> f) {
-    {
-        std::lock_guard lock(m_workMutex);
-        if (m_background.load() > 0) {
-            m_whenIdle.push_back(std::move(f));
-            return;
-        }
-    }
-    f();
-}
-
-void Connection::workEnded() {
-    std::vector<std::function<void()>> waiting;
-    {
-        std::lock_guard lock(m_workMutex);
-        if (m_background.load() > 0)
-            return;
-        waiting.swap(m_whenIdle);
-    }
-    for (const std::function<void()> &f : waiting)
-        f();
 }
 
 void Connection::resetProperties() {
@@ -234,25 +50,40 @@ void Connection::resetProperties() {
 }
 
 Session &Connection::session() const {
-    // The work in the background uses its own session, also once a Close
-    // has taken it from everyone else.
-    if (m_gate->reserved() && !m_gate->refuses()) {
-        std::lock_guard lock(m_workMutex);
-        if (m_working)
-            return *m_working;
-    }
-    if (!m_session)
+    // A job uses its own session, also once a Close has taken it from
+    // everyone else or the connection was given up.
+    if (JobPrivate *job = jobOfThisThread())
+        return *job->session;
+    if (!m_session) {
+        if (m_givenUp)
+            throw ProviderError(ErrorRecord{hr::E_FAIL,
+                                            m_lostCause,
+                                            QStringLiteral("ADODB.Connection"),
+                                            0,
+                                            QStringLiteral("08S01"),
+                                            {},
+                                            0});
         raiseAdoError(adErrInvalidConnection);
+    }
     return *m_session;
 }
 
 void Connection::recordErrors(const std::vector<ErrorRecord> &records) {
+    // A job's failures are the connection's once the job has ended, on the
+    // thread that reads them.
+    if (JobPrivate *job = jobOfThisThread()) {
+        job->errors = records;
+        job->errorsRecorded = true;
+        return;
+    }
     m_errors->Clear();
     for (const ErrorRecord &r : records)
         m_errors->append(r);
 }
 
 void Connection::attach(const RecordsetPtr &recordset) {
+    // Also from a job's thread (a statement its work runs).
+    std::lock_guard lock(m_workMutex);
     std::erase_if(m_recordsets, [](const std::weak_ptr<Recordset> &w) { return w.expired(); });
     m_recordsets.push_back(recordset);
 }
@@ -324,9 +155,14 @@ void Connection::Open(const QString &connectionString, const QString &userId,
         recordErrors({r});
         throw ProviderError(r);
     }
-    std::unique_ptr<Session> opened = call([&] { return provider->open(options, m_mode); });
+    // A gate that a job or a fetch thread of the connection before still
+    // uses (inside a server that does not answer) stays theirs.
+    if (m_gate->reserved() || m_gate->fetchers() > 0 || m_gate->forsaken())
+        m_gate = std::make_shared<ConnectionGate>();
+    std::shared_ptr<Session> opened = call([&] { return provider->open(options, m_mode); });
     m_session = std::move(opened);
     m_gate->open();
+    m_openedWith = options;
     if (!options.contains(ProviderKey)) {
         ado::ConnectionString complete;
         complete.set(ProviderKey, provider->name());
@@ -354,10 +190,25 @@ void Connection::Open(const QString &connectionString, const QString &userId,
 }
 
 bool Connection::IsLost() const {
-    return m_session && m_session->lost();
+    return m_givenUp || (m_session && m_session->lost());
 }
 
 void Connection::Reconnect() {
+    if (m_givenUp) {
+        // The session given up stays with the job's thread: a new one, as
+        // the first was opened.
+        const ProviderPtr provider =
+            findProvider(m_openedWith.value(ProviderKey, defaultProviderName()));
+        if (!provider)
+            raiseAdoError(adErrProviderNotFound);
+        std::shared_ptr<Session> opened =
+            call([&] { return provider->open(m_openedWith, m_mode); });
+        m_session = std::move(opened);
+        m_givenUp = false;
+        m_lostCause.clear();
+        m_gate->open();
+        return;
+    }
     call([&] { session().reconnect(); });
     if (m_transactionLevel > 0)
         endTransaction(QStringLiteral("The connection was made again after it had been lost: the "
@@ -366,19 +217,19 @@ void Connection::Reconnect() {
 }
 
 void Connection::Close() {
-    if (!m_session)
+    if (!m_session && !m_givenUp)
         raiseAdoError(adErrObjectClosed);
-    const bool working = m_gate->refuses();
     Cancel();
-    // From here on the connection is closed for its callers; while work
-    // runs, its session stays with the work until it has ended.
-    std::shared_ptr<Session> closing;
+    // From here on the connection is closed for its callers; while a job
+    // runs, its session stays with the job until it has ended.
+    std::shared_ptr<Session> closing = std::move(m_session);
+    m_givenUp = false;
+    m_lostCause.clear();
+    std::vector<std::weak_ptr<Recordset>> recordsets;
     {
         std::lock_guard lock(m_workMutex);
-        closing = std::move(m_session);
+        recordsets.swap(m_recordsets);
     }
-    const auto recordsets = m_recordsets;
-    m_recordsets.clear();
     for (const auto &w : recordsets)
         if (RecordsetPtr r = w.lock())
             if (r->State() != adStateClosed)
@@ -389,12 +240,11 @@ void Connection::Close() {
         endTransaction(QStringLiteral("The connection was closed: the transaction that was open "
                                       "is gone, with everything done in it."));
     resetProperties();
-    // A statement running in the background is stopped, and the engine's
-    // connection closes only once its thread has left it: at once when no
-    // work runs, else when the work has ended, without waiting for it here.
-    if (!working)
-        Cancel();
-    m_gate->whenFree([closing] { closing->close(); });
+    // The engine's connection closes only once every thread has left it: at
+    // once when none uses it, else when the job or the fetch thread lets go
+    // of it, without waiting for them here.
+    if (closing)
+        m_gate->whenFree([closing] { closing->close(); });
 }
 
 RecordsetPtr Connection::Execute(const QString &commandText, std::int32_t *recordsAffected,
@@ -445,9 +295,9 @@ void Connection::CommitTrans() {
                                QStringLiteral("No transaction is active."),
                                QStringLiteral("SQLite"));
         });
-    call([&] { session().commitTransaction(m_transactionLevel); });
-    if (m_transactionLevel > 0 && --m_transactionLevel == 0)
-        m_holder = nullptr;
+    const int level = m_transactionLevel;
+    call([&] { session().commitTransaction(level); });
+    leaveLevel(level);
 }
 
 void Connection::RollbackTrans() {
@@ -458,14 +308,31 @@ void Connection::RollbackTrans() {
                                QStringLiteral("No transaction is active."),
                                QStringLiteral("SQLite"));
         });
-    // The level is given up even when the engine refuses the rollback: an
-    // engine that already ended the transaction on an error (its savepoints
-    // with it) would otherwise keep every later rollback on a level it has
-    // not, and the connection in a transaction that never ends.
-    const int level = m_transactionLevel--;
-    if (m_transactionLevel == 0)
+    // The level goes only once the engine was asked: a call refused (another
+    // thread's job holds the connection) or cancelled before it reached the
+    // engine leaves the engine inside the transaction, and so the
+    // connection. One the engine refuses goes all the same: an engine that
+    // lost the level on an error (its savepoint with it) would otherwise keep
+    // every later rollback on a level it has not. An engine that ended the
+    // whole transaction says so in its failure, and every level goes (call).
+    const int level = m_transactionLevel;
+    bool reached = false;
+    try {
+        call([&] {
+            reached = true;
+            session().rollbackTransaction(level);
+        });
+    } catch (...) {
+        if (reached)
+            leaveLevel(level);
+        throw;
+    }
+    leaveLevel(level);
+}
+
+void Connection::leaveLevel(int level) {
+    if (m_transactionLevel == level && --m_transactionLevel == 0)
         m_holder = nullptr;
-    call([&] { session().rollbackTransaction(level); });
 }
 
 RecordsetPtr Connection::OpenSchema(int schema, const vb::Variant &restrictions,

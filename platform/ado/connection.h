@@ -4,11 +4,13 @@
 #include "platform/ado/connectiongate.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/error.h"
+#include "platform/ado/job.h"
 #include "platform/ado/property.h"
 #include "platform/ado/provider.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -16,38 +18,64 @@
 #include <mutex>
 #include <vector>
 
+class QObject;
+
 namespace ado {
 
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
+struct JobPrivate;
 
 // A connection to a data source through a provider. Its identity is also
 // what brokers are kept by. Every provider failure reaches the caller as a
 // run-time error with the provider's number and text, and stays readable
 // in Errors until the next failure or Errors.Clear.
 //
-// While work runs on a connection. Long work (runInBackground: a statement
-// opened with adAsyncExecute, a Requery with it) runs on a thread of its
-// own while the calling thread's event loop goes on, so that the user may
-// do anything meanwhile. The connection itself keeps these promises, for
-// every window alike:
-//  - Cancel is always heard. Asked before the work's thread has reached the
-//    engine, the work does not start; asked while it runs, the engine stops
-//    its statement. Either way the work raises adErrOperationCancelled and
-//    never returns as if it had run (a cancel that comes only once the
-//    engine has ended the work's last statement is too late to stop
-//    anything: the work then ends as it did).
-//  - Close, of the connection or of a recordset whose open or requery is
-//    the work, cancels the work and returns at once: the object is closed
-//    for its callers from then on, and what the work's thread still uses
-//    (its statement, the recordset's rows, the engine's connection) is let
-//    go only once the work has ended. Nothing waits without limit for it.
+// While work runs on a connection. Work that may wait on an engine (a
+// statement, an open, a save, a commit, a catalog read) runs as a job
+// (start, and the job forms of the calls below): on a thread of its own,
+// one job per thing the user does however many engine calls it makes, its
+// end handed to the thread that started it as a continuation of that
+// thread's event loop, so that no event loop runs inside another one. The
+// connection keeps these promises, for every window alike:
+//  - Cancel (of the connection or of the job) is always heard while the
+//    job's work has not ended: asked before its thread has reached the
+//    engine, the work does not start; while a statement runs, the engine is
+//    asked to stop it from a thread of its own; between two engine calls,
+//    the next one is not made. The job then ends with
+//    adErrOperationCancelled and never as if it had run (a job that writes
+//    and whose write the engine had made ends as it did). A save waiting
+//    for a row another session holds, or for a SQLite file another
+//    connection locked, is such a wait.
+//  - A server that does not answer: when the work has not ended
+//    giveUpAfter() milliseconds after a cancel, the connection is given up.
+//    It counts as lost (IsLost) with the cause givenUpText(), every call on
+//    it fails at once with that cause, the job ends with it at once, and the
+//    job's thread is left to end by itself (its session, statements and
+//    rows go once it has, never under it). Reconnect makes a new connection
+//    to the same source; recordsets opened before are opened again
+//    (Requery) to use it. What was not committed is lost; a statement the
+//    server had already taken may still be carried out when it answers.
+//  - Close, of the connection or of a recordset whose job it is, cancels
+//    the job and returns at once: the object is closed for its callers from
+//    then on, and what the job's thread still uses goes only once it has
+//    ended. Nothing waits for it, nor for a fetch thread inside an engine.
 //  - Any other call on the connection, from any other thread than the
-//    work's, is refused at once with adErrStillExecuting instead of waiting for the work; so is a
-//    second runInBackground: no event loop for this connection runs inside another one. What a
-//    recordset only lets go of (a closed cursor) waits for the work's end
-//    instead of being refused.
-//  - whenIdle runs something once no work runs any more.
+//    job's, is refused at once with adErrStillExecuting instead of waiting
+//    for the job, moving to rows not read yet included; so is a second job,
+//    and a call behind a fetch thread's long step that no longer gives way
+//    (ConnectionGate). What a recordset only lets go of (a closed cursor)
+//    waits for the job's end instead of being refused.
+//  - The transaction is the engine's: a commit or rollback that did not
+//    reach the engine (refused, cancelled before it started) changes
+//    nothing and raises; a rollback the engine refuses gives that level up
+//    (the engine no longer has it); only the engine's own end of a
+//    transaction gives every level up (transactionSerial).
+//  - whenIdle runs something once no job runs any more.
+// The calls without a job (Execute, CommitTrans...) are kept for callers that
+// may wait: tests, memory and file databases that answer at once. Made on
+// the window's thread against a server that stops answering, they wait with
+// it; nothing else of the connection does.
 class Connection : public com::Object {
 public:
     Connection();
@@ -69,7 +97,11 @@ public:
     RecordsetPtr Execute(const QString &commandText, const std::vector<vb::Variant> &parameters,
                          std::int32_t *recordsAffected = nullptr, int options = -1);
 
-    // Transactions nest; BeginTrans returns the new level.
+    // Transactions nest; BeginTrans returns the new level. A commit or
+    // rollback that does not reach the engine changes no level. A commit the
+    // engine fails keeps the level; a rollback it fails gives that level up
+    // (the engine no longer has it); every level goes when the engine ended
+    // the transaction by itself (below).
     int BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -117,26 +149,65 @@ public:
     // array of values (Empty entries do not restrict), or Empty.
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
                             const vb::Variant &schemaId = {});
-    // Stops the work that runs in the background (below): not started yet,
-    // it never starts; running, its statement stops on the engine, and what
-    // the statement had begun is undone by the engine. The work then
-    // raises adErrOperationCancelled. Never waits; safe from any thread.
-    // Does nothing when no such work runs.
+    // Cancels the job that runs on the connection (Job::cancel); nothing
+    // when none does. Never waits; safe from any thread.
     void Cancel();
-    // Runs work (which uses the connection as any caller does) on a thread
-    // of its own while this thread's event loop goes on, and returns when
-    // it ends, raising what it raised; Cancel makes it raise
-    // adErrOperationCancelled. Meanwhile every other use of the connection
-    // is refused (see above), and so is this call while work runs already.
-    // Runs the work here when called by the work itself, when this thread
-    // is inside a use of the connection already, or when no event loop can
-    // run.
+
+    // Jobs. start runs work on a thread of its own with the connection
+    // reserved for it, and returns at once. The work uses the connection as
+    // any caller does (call, session(), recordsets), with its failures kept
+    // for the continuation. done(error) runs on the starting thread's event
+    // loop once the job has ended (error null when it ran to its end), never
+    // before start has returned; it is dropped (and the connection's part of
+    // the ending done all the same) when the context is gone by then.
+    // Raises adErrStillExecuting while a job runs on the connection. Without
+    // an application object the work runs here, and done at once.
+    using JobDone = std::function<void(std::exception_ptr)>;
+    JobPtr start(std::function<void()> work, JobDone done, const QObject *context = nullptr,
+                 int flags = JobReads);
+    JobPtr start(std::function<void()> work, JobDone done, std::weak_ptr<const void> context,
+                 int flags = JobReads);
+    // The job that runs now, or null.
+    JobPtr job() const;
+
+    // The job forms of the calls above: the engine's part on the job's
+    // thread, the connection's and the result's on the starting thread in
+    // the continuation. ExecuteJob hands over the recordset Execute would
+    // return (forward-only rows read up to the first); BeginTransJob the new
+    // level.
+    using RecordsetDone = std::function<void(std::exception_ptr, RecordsetPtr)>;
+    JobPtr ExecuteJob(const QString &commandText, const std::vector<vb::Variant> &parameters,
+                      RecordsetDone done, const QObject *context = nullptr, int options = -1);
+    JobPtr OpenSchemaJob(int schema, const vb::Variant &restrictions, RecordsetDone done,
+                         const QObject *context = nullptr);
+    JobPtr BeginTransJob(std::function<void(std::exception_ptr, int)> done,
+                         const QObject *context = nullptr);
+    JobPtr CommitTransJob(JobDone done, const QObject *context = nullptr);
+    JobPtr RollbackTransJob(JobDone done, const QObject *context = nullptr);
+
+    // How long after a cancel a job that has not ended is given up (see
+    // above), in milliseconds; by default defaultGiveUpAfter().
+    int giveUpAfter() const { return m_giveUpAfter; }
+    void setGiveUpAfter(int milliseconds) { m_giveUpAfter = std::max(0, milliseconds); }
+    static int defaultGiveUpAfter();
+    static void setDefaultGiveUpAfter(int milliseconds);
+    // The cause a given-up connection fails with.
+    static QString givenUpText();
+
+    // Runs work as a job and returns once it has ended, running this
+    // thread's event loop meanwhile; raises what the job ended with. Kept
+    // only for the callers not yet moved onto start: an event loop inside
+    // a handler lets one user action sit on the stack under another, and
+    // this call goes once they have moved. Refused while a job runs; runs
+    // the work here when called by the work itself. When the loop ends as
+    // the program quits, the job is cancelled and left to end alone: the
+    // work must not refer to the caller's frame then.
     void runInBackground(const std::function<void()> &work);
-    // Work runs in the background on this connection now (until its thread
-    // has ended, also after a Close that cancelled it).
+    // A job runs on this connection now (until its end has reached the
+    // starting thread, also after a Close that cancelled it).
     bool runsInBackground() const { return m_background.load() > 0; }
     // A call from this thread would be refused now (adErrStillExecuting).
-    bool refusesCalls() const { return m_gate->refuses(); }
+    bool refusesCalls() const { return gateOfThisThread()->refuses(); }
     // Raises adErrStillExecuting when a call from this thread is refused.
     void requireIdle() const;
     // Calls f on the thread of this connection's event loop once no work runs
@@ -164,7 +235,7 @@ public:
     QString LostFile() const;
     void Reconnect();
     void setDefaultDatabase(const QString &name);
-    int State() const { return m_session ? adStateOpen : adStateClosed; }
+    int State() const { return m_session || m_givenUp ? adStateOpen : adStateClosed; }
     int IsolationLevel() const { return m_isolationLevel; }
     void setIsolationLevel(int level) { m_isolationLevel = level; }
     int CommandTimeout() const { return m_commandTimeout; }
@@ -187,7 +258,8 @@ public:
     Session &session() const;
     template <class F> decltype(auto) call(F &&f) {
         requireIdle();
-        ConnectionGate::Use use(m_gate.get());
+        beforeEngineCall();
+        ConnectionGate::Use use(gateOfThisThread().get());
         try {
             return std::forward<F>(f)();
         } catch (const ProviderError &e) {
@@ -196,28 +268,56 @@ public:
             throw;
         }
     }
-    const std::shared_ptr<ConnectionGate> &gate() const { return m_gate; }
+    // The gate of the engine's handle this thread uses: a job's own (the
+    // connection may have been given up and made again meanwhile).
+    const std::shared_ptr<ConnectionGate> &gate() const { return gateOfThisThread(); }
     void recordErrors(const std::vector<ErrorRecord> &records);
     void attach(const RecordsetPtr &recordset);
     int transactionLevel() const { return m_transactionLevel; }
-
-private:
-    void resetProperties();
-    // After a failure: a transaction the engine ended is given up (see
-    // transactionSerial).
-    void noticeEndedTransaction(const std::vector<ErrorRecord> &failure);
-    void endTransaction(const QString &cause);
-    // The work's part of runInBackground, on the thread that runs it.
-    void runWork(const std::function<void()> &work, bool reserved);
     // Raises adErrOperationCancelled, with the records of the failure the
     // cancel caused after its own.
     [[noreturn]] void raiseCancelled(const std::exception_ptr &cause = nullptr);
-    // Once the work's thread has ended: the close left for then, and the
-    // calls waiting for an idle connection.
+    // On a job's thread: the engine made a write that stands, so that a
+    // cancel is too late from now on and the job ends as it does.
+    void jobWrote();
+
+private:
+    friend class Job;
+    void resetProperties();
+    // After a failure: a transaction the engine ended is given up (see
+    // transactionSerial); on a job's thread, noted for its continuation.
+    void noticeEndedTransaction(const std::vector<ErrorRecord> &failure);
+    void endTransaction(const QString &cause);
+    // The engine left the given level (its commit or rollback): the
+    // connection leaves it too, unless something else ended it meanwhile.
+    void leaveLevel(int level);
+    // This connection's job when the calling thread runs it, else null.
+    JobPrivate *jobOfThisThread() const;
+    const std::shared_ptr<ConnectionGate> &gateOfThisThread() const;
+    // On a job's thread: the next engine call is not made once the job was
+    // cancelled.
+    void beforeEngineCall() const;
+    JobPtr startJob(std::function<void()> work, JobDone done, std::function<bool()> alive,
+                    int flags);
+    // The job's part on its thread; its end on the starting thread.
+    void runJob(const JobPtr &job);
+    void finishJob(const JobPtr &job);
+    // The job did not end giveUpAfter() after its cancel: see GivenUpText.
+    void giveUp(const JobPtr &job);
+    void armGiveUp(const JobPtr &job);
+    // Once a job has ended: the calls waiting for an idle connection.
     void workEnded();
 
     std::shared_ptr<ConnectionGate> m_gate = std::make_shared<ConnectionGate>();
-    std::unique_ptr<Session> m_session;
+    std::shared_ptr<Session> m_session;
+    // Given up while a job's thread still used the engine (giveUp): open
+    // for its callers, lost, every call failing with m_lostCause until
+    // Reconnect opens a new session with what the first was opened with
+    // (kept in memory only: it holds the password).
+    bool m_givenUp = false;
+    QString m_lostCause;
+    ado::ConnectionString m_openedWith;
+    int m_giveUpAfter = defaultGiveUpAfter();
     ado::ConnectionString m_connectionString;
     int m_mode = adModeUnknown;
     int m_cursorLocation = adUseServer;
@@ -236,12 +336,10 @@ private:
     std::atomic<int> m_background{0};
     // Event loops of runInBackground on this thread's stack.
     int m_loops = 0;
-    std::atomic<bool> m_cancelRequested{false};
-    // The session the work in the background uses: the open one, or the one
-    // a Close took away meanwhile, closed once the work has ended.
+    // The job that runs (read by Cancel from any thread), and the calls
+    // waiting for its end.
     mutable std::mutex m_workMutex;
-    Session *m_working = nullptr;
-    std::shared_ptr<Session> m_retired;
+    JobPtr m_job;
     std::vector<std::function<void()>> m_whenIdle;
 };
 

@@ -3,6 +3,7 @@
 // the others.
 #include "platform/ado/connection.h"
 
+#include "platform/ado/job_p.h"
 #include "platform/ado/parametermarkers.h"
 
 #include <QRegularExpression>
@@ -117,22 +118,40 @@ void Connection::requireWrite(const CommandRequest &command) const {
         requireWrite(command.text);
 }
 
+namespace {
+QString causeOf(const std::vector<ErrorRecord> &failure) {
+    for (const ErrorRecord &r : failure)
+        if (!r.description.isEmpty())
+            return r.description;
+    return {};
+}
+} // namespace
+
 void Connection::noticeEndedTransaction(const std::vector<ErrorRecord> &failure) {
+    // On a job's thread the engine is asked and settled there, and the
+    // connection's levels change on the starting thread once the job has
+    // ended (finishJob): they are that thread's alone.
+    if (JobPrivate *job = jobOfThisThread()) {
+        if (!job->inTransaction || job->transactionEnded ||
+            !job->session->transactionEnded(failure))
+            return;
+        try {
+            job->session->leaveEndedTransaction();
+        } catch (const vb::VbError &) {
+        }
+        job->transactionEnded = true;
+        job->endedCause = causeOf(failure);
+        return;
+    }
     if (m_transactionLevel == 0 || !m_session || !m_session->transactionEnded(failure))
         return;
-    QString cause;
-    for (const ErrorRecord &r : failure)
-        if (!r.description.isEmpty()) {
-            cause = r.description;
-            break;
-        }
     // The session is settled outside any transaction, so that what comes
     // next runs as the connection's users expect of level 0.
     try {
         m_session->leaveEndedTransaction();
     } catch (const vb::VbError &) {
     }
-    endTransaction(cause);
+    endTransaction(causeOf(failure));
 }
 
 void Connection::endTransaction(const QString &cause) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,7 +19,10 @@ namespace ado {
 // The thread that used the handle last keeps it between its calls, so that
 // taking it again costs one atomic exchange; another thread takes it over
 // only between two of its calls, never during one. A caller never waits
-// longer than a fetch thread needs to leave a step of its batch.
+// longer than a fetch thread needs to leave a step of its batch, and never
+// for work that holds the handle for long: while the handle is reserved for
+// a job (reserve) or a fetch thread is in a long step that no longer gives
+// way (a sort), a caller is refused at once with adErrStillExecuting.
 class ConnectionGate {
 public:
     ConnectionGate() = default;
@@ -25,6 +30,9 @@ public:
     ConnectionGate &operator=(const ConnectionGate &) = delete;
 
     // A caller's use of the handle, for the length of a scope; nests.
+    // Raises adErrStillExecuting instead of waiting while the handle is
+    // reserved for another thread's work or held by a long step, and the
+    // cause of a given-up connection once the gate was forsaken.
     class Use {
     public:
         explicit Use(ConnectionGate *gate) : m_gate(gate) {
@@ -55,11 +63,28 @@ public:
     // Wakes fetch threads that wait, so that they see their stop flag.
     void wake();
 
-    // Ends every fetch thread's use and waits until none is left: before
-    // the engine's connection closes. open() lets fetch threads in again.
+    // Tells every fetch thread to end its use, without waiting for them:
+    // one that is inside the engine (a server that does not answer) ends
+    // by itself, and what the engine's connection lets go of meanwhile
+    // waits for it (whenFree). open() lets fetch threads in again.
     void closeFetchers();
     void open() { m_closing = false; }
     bool closing() const { return m_closing.load(std::memory_order_relaxed); }
+    // How many fetch threads have not ended yet.
+    int fetchers() const { return m_fetchers.load(); }
+
+    // A fetch thread is in a step that holds the handle long and no longer
+    // gives way to callers (KeyFetcher::MaxGiveWays): callers are refused
+    // at once until it ends.
+    void setLongStep(bool on);
+    bool inLongStep() const { return m_longStep.load(); }
+
+    // The connection was given up while a thread still uses its engine
+    // handle (a server that does not answer): from now on every use of the
+    // handle, by any thread, raises the cause at once (fetch threads are
+    // told to end), and what waits for the handle waits for that thread.
+    void forsake(const QString &cause);
+    bool forsaken() const { return m_forsaken.load(); }
 
     // Work that runs on a thread of its own (Connection::runInBackground)
     // has the handle to itself for its whole length: reserve() before the
@@ -76,9 +101,9 @@ public:
     bool refuses() const;
     // Runs f, which lets go of something the engine holds (a statement, a
     // cursor, the connection itself), with the handle in use: now, or, while
-    // the handle is reserved for another thread, on that thread once its
-    // work has ended, so that letting go never waits for the work. f must
-    // not throw.
+    // the handle is reserved for another thread or in use by one, on that
+    // thread once it lets go of the handle, so that letting go never waits
+    // for the work. f must not throw.
     void whenFree(std::function<void()> f);
 
     // The calling thread is inside a use of the handle, or no fetch thread
@@ -96,6 +121,14 @@ private:
     // false only for a fetch thread told to stop.
     bool enter(bool fetch, const std::atomic<bool> *stop);
     void leave();
+    // Raises why a caller of this thread may not wait for the handle now,
+    // if it may not.
+    void refuseCaller(std::uint32_t me, std::uint64_t state) const;
+    // Takes the handle if no thread uses it now, without waiting.
+    bool tryEnter();
+    // Runs what waited for the handle to be free, if this thread can take
+    // it now; else whoever holds it runs them as it lets go.
+    void runWhenFree();
 
     // The thread holding the handle (0 none) and how deep its uses nest;
     // at depth 0 the last user keeps it until another takes it.
@@ -109,6 +142,12 @@ private:
     std::atomic<bool> m_reserved{false};
     std::atomic<std::uint32_t> m_worker{0};
     std::vector<std::function<void()>> m_afterWork;
+    // What waits for another thread's use of the handle to end (whenFree).
+    std::vector<std::function<void()>> m_afterUse;
+    std::atomic<int> m_afterUseCount{0};
+    std::atomic<bool> m_longStep{false};
+    std::atomic<bool> m_forsaken{false};
+    QString m_forsakenCause; // set once, before m_forsaken
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

@@ -57,17 +57,18 @@ KeyFetcher::KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, s
 KeyFetcher::~KeyFetcher() {
     if (!m_thread.joinable())
         return;
+    // The thread is told to stop and left to end by itself: it may be inside
+    // an engine that does not answer (a stopped server), and joining it
+    // could also wait for a thread the system keeps from running. What it
+    // uses is its own (State); the rowset it reads goes once it has let go
+    // of it, with the connection's handle in use (run).
+    m_state->stop = true;
+    m_state->gate->wake();
     {
-        // Past its last keys the thread has let go of the rowset and only
-        // leaves the gate: joining it could wait for a thread the system
-        // keeps from running.
         std::lock_guard lock(m_state->mutex);
-        if (m_state->finished && m_state->waiting.empty()) {
-            m_thread.detach();
-            return;
-        }
+        m_state->taken.notify_all();
     }
-    stop();
+    m_thread.detach();
 }
 
 void KeyFetcher::stop(bool finishStep) {
@@ -201,8 +202,11 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
                 struct Leave {
                     ConnectionGate &gate;
                     Rowset &rowset;
+                    bool longStep = false;
                     ~Leave() {
                         rowset.setGiveWay(nullptr);
+                        if (longStep)
+                            gate.setLongStep(false);
                         gate.leaveFetch();
                     }
                 } leave{*s.gate, *s.rowset};
@@ -210,11 +214,18 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
                 // sort) is begun again later rather than kept on while a
                 // caller waits, a few times a fetch; and left when the fetch
                 // is stopped or the connection closes.
-                s.rowset->setGiveWay([&s, &givenWay, &gaveWay] {
+                s.rowset->setGiveWay([&s, &givenWay, &gaveWay, &leave] {
                     if (s.gate->closing())
                         return true;
                     if (s.stop)
                         return !s.finishStep;
+                    // Given way often enough: the step goes on to its end,
+                    // and callers are refused meanwhile rather than waiting
+                    // for all of it.
+                    if (givenWay >= MaxGiveWays && !leave.longStep) {
+                        leave.longStep = true;
+                        s.gate->setLongStep(true);
+                    }
                     if (!s.gate->callerWaiting() || givenWay >= MaxGiveWays)
                         return false;
                     ++givenWay;
@@ -245,10 +256,11 @@ void KeyFetcher::run(const std::shared_ptr<State> &state) {
     }
     // The last keys plainly, after those handed over: the taker codes them.
     batch.ids.insert(batch.ids.end(), carry.begin(), carry.end());
-    // The owner keeps the rowset; from the last hand-over on it may no
-    // longer wait for this thread.
-    s.rowset.reset();
+    // The owner may be gone (it does not wait for this thread): the rowset
+    // goes with the handle in use, as its statements use the connection.
+    // From the last hand-over on the owner no longer waits for this thread.
     const std::shared_ptr<ConnectionGate> gate = s.gate;
+    gate->whenFree([rowset = std::move(s.rowset)]() mutable { rowset.reset(); });
     s.handOver(batch, true, !more && !error, error);
     gate->removeFetcher();
 }

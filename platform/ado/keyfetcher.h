@@ -38,8 +38,9 @@ public:
     // read at most, 0 for all.
     KeyFetcher(RowsetPtr rowset, std::shared_ptr<ConnectionGate> gate, std::size_t at,
                std::size_t limit, std::function<void()> ready);
-    // Stops the thread and waits for it; once its last keys are taken, the
-    // thread needs nothing more of its owner, who does not wait for it.
+    // Tells the thread to stop and does not wait for it: it ends by itself
+    // (it may be inside an engine that does not answer), and the rowset it
+    // reads goes once it has let go of it.
     ~KeyFetcher();
     KeyFetcher(const KeyFetcher &) = delete;
     KeyFetcher &operator=(const KeyFetcher &) = delete;
@@ -75,7 +76,7 @@ public:
     // How often a fetch leaves a long step (a sort before its first key)
     // unfinished for a caller that waits, to begin it again QuietTime after
     // (the calls of one thing the user does come together); later callers
-    // wait for the step.
+    // are refused while the step runs (ConnectionGate::setLongStep).
     static constexpr int MaxGiveWays = 8;
     static constexpr std::chrono::milliseconds QuietTime{50};
 

@@ -73,7 +73,11 @@ std::int64_t OdbcPreparedStatement::execute(std::span<const vb::Variant> values)
         SQLHSTMT s;
         ~CloseAfter() { SQLFreeStmt(s, SQL_CLOSE); }
     } closeAfter{s};
-    const SQLRETURN rc = SQLExecute(s);
+    SQLRETURN rc;
+    {
+        Link::Executing executing(*m_statement.link(), s);
+        rc = SQLExecute(s);
+    }
     if (rc == SQL_NO_DATA)
         return 0;
     if (!SQL_SUCCEEDED(rc))

@@ -76,7 +76,12 @@ std::int64_t OdbcRowset::run(const QString &sql, const std::vector<vb::Variant> 
     Statement statement(m_link);
     ParameterBinder binder(*m_link);
     binder.bindAll(statement.handle(), values);
-    const SQLRETURN rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
+    SQLRETURN rc;
+    {
+        // A save waiting for a row another session holds is what Cancel stops.
+        Link::Executing executing(*m_link, statement.handle());
+        rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
+    }
     if (rc == SQL_NO_DATA)
         return 0;
     statement.check(rc, QStringLiteral("Could not run the statement."));

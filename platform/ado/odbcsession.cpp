@@ -433,6 +433,7 @@ std::vector<Row> OdbcSession::queryRows(const QString &sql,
     return catalogRows(
         [&](SQLHSTMT s) {
             binder.bindAll(s, parameters);
+            Link::Executing executing(*m_link, s);
             return SQLExecDirectW(s, wide(sql), SQL_NTS);
         },
         width);
@@ -440,7 +441,11 @@ std::vector<Row> OdbcSession::queryRows(const QString &sql,
 
 void OdbcSession::runText(const QString &sql) {
     Statement statement(m_link);
-    const SQLRETURN rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
+    SQLRETURN rc;
+    {
+        Link::Executing executing(*m_link, statement.handle());
+        rc = SQLExecDirectW(statement.handle(), wide(sql), SQL_NTS);
+    }
     if (rc != SQL_NO_DATA)
         statement.check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
 }

@@ -5,6 +5,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqlitetypes.h"
+#include "platform/ado/threadpost.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/numberdigits.h"
@@ -296,8 +297,14 @@ void Recordset::engineWork(int options, const std::function<void()> &work) {
 }
 
 template <class F> decltype(auto) Recordset::provider(F &&f) const {
-    if (m_connection)
+    if (m_connection) {
+        // Rows read on a connection that was given up since are not asked
+        // for through the connection made again: they belong to the engine
+        // handle the given-up work may still hold.
+        if (m_store)
+            m_connection->call([&] { m_store->requireUsable(); });
         return m_connection->call(std::forward<F>(f));
+    }
     return std::forward<F>(f)();
 }
 
@@ -353,6 +360,14 @@ void Recordset::requireUpdatable(int flag) const {
 void Recordset::raiseIfCancelled(EventStatusEnum status) const {
     if (status == adStatusCancel)
         raiseAdoError(adErrOperationCancelled);
+}
+
+void Recordset::requireNoSave() const {
+    // The change being saved is the one typed: nothing changes it, nor the
+    // record it belongs to, until the engine has answered.
+    if (m_saving)
+        vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
+                       QStringLiteral("ADODB.Recordset"));
 }
 
 // ---- properties ------------------------------------------------------------
@@ -666,6 +681,7 @@ void Recordset::leaveEdit() {
 }
 
 void Recordset::setFieldValue(int index, const vb::Variant &value) {
+    requireNoSave();
     requireRecord();
     requireUpdatable(m_editMode == adEditAdd ? DBPROPVAL_UP_INSERT : DBPROPVAL_UP_CHANGE);
     const ColumnInfo &column = m_store->columns()[std::size_t(index)];
@@ -715,6 +731,23 @@ Criteria Recordset::criteriaOf(const QString &text) const {
 
 void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
                      int lockType, int options) {
+    CommandRequest request;
+    if (!beginOpen(source, activeConnection, cursorType, lockType, options, request))
+        return;
+    const StoreSettings settings = storeSettings(options);
+    // The rowset and its first rows in one go: a cancel between the two is
+    // heard like one during either. What the job fills is its own, not this
+    // frame's: a program that quits meanwhile leaves the job to end alone.
+    const auto prepared = std::make_shared<Prepared>();
+    engineWork(options, [prepared, request, settings] { *prepared = openRows(request, settings); });
+    if (!prepared->store)
+        return; // the command gave no rows: the recordset stays closed
+    openOnPrepared(std::move(*prepared), m_connection, request.text, m_cursorType, m_lockType,
+                   m_cursorLocation, options);
+}
+
+bool Recordset::beginOpen(const vb::Variant &source, const vb::Variant &activeConnection,
+                          int cursorType, int lockType, int options, CommandRequest &request) {
     requireClosed();
     if (!source.isMissing() && !source.isEmpty())
         m_source = source;
@@ -753,7 +786,7 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
             m_lockType = adLockBatchOptimistic;
         auto rowset = std::make_shared<MemoryRowset>(std::move(columns), true);
         openOnRowset(rowset, nullptr, QString(), m_cursorType, m_lockType, adUseClient, options);
-        return;
+        return false;
     }
     if (!m_connection)
         raiseAdoError(adErrInvalidConnection);
@@ -762,7 +795,6 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
     if (!m_locationSet)
         m_cursorLocation = m_connection->CursorLocation();
 
-    CommandRequest request;
     if (command) {
         request = command->request();
     } else {
@@ -775,19 +807,47 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
     request.maxRecords = m_maxRecords;
     m_request = request;
     m_connection->requireWrite(request);
-    RowsetPtr rowset;
-    engineWork(options, [&] {
-        rowset = m_connection->call([&] { return m_connection->session().openRowset(request); });
-    });
+    return true;
+}
+
+Recordset::StoreSettings Recordset::storeSettings(int options, std::size_t wanted) const {
+    StoreSettings s;
+    s.connection = m_connection;
+    s.cursorType = m_cursorType;
+    s.cursorLocation = m_cursorLocation;
+    s.maxRecords = std::size_t(m_maxRecords);
+    s.cacheSize = std::size_t(m_cacheSize);
+    s.options = options;
+    s.wanted = wanted;
+    return s;
+}
+
+Recordset::Prepared Recordset::openRows(const CommandRequest &request,
+                                        const StoreSettings &settings) {
+    const ConnectionPtr &c = settings.connection;
+    RowsetPtr rowset = c->call([&] { return c->session().openRowset(request); });
     if (!rowset)
-        return; // the command gave no rows: the recordset stays closed
-    openOnRowset(std::move(rowset), m_connection, request.text, m_cursorType, m_lockType,
-                 m_cursorLocation, options);
+        return {};
+    return prepareRows(settings, std::move(rowset));
 }
 
 void Recordset::openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection,
                              const QString &source, int cursorType, int lockType,
                              int cursorLocation, int options) {
+    StoreSettings settings;
+    settings.connection = connection;
+    settings.cursorType = cursorType;
+    settings.cursorLocation = cursorLocation;
+    settings.maxRecords = std::size_t(m_maxRecords);
+    settings.cacheSize = std::size_t(m_cacheSize);
+    settings.options = options;
+    openOnPrepared(prepareRows(settings, std::move(rowset)), connection, source, cursorType,
+                   lockType, cursorLocation, options);
+}
+
+void Recordset::openOnPrepared(Prepared prepared, const ConnectionPtr &connection,
+                               const QString &source, int cursorType, int lockType,
+                               int cursorLocation, int options) {
     m_connection = connection;
     if (!m_source.isObject() && !source.isEmpty())
         m_source = source;
@@ -795,16 +855,16 @@ void Recordset::openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection,
     m_lockType = lockType;
     m_cursorLocation = cursorLocation;
     m_openOptions = options;
-    openStore(std::move(rowset), options);
+    adoptStore(std::move(prepared));
     if (m_connection)
         m_connection->attach(self());
 }
 
-void Recordset::openStore(RowsetPtr rowset, int options) {
+Recordset::Prepared Recordset::prepareRows(const StoreSettings &settings, RowsetPtr rowset) {
     RowStore::Mode mode = RowStore::Mode::Static;
-    int cursorType = m_cursorType;
+    int cursorType = settings.cursorType;
     const bool keyed = rowset->keyKind() != KeyKind::None;
-    if (m_cursorLocation == adUseClient) {
+    if (settings.cursorLocation == adUseClient) {
         cursorType = adOpenStatic;
     } else if (cursorType == adOpenForwardOnly) {
         mode = RowStore::Mode::ForwardOnly;
@@ -816,30 +876,53 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
             cursorType = adOpenStatic;
         }
     }
-    auto store = std::make_shared<RowStore>(std::move(rowset), mode, std::size_t(m_maxRecords),
-                                            m_connection ? m_connection->gate() : nullptr);
-    store->setWindowSize(std::max<std::size_t>(std::size_t(m_cacheSize), MinimumWindow));
+    const ConnectionPtr &c = settings.connection;
+    auto store = std::make_shared<RowStore>(std::move(rowset), mode, settings.maxRecords,
+                                            c ? c->gate() : nullptr);
+    store->setWindowSize(std::max<std::size_t>(settings.cacheSize, MinimumWindow));
+    const int options = settings.options;
     const bool async = options >= 0 && (options & (adAsyncFetch | adAsyncFetchNonBlocking)) &&
                        mode != RowStore::Mode::ForwardOnly;
+    const auto engine = [&](const std::function<void()> &f) {
+        if (c)
+            c->call(f);
+        else
+            f();
+    };
     // The first rows are read before they replace what the recordset holds:
     // a requery that fails or is cancelled leaves the rows of before.
-    if (async) {
-        engineWork(options, [&] { provider([&] { store->fetch(store->windowSize()); }); });
-    } else if (mode == RowStore::Mode::ForwardOnly) {
-        provider([&] { store->ensure(1); });
-    } else {
-        provider([&] { store->fetchAll(); });
-    }
+    if (async)
+        engine([&] { store->fetch(store->windowSize()); });
+    else if (mode == RowStore::Mode::ForwardOnly)
+        engine([&] { store->ensure(1); });
+    else
+        engine([&] { store->fetchAll(); });
+    // The rows the caller goes to next (the place a refresh shows again) are
+    // read here too, not after.
+    if (settings.wanted > store->size() && !store->complete())
+        engine([&] { store->ensure(settings.wanted); });
+    return {std::move(store), cursorType, async};
+}
+
+void Recordset::releaseFetcher() {
+    // Clones read on from where the store got to: its fetch thread is
+    // stopped at a step's end. Otherwise the store goes, and its thread ends
+    // by itself, also inside an engine that does not answer.
+    if (m_store.use_count() > 1)
+        m_store->stopFetcher();
+}
+
+void Recordset::adoptStore(Prepared prepared) {
     if (m_fetchTimer)
         m_fetchTimer->stop();
     if (m_store) {
         if (m_fetching)
-            m_store->stopFetcher();
+            releaseFetcher();
         m_store->removeObserver(this);
     }
     m_fetching = false;
-    m_cursorType = cursorType;
-    m_store = store;
+    m_cursorType = prepared.cursorType;
+    m_store = std::move(prepared.store);
     m_store->addObserver(this);
     m_fields->reset(m_store->columns());
     reset();
@@ -847,7 +930,7 @@ void Recordset::openStore(RowsetPtr rowset, int options) {
     m_at = viewSize() > 0 ? At::Row : At::End;
     m_position = 0;
     updateProperties();
-    if (async && !m_store->complete())
+    if (prepared.async && !m_store->complete())
         startFetching();
 }
 
@@ -888,7 +971,7 @@ void Recordset::closeNow() {
         m_fetchTimer->stop();
     // Clones keep the rows so far, and read on where they were when asked.
     if (m_fetching)
-        m_store->stopFetcher();
+        releaseFetcher();
     m_fetching = false;
     dropProvisionalRow();
     leaveEdit();
@@ -933,7 +1016,25 @@ RecordsetPtr Recordset::Clone(int lockType) {
 }
 
 void Recordset::Requery(int options) {
+    beginRequery();
+    const StoreSettings settings = storeSettings(options < 0 ? m_openOptions : options);
+    const auto prepared = std::make_shared<Prepared>();
+    engineWork(options, [prepared, request = m_request, settings] {
+        *prepared = openRows(request, settings);
+    });
+    if (!prepared->store)
+        raiseAdoError(adErrIllegalOperation);
+    adoptStore(std::move(*prepared));
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnRequery;
+    EventStatusEnum status = adStatusOK;
+    ErrorPtr none;
+    RecordsetChangeComplete.raise(reason, none, status, me);
+}
+
+void Recordset::beginRequery() {
     requireOpen();
+    requireNoSave();
     if (m_memory || !m_connection)
         raiseAdoError(adErrFeatureNotAvailable,
                       QStringLiteral("The recordset has no source to query again."));
@@ -946,15 +1047,6 @@ void Recordset::Requery(int options) {
     raiseIfCancelled(status);
     if (m_command)
         m_request = m_command->request();
-    RowsetPtr rowset;
-    engineWork(options, [&] {
-        rowset = m_connection->call([&] { return m_connection->session().openRowset(m_request); });
-    });
-    if (!rowset)
-        raiseAdoError(adErrIllegalOperation);
-    openStore(std::move(rowset), options < 0 ? m_openOptions : options);
-    ErrorPtr none;
-    RecordsetChangeComplete.raise(reason, none, status, me);
 }
 
 // ---- asynchronous fetch -------------------------------------------------------
@@ -978,18 +1070,14 @@ bool Recordset::startFetchThread() {
         return false;
     // The keys join the recordset here, when the event loop takes them.
     std::weak_ptr<Recordset> weak = self();
-    return m_store->startFetcher([weak] {
+    // Made here, on the application's thread, before any fetch thread posts.
+    ThreadPost *const post = applicationPost();
+    return m_store->startFetcher([weak, post] {
         // Also called by a fetch thread that ends as the program does.
-        QCoreApplication *const app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [weak] {
-                if (RecordsetPtr r = weak.lock())
-                    r->takeFetched();
-            },
-            Qt::QueuedConnection);
+        post->post([weak] {
+            if (RecordsetPtr r = weak.lock())
+                r->takeFetched();
+        });
     });
 }
 
@@ -1084,6 +1172,9 @@ void Recordset::finishFetching(const ErrorPtr &error, EventStatusEnum status) {
 void Recordset::completeFetch() {
     if (!m_store || m_store->complete())
         return;
+    // Refused (another thread's job holds the connection): the fetch goes
+    // on as it was.
+    recorded([&] { m_store->requireEngine(); });
     try {
         recorded([&] { m_store->fetchAll(); });
     } catch (const vb::VbError &e) {
@@ -1115,6 +1206,7 @@ void Recordset::Cancel() {
 
 void Recordset::navigate(EventReasonEnum reason, const std::function<void()> &change) {
     requireOpen();
+    requireNoSave();
     if (m_editMode != adEditNone)
         Update();
     RecordsetPtr me = self();
@@ -1584,6 +1676,7 @@ void Recordset::Find(const QString &criteria, std::int32_t skipRecords, int sear
 // ---- changes -------------------------------------------------------------------
 
 void Recordset::AddNew(const vb::Variant &fieldList, const vb::Variant &values) {
+    requireNoSave();
     requireUpdatable(DBPROPVAL_UP_INSERT);
     if (m_editMode != adEditNone)
         Update();
@@ -1620,6 +1713,7 @@ void Recordset::AddNew(const vb::Variant &fieldList, const vb::Variant &values) 
 
 void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
     requireOpen();
+    requireNoSave();
     if (!fields.isMissing() && !fields.isEmpty()) {
         const auto names = listOf(fields);
         const auto items = listOf(values);
@@ -1730,6 +1824,7 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
 
 void Recordset::CancelUpdate() {
     requireOpen();
+    requireNoSave();
     if (m_editMode == adEditNone) {
         if (m_at != At::Row)
             raiseAdoError(adErrNoCurrentRecord);
@@ -1753,6 +1848,7 @@ void Recordset::CancelUpdate() {
 }
 
 void Recordset::Delete(int affectRecords) {
+    requireNoSave();
     requireUpdatable(DBPROPVAL_UP_DELETE);
     if (affectRecords != adAffectCurrent)
         raiseAdoError(adErrFeatureNotAvailable,

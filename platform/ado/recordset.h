@@ -33,12 +33,40 @@ using RecordsetPtr = std::shared_ptr<Recordset>;
 //  - With adAsyncFetch, Open returns once the first rows are there and the
 //    rest arrive from the event loop (FetchProgress, then FetchComplete).
 //  - With adAsyncExecute, Open runs the statement and reads the first rows
-//    on a thread of its own while the event loop goes on, and returns when
-//    they are there; Connection::Cancel stops the statement meanwhile.
+//    as one job of the connection (Connection::runInBackground) and returns
+//    when they are there; Connection::Cancel stops the statement meanwhile.
+//  - The job forms (OpenJob, RequeryJob, UpdateJob, DeleteJob) return at
+//    once: the engine's part runs as one job of the connection, and what the
+//    recordset and its events do happens on the calling thread in the
+//    continuation, before `done`.
+//  - Moving to rows not read yet needs the engine: while a job of another
+//    thread holds the connection it is refused at once (adErrStillExecuting).
 class Recordset : public com::Object, public RowStoreObserver {
 public:
     static RecordsetPtr create();
     ~Recordset() override;
+
+    // The job forms. `done` runs on the calling thread once the job has ended
+    // (null error when it did what it was asked), unless context is gone by
+    // then; the recordset's own part of the ending is done all the same.
+    //  - OpenJob: Open's statement, its first rows and at least `wanted`
+    //    rows or keys, in one job.
+    //  - RequeryJob: Requery's, in one job; one that fails or is cancelled
+    //    keeps the rows of before, as Requery does.
+    //  - UpdateJob: saves the pending change (Update); a failure or a cancel
+    //    keeps it pending. Until the job ends, changing, saving and moving
+    //    the recordset are refused (adErrStillExecuting).
+    //  - DeleteJob: deletes the current record (Delete), likewise.
+    // Each returns the job, or null when no engine is needed (a recordset
+    // in memory, nothing to save): `done` then follows from the event loop.
+    using Done = std::function<void(std::exception_ptr)>;
+    JobPtr OpenJob(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
+                   int lockType, int options, Done done, const QObject *context = nullptr,
+                   std::size_t wanted = 0);
+    JobPtr RequeryJob(int options, Done done, const QObject *context = nullptr,
+                      std::size_t wanted = 0);
+    JobPtr UpdateJob(Done done, const QObject *context = nullptr);
+    JobPtr DeleteJob(Done done, const QObject *context = nullptr);
 
     // Source: SQL text, a table name or a Command. ActiveConnection: a
     // Connection or a connection string. -1 takes the current setting.
@@ -142,6 +170,27 @@ public:
                       int cursorType, int lockType, int cursorLocation, int options = -1);
     const RowStore *store() const { return m_store.get(); }
 
+    // An open in two parts, for a job: the engine's part (prepareRows: the
+    // store over a rowset with its first rows read) on the job's thread, and
+    // the recordset's (openOnPrepared) on the recordset's.
+    struct StoreSettings {
+        ConnectionPtr connection; // whose gate the store reads through
+        int cursorType = adOpenForwardOnly;
+        int cursorLocation = adUseServer;
+        std::size_t maxRecords = 0;
+        std::size_t cacheSize = 1;
+        int options = -1;
+        std::size_t wanted = 0; // rows or keys to read at least
+    };
+    struct Prepared {
+        std::shared_ptr<RowStore> store;
+        int cursorType = adOpenForwardOnly;
+        bool async = false;
+    };
+    static Prepared prepareRows(const StoreSettings &settings, RowsetPtr rowset);
+    void openOnPrepared(Prepared prepared, const ConnectionPtr &connection, const QString &source,
+                        int cursorType, int lockType, int cursorLocation, int options = -1);
+
     void rowsAppended(std::uint32_t first, std::uint32_t last) override;
     void rowRemoved(std::uint32_t slot) override;
 
@@ -169,8 +218,28 @@ private:
     void engineWork(int options, const std::function<void()> &work);
     void closeNow();
     void raiseIfCancelled(EventStatusEnum status) const;
+    // While UpdateJob or DeleteJob runs: raises adErrStillExecuting.
+    void requireNoSave() const;
+    // Open's part before the engine: false when it opened already (in
+    // memory), else the request to run.
+    bool beginOpen(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
+                   int lockType, int options, CommandRequest &request);
+    // Requery's part before the engine.
+    void beginRequery();
+    StoreSettings storeSettings(int options, std::size_t wanted = 0) const;
+    // The engine's part of an open or requery: the rowset and its first rows.
+    static Prepared openRows(const CommandRequest &request, const StoreSettings &settings);
+    // A job's end on the recordset's thread: false when the recordset was
+    // closed meanwhile (the error then says it was cancelled).
+    bool jobEnded(std::exception_ptr &error);
+    template <class Finish>
+    JobPtr startJob(std::function<void()> work, Finish finish, Done done, const QObject *context,
+                    int flags);
 
-    void openStore(RowsetPtr rowset, int options);
+    void adoptStore(Prepared prepared);
+    // The fetch thread of a store this recordset lets go of: stopped and
+    // waited for only when clones keep reading the store.
+    void releaseFetcher();
     void reset();
     std::size_t viewSize() const;
     std::uint32_t slotAt(std::size_t position) const;
@@ -249,6 +318,8 @@ private:
     // Close asked meanwhile waits for its end.
     int m_engineBusy = 0;
     bool m_closeRequested = false;
+    // UpdateJob or DeleteJob runs.
+    bool m_saving = false;
 };
 
 } // namespace ado

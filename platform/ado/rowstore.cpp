@@ -36,6 +36,7 @@ void RowStore::closeRowset() {
 bool RowStore::fetch(std::size_t n) {
     if (m_complete)
         return false;
+    requireEngine();
     // The keys are read here from where the fetch thread got to: a long
     // step it is in (the engine sorting every row) is ended, not begun again.
     if (m_fetcher)
@@ -224,6 +225,25 @@ void RowStore::fetchAll() {
     }
 }
 
+void RowStore::requireEngine() const {
+    ConnectionGate *const gate = m_gate.get();
+    if (!gate || m_complete)
+        return;
+    const bool longStep = m_fetcher && gate->inLongStep() && !gate->usedByThisThread();
+    if (longStep)
+        vb::raiseError(adErrStillExecuting, adoErrorText(adErrStillExecuting),
+                       QStringLiteral("ADODB.Recordset"));
+    // As a use of the handle says it: the cause of a given-up connection, or
+    // that a job holds it.
+    if (gate->forsaken() || gate->refuses())
+        ConnectionGate::Use use(gate);
+}
+
+void RowStore::requireUsable() const {
+    if (m_gate && m_gate->forsaken())
+        ConnectionGate::Use use(m_gate.get());
+}
+
 void RowStore::ensure(std::size_t count) {
     if (m_size >= count || m_complete)
         return;
@@ -231,6 +251,7 @@ void RowStore::ensure(std::size_t count) {
     // asked for is read here, and the thread goes on beyond it.
     if (m_fetcher && (takeFetched(), m_size >= count || m_complete))
         return;
+    requireEngine();
     const bool resume = m_fetcher != nullptr;
     stopFetcher(true);
     // A forward-only store keeps one row: it reads exactly up to the one asked for.

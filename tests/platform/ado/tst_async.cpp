@@ -1,8 +1,10 @@
 #include "adotestdb.h"
+#include "tests/support/errorof.h"
 
 #include "platform/ado/chunkedvector.h"
 #include "platform/ado/connectiongate.h"
 #include "platform/ado/idlist.h"
+#include "platform/ado/keyfetcher.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/rowwindow.h"
 #include "platform/vb/conversions.h"
@@ -823,7 +825,13 @@ TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
         ASSERT_FALSE(HasFatalFailure());
         k.act(c, rs);
         EXPECT_EQ(watched->keysElsewhere, 0u) << "the action waited for the sort";
+        // The fetch thread leaves its step by itself: what ends the fetch
+        // does not wait for that either.
+        QDeadlineTimer leaving(60000);
+        while (watched->stepsLeft < 1 && !leaving.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_GE(watched->stepsLeft, 1);
+        EXPECT_EQ(watched->keysElsewhere, 0u) << "the step was not left";
         if (k.completes) {
             watch.wait(rs);
             ASSERT_FALSE(rs->State() & adStateFetching);
@@ -837,6 +845,40 @@ TEST(AdoAsyncFetch, WhileTheEngineSortsForTheFetchThreadTheUserIsNotHeldUp) {
         }
         EXPECT_EQ(watched->unguarded, 0) << "a call outside the connection's gate";
     }
+}
+
+// Once the fetch thread's sort has given way to the user's calls as often
+// as it may, it goes on to its end; the next call is refused at once instead
+// of waiting for the whole sort, and the keys then arrive whole.
+TEST(AdoAsyncFetch, ASortThatHasGivenWayEnoughRefusesTheNextCall) {
+    BigDb db;
+    const QStringList expected = engineRows(db.path, SlowSort);
+    SortingFetch f(db.path);
+    ASSERT_EQ(f.rs->RecordCount(), 50);
+    f.awaitSort();
+    ASSERT_FALSE(HasFatalFailure());
+    int served = 0;
+    std::int32_t refused = 0;
+    const QDeadlineTimer limit(120000);
+    for (int call = 0; call < 3 * KeyFetcher::MaxGiveWays && !refused; ++call) {
+        // Each call comes once the fetch thread is back in its sort.
+        while (f.watched->readingElsewhere == 0 && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        refused =
+            errorOf([&] { f.c->Execute(QStringLiteral("UPDATE big SET n = n WHERE id = 1")); });
+        if (!refused)
+            ++served;
+    }
+    EXPECT_EQ(refused, adErrStillExecuting);
+    EXPECT_EQ(f.watched->keysElsewhere, 0u) << "the refused call waited for the sort";
+    EXPECT_LE(served, KeyFetcher::MaxGiveWays + 1);
+    f.watch.wait(f.rs);
+    ASSERT_FALSE(f.rs->State() & adStateFetching);
+    EXPECT_EQ(f.watch.status, adStatusOK);
+    EXPECT_EQ(recordsetRows(f.rs), expected) << "every row once, in the sort's order";
+    // Once the sort is over, calls are served again.
+    EXPECT_EQ(errorOf([&] { f.c->Execute(QStringLiteral("UPDATE big SET n = n WHERE id = 1")); }),
+              0);
 }
 
 // Moving through the first window while the fetch thread waits for the

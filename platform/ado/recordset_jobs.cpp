@@ -1,0 +1,361 @@
+// The recordset's job forms: the engine's part of an open, a requery, a
+// save or a delete as one job of its connection, and the recordset's part
+// (its rows, position and events) on its own thread when the job has ended.
+#include "platform/ado/recordset.h"
+
+#include "platform/ado/comparingupdate.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace ado {
+
+namespace {
+
+std::function<bool()> contextAlive(const QObject *context) {
+    if (!context)
+        return {};
+    return [guard = QPointer<const QObject>(context)] { return !guard.isNull(); };
+}
+
+// The end of a job form that needed no job: from the event loop all the
+// same, as a job's would be.
+void endWithoutJob(Recordset::Done done, const QObject *context) {
+    const std::function<bool()> alive = contextAlive(context);
+    QCoreApplication *const app = QCoreApplication::instance();
+    if (!app) {
+        if (done)
+            done(nullptr);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [done = std::move(done), alive] {
+            if (done && (!alive || alive()))
+                done(nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
+ErrorPtr jobErrorOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vb::VbError &e) {
+        return std::make_shared<Error>(
+            ErrorRecord{e.number(), e.description(), e.info().source, 0, {}, {}, 0});
+    } catch (...) {
+        return std::make_shared<Error>(
+            ErrorRecord{hr::E_FAIL, QStringLiteral("The job failed."), {}, 0, {}, {}, 0});
+    }
+}
+
+std::exception_ptr illegalOperation() {
+    try {
+        raiseAdoError(adErrIllegalOperation);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// Reads back what the engine made of a row it wrote; the values written
+// when that cannot be read (a cancel that came after the write).
+Row readBack(const ConnectionPtr &connection, Rowset &rowset, const RowKey &key, Row written) {
+    try {
+        connection->call([&] {
+            Row fresh;
+            if (rowset.readRow(key, fresh))
+                written = std::move(fresh);
+        });
+    } catch (const vb::VbError &) {
+    }
+    return written;
+}
+
+} // namespace
+
+template <class Finish>
+JobPtr Recordset::startJob(std::function<void()> work, Finish finish, Done done,
+                           const QObject *context, int flags) {
+    const ConnectionPtr connection = m_connection;
+    const std::weak_ptr<Recordset> weak = self();
+    const std::function<bool()> alive = contextAlive(context);
+    ++m_engineBusy;
+    try {
+        // The recordset's part runs whoever started the job, as long as the
+        // recordset lives; the caller's only while its context does.
+        return connection->start(
+            std::move(work),
+            [weak, finish = std::move(finish), done = std::move(done),
+             alive](std::exception_ptr error) mutable {
+                if (const RecordsetPtr me = weak.lock())
+                    if (me->jobEnded(error))
+                        finish(*me, error);
+                if (done && (!alive || alive()))
+                    done(error);
+            },
+            static_cast<const QObject *>(nullptr), flags);
+    } catch (...) {
+        --m_engineBusy;
+        throw;
+    }
+}
+
+bool Recordset::jobEnded(std::exception_ptr &error) {
+    --m_engineBusy;
+    if (!m_closeRequested && (!m_connection || m_connection->State() != adStateClosed))
+        return true;
+    // Closed while the job ran (the recordset or its connection): the job
+    // was cancelled, and what it used goes now.
+    m_closeRequested = false;
+    m_saving = false;
+    if (m_open)
+        closeNow();
+    try {
+        raiseProviderError(adErrOperationCancelled, adoErrorText(adErrOperationCancelled),
+                           QStringLiteral("ADODB.Recordset"));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    return false;
+}
+
+JobPtr Recordset::OpenJob(const vb::Variant &source, const vb::Variant &activeConnection,
+                          int cursorType, int lockType, int options, Done done,
+                          const QObject *context, std::size_t wanted) {
+    CommandRequest request;
+    if (!beginOpen(source, activeConnection, cursorType, lockType, options, request)) {
+        endWithoutJob(std::move(done), context);
+        return nullptr;
+    }
+    const StoreSettings settings = storeSettings(options, wanted);
+    const auto prepared = std::make_shared<Prepared>();
+    return startJob([prepared, request, settings] { *prepared = openRows(request, settings); },
+                    [prepared, connection = m_connection, text = request.text,
+                     cursorType = m_cursorType, lockType = m_lockType, location = m_cursorLocation,
+                     options](Recordset &r, std::exception_ptr &error) {
+                        // A command that gave no rows leaves the recordset
+                        // closed, as Open does.
+                        if (error || !prepared->store)
+                            return;
+                        r.openOnPrepared(std::move(*prepared), connection, text, cursorType,
+                                         lockType, location, options);
+                    },
+                    std::move(done), context, JobReads);
+}
+
+JobPtr Recordset::RequeryJob(int options, Done done, const QObject *context, std::size_t wanted) {
+    beginRequery();
+    const StoreSettings settings = storeSettings(options < 0 ? m_openOptions : options, wanted);
+    const auto prepared = std::make_shared<Prepared>();
+    return startJob(
+        [prepared, request = m_request, settings] { *prepared = openRows(request, settings); },
+        [prepared](Recordset &r, std::exception_ptr &error) {
+            // Failed or cancelled: the rows of before stay.
+            if (error)
+                return;
+            if (!prepared->store) {
+                error = illegalOperation();
+                return;
+            }
+            r.adoptStore(std::move(*prepared));
+            RecordsetPtr me = r.self();
+            EventReasonEnum reason = adRsnRequery;
+            EventStatusEnum status = adStatusOK;
+            ErrorPtr none;
+            r.RecordsetChangeComplete.raise(reason, none, status, me);
+        },
+        std::move(done), context, JobReads);
+}
+
+JobPtr Recordset::UpdateJob(Done done, const QObject *context) {
+    requireOpen();
+    requireNoSave();
+    if (m_editMode == adEditNone || !m_connection) {
+        // Nothing to save, or nothing but memory to save it in.
+        Update();
+        endWithoutJob(std::move(done), context);
+        return nullptr;
+    }
+    m_connection->requireWrite();
+    m_connection->requireIdle();
+    m_connection->call([&] { m_store->requireUsable(); });
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnUpdate;
+    std::int32_t records = 1;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < m_changed.size(); ++i)
+        if (m_changed[i])
+            columns.push_back(int(i));
+    const bool resync = [&] {
+        const auto p = m_properties->find(QStringLiteral("Update Resync"));
+        return !p || !p->Value().isNumeric() || p->Value().numericValue() != 0;
+    }();
+    const bool adding = m_editMode == adEditAdd;
+    const std::uint32_t slot = adding ? 0 : currentSlot();
+    // What the save sends: read here, so that the job's thread reads
+    // nothing of the recordset.
+    struct Save {
+        std::shared_ptr<RowStore> store;
+        std::vector<int> columns;
+        Row values;
+        Row read; // an edit's row as read, which the engine's must still hold
+        RowKey key;
+        bool adding = false;
+        bool resync = true;
+        // Found by the job.
+        RowKey savedKey;
+        Row savedRow;
+        bool goneMeanwhile = false;
+    };
+    const auto save = std::make_shared<Save>();
+    save->store = m_store;
+    save->columns = columns;
+    save->values = m_buffer;
+    save->adding = adding;
+    save->resync = resync;
+    if (!adding) {
+        save->key = m_store->key(slot);
+        save->read = currentRow();
+    }
+    const ConnectionPtr connection = m_connection;
+    const auto work = [save, connection] {
+        Rowset &rowset = save->store->rowset();
+        if (save->adding) {
+            save->savedKey =
+                connection->call([&] { return rowset.insertRow(save->columns, save->values); });
+            connection->jobWrote();
+            save->savedRow = save->resync
+                                 ? readBack(connection, rowset, save->savedKey, save->values)
+                                 : save->values;
+            return;
+        }
+        try {
+            connection->call([&] {
+                updateRowIfUnchanged(rowset, save->key, save->columns, save->values, save->read);
+            });
+        } catch (const vb::VbError &e) {
+            if (e.number() == hr::DB_E_CONCURRENCYVIOLATION) {
+                try {
+                    Row now;
+                    save->goneMeanwhile =
+                        !connection->call([&] { return rowset.readRow(save->key, now); });
+                } catch (const vb::VbError &) {
+                }
+            }
+            throw;
+        }
+        connection->jobWrote();
+        save->savedKey = rowset.keyAfterUpdate(save->key, save->columns, save->values);
+        save->savedRow = save->resync ? readBack(connection, rowset, save->savedKey, save->values)
+                                      : save->values;
+    };
+    const auto finish = [save, slot, reason, records](Recordset &r, std::exception_ptr &error) {
+        r.m_saving = false;
+        RecordsetPtr me = r.self();
+        EventReasonEnum why = reason;
+        std::int32_t count = records;
+        if (error) {
+            // The change stays pending, so that the caller can mend or
+            // cancel it.
+            if (save->goneMeanwhile)
+                r.m_store->setStatus(slot, adRecDBDeleted);
+            ErrorPtr e = jobErrorOf(error);
+            EventStatusEnum failed = adStatusErrorsOccurred;
+            r.RecordChangeComplete.raise(why, count, e, failed, me);
+            return;
+        }
+        std::uint32_t at = slot;
+        if (save->adding) {
+            r.leaveEdit();
+            if (r.m_addSlot) {
+                at = *r.m_addSlot;
+                r.m_addSlot.reset();
+                r.m_store->setKey(at, save->savedKey);
+                r.m_store->setRow(at, std::move(save->savedRow));
+            } else {
+                at = r.m_store->appendRow(save->savedKey, std::move(save->savedRow));
+            }
+            r.m_store->setStatus(at, adRecNew);
+            r.m_affected.push_back(at);
+            const auto position = r.positionOfSlot(at);
+            r.m_at = position ? At::Row : At::End;
+            r.m_position = position.value_or(r.viewSize());
+            r.m_onRemoved = false;
+        } else {
+            r.m_store->setKey(at, save->savedKey);
+            r.leaveEdit();
+            r.m_store->setRow(at, std::move(save->savedRow));
+            r.m_store->setStatus(at, adRecModified);
+            r.m_affected.push_back(at);
+        }
+        ErrorPtr none;
+        EventStatusEnum ok = adStatusOK;
+        r.RecordChangeComplete.raise(why, count, none, ok, me);
+    };
+    m_saving = true;
+    try {
+        return startJob(work, finish, std::move(done), context, JobWrites);
+    } catch (...) {
+        m_saving = false;
+        throw;
+    }
+}
+
+JobPtr Recordset::DeleteJob(Done done, const QObject *context) {
+    requireNoSave();
+    if (!m_connection || m_editMode == adEditAdd) {
+        // A record not saved yet goes without the engine.
+        Delete();
+        endWithoutJob(std::move(done), context);
+        return nullptr;
+    }
+    requireUpdatable(DBPROPVAL_UP_DELETE);
+    requireRecord();
+    m_connection->requireWrite();
+    m_connection->requireIdle();
+    m_connection->call([&] { m_store->requireUsable(); });
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnDelete;
+    std::int32_t records = 1;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecord.raise(reason, records, status, me);
+    raiseIfCancelled(status);
+    leaveEdit();
+    const std::uint32_t slot = currentSlot();
+    const RowKey key = m_store->key(slot);
+    const std::shared_ptr<RowStore> store = m_store;
+    const ConnectionPtr connection = m_connection;
+    const auto work = [store, key, connection] {
+        connection->call([&] { store->rowset().deleteRow(key); });
+        connection->jobWrote();
+    };
+    const auto finish = [slot, reason, records](Recordset &r, std::exception_ptr &error) {
+        r.m_saving = false;
+        RecordsetPtr me = r.self();
+        EventReasonEnum why = reason;
+        std::int32_t count = records;
+        if (error) {
+            ErrorPtr e = jobErrorOf(error);
+            EventStatusEnum failed = adStatusErrorsOccurred;
+            r.RecordChangeComplete.raise(why, count, e, failed, me);
+            return;
+        }
+        r.m_store->removeRow(slot);
+        r.m_onRemoved = true;
+        ErrorPtr none;
+        EventStatusEnum ok = adStatusOK;
+        r.RecordChangeComplete.raise(why, count, none, ok, me);
+    };
+    m_saving = true;
+    try {
+        return startJob(work, finish, std::move(done), context, JobWrites);
+    } catch (...) {
+        m_saving = false;
+        throw;
+    }
+}
+
+} // namespace ado
