@@ -263,8 +263,22 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     };
     mfSchemaInfoLoaded = false;
     mfAlignmentLoaded = false;
+    // A name the recordset has as a field is that field, dots and all; only
+    // a name it has not is read as a chapter's field.
+    auto split = [&](const QString &name, QString &head, QString &rest) {
+        if (!SplitDottedName(name, head, rest))
+            return;
+        vb::resumeNext([&] {
+            for (const FieldPtr &f : *bound->Fields())
+                if (f->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                    head = name;
+                    rest.clear();
+                    return;
+                }
+        });
+    };
     QString head, rest;
-    SplitDottedName(mstrFieldName, head, rest);
+    split(mstrFieldName, head, rest);
     mastrChapterField[0] = rest;
     step([&] {
         if (head.isEmpty())
@@ -273,7 +287,7 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     });
     step([&] { maFields[0][1] = fieldNamed(nav, head); });
     QString displayHead, displayRest;
-    SplitDottedName(mstrDisplayFieldName, displayHead, displayRest);
+    split(mstrDisplayFieldName, displayHead, displayRest);
     mastrChapterField[1] = displayRest;
     if (!mstrDisplayFieldName.isEmpty()) {
         step([&] { maFields[1][0] = bound->Fields()->Item(displayHead); });

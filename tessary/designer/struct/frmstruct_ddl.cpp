@@ -4,6 +4,7 @@
 // column.
 #include "tessary/designer/struct/frmstruct_p.h"
 
+#include "platform/ado/quotedname.h"
 #include "platform/adox/index.h"
 #include "platform/adox/indexes.h"
 #include "platform/adox/tables.h"
@@ -16,9 +17,7 @@ namespace tessary {
 QString frmStructPrivate::QuoteName(const QString &name) const {
     if (mstrQuote.isEmpty())
         return name;
-    // A closing quote inside the name is doubled, so that the name stays one name.
-    return mstrQuote + QString(name).replace(mstrQuoteSuffix, mstrQuoteSuffix + mstrQuoteSuffix) +
-           mstrQuoteSuffix;
+    return ado::quotedName(name, mstrQuote, mstrQuoteSuffix);
 }
 
 QString frmStructPrivate::QuotedColumnName(const vb::Variant &value) const {
