@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     tessary::applyVersionInformation();
     int exitCode = 0;
-    const auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
+    const auto window = tessary::Start::MainFromSystem(argc, argv, exitCode);
     if (!window)
         return exitCode;
     return QApplication::exec();
