@@ -155,7 +155,21 @@ void frmSqlCommandPrivate::OpenFile() {
                       forms::vbCritical, q->windowTitle());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    // Only a file of text of a script's size: a device or a pipe would be
+    // read without end, a huge file held and laid out at length.
+    if (!QFileInfo(path).isFile() || file.size() > ScriptFiles::MaxBytes) {
+        forms::MsgBox(
+            QStringLiteral("%1 is not opened: a script opened here is a file of at most "
+                           "%2 MB, and this one is %3.")
+                .arg(path)
+                .arg(ScriptFiles::MaxBytes >> 20)
+                .arg(QFileInfo(path).isFile()
+                         ? QStringLiteral("%1 MB").arg(double(file.size()) / (1 << 20), 0, 'f', 1)
+                         : QStringLiteral("no plain file")),
+            forms::vbCritical, q->windowTitle());
+        return;
+    }
+    const QByteArray bytes = file.read(ScriptFiles::MaxBytes);
     if (bytes.contains('\0')) {
         // Not a text the editor can hold: the text shown stays as it is.
         forms::MsgBox(QStringLiteral("%1 is not a text file.").arg(path), forms::vbCritical,
