@@ -66,10 +66,12 @@ inline std::vector<HostileName> names(const enginetest::Engine &e) {
     list.push_back({"bracket quote", QStringLiteral("x] OR side_effect() OR [y")});
     list.push_back({"apostrophe quote", QStringLiteral("x' OR side_effect() OR 'y")});
     list.push_back({"function", QStringLiteral("side_effect() OR id")});
-    if (qEnvironmentVariableIsSet("W62DEBUG")) {
+    // CORVANE_HOSTILE_NAME=<label> ("U+000D", "longest"...) keeps that name
+    // alone, to look into one.
+    if (qEnvironmentVariableIsSet("CORVANE_HOSTILE_NAME")) {
         std::vector<HostileName> only;
-        for (auto &n : list)
-            if (qEnvironmentVariable("W62DEBUG") == QLatin1String(n.label))
+        for (const HostileName &n : list)
+            if (qEnvironmentVariable("CORVANE_HOSTILE_NAME") == QLatin1String(n.label))
                 only.push_back(n);
         return only;
     }
