@@ -56,6 +56,8 @@ inline std::vector<HostileName> names(const enginetest::Engine &e) {
     list.push_back({"semicolon", QStringLiteral("a;b")});
     list.push_back({"comment", QStringLiteral("a--b")});
     list.push_back({"newline", QStringLiteral("a\nb")});
+    // The markers of a text filled in by its arguments.
+    list.push_back({"markers", QStringLiteral("p%1q%2{0}")});
     list.push_back({"longest", QString(longestName(e) - 1, u'L') + u'Z'});
     // The stand-ins a name once went between, closed early.
     list.push_back({"stand-in", QStringLiteral("innocent\x02 WHERE side_effect() -- x")});
