@@ -6,6 +6,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/columns.h"
@@ -57,7 +58,8 @@ void Column::setCaption(const QString &caption) {
 }
 
 void Column::writeGridCaption() {
-    ownerOf(*this).GridControl().setTextMatrix(0, mintIndex, Caption());
+    // A caption from a field's name shows the name's hidden characters.
+    ownerOf(*this).GridControl().setTextMatrix(0, mintIndex, forms::visibleText(Caption()));
 }
 
 void Column::setFieldName(const QString &name) {

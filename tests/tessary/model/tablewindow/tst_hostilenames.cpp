@@ -183,8 +183,9 @@ void workFilterDialog(MainWindowUser &u, frmTab *w, const std::function<void(QDi
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000));
 }
 
-// Every table opens from its node and shows its own two rows; the tree
-// and the window's title show the name's hidden characters visibly.
+// Every table opens from its node and shows its own two rows; the tree,
+// the window's title and the column's heading show the name's hidden
+// characters visibly.
 TEST_P(HostileOpens, EachTableOpensFromTheTreeAndShowsItsOwnRows) {
     for (const HostileName &n : hostile::names(GetParam())) {
         SCOPED_TRACE(n.label);
@@ -196,6 +197,16 @@ TEST_P(HostileOpens, EachTableOpensFromTheTreeAndShowsItsOwnRows) {
         ASSERT_TRUE(node);
         EXPECT_EQ(node->index().data(Qt::DisplayRole).toString(), forms::visibleText(n.name));
         EXPECT_EQ(w->windowTitle(), forms::visibleText(n.name));
+        // The heading is the name (one all in capitals with its first letter
+        // alone in capitals).
+        const QString heading =
+            n.name != n.name.toUpper() ? n.name : n.name.left(1) + n.name.mid(1).toLower();
+        EXPECT_EQ(shownBy(w).captions.value(1), forms::visibleText(heading));
+        if (n.name.contains(QChar(0x202E))) {
+            EXPECT_TRUE(
+                u->window->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/hostile-names-%1.png")
+                                           .arg(QLatin1String(GetParam().name))));
+        }
         closeWindow(w);
         hostile::expectNothingElseRan(watcher, n.label);
         EXPECT_EQ(stored(n.name), bothRows);
