@@ -53,7 +53,11 @@ TEST_P(HostileDesigns, AnAlterRenamesTheColumnOfTheTableItselfAndKeepsItsRows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostileDesigns, testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileDesigns, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileDesigns, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileDesigns, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
 
 } // namespace

@@ -114,8 +114,9 @@ TEST_P(HostileCopies, EachTableIsCopiedToTheServerAndBackUnderItsOwnName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, HostileCopies,
-                         testing::Values(enginetest::engines[1], enginetest::engines[2]),
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileCopies, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileCopies, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
 
 } // namespace

@@ -128,7 +128,11 @@ TEST_P(HostileScripts, EachViewsScriptGoesIntoTheFolderUnderItsName) {
     hostile::expectNothingElseRan(db.connection, "scripts");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostileScripts, testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileScripts, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileScripts, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileScripts, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
 
 // A database file whose name and whose tables' names are hostile, backed

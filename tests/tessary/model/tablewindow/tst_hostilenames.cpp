@@ -93,7 +93,8 @@ protected:
 
 const QList<QStringList> bothRows{{"1", "a"}, {"2", "b"}};
 
-// Each path in a suite of its own, so that the suites run beside each other.
+// Each path in a suite of its own, and each engine in a process of its own
+// (instantiated by engine), so that they run beside each other.
 class HostileOpens : public HostileTables {};
 class HostileFilters : public HostileTables {};
 class HostileEdits : public HostileTables {};
@@ -318,13 +319,29 @@ TEST_P(HostileLookups, EachLookupShowsTheTextOfItsForeignRecord) {
         EXPECT_EQ(stored(n.name), bothRows) << n.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostileOpens, ::testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileOpens, testing::Values(enginetest::engines[0]),
                          enginetest::engineName);
-INSTANTIATE_TEST_SUITE_P(Engines, HostileFilters, ::testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileOpens, testing::Values(enginetest::engines[1]),
                          enginetest::engineName);
-INSTANTIATE_TEST_SUITE_P(Engines, HostileEdits, ::testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileOpens, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
-INSTANTIATE_TEST_SUITE_P(Engines, HostileLookups, ::testing::ValuesIn(enginetest::engines),
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileFilters, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileFilters, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileFilters, testing::Values(enginetest::engines[2]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileEdits, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileEdits, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileEdits, testing::Values(enginetest::engines[2]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(SQLite, HostileLookups, testing::Values(enginetest::engines[0]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, HostileLookups, testing::Values(enginetest::engines[1]),
+                         enginetest::engineName);
+INSTANTIATE_TEST_SUITE_P(MariaDB, HostileLookups, testing::Values(enginetest::engines[2]),
                          enginetest::engineName);
 
 } // namespace
