@@ -225,8 +225,13 @@ QString CConnection::DecorateName(const QString &name) const {
     }
     if (r.invalidStartingChars.contains(name.front()))
         return decorated();
+    // Without a pattern, the provider's invalid characters are what it
+    // names; a character no engine takes in a bare name (a comma, a control
+    // character) needs the quotes all the same, or the name would be read
+    // as more than one.
     for (QChar c : name)
-        if (r.invalidChars.contains(c))
+        if (r.invalidChars.contains(c) ||
+            !(c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@'))
             return decorated();
     return name;
 }
