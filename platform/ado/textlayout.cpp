@@ -126,8 +126,7 @@ std::optional<TextLayout> readTextLayout(const QString &folder, const QString &f
             if (message)
                 *message = QStringLiteral("The section [%1] in %2 names more than the %3 columns "
                                           "a table of text files takes.")
-                               .arg(fileName, path)
-                               .arg(maxColumns);
+                               .arg(fileName, path, QString::number(maxColumns));
             return std::nullopt;
         }
         TextColumn column;
@@ -142,10 +141,8 @@ std::optional<TextLayout> readTextLayout(const QString &folder, const QString &f
             if (message)
                 *message = QStringLiteral("The column Col%1 of [%2] in %3 is %4 characters wide, "
                                           "wider than the %5 a column of a text file may be.")
-                               .arg(n)
-                               .arg(fileName, path)
-                               .arg(column.width)
-                               .arg(maxWidth);
+                               .arg(QString::number(n), fileName, path,
+                                    QString::number(column.width), QString::number(maxWidth));
             return std::nullopt;
         }
         layout.columns.push_back(column);

@@ -548,18 +548,15 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
         if (fields > limits().maxColumns) {
             skip(QStringLiteral("The file '%1' was skipped: its records hold %2 fields, more than "
                                 "the %3 columns a table of text files takes.")
-                     .arg(path)
-                     .arg(fields)
-                     .arg(limits().maxColumns));
+                     .arg(path, QString::number(fields), QString::number(limits().maxColumns)));
             return;
         }
         if (!m_readOnly && fields > limits().maxWritableColumns) {
             skip(QStringLiteral("The file '%1' was skipped: its records hold %2 fields, and a "
                                 "folder opened for writing takes files of at most %3 columns. "
                                 "Open the folder read-only to read it.")
-                     .arg(path)
-                     .arg(fields)
-                     .arg(limits().maxWritableColumns));
+                     .arg(path, QString::number(fields),
+                          QString::number(limits().maxWritableColumns)));
             return;
         }
         table.lineEnd = reader.lineEnd();

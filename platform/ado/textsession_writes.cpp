@@ -516,9 +516,8 @@ void TextSession::adoptSchemaChanges() {
             if (c.width > limits().maxFieldWidth)
                 refuse(QStringLiteral("The column %1 would be %2 characters wide, wider than the "
                                       "%3 a column of a text file may be.")
-                           .arg(c.name)
-                           .arg(c.width)
-                           .arg(limits().maxFieldWidth));
+                           .arg(c.name, QString::number(c.width),
+                                QString::number(limits().maxFieldWidth)));
         if (!binary.isEmpty())
             refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
                        .arg(binary));

@@ -158,15 +158,17 @@ void frmSqlCommandPrivate::OpenFile() {
     // Only a file of text of a script's size: a device or a pipe would be
     // read without end, a huge file held and laid out at length.
     if (!QFileInfo(path).isFile() || file.size() > ScriptFiles::MaxBytes) {
-        forms::MsgBox(
-            QStringLiteral("%1 is not opened: a script opened here is a file of at most "
-                           "%2 MB, and this one is %3.")
-                .arg(path)
-                .arg(ScriptFiles::MaxBytes >> 20)
-                .arg(QFileInfo(path).isFile()
-                         ? QStringLiteral("%1 MB").arg(double(file.size()) / (1 << 20), 0, 'f', 1)
-                         : QStringLiteral("no plain file")),
-            forms::vbCritical, q->windowTitle());
+        // A size near the limit in bytes, which a rounded one would hide.
+        const qint64 size = file.size();
+        const QString sizeText = !QFileInfo(path).isFile() ? QStringLiteral("no plain file")
+                                 : size < 2 * ScriptFiles::MaxBytes
+                                     ? QStringLiteral("%1 bytes").arg(size)
+                                     : QStringLiteral("%1 MB").arg(size >> 20);
+        forms::MsgBox(QStringLiteral("%1 is not opened: a script opened here is a file of at most "
+                                     "%2 MB (%3 bytes), and this one is %4.")
+                          .arg(path, QString::number(ScriptFiles::MaxBytes >> 20),
+                               QString::number(ScriptFiles::MaxBytes), sizeText),
+                      forms::vbCritical, q->windowTitle());
         return;
     }
     const QByteArray bytes = file.read(ScriptFiles::MaxBytes);

@@ -266,7 +266,8 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
 // its size before it is read, and the text in the window stays; a script
 // of the largest size allowed opens.
 TEST_F(SqlCommandWindow, AScriptLargerThanTheLimitIsRefusedWithItsSize) {
-    const QString large = dir.filePath(QStringLiteral("large.sql"));
+    // Named with a message's markers, which the refusal shows as they are.
+    const QString large = dir.filePath(QStringLiteral("large%2.sql"));
     const QString largest = dir.filePath(QStringLiteral("largest.sql"));
     for (const auto &[file, size] : {std::pair{large, tessary::ScriptFiles::MaxBytes + 1},
                                      std::pair{largest, tessary::ScriptFiles::MaxBytes}}) {
@@ -303,7 +304,11 @@ TEST_F(SqlCommandWindow, AScriptLargerThanTheLimitIsRefusedWithItsSize) {
                                    QString(), QString(), QString(), QString(), -1);
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(afterRefusals, QStringLiteral("SELECT 2"));
-    EXPECT_TRUE(tooLarge.text.contains(QStringLiteral("at most 8 MB, and this one is 8.0 MB")))
+    EXPECT_TRUE(
+        tooLarge.text.contains(QStringLiteral("at most 8 MB (8388608 bytes), and this one is "
+                                              "8388609 bytes")))
+        << tooLarge.text.toStdString();
+    EXPECT_TRUE(tooLarge.text.startsWith(large + QStringLiteral(" is not opened")))
         << tooLarge.text.toStdString();
     EXPECT_TRUE(noFile.text.contains(QStringLiteral("no plain file"))) << noFile.text.toStdString();
     EXPECT_EQ(opened, tessary::ScriptFiles::MaxBytes);

@@ -192,6 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "more than the 1000 columns"}),
     [](const testing::TestParamInfo<LimitCase> &info) { return info.param.label; });
 
+// A file whose name holds the markers of a message (%1) is named as it is
+// in the refusal, and the figures stand where they belong.
+TEST_F(TextFolderBounds, ARefusalNamesAFileHoldingMarkersAsItIs) {
+    write(QStringLiteral("folder/p%1q%2.csv"), fieldsLine(1001));
+    write(QStringLiteral("folder/w%1.txt"), "x\n");
+    write(QStringLiteral("folder/schema.ini"),
+          "[w%1.txt]\nFormat=FixedLength\nColNameHeader=False\nCol1=A Text Width 70000\n");
+    auto c = connectFolder(true);
+    const QString why = skipped(c);
+    EXPECT_TRUE(why.contains(QStringLiteral("p%1q%2.csv' was skipped: its records hold 1001 "
+                                            "fields, more than the 1000 columns")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("The column Col1 of [w%1.txt] in ")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("is 70000 characters wide, wider than the 65535")))
+        << why.toStdString();
+}
+
 // A new table the folder could not read back is refused as it is made.
 TEST_F(TextFolderBounds, ANewTableWiderThanTheLimitsIsRefused) {
     auto c = connectFolder();
