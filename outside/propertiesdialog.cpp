@@ -41,27 +41,13 @@ Described describe(const com::ObjectPtr &obj) {
 
 const QString hidden = QStringLiteral("********");
 
-bool isSecretKey(const QString &key) {
-    return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-           key.contains(QLatin1String("Password"), Qt::CaseInsensitive);
-}
-
 // Passwords are never shown: a password property is masked, and so is the
-// password inside a connection string (an ODBC driver's completed one holds it).
+// password inside a connection string at any depth (an ODBC driver's
+// completed one holds it).
 QString withoutSecrets(const QString &name, const QString &text) {
-    if (isSecretKey(name))
+    if (ado::ConnectionString::isSecretKey(name))
         return text.isEmpty() ? text : hidden;
-    if (!text.contains(u'='))
-        return text;
-    ado::ConnectionString pairs(text);
-    bool masked = false;
-    for (const auto &[key, value] : pairs.pairs()) {
-        if (isSecretKey(key.trimmed())) {
-            pairs.set(key, hidden);
-            masked = true;
-        }
-    }
-    return masked ? pairs.toString() : text;
+    return ado::ConnectionString::withSecretsMasked(text, hidden);
 }
 
 // A value as text; a value with no text form shows its kind.

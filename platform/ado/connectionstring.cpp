@@ -1,6 +1,38 @@
 #include "platform/ado/connectionstring.h"
 
+#include <QRegularExpression>
+
 namespace ado {
+
+namespace {
+
+// Where a braced value that starts at `open` ends: the index of its closing
+// brace, or -1 when the text ends first. "}}" inside stands for a "}".
+qsizetype closingBrace(const QString &text, qsizetype open) {
+    for (qsizetype j = open + 1; j < text.size(); ++j) {
+        if (text[j] != QLatin1Char('}'))
+            continue;
+        if (j + 1 < text.size() && text[j + 1] == QLatin1Char('}')) {
+            ++j;
+            continue;
+        }
+        return j;
+    }
+    return -1;
+}
+
+// Nested connection strings are taken apart this deep; a deeper one that
+// still names a secret is taken for one as a whole.
+constexpr int MaxNesting = 8;
+
+bool namesLooseSecret(const QString &text) {
+    static const QRegularExpression secret(
+        QStringLiteral("(?:^|[^A-Za-z0-9_])(?:pwd|password|passwd|secret|token)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
+    return secret.match(text).hasMatch();
+}
+
+} // namespace
 
 ConnectionString::ConnectionString(const QString &text) {
     qsizetype i = 0;
@@ -40,6 +72,15 @@ ConnectionString::ConnectionString(const QString &text) {
             }
             const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
             i = semi < 0 ? n : semi + 1;
+        } else if (i < n && text[i] == QLatin1Char('{')) {
+            // ODBC's braces: a ";" inside belongs to the value. One never
+            // closed takes the rest of the text, so that nothing of it is
+            // read as keys of its own.
+            const qsizetype close = closingBrace(text, i);
+            value = text.mid(i, close < 0 ? n - i : close - i + 1);
+            i = close < 0 ? n : close + 1;
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
+            i = semi < 0 ? n : semi + 1;
         } else {
             const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
             value = text.mid(i, (semi < 0 ? n : semi) - i).trimmed();
@@ -48,6 +89,16 @@ ConnectionString::ConnectionString(const QString &text) {
         if (!key.isEmpty())
             set(key, value);
     }
+}
+
+bool ConnectionString::isBraced(const QString &value) {
+    return value.startsWith(QLatin1Char('{')) && closingBrace(value, 0) == value.size() - 1;
+}
+
+QString ConnectionString::unbraced(const QString &value) {
+    if (!isBraced(value))
+        return value;
+    return value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
 }
 
 QString ConnectionString::value(const QString &key, const QString &fallback) const {
@@ -87,8 +138,12 @@ QString ConnectionString::toString() const {
             continue;
         }
         QString v = p.second;
-        if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) ||
-            v.contains(QLatin1Char('\'')) || v != v.trimmed())
+        if (isBraced(v)) {
+            parts << p.first + QLatin1Char('=') + v;
+            continue;
+        }
+        if (v.startsWith(QLatin1Char('{')) || v.contains(QLatin1Char(';')) ||
+            v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\'')) || v != v.trimmed())
             v = QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                 QLatin1Char('"');
         parts << p.first + QLatin1Char('=') + v;
@@ -98,21 +153,67 @@ QString ConnectionString::toString() const {
 
 bool ConnectionString::isSecretKey(const QString &key) {
     const QString k = key.trimmed();
-    return k.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0 ||
-           k.contains(QLatin1String("password"), Qt::CaseInsensitive);
+    for (const char *word : {"password", "passwd", "secret", "token", "credential"})
+        if (k.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return k.endsWith(QLatin1String("pwd"), Qt::CaseInsensitive);
+}
+
+QString ConnectionString::scrubbed(const QString &text, const std::optional<QString> &mask,
+                                   int depth) {
+    if (!text.contains(QLatin1Char('=')))
+        return text;
+    ConnectionString parsed(text);
+    bool changed = false;
+    for (qsizetype i = 0; i < parsed.m_pairs.size();) {
+        QString &value = parsed.m_pairs[i].second;
+        bool secret = isSecretKey(parsed.m_pairs[i].first);
+        if (!secret) {
+            // A value that is a connection string of its own (Extended
+            // Properties, a driver's options) is looked into alike.
+            const bool braced = isBraced(value);
+            const QString inner = braced ? unbraced(value) : value;
+            if (depth >= MaxNesting) {
+                secret = namesLooseSecret(inner);
+            } else {
+                const QString cleaned = scrubbed(inner, mask, depth + 1);
+                if (cleaned != inner) {
+                    value = braced
+                                ? u'{' + QString(cleaned).replace(u'}', QStringLiteral("}}")) + u'}'
+                                : cleaned;
+                    changed = true;
+                } else {
+                    // What no parse took apart ("user=a password=b") is a
+                    // secret as a whole.
+                    secret = namesLooseSecret(inner);
+                }
+            }
+        }
+        if (!secret) {
+            ++i;
+            continue;
+        }
+        if (mask) {
+            if (!value.isEmpty() && value != *mask) {
+                value = *mask;
+                changed = true;
+            }
+            ++i;
+            continue;
+        }
+        parsed.m_bareKeys.remove(parsed.m_pairs[i].first.toLower());
+        parsed.m_pairs.removeAt(i);
+        changed = true;
+    }
+    return changed ? parsed.toString() : text;
 }
 
 QString ConnectionString::withoutSecrets(const QString &text) {
-    ConnectionString parsed(text);
-    QStringList secrets;
-    for (const auto &p : parsed.m_pairs)
-        if (isSecretKey(p.first))
-            secrets << p.first;
-    if (secrets.isEmpty())
-        return text;
-    for (const QString &key : secrets)
-        parsed.remove(key);
-    return parsed.toString();
+    return scrubbed(text, std::nullopt, 0);
+}
+
+QString ConnectionString::withSecretsMasked(const QString &text, const QString &mask) {
+    return scrubbed(text, mask, 0);
 }
 
 } // namespace ado

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ado {
 
@@ -17,5 +18,17 @@ struct OdbcDataSource {
 // lists them (its odbc.ini files), in its order; empty when there is no
 // driver manager or no source.
 QList<OdbcDataSource> odbcDataSources();
+
+// The drivers the driver manager has registered (its odbcinst.ini), by the
+// names a connection string gives as Driver.
+QStringList odbcDrivers();
+
+// Why a connection string taken from a file is not opened, or an empty text
+// when it may be: the driver manager loads whatever library a "Driver=" names
+// (by a path, or a name it has not registered), and reads or writes the
+// files "FileDSN=" and "SaveFile=" name. A file may therefore name a driver
+// only by a name the driver manager has registered. Extended Properties are
+// looked into as well.
+QString odbcDriverRefusal(const QString &connectionString);
 
 } // namespace ado

@@ -1,5 +1,7 @@
 #include "platform/ado/odbchandle.h"
 
+#include "platform/ado/quotedname.h"
+
 #include <QMutex>
 
 namespace ado::odbc {
@@ -101,9 +103,7 @@ Link::~Link() {
 QString Link::quote(const QString &name) const {
     if (quotePrefix.trimmed().isEmpty())
         return name;
-    QString inner = name;
-    inner.replace(quoteSuffix, quoteSuffix + quoteSuffix);
-    return quotePrefix + inner + quoteSuffix;
+    return quotedName(name, quotePrefix, quoteSuffix);
 }
 
 void Link::ensureAlive() const {

@@ -50,7 +50,8 @@ QString OdbcProvider::odbcConnectionString(const ConnectionString &options) {
         parts << key + QLatin1Char('=') + odbcValue(value);
     };
     // The ODBC string of Extended Properties comes first and wins.
-    const QString extended = options.value(QStringLiteral("Extended Properties"));
+    const QString extended =
+        ConnectionString::unbraced(options.value(QStringLiteral("Extended Properties")));
     if (!extended.isEmpty()) {
         const ConnectionString inner(extended);
         for (const auto &[key, value] : inner.pairs())

@@ -558,11 +558,11 @@ void SqliteRowset::close() {
 QString SqliteRowset::keyCondition(int firstParameter) const {
     if (m_keyKind == KeyKind::Integer)
         return QStringLiteral("%1 = ?%2")
-            .arg(SqliteSession::quote(m_integerKey))
-            .arg(firstParameter);
+            .arg(SqliteSession::quote(m_integerKey), QString::number(firstParameter));
     QStringList parts;
     for (const QString &k : m_keyColumns)
-        parts << QStringLiteral("%1 = ?%2").arg(SqliteSession::quote(k)).arg(firstParameter++);
+        parts << QStringLiteral("%1 = ?%2")
+                     .arg(SqliteSession::quote(k), QString::number(firstParameter++));
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -645,9 +645,10 @@ bool SqliteRowset::writeRow(const RowKey &key, const std::vector<int> &columns, 
     int p = 1;
     for (int c : columns) {
         id += QLatin1Char(',') + QString::number(c);
+        // One pass of arg(): a name holding "%1" stays as it is.
         sets << QStringLiteral("%1 = ?%2")
-                    .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn))
-                    .arg(p++);
+                    .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn),
+                         QString::number(p++));
     }
     // The columns written compared with the values they were read with,
     // NULL-safely ("IS"); the key compares its own.
@@ -665,8 +666,8 @@ bool SqliteRowset::writeRow(const RowKey &key, const std::vector<int> &columns, 
         for (int c : compared) {
             id += QLatin1Char(',') + QString::number(c);
             condition += QStringLiteral(" AND %1 IS ?%2")
-                             .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn))
-                             .arg(q++);
+                             .arg(SqliteSession::quote(m_columns[std::size_t(c)].baseColumn),
+                                  QString::number(q++));
         }
     }
     auto it = m_changes.find(id);

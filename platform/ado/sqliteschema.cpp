@@ -336,11 +336,12 @@ RowsetPtr SqliteSession::schemaForeignKeys(const std::vector<vb::Variant> &r) {
             }
             if (!matches(r, 2, parent))
                 continue;
-            rs->appendRow(
-                {Null, Null, text(parent), to.isEmpty() ? Null : text(to), Null, Null, Null, Null,
-                 text(table), text(from), Null, Null, number(seq + 1), text(textColumn(s.get(), 5)),
-                 text(textColumn(s.get(), 6)), text(QStringLiteral("PrimaryKey")),
-                 text(QStringLiteral("FK_%1_%2").arg(table).arg(id)), V(std::int16_t(3))});
+            rs->appendRow({Null, Null, text(parent), to.isEmpty() ? Null : text(to), Null, Null,
+                           Null, Null, text(table), text(from), Null, Null, number(seq + 1),
+                           text(textColumn(s.get(), 5)), text(textColumn(s.get(), 6)),
+                           text(QStringLiteral("PrimaryKey")),
+                           text(QStringLiteral("FK_%1_%2").arg(table, QString::number(id))),
+                           V(std::int16_t(3))});
         }
     }
     return rs;

@@ -2,6 +2,7 @@
 
 #include "platform/ado/error.h"
 #include "platform/ado/parametermarkers.h"
+#include "platform/ado/quotedname.h"
 #include "platform/ado/sqliterowset.h"
 #include "platform/ado/sqlitetypes.h"
 
@@ -152,9 +153,8 @@ void SqliteSession::fail(sqlite3 *db, int rc, const QString &context) {
 }
 
 QString SqliteSession::quote(const QString &name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    static const QString quote = QStringLiteral("\"");
+    return quotedName(name, quote, quote);
 }
 
 Statement SqliteSession::prepare(const QString &sql) const {
@@ -327,9 +327,13 @@ QString SqliteSession::resolveTable(const QString &name, bool *isView) const {
     const QString bare = unbracket(name);
     if (bare.isEmpty() || bare.contains(QLatin1Char('\n')))
         return {};
+    return storedTable(bare, isView);
+}
+
+QString SqliteSession::storedTable(const QString &name, bool *isView) const {
     Statement s = prepare(QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN "
                                          "('table', 'view') AND name = ?1 COLLATE NOCASE"));
-    bindValue(s.get(), 1, bare);
+    bindValue(s.get(), 1, name);
     if (sqlite3_step(s.get()) != SQLITE_ROW)
         return {};
     if (isView)
@@ -341,7 +345,11 @@ QString SqliteSession::resolveTable(const QString &name, bool *isView) const {
 
 std::optional<TableInfo> SqliteSession::tableInfo(const QString &name) const {
     bool isView = false;
-    const QString stored = resolveTable(name, &isView);
+    // The name as the engine holds it first (quotes, blanks and line breaks
+    // are part of a name), then as a command would write it.
+    QString stored = name.isEmpty() ? QString() : storedTable(name, &isView);
+    if (stored.isEmpty())
+        stored = resolveTable(name, &isView);
     if (stored.isEmpty())
         return std::nullopt;
     TableInfo info;

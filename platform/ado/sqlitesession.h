@@ -80,6 +80,9 @@ public:
     // The stored name of a table or view named without regard to case, with
     // enclosing brackets or quotes removed ("" when none).
     QString resolveTable(const QString &name, bool *isView = nullptr) const;
+    // The table or view of exactly that name (in any letter case), as the
+    // engine holds its name; empty when there is none.
+    QString storedTable(const QString &name, bool *isView = nullptr) const;
 
 private:
     void run(const QString &sql) const;

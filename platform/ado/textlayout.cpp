@@ -41,7 +41,11 @@ bool parseColumnValue(const QString &value, TextColumn &column) {
             return false;
         bool ok = false;
         const int width = words.at(at + 1).toInt(&ok);
-        column.width = ok && width > 0 ? width : 0;
+        // A width that is no count of characters is refused, not read as
+        // none: the file would read otherwise than it was written.
+        if (!ok || width < 0)
+            return false;
+        column.width = width;
     }
     return true;
 }
@@ -88,7 +92,7 @@ QString formatText(const TextLayout &layout) {
 }
 
 std::optional<TextLayout> readTextLayout(const QString &folder, const QString &fileName,
-                                         QString *message) {
+                                         QString *message, int maxColumns, int maxWidth) {
     TextLayout layout;
     const QString path = schemaIniPath(folder);
     if (!QFileInfo::exists(path))
@@ -118,12 +122,27 @@ std::optional<TextLayout> readTextLayout(const QString &folder, const QString &f
         const QString value = read(qPrintable(QStringLiteral("Col%1").arg(n)));
         if (value.trimmed().isEmpty())
             break;
+        if (n > maxColumns) {
+            if (message)
+                *message = QStringLiteral("The section [%1] in %2 names more than the %3 columns "
+                                          "a table of text files takes.")
+                               .arg(fileName, path, QString::number(maxColumns));
+            return std::nullopt;
+        }
         TextColumn column;
         if (!parseColumnValue(value, column)) {
             if (message)
                 *message = QStringLiteral("The column Col%1 of [%2] in %3 cannot be read: %4")
                                .arg(n)
                                .arg(fileName, path, value);
+            return std::nullopt;
+        }
+        if (column.width > maxWidth) {
+            if (message)
+                *message = QStringLiteral("The column Col%1 of [%2] in %3 is %4 characters wide, "
+                                          "wider than the %5 a column of a text file may be.")
+                               .arg(QString::number(n), fileName, path,
+                                    QString::number(column.width), QString::number(maxWidth));
             return std::nullopt;
         }
         layout.columns.push_back(column);

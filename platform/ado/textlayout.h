@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -43,15 +44,18 @@ QString schemaIniPath(const QString &folder);
 
 // The layout of fileName (a bare file name with its extension) in folder.
 // nullopt, with the reason in message, when the section holds a column key
-// that cannot be read.
+// that cannot be read, more than maxColumns columns, or a width beyond
+// maxWidth characters.
 std::optional<TextLayout> readTextLayout(const QString &folder, const QString &fileName,
-                                         QString *message = nullptr);
+                                         QString *message = nullptr,
+                                         int maxColumns = std::numeric_limits<int>::max(),
+                                         int maxWidth = std::numeric_limits<int>::max());
 
 // Reads one "ColN" value: the name (in double quotes, up to the last double
 // quote, or up to the first blank), then blank-separated words of which the
 // first that is not "Width" is the type and the one after "Width" the width.
-// False for a value whose last word is "Width" or whose opening quote has no
-// partner.
+// False for a value whose last word is "Width", whose width is no whole
+// number from 0 up, or whose opening quote has no partner.
 bool parseColumnValue(const QString &value, TextColumn &column);
 // The value as written: the name in double quotes, the type, "Width" and the
 // width, each part left out when empty.

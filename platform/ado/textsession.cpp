@@ -271,6 +271,27 @@ QString TextSession::fileOfTable(const QString &table) {
     return name;
 }
 
+QString TextSession::outsideFolder(const QString &folder, const QString &fileName) {
+    const QString refused =
+        QStringLiteral("The file name '%1' is refused: a table of a folder of text files is a "
+                       "file of that folder, named without a path.")
+            .arg(fileName);
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
+        fileName.contains(u'/') || fileName.contains(u'\\') || fileName.contains(QChar(0)))
+        return refused;
+    // A link may lead anywhere: the file it leads to must be in the folder.
+    const QFileInfo info(QDir(folder).filePath(fileName));
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        const QString inside = QFileInfo(folder).canonicalFilePath() + u'/';
+        if (!target.isEmpty() && !target.startsWith(inside))
+            return QStringLiteral("The file '%1' is refused: it is a link to '%2', outside the "
+                                  "folder of text files.")
+                .arg(fileName, target);
+    }
+    return {};
+}
+
 std::unique_ptr<Session> TextSession::open(const ConnectionString &options, int mode) {
     const QString given = options.value(QStringLiteral("Data Source"));
     const QFileInfo info(given);
@@ -462,8 +483,13 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
                  .arg(path));
         return;
     }
+    if (const QString why = outsideFolder(m_folder, table.fileName); !why.isEmpty()) {
+        skip(why);
+        return;
+    }
     QString message;
-    const std::optional<TextLayout> section = readTextLayout(m_folder, table.fileName, &message);
+    const std::optional<TextLayout> section = readTextLayout(
+        m_folder, table.fileName, &message, limits().maxColumns, limits().maxFieldWidth);
     if (!section) {
         skip(message);
         return;
@@ -515,6 +541,24 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
         }
         if (reader.notUtf8() && !table.latin1)
             continue;
+        // Columns beyond what a table takes are refused before any is made.
+        qsizetype fields = qsizetype(layout.columns.size());
+        for (const QStringList &record : records)
+            fields = std::max(fields, record.size());
+        if (fields > limits().maxColumns) {
+            skip(QStringLiteral("The file '%1' was skipped: its records hold %2 fields, more than "
+                                "the %3 columns a table of text files takes.")
+                     .arg(path, QString::number(fields), QString::number(limits().maxColumns)));
+            return;
+        }
+        if (!m_readOnly && fields > limits().maxWritableColumns) {
+            skip(QStringLiteral("The file '%1' was skipped: its records hold %2 fields, and a "
+                                "folder opened for writing takes files of at most %3 columns. "
+                                "Open the folder read-only to read it.")
+                     .arg(path, QString::number(fields),
+                          QString::number(limits().maxWritableColumns)));
+            return;
+        }
         table.lineEnd = reader.lineEnd();
         completeColumns(layout, records);
         readAlignments(first, layout);

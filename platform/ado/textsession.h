@@ -88,6 +88,12 @@ public:
     // The table name of a file name, and back.
     static QString tableOfFile(const QString &fileName);
     static QString fileOfTable(const QString &table);
+    // Why a file name given by schema.ini, by a table's name or by a copy
+    // names no file of the folder itself, or an empty text when it does: a
+    // table is a plain file name in the folder, never a path, "." or "..",
+    // nor a link to a file elsewhere. A folder of files from someone else
+    // thus never reads, appends to or makes a file outside it.
+    static QString outsideFolder(const QString &folder, const QString &fileName);
 
     // How much of a file is read at a time. Tests lower them to show what
     // happens past them without files of gigabytes.
@@ -104,6 +110,15 @@ public:
         // Read at a time; between pieces the read tells its progress and
         // may be cancelled.
         std::int64_t pieceBytes = std::int64_t(1) << 20;
+        // The most columns a file (its section or its records) may have,
+        // and the widest column schema.ini may give, in characters: a file
+        // beyond them is refused with the reason before anything is made
+        // of it. A folder opened for writing appends a row through one call
+        // of the engine, which takes at most 127 values (the table's name
+        // and its columns): its files and new tables have fewer columns.
+        int maxColumns = 1000;
+        int maxWritableColumns = 126;
+        int maxFieldWidth = 65535;
     };
     static Limits &limits();
 

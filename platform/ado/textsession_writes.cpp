@@ -488,6 +488,8 @@ void TextSession::adoptSchemaChanges() {
                        .arg(name));
         Table table;
         table.fileName = fileOfTable(name);
+        if (const QString why = outsideFolder(m_folder, table.fileName); !why.isEmpty())
+            refuse(why);
         sqlite::Statement s = m_engine->prepare(QStringLiteral("SELECT name, type FROM "
                                                                "pragma_table_info(%1)")
                                                     .arg(literal(name)));
@@ -510,6 +512,15 @@ void TextSession::adoptSchemaChanges() {
             layout.columns.push_back(c);
         }
         sqlite3_reset(s.get());
+        if (layout.columns.size() > std::size_t(limits().maxWritableColumns))
+            refuse(QStringLiteral("A new table of text files takes at most %1 columns.")
+                       .arg(limits().maxWritableColumns));
+        for (const TextColumn &c : layout.columns)
+            if (c.width > limits().maxFieldWidth)
+                refuse(QStringLiteral("The column %1 would be %2 characters wide, wider than the "
+                                      "%3 a column of a text file may be.")
+                           .arg(c.name, QString::number(c.width),
+                                QString::number(limits().maxFieldWidth)));
         if (!binary.isEmpty())
             refuse(QStringLiteral("A text file cannot hold the binary values of the column %1.")
                        .arg(binary));

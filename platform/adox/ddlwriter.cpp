@@ -1,15 +1,14 @@
 #include "platform/adox/ddlwriter.h"
 
+#include "platform/ado/quotedname.h"
 #include "platform/adox/adoxconstants.h"
 #include "platform/vb/conversions.h"
 
 namespace adox {
 
 QString DdlWriter::quote(const QString &name) const {
-    const QString close = QString::fromLatin1(m_dialect.quoteClose);
-    QString inner = name;
-    inner.replace(close, close + close);
-    return QString::fromLatin1(m_dialect.quoteOpen) + inner + close;
+    return ado::quotedName(name, QString::fromLatin1(m_dialect.quoteOpen),
+                           QString::fromLatin1(m_dialect.quoteClose));
 }
 
 QString DdlWriter::qualified(const QString &schemaName, const QString &name) const {

@@ -1,4 +1,5 @@
 #include "platform/forms/treemodel.h"
+#include "platform/forms/visibletext.h"
 
 #include "platform/forms/node.h"
 #include "platform/forms/treeview.h"
@@ -71,6 +72,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        // Shown with its hidden characters visible; edited as it is.
+        return visibleText(entry->text);
     case Qt::EditRole:
         return entry->text;
     case Qt::DecorationRole:

@@ -91,7 +91,11 @@ QString userOf(const QString &connectionString) {
     const ado::ConnectionString text(connectionString);
     for (const auto &pair : text.pairs())
         if (isUserKey(pair.first))
-            return pair.second;
+            return ado::ConnectionString::unbraced(pair.second);
+    // The driver's own string names the user when the outer one does not.
+    const QString extended = text.value(QStringLiteral("Extended Properties"));
+    if (extended.contains(u'=') && extended != connectionString)
+        return userOf(ado::ConnectionString::unbraced(extended));
     return {};
 }
 

@@ -27,22 +27,22 @@ const QString connectionMimeType = QStringLiteral("application/x-corvane-connect
 const QString databaseMimeType = QStringLiteral("application/vnd.sqlite3");
 
 // The text types of the text-file patterns; a text file is offered under its
-// own type, never as a database.
+// own type, never as a database. Plain text is every text file there is
+// (scripts, notes, sources): the program is never registered for it, and
+// its patterns stay the desktop's own.
 const struct {
     const char *pattern;
     const char *type;
 } textTypes[] = {
-    {"*.txt", "text/plain"},
     {"*.csv", "text/csv"},
     {"*.tab", "text/tab-separated-values"},
-    {"*.asc", "text/plain"},
 };
 
 QString textTypeOf(const QString &pattern) {
     for (const auto &t : textTypes)
         if (pattern.compare(QLatin1String(t.pattern), Qt::CaseInsensitive) == 0)
             return QLatin1String(t.type);
-    return QStringLiteral("text/plain");
+    return {};
 }
 
 // The patterns of each type the program opens, in the order first met: the
@@ -52,6 +52,8 @@ QList<std::pair<QString, QStringList>> globsByType(const CFileTypes &fileTypes) 
     for (const FileType &type : fileTypes.types(CFileTypes::OpenList)) {
         for (const QString &pattern : type.Patterns.split(u';', Qt::SkipEmptyParts)) {
             const QString mimeType = type.Isam.isEmpty() ? databaseMimeType : textTypeOf(pattern);
+            if (mimeType.isEmpty())
+                continue;
             auto at = std::find_if(globs.begin(), globs.end(),
                                    [&](const auto &g) { return g.first == mimeType; });
             if (at == globs.end())

@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     tessary::applyVersionInformation();
     int exitCode = 0;
-    auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
+    auto window = tessary::Start::MainFromSystem(argc, argv, exitCode);
     if (!window)
         return exitCode;
     exitCode = QApplication::exec();

@@ -14,6 +14,7 @@
 #include "tessary/shell/connectionfile.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/odbcdatasources.h"
 #include "platform/forms/app.h"
 #include "platform/forms/datalinks.h"
 #include "platform/forms/mousepointer.h"
@@ -158,6 +159,12 @@ std::int32_t MDIForm1::OpenConnection(const QString &strProvider, std::int32_t c
         T.at(cpFileName) = QString();
         title = vb::CStr(P.at(cpTitle));
         QString text = vb::CStr(P.at(cpConnectionString));
+        // A file from someone else names no library for the driver manager
+        // to load into the program: only a driver it has registered.
+        if (const QString refusal = ado::odbcDriverRefusal(text); !refusal.isEmpty()) {
+            forms::MsgBox(refusal, forms::vbCritical, openTitle);
+            return 0;
+        }
         if (text.isEmpty()) {
             forms::DataLinks links;
             links.setHWnd(this);

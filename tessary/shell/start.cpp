@@ -15,6 +15,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdint>
 
 namespace tessary::Start {
 
@@ -38,6 +41,34 @@ void forward(const QString &file) {
     connection->Close();
     if (!sys::ShellExecute(QFileInfo(file).absoluteFilePath()))
         vb::raiseError(5, QStringLiteral("No application is set up to open ") + file);
+}
+
+// Bytes as text: each run of UTF-8 as its characters, each byte that is
+// none as \xNN.
+QString readableBytes(const QByteArray &bytes) {
+    QString text;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto lead = std::uint8_t(bytes[i]);
+        const int length = lead < 0x80                    ? 1
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+        if (length > 0 && i + length <= bytes.size()) {
+            QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = one.decode(bytes.mid(i, length));
+            if (!one.hasError()) {
+                text += decoded;
+                i += length;
+                continue;
+            }
+        }
+        text += QStringLiteral("\\x") +
+                QString::number(lead, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        ++i;
+    }
+    return text;
 }
 
 // The start from the command line read three ways: its text, its words (the
@@ -97,6 +128,34 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
 std::unique_ptr<MDIForm1> MainFromArguments(const QStringList &arguments, int &exitCode) {
     return startWith(commandLineOf(arguments), arguments, Global::CommandLineFiles(arguments),
                      exitCode);
+}
+
+QStringList ArgumentsOf(int argc, const char *const *argv, QStringList *refused) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            arguments << text;
+            continue;
+        }
+        if (refused)
+            *refused << readableBytes(bytes);
+    }
+    return arguments;
+}
+
+std::unique_ptr<MDIForm1> MainFromSystem(int argc, const char *const *argv, int &exitCode) {
+    QStringList refused;
+    const QStringList arguments = ArgumentsOf(argc, argv, &refused);
+    for (const QString &name : refused)
+        forms::MsgBox(QStringLiteral("The name '%1' is not UTF-8 text, as the names of files "
+                                     "must be here, and is left out. Rename the file to open "
+                                     "it.")
+                          .arg(name),
+                      forms::vbExclamation);
+    return MainFromArguments(arguments, exitCode);
 }
 
 QString commandLineOf(const QStringList &arguments) {

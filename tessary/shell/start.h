@@ -22,6 +22,17 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode);
 // double quotes when it holds a blank.
 QString commandLineOf(const QStringList &arguments);
 
+// The process's arguments (argv without the program's own) as text. Names
+// of files are UTF-8 here: an argument that is not (a name written in
+// another character set) stands for no file a text can name, so it is left
+// out, and `refused` gets it readably, each byte that is no UTF-8 as \xNN.
+QStringList ArgumentsOf(int argc, const char *const *argv, QStringList *refused);
+
+// The program's start from the process's arguments, as the executable runs
+// it: an argument that is no UTF-8 is told and left out, the others start
+// the program as MainFromArguments does.
+std::unique_ptr<MDIForm1> MainFromSystem(int argc, const char *const *argv, int &exitCode);
+
 } // namespace Start
 
 } // namespace tessary

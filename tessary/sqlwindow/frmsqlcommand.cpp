@@ -6,6 +6,7 @@
 #include "platform/ado/error.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/err.h"
 #include "tessary/designer/struct/designericon.h"
 #include "tessary/designer/struct/frmstruct.h"
@@ -397,7 +398,7 @@ void frmSqlCommandPrivate::updateCaption() {
     vb::resumeNext([&] {
         title = Global::FormatText(callerTitle, {Global::ObjectTypeName(objectType), name});
     });
-    q->setWindowTitle(title + mark);
+    q->setWindowTitle(forms::visibleText(title) + mark);
     cmdCancel->setText(dirty ? QStringLiteral("Cancel") : QStringLiteral("Close"));
 }
 

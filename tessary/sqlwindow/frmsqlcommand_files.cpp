@@ -155,7 +155,23 @@ void frmSqlCommandPrivate::OpenFile() {
                       forms::vbCritical, q->windowTitle());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    // Only a file of text of a script's size: a device or a pipe would be
+    // read without end, a huge file held and laid out at length.
+    if (!QFileInfo(path).isFile() || file.size() > ScriptFiles::MaxBytes) {
+        // A size near the limit in bytes, which a rounded one would hide.
+        const qint64 size = file.size();
+        const QString sizeText = !QFileInfo(path).isFile() ? QStringLiteral("no plain file")
+                                 : size < 2 * ScriptFiles::MaxBytes
+                                     ? QStringLiteral("%1 bytes").arg(size)
+                                     : QStringLiteral("%1 MB").arg(size >> 20);
+        forms::MsgBox(QStringLiteral("%1 is not opened: a script opened here is a file of at most "
+                                     "%2 MB (%3 bytes), and this one is %4.")
+                          .arg(path, QString::number(ScriptFiles::MaxBytes >> 20),
+                               QString::number(ScriptFiles::MaxBytes), sizeText),
+                      forms::vbCritical, q->windowTitle());
+        return;
+    }
+    const QByteArray bytes = file.read(ScriptFiles::MaxBytes);
     if (bytes.contains('\0')) {
         // Not a text the editor can hold: the text shown stays as it is.
         forms::MsgBox(QStringLiteral("%1 is not a text file.").arg(path), forms::vbCritical,

@@ -140,8 +140,17 @@ QString TemplateTerms::valueList(const QString &name, TemplateInputKind kind,
         if (fields.isEmpty())
             return QString();
         if (name == u"column name") {
-            // One literal whose first character separates the suggestions.
-            return QStringLiteral("Options(") + quotedOption(u',' + fields.join(u',')) + u')';
+            // One literal whose first character separates the suggestions:
+            // one that no name holds, so that every name stays whole.
+            const QString joined = fields.join(QString());
+            QChar separator = u',';
+            for (const QChar c : {u',', u';', u'|', u'/', u'~', u'^'})
+                if (!joined.contains(c)) {
+                    separator = c;
+                    break;
+                }
+            return QStringLiteral("Options(") + quotedOption(separator + fields.join(separator)) +
+                   u')';
         }
         QStringList pairs;
         for (const QString &field : fields)

@@ -4,6 +4,7 @@
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/criteria.h"
 #include "platform/ado/parametermarkers.h"
+#include "platform/ado/quotedname.h"
 #include "platform/ado/refusal.h"
 #include "platform/ado/textfile.h"
 #include "platform/ado/textrecords.h"
@@ -134,7 +135,29 @@ void connectionString(const QByteArray &input) {
     ado::ConnectionString(parsed.toString());
 }
 
+// Any name, control characters and all, in brackets reads back as that one
+// name; with a comparison of its own in front of the input's criterion, the
+// criterion names it first.
+void nameReadsBack(const QString &name, const QString &rest) {
+    const QString bracketed = basSqlSupport::BracketName(name).stringRef();
+    QStringList names;
+    check(refusedOrDone([&] {
+              names = ado::Criteria::parse(bracketed + QStringLiteral(" = 1")).fieldNames();
+          }) &&
+              names.size() == 1 && basSqlSupport::BracketName(names.front()) == bracketed,
+          "criterion of a field name", bracketed);
+    refusedOrDone([&] {
+        const QStringList more =
+            ado::Criteria::parse(bracketed + QStringLiteral(" = 1 AND (") + rest + u')')
+                .fieldNames();
+        check(!more.isEmpty() && basSqlSupport::BracketName(more.front()) == bracketed,
+              "first field of a criterion", bracketed);
+    });
+}
+
 void criteria(const QByteArray &input) {
+    const auto [name, rest] = headAndRest(input);
+    nameReadsBack(name, rest);
     ado::Criteria c;
     if (!refusedOrDone([&] { c = ado::Criteria::parse(QString::fromUtf8(input)); }))
         return;
@@ -161,12 +184,25 @@ void recordSource(const QByteArray &input) {
     // Any field name (here the first line) builds a criterion that reads
     // back the same field.
     const QString name = headAndRest(input).first;
-    const QString condition = basSqlSupport::BracketName(name).stringRef() + QStringLiteral(" = 1");
-    QStringList names;
-    check(refusedOrDone([&] { names = ado::Criteria::parse(condition).fieldNames(); }) &&
-              names.size() == 1 &&
-              basSqlSupport::BracketName(names.front()) == basSqlSupport::BracketName(name),
-          "criterion of a field name", condition);
+    nameReadsBack(name, headAndRest(input).second);
+    // A name quoted by a dialect's quotes stays as it was written, whatever
+    // it holds (the stand-ins U+0001 and U+0002 among it), in every part of
+    // a record source; between stand-ins (which it cannot hold there) it
+    // becomes that name quoted.
+    const struct { const char *open, *close; } dialects[] = {{"\"", "\""}, {"`", "`"}, {"[", "]"}};
+    for (const auto &d : dialects) {
+        const QString open = QLatin1String(d.open), close = QLatin1String(d.close);
+        const QString quoted = ado::quotedName(name, open, close);
+        const QString text = QStringLiteral("SELECT ") + quoted + QStringLiteral(" FROM ") +
+                             quoted + QStringLiteral(" WHERE ") + quoted +
+                             QStringLiteral(" = '\x01' ORDER BY ") + quoted;
+        check(CorvaneVm2::dvw::ReplaceNamePlaceholders(text, open, close) == text,
+              "quoted name kept", text);
+        if (!name.contains(QChar(1)) && !name.contains(QChar(2)))
+            check(CorvaneVm2::dvw::ReplaceNamePlaceholders(QChar(1) + name + QChar(2), open,
+                                                           close) == quoted,
+                  "name between stand-ins", name);
+    }
     // A control of its own each time: one kept in a static would outlive
     // the application object.
     const auto table = forms::makeControl<CorvaneVm2::dvw>();

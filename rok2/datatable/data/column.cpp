@@ -6,6 +6,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/stddataformat.h"
 #include "platform/forms/flexgrid.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/columns.h"
@@ -57,7 +58,8 @@ void Column::setCaption(const QString &caption) {
 }
 
 void Column::writeGridCaption() {
-    ownerOf(*this).GridControl().setTextMatrix(0, mintIndex, Caption());
+    // A caption from a field's name shows the name's hidden characters.
+    ownerOf(*this).GridControl().setTextMatrix(0, mintIndex, forms::visibleText(Caption()));
 }
 
 void Column::setFieldName(const QString &name) {
@@ -263,8 +265,22 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     };
     mfSchemaInfoLoaded = false;
     mfAlignmentLoaded = false;
+    // A name the recordset has as a field is that field, dots and all; only
+    // a name it has not is read as a chapter's field.
+    auto split = [&](const QString &name, QString &head, QString &rest) {
+        if (!SplitDottedName(name, head, rest))
+            return;
+        vb::resumeNext([&] {
+            for (const FieldPtr &f : *bound->Fields())
+                if (f->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                    head = name;
+                    rest.clear();
+                    return;
+                }
+        });
+    };
     QString head, rest;
-    SplitDottedName(mstrFieldName, head, rest);
+    split(mstrFieldName, head, rest);
     mastrChapterField[0] = rest;
     step([&] {
         if (head.isEmpty())
@@ -273,7 +289,7 @@ void Column::BindFields(const RecordsetPtr &bound, const RecordsetPtr &nav) {
     });
     step([&] { maFields[0][1] = fieldNamed(nav, head); });
     QString displayHead, displayRest;
-    SplitDottedName(mstrDisplayFieldName, displayHead, displayRest);
+    split(mstrDisplayFieldName, displayHead, displayRest);
     mastrChapterField[1] = displayRest;
     if (!mstrDisplayFieldName.isEmpty()) {
         step([&] { maFields[1][0] = bound->Fields()->Item(displayHead); });

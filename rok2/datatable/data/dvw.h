@@ -438,7 +438,15 @@ public:
     // The control's site on its form; raises 91 while it has none.
     forms::Extender &Site() const;
     std::vector<com::ObjectPtr> BoundControls() const { return mBoundControls; }
+    // The stand-ins U+0001 and U+0002 of the parts' texts (SqlFrom,
+    // SqlSelect, SqlWhere, Filter, OrderBy) around a name, written as the
+    // provider's quotes; a quoted name, a literal or a comment keeps them.
     QString QuoteIdentifiers(const QString &text) const;
+    static QString ReplaceNamePlaceholders(const QString &text, const QString &openQuote,
+                                           const QString &closeQuote);
+    // A name as a criterion or an order of this table reads it: in the
+    // provider's quotes, or in brackets for the recordset's own filter.
+    QString QuotedName(const QString &name) const;
     void ComposeRecordSource();
     QString WhereClause() const;
     void SplitRecordSource();

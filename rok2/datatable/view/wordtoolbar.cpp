@@ -4,8 +4,11 @@
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
+#include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/err.h"
+#include "rok2/datatable/data/bassqlsupport.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/wct.h"
@@ -314,7 +317,9 @@ void WordToolbar::AddWord(int group, const QString &word, const QString &typeCla
     // A class without picture is listed like the others, only without image.
     const vb::Variant image =
         ImageIndex(imageKey) >= 0 ? vb::Variant(imageKey) : vb::Variant::missing();
-    m_host->TbAddButtonMenuItem(group * GroupIdStep, id, QLatin1Char(' ') + word, image);
+    // A field's name shows its hidden characters visibly.
+    m_host->TbAddButtonMenuItem(group * GroupIdStep, id,
+                                QLatin1Char(' ') + forms::visibleText(word), image);
 }
 
 void WordToolbar::SelectField(const Word &field) {
@@ -322,7 +327,8 @@ void WordToolbar::SelectField(const Word &field) {
     vb::resumeNext([&] {
         // The width again: a modified button would take its natural width.
         m_host->TbModifyButton(
-            Fields * GroupIdStep, vb::Variant::missing(), vb::Variant::missing(), field.word,
+            Fields * GroupIdStep, vb::Variant::missing(), vb::Variant::missing(),
+            forms::visibleText(field.word),
             image >= 0 ? vb::Variant(std::int32_t(image)) : vb::Variant::missing(), m_buttonWidth);
     });
     m_groups[Fields][0] = Word{field.word, field.typeClass, 0, 0};
@@ -369,6 +375,15 @@ void WordToolbar::InsertWord(txt &box, const QString &word, int caretOffset, int
     box.setSelLength(selLength);
 }
 
+QString WordToolbar::InsertedName(const QString &name) const {
+    // The find dialog's criterion goes to the recordset's Find, which reads
+    // a name in brackets; the filter and order go to the table's statement
+    // or, without a connection, to its recordset.
+    if (m_flavour == Flavour::Find || !m_dvw)
+        return basSqlSupport::BracketName(name).stringRef();
+    return m_dvw->QuotedName(name);
+}
+
 void WordToolbar::Click(std::int32_t id) {
     const vb::ErrInfo before = vb::Err().info();
     const int group = id / GroupIdStep;
@@ -381,8 +396,29 @@ void WordToolbar::Click(std::int32_t id) {
             txt *box = Target ? Target() : nullptr;
             if (!box)
                 return;
-            const QString separator = Separator ? Separator(*box, word.word) : QStringLiteral(" ");
-            InsertWord(*box, word.word, word.caretOffset, word.selLength, separator);
+            // A field goes in as a name, quoted from the name itself, so that
+            // no character it holds reads as SQL. A box of several lines
+            // keeps no carriage return, no-break space or separator of lines
+            // and paragraphs as typed: such a name would go in as another.
+            if (group == Fields && box->MultiLine()) {
+                for (const QChar c : word.word)
+                    if (c == u'\r' || c == QChar(0x00A0) || c == QChar(0x2028) ||
+                        c == QChar(0x2029)) {
+                        forms::MsgBox(
+                            QStringLiteral("The field %1 cannot be put into this box: its name "
+                                           "holds the character U+%2, which the box would "
+                                           "change into another.")
+                                .arg(forms::visibleText(word.word),
+                                     QString::number(c.unicode(), 16)
+                                         .rightJustified(4, QLatin1Char('0'))
+                                         .toUpper()),
+                            forms::vbExclamation);
+                        return;
+                    }
+            }
+            const QString text = group == Fields ? InsertedName(word.word) : word.word;
+            const QString separator = Separator ? Separator(*box, text) : QStringLiteral(" ");
+            InsertWord(*box, text, word.caretOffset, word.selLength, separator);
         });
     }
     WordChosen.raise();

@@ -96,6 +96,8 @@ private:
                  const QString &imageKey = {});
     void SelectField(const Word &field);
     int ImageIndex(const QString &key) const;
+    // A field's name as it goes into the box.
+    QString InsertedName(const QString &name) const;
 
     Flavour m_flavour;
     std::shared_ptr<rok2::wct> m_host;

@@ -403,8 +403,11 @@ void frmExport::NewNode() {
         const bool samePlace = !source.isNothing() &&
                                source.Catalog().Node == active.Catalog().Node &&
                                source.Connection().Node == active.Connection().Node;
+        // The caption as the tree holds it: the title shows hidden
+        // characters of a name visibly, and the name is to stay as it is.
         if (!samePlace)
-            d->setBoxText(d->txtTbl, d->mfrmSource->windowTitle());
+            d->setBoxText(d->txtTbl,
+                          source.isNothing() ? d->mfrmSource->windowTitle() : source.Caption());
     });
     vb::Err().Clear();
 }

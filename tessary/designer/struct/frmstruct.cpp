@@ -7,6 +7,7 @@
 #include "platform/com/stddataformat.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/conversions.h"
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/designericon.h"
@@ -193,7 +194,7 @@ void frmStructPrivate::Form_Load() {
 
 void frmStructPrivate::setCaption(const QString &caption) {
     m_caption = caption;
-    q->setWindowTitle(caption);
+    q->setWindowTitle(forms::visibleText(caption));
 }
 
 void frmStructPrivate::setStatusText(const QString &text) const {

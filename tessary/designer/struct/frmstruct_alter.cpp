@@ -207,8 +207,7 @@ void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
             if (nulls > 0)
                 vb::raiseError(5, QStringLiteral("The column %1 holds Null in %2 rows, so it "
                                                  "cannot refuse Null.")
-                                      .arg(oldName)
-                                      .arg(nulls));
+                                      .arg(oldName, QString::number(nulls)));
         }
         const std::int32_t size = sizeOf(newRow);
         if (textual(newRow.at(colType)) && size > 0 &&
@@ -218,11 +217,10 @@ void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
                 QString(textLength).replace(QStringLiteral("{0}"), column) + QStringLiteral(" > ") +
                 QString::number(size));
             if (longer > 0)
-                vb::raiseError(5, QStringLiteral("The column %1 holds %2 values longer than %3 "
-                                                 "characters, which its new size cannot take.")
-                                      .arg(oldName)
-                                      .arg(longer)
-                                      .arg(size));
+                vb::raiseError(5,
+                               QStringLiteral("The column %1 holds %2 values longer than %3 "
+                                              "characters, which its new size cannot take.")
+                                   .arg(oldName, QString::number(longer), QString::number(size)));
         }
         const vb::Variant unique = newRow.at(colUnique);
         if (CellChanged(oldRow, newRow, colUnique) && isAnyIndexMark(unique) &&
@@ -235,8 +233,7 @@ void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
             if (repeated > 0)
                 vb::raiseError(5, QStringLiteral("The column %1 holds %2 values more than once, "
                                                  "so it cannot have a unique index.")
-                                      .arg(oldName)
-                                      .arg(repeated));
+                                      .arg(oldName, QString::number(repeated)));
         }
         const QStringList target = vb::CStr(newRow.at(colForeign)).split(QChar(0));
         if (CellChanged(oldRow, newRow, colForeign) && target.size() == 2) {
@@ -249,8 +246,7 @@ void frmStructPrivate::checkBeforeChanges(const adox::TablePtr &table) {
             if (orphans > 0)
                 vb::raiseError(5, QStringLiteral("%1 rows of the column %2 have no record in %3, "
                                                  "so it cannot have that foreign key.")
-                                      .arg(orphans)
-                                      .arg(oldName, target[0]));
+                                      .arg(QString::number(orphans), oldName, target[0]));
         }
     }
 }

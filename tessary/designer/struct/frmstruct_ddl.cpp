@@ -4,6 +4,7 @@
 // column.
 #include "tessary/designer/struct/frmstruct_p.h"
 
+#include "platform/ado/quotedname.h"
 #include "platform/adox/index.h"
 #include "platform/adox/indexes.h"
 #include "platform/adox/tables.h"
@@ -16,9 +17,7 @@ namespace tessary {
 QString frmStructPrivate::QuoteName(const QString &name) const {
     if (mstrQuote.isEmpty())
         return name;
-    // A closing quote inside the name is doubled, so that the name stays one name.
-    return mstrQuote + QString(name).replace(mstrQuoteSuffix, mstrQuoteSuffix + mstrQuoteSuffix) +
-           mstrQuoteSuffix;
+    return ado::quotedName(name, mstrQuote, mstrQuoteSuffix);
 }
 
 QString frmStructPrivate::QuotedColumnName(const vb::Variant &value) const {
@@ -123,14 +122,22 @@ void frmStructPrivate::OfferManualEdit(const QString &sql, const vb::ErrInfo &er
 }
 
 adox::IndexPtr frmStructPrivate::ColumnIndex(const QString &table, const QString &column,
-                                             const vb::Variant &mark) {
+                                             const vb::Variant &mark) const {
     const bool primary = isPrimaryMark(mark);
     const bool plain = isIndexMark(mark);
     auto index = std::make_shared<adox::Index>();
-    index->setName((primary ? QStringLiteral("PK_")
-                    : plain ? QStringLiteral("IX_")
-                            : QStringLiteral("UK_")) +
-                   table + QLatin1Char('_') + column);
+    const QString prefix = primary ? QStringLiteral("PK_")
+                           : plain ? QStringLiteral("IX_")
+                                   : QStringLiteral("UK_");
+    QString name = prefix + table + QLatin1Char('_') + column;
+    // A table of the longest name the engine keeps still gets its indexes:
+    // the table's part of their names is cut, the column's kept.
+    if (name.size() > mMaxNameLength) {
+        const qsizetype room = mMaxNameLength - prefix.size() - 1 - column.size();
+        name = room > 0 ? prefix + table.left(room) + QLatin1Char('_') + column
+                        : name.left(mMaxNameLength);
+    }
+    index->setName(name);
     index->setUnique(!plain);
     index->setPrimaryKey(primary);
     vb::resumeNext([&] { index->Columns()->Append(vb::Variant(column)); });

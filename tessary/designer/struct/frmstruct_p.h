@@ -136,8 +136,8 @@ public:
     void attempt(const std::function<void()> &step);
     void OfferManualEdit(const QString &sql, const vb::ErrInfo &error);
     // The index a Unique cell asks for on one column: unique, primary or plain.
-    static adox::IndexPtr ColumnIndex(const QString &table, const QString &column,
-                                      const vb::Variant &mark);
+    adox::IndexPtr ColumnIndex(const QString &table, const QString &column,
+                               const vb::Variant &mark) const;
     void CreateColumnIndex(const adox::TablePtr &table, const QString &column,
                            const vb::Variant &mark);
     void AppendIndex(const adox::TablePtr &table, const adox::IndexPtr &index);
@@ -199,6 +199,9 @@ public:
     QString m_providerKey;
     QString mstrQuote;
     QString mstrQuoteSuffix;
+    // The longest name the designer makes of a table's name and a column's
+    // (an index's, a key's).
+    int mMaxNameLength = 64;
     std::int32_t mlngTextType = 202;
     std::int32_t mlngDateType = 135;
     std::int32_t mlngMemoType = 203;

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace {
@@ -110,6 +112,17 @@ void frmStructPrivate::LoadTypeList() {
     });
     if (mstrQuoteSuffix.isEmpty())
         mstrQuoteSuffix = mstrQuote;
+    // Names the designer makes keep to 64 characters, what a server
+    // commonly keeps (a driver may report more than its server keeps), or
+    // to the engine's own limit where that is shorter.
+    mMaxNameLength = 64;
+    vb::resumeNext([&] {
+        const vb::Variant longest =
+            basDDL::InfoLiteral(mConnection, ado::adSchemaDBInfoLiterals,
+                                QStringLiteral("TABLE_NAME"), QStringLiteral("Maxlen"));
+        if (!longest.isNull() && !longest.isEmpty() && vb::CLng(longest) > 0)
+            mMaxNameLength = std::min(mMaxNameLength, int(vb::CLng(longest)));
+    });
     mlngTextType = 202;
     mlngDateType = 135;
     mlngMemoType = 203;

@@ -3,6 +3,7 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/quotedname.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
@@ -194,17 +195,19 @@ QString CConnection::QuoteSuffix() const {
     return m_rules->quoteSuffix;
 }
 
+QString CConnection::QuotedName(const QString &name) const {
+    if (!fillIdentifierRules() || m_rules->quote.isEmpty())
+        return name; // the scribbling block: nothing to quote with
+    return ado::quotedName(name, m_rules->quote, m_rules->quoteSuffix);
+}
+
 QString CConnection::DecorateName(const QString &name) const {
     if (!fillIdentifierRules() || name.isEmpty())
         return name;
     const IdentifierRules &r = *m_rules;
     if (r.quote.isEmpty())
         return name; // the scribbling block: nothing to quote with
-    auto decorated = [&] {
-        QString inner = name;
-        inner.replace(r.quoteSuffix, r.quoteSuffix + r.quoteSuffix);
-        return r.quote + inner + r.quoteSuffix;
-    };
+    auto decorated = [&] { return QuotedName(name); };
     // A name holding a quote character always needs quotes, whatever the
     // dialect's pattern says.
     if (name.contains(r.quote) || name.contains(r.quoteSuffix))
@@ -222,8 +225,13 @@ QString CConnection::DecorateName(const QString &name) const {
     }
     if (r.invalidStartingChars.contains(name.front()))
         return decorated();
+    // Without a pattern, the provider's invalid characters are what it
+    // names; a character no engine takes in a bare name (a comma, a control
+    // character) needs the quotes all the same, or the name would be read
+    // as more than one.
     for (QChar c : name)
-        if (r.invalidChars.contains(c))
+        if (r.invalidChars.contains(c) ||
+            !(c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@'))
             return decorated();
     return name;
 }
@@ -325,33 +333,36 @@ std::optional<CTable> CConnection::Table(const QString &strName) const {
         CTree *tree = gTree();
         if (!tree)
             return;
-        const qsizetype dot = strName.indexOf(QLatin1Char('.'));
-        std::optional<CNode> schema;
-        QString object = strName;
-        if (dot >= 0) {
-            object = strName.mid(dot + 1);
-            schema = tree->ActiveCatalog().FindSchema(strName.left(dot));
-        } else {
+        // An object of the active schema; engines without schemas hold
+        // their tables in a catalog (a database), or right below the
+        // connection (in folders). The catalog of the selection is searched:
+        // another database of the server may hold a table of the same name.
+        auto findHere = [&](const QString &object) -> std::optional<CTable> {
             const CNode s = tree->ActiveCNode().Schema();
-            if (!s.isNothing())
-                schema = s;
-        }
-        if (!schema || schema->isNothing()) {
-            // Engines without schemas hold their tables in a catalog (a
-            // database), or right below the connection (in folders). The
-            // catalog of the selection is searched: another database of the
-            // server may hold a table of the same name.
-            if (dot < 0) {
-                CNode holder = cnode();
-                if (const CNode catalog = tree->ActiveCNode().Catalog();
-                    catalog.Node && Global::FindNodeOfType(catalog.Node, ntConnection) == Node)
-                    holder = catalog;
-                if (auto found = holder.FindObject(object, otTable))
-                    result = CTable(found->Node);
+            if (!s.isNothing()) {
+                if (auto found = s.FindObject(object, otTable))
+                    return CTable(found->Node);
+                return std::nullopt;
             }
+            CNode holder = cnode();
+            if (const CNode catalog = tree->ActiveCNode().Catalog();
+                catalog.Node && Global::FindNodeOfType(catalog.Node, ntConnection) == Node)
+                holder = catalog;
+            if (auto found = holder.FindObject(object, otTable))
+                return CTable(found->Node);
+            return std::nullopt;
+        };
+        // A name is the name of an object first, dots and all; only one that
+        // names none is read as "schema.object".
+        if ((result = findHere(strName)))
             return;
-        }
-        if (auto found = schema->FindObject(object, otTable))
+        const qsizetype dot = strName.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return;
+        const std::optional<CNode> schema = tree->ActiveCatalog().FindSchema(strName.left(dot));
+        if (!schema || schema->isNothing())
+            return;
+        if (auto found = schema->FindObject(strName.mid(dot + 1), otTable))
             result = CTable(found->Node);
     });
     return result;

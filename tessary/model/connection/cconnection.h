@@ -61,6 +61,9 @@ public:
     // The name in the provider's quote characters when it needs them, with a
     // closing quote inside the name doubled.
     QString DecorateName(const QString &name) const;
+    // The name in the provider's quote characters always (as DecorateName
+    // writes one that needs them); as it is where the provider has none.
+    QString QuotedName(const QString &name) const;
     // A written name split into (catalog, schema, object).
     vb::Variant UndecoratedNameArray(const QString &name) const;
     // A schema-rowset restriction for a written name.

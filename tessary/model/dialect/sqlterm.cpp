@@ -15,20 +15,6 @@ QString parameterText(const QString &name) {
     return QString(ParameterOpen) + QLatin1Char('?') + name + ParameterClose;
 }
 
-// The delimiter whose literal encloses position at, or a null character.
-QChar enclosingDelimiter(const QString &text, qsizetype at) {
-    QChar open;
-    for (qsizetype i = 0; i < at; ++i) {
-        const QChar c = text[i];
-        if (open.isNull()) {
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                open = c;
-        } else if (c == open) {
-            open = QChar();
-        }
-    }
-    return open;
-}
 } // namespace
 
 TermStatement fillTerm(const QString &term, const TermParameters &pairs, const QString &termName,
@@ -57,15 +43,24 @@ TermStatement fillTerm(const QString &term, const TermParameters &pairs, const Q
 
     TermStatement result;
     QString &out = result.sql;
+    // The literal the term's own text has open here, or a null character:
+    // followed through the term alone, as a value written in (a name in
+    // quotes of its own, say) is no part of the term's quoting.
+    QChar delimiter;
     for (qsizetype i = 0; i < t.size(); ++i) {
         if (t[i] != MarkOpen) {
+            if (delimiter.isNull()) {
+                if (t[i] == QLatin1Char('\'') || t[i] == QLatin1Char('"'))
+                    delimiter = t[i];
+            } else if (t[i] == delimiter) {
+                delimiter = QChar();
+            }
             out += t[i];
             continue;
         }
         const qsizetype end = t.indexOf(MarkClose, i);
         const QString &value = pairs[std::size_t(t.mid(i + 1, end - i - 1).toInt())].second;
         i = end;
-        const QChar delimiter = enclosingDelimiter(out, out.size());
         const bool quotedAlone = delimiter == QLatin1Char('\'') && out.endsWith(delimiter) &&
                                  i + 1 < t.size() && t[i + 1] == delimiter;
         if (bind && quotedAlone) {
@@ -73,6 +68,7 @@ TermStatement fillTerm(const QString &term, const TermParameters &pairs, const Q
             out += QLatin1Char('?');
             result.values.emplace_back(value);
             ++i; // the closing apostrophe
+            delimiter = QChar();
         } else if (!delimiter.isNull()) {
             QString escaped = value;
             escaped.replace(delimiter, QString(2, delimiter));

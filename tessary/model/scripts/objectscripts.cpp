@@ -82,10 +82,13 @@ bool CTable::IsScriptFileUnsynced() const {
     QFile file(ScriptFileName());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString stored = ado::text::decodeText(file.readAll(), QString());
+    // A file larger than any script read is no script of the object.
+    const bool tooLarge = file.size() > ScriptFiles::MaxBytes;
+    const QString stored =
+        tooLarge ? QString() : ado::text::decodeText(file.read(ScriptFiles::MaxBytes), QString());
     // A text that could not be read says nothing about the file.
     const std::optional<QString> current = ScriptText();
-    if (!current || ScriptFiles::sameScript(stored, *current))
+    if (!current || (!tooLarge && ScriptFiles::sameScript(stored, *current)))
         return false;
     CNode parent = cnode().Parent();
     if (!parent.isNothing())

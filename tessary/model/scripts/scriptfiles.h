@@ -37,6 +37,11 @@ bool sameScript(const QString &a, const QString &b);
 
 // Writes the script of an object through the SQL command window; set by the
 // program's main window. True when the file was written.
+// The largest script file read, into the command window or to compare with
+// the database: a larger one is refused with its size rather than held in
+// memory and laid out in the editor at length.
+constexpr qint64 MaxBytes = qint64(8) << 20;
+
 using ScriptWriter = std::function<bool(const CTable &table, const QString &text)>;
 extern ScriptWriter writeScript;
 

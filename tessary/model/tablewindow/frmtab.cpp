@@ -8,6 +8,7 @@
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
@@ -130,9 +131,12 @@ com::ObjectPtr frmTab::dvw1() {
 }
 
 void frmTab::setCaption(const QString &caption) {
-    setWindowTitle(caption);
+    // A name's hidden characters show (a name never reads backwards or
+    // passes for another one).
+    const QString shown = forms::visibleText(caption);
+    setWindowTitle(shown);
     if (m_sub)
-        m_sub->setWindowTitle(caption);
+        m_sub->setWindowTitle(shown);
 }
 
 void frmTab::setIcon(const QIcon &icon) {

@@ -43,11 +43,6 @@ const QString Title = QStringLiteral("Open table");
 constexpr std::int32_t ErrNoValueForParameters = std::int32_t(0x80040E10);
 constexpr std::int32_t ErrSyntax = std::int32_t(0x80040E14);
 
-// Identifiers handed to the data table are bracketed with these; it turns
-// them into the provider's quote characters.
-const QChar QuoteOpen(1);
-const QChar QuoteClose(2);
-
 vb::Variant get(const com::ObjectPtr &o, const char16_t *name) {
     return com::callByName(o, name, com::InvokePropertyGet);
 }
@@ -64,10 +59,6 @@ void setRef(const com::ObjectPtr &o, const char16_t *name, const com::ObjectPtr 
 void handOver(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs) {
     if (rs->State() != ado::adStateClosed)
         setRef(dvw, u"Recordset", rs);
-}
-
-QString quoted(const QString &name) {
-    return QuoteOpen + name + QuoteClose;
 }
 
 QString literalText(const QString &text) {
@@ -313,6 +304,9 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         const CNode schema = node.Schema();
         const CNode catalog = node.Catalog();
         auto from = [&] { return vb::CStr(get(dvw, u"SqlFrom")); };
+        // Each name is quoted here, as the statement is made, from the name
+        // itself: no character it holds can end it.
+        auto quoted = [&](const QString &part) { return con.QuotedName(part); };
         if (!schema.isNothing())
             let(dvw, u"SqlFrom", quoted(schema.Caption()) + schemaSeparator);
         let(dvw, u"SqlFrom", from() + quoted(name));

@@ -2,6 +2,7 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/cnode.h"
@@ -102,7 +103,7 @@ void Update() {
             where << p.schema;
         const QString caption =
             where.isEmpty() ? p.text : p.text + QStringLiteral(" - ") + where.join(u'.');
-        if (p.window->windowTitle() != caption)
+        if (p.window->windowTitle() != forms::visibleText(caption))
             vb::resumeNext([&] { p.window->setCaption(caption); });
     }
     vb::Err().set(before);

@@ -7,6 +7,7 @@
 #include "platform/adox/tables.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
+#include "platform/forms/visibletext.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/mainwindowhost.h"
@@ -139,7 +140,7 @@ bool frmTree::renameObject(const forms::NodePtr &node, const QString &newName) {
     if (!table.IsOriginalTable()) {
         // Copies, scribble tables and other objects are only captions.
         if (auto *widget = dynamic_cast<QWidget *>(window))
-            widget->setWindowTitle(newName);
+            widget->setWindowTitle(forms::visibleText(newName));
         return true;
     }
     const bool wasOpen = window != nullptr;

@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -294,6 +296,56 @@ TEST_F(ConnectionFiles, AnUnreadableFileIsReportedAndNothingOpens) {
     EXPECT_EQ(told.title, QStringLiteral("Read connection file"));
     EXPECT_EQ(told.icon, QMessageBox::Critical);
     EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+}
+
+// A connection file from someone else names a library as its ODBC driver
+// by a path (or by a name the driver manager has not registered, or a file
+// data source): the open is refused with the reason before the driver
+// manager sees the string, so the library never loads into the program,
+// and nothing is left in the tree. The file stays as it was.
+TEST_F(ConnectionFiles, ADriverNamedByAPathIsRefusedAndNeverLoaded) {
+    const QString mark = program.path(QStringLiteral("loaded.mark"));
+    qputenv("CORVANE_STRANGE_DRIVER_MARK", mark.toUtf8());
+    const QString library = QStringLiteral(TESSARY_STRANGE_DRIVER);
+    ASSERT_TRUE(QFileInfo::exists(library));
+    struct Case {
+        const char *label;
+        QString connection;
+        QString reason;
+    } cases[] = {
+        {"path", QStringLiteral("Provider=MSDASQL;Driver=%1;Database=sales").arg(library),
+         QStringLiteral("by the path '%1'").arg(library)},
+        {"braced path", QStringLiteral("Provider=MSDASQL;Driver={%1};Database=sales").arg(library),
+         QStringLiteral("by the path '%1'").arg(library)},
+        {"nested path",
+         QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver=%1;Database=sales\"")
+             .arg(library),
+         QStringLiteral("by the path '%1'").arg(library)},
+        {"unregistered name",
+         QStringLiteral("Provider=MSDASQL;Driver=%1;Database=sales")
+             .arg(QFileInfo(library).fileName()),
+         QStringLiteral("which the ODBC driver manager has not registered")},
+        {"file data source", QStringLiteral("Provider=MSDASQL;FileDSN=%1").arg(library),
+         QStringLiteral("file data source")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = program.path(QStringLiteral("sales.conn"));
+        const QByteArray bytes =
+            "[1]\r\nTitle=Sales\r\nConnection=" + c.connection.toUtf8() + "\r\nCursor=3\r\n";
+        writeBytes(file, bytes);
+        testsupport::MessageBoxSeen told;
+        user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
+        window->OpenJet(file, 0);
+        EXPECT_EQ(user.remaining(), 0u);
+        EXPECT_EQ(told.title, QStringLiteral("Open Connection"));
+        EXPECT_TRUE(told.text.contains(c.reason)) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QStringLiteral("registered"))) << told.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(mark)) << "the library was loaded";
+        EXPECT_TRUE(connectionTexts(window->treeView()).isEmpty());
+        EXPECT_EQ(fileBytes(file), bytes);
+    }
+    qunsetenv("CORVANE_STRANGE_DRIVER_MARK");
 }
 
 // Opening a connection while the program runs, from a file that asks for
@@ -768,6 +820,89 @@ TEST_F(ConnectionFilesWithPassword, TheOpenAsksThePasswordTheFileDoesNotKeep) {
     // The tree as the user sees it afterwards: the one connection that opened.
     window->resize(1024, 700);
     saveGrab(window, "connfile-after-failed-logins");
+}
+
+// A file from someone else keeps a password: in ODBC's braces ("}}" for a
+// brace, a ";" inside), or in the driver's own string inside Extended
+// Properties. The password is read whole, so the connection opens without a
+// question; File > Save as shows none and writes a file that holds none,
+// and File > Properties shows none.
+TEST_F(ConnectionFilesWithPassword, APasswordAtAnyDepthIsReadWholeAndNeitherSavedNorShown) {
+    auto admin = std::make_shared<ado::Connection>();
+    admin->Open(QStringLiteral("Provider=MSDASQL.1;") + driver);
+    admin->Execute(QStringLiteral(
+        "CREATE OR REPLACE USER 'braced'@'127.0.0.1' IDENTIFIED BY 'Se;cr}et{Brace'"));
+    admin->Execute(QStringLiteral("GRANT ALL ON *.* TO 'braced'@'127.0.0.1'"));
+    QString base = driver;
+    base.remove(QRegularExpression(QStringLiteral(";(Uid|Pwd)=[^;]*"),
+                                   QRegularExpression::CaseInsensitiveOption));
+    const QString braced = QStringLiteral(";Uid=braced;Pwd={Se;cr}}et{Brace}");
+    const struct {
+        const char *label;
+        QString connection;
+    } cases[] = {
+        {"braced", QStringLiteral("Provider=MSDASQL.1;") + base + braced},
+        {"nested braced",
+         QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"") + base + braced + u'"'},
+        {"nested in braces", QStringLiteral("Provider=MSDASQL.1;Extended Properties={") +
+                                 QString(base + braced).replace(u'}', QStringLiteral("}}")) + u'}'},
+    };
+    auto holdsSecret = [](const QString &text) {
+        for (const char *part : {"Se;cr", "cr}}et", "cr}et", "Brace"})
+            if (text.contains(QLatin1String(part)))
+                return true;
+        return false;
+    };
+    int opened = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = program.path(QStringLiteral("given.conn"));
+        writeBytes(file, "[1]\r\nTitle=Given\r\nConnection=" + c.connection.toUtf8() +
+                             "\r\nCursor=3\r\n");
+        window->OpenJet(file, 0);
+        ASSERT_EQ(user.remaining(), 0u);
+        ASSERT_EQ(connectionTexts(window->treeView()).size(), ++opened);
+        EXPECT_EQ(tessary::gConnections().back()->State(), ado::adStateOpen);
+
+        // File > Save as: the dialog shows no secret; the file holds none.
+        const QString saved = program.path(QStringLiteral("saved.conn"));
+        QFile::remove(saved);
+        QString shown;
+        user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *dialog = dynamic_cast<tessary::frmConnProps *>(prompt.dialog);
+            ASSERT_NE(dialog, nullptr);
+            shown = vb::CStr(com::callByName(dialog->txtConnProps(tessary::cpConnectionString),
+                                             QStringLiteral("Text"), com::InvokePropertyGet));
+            click(dialog, "cmdEditFilename");
+            click(dialog, "cmdOK");
+        });
+        user.answerFile(saved);
+        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFSaveAs"));
+        ASSERT_EQ(user.remaining(), 0u);
+        EXPECT_FALSE(holdsSecret(shown)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("braced"))) << shown.toStdString();
+        const QByteArray written = fileBytes(saved);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_FALSE(holdsSecret(QString::fromUtf8(written))) << written.constData();
+        EXPECT_FALSE(written.toLower().contains("pwd")) << written.constData();
+
+        // File > Properties of the connection: no value shows the secret.
+        QStringList values;
+        user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            auto *grid = prompt.dialog->findChild<QTableWidget *>(QStringLiteral("grdProperties"));
+            ASSERT_NE(grid, nullptr);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 1))
+                    values << grid->item(r, 1)->text();
+            prompt.dialog->reject();
+        });
+        chooseMenuItem(window, QStringLiteral("mnuFile"), QStringLiteral("mnuFProperties"));
+        ASSERT_EQ(user.remaining(), 0u);
+        EXPECT_FALSE(values.isEmpty());
+        for (const QString &value : values)
+            EXPECT_FALSE(holdsSecret(value)) << value.toStdString();
+    }
+    admin->Execute(QStringLiteral("DROP USER 'braced'@'127.0.0.1'"));
 }
 
 // What was asked, in order: a form by its name, any other question by its kind.

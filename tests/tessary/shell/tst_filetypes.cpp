@@ -148,9 +148,11 @@ TEST_F(DesktopIntegration, InstallWritesTheEntryAndTheTypesIntoTheUsersDataFolde
 
     const QByteArray entry = contents(entryFile());
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\nName=Tessary\n"));
+    // Never every plain text file there is: only the text types of tables.
     EXPECT_TRUE(
         entry.contains("\nMimeType=application/vnd.sqlite3;application/x-corvane-connection;"
-                       "text/plain;text/csv;text/tab-separated-values;\n"));
+                       "text/csv;text/tab-separated-values;\n"));
+    EXPECT_FALSE(entry.contains("text/plain"));
     EXPECT_TRUE(entry.contains("\nActions=TessaryView;\n"));
     EXPECT_TRUE(entry.contains("[Desktop Action TessaryView]\nName=Tessary View\nExec="));
     EXPECT_TRUE(entry.contains(" -r %f\n"));
@@ -185,15 +187,15 @@ TEST_F(DesktopIntegration, InstallWritesTheEntryAndTheTypesIntoTheUsersDataFolde
         {"*.sqlite3", "application/vnd.sqlite3"},
         {"*.db", "application/vnd.sqlite3"},
         {"*.conn", "application/x-corvane-connection"},
-        {"*.txt", "text/plain"},
         {"*.csv", "text/csv"},
         {"*.tab", "text/tab-separated-values"},
-        {"*.asc", "text/plain"},
     };
     for (const auto &g : globs)
         EXPECT_EQ(typesOf.values(QLatin1String(g.pattern)), QStringList{QLatin1String(g.type)})
             << g.pattern;
     EXPECT_EQ(typesOf.size(), std::size(globs));
+    // Plain text keeps the desktop's own patterns.
+    EXPECT_FALSE(contents(packageFile()).contains("<mime-type type=\"text/plain\""));
 }
 
 TEST_F(DesktopIntegration, InstallingTwiceChangesNothing) {

@@ -3,6 +3,7 @@
 // and the forwarding of a file to the desktop's application.
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/shellsettings.h"
+#include "tessary/shell/start.h"
 
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
@@ -16,10 +17,13 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QStatusBar>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +253,36 @@ TEST(CommandLine, ArgumentsHoldingBlanksAndDoubleQuotesOpenTheirFiles) {
     ASSERT_TRUE(program.quit());
     EXPECT_EQ(testsupport::checksum(quoted), before[0]);
     EXPECT_EQ(testsupport::checksum(other), before[1]);
+}
+
+// A name given in another character set than UTF-8 (here Latin-1's é as
+// the byte E9) names no file a text can name: it is told, readably, and
+// left out; the other names open as given.
+TEST(CommandLine, ANameThatIsNoUtf8IsToldAndLeftOut) {
+    TessaryFixture program;
+    const QString good = program.makeDatabase(QStringLiteral("café.sqlite"));
+    const QString folder = QFileInfo(good).absolutePath();
+    // The file is there, under a name that only its bytes can give.
+    const QByteArray strange = QFile::encodeName(folder) + "/caf\xE9.sqlite";
+    if (std::FILE *f = std::fopen(strange.constData(), "w"))
+        std::fclose(f);
+    const QByteArray goodBytes = QFile::encodeName(good);
+    const char *argv[] = {"tessary", strange.constData(), goodBytes.constData()};
+    forms::ScriptedAnswerer user;
+    MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, readMessageBox(told));
+    program.window = tessary::Start::MainFromSystem(3, argv, program.exitCode);
+    ASSERT_NE(program.window, nullptr);
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_TRUE(told.text.contains(QStringLiteral("/caf\\xE9.sqlite' is not UTF-8")))
+        << told.text.toStdString();
+    const QStringList shown = testsupport::connectionTexts(program.window->treeView());
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].endsWith(good)) << shown[0].toStdString();
+    QStringList refused;
+    EXPECT_EQ(tessary::Start::ArgumentsOf(3, argv, &refused), QStringList{good});
+    EXPECT_EQ(refused, QStringList{folder + QStringLiteral("/caf\\xE9.sqlite")});
+    ASSERT_TRUE(program.quit());
 }
 
 class Forward : public ::testing::Test {

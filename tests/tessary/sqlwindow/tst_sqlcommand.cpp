@@ -14,6 +14,7 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/scripts/scriptfiles.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/opencommand.h"
 #include "tessary/sqlwindow/split.h"
@@ -258,6 +259,59 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     w->grab().save(grabFolder + QStringLiteral("/sqlcommand-mode1.png"));
     w->hide();
     delete w;
+}
+
+// A script larger than one opened here may be (a file of text of 100 MB,
+// say), or no plain file at all (a device that never ends), is refused with
+// its size before it is read, and the text in the window stays; a script
+// of the largest size allowed opens.
+TEST_F(SqlCommandWindow, AScriptLargerThanTheLimitIsRefusedWithItsSize) {
+    // Named with a message's markers, which the refusal shows as they are.
+    const QString large = dir.filePath(QStringLiteral("large%2.sql"));
+    const QString largest = dir.filePath(QStringLiteral("largest.sql"));
+    for (const auto &[file, size] : {std::pair{large, tessary::ScriptFiles::MaxBytes + 1},
+                                     std::pair{largest, tessary::ScriptFiles::MaxBytes}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray line("-- a line of a script that goes on and on ...........................\n");
+        QByteArray body;
+        while (body.size() + line.size() <= size)
+            body += line;
+        body += QByteArray(size - body.size(), ' ');
+        ASSERT_EQ(f.write(body), size);
+    }
+    forms::ScriptedAnswerer answers;
+    testsupport::MessageBoxSeen tooLarge, noFile;
+    answers.answerFile(large)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(tooLarge))
+        .answerFile(QStringLiteral("/dev/zero"))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(noFile))
+        .answerFile(largest);
+    QString afterRefusals;
+    qsizetype opened = 0;
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        typeCommand(w, QStringLiteral("SELECT 2"));
+        w.setDirty(false);
+        w.menuItem(QStringLiteral("mnuDOpen"))->trigger();
+        w.menuItem(QStringLiteral("mnuDOpen"))->trigger();
+        afterRefusals = w.txtSql()->toPlainText();
+        w.menuItem(QStringLiteral("mnuDOpen"))->trigger();
+        opened = w.txtSql()->toPlainText().size();
+        w.setDirty(false);
+        click(w.cmdOk());
+    });
+    frmSqlCommand::instance()->Pop(QStringLiteral("Untitled1"), QStringLiteral("Open Command"),
+                                   QString(), QString(), QString(), QString(), -1);
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_EQ(afterRefusals, QStringLiteral("SELECT 2"));
+    EXPECT_TRUE(
+        tooLarge.text.contains(QStringLiteral("at most 8 MB (8388608 bytes), and this one is "
+                                              "8388609 bytes")))
+        << tooLarge.text.toStdString();
+    EXPECT_TRUE(tooLarge.text.startsWith(large + QStringLiteral(" is not opened")))
+        << tooLarge.text.toStdString();
+    EXPECT_TRUE(noFile.text.contains(QStringLiteral("no plain file"))) << noFile.text.toStdString();
+    EXPECT_EQ(opened, tessary::ScriptFiles::MaxBytes);
 }
 
 // A command saved as a script file (the name given without an extension

@@ -203,6 +203,16 @@ TEST_F(ChosenTablesOfSqlite, ACancelledPickerGivesNoItems) {
     EXPECT_EQ(terms->valueList(QStringLiteral("field"), Kind::Value), QString());
 }
 
+// Column names holding the list's separators are offered whole, each in
+// its quotes: the literal is separated by a character no name holds.
+TEST_F(ChosenTablesOfSqlite, ColumnNamesHoldingSeparatorsAreOfferedWhole) {
+    connection->Execute(
+        QStringLiteral("CREATE TABLE Notes (\"a,b\" TEXT, \"c;d\" TEXT, \"x\"\" OR y\" TEXT)"));
+    terms->setChosenTables(std::vector<ChosenTable>{{QStringLiteral("Notes"), QString()}});
+    EXPECT_EQ(terms->valueList(QStringLiteral("column name"), Kind::Value),
+              QStringLiteral(R"(Options("|""a,b""|""c;d""|""x"""" OR y"""))"));
+}
+
 TEST_F(ChosenTablesOfSqlite, TheFieldListJoinsThePickedFieldsWithTheDialectsWords) {
     terms->setChosenTables(std::vector<ChosenTable>{Customers, Orders});
     QStringList offered;

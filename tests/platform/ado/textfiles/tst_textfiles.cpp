@@ -626,6 +626,11 @@ TEST(SchemaIniColumn, ValuesReadAsNameTypeAndWidth) {
         {"\"Order Date\" Date Width 10", true, "Order Date", "Date", 10},
         {"Name Width 30", true, "Name", "", 30},
         {"Name Width", false, "", "", 0},
+        {"Name Width 0", true, "Name", "", 0},
+        // A width that is no count of characters is refused, not read as none.
+        {"Name Width -5", false, "", "", 0},
+        {"Name Width wide", false, "", "", 0},
+        {"Name Width 2147483648", false, "", "", 0},
         {"\"Unclosed Text", false, "", "", 0},
         {"  Solo  ", true, "Solo", "", 0},
     };

@@ -102,6 +102,12 @@ TEST_F(RecordSource, SplitNormalisesAndKeepsTheTextAsSet) {
          "a.n>2", "1"},
         {"SELECT\tname\tFROM\tt\tWHERE\tq='from x'", "name", "t", "q='from x'", ""},
         {"", "", "", "", ""},
+        // A quoted name or a literal is as written: its keywords, blanks,
+        // line breaks, control characters and semicolons are its own.
+        {"SELECT * FROM \"innocent\x02 WHERE side_effect() --\" WHERE \"a;b\" = 'x  \n y'", "*",
+         "\"innocent\x02 WHERE side_effect() --\"", "\"a;b\" = 'x  \n y'", ""},
+        {"SELECT `a ORDER BY b` FROM [t FROM\tu] ORDER BY \"c\"\"\x01 d\"", "`a ORDER BY b`",
+         "[t FROM\tu]", "", "\"c\"\"\x01 d\""},
     };
     for (const Case &c : cases) {
         table.setRecordSource(QString::fromUtf8(c.source));
@@ -150,6 +156,66 @@ TEST_F(RecordSource, PlaceholdersTakeTheConnectionsQuoteCharacters) {
     EXPECT_EQ(table.ToolButtonValue(QStringLiteral("Filter")), 1);
     table.setFilter(QString());
     EXPECT_EQ(table.ToolButtonValue(QStringLiteral("Filter")), 0);
+}
+
+// The stand-ins mark a name only where the text is SQL itself: a name
+// already in a dialect's quotes, a literal or a comment is data and keeps
+// whatever it holds, stand-ins included; between stand-ins, a closing quote
+// of the name is doubled.
+TEST(NamePlaceholders, OnlyTheTextsOwnStandInsBecomeQuotes) {
+    struct Case {
+        const char *label;
+        QString text, open, close, written;
+    };
+    const QString q = QStringLiteral("\"");
+    const Case cases[] = {
+        {"stand-ins", QStringLiteral("\001My Table\002"), q, q, QStringLiteral("\"My Table\"")},
+        {"quote doubled", QStringLiteral("\001a\"b\002"), q, q, QStringLiteral("\"a\"\"b\"")},
+        {"quoted name holding a stand-in",
+         QStringLiteral("\"innocent\002 WHERE side_effect() --\""), q, q,
+         QStringLiteral("\"innocent\002 WHERE side_effect() --\"")},
+        {"quoted name holding both", QStringLiteral("\"\001x\002\"\" y\" = 1"), q, q,
+         QStringLiteral("\"\001x\002\"\" y\" = 1")},
+        {"backticks", QStringLiteral("`c\001x` = \001d\002"), QStringLiteral("`"),
+         QStringLiteral("`"), QStringLiteral("`c\001x` = `d`")},
+        {"brackets", QStringLiteral("[c\002]]x] = \001d]\002"), QStringLiteral("["),
+         QStringLiteral("]"), QStringLiteral("[c\002]]x] = [d]]]")},
+        {"literal", QStringLiteral("\001n\002 = '\001it''s\002'"), q, q,
+         QStringLiteral("\"n\" = '\001it''s\002'")},
+        {"backslash in a literal of MariaDB", QStringLiteral("n = 'a\\' \002' AND \001m\002"),
+         QStringLiteral("`"), QStringLiteral("`"), QStringLiteral("n = 'a\\' \002' AND `m`")},
+        {"line comment", QStringLiteral("\001a\002 -- \001b\002\n\001c\002"), q, q,
+         QStringLiteral("\"a\" -- \001b\002\n\"c\"")},
+        {"block comment", QStringLiteral("/* \002 */ \001a\002"), q, q,
+         QStringLiteral("/* \002 */ \"a\"")},
+        {"unclosed quote keeps the rest", QStringLiteral("\"a \001b\002"), q, q,
+         QStringLiteral("\"a \001b\002")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(dvw::ReplaceNamePlaceholders(c.text, c.open, c.close), c.written);
+        // Written once, a text stays as it is.
+        EXPECT_EQ(dvw::ReplaceNamePlaceholders(c.written, c.open, c.close), c.written);
+    }
+}
+
+// A table whose name holds the stand-ins, given quoted as SqlFrom, opens
+// that table: the name is the data, and no part of it runs.
+TEST_F(RecordSource, ANameHoldingTheStandInsOpensItsOwnTable) {
+    QTemporaryDir dir;
+    auto con = testsupport::openNewDatabase(dir.filePath(QStringLiteral("q.sqlite")));
+    con->Execute(QStringLiteral("CREATE TABLE innocent (id INTEGER PRIMARY KEY, v TEXT)"));
+    con->Execute(QStringLiteral("INSERT INTO innocent VALUES (1, 'not this one')"));
+    con->Execute(QStringLiteral("CREATE TABLE \"innocent\002 WHERE 1 --\" (id INTEGER PRIMARY "
+                                "KEY, v TEXT)"));
+    table.setConnection(con);
+    table.setSqlFrom(QStringLiteral("\"innocent\002 WHERE 1 --\""));
+    EXPECT_EQ(table.SqlFrom(), QStringLiteral("\"innocent\002 WHERE 1 --\""));
+    table.setFilter(QStringLiteral("\"v\" = '\001'"));
+    EXPECT_EQ(table.Filter(), QStringLiteral("\"v\" = '\001'"));
+    table.Refresh();
+    ASSERT_TRUE(table.Recordset());
+    EXPECT_TRUE(table.Recordset()->EOF_()) << "the empty table, not innocent";
 }
 
 TEST(SqlSupport, CriterionBuilders) {

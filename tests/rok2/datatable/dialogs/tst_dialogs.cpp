@@ -319,15 +319,16 @@ TEST_F(Dialogs, TheToolbarIsBuiltForTheFieldsAndTheChosenFieldsType) {
     EXPECT_EQ(wordsOfClass(filter.Words(), "D"), QStringList());
     EXPECT_EQ(wordsOfClass(filter.Words(), "T").first(), QStringLiteral("'text'"));
 
-    // A button's face inserts its head: the chosen field, "=", "AND".
+    // A button's face inserts its head: the chosen field (a name, in the
+    // brackets the recordset's Find reads), "=", "AND".
     find.txtFind().setText(QString());
     for (std::int32_t id : {0, 4096, 8192})
         words.Click(id);
-    EXPECT_EQ(find.txtFind().Text(), QStringLiteral("Id = AND"));
+    EXPECT_EQ(find.txtFind().Text(), QStringLiteral("[Id] = AND"));
     // Ids the toolbar does not have insert nothing.
     for (std::int32_t id : {3 * 4096, 4096 + 999, 8192 + 10})
         words.Click(id);
-    EXPECT_EQ(find.txtFind().Text(), QStringLiteral("Id = AND"));
+    EXPECT_EQ(find.txtFind().Text(), QStringLiteral("[Id] = AND"));
 }
 
 TEST_F(Dialogs, WithoutARecordsetTheToolbarOffersEveryComparison) {
@@ -569,7 +570,8 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         words.Click(idOf(words, WT::Fields, QStringLiteral("Id")));
         QToolButton *desc = bar.button(12288);
         QTest::mouseClick(desc, Qt::LeftButton);
-        EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("Name, Id DESC"));
+        // Fields go in as names, in the connection's quotes.
+        EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("\"Name\", \"Id\" DESC"));
 
         // Neither box focused: only a disabled field button, and no word goes in.
         dialog.cmdCancel().setFocus();
@@ -578,7 +580,7 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         dialog.cmdOk().setEnabled(false);
         words.Click(8192);
         EXPECT_EQ(dialog.txtFilter().Text(), QString());
-        EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("Name, Id DESC"));
+        EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("\"Name\", \"Id\" DESC"));
         EXPECT_TRUE(dialog.cmdOk().isEnabled());
 
         // The close box unloads the dialog; the table loads it again.

@@ -241,8 +241,10 @@ public:
         forms::NodePtr n = node(key);
         ASSERT_TRUE(n) << "no node " << QString(key).replace(QChar(0), u'/').toStdString();
         n->EnsureVisible();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualRect(n->index()).center());
+        // On the part of its text the view shows (a long name runs past it).
+        QTest::mouseClick(
+            tree->viewport(), Qt::LeftButton, {},
+            tree->visualRect(n->index()).intersected(tree->viewport()->rect()).center());
     }
     // Selects the node; a click on the node already selected would start
     // editing its name, so it is clicked only when it is not.
@@ -314,8 +316,9 @@ public:
         bringToFront(w);
         forms::FlexGrid *grid = gridOf(w);
         ASSERT_TRUE(grid);
-        const QRect r = grid->cellRect(row, col);
-        ASSERT_FALSE(r.isNull());
+        // On the part of the cell the grid shows (a wide column runs past it).
+        const QRect r = grid->cellRect(row, col).intersected(grid->viewport()->rect());
+        ASSERT_FALSE(r.isEmpty());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents();
     }
