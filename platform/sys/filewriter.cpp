@@ -286,7 +286,7 @@ FileWriter::FileWriter(const QString &path, Mode mode) : d(std::make_unique<Stat
         d->fail(ENOENT);
         return;
     }
-    if (d->existed) {
+    if (d->existed && mode != Mode::Overwrite) {
         // A file its owner made read-only stays as it is, though its folder
         // would let a new one take its name, and the permission bits count
         // even for a user whom the system would let through.

@@ -35,6 +35,9 @@ public:
         ReplaceOrCreate, // the file at the path, whether there is one or not
         Replace,         // only a file that exists (ENOENT otherwise)
         Create,          // only where there is none (EEXIST otherwise)
+        // As ReplaceOrCreate, also over a file marked read-only: for a file
+        // the user has said to replace (a backup, which is kept read-only).
+        Overwrite,
     };
     explicit FileWriter(const QString &path, Mode mode = Mode::ReplaceOrCreate);
     // A file not committed goes with its writer.
