@@ -648,10 +648,11 @@ private:
     // The connection was lost (its server went away, its database file was
     // moved or replaced): the user is asked (the question of a server, or of
     // a file with its path for %1) whether to connect again, and a failure
-    // to is said and asked again. True once connected again; false when the
-    // user says No.
+    // to is said and asked again. A file deleted since has nothing to open:
+    // the user is told so (deletedNote) and nothing is asked. True once
+    // connected again; false when the user says No.
     bool ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                      const QString &subject);
+                      std::int32_t deletedNote, const QString &subject);
     // Puts the cursor and the focus on a column of the current record.
     void GoToColumn(const ColumnPtr &column);
     void fitCaption(Column &column);
