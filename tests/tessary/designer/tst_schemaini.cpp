@@ -16,8 +16,8 @@
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/scriptedanswerer.h"
-#include "platform/vb/conversions.h"
 #include "platform/sys/filewriter.h"
+#include "platform/vb/conversions.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/smalldisk.h"
 
@@ -683,9 +683,8 @@ TEST_P(SchemaIniFullDisk, RefusesTheSaveWithTheReasonAndKeepsTheFile) {
     program.window.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, SchemaIniFullDisk, ::testing::Bool(),
-                         [](const auto &info) {
-                             return std::string(info.param ? "SmallDisk" : "WritersSeam");
-                         });
+INSTANTIATE_TEST_SUITE_P(Disks, SchemaIniFullDisk, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "SmallDisk" : "WritersSeam");
+});
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tests/platform/ado/textfiles/textfolderfixture.h"
+#include "tests/support/smalldisk.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -185,6 +187,61 @@ TEST_F(TextWrites, ANewTableOnAFullDiskLeavesNoFileAndNoSection) {
         EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
         EXPECT_TRUE(tables(c).isEmpty());
     }
+}
+
+// The same on a small disk filled to its last byte, where one can be made:
+// CREATE TABLE and a row added to a file each fail with the system's
+// reason; schema.ini keeps both its sections and every file its bytes.
+TEST(TextWritesOnASmallDisk, AFullDiskLeavesSchemaIniAndTheFilesAsTheyWere) {
+    testsupport::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray ini = "[orders.csv]\r\nColNameHeader=True\r\nCol1=id Long\r\n"
+                           "Col2=name Text Width 50\r\n[items.txt]\r\nColNameHeader=True\r\n";
+    const QString folder = disk.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + QStringLiteral("/Schema.ini"), ini));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + QStringLiteral("/orders.csv"),
+                                            "id,name\r\n1,Tea\r\n"));
+    auto c = std::make_shared<Connection>();
+    c->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    disk.fill();
+    // A row appended in place may fit in the room the file's last block
+    // has left: the commit writes the whole file anew, which needs more.
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"a new table",
+         [&] {
+             c->Execute(QStringLiteral("CREATE TABLE [n#csv] (Id INTEGER, Name VARCHAR(10))"));
+         }},
+        {"a committed row",
+         [&] {
+             c->BeginTrans();
+             c->Execute(QStringLiteral("INSERT INTO [orders#csv] VALUES (2, 'Coffee')"));
+             c->CommitTrans();
+         }},
+    };
+    for (const auto &[what, step] : steps) {
+        SCOPED_TRACE(what);
+        QString why;
+        try {
+            step();
+        } catch (const vb::VbError &e) {
+            why = e.description();
+        }
+        if (c->transactionLevel() > 0)
+            c->RollbackTrans();
+        EXPECT_TRUE(why.contains(QLatin1String("No space left on device"))) << why.toStdString();
+        EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")), ini);
+        EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/orders.csv")),
+                  QByteArray("id,name\r\n1,Tea\r\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("Schema.ini"), QStringLiteral("orders.csv")}));
+    }
+    disk.empty();
+    c->Execute(QStringLiteral("CREATE TABLE [n#csv] (Id INTEGER, Name VARCHAR(10))"));
+    EXPECT_TRUE(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")).contains("[n.csv]"));
+    EXPECT_TRUE(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")).startsWith(ini));
 }
 
 // A rollback leaves the file as it is now: the lines another program
