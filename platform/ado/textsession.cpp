@@ -361,6 +361,7 @@ QString TextSession::skippedFiles() const {
     for (const auto &[key, table] : m_tables)
         if (table.skipped)
             why << table.broken;
+    why << unnamableFiles();
     return why.join(QLatin1Char('\n'));
 }
 

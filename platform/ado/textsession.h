@@ -176,6 +176,9 @@ private:
     // Refuses a write to a folder or file replaced since it was read.
     void requireUnchanged(Table *table);
     static void rememberFile(Table &table, const QString &path);
+    // Why the files of a table's kind whose names are no UTF-8 are left out:
+    // no name the program can give them opens them again.
+    QStringList unnamableFiles() const;
     void createTriggers(const QString &name, const Table &table);
     void adoptSchemaChanges();
     void writeNewTable(Table &table);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ado::text {
@@ -32,6 +33,33 @@ QString TextSession::folderLineEnd() const {
         if (other.lineEndRead)
             return other.lineEnd;
     return QStringLiteral("\n");
+}
+
+QStringList TextSession::unnamableFiles() const {
+    QStringList why;
+    DIR *folder = ::opendir(QFile::encodeName(m_folder).constData());
+    if (!folder)
+        return why;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        const QByteArray lower = name.toLower();
+        if (!(lower.endsWith(".txt") || lower.endsWith(".csv") || lower.endsWith(".tab") ||
+              lower.endsWith(".asc")) ||
+            QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        // The name as it stands, its bytes that are no text written out.
+        QString shown;
+        for (const char byte : name)
+            shown += uchar(byte) < 0x80
+                         ? QString(QLatin1Char(byte))
+                         : QStringLiteral("\\x%1").arg(uchar(byte), 2, 16, QLatin1Char('0'));
+        why << QStringLiteral("The file '%1%2' was skipped: its name holds bytes that are no "
+                              "UTF-8 text, by which it cannot be opened. Rename it to open it.")
+                   .arg(m_folder, shown);
+    }
+    ::closedir(folder);
+    why.sort();
+    return why;
 }
 
 bool TextSession::folderReplaced() const {

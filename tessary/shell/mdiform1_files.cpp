@@ -258,6 +258,18 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     }
     const FileType type = types.SelectedFileType();
     const QString path = chosen.fileName;
+    // A name the system gave in bytes that are no UTF-8 text reached the
+    // program without them: no file of that name can be opened, and none is
+    // made in its place.
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path)) {
+        opening.end();
+        forms::MsgBox(QStringLiteral("The name \"%1\" holds bytes that are no UTF-8 text (shown "
+                                     "as %2): a file of that name cannot be opened here. Rename "
+                                     "it to open it.")
+                          .arg(path, QString(QChar::ReplacementCharacter)),
+                      forms::vbCritical);
+        return 0;
+    }
     const QString translationExtension = path.right(4);
 
     // The data source: the file, or the folder of a one-table-per-file type.

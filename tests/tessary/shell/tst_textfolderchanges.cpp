@@ -14,7 +14,10 @@
 
 #include <QPlainTextEdit>
 #include <QTimer>
+
 #include <QToolButton>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,41 @@ TEST_F(TextFolderChangesByUser, AfterAnotherProgramShortensAFileCtrlEndGoesToIts
     // The last line, past the last record, is the one for a new record.
     EXPECT_EQ(grid->Row(), grid->Rows() - 1);
     EXPECT_EQ(grid->TextMatrix(grid->Row() - 1, grid->FixedCols()), QStringLiteral("3"));
+}
+
+// Files whose names hold a byte that is no UTF-8 text (a Latin-1 é): a
+// table file of a folder is named among the files the folder skipped, with
+// the byte written out, instead of missing without a word; a database
+// file of such a name, given as the command line gives it, is refused with
+// the reason, and no file is made in its place.
+TEST_F(TextFolderChangesByUser, AFileNamedInBytesThatAreNoTextIsSaidNotMissed) {
+    write(QStringLiteral("good.csv"), "Id,Name\n1,Ann\n");
+    const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xE9.csv";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "Id,Name\n2,Bea\n", 14), 14);
+        ::close(fd);
+    }
+    MessageBoxSeen told;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(told));
+    openFolder();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("%1/caf\\xe9.csv' was skipped").arg(folder)))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("Rename it"))) << told.text.toStdString();
+    EXPECT_TRUE(openTable(QStringLiteral("good#csv")));
+    closeFolder();
+
+    const QByteArray database = QFile::encodeName(folder) + "/caf\xE9.sqlite";
+    ASSERT_TRUE(::link(latin1.constData(), database.constData()) == 0);
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    MessageBoxSeen refused;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(refused));
+    window->OpenJet(QFile::decodeName(database), 0, false);
+    EXPECT_TRUE(refused.text.contains(QStringLiteral("holds bytes that are no UTF-8 text")))
+        << refused.text.toStdString();
+    EXPECT_TRUE(branches().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
 }
 
 } // namespace
