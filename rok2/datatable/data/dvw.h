@@ -675,9 +675,12 @@ private:
     // A read of the engine that failed (a damaged file): never shown as
     // empty or missing records. Its cells say #Error, and the engine's words
     // are said once a turn of the event loop later (reportReadError), each
-    // text once until the next refresh. False when the pending error is none
-    // of the engine's (no current record, say): nothing is said then.
+    // text once until the next refresh; while the keys are still read, once
+    // their reading ends, with what it says (how many records could not be
+    // read). False when the pending error is none of the engine's (no
+    // current record, say): nothing is said then.
     bool readFailed();
+    void scheduleReadErrorReport(bool fetchEnded = false);
     void reportReadError();
     QSet<QString> m_readErrorsSaid;
     QStringList m_readErrorPending;
