@@ -92,12 +92,16 @@ public:
     NameSwap(QString newAt, QString target)
         : m_newAt(std::move(newAt)), m_target(std::move(target)) {}
 
-    // 0, or the error with nothing changed.
+    // 0, or the error with nothing changed. Only a file is replaced: an
+    // exchange would take a folder's name as well.
     int run() {
         if (const int fault = stepFault(FileStep::Rename))
             return fault;
         const QByteArray from = QFile::encodeName(m_newAt);
         const QByteArray to = QFile::encodeName(m_target);
+        struct stat target {};
+        if (::lstat(to.constData(), &target) == 0 && !S_ISREG(target.st_mode))
+            return S_ISDIR(target.st_mode) ? EISDIR : EINVAL;
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
             0) {
             m_exchanged = true;

@@ -190,6 +190,20 @@ TEST(FileWriterFiles, ALinkIsFollowedTheModeKeptAndAReadOnlyFileRefused) {
               QStringLiteral("No such file or directory"));
 }
 
+// A folder is never replaced by a file: written over, or given a made
+// file's name, it stays with what it holds.
+TEST(FileWriterFiles, AFolderIsNeverReplaced) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("keep.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    EXPECT_EQ(sys::writeWholeFile(folder, "x"), QStringLiteral("Is a directory"));
+    const QString made = dir.filePath(QStringLiteral("made"));
+    ASSERT_TRUE(writeFileBytes(made, "new database"));
+    EXPECT_EQ(sys::replaceWithFile(made, folder), QStringLiteral("Is a directory"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(fileBytes(made), QByteArray("new database"));
+}
+
 const char *const PendingFolderVariable = "CORVANE_PENDING_CHILD_FOLDER";
 
 // The child of the test below: makes a pending file, says so, and waits to
