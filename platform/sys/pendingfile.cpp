@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <cerrno>
 
@@ -46,8 +45,12 @@ void removeWithJournals(const QString &path) {
 } // namespace
 
 QString PendingFile::recordsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Corvane/Pending");
+    // The user's state folder: what a program keeps between its runs that
+    // is neither data nor settings.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Corvane/Pending");
 }
 
 PendingFile::PendingFile(const QString &folder, const QString &suffix) {

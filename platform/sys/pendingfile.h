@@ -8,7 +8,8 @@ namespace sys {
 // written beside the one it is to replace, a compacted copy, a backup on its
 // way): a name of its own in the folder where it is needed (".~corvane-"
 // and random letters, with the suffix asked for), recorded in the user's
-// data folder ("Corvane/Pending", one record a file) before the file is
+// state folder ("Corvane/Pending" in $XDG_STATE_HOME, one record a file)
+// before the file is
 // made. The record is locked for as long as its maker runs, so that a
 // program killed in the middle leaves a record whose lock is gone; the next
 // one to open or write in that folder removes what such records name
