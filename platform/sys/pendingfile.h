@@ -9,12 +9,11 @@ namespace sys {
 // way): a name of its own in the folder where it is needed (".~corvane-"
 // and random letters, with the suffix asked for), recorded in the user's
 // state folder ("Corvane/Pending" in $XDG_STATE_HOME, one record a file)
-// before the file is
-// made. The record is locked for as long as its maker runs, so that a
-// program killed in the middle leaves a record whose lock is gone; the next
-// one to open or write in that folder removes what such records name
-// (removeLeftovers). A file is removed only because a record says this
-// program made it: never because its name looks like one.
+// before the file is made. The record is locked for as long as its maker
+// runs, so that a program killed in the middle leaves a record whose lock
+// is gone; the next one to open or write in that folder removes what such
+// records name (removeLeftovers). A file is removed only because a record
+// says this program made it: never because its name looks like one.
 class PendingFile {
 public:
     // Picks a name in folder that nothing has and records it; isRecorded()
