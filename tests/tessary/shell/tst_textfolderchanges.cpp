@@ -5,15 +5,22 @@
 // are there after the folder is opened again; a row typed into a table whose
 // folder was replaced asks as a replaced database file does; a row typed
 // into a file another program emptied comes after the header again; a file
-// another program shortened reads to its end.
+// another program shortened reads to its end; Table > New Table on a full
+// disk says the system's reason and leaves the folder as it was.
 #include "tests/tessary/shell/textfolderuser.h"
 
+#include "platform/sys/filewriter.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/support/messageboxseen.h"
+#include "tests/support/smalldisk.h"
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 #include <QToolButton>
 #include <fcntl.h>
@@ -268,5 +275,82 @@ TEST_F(TextFolderChangesByUser, AFileNamedInBytesThatAreNoTextIsSaidNotMissed) {
     EXPECT_TRUE(branches().isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
 }
+
+// Table > New Table in a folder on a full disk (by the writer's seam, and
+// on a small disk filled to its last byte where one can be made): the box
+// says the system's reason, the folder keeps its files byte for byte and no
+// table shows; with room again, the same designer makes the file and its
+// section beside the other table's.
+class NewTableOnAFullDisk : public TextFolderChangesByUser,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewTableOnAFullDisk, SaysTheReasonAndLeavesTheFolderAsItWas) {
+    std::optional<testsupport::SmallDisk> disk;
+    if (GetParam()) {
+        disk.emplace(256);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why().toStdString();
+        folder = disk->filePath(QStringLiteral("texts"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QByteArray orders = "id,name\r\n1,Tea\r\n";
+    const QByteArray ini = "[orders.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
+                           "Col1=id Long\r\nCol2=name Text Width 50\r\n";
+    write(QStringLiteral("orders.csv"), orders);
+    write(QStringLiteral("Schema.ini"), ini);
+    openFolder();
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+    const testsupport::ShownItem connection = root().child(0);
+    tree->scrollTo(connection.index());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, connection.rect().center());
+    testsupport::chooseMenu(window,
+                            {QStringLiteral("mnuTable"), QStringLiteral("mnuTCreateTable")});
+    QApplication::processEvents();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    tessary::frmStruct *form = designertest::shownDesigner(window);
+    ASSERT_TRUE(form);
+    designertest::typeInto(form, 1, 1, QStringLiteral("Id"));
+    designertest::pick(form, 1, 2, QStringLiteral("Long"));
+    designertest::press(form, "cmdAppend");
+    designertest::typeInto(form, 2, 1, QStringLiteral("Note"));
+    designertest::pick(form, 2, 2, QStringLiteral("Text"));
+    designertest::typeInto(form, 2, 3, QStringLiteral("40"));
+
+    if (disk)
+        disk->fill();
+    else
+        sys::failFileWritesAfter(0);
+    MessageBoxSeen failure;
+    user.answerText(QStringLiteral("made#csv"))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    designertest::press(form, "cmdCreateTable");
+    sys::clearFileFaults();
+    EXPECT_TRUE(failure.text.contains(QLatin1String("No space left on device")))
+        << failure.text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
+    EXPECT_EQ(read(QStringLiteral("orders.csv")), orders);
+    EXPECT_FALSE(tableNode(QStringLiteral("made#csv")));
+    ASSERT_TRUE(form->isVisible()) << "the designer stays with its rows";
+
+    if (disk)
+        disk->empty();
+    const QPointer<tessary::frmStruct> made(form);
+    user.answerText(QStringLiteral("made#csv"));
+    designertest::press(form, "cmdCreateTable");
+    EXPECT_TRUE(!made || !made->isVisible()) << "the designer stays after creating";
+    EXPECT_TRUE(tableNode(QStringLiteral("made#csv")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("made.csv"))));
+    const QByteArray after = read(QStringLiteral("Schema.ini"));
+    EXPECT_TRUE(after.startsWith(ini)) << after.toStdString();
+    EXPECT_TRUE(after.contains("[made.csv]")) << after.toStdString();
+    EXPECT_EQ(read(QStringLiteral("orders.csv")), orders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, NewTableOnAFullDisk, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "SmallDisk" : "WritersSeam");
+});
 
 } // namespace
