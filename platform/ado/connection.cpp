@@ -3,6 +3,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/err.h"
 
+#include "platform/ado/connection_p.h"
 #include "platform/ado/job_p.h"
 
 namespace ado {
@@ -255,13 +256,7 @@ RecordsetPtr Connection::Execute(const QString &commandText, std::int32_t *recor
 RecordsetPtr Connection::Execute(const QString &commandText,
                                  const std::vector<vb::Variant> &parameters,
                                  std::int32_t *recordsAffected, int options) {
-    CommandRequest request;
-    request.text = commandText;
-    request.parameters = parameters;
-    const int type = options < 0 ? adCmdUnknown : (options & 0x20F);
-    request.commandType = type == 0 ? adCmdUnknown : type;
-    if (request.commandType == adCmdUnknown)
-        request.commandType = adCmdText;
+    const CommandRequest request = commandRequest(commandText, parameters, options);
     requireWrite(commandText);
     std::int64_t affected = -1;
     RowsetPtr rows = call([&] { return session().execute(request, affected); });
@@ -290,11 +285,7 @@ int Connection::BeginTrans() {
 void Connection::CommitTrans() {
     requireWrite();
     if (m_transactionLevel == 0)
-        call([&] {
-            raiseProviderError(hr::XACT_E_NOTRANSACTION,
-                               QStringLiteral("No transaction is active."),
-                               QStringLiteral("SQLite"));
-        });
+        call(raiseNoTransaction);
     const int level = m_transactionLevel;
     call([&] { session().commitTransaction(level); });
     leaveLevel(level);
@@ -303,11 +294,7 @@ void Connection::CommitTrans() {
 void Connection::RollbackTrans() {
     requireWrite();
     if (m_transactionLevel == 0)
-        call([&] {
-            raiseProviderError(hr::XACT_E_NOTRANSACTION,
-                               QStringLiteral("No transaction is active."),
-                               QStringLiteral("SQLite"));
-        });
+        call(raiseNoTransaction);
     // The level goes only once the engine was asked: a call refused (another
     // thread's job holds the connection) or cancelled before it reached the
     // engine leaves the engine inside the transaction, and so the

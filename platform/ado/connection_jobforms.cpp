@@ -2,6 +2,7 @@
 // thread, the connection's state and the result made on the starting thread
 // once the job has ended.
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_p.h"
 
 #include "platform/ado/recordset.h"
 
@@ -24,13 +25,7 @@ std::function<bool()> callerAlive(const QObject *context) {
 JobPtr Connection::ExecuteJob(const QString &commandText,
                               const std::vector<vb::Variant> &parameters, RecordsetDone done,
                               const QObject *context, int options) {
-    CommandRequest request;
-    request.text = commandText;
-    request.parameters = parameters;
-    const int type = options < 0 ? adCmdUnknown : (options & 0x20F);
-    request.commandType = type == 0 ? adCmdUnknown : type;
-    if (request.commandType == adCmdUnknown)
-        request.commandType = adCmdText;
+    const CommandRequest request = commandRequest(commandText, parameters, options);
     requireWrite(commandText);
     const bool wantsRows = !(options >= 0 && (options & adExecuteNoRecords));
     // A client-side connection hands out static rows held on the client.
@@ -131,11 +126,7 @@ JobPtr Connection::BeginTransJob(std::function<void(std::exception_ptr, int)> do
 JobPtr Connection::CommitTransJob(JobDone done, const QObject *context) {
     requireWrite();
     if (m_transactionLevel == 0)
-        call([&] {
-            raiseProviderError(hr::XACT_E_NOTRANSACTION,
-                               QStringLiteral("No transaction is active."),
-                               QStringLiteral("SQLite"));
-        });
+        call(raiseNoTransaction);
     const int level = m_transactionLevel;
     const std::uint64_t serial = m_transactionSerial;
     const ConnectionPtr self = std::static_pointer_cast<Connection>(shared_from_this());
@@ -160,11 +151,7 @@ JobPtr Connection::CommitTransJob(JobDone done, const QObject *context) {
 JobPtr Connection::RollbackTransJob(JobDone done, const QObject *context) {
     requireWrite();
     if (m_transactionLevel == 0)
-        call([&] {
-            raiseProviderError(hr::XACT_E_NOTRANSACTION,
-                               QStringLiteral("No transaction is active."),
-                               QStringLiteral("SQLite"));
-        });
+        call(raiseNoTransaction);
     const int level = m_transactionLevel;
     const std::uint64_t serial = m_transactionSerial;
     const ConnectionPtr self = std::static_pointer_cast<Connection>(shared_from_this());

@@ -1,6 +1,7 @@
 #include "platform/ado/recordset.h"
 
 #include "platform/ado/comparingupdate.h"
+#include "platform/ado/recordset_p.h"
 
 #include "platform/ado/command.h"
 #include "platform/ado/memoryrowset.h"
@@ -1738,14 +1739,8 @@ void Recordset::Update(const vb::Variant &fields, const vb::Variant &values) {
     EventStatusEnum status = adStatusOK;
     WillChangeRecord.raise(reason, records, status, me);
     raiseIfCancelled(status);
-    std::vector<int> columns;
-    for (std::size_t i = 0; i < m_changed.size(); ++i)
-        if (m_changed[i])
-            columns.push_back(int(i));
-    const bool resync = [&] {
-        const auto p = m_properties->find(QStringLiteral("Update Resync"));
-        return !p || !p->Value().isNumeric() || p->Value().numericValue() != 0;
-    }();
+    const std::vector<int> columns = changedColumns(m_changed);
+    const bool resync = updateResyncWanted(*m_properties);
     try {
         Rowset &rowset = m_store->rowset();
         if (m_editMode == adEditAdd) {

@@ -2,6 +2,7 @@
 // save or a delete as one job of its connection, and the recordset's part
 // (its rows, position and events) on its own thread when the job has ended.
 #include "platform/ado/recordset.h"
+#include "platform/ado/recordset_p.h"
 
 #include "platform/ado/comparingupdate.h"
 
@@ -185,14 +186,8 @@ JobPtr Recordset::UpdateJob(Done done, const QObject *context) {
     EventStatusEnum status = adStatusOK;
     WillChangeRecord.raise(reason, records, status, me);
     raiseIfCancelled(status);
-    std::vector<int> columns;
-    for (std::size_t i = 0; i < m_changed.size(); ++i)
-        if (m_changed[i])
-            columns.push_back(int(i));
-    const bool resync = [&] {
-        const auto p = m_properties->find(QStringLiteral("Update Resync"));
-        return !p || !p->Value().isNumeric() || p->Value().numericValue() != 0;
-    }();
+    const std::vector<int> columns = changedColumns(m_changed);
+    const bool resync = updateResyncWanted(*m_properties);
     const bool adding = m_editMode == adEditAdd;
     const std::uint32_t slot = adding ? 0 : currentSlot();
     // What the save sends: read here, so that the job's thread reads
