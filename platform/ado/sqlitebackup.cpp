@@ -2,16 +2,16 @@
 
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/error.h"
+#include "platform/sys/filewriter.h"
+#include "platform/sys/pendingfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,45 +134,36 @@ private:
     bool m_locked = false;
 };
 
-// The files a backup makes on its way carry names of their own: the
-// compacted copy ".compact-XXXXXX.sqlite" (and the journals the engine makes
-// beside it) in the database's folder, the old file's bytes ".backup-XXXXXX"
-// in the backup's. Whoever makes them holds a shared lock on their folder
-// for as long as they may be there. A program killed meanwhile leaves them
-// behind, and its lock goes with it: whoever finds no such lock on the
-// folder (gets it to itself) knows that the ones there are left over, and
-// removes them, before it takes its own shared lock.
-class FolderInUse {
-public:
-    explicit FolderInUse(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_fd < 0)
-            return;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            removeLeftOvers(folder);
-        while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
+// The programs other than this one that hold the file open, as "name
+// (process id)": compacting would leave them on the backup, where their next
+// write fails. Only processes whose open files the system shows are found.
+QStringList otherHolders(const QString &path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return {};
+    QStringList holders;
+    const QString self = QString::number(::getpid());
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || !pid.front().isDigit())
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+            struct stat open {};
+            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &open) != 0 ||
+                open.st_dev != file.st_dev || open.st_ino != file.st_ino)
+                continue;
+            QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
+            QString name = comm.open(QIODevice::ReadOnly)
+                               ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                               : QString();
+            holders << QStringLiteral("%1 (%2)").arg(name.isEmpty() ? QStringLiteral("?") : name,
+                                                     pid);
+            break;
         }
     }
-    ~FolderInUse() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderInUse(const FolderInUse &) = delete;
-    FolderInUse &operator=(const FolderInUse &) = delete;
-
-private:
-    static void removeLeftOvers(const QString &folder) {
-        static const QRegularExpression leftOver(
-            QStringLiteral("^(\\.compact-[A-Za-z0-9]{6}\\.sqlite(-journal|-wal|-shm)?|\\.backup-[A-"
-                           "Za-z0-9]{6})$"));
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (leftOver.match(name).hasMatch())
-                QFile::remove(dir.filePath(name));
-    }
-
-    int m_fd = -1;
-};
+    return holders;
+}
 
 } // namespace
 
@@ -208,97 +199,98 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
              SQLITE_CANTOPEN);
     if (QFileInfo::exists(backupPath) && (!replaceBackup || QFileInfo(backupPath).isDir()))
         fail(QStringLiteral("The backup \"%1\" exists already.").arg(backupPath), SQLITE_CANTOPEN);
+    // Another program holding the file would go on with the old file,
+    // which becomes the backup: its next write would fail there.
+    if (const QStringList holders = otherHolders(path); !holders.isEmpty())
+        fail(QStringLiteral("\"%1\" is open in another program (%2). Compacting it now would "
+                            "leave that program on the backup, where it could no longer save; "
+                            "close the file there first. Nothing was changed.")
+                 .arg(path, holders.join(QStringLiteral(", "))),
+             SQLITE_BUSY);
     // No one may write while the file is copied and moved: what another
     // connection wrote meanwhile would be in neither file.
     const WriteGuard guard(path);
     const QString folder = QFileInfo(path).absolutePath();
     const QString backupFolder = QFileInfo(backupPath).absolutePath();
-    const FolderInUse databaseFolder(folder);
-    std::optional<FolderInUse> otherFolder;
-    if (QFileInfo(backupFolder).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
-        otherFolder.emplace(backupFolder);
-    // The compacted copy is made in the database's own folder, so that the
-    // final rename never crosses file systems.
-    QTemporaryFile copy(QFileInfo(path).absolutePath() + QStringLiteral("/.compact-XXXXXX.sqlite"));
-    if (!copy.open())
-        fail(QStringLiteral("No compacted copy can be made beside \"%1\": %2")
-                 .arg(path, copy.errorString()),
-             SQLITE_CANTOPEN);
-    copy.close();
+    // What a backup killed on its way left in either folder goes first.
+    sys::PendingFile::removeLeftovers(folder);
+    sys::PendingFile::removeLeftovers(backupFolder);
+    // The compacted copy is made in the database's own folder, so that it
+    // takes the database's name in one step; it goes, with what the engine
+    // made beside it, unless it took that name.
+    sys::PendingFile copy(folder, QStringLiteral(".sqlite"));
+    const auto notCompacted = [&](const QString &why, int code) {
+        fail(QStringLiteral("\"%1\" could not be compacted: %2. The backup was not written; the "
+                            "database is unchanged.")
+                 .arg(path, why),
+             code);
+    };
+    {
+        const int made = ::open(QFile::encodeName(copy.path()).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0)
+            notCompacted(QString::fromLocal8Bit(std::strerror(errno)), SQLITE_CANTOPEN);
+        ::close(made);
+    }
 
     Database source(path, SQLITE_OPEN_READONLY);
-    const int rc = source.run("VACUUM INTO ?1", copy.fileName());
+    const int rc = source.run("VACUUM INTO ?1", copy.path());
     if (rc != SQLITE_OK)
-        fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, source.message()), rc);
+        notCompacted(source.message(), rc);
     source.close();
     // The copy is written in the rollback journal's mode; it keeps the
     // database's own.
     if (guard.wal()) {
-        Database compacted(copy.fileName(), SQLITE_OPEN_READWRITE);
+        Database compacted(copy.path(), SQLITE_OPEN_READWRITE);
         const int walRc = compacted.run("PRAGMA journal_mode = WAL");
         if (walRc != SQLITE_OK)
-            fail(QStringLiteral("\"%1\" could not be compacted: %2").arg(path, compacted.message()),
-                 walRc);
+            notCompacted(compacted.message(), walRc);
     }
-    QFile::setPermissions(copy.fileName(), QFile::permissions(path));
+    QFile::setPermissions(copy.path(), QFile::permissions(path));
 
-    // The old file's bytes go to the backup's folder first, under a name of
-    // their own; only a complete copy takes the backup's name, so that a
-    // backup replaced is never lost to a half-written one, and the backup
+    // The old file's bytes go to the backup through the writer of whole
+    // files: only a complete copy, synced, takes the backup's name, so that
+    // a backup replaced is never lost to a half-written one, and the backup
     // may lie on another file system.
-    QTemporaryFile kept(backupFolder + QStringLiteral("/.backup-XXXXXX"));
-    QFile database(path);
     const auto notWritten = [&](const QString &why) {
-        fail(QStringLiteral("The backup \"%1\" could not be written: %2").arg(backupPath, why),
+        fail(QStringLiteral("The backup \"%1\" could not be written: %2. The database is "
+                            "unchanged.")
+                 .arg(backupPath, why),
              SQLITE_CANTOPEN);
     };
-    // The system's own reason for a write that failed ("No space left on
-    // device"): the bytes go straight to the file, so that the error the
-    // system gave is the one told.
-    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    if (!kept.open())
-        notWritten(kept.errorString());
-    if (!database.open(QIODevice::ReadOnly))
-        notWritten(database.errorString());
-    for (;;) {
-        const QByteArray block = database.read(1 << 20);
-        if (block.isEmpty())
-            break;
-        for (qsizetype at = 0; at < block.size();) {
-            const ssize_t n =
-                ::write(kept.handle(), block.constData() + at, std::size_t(block.size() - at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                errno = ENOSPC; // a file system that takes nothing more
-            if (n <= 0)
-                notWritten(systemReason());
-            at += n;
+    {
+        sys::FileWriter kept(backupPath, replaceBackup ? sys::FileWriter::Mode::Overwrite
+                                                       : sys::FileWriter::Mode::Create);
+        QFile database(path);
+        if (!kept.isOpen())
+            notWritten(kept.errorString());
+        if (!database.open(QIODevice::ReadOnly))
+            notWritten(database.errorString());
+        for (;;) {
+            const QByteArray block = database.read(1 << 20);
+            if (block.isEmpty())
+                break;
+            if (!kept.write(block))
+                notWritten(kept.errorString());
         }
+        if (database.error() != QFileDevice::NoError)
+            notWritten(database.errorString());
+        // Marked read-only: the database's mode without its write bits.
+        struct stat info {};
+        if (::fstat(database.handle(), &info) == 0)
+            kept.setPermissions(info.st_mode & 07555);
+        if (!kept.commit())
+            notWritten(kept.errorString());
     }
-    if (database.error() != QFileDevice::NoError)
-        notWritten(database.errorString());
-    if (::fsync(kept.handle()) != 0)
-        notWritten(systemReason());
-    kept.close();
-    database.close();
-    QFile::setPermissions(kept.fileName(),
-                          QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser |
-                                                       QFile::WriteGroup | QFile::WriteOther));
-    if (std::rename(QFile::encodeName(kept.fileName()).constData(),
-                    QFile::encodeName(backupPath).constData()) != 0)
-        notWritten(QString::fromLocal8Bit(std::strerror(errno)));
-    kept.setAutoRemove(false);
 
     // The compacted copy takes the database's place in one step: the
     // database is whole under its own name at every moment.
-    if (std::rename(QFile::encodeName(copy.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        fail(QStringLiteral("The compacted copy could not take the place of \"%1\"; the database "
-                            "is unchanged and the backup \"%2\" was written.")
-                 .arg(path, backupPath),
+    if (const QString why = sys::replaceWithFile(copy.path(), path); !why.isEmpty())
+        fail(QStringLiteral("The compacted copy could not take the place of \"%1\" (%2); the "
+                            "database is unchanged and the backup \"%3\" was written.")
+                 .arg(path, why, backupPath),
              SQLITE_CANTOPEN);
-    copy.setAutoRemove(false);
+    copy.keep();
 }
 
 } // namespace ado::sqlite

@@ -19,9 +19,12 @@ QString nextBackupPath(const QString &path);
 // whole; the failure is raised. The backup may lie in any folder; an
 // existing file there is replaced only with replaceBackup, and never when
 // it is the database itself. No other connection can write meanwhile: a
-// file that another connection is writing is refused as in use. The
+// file that another connection is writing is refused as in use, and so is a
+// file another program holds open (it would be left on the backup). The
 // compacted file keeps the database's journal mode and permissions; the
-// backup is marked read-only.
+// backup is marked read-only. The files made on the way are pending files
+// (sys::PendingFile): what a backup killed on its way left is removed by
+// the next one in either folder, and nothing else is.
 void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup = false);
 
 } // namespace ado::sqlite

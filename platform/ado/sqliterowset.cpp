@@ -269,6 +269,10 @@ RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr databas
             keys = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
                        .arg(r->m_offset ? QStringLiteral("rowid") : k,
                             SqliteSession::quote(r->m_table));
+            r->m_keysFromText =
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= :keys_from ORDER BY %1")
+                    .arg(r->m_offset ? QStringLiteral("rowid") : k,
+                         SqliteSession::quote(r->m_table));
         } else {
             QStringList cols;
             for (const QString &k : r->m_keyColumns)
@@ -327,10 +331,21 @@ Statement SqliteRowset::keysOfQuery(const QString &text,
     QStringList candidates{QStringLiteral("SELECT %1 FROM (\n%2\n)").arg(list, inner)};
     if (!clauses.orderBy)
         candidates << candidates.front() + QStringLiteral(" ORDER BY ") + list;
+    // A scan of one table gives its keys in their order, as an order by
+    // them does: those keys can be asked for from a key on, which is the
+    // way past a damaged page of them.
+    static const QRegularExpression plainScan(QStringLiteral("^SCAN [^ \n]+\n$"));
+    const bool keyOrder = m_keyKind == KeyKind::Integer && !clauses.orderBy && names.size() == 1;
     for (const QString &sql : candidates) {
         if (queryPlan(sql) != plan)
             continue;
         Statement keys = prepareKeys(sql, parameters);
+        if (keys && keyOrder && (sql != candidates.front() || plainScan.match(plan).hasMatch())) {
+            m_keysFromText =
+                QStringLiteral("SELECT %1 FROM (\n%2\n) WHERE %1 >= :keys_from ORDER BY %1")
+                    .arg(list, inner);
+            m_keysFromParameters = parameters;
+        }
         // A query the engine sorts gives its first key only once it has
         // sorted every row: its first window is asked for apart (nextKeys).
         if (keys && m_keyKind == KeyKind::Integer && clauses.orderBy &&
@@ -422,8 +437,13 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         m_windowAsked = true;
         return firstWindow(max, keys);
     }
+    // The keys that stood on a damaged page come first, then the rest.
+    std::size_t n = giveLostKeys(max, keys);
+    if (n == max)
+        return true;
+    if (m_keysEnded)
+        finishKeys();
     sqlite3_stmt *s = m_keys ? m_keys.get() : m_main.get();
-    std::size_t n = 0;
     if (!m_keysStarted) {
         // The first step may run long (a sort, or a filter that few rows
         // meet): it gives way when asked, to be started again.
@@ -432,7 +452,7 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         if (left)
             return true;
         if (rc != SQLITE_ROW)
-            return endOfKeys(s, rc);
+            return endOfKeys(s, rc, keys);
         m_keysStarted = true;
         if (takeKey(s, keys))
             ++n;
@@ -441,7 +461,7 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
     while (!m_windowKeys.empty() && n < max) {
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW)
-            return endOfKeys(s, rc);
+            return endOfKeys(s, rc, keys);
         if (takeKey(s, keys))
             ++n;
     }
@@ -451,15 +471,19 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         for (; n < max; ++n) {
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_ROW)
-                return endOfKeys(s, rc);
+                return endOfKeys(s, rc, keys);
             keys.ids.push_back(sqlite3_column_int64(s, column));
+        }
+        if (!keys.ids.empty() && (!m_anyKeyGiven || keys.ids.back() > m_lastKey)) {
+            m_lastKey = keys.ids.back();
+            m_anyKeyGiven = true;
         }
         return true;
     }
     for (; n < max; ++n) {
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW)
-            return endOfKeys(s, rc);
+            return endOfKeys(s, rc, keys);
         takeKey(s, keys);
     }
     return true;
@@ -539,12 +563,21 @@ bool SqliteRowset::firstWindow(std::size_t max, KeyBatch &keys) {
     return true;
 }
 
-bool SqliteRowset::endOfKeys(sqlite3_stmt *s, int rc) {
-    if (rc != SQLITE_DONE)
+bool SqliteRowset::endOfKeys(sqlite3_stmt *s, int rc, const KeyBatch &keys) {
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_CORRUPT && skipDamage(keys))
+            return true;
         fail(rc);
-    m_done = true;
+    }
     sqlite3_reset(s);
-    return false;
+    if (m_lostRanges.empty()) {
+        m_done = true;
+        return false;
+    }
+    m_keysEnded = true;
+    if (!m_lostKeys.empty())
+        return true;
+    finishKeys();
 }
 
 void SqliteRowset::close() {

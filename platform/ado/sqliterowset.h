@@ -7,7 +7,9 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/storedrowreader.h"
 
+#include <deque>
 #include <map>
+#include <optional>
 
 namespace ado::sqlite {
 
@@ -92,8 +94,22 @@ private:
     bool takeKey(sqlite3_stmt *statement, KeyBatch &keys);
     QString queryPlan(const QString &sql) const;
     [[noreturn]] void fail(int rc) const;
-    // The end of the keys' statement, or its failure (raised).
-    bool endOfKeys(sqlite3_stmt *statement, int rc);
+    // The end of the keys' statement, or its failure (raised): a damaged
+    // page of a table's keys is stepped over (skipDamage), and the end then
+    // says what could not be read (finishKeys).
+    bool endOfKeys(sqlite3_stmt *statement, int rc, const KeyBatch &keys);
+    // The keys' statement failed on a damaged page: the first key past it
+    // that the engine can reach by key is looked for, the keys that may
+    // have stood on it are kept to be given as keys of records that cannot
+    // be read, and the statement goes on from there. False where the keys
+    // cannot be asked for by key.
+    bool skipDamage(const KeyBatch &keys);
+    // Whether the first key at or after `from` can be reached; its key in
+    // found (nullopt past the last).
+    bool reachable(std::int64_t from, std::optional<std::int64_t> &found);
+    // Gives the keys of the records that cannot be read, up to max.
+    std::size_t giveLostKeys(std::size_t max, KeyBatch &keys);
+    [[noreturn]] void finishKeys();
 
     DatabasePtr m_database;
     Statement m_main;
@@ -116,6 +132,25 @@ private:
     // yet, in order of value.
     std::vector<std::int64_t> m_windowKeys;
     bool m_done = false;
+    // A whole table's keys from a key on, and the first of them alone: the
+    // way past a damaged page (empty where the keys have no order of their
+    // own to go on in).
+    QString m_keysFromText;
+    std::vector<vb::Variant> m_keysFromParameters;
+    Statement m_keyProbe;
+    std::int64_t m_lastKey = 0; // the last key given
+    bool m_anyKeyGiven = false;
+    // Past damaged pages: what the engine said, the keys that stood there
+    // (given as those of records that cannot be read), and the ranges.
+    QString m_damage;
+    std::deque<std::int64_t> m_lostKeys;
+    struct LostRange {
+        std::optional<std::int64_t> first; // nullopt: from the table's start
+        std::int64_t last = 0;
+        bool marked = false; // each key given
+    };
+    std::vector<LostRange> m_lostRanges;
+    bool m_keysEnded = false; // the statement ended; lost keys may still wait
     Statement m_read;
     Statement m_readWindow; // the rows of ReadWindow integer keys at once
     Statement m_readRange;  // the rows of a range of integer keys

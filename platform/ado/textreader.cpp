@@ -15,6 +15,24 @@ bool TextReader::open() {
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
     m_size = m_file.size();
+    if (codecOfCharacterSet(m_characterSet).isEmpty()) {
+        // Files of two or four bytes a character say so by their mark;
+        // read as UTF-8 they would be one line of broken characters.
+        const QByteArray start = m_file.peek(4);
+        const auto marked = [&](const char *mark, qsizetype size) {
+            return start.startsWith(QByteArrayView(mark, size));
+        };
+        if (marked("\xFF\xFE\x00\x00", 4))
+            m_characterSetFound = QStringLiteral("UTF-32LE");
+        else if (marked("\x00\x00\xFE\xFF", 4))
+            m_characterSetFound = QStringLiteral("UTF-32BE");
+        else if (marked("\xFF\xFE", 2))
+            m_characterSetFound = QStringLiteral("Unicode");
+        else if (marked("\xFE\xFF", 2))
+            m_characterSetFound = QStringLiteral("UTF-16BE");
+        if (!m_characterSetFound.isEmpty())
+            m_characterSet = m_characterSetFound;
+    }
     const QString codec = codecOfCharacterSet(m_characterSet);
     if (codec.isEmpty()) {
         if (!m_latin1)
@@ -43,16 +61,17 @@ bool TextReader::next(QString &piece) {
         return false;
     }
     m_read += bytes.size();
+    piece = m_decoder ? QString(m_decoder->decode(bytes)) : QString::fromLatin1(bytes);
     if (!m_lineEndKnown) {
-        const qsizetype lf = bytes.indexOf('\n');
+        // Found in the text, whatever bytes its characters take.
+        const qsizetype lf = piece.indexOf(u'\n');
         if (lf >= 0) {
             m_lineEndKnown = true;
-            const bool cr = lf > 0 ? bytes.at(lf - 1) == '\r' : m_lastWasCr;
+            const bool cr = lf > 0 ? piece.at(lf - 1) == u'\r' : m_lastWasCr;
             m_lineEnd = cr ? QStringLiteral("\r\n") : QStringLiteral("\n");
         }
-        m_lastWasCr = bytes.endsWith('\r');
+        m_lastWasCr = piece.endsWith(u'\r');
     }
-    piece = m_decoder ? QString(m_decoder->decode(bytes)) : QString::fromLatin1(bytes);
     if (m_decoder && m_decoder->hasError() && codecOfCharacterSet(m_characterSet).isEmpty())
         m_notUtf8 = true;
     if (m_first) {

@@ -13,7 +13,9 @@ namespace ado::text {
 // set, so that a file of any size is read in bounded memory. By default the
 // bytes are UTF-8; a file that is no UTF-8 reads as Latin-1, which the
 // reader learns only once it meets such bytes: notUtf8() then tells the
-// caller to read again with latin1 set. A byte-order mark is dropped.
+// caller to read again with latin1 set. A byte-order mark is dropped; a
+// file of no given character set that starts with the mark of UTF-16 or
+// UTF-32 is read in that form (characterSetFound names it).
 class TextReader {
 public:
     TextReader(const QString &path, const QString &characterSet, bool latin1 = false,
@@ -29,6 +31,10 @@ public:
     std::int64_t size() const { return m_size; }
     // The line end of the file's first line ("\n" until one is read).
     QString lineEnd() const { return m_lineEnd; }
+    bool lineEndKnown() const { return m_lineEndKnown; }
+    // The character set its byte-order mark gave a file of none given, as
+    // a schema.ini names it; empty otherwise.
+    QString characterSetFound() const { return m_characterSetFound; }
 
 private:
     QFile m_file;
@@ -44,6 +50,7 @@ private:
     std::int64_t m_read = 0;
     std::int64_t m_size = 0;
     QString m_lineEnd = QStringLiteral("\n");
+    QString m_characterSetFound;
 };
 
 } // namespace ado::text

@@ -1,6 +1,7 @@
 // A folder of text files as a database: opening it, reading its files into
 // the engine (a large one when a command first needs it) and running the
-// commands on them. What writes the files is in textsession_writes.cpp.
+// commands on them. What writes the files is in textsession_writes.cpp, what
+// finds the folder or a file replaced in textsession_folder.cpp.
 #include "platform/ado/textsession.h"
 #include "platform/ado/textsession_p.h"
 #include "platform/ado/textwriter.h"
@@ -28,6 +29,7 @@
 #include <string_view>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace ado::text {
 
@@ -35,7 +37,6 @@ using namespace session;
 
 namespace {
 
-constexpr std::int32_t ErrNotValidPath = std::int32_t(0x80004005u);
 const char *const NoChangeText = "Updating data in a linked table is not supported by this ISAM.";
 const char *const ReadOnlyText = "Cannot update. Database or object is read-only.";
 
@@ -313,6 +314,12 @@ TextSession::TextSession(QString folder, bool readOnly, QString extendedProperti
     : m_folder(std::move(folder)), m_readOnly(readOnly),
       m_extendedProperties(std::move(extendedProperties)), m_engine(std::move(engine)),
       m_self(std::make_shared<TextSession *>(this)) {
+    struct stat opened {};
+    if (::stat(QFile::encodeName(m_folder).constData(), &opened) == 0) {
+        m_folderDevice = opened.st_dev;
+        m_folderInode = opened.st_ino;
+    }
+    sqlite3_set_authorizer(m_engine->handle(), &TextSession::authorize, this);
     sqlite3_create_function16(m_engine->handle(), u"text_append", -1, SQLITE_UTF8, this,
                               &TextSession::appendFunction, nullptr, nullptr);
     sqlite3_create_collation_v2(m_engine->handle(), DecimalCollation, SQLITE_UTF8, nullptr,
@@ -354,6 +361,7 @@ QString TextSession::skippedFiles() const {
     for (const auto &[key, table] : m_tables)
         if (table.skipped)
             why << table.broken;
+    why << unnamableFiles();
     return why.join(QLatin1Char('\n'));
 }
 
@@ -390,6 +398,10 @@ QStringList TextSession::engineTables() const {
 }
 
 void TextSession::sync(const QString &commandText) {
+    // A folder replaced under the session is not read: its tables keep the
+    // rows they had, until the user opens the folder that is there now.
+    if (folderReplaced())
+        return;
     const QFileInfo ini(schemaIniPath(m_folder));
     const QDateTime iniModified = ini.exists() ? ini.lastModified() : QDateTime();
     const bool layoutsChanged = iniModified != m_schemaIniModified;
@@ -437,6 +449,10 @@ void TextSession::sync(const QString &commandText) {
 void TextSession::load(Table &table, const QString &name, bool latin1) {
     const QString path = m_folder + table.fileName;
     const QFileInfo info(path);
+    rememberFile(table, path);
+    // An emptied file keeps the form it had: its character set by its mark.
+    const bool markBefore = std::exchange(table.markRead, false);
+    const QString characterSetBefore = table.layout.characterSet;
     table.latin1 = latin1;
     table.size = info.size();
     table.modified = info.lastModified();
@@ -515,7 +531,22 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
         }
         if (reader.notUtf8() && !table.latin1)
             continue;
-        table.lineEnd = reader.lineEnd();
+        // A file of no lines yet takes the line end it had before, else the
+        // folder's; one without a given character set keeps the one its mark
+        // gave.
+        if (reader.lineEndKnown()) {
+            table.lineEnd = reader.lineEnd();
+            table.lineEndRead = true;
+        } else if (!table.lineEndRead) {
+            table.lineEnd = folderLineEnd();
+        }
+        if (layout.characterSet.isEmpty() && !reader.characterSetFound().isEmpty()) {
+            layout.characterSet = reader.characterSetFound();
+            table.markRead = true;
+        } else if (layout.characterSet.isEmpty() && reader.size() == 0 && markBefore) {
+            layout.characterSet = characterSetBefore;
+            table.markRead = true;
+        }
         completeColumns(layout, records);
         readAlignments(first, layout);
         readDateForms(records, layout);
@@ -714,6 +745,76 @@ void TextSession::createTriggers(const QString &name, const Table &table) {
     run(*m_engine, sql);
 }
 
+int TextSession::authorize(void *session, int action, const char *name, const char *table,
+                           const char *, const char *) {
+    auto *self = static_cast<TextSession *>(session);
+    if (!self->m_userStatement)
+        return SQLITE_OK;
+    // DROP TABLE asks for the table first, then for its triggers and
+    // indexes, which go with it.
+    if (action == SQLITE_DROP_TABLE) {
+        self->m_droppedTable = QString::fromUtf8(name);
+        return SQLITE_OK;
+    }
+    if ((action == SQLITE_DROP_TRIGGER || action == SQLITE_DROP_INDEX) && table &&
+        self->m_droppedTable == QString::fromUtf8(table))
+        return SQLITE_OK;
+    // Only tables live on in a folder, each a file: an index, a view or a
+    // trigger would be gone with the connection, a changed table would no
+    // longer be its file. Temporary ones are the connection's own.
+    const char *what = nullptr;
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+        if (name && std::strncmp(name, "sqlite_autoindex_", 17) == 0)
+            return SQLITE_OK; // a key of a new table, which its file does not keep
+        what = "An index";
+        break;
+    case SQLITE_CREATE_VIEW:
+        what = "A view";
+        break;
+    case SQLITE_CREATE_TRIGGER:
+        what = "A trigger";
+        break;
+    case SQLITE_CREATE_VTABLE:
+        what = "A virtual table";
+        break;
+    case SQLITE_ALTER_TABLE:
+        what = "ALTER TABLE";
+        break;
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VTABLE:
+        what = "Dropping an index, a view or a trigger";
+        break;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        what = "ATTACH and DETACH";
+        break;
+    default:
+        return SQLITE_OK;
+    }
+    self->m_refusal = QStringLiteral("%1 cannot be kept in a folder of text files: it holds "
+                                     "tables only, each a file of its own, made by CREATE TABLE "
+                                     "and removed by DROP TABLE.")
+                          .arg(QLatin1String(what));
+    return SQLITE_DENY;
+}
+
+template <typename Work> void TextSession::runUserStatement(Work &&work) {
+    m_refusal.clear();
+    m_droppedTable.clear();
+    try {
+        const QScopedValueRollback user(m_userStatement, true);
+        work();
+    } catch (const ProviderError &) {
+        if (m_refusal.isEmpty())
+            throw;
+        vb::takeCurrentException();
+        raiseProviderError(hr::E_FAIL, std::exchange(m_refusal, QString()), errorSource());
+    }
+}
+
 RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &recordsAffected) {
     sync(command.text);
     readRowsNamedIn(command.text);
@@ -722,7 +823,7 @@ RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &reco
         p = exactForText(p);
     RowsetPtr rows;
     runStatement([&] {
-        rows = m_engine->execute(request, recordsAffected);
+        runUserStatement([&] { rows = m_engine->execute(request, recordsAffected); });
         adoptSchemaChanges();
     });
     if (!rows)
@@ -732,7 +833,9 @@ RowsetPtr TextSession::execute(const CommandRequest &command, std::int64_t &reco
 
 std::unique_ptr<PreparedStatement> TextSession::prepareStatement(const QString &sql) {
     sync(sql);
-    return std::make_unique<TextPreparedStatement>(m_engine->prepareStatement(sql), sql, m_self);
+    std::unique_ptr<PreparedStatement> engine;
+    runUserStatement([&] { engine = m_engine->prepareStatement(sql); });
+    return std::make_unique<TextPreparedStatement>(std::move(engine), sql, m_self);
 }
 
 std::int64_t TextSession::executePrepared(PreparedStatement &engineStatement, const QString &sql,
@@ -753,7 +856,15 @@ std::int64_t TextSession::executePrepared(PreparedStatement &engineStatement, co
 RowsetPtr TextSession::openRowset(const CommandRequest &command) {
     sync(command.text);
     readRowsNamedIn(command.text);
-    RowsetPtr rows = m_engine->openRowset(command);
+    // A command opened as a recordset (as the SQL window opens every
+    // command) is a statement as any other: the tables it makes or drops
+    // become files or go with theirs, the rows it adds are written, and
+    // what the folder cannot keep is refused.
+    RowsetPtr rows;
+    runStatement([&] {
+        runUserStatement([&] { rows = m_engine->openRowset(command); });
+        adoptSchemaChanges();
+    });
     if (!rows)
         return rows;
     return std::make_shared<AppendOnlyRowset>(std::move(rows), m_readOnly, m_self);

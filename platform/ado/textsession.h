@@ -42,7 +42,12 @@ bool isTextFormat(const QString &extendedProperties);
 // changed schema.ini, is read again before the next command. Rows can be
 // appended (through a recordset or INSERT); rows in a text file cannot be
 // changed or deleted in place. CREATE TABLE makes a new file with its
-// schema.ini section, DROP TABLE removes both.
+// schema.ini section, DROP TABLE removes both, whether the statement runs as
+// a command or is opened as a recordset. What no file can keep (an index, a
+// view, a trigger, ALTER TABLE, ATTACH) is refused with the reason; the
+// connection's temporary objects are its own. A file without a character
+// set in its section that starts with the mark of UTF-16 or UTF-32 is read
+// and written in that form.
 //
 // Reading: a file's columns come from its section and from a bounded sample
 // of its first records; a large file's rows are read only when a command
@@ -51,12 +56,15 @@ bool isTextFormat(const QString &extendedProperties);
 // told to the readProgress listener.
 //
 // Writing: a file changes only when what changes it commits, whole or not
-// at all (TextWriter). A statement outside a transaction adds its lines at
-// the end of the file, cut off again if the disk fails part-way; inside a
-// transaction the lines (and new and dropped files) wait for the commit,
-// which writes each file beside its old one and renames it over it. A
-// rollback, and a program killed before the commit, leave every file as it
-// was, and a rollback never touches lines that another program added.
+// at all (TextWriter), and only the file its table was read from: a folder
+// or file replaced meanwhile counts as a lost connection (lost()). A file
+// emptied by another program gets its header line (and mark) again with
+// the first line added, in the line end it had, else the folder's. A statement outside a
+// transaction adds its lines at the end of the file, cut off again if the disk fails part-way;
+// inside a transaction the lines (and new and dropped files) wait for the commit, which writes each
+// file beside its old one and renames it over it. A rollback, and a program killed before the
+// commit, leave every file as it was, and a rollback never touches lines that another program
+// added.
 class TextSession : public Session, public StatementPreparer, public OpenedActionCounter {
 public:
     static std::unique_ptr<Session> open(const ConnectionString &options, int mode);
@@ -69,6 +77,13 @@ public:
     RowsetPtr execute(const CommandRequest &command, std::int64_t &recordsAffected) override;
     RowsetPtr openRowset(const CommandRequest &command) override;
     std::int64_t recordsAffectedByLastOpen() const override;
+    // The folder at the path is another one now (moved, replaced, deleted),
+    // or a file was found replaced or gone when lines were to be written to
+    // it: reads give the rows as they were read, writes are refused, until
+    // the session reads the folder there anew (reconnect).
+    bool lost() const override;
+    QString lostFile() const override;
+    void reconnect() override;
     std::vector<ParameterInfo> describeParameters(const CommandRequest &command) override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
@@ -129,6 +144,12 @@ private:
         QDateTime modified;
         TextLayout layout;
         QString lineEnd = QStringLiteral("\n");
+        bool lineEndRead = false; // lineEnd is the file's own, not the folder's
+        bool markRead = false;    // the file began with the mark of its character set
+        // The file read (or last written) by the session, which a write
+        // expects to find at its name.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
         QString broken;         // why the file could not be read; empty when loaded
         bool skipped = false;   // broken, and not merely empty
         bool rowsRead = false;  // the rows are in the engine
@@ -147,6 +168,17 @@ private:
     void readRows(Table &table, const QString &name);
     void readRowsNamedIn(const QString &commandText);
     void makeEngineTable(const QString &name, const Table &table);
+    // The line end a file that has none yet gets: the folder's, as its
+    // schema.ini or its other files have it.
+    QString folderLineEnd() const;
+    // Whether the folder at the path is the one opened.
+    bool folderReplaced() const;
+    // Refuses a write to a folder or file replaced since it was read.
+    void requireUnchanged(Table *table);
+    static void rememberFile(Table &table, const QString &path);
+    // Why the files of a table's kind whose names are no UTF-8 are left out:
+    // no name the program can give them opens them again.
+    QStringList unnamableFiles() const;
     void createTriggers(const QString &name, const Table &table);
     void adoptSchemaChanges();
     void writeNewTable(Table &table);
@@ -168,18 +200,29 @@ private:
     QStringList tableFiles() const;
     QString skippedFiles() const;
     void appendRow(sqlite3_context *context, int argc, sqlite3_value **argv);
+    static int authorize(void *session, int action, const char *name, const char *table,
+                         const char *database, const char *trigger);
+    // Runs the engine's part of a user's statement: what a folder of text
+    // files cannot keep is refused with the reason.
+    template <typename Work> void runUserStatement(Work &&work);
     static void appendFunction(sqlite3_context *context, int argc, sqlite3_value **argv);
     void throwIfCancelled();
 
     QString m_folder; // with its trailing separator
+    std::uint64_t m_folderDevice = 0;
+    std::uint64_t m_folderInode = 0;
+    QString m_lostFile; // a file found replaced or gone when it was written
     bool m_readOnly;
     QString m_extendedProperties;
     std::unique_ptr<sqlite::SqliteSession> m_engine;
     std::map<QString, Table> m_tables; // by the table name in lower case
     QDateTime m_schemaIniModified;
-    int m_level = 0;            // the transaction level open
-    bool m_inStatement = false; // runStatement runs
-    bool m_readingRows = false; // file rows go into the engine: nothing to write
+    int m_level = 0;              // the transaction level open
+    bool m_inStatement = false;   // runStatement runs
+    bool m_readingRows = false;   // file rows go into the engine: nothing to write
+    bool m_userStatement = false; // a statement of the user's is prepared
+    QString m_refusal;            // why the engine was told to refuse it
+    QString m_droppedTable;       // the table its DROP TABLE drops
     std::mutex m_cancelMutex;
     bool m_cancellable = false;
     std::atomic<bool> m_cancelled{false};

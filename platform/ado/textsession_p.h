@@ -7,7 +7,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace ado::text::session {
+
+// A path that names no folder.
+constexpr std::int32_t ErrNotValidPath = std::int32_t(0x80004005u);
 
 // The source of the errors the session raises.
 inline QString errorSource() {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <limits>
 
 #include <sqlite3.h>
@@ -220,16 +221,34 @@ void TextSession::writeLines(Table &table, bool beside) {
     if (table.pending.empty())
         return;
     const QString path = m_folder + table.fileName;
+    // Lines go only to the file their table was read from.
+    requireUnchanged(&table);
     const QFileInfo before(path);
     const bool ours = before.size() == table.size && before.lastModified() == table.modified;
     // The new lines start on a line of their own, also when the file's last
-    // line has no line end.
+    // line has no line end. A file emptied since (by another program) gets
+    // its header line first, and the mark of its character set where it
+    // had one, as a new file does.
     QString text;
+    if (before.size() == 0 && table.layout.header) {
+        QStringList header;
+        for (const TextColumn &c : table.layout.columns)
+            header << c.name;
+        QString line;
+        if (joinRecord(header, table.layout, line))
+            text += line + table.lineEnd;
+    }
+    if (before.size() == 0 && table.markRead)
+        text.prepend(QChar(0xFEFF));
     if (before.size() > 0) {
+        // The last character, in the bytes the file's characters take.
+        const QByteArray lf = encodeText(QStringLiteral("\n"), table.layout.characterSet);
+        const QByteArray cr = encodeText(QStringLiteral("\r"), table.layout.characterSet);
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.seek(before.size() - 1)) {
-            const QByteArray last = file.read(1);
-            if (last != "\n" && last != "\r")
+        if (file.open(QIODevice::ReadOnly) && before.size() >= lf.size() &&
+            file.seek(before.size() - lf.size())) {
+            const QByteArray last = file.read(lf.size());
+            if (last != lf && last != cr)
                 text += table.lineEnd;
         }
     }
@@ -242,6 +261,7 @@ void TextSession::writeLines(Table &table, bool beside) {
                            QStringLiteral("The file '%1' cannot be written: %2").arg(path, why),
                            errorSource());
     table.pending.clear();
+    rememberFile(table, path);
     // Lines another program added meanwhile are read with the next command.
     const QFileInfo after(path);
     table.size = ours ? after.size() : -1;
@@ -299,6 +319,7 @@ void TextSession::writeNewTable(Table &table) {
     }
     table.pending.clear();
     table.createdAtLevel = 0;
+    rememberFile(table, path);
     const QFileInfo info(path);
     table.size = info.size();
     table.modified = info.lastModified();
@@ -323,7 +344,14 @@ void TextSession::removeTableFile(const Table &table) {
 void TextSession::writeQueued(bool beside) {
     // New files and lines first; what was dropped goes once they are
     // written. A failure stops there: what is written stays, and is read
-    // again from its file, the rest waits.
+    // again from its file, the rest waits. Nothing goes to a folder that
+    // is not the one opened.
+    const bool anything = std::any_of(m_tables.begin(), m_tables.end(), [](const auto &entry) {
+        const Table &t = entry.second;
+        return t.droppedAtLevel > 0 || t.createdAtLevel > 0 || !t.pending.empty();
+    });
+    if (anything)
+        requireUnchanged(nullptr);
     QStringList written;
     try {
         for (auto &[key, table] : m_tables) {

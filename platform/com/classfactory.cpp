@@ -1,5 +1,6 @@
 #include "platform/com/classfactory.h"
 
+#include "platform/sys/settings.h"
 #include "platform/vb/err.h"
 
 #include <QCoreApplication>
@@ -89,25 +90,26 @@ void RegisterServer(const QString &libraryPath) {
     if (!info)
         cannotCreate();
     const QString path = QFileInfo(libraryPath).canonicalFilePath();
-    QSettings reg = registry();
-    for (std::size_t i = 0; i < info->classCount; ++i) {
-        const ClassEntry &c = info->classes[i];
-        reg.beginGroup(QLatin1String(c.progId));
-        reg.setValue(QStringLiteral("CLSID"), QLatin1String(c.clsid));
-        reg.setValue(QStringLiteral("Path"), path);
-        reg.endGroup();
-    }
-    reg.sync();
+    QDir().mkpath(QFileInfo(classRegistryPath()).absolutePath());
+    sys::changeSettingsFile(classRegistryPath(), [&](QSettings &reg) {
+        for (std::size_t i = 0; i < info->classCount; ++i) {
+            const ClassEntry &c = info->classes[i];
+            reg.beginGroup(QLatin1String(c.progId));
+            reg.setValue(QStringLiteral("CLSID"), QLatin1String(c.clsid));
+            reg.setValue(QStringLiteral("Path"), path);
+            reg.endGroup();
+        }
+    });
 }
 
 void UnregisterServer(const QString &libraryPath) {
     const ServerInfo *info = loadServer(libraryPath);
     if (!info)
         cannotCreate();
-    QSettings reg = registry();
-    for (std::size_t i = 0; i < info->classCount; ++i)
-        reg.remove(QLatin1String(info->classes[i].progId));
-    reg.sync();
+    sys::changeSettingsFile(classRegistryPath(), [&](QSettings &reg) {
+        for (std::size_t i = 0; i < info->classCount; ++i)
+            reg.remove(QLatin1String(info->classes[i].progId));
+    });
 }
 
 QString registeredPath(const QString &progId) {

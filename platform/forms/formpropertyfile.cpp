@@ -1,11 +1,11 @@
 #include "platform/forms/formpropertyfile.h"
 
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace forms {
 
@@ -97,14 +97,10 @@ void FormPropertyFile::write(const QString &path, const std::vector<StoredContro
     root.insert(QStringLiteral("version"), Version);
     root.insert(QStringLiteral("controls"), list);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        vb::raiseError(
-            75, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        vb::raiseError(
-            75, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
+    const QString why =
+        sys::writeWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!why.isEmpty())
+        vb::raiseError(75, QStringLiteral("Path/File access error: %1: %2").arg(path, why));
 }
 
 } // namespace forms

@@ -1,9 +1,9 @@
 #include "platform/sys/profile.h"
 
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace sys {
@@ -122,10 +122,9 @@ void ProfileFile::save() const {
     QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
     if (m_bom)
         bytes.prepend("\xEF\xBB\xBF");
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        vb::raiseError(
-            75, QStringLiteral("Path/File access error: %1: %2").arg(m_path, file.errorString()));
+    const QString why = writeWholeFile(m_path, bytes);
+    if (!why.isEmpty())
+        vb::raiseError(75, QStringLiteral("Path/File access error: %1: %2").arg(m_path, why));
 }
 
 void ProfileFile::saveAs(const QString &path) {

@@ -17,7 +17,8 @@ namespace sys {
 // are not valid UTF-8, and written back in the same encoding (a byte-order
 // mark is kept; UTF-8 once a Latin-1 file gets a character beyond it), every
 // line with the line end it had and new lines with the one the file uses (LF
-// for a new file), atomically: an unchanged file is written byte for byte.
+// for a new file), whole or not at all (FileWriter): an unchanged file is
+// written byte for byte.
 class ProfileFile {
 public:
     ProfileFile() = default;
@@ -26,7 +27,8 @@ public:
     // Loads the file; a missing file is an empty profile. An unreadable one
     // raises 75.
     void load(const QString &path);
-    // Writes the file atomically; a failure raises 75 and keeps the old file.
+    // Writes the file whole (FileWriter); a failure at any step raises 75
+    // with the system's reason and keeps the old file.
     void save() const;
     void saveAs(const QString &path);
     QString path() const { return m_path; }

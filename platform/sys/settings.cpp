@@ -1,10 +1,19 @@
 #include "platform/sys/settings.h"
 
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace sys {
 
@@ -28,7 +37,86 @@ void requireName(const QString &name) {
         vb::raiseError(5);
 }
 
+[[noreturn]] void cannotWrite(const QString &path, const QString &why) {
+    vb::raiseError(75, QStringLiteral("Path/File access error: %1: %2").arg(path, why));
+}
+
+// Every key of a settings file with its value, read afresh from the file.
+std::map<QString, QVariant> settingsOf(const QString &path) {
+    std::map<QString, QVariant> all;
+    QSettings s(path, QSettings::IniFormat);
+    for (const QString &key : s.allKeys())
+        all[key] = s.value(key);
+    return all;
+}
+
 } // namespace
+
+void changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change) {
+    // The settings' own format is written by QSettings, into a copy in a
+    // scratch folder: its file is read back there, and only a whole one
+    // goes to the path, through the writer of whole files. (QSettings would
+    // write the path itself, and a disk that fills up as it writes can
+    // leave it empty without a word.)
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        cannotWrite(path, scratch.errorString());
+    const QString work = scratch.filePath(QStringLiteral("settings.ini"));
+    QByteArray before;
+    struct stat old {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    if (existed) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            cannotWrite(path, file.errorString());
+        before = file.readAll();
+        if (const QString why = writeWholeFile(work, before); !why.isEmpty())
+            cannotWrite(path, why);
+    }
+    std::map<QString, QVariant> expected;
+    {
+        QSettings s(work, QSettings::IniFormat);
+        change(s);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            cannotWrite(path, QStringLiteral("the settings could not be written"));
+        for (const QString &key : s.allKeys())
+            expected[key] = s.value(key);
+    }
+    QFile written(work);
+    if (!written.exists())
+        return; // nothing stored, nothing changed
+    if (!written.open(QIODevice::ReadOnly))
+        cannotWrite(path, written.errorString());
+    const QByteArray after = written.readAll();
+    if (existed && after == before)
+        return;
+    // Read back under a name of its own, past what QSettings keeps of the
+    // file it wrote.
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    if (const QString why = writeWholeFile(check, after); !why.isEmpty())
+        cannotWrite(path, why);
+    if (settingsOf(check) != expected)
+        cannotWrite(path, QStringLiteral("the settings could not be written whole"));
+    if (const QString why = writeWholeFile(path, after); !why.isEmpty())
+        cannotWrite(path, why);
+    // QSettings reads a file again only when its size or its time (in
+    // milliseconds) changed: a file of the same size written within the
+    // same millisecond gets a time of its own.
+    struct stat now {};
+    if (existed && ::stat(QFile::encodeName(path).constData(), &now) == 0 &&
+        now.st_size == old.st_size &&
+        now.st_mtim.tv_sec * 1000 + now.st_mtim.tv_nsec / 1000000 ==
+            old.st_mtim.tv_sec * 1000 + old.st_mtim.tv_nsec / 1000000) {
+        timespec times[2] = {{0, UTIME_OMIT}, now.st_mtim};
+        times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
+        if (times[1].tv_nsec >= 1000000000) {
+            times[1].tv_sec += 1;
+            times[1].tv_nsec -= 1000000000;
+        }
+        (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+}
 
 QString settingsFolder() {
     if (!folderOverride().isEmpty())
@@ -71,23 +159,22 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
     requireName(section);
     requireName(key);
     QDir().mkpath(settingsFolder());
-    QSettings s(settingsFile(appName), QSettings::IniFormat);
-    s.beginGroup(storedName(s.childGroups(), section));
-    s.setValue(storedName(s.childKeys(), key), value);
-    s.endGroup();
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        vb::raiseError(75, QStringLiteral("Path/File access error: %1").arg(s.fileName()));
+    changeSettingsFile(settingsFile(appName), [&](QSettings &s) {
+        s.beginGroup(storedName(s.childGroups(), section));
+        s.setValue(storedName(s.childKeys(), key), value);
+        s.endGroup();
+    });
 }
 
 void DeleteSetting(const QString &appName, const QString &section, const QString &key) {
     requireName(appName);
-    QSettings s(settingsFile(appName), QSettings::IniFormat);
-    if (section.isEmpty()) {
-        if (s.allKeys().isEmpty())
-            vb::raiseError(5);
-        s.clear();
-    } else {
+    changeSettingsFile(settingsFile(appName), [&](QSettings &s) {
+        if (section.isEmpty()) {
+            if (s.allKeys().isEmpty())
+                vb::raiseError(5);
+            s.clear();
+            return;
+        }
         const QString group = storedName(s.childGroups(), section);
         if (!s.childGroups().contains(group))
             vb::raiseError(5);
@@ -101,8 +188,7 @@ void DeleteSetting(const QString &appName, const QString &section, const QString
             s.remove(k);
             s.endGroup();
         }
-    }
-    s.sync();
+    });
 }
 
 QList<QPair<QString, QString>> GetAllSettings(const QString &appName, const QString &section) {

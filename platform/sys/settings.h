@@ -4,6 +4,10 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
+class QSettings;
+
 namespace sys {
 
 // The per-user settings store of the run time: one INI file per application
@@ -26,5 +30,11 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
 void DeleteSetting(const QString &appName, const QString &section = {}, const QString &key = {});
 // The keys of a section with their values, sorted by key (empty when none).
 QList<QPair<QString, QString>> GetAllSettings(const QString &appName, const QString &section);
+
+// Changes a file in the INI format of QSettings (settings, the class
+// registry): change gets the file's settings, and the file is written whole
+// or not at all through FileWriter; a failure raises 75 with the system's
+// reason and leaves the file as it was. What change raises leaves it too.
+void changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change);
 
 } // namespace sys

@@ -2,6 +2,7 @@
 
 #include "platform/forms/promptservice.h"
 #include "platform/forms/twips.h"
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 #include "rok2/fields/txt.h"
 
@@ -18,7 +19,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace CorvaneVm2 {
@@ -194,10 +194,8 @@ void frmOLE::LoadFromFile(const QString &path) {
 void frmOLE::SaveToFile(const QString &path) const {
     // Written beside the target first, so that a failed write leaves an
     // existing file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_object.data) != m_object.data.size() ||
-        !file.commit())
-        vb::raiseError(75, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (const QString why = sys::writeWholeFile(path, m_object.data); !why.isEmpty())
+        vb::raiseError(75, QStringLiteral("%1: %2").arg(path, why));
 }
 
 void frmOLE::Clear() {

@@ -63,7 +63,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
     {2717, u"{0}: {1} liegt außerhalb der Zahlen, die dieses Feld aufnimmt, {2} bis {3}."},
     {2718, u"{0}: Der Text ist länger als die {1} Zeichen, die das Feld aufnimmt."},
-    {2719, u"Die Datensätze dieser Tabelle können nicht geändert werden; neue Datensätze können am Ende angefügt werden."},
+    {2719, u"Die Datensätze dieser Tabelle können nicht geändert werden; neue Datensätze können am "
+           u"Ende angefügt werden."},
     {2720, u"Datensatz speichern"},
     {2721, u"Neuer Datensatz"},
     {2722, u"Datensatz löschen"},
@@ -106,6 +107,10 @@ const StringEntry entries[] = {
     {2746, u"Die Verbindung ist mit einer Anweisung beschäftigt, die noch läuft. Versuchen Sie es "
            u"erneut, wenn sie beendet ist, oder brechen Sie sie mit Esc in ihrem Fenster ab."},
     {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
+    {2748, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde; der Datensatz ist "
+           u"nicht gespeichert. Ihre Änderungen bleiben hier, bis Sie sie rückgängig machen."},
+    {2749, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "
+           u"die Datei, wie sie gelesen wurde, und nichts kann darin gespeichert werden."},
 };
 } // namespace
 

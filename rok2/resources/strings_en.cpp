@@ -97,6 +97,10 @@ const StringEntry entries[] = {
     {2746, u"The connection is busy with a statement that is still running. Try again once it has "
            u"ended, or stop it with Escape in its window."},
     {2747, u"Cancelled: the table shows its records as it did before."},
+    {2748, u"The database file %1 was deleted since it was opened; the record is not saved. "
+           u"Your changes stay here until you undo them."},
+    {2749, u"The database file %1 was deleted since it was opened: the window shows the file "
+           u"as it was read, and nothing can be saved to it."},
 };
 } // namespace
 

@@ -101,6 +101,10 @@ const StringEntry entries[] = {
      u"Yhteys on varattu lauseelle, joka on yhä käynnissä. Yritä uudelleen, kun se on päättynyt, "
      u"tai keskeytä se Esc-näppäimellä sen ikkunassa."},
     {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
+    {2748, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen; tietuetta ei ole "
+           u"tallennettu. Muutoksesi pysyvät tässä, kunnes peruutat ne."},
+    {2749, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "
+           u"tiedoston sellaisena kuin se luettiin, eikä siihen voi tallentaa mitään."},
 };
 } // namespace
 

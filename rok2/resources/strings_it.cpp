@@ -60,7 +60,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} non è un valore valido per questo campo."},
     {2717, u"{0}: {1} è fuori dai numeri che questo campo contiene, da {2} a {3}."},
     {2718, u"{0}: il testo è più lungo dei {1} caratteri che il campo accetta."},
-    {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere aggiunti in fondo."},
+    {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere "
+           u"aggiunti in fondo."},
     {2720, u"Salva record"},
     {2721, u"Nuovo record"},
     {2722, u"Elimina record"},
@@ -101,6 +102,10 @@ const StringEntry entries[] = {
     {2746, u"La connessione è occupata da un'istruzione ancora in esecuzione. Riprovare quando è "
            u"terminata, oppure interromperla con Esc nella sua finestra."},
     {2747, u"Annullato: la tabella mostra i record come prima."},
+    {2748, u"Il file del database %1 è stato eliminato dopo l'apertura; il record non è "
+           u"salvato. Le modifiche restano qui finché non le annulli."},
+    {2749, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "
+           u"file come è stato letto, e non vi si può salvare nulla."},
 };
 } // namespace
 

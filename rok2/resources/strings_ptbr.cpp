@@ -60,7 +60,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} não é um valor válido para este campo."},
     {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
     {2718, u"{0}: o texto é mais longo que os {1} caracteres que o campo aceita."},
-    {2719, u"Os registros desta tabela não podem ser alterados; novos registros podem ser adicionados no final."},
+    {2719, u"Os registros desta tabela não podem ser alterados; novos registros podem ser "
+           u"adicionados no final."},
     {2720, u"Salvar registro"},
     {2721, u"Novo registro"},
     {2722, u"Excluir registro"},
@@ -102,6 +103,10 @@ const StringEntry entries[] = {
     {2746, u"A conexão está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando ela terminar, ou interrompa-a com Esc na janela dela."},
     {2747, u"Cancelado: a tabela mostra seus registros como antes."},
+    {2748, u"O arquivo de banco de dados %1 foi excluído depois de aberto; o registro não foi "
+           u"salvo. Suas alterações ficam aqui até que você as desfaça."},
+    {2749, u"O arquivo de banco de dados %1 foi excluído depois de aberto: a janela mostra o "
+           u"arquivo como foi lido, e nada pode ser salvo nele."},
 };
 } // namespace
 

@@ -61,7 +61,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} não é um valor válido para este campo."},
     {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
     {2718, u"{0}: o texto é mais longo que os {1} caracteres que o campo aceita."},
-    {2719, u"Os registos desta tabela não podem ser alterados; novos registos podem ser acrescentados no fim."},
+    {2719, u"Os registos desta tabela não podem ser alterados; novos registos podem ser "
+           u"acrescentados no fim."},
     {2720, u"Guardar registo"},
     {2721, u"Novo registo"},
     {2722, u"Eliminar registo"},
@@ -102,6 +103,10 @@ const StringEntry entries[] = {
     {2746, u"A ligação está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando terminar, ou interrompa-a com Esc na respetiva janela."},
     {2747, u"Cancelado: a tabela mostra os registos como antes."},
+    {2748, u"O ficheiro da base de dados %1 foi eliminado depois de aberto; o registo não foi "
+           u"guardado. As suas alterações ficam aqui até as anular."},
+    {2749, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "
+           u"ficheiro como foi lido, e nada pode ser guardado nele."},
 };
 } // namespace
 

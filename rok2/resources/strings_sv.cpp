@@ -100,6 +100,10 @@ const StringEntry entries[] = {
      u"Anslutningen är upptagen med en sats som fortfarande körs. Försök igen när den är klar, "
      u"eller avbryt den med Esc i dess fönster."},
     {2747, u"Avbrutet: tabellen visar sina poster som förut."},
+    {2748, u"Databasfilen %1 har tagits bort sedan den öppnades; posten är inte sparad. Dina "
+           u"ändringar finns kvar här tills du ångrar dem."},
+    {2749, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "
+           u"lästes, och ingenting kan sparas i den."},
 };
 } // namespace
 

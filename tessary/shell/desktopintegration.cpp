@@ -2,13 +2,13 @@
 
 #include "tessary/shell/filetypes.h"
 
+#include "platform/sys/filewriter.h"
 #include "platform/sys/process.h"
 #include "platform/vb/err.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -107,9 +107,9 @@ void writeFile(const QString &path, const QString &contents) {
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == contents.toUtf8())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents.toUtf8()) < 0 || !file.commit())
-        vb::raiseError(errPathFileAccess, path + QStringLiteral(": ") + file.errorString());
+    const QString why = sys::writeWholeFile(path, contents.toUtf8());
+    if (!why.isEmpty())
+        vb::raiseError(errPathFileAccess, path + QStringLiteral(": ") + why);
 }
 
 // The desktop's caches are refreshed by its own tools when they exist; a

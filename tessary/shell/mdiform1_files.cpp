@@ -24,6 +24,8 @@
 #include "platform/adox/catalog.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
+#include "platform/sys/filewriter.h"
+#include "platform/sys/pendingfile.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 
@@ -100,33 +102,25 @@ int folderConnection(const QString &folder, const QString &isam, bool readOnly) 
 
 // Makes a new, empty database at path. An existing file there (the user
 // confirmed replacing it) is replaced only once the new one is made: it is
-// made beside it and moved over it.
+// made beside it under a pending name (removed by a later run should this
+// one be killed) and takes the old one's name in one step.
 void createDatabaseFile(const QString &path) {
     if (!QFileInfo::exists(path)) {
         adox::Catalog::create()->Create(fileConnectionString(path, {}))->Close();
         return;
     }
-    const QFileInfo target(path);
-    QString beside;
-    do {
-        beside = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                 QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                               QLatin1Char('0'));
-    } while (QFileInfo::exists(beside));
+    sys::PendingFile beside(QFileInfo(path).absolutePath(), QStringLiteral(".sqlite"));
     const bool made = vb::resumeNext(
-        [&] { adox::Catalog::create()->Create(fileConnectionString(beside, {}))->Close(); });
+        [&] { adox::Catalog::create()->Create(fileConnectionString(beside.path(), {}))->Close(); });
     if (!made) {
         const std::int32_t number = vb::Err().Number();
         const QString source = vb::Err().Source();
         const QString description = vb::Err().Description();
-        QFile::remove(beside);
         vb::Err().Raise(number, source, description);
     }
-    if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        QFile::remove(beside);
-        vb::raiseError(75, QStringLiteral("Path/File access error: ") + path);
-    }
+    if (const QString why = sys::replaceWithFile(beside.path(), path); !why.isEmpty())
+        vb::raiseError(75, QStringLiteral("Path/File access error: %1: %2").arg(path, why));
+    beside.keep();
 }
 
 // The selected node's object opens in a table window.
@@ -258,6 +252,18 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     }
     const FileType type = types.SelectedFileType();
     const QString path = chosen.fileName;
+    // A name the system gave in bytes that are no UTF-8 text reached the
+    // program without them: no file of that name can be opened, and none is
+    // made in its place.
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path)) {
+        opening.end();
+        forms::MsgBox(QStringLiteral("The name \"%1\" holds bytes that are no UTF-8 text (shown "
+                                     "as %2): a file of that name cannot be opened here. Rename "
+                                     "it to open it.")
+                          .arg(path, QString(QChar::ReplacementCharacter)),
+                      forms::vbCritical);
+        return 0;
+    }
     const QString translationExtension = path.right(4);
 
     // The data source: the file, or the folder of a one-table-per-file type.

@@ -5,6 +5,7 @@
 
 #include "platform/ado/textfile.h"
 #include "platform/forms/promptservice.h"
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/outsidehelpers.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCursor>
 
 namespace tessary {
@@ -233,11 +233,9 @@ bool frmSqlCommandPrivate::SaveFile(bool saveAs) {
     const ScriptFiles::TextForm form = ScriptFiles::formOfFile(path, fileForm);
     const QByteArray bytes = ScriptFiles::bytesOf(content, form);
     Global::CreateFolderPath(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        vb::resumeNext([&] {
-            vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
-        });
+    if (const QString why = sys::writeWholeFile(path, bytes); !why.isEmpty()) {
+        vb::resumeNext(
+            [&] { vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(path, why)); });
         Global::ShowErrorMessage(q->windowTitle());
         return false;
     }

@@ -648,10 +648,11 @@ private:
     // The connection was lost (its server went away, its database file was
     // moved or replaced): the user is asked (the question of a server, or of
     // a file with its path for %1) whether to connect again, and a failure
-    // to is said and asked again. True once connected again; false when the
-    // user says No.
+    // to is said and asked again. A file deleted since has nothing to open:
+    // the user is told so (deletedNote) and nothing is asked. True once
+    // connected again; false when the user says No.
     bool ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                      const QString &subject);
+                      std::int32_t deletedNote, const QString &subject);
     // Puts the cursor and the focus on a column of the current record.
     void GoToColumn(const ColumnPtr &column);
     void fitCaption(Column &column);
@@ -674,9 +675,12 @@ private:
     // A read of the engine that failed (a damaged file): never shown as
     // empty or missing records. Its cells say #Error, and the engine's words
     // are said once a turn of the event loop later (reportReadError), each
-    // text once until the next refresh. False when the pending error is none
-    // of the engine's (no current record, say): nothing is said then.
+    // text once until the next refresh; while the keys are still read, once
+    // their reading ends, with what it says (how many records could not be
+    // read). False when the pending error is none of the engine's (no
+    // current record, say): nothing is said then.
     bool readFailed();
+    void scheduleReadErrorReport(bool fetchEnded = false);
     void reportReadError();
     QSet<QString> m_readErrorsSaid;
     QStringList m_readErrorPending;

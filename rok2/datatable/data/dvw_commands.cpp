@@ -97,7 +97,7 @@ void dvw::ToolButtonClicked(const QString &key) {
             // is back the refresh is tried again on a new connection.
             const QString subject = basLocale::LoadLocalString(2738);
             if (mConnection && mConnection->IsLost())
-                ConnectAgain(2743, 2744, subject);
+                ConnectAgain(2743, 2744, 2749, subject);
             if (gone())
                 return;
             vb::resumeNext([&] { Refresh(WithRecordSource); });
@@ -107,7 +107,7 @@ void dvw::ToolButtonClicked(const QString &key) {
             if (ErrorPending() && mConnection && mConnection->IsLost()) {
                 vb::Err().Clear();
                 vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                if (ConnectAgain(2743, 2744, subject))
+                if (ConnectAgain(2743, 2744, 2749, subject))
                     vb::resumeNext([&] { Refresh(WithRecordSource); });
                 forms::Screen().setMousePointer(0);
                 if (gone())

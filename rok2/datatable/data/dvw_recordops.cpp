@@ -19,6 +19,7 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QScrollBar>
 
@@ -80,12 +81,20 @@ ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
 }
 
 bool dvw::ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                       const QString &subject) {
+                       std::int32_t deletedNote, const QString &subject) {
     const QString title = basZebGrid::ReportCaption(Subject({}).window, subject);
     for (;;) {
         // A database file moved or replaced under the connection is opened
-        // again where it was; a server is connected to again.
+        // again where it was; a server is connected to again. A file deleted
+        // has none to open in its place.
         const QString file = mConnection->LostFile();
+        if (!file.isEmpty() && !QFileInfo::exists(file)) {
+            forms::MsgBox(
+                basLocale::LoadLocalString(deletedNote)
+                    .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"')),
+                forms::vbOKOnly | forms::vbExclamation, title);
+            return false;
+        }
         const QString question =
             file.isEmpty()
                 ? basLocale::LoadLocalString(serverQuestion)
@@ -180,7 +189,7 @@ bool dvw::SaveRecord() {
             asked = true;
             vb::Err().Clear();
             clearProviderErrors(mConnection);
-            if (!ConnectAgain(2741, 2742, basLocale::LoadLocalString(2720)))
+            if (!ConnectAgain(2741, 2742, 2748, basLocale::LoadLocalString(2720)))
                 return true;
             forms::Screen().setMousePointer(11);
             vb::resumeNext([&] { mrec->Update(); });

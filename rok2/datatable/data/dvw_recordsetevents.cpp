@@ -1,6 +1,7 @@
 // The bound recordset's events: the fetch grows the record count and ends
 // the refresh animation; moves keep the bound controls in step.
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/recordset.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
@@ -29,7 +30,11 @@ void dvw::connectRecordsetEvents() {
     m_recordsetHandlers = {
         mrec->FetchComplete.connect(
             [this](ado::ErrorPtr &error, ado::EventStatusEnum &status, RecordsetPtr &) {
-                if (status != ado::adStatusOK)
+                // A fetch that gave every key, though records among them
+                // could not be read (a damaged page stepped over by key),
+                // leaves the table to be used; one that stopped does not.
+                const bool everyKey = error && error->Number() == ado::hr::DB_E_ERRORSOCCURRED;
+                if (status != ado::adStatusOK && !everyKey)
                     vb::resumeNext([&] { SetDataLocked(true); });
                 // A fetch the engine failed (not one cancelled) leaves the
                 // records after the last read unshown: said, not hidden.
@@ -41,6 +46,7 @@ void dvw::connectRecordsetEvents() {
                     readFailed();
                     vb::Err().Clear();
                 }
+                scheduleReadErrorReport(true);
                 vb::resumeNext([&] { AnimateRefreshButton(0); });
                 vb::resumeNext([&] { setRecordCount(RecordCount()); });
                 vb::Err().Clear();
@@ -111,14 +117,28 @@ bool dvw::readFailed() {
     const QString said = vb::Err().Description().trimmed();
     if (said.isEmpty() || m_readErrorsSaid.contains(said))
         return true;
+    // The engine's words said again with more after them (how many records
+    // could not be read) stand for the words alone, and those alone add
+    // nothing to them.
+    for (const QString &earlier : std::as_const(m_readErrorsSaid))
+        if (earlier.startsWith(said + u':'))
+            return true;
     m_readErrorsSaid.insert(said);
+    m_readErrorPending.removeIf([&](const QString &p) { return said.startsWith(p + u':'); });
     m_readErrorPending << said;
-    if (m_readErrorQueued)
-        return true;
+    scheduleReadErrorReport();
+    return true;
+}
+
+void dvw::scheduleReadErrorReport(bool fetchEnded) {
+    // While the keys are read, what fails is said with what their end says:
+    // once a refresh.
+    if (m_readErrorQueued || m_readErrorPending.isEmpty() ||
+        (!fetchEnded && mrec && (mrec->State() & ado::adStateFetching)))
+        return;
     m_readErrorQueued = true;
     // Out of the paint or the event that met the failure.
     QTimer::singleShot(0, this, [this] { reportReadError(); });
-    return true;
 }
 
 void dvw::reportReadError() {

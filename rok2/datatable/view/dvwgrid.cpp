@@ -736,9 +736,16 @@ void dvw::SaveRestoreView(std::int32_t step) {
         // The scroll bar refills the window from the saved top, as a scroll
         // by the user would; then the cursor goes back to its row.
         vb::resumeNext([&] {
-            const std::int32_t value = vb::CLng(m_savedView[3]);
-            if (value >= vsc->maximum())
+            std::int32_t value = vb::CLng(m_savedView[3]);
+            if (mrec && !(mrec->State() & ado::adStateFetching)) {
+                // Every record is counted: there may be fewer now than the
+                // window showed (another program shortened the table), and
+                // the window goes no further than its last page.
+                CountRecordsSoFar();
+                value = std::min(value, vsc->maximum());
+            } else if (value >= vsc->maximum()) {
                 setRecordCount(fgd1->Rows() + value - fgd1->FixedRows() - 1);
+            }
             if (vsc->value() == value)
                 RecordScrollBarChanged();
             else

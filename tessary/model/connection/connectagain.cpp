@@ -5,6 +5,7 @@
 #include "tessary/model/general/errorboxes.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace tessary {
@@ -14,6 +15,15 @@ bool ConnectAgain(const ado::ConnectionPtr &connection, const QString &title) {
         return true;
     for (;;) {
         const QString file = connection->LostFile();
+        // A file deleted has none to open in its place.
+        if (!file.isEmpty() && !QFileInfo::exists(file)) {
+            forms::MsgBox(QStringLiteral("The database file \"%1\" was deleted since it was "
+                                         "opened: what is shown of it is the file as it was, and "
+                                         "nothing can be saved to it.")
+                              .arg(file),
+                          forms::vbOKOnly | forms::vbExclamation, title);
+            return false;
+        }
         const QString question =
             file.isEmpty()
                 ? QStringLiteral("The connection to the database server was lost.\n\nDo you want "

@@ -195,9 +195,16 @@ int CTable::ExecuteExternalCommand(const QString &strCmd, const QString &scriptF
         file.setAutoRemove(false);
         if (!file.open())
             vb::raiseError(75);
-        file.write(scriptText.toLocal8Bit());
+        const QByteArray bytes = scriptText.toLocal8Bit();
         temporary = file.fileName();
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        const QString why = file.errorString();
         file.close();
+        if (!written) {
+            QFile::remove(temporary);
+            vb::raiseError(75,
+                           QStringLiteral("Path/File access error: %1: %2").arg(temporary, why));
+        }
         arguments << temporary;
     }
     arguments << scriptFile;

@@ -1,5 +1,6 @@
 #include "tessary/model/scripts/scriptfiles.h"
 
+#include "platform/sys/filewriter.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/texts.h"
 #include "tessary/model/tree/nodetag.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -157,10 +157,9 @@ QByteArray bytesOf(const QString &text, const TextForm &form) {
 bool writeFile(const QString &file, const QString &text) {
     const QByteArray bytes = bytesOf(text + u'\n', formOfFile(file));
     Global::CreateFolderPath(file);
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    const QString reason = sys::writeWholeFile(file, bytes);
+    if (reason.isEmpty())
         return true;
-    const QString reason = out.errorString();
     vb::resumeNext(
         [&] { vb::raiseError(75, QStringLiteral("Can't write %1: %2").arg(file, reason)); });
     return false;

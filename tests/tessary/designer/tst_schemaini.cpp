@@ -16,8 +16,10 @@
 #include "platform/ado/recordset.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/scriptedanswerer.h"
+#include "platform/sys/filewriter.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/smalldisk.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +32,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -622,5 +626,65 @@ TEST_F(SchemaIniEditor, AnEmptiedBoxGivesUpItsKeyAndEscapeApplies) {
     EXPECT_EQ(read("Schema.ini"), "[orders.csv]\nDecimalSymbol=,\nCol1=ID Long\n");
     EXPECT_TRUE(editor) << "Escape applies and keeps the window";
 }
+
+} // namespace
+
+namespace {
+
+// OK on a disk that takes no more (the writer's seam, and a small disk
+// filled to its last byte where one can be made): the box says the
+// system's reason, the window stays open with the edit, and schema.ini
+// keeps both its sections byte for byte. With room again OK saves.
+class SchemaIniFullDisk : public SchemaIniEditor, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SchemaIniFullDisk, RefusesTheSaveWithTheReasonAndKeepsTheFile) {
+    const QByteArray ini = "[orders.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n"
+                           "Col1=id Long\r\nCol2=name Text Width 50\r\nCol3=qty Long\r\n"
+                           "[items.txt]\r\nColNameHeader=True\r\nFormat=TabDelimited\r\n"
+                           "Col1=code Text Width 10\r\nCol2=price Currency\r\n";
+    std::optional<testsupport::SmallDisk> disk;
+    if (GetParam()) {
+        disk.emplace(256);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why().toStdString();
+        folder = disk->filePath(QStringLiteral("texts"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    write("orders.csv", "id,name,qty\r\n1,Tea,2\r\n");
+    write("items.txt", "code\tprice\r\nA1\t2.50\r\n");
+    write("Schema.ini", ini);
+    edit(QStringLiteral("orders.csv"));
+    ASSERT_EQ(gridRows(), (QStringList{"id|Long|", "name|Text|50", "qty|Long|"}));
+    typeIntoCell(2, 3, QStringLiteral("255"));
+    clickCell(1, 1);
+    if (disk)
+        disk->fill();
+    else
+        sys::failFileWritesAfter(0);
+    MessageBoxSeen failure;
+    answers.answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    press("cmdOK");
+    sys::clearFileFaults();
+    EXPECT_TRUE(failure.text.contains(QLatin1String("No space left on device")))
+        << failure.text.toStdString();
+    EXPECT_TRUE(failure.text.contains(file(QStringLiteral("Schema.ini"))))
+        << failure.text.toStdString();
+    ASSERT_TRUE(editor) << "the window stays with the edit";
+    EXPECT_EQ(read("Schema.ini"), ini);
+    EXPECT_EQ(gridRows(), (QStringList{"id|Long|", "name|Text|255", "qty|Long|"}));
+
+    if (disk)
+        disk->empty();
+    press("cmdOK");
+    EXPECT_FALSE(editor);
+    QByteArray saved = ini;
+    saved.replace("Col2=name Text Width 50", "Col2=\"name\" Text Width 255");
+    EXPECT_EQ(read("Schema.ini"), saved);
+    program.window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SchemaIniFullDisk, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "SmallDisk" : "WritersSeam");
+});
 
 } // namespace

@@ -9,17 +9,21 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -419,14 +423,74 @@ TEST_F(BackupCompact, ABackupTheDiskRefusesSaysTheSystemsReason) {
         chooseBackup();
     }
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
-    EXPECT_EQ(failure.text, QStringLiteral("The backup \"%1\" could not be written: %2")
-                                .arg(backupOf(1), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(failure.text,
+              QStringLiteral("The backup \"%1\" could not be written: %2. The database is "
+                             "unchanged.")
+                  .arg(backupOf(1), QString::fromLocal8Bit(std::strerror(EFBIG))));
     EXPECT_EQ(testsupport::checksum(u.file), before);
     EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
               QStringList{QStringLiteral("shop.sqlite")});
-    EXPECT_EQ(filesIn(folder).filter(QRegularExpression(QStringLiteral("^\\.(compact|backup)-"))),
+    EXPECT_EQ(filesIn(folder).filter(QRegularExpression(QStringLiteral("^\\.~corvane-"))),
               QStringList());
     tableStillOpens();
+}
+
+// The program of the test below that holds the database open.
+TEST(BackupHolder, HoldsTheDatabaseOpen) {
+    const QString path = qEnvironmentVariable("CORVANE_HELD_SHOP");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs as the child of BackupCompact only";
+    Writer holder(path);
+    ASSERT_TRUE(holder.run("SELECT count(*) FROM Category"));
+    std::printf("open\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// Another program holds the database open, idle: compacting would leave it
+// on the backup, where its next save fails. The box says so and names the
+// program; the database, the folder and the tree stay as they were.
+TEST_F(BackupCompact, AFileAnotherProgramHoldsOpenIsNotCompacted) {
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANE_HELD_SHOP"), u.file);
+    environment.remove(QStringLiteral("ROK_TEST_EACH"));
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=BackupHolder.*")});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    QElapsedTimer clock;
+    clock.start();
+    bool open = false;
+    while (!open && holder.state() == QProcess::Running && clock.elapsed() < 60000) {
+        holder.waitForReadyRead(100);
+        while (holder.canReadLine())
+            open = open || holder.readLine().trimmed() == "open";
+    }
+    ASSERT_TRUE(open);
+    const QByteArray before = testsupport::checksum(u.file);
+    testsupport::MessageBoxSeen failure;
+    u.user.answerFile(backupOf(1))
+        .answerMessage(forms::vbOK)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(failure));
+    chooseBackup();
+    const qint64 pid = holder.processId();
+    holder.kill();
+    holder.waitForFinished(30000);
+    EXPECT_EQ(failure.icon, QMessageBox::Critical);
+    EXPECT_TRUE(
+        failure.text.contains(QStringLiteral("\"%1\" is open in another program").arg(u.file)))
+        << failure.text.toStdString();
+    EXPECT_TRUE(failure.text.contains(QStringLiteral("(%1)").arg(pid)))
+        << failure.text.toStdString();
+    EXPECT_TRUE(failure.text.contains(QStringLiteral("Nothing was changed.")))
+        << failure.text.toStdString();
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(filesIn(folder).filter(QStringLiteral("shop")),
+              QStringList{QStringLiteral("shop.sqlite")});
+    tableStillOpens();
+    EXPECT_EQ(u.user.remaining(), 0u);
 }
 
 // An open table window with an edit not yet saved: the user is asked about

@@ -3,7 +3,11 @@
 #include "platform/vb/err.h"
 
 #include "../adotestdb.h"
+#include "platform/sys/pendingfile.h"
+#include "tests/support/faultyvfs.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/smalldisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,12 +19,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace adotest;
@@ -178,8 +180,7 @@ void makeShrinkable(const QString &path) {
 
 // The files a backup makes on its way, as named in the folder.
 QStringList onTheWay(const QString &folder) {
-    return QDir(folder).entryList({QStringLiteral(".compact-*"), QStringLiteral(".backup-*")},
-                                  QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral(".~corvane-*")}, QDir::Files | QDir::Hidden);
 }
 
 // A backup that the system refuses to write says the system's reason, and
@@ -197,57 +198,155 @@ TEST(Backup, ABackupTheSystemRefusesSaysTheSystemsReason) {
         ado::sqlite::backupAndCompact(path, backup);
         ADD_FAILURE() << "the backup was written";
     } catch (const vb::VbError &e) {
-        EXPECT_EQ(e.description(), QStringLiteral("The backup \"%1\" could not be written: %2")
-                                       .arg(backup, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("The backup \"%1\" could not be written: %2. The database is "
+                                 "unchanged.")
+                      .arg(backup, QString::fromLocal8Bit(std::strerror(EFBIG))));
     }
     EXPECT_EQ(fileHash(path), before);
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_EQ(onTheWay(dir.path()), QStringList());
 }
 
-// What a backup killed on its way left behind (the compacted copy with its
-// journal, the old file's bytes) goes with the next backup in that folder;
-// a file that only looks like them stays, and so do the files of a backup
-// that runs now.
-TEST(Backup, WhatAKilledBackupLeftIsRemovedByTheNextOneAndNothingElse) {
+// Files of the user's that look like what a backup once made on its way
+// (".backup-" and six characters, ".compact-" names with their journals) are
+// the user's: a backup leaves them alone, beside the database and beside
+// the backup, and so it leaves the files of a backup that runs now.
+TEST(Backup, TheUsersFilesNamedLikeABackupsOwnStay) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    makeShrinkable(path);
+    const QStringList users{
+        QStringLiteral(".backup-202401"),         QStringLiteral(".backup-XyZ789"),
+        QStringLiteral(".compact-AbC123.sqlite"), QStringLiteral(".compact-AbC123.sqlite-journal"),
+        QStringLiteral(".compact-notes.txt"),     QStringLiteral(".~corvane-abcdefabcdef")};
+    for (const QTemporaryDir *folder : {&dir, &elsewhere})
+        for (const QString &name : users)
+            ASSERT_TRUE(testsupport::writeFileBytes(folder->filePath(name), name.toUtf8()));
+    // A backup that runs now, in this program, has a file on its way.
+    sys::PendingFile running(dir.path(), QStringLiteral(".sqlite"));
+    ASSERT_TRUE(testsupport::writeFileBytes(running.path(), "being written"));
+
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+    ado::sqlite::backupAndCompact(path, elsewhere.filePath(QStringLiteral("shop;9.sqlite")));
+    for (const QTemporaryDir *folder : {&dir, &elsewhere})
+        for (const QString &name : users)
+            EXPECT_EQ(testsupport::fileBytes(folder->filePath(name)), name.toUtf8())
+                << name.toStdString();
+    EXPECT_EQ(testsupport::fileBytes(running.path()), QByteArray("being written"));
+    EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("100"));
+}
+
+// The program of the test below that holds the database open.
+TEST(BackupHolderChild, HoldsTheDatabaseOpen) {
+    const QString path = qEnvironmentVariable("CORVANE_HELD_DATABASE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs as the child of BackupHeld only";
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::printf("open\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Another program that holds the database open (idle, no transaction) would
+// be left on the backup, and its next write would fail there: the compact
+// is refused, names the program, and changes nothing. Once it has let the
+// file go, the compact goes through.
+TEST(BackupHeld, AFileAnotherProgramHoldsOpenIsNotCompacted) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
     makeShrinkable(path);
-    const QStringList leftOver{QStringLiteral(".backup-XyZ789"),
-                               QStringLiteral(".compact-AbC123.sqlite"),
-                               QStringLiteral(".compact-AbC123.sqlite-journal")};
-    const QStringList others{QStringLiteral(".compact-notes.txt"),
-                             QStringLiteral("compact-AbC123.sqlite"),
-                             QStringLiteral(".backup-XyZ789.old")};
-    const auto make = [&](const QStringList &names) {
-        for (const QString &name : names) {
-            QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("left over");
-        }
-    };
-    make(leftOver);
-    make(others);
-    {
-        // Another backup in the same folder holds it: nothing of it is touched.
-        const int folder =
-            ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        ASSERT_GE(folder, 0);
-        ASSERT_EQ(::flock(folder, LOCK_SH), 0);
-        ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
-        ::close(folder);
-        QStringList kept = leftOver + QStringList{QStringLiteral(".backup-XyZ789.old"),
-                                                  QStringLiteral(".compact-notes.txt")};
-        kept.sort();
-        EXPECT_EQ(onTheWay(dir.path()), kept);
+    const QByteArray before = fileHash(path);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANE_HELD_DATABASE"), path);
+    environment.remove(QStringLiteral("ROK_TEST_EACH"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupHolderChild.*")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    bool open = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!open && child.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        child.waitForReadyRead(100);
+        while (child.canReadLine())
+            open = open || child.readLine().trimmed() == "open";
     }
-    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
-    const QStringList expected{QStringLiteral(".backup-XyZ789.old"),
-                               QStringLiteral(".compact-notes.txt")};
-    EXPECT_EQ(onTheWay(dir.path()), expected);
-    for (const QString &name : others)
-        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
-    EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("100"));
+    ASSERT_TRUE(open);
+    const QString backup = ado::sqlite::nextBackupPath(path);
+    try {
+        ado::sqlite::backupAndCompact(path, backup);
+        ADD_FAILURE() << "compacted under another program";
+    } catch (const vb::VbError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("is open in another program")))
+            << e.what();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("(%1)").arg(child.processId())))
+            << e.what();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Nothing was changed"))) << e.what();
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ado::sqlite::backupAndCompact(path, backup);
+    EXPECT_EQ(fileHash(backup), before);
+}
+
+// A compact that fails on a full disk (the engine's writes refused by its
+// file-system shim, or a small disk filled to its last byte) says that the
+// backup was not written and that the database is unchanged, and leaves
+// nothing beside it: no compacted copy, no journal of one.
+TEST(Backup, ACompactOnAFullDiskLeavesNothingAndSaysTheBackupWasNotWritten) {
+    const auto check = [](const QString &folder, const QString &path,
+                          const std::function<void()> &compact) {
+        const QByteArray before = fileHash(path);
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        try {
+            compact();
+            ADD_FAILURE() << "compacted on a full disk";
+        } catch (const vb::VbError &e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("could not be compacted")))
+                << e.what();
+            EXPECT_TRUE(e.description().contains(
+                QStringLiteral("The backup was not written; the database is unchanged.")))
+                << e.what();
+        }
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+    };
+    {
+        SCOPED_TRACE("the engine's writes refused");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+        makeShrinkable(path);
+        testsupport::FaultyVfs vfs;
+        check(dir.path(), path, [&] {
+            vfs.failAfter(8192);
+            ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
+        });
+        vfs.heal();
+    }
+    testsupport::SmallDisk disk(512);
+    if (!disk.mounted()) {
+        std::printf("no small disk: %s\n", qPrintable(disk.why()));
+        return;
+    }
+    SCOPED_TRACE("a small disk filled up");
+    const QString path = disk.filePath(QStringLiteral("shop.sqlite"));
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, filler TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 300) INSERT INTO t SELECT i, hex(randomblob(200)) "
+                              "FROM n;"));
+    disk.fill();
+    check(disk.path(), path,
+          [&] { ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path)); });
 }
 
 // The backup of the test below, in a process of its own.

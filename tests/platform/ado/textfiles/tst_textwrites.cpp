@@ -5,16 +5,30 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/textwriter.h"
+#include "platform/sys/pendingfile.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tests/platform/ado/textfiles/textfolderfixture.h"
+#include "tests/support/smalldisk.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
@@ -175,6 +189,61 @@ TEST_F(TextWrites, ANewTableOnAFullDiskLeavesNoFileAndNoSection) {
     }
 }
 
+// The same on a small disk filled to its last byte, where one can be made:
+// CREATE TABLE and a row added to a file each fail with the system's
+// reason; schema.ini keeps both its sections and every file its bytes.
+TEST(TextWritesOnASmallDisk, AFullDiskLeavesSchemaIniAndTheFilesAsTheyWere) {
+    testsupport::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray ini = "[orders.csv]\r\nColNameHeader=True\r\nCol1=id Long\r\n"
+                           "Col2=name Text Width 50\r\n[items.txt]\r\nColNameHeader=True\r\n";
+    const QString folder = disk.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + QStringLiteral("/Schema.ini"), ini));
+    ASSERT_TRUE(testsupport::writeFileBytes(folder + QStringLiteral("/orders.csv"),
+                                            "id,name\r\n1,Tea\r\n"));
+    auto c = std::make_shared<Connection>();
+    c->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
+    disk.fill();
+    // A row appended in place may fit in the room the file's last block
+    // has left: the commit writes the whole file anew, which needs more.
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"a new table",
+         [&] {
+             c->Execute(QStringLiteral("CREATE TABLE [n#csv] (Id INTEGER, Name VARCHAR(10))"));
+         }},
+        {"a committed row",
+         [&] {
+             c->BeginTrans();
+             c->Execute(QStringLiteral("INSERT INTO [orders#csv] VALUES (2, 'Coffee')"));
+             c->CommitTrans();
+         }},
+    };
+    for (const auto &[what, step] : steps) {
+        SCOPED_TRACE(what);
+        QString why;
+        try {
+            step();
+        } catch (const vb::VbError &e) {
+            why = e.description();
+        }
+        if (c->transactionLevel() > 0)
+            c->RollbackTrans();
+        EXPECT_TRUE(why.contains(QLatin1String("No space left on device"))) << why.toStdString();
+        EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")), ini);
+        EXPECT_EQ(testsupport::fileBytes(folder + QStringLiteral("/orders.csv")),
+                  QByteArray("id,name\r\n1,Tea\r\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("Schema.ini"), QStringLiteral("orders.csv")}));
+    }
+    disk.empty();
+    c->Execute(QStringLiteral("CREATE TABLE [n#csv] (Id INTEGER, Name VARCHAR(10))"));
+    EXPECT_TRUE(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")).contains("[n.csv]"));
+    EXPECT_TRUE(testsupport::fileBytes(folder + QStringLiteral("/Schema.ini")).startsWith(ini));
+}
+
 // A rollback leaves the file as it is now: the lines another program
 // added while the transaction was open stay, though every command re-read
 // the file meanwhile; the rows rolled back never reached it.
@@ -191,25 +260,62 @@ TEST_F(TextWrites, ARollbackNeverRemovesLinesAnotherProgramWrote) {
               (QStringList{"1|Ann", "9|Zed"}));
 }
 
+const char *const LeftoverFolderVariable = "CORVANE_TEXT_LEFTOVER_FOLDER";
+
+// The child of the test below: a writer that has made the new file of
+// people.csv under its pending name, as a commit does just before the
+// rename, and is killed there.
+TEST(TextWriterChild, StopsBeforeTheRename) {
+    const QString folder = qEnvironmentVariable(LeftoverFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run as the child of TextWrites";
+    sys::PendingFile pending(folder);
+    ASSERT_TRUE(pending.isRecorded());
+    ASSERT_TRUE(testsupport::writeFileBytes(pending.path(), "Id,Name\n1,Ann\n2,Bob\n"));
+    std::printf("made %s\n", qPrintable(QFileInfo(pending.path()).fileName()));
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
 // A program killed between writing a file beside the one it replaces and
-// renaming it leaves a hidden file named after its process: the folder
-// opened again removes it, and leaves alone one whose writer still runs.
+// renaming it leaves the file it recorded: the folder opened again removes
+// it. Files of the user's own stay, whatever their names, also those that
+// look like what the program once left.
 TEST_F(TextWrites, WhatAKilledWriterLeftBesideAFileIsRemovedWhenTheFolderOpens) {
     write(QStringLiteral("people.csv"), "Id,Name\n1,Ann\n");
-    QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 gone = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
-    const QString left = QStringLiteral(".people.csv.new-%1").arg(gone);
-    const QString leftNamed = QStringLiteral(".people.csv.new-%1-Ab12Cd").arg(gone);
-    const QString running = QStringLiteral(".people.csv.new-%1").arg(::getppid());
-    for (const QString &name : {left, leftNamed, running})
-        write(name, "Id,Name\n1,Ann\n2,Bob\n");
+    const QStringList users{QStringLiteral(".budget.xlsx.new-2024"),
+                            QStringLiteral(".notes.new-12"), QStringLiteral(".people.csv.new-1"),
+                            QStringLiteral(".people.csv.new-1-Ab12Cd")};
+    for (const QString &name : users)
+        write(name, name.toUtf8());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(LeftoverFolderVariable), dir.path());
+    environment.remove(QStringLiteral("ROK_TEST_EACH"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=TextWriterChild.StopsBeforeTheRename")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QString left;
+    QElapsedTimer clock;
+    clock.start();
+    while (left.isEmpty() && child.state() == QProcess::Running && clock.elapsed() < 60000) {
+        child.waitForReadyRead(100);
+        while (child.canReadLine())
+            if (const QByteArray line = child.readLine().trimmed(); line.startsWith("made "))
+                left = QString::fromUtf8(line.mid(5));
+    }
+    ASSERT_FALSE(left.isEmpty());
+    connect()->Close();
+    EXPECT_TRUE(QFile::exists(path(left))) << "its writer still runs";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+
     auto c = connect();
     EXPECT_FALSE(QFile::exists(path(left)));
-    EXPECT_FALSE(QFile::exists(path(leftNamed)));
-    EXPECT_TRUE(QFile::exists(path(running)));
+    for (const QString &name : users)
+        EXPECT_EQ(read(name), name.toUtf8()) << name.toStdString();
     EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n"));
     EXPECT_EQ(tables(c), QStringList{QStringLiteral("people#csv")});
 }
@@ -226,6 +332,76 @@ TEST_F(TextWrites, ACommitKeepsLinesAnotherProgramWrote) {
     EXPECT_EQ(read(QStringLiteral("people.csv")), QByteArray("Id,Name\n1,Ann\n9,Zed\n2,Bob\n"));
     EXPECT_EQ(rows(c, QStringLiteral("SELECT * FROM [people#csv] ORDER BY Id")),
               (QStringList{"1|Ann", "2|Bob", "9|Zed"}));
+}
+
+// Another program appends a line at a time (opening the file for each, as
+// a logger or `>>` does, a line every 0.2 ms) while commit after commit
+// replaces the file: every line of theirs is in the file once, and so is
+// every row committed, whenever the other program wrote. It writes while
+// a commit runs, so that its lines meet every step of the commit however
+// fast the machine is, and the file stays of a size each command reads.
+TEST_F(TextWrites, ACommitKeepsEveryLineAnotherProgramAppendsMeanwhile) {
+    QByteArray start = "Id,Who\n";
+    for (int i = 1; i <= 5000; ++i)
+        start += QByteArray::number(i) + ",before\n";
+    write(QStringLiteral("log.csv"), start);
+    auto c = connect();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> committing{false};
+    std::atomic<int> written{0};
+    std::thread logger([&] {
+        const QByteArray name = QFile::encodeName(path(QStringLiteral("log.csv")));
+        for (int i = 0; !stop;) {
+            if (!committing) {
+                std::this_thread::yield();
+                continue;
+            }
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const QByteArray line = QByteArray::number(1000000 + i) + ",logger\n";
+            if (::write(fd, line.constData(), size_t(line.size())) == line.size()) {
+                ++written;
+                ++i;
+            }
+            ::close(fd);
+            // The logger's own pace, not a wait for anything.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    constexpr int Commits = 40;
+    for (int n = 1; n <= Commits; ++n) {
+        c->BeginTrans();
+        c->Execute(QStringLiteral("INSERT INTO [log#csv] VALUES (%1, 'ours')").arg(-n));
+        committing = true;
+        c->CommitTrans();
+        committing = false;
+    }
+    stop = true;
+    logger.join();
+    ASSERT_GT(written.load(), 0);
+
+    const QList<QByteArray> lines = read(QStringLiteral("log.csv")).split('\n');
+    ASSERT_EQ(lines.front(), QByteArray("Id,Who"));
+    std::map<QByteArray, int> seen;
+    for (const QByteArray &line : lines.mid(1))
+        if (!line.isEmpty())
+            ++seen[line];
+    for (int i = 1; i <= 5000; ++i)
+        EXPECT_EQ(seen[QByteArray::number(i) + ",before"], 1) << i;
+    for (int n = 1; n <= Commits; ++n)
+        EXPECT_EQ(seen[QByteArray::number(-n) + ",ours"], 1) << -n;
+    int missing = 0, twice = 0;
+    for (int i = 0; i < written; ++i) {
+        const int times = seen[QByteArray::number(1000000 + i) + ",logger"];
+        missing += times == 0 ? 1 : 0;
+        twice += times > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 0) << "of " << written << " lines another program appended";
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(seen.size(), std::size_t(5000 + Commits + written));
+    EXPECT_EQ(rows(connect(), QStringLiteral("SELECT count(*) FROM [log#csv]")),
+              QStringList{QString::number(5000 + Commits + written)});
 }
 
 // A table made or dropped inside a transaction changes the folder at the

@@ -5,6 +5,7 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -97,6 +98,106 @@ TEST(DamagedFile, WhatTheEngineCannotReadIsSaidAndMarkedNeverBlankOrMissing) {
     EXPECT_FALSE(blankRowShown(w));
     EXPECT_EQ(u.user.remaining(), 0u);
     w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/damagedfile_track.png"));
+}
+
+// Track of 3,503 short records (a page holds a few dozen), two of its pages
+// of records overwritten with 2,000 random bytes each: the table shows
+// every record after them too (read by key past the damage), the records
+// that stood on those pages show #Error, and the box says how many could
+// not be read. The engine, asked for each record one by one, can read the
+// same records and no others.
+TEST(DamagedFile, RecordsAfterADamagedPageAreReadByKeyAndTheLostOnesCounted) {
+    constexpr int Records = 3503;
+    MainWindowUser u(
+        {QStringLiteral("CREATE TABLE Track (TrackId INTEGER PRIMARY KEY, Name TEXT, Milliseconds "
+                        "INTEGER)"),
+         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                        "i < %1) INSERT INTO Track SELECT i, 'Track ' || i, 200000 + i FROM n")
+             .arg(Records)});
+    ASSERT_TRUE(u.window);
+    const QList<int> leaves = pagesOf(u.file, QStringLiteral("leaf"));
+    ASSERT_GT(leaves.size(), 10);
+    QRandomGenerator random(65);
+    for (const int page : {leaves.at(leaves.size() / 4), leaves.at(leaves.size() / 2)}) {
+        QFile f(u.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(page - 1) * 4096));
+        QByteArray noise(2000, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        f.write(noise);
+    }
+    // The records the engine reads one by one, by key.
+    QList<QStringList> readable;
+    QList<int> lost;
+    for (int id = 1; id <= Records; ++id) {
+        const QList<QStringList> row =
+            sqliteRows(u.file, QStringLiteral("SELECT TrackId, Name, Milliseconds FROM Track "
+                                              "WHERE TrackId = %1")
+                                   .arg(id));
+        if (row.size() == 1)
+            readable << row.front();
+        else
+            lost << id;
+    }
+    ASSERT_FALSE(lost.isEmpty());
+    ASSERT_GT(readable.size(), Records / 2);
+    ASSERT_GT(readable.back().front().toInt(), lost.back()) << "records follow the damage";
+
+    QStringList said;
+    u.user.answerMessage(
+        forms::vbOK, [&](const forms::Prompt &p) { said << p.title + QLatin1Char('|') + p.text; });
+    u.user.setFailureHandler([](const QString &why) { ADD_FAILURE() << why.toStdString(); });
+    frmTab *w = u.open(u.table(QStringLiteral("Track")));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 30000)) << "nothing was said";
+    QApplication::processEvents();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().startsWith(QStringLiteral("Track - "))) << said.front().toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("malformed"))) << said.front().toStdString();
+    EXPECT_TRUE(
+        said.front().contains(QStringLiteral("%1 records could not be read").arg(lost.size())))
+        << said.front().toStdString();
+
+    // Every record the window holds, in order, as a clone of its records
+    // reads them: the readable ones as stored, the lost ones as errors.
+    ado::RecordsetPtr rs =
+        com::callByName(w->dvw1(), u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), Records);
+    ado::RecordsetPtr each = rs->Clone(ado::adLockReadOnly);
+    QList<QStringList> shownReadable;
+    QList<int> shownLost;
+    int position = 0;
+    for (each->MoveFirst(); !each->EOF_(); each->MoveNext()) {
+        ++position;
+        QStringList values;
+        const bool read = vb::resumeNext([&] {
+            for (int c = 0; c < 3; ++c)
+                values << vb::CStr(each->Fields()->Item(std::int32_t(c))->Value());
+        });
+        vb::Err().Clear();
+        if (read && !values.contains(QString()))
+            shownReadable << values;
+        else
+            shownLost << position;
+    }
+    EXPECT_EQ(shownReadable, readable);
+    EXPECT_EQ(shownLost, lost) << "each lost record in its place";
+
+    // The window goes to the records after the damage, to the table's end:
+    // Ctrl+End goes to the last record read, pressed until that is the
+    // table's last.
+    u.clickCell(w, 1, 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::keyClick(gridOf(w)->viewport(), Qt::Key_End, Qt::ControlModifier);
+            return shownBy(w).rows.contains(readable.back());
+        },
+        30000))
+        << "the last record is shown";
+    EXPECT_EQ(u.user.remaining(), 0u);
+    w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/damagedfile_pages.png"));
 }
 
 } // namespace

@@ -436,3 +436,47 @@ TEST_F(ReplacedFile, FileRefreshOffersToOpenTheFileAgainAndReadsItsTables) {
 }
 
 } // namespace
+
+namespace {
+
+// Another program deletes the database file while it is open: there is no
+// file to open in its place, so nothing is offered. A save says the file
+// was deleted and keeps the edit; the window's Refresh and File > Refresh
+// say so too and leave the window and the tree as they are.
+TEST_F(ReplacedFile, ADeletedFileIsSaidToBeDeletedAndNothingIsOffered) {
+    ASSERT_TRUE(QFile::remove(u.file));
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zq"));
+    testsupport::MessageBoxSeen saved, refreshed, fileRefreshed;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(saved));
+    u.press(Qt::Key_Down);
+    ASSERT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(saved.text,
+              QStringLiteral("The database file \"%1\" was deleted since it was opened; the "
+                             "record is not saved. Your changes stay here until you undo them.")
+                  .arg(QFileInfo(u.file).absoluteFilePath()));
+    EXPECT_EQ(saved.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("Zq")) << "the edit stays";
+    u.press(Qt::Key_Escape);
+    u.press(Qt::Key_Escape);
+
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(refreshed));
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    EXPECT_TRUE(refreshed.text.contains(QStringLiteral("was deleted since it was opened")))
+        << refreshed.text.toStdString();
+    EXPECT_EQ(refreshed.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(shownBy(w).rows, before);
+
+    u.select(u.connection);
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(fileRefreshed));
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_EQ(fileRefreshed.text,
+              QStringLiteral("The database file \"%1\" was deleted since it was opened: what is "
+                             "shown of it is the file as it was, and nothing can be saved to it.")
+                  .arg(QFileInfo(u.file).absoluteFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(u.file)) << "no file is made in its place";
+    EXPECT_EQ(u.user.remaining(), 0u);
+}
+
+} // namespace
