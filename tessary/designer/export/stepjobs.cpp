@@ -1,5 +1,9 @@
 #include "tessary/designer/export/stepjobs.h"
 
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
+#include "platform/vb/err.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -47,6 +51,14 @@ void StepJobs::start(Part first, Part second, Done done) {
         release();
     };
     Part *parts[2] = {&first, &second};
+    // A busy connection refuses the step before any part starts: a part
+    // started first would otherwise run (its work may begin at once) before
+    // the other's refusal could stop it.
+    for (const Part *part : parts)
+        if (part->work && part->connection &&
+            (part->connection->job() || part->connection->runsInBackground()))
+            vb::raiseError(ado::adErrStillExecuting, ado::adoErrorText(ado::adErrStillExecuting),
+                           QStringLiteral("ADODB.Connection"));
     for (int i = 0; i < 2; ++i) {
         Part &part = *parts[i];
         if (!part.work)
