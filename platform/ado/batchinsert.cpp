@@ -29,10 +29,17 @@ BatchInsert::BatchInsert(ConnectionPtr connection, QString table, QStringList co
 }
 
 BatchInsert::~BatchInsert() {
-    // Statements prepared on the connection use it as they go.
-    ConnectionGate::Use use(m_connection->gate().get());
-    m_statements.clear();
-    m_bulk.reset();
+    // Statements prepared on the connection use it as they go: with the
+    // handle in use, now or as the thread that uses it lets go (a job of the
+    // connection), never waiting for it here nor refused by it.
+    if (m_statements.empty() && !m_bulk)
+        return;
+    auto statements = std::make_shared<decltype(m_statements)>(std::move(m_statements));
+    auto bulk = std::make_shared<std::unique_ptr<BulkInsert>>(std::move(m_bulk));
+    m_connection->gate()->whenFree([statements, bulk] {
+        statements->clear();
+        bulk->reset();
+    });
 }
 
 PreparedStatement &BatchInsert::statementFor(std::size_t rows) {

@@ -220,7 +220,9 @@ void Connection::Reconnect() {
 void Connection::Close() {
     if (!m_session && !m_givenUp)
         raiseAdoError(adErrObjectClosed);
-    Cancel();
+    // Whatever the job is: the connection goes.
+    if (const JobPtr running = job())
+        running->cancel();
     // From here on the connection is closed for its callers; while a job
     // runs, its session stays with the job until it has ended.
     std::shared_ptr<Session> closing = std::move(m_session);

@@ -46,7 +46,9 @@ struct JobPrivate;
 //    adErrOperationCancelled and never as if it had run (a job that writes
 //    and whose write the engine had made ends as it did). A save waiting
 //    for a row another session holds, or for a SQLite file another
-//    connection locked, is such a wait.
+//    connection locked, is such a wait. A job started with JobOwnCancel (a
+//    commit or rollback the user chose) is cancelled by its own handle and
+//    by Close only.
 //  - A server that does not answer: when the work has not ended
 //    giveUpAfter() milliseconds after a cancel, the connection is given up.
 //    It counts as lost (IsLost) with the cause givenUpText(), every call on
@@ -115,6 +117,10 @@ public:
     //
     // Which outermost transaction is open: a new number for each, 0 when
     // none is. Whoever began one knows it still runs while the number stays.
+    // On the thread of a job whose failure found the transaction ended by
+    // the engine, it is 0 (and transactionLevel() too) from then on, so that
+    // the job's work does not go on as if inside it; the connection takes
+    // the end over as the job ends.
     std::uint64_t transactionSerial() const;
     // Why the transaction of that number ended without its own commit or
     // rollback (the engine's words); empty while it runs, or when it ended
@@ -150,7 +156,8 @@ public:
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
                             const vb::Variant &schemaId = {});
     // Cancels the job that runs on the connection (Job::cancel); nothing
-    // when none does. Never waits; safe from any thread.
+    // when none does, or when it is cancelled by its own handle only
+    // (JobOwnCancel). Never waits; safe from any thread.
     void Cancel();
 
     // Jobs. start runs work on a thread of its own with the connection
@@ -182,8 +189,9 @@ public:
                          const QObject *context = nullptr);
     JobPtr BeginTransJob(std::function<void(std::exception_ptr, int)> done,
                          const QObject *context = nullptr);
-    JobPtr CommitTransJob(JobDone done, const QObject *context = nullptr);
-    JobPtr RollbackTransJob(JobDone done, const QObject *context = nullptr);
+    // moreFlags: JobOwnCancel, for an end the user chose.
+    JobPtr CommitTransJob(JobDone done, const QObject *context = nullptr, int moreFlags = 0);
+    JobPtr RollbackTransJob(JobDone done, const QObject *context = nullptr, int moreFlags = 0);
 
     // How long after a cancel a job that has not ended is given up (see
     // above), in milliseconds; by default defaultGiveUpAfter().
@@ -273,7 +281,7 @@ public:
     const std::shared_ptr<ConnectionGate> &gate() const { return gateOfThisThread(); }
     void recordErrors(const std::vector<ErrorRecord> &records);
     void attach(const RecordsetPtr &recordset);
-    int transactionLevel() const { return m_transactionLevel; }
+    int transactionLevel() const;
     // Raises adErrOperationCancelled, with the records of the failure the
     // cancel caused after its own.
     [[noreturn]] void raiseCancelled(const std::exception_ptr &cause = nullptr);

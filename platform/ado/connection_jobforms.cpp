@@ -123,7 +123,7 @@ JobPtr Connection::BeginTransJob(std::function<void(std::exception_ptr, int)> do
         static_cast<const QObject *>(nullptr), JobWrites);
 }
 
-JobPtr Connection::CommitTransJob(JobDone done, const QObject *context) {
+JobPtr Connection::CommitTransJob(JobDone done, const QObject *context, int moreFlags) {
     requireWrite();
     if (m_transactionLevel == 0)
         call(raiseNoTransaction);
@@ -145,10 +145,10 @@ JobPtr Connection::CommitTransJob(JobDone done, const QObject *context) {
             if (done && (!alive || alive()))
                 done(error);
         },
-        static_cast<const QObject *>(nullptr), JobWrites);
+        static_cast<const QObject *>(nullptr), JobWrites | moreFlags);
 }
 
-JobPtr Connection::RollbackTransJob(JobDone done, const QObject *context) {
+JobPtr Connection::RollbackTransJob(JobDone done, const QObject *context, int moreFlags) {
     requireWrite();
     if (m_transactionLevel == 0)
         call(raiseNoTransaction);
@@ -172,7 +172,7 @@ JobPtr Connection::RollbackTransJob(JobDone done, const QObject *context) {
             if (done && (!alive || alive()))
                 done(error);
         },
-        static_cast<const QObject *>(nullptr), JobWrites);
+        static_cast<const QObject *>(nullptr), JobWrites | moreFlags);
 }
 
 } // namespace ado

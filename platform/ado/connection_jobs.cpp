@@ -215,7 +215,7 @@ JobPtr Connection::job() const {
 }
 
 void Connection::Cancel() {
-    if (const JobPtr running = job())
+    if (const JobPtr running = job(); running && !(running->d->flags & JobOwnCancel))
         running->cancel();
 }
 

@@ -65,7 +65,15 @@ QString Connection::LostFile() const {
 }
 
 std::uint64_t Connection::transactionSerial() const {
+    if (const JobPrivate *job = jobOfThisThread(); job && job->transactionEnded)
+        return 0;
     return m_transactionLevel > 0 ? m_transactionSerial : 0;
+}
+
+int Connection::transactionLevel() const {
+    if (const JobPrivate *job = jobOfThisThread(); job && job->transactionEnded)
+        return 0;
+    return m_transactionLevel;
 }
 
 QString Connection::transactionEndCause(std::uint64_t serial) const {

@@ -49,6 +49,12 @@ enum JobFlags {
     // The work writes: a cancel that comes after the engine ended its last
     // statement leaves the job ending as it did (the write was made).
     JobWrites = 1,
+    // Only the job's own handle cancels it, and Close: Cancel of the
+    // connection (another window's Escape, closing a connection whose
+    // questions were answered) leaves it to its end, which whoever closes
+    // then waits for. For what the user chose to have done (the commit or
+    // rollback of a record copy) and for the steps it depends on.
+    JobOwnCancel = 2,
 };
 
 // For the program's end: the threads of the data layer that may still be

@@ -51,8 +51,12 @@ std::vector<std::int64_t> columnTypes(const LinkPtr &link, const QString &table,
             .arg(types.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")), table);
     Statement statement(link);
     const SQLHSTMT s = statement.handle();
-    statement.check(SQLExecDirectW(s, wide(sql), SQL_NTS),
-                    QStringLiteral("Could not run '%1'.").arg(sql));
+    SQLRETURN rc;
+    {
+        Link::Executing executing(*link, s);
+        rc = SQLExecDirectW(s, wide(sql), SQL_NTS);
+    }
+    statement.check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
     statement.check(SQLFetch(s), QStringLiteral("Could not read the columns' types."));
     std::vector<std::int64_t> oids;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -264,7 +268,13 @@ void PgArrayInsert::insert(std::span<const Row> rows) {
         SQLHSTMT s;
         ~CloseAfter() { SQLFreeStmt(s, SQL_CLOSE); }
     } closeAfter{s};
-    const SQLRETURN rc = SQLExecute(s);
+    // Cancellable as any statement of a job: a row another session holds
+    // makes it wait for as long as that session keeps it.
+    SQLRETURN rc;
+    {
+        Link::Executing executing(*m_statement.link(), s);
+        rc = SQLExecute(s);
+    }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         m_statement.link()->fail(SQL_HANDLE_STMT, s,
                                  QStringLiteral("Could not run '%1'.").arg(m_sql));

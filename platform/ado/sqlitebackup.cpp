@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +91,13 @@ public:
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     const QString &last() const { return m_last; }
+    // The number a pragma without arguments answers; -1 when it fails.
+    qint64 number(const char *sql) {
+        bool ok = false;
+        const qint64 n = run(sql) == SQLITE_OK ? m_last.toLongLong(&ok) : -1;
+        return ok ? n : -1;
+    }
+    sqlite3 *handle() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -127,6 +138,13 @@ public:
             m_db.run("ROLLBACK");
     }
     bool wal() const { return m_wal; }
+    // The bytes of the pages in use: what a compacted copy takes.
+    qint64 bytesInUse() {
+        const qint64 pageSize = m_db.number("PRAGMA page_size");
+        const qint64 pages = m_db.number("PRAGMA page_count");
+        const qint64 free = m_db.number("PRAGMA freelist_count");
+        return pageSize < 0 || pages < 0 || free < 0 ? 0 : pageSize * (pages - free);
+    }
 
 private:
     Database m_db;
@@ -165,6 +183,53 @@ QStringList otherHolders(const QString &path) {
     return holders;
 }
 
+// The free bytes of the disk a folder is on, for this process, and the disk.
+struct Room {
+    bool known = false;
+    qint64 free = 0;
+    dev_t disk = 0;
+};
+
+Room roomIn(const QString &folder) {
+    Room room;
+    struct statvfs disk {};
+    struct stat place {};
+    const QByteArray name = QFile::encodeName(folder);
+    if (::statvfs(name.constData(), &disk) != 0 || ::stat(name.constData(), &place) != 0)
+        return room;
+    room.known = true;
+    room.free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    room.disk = place.st_dev;
+    return room;
+}
+
+// The system's words for a disk with too little room, with the figures.
+QString noSpace(qint64 needed, qint64 free) {
+    const QLocale c = QLocale::c();
+    return QStringLiteral("%1 (%2 needed, %3 free)")
+        .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)),
+             c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat),
+             c.formattedDataSize(std::max<qint64>(free, 0), 1, QLocale::DataSizeTraditionalFormat));
+}
+
+// The engine asks between its steps whether the compaction goes on: the
+// copy's size so far is its progress.
+struct CompactProgress {
+    const BackupProgress *progress = nullptr;
+    QByteArray copy;
+    qint64 total = 0;
+    bool stopped = false;
+
+    static int ask(void *self) {
+        auto *p = static_cast<CompactProgress *>(self);
+        struct stat made {};
+        const qint64 done = ::stat(p->copy.constData(), &made) == 0 ? qint64(made.st_size) : 0;
+        if (!(*p->progress)(done, p->total))
+            p->stopped = true;
+        return p->stopped ? 1 : 0;
+    }
+};
+
 } // namespace
 
 QString nextBackupPath(const QString &path) {
@@ -189,7 +254,8 @@ QString nextBackupPath(const QString &path) {
     return stem + QLatin1Char(';') + QString::number(highest + 1) + extension;
 }
 
-void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup) {
+void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup,
+                      const BackupProgress &progress) {
     if (!QFileInfo(path).isFile())
         fail(QStringLiteral("The database \"%1\" does not exist.").arg(path), SQLITE_CANTOPEN);
     if (QFileInfo(backupPath).absoluteFilePath() == QFileInfo(path).absoluteFilePath() ||
@@ -209,22 +275,64 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
              SQLITE_BUSY);
     // No one may write while the file is copied and moved: what another
     // connection wrote meanwhile would be in neither file.
-    const WriteGuard guard(path);
+    WriteGuard guard(path);
     const QString folder = QFileInfo(path).absolutePath();
     const QString backupFolder = QFileInfo(backupPath).absolutePath();
     // What a backup killed on its way left in either folder goes first.
     sys::PendingFile::removeLeftovers(folder);
     sys::PendingFile::removeLeftovers(backupFolder);
-    // The compacted copy is made in the database's own folder, so that it
-    // takes the database's name in one step; it goes, with what the engine
-    // made beside it, unless it took that name.
-    sys::PendingFile copy(folder, QStringLiteral(".sqlite"));
+
     const auto notCompacted = [&](const QString &why, int code) {
         fail(QStringLiteral("\"%1\" could not be compacted: %2. The backup was not written; the "
                             "database is unchanged.")
                  .arg(path, why),
              code);
     };
+    const auto notWritten = [&](const QString &why) {
+        fail(QStringLiteral("The backup \"%1\" could not be written: %2. The database is "
+                            "unchanged.")
+                 .arg(backupPath, why),
+             SQLITE_CANTOPEN);
+    };
+    const auto stopped = [&] {
+        raiseAdoError(adErrOperationCancelled,
+                      QStringLiteral("Backup/Compact of \"%1\" was stopped. The backup was not "
+                                     "written; the database is unchanged.")
+                          .arg(path));
+    };
+
+    // Room for both files before any byte is written: a full disk is found
+    // now, not after a copy as large as the database.
+    const qint64 compactedSize = guard.bytesInUse();
+    const qint64 backupSize = QFileInfo(path).size();
+    {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            const auto largest = qint64(limit.rlim_cur);
+            if (compactedSize > largest)
+                notCompacted(QString::fromLocal8Bit(std::strerror(EFBIG)), SQLITE_FULL);
+            if (backupSize > largest)
+                notWritten(QString::fromLocal8Bit(std::strerror(EFBIG)));
+        }
+        const Room here = roomIn(folder);
+        const Room there = roomIn(backupFolder);
+        if (here.known && here.free < compactedSize)
+            notCompacted(noSpace(compactedSize, here.free), SQLITE_FULL);
+        if (here.known && there.known && here.disk == there.disk) {
+            if (here.free - compactedSize < backupSize)
+                notWritten(noSpace(backupSize, here.free - compactedSize));
+        } else if (there.known && there.free < backupSize) {
+            notWritten(noSpace(backupSize, there.free));
+        }
+    }
+    const qint64 total = compactedSize + backupSize;
+    if (progress && !progress(0, total))
+        stopped();
+
+    // The compacted copy is made in the database's own folder, so that it
+    // takes the database's name in one step; it goes, with what the engine
+    // made beside it, unless it took that name.
+    sys::PendingFile copy(folder, QStringLiteral(".sqlite"));
     {
         const int made = ::open(QFile::encodeName(copy.path()).constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -234,7 +342,12 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
     }
 
     Database source(path, SQLITE_OPEN_READONLY);
+    CompactProgress compacting{&progress, QFile::encodeName(copy.path()), total};
+    if (progress && source.handle())
+        sqlite3_progress_handler(source.handle(), 4096, &CompactProgress::ask, &compacting);
     const int rc = source.run("VACUUM INTO ?1", copy.path());
+    if (compacting.stopped)
+        stopped();
     if (rc != SQLITE_OK)
         notCompacted(source.message(), rc);
     source.close();
@@ -252,12 +365,7 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
     // files: only a complete copy, synced, takes the backup's name, so that
     // a backup replaced is never lost to a half-written one, and the backup
     // may lie on another file system.
-    const auto notWritten = [&](const QString &why) {
-        fail(QStringLiteral("The backup \"%1\" could not be written: %2. The database is "
-                            "unchanged.")
-                 .arg(backupPath, why),
-             SQLITE_CANTOPEN);
-    };
+    const qint64 compacted = QFileInfo(copy.path()).size();
     {
         sys::FileWriter kept(backupPath, replaceBackup ? sys::FileWriter::Mode::Overwrite
                                                        : sys::FileWriter::Mode::Create);
@@ -266,12 +374,16 @@ void backupAndCompact(const QString &path, const QString &backupPath, bool repla
             notWritten(kept.errorString());
         if (!database.open(QIODevice::ReadOnly))
             notWritten(database.errorString());
+        qint64 copied = 0;
         for (;;) {
             const QByteArray block = database.read(1 << 20);
             if (block.isEmpty())
                 break;
             if (!kept.write(block))
                 notWritten(kept.errorString());
+            copied += block.size();
+            if (progress && !progress(compacted + copied, std::max(total, compacted + backupSize)))
+                stopped();
         }
         if (database.error() != QFileDevice::NoError)
             notWritten(database.errorString());

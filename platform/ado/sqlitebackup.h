@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace ado::sqlite {
 
 // Backups of a database file: the file's name with ";" and a running number
@@ -25,6 +27,21 @@ QString nextBackupPath(const QString &path);
 // backup is marked read-only. The files made on the way are pending files
 // (sys::PendingFile): what a backup killed on its way left is removed by
 // the next one in either folder, and nothing else is.
-void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup = false);
+//
+// Before any byte is written, the room is checked: the compacted copy (the
+// pages in use) in the database's folder and the old file's bytes in the
+// backup's, both on one disk when the folders share it, and each file
+// against the largest file the process may write. What does not fit is
+// refused as the write would have failed, with nothing made.
+//
+// progress, when given, is called on the thread that runs the backup, often
+// (at least once per megabyte written), with the bytes done and the bytes
+// the whole work takes (the compacted copy's and the backup's); it returns
+// false to stop. A stopped backup raises adErrOperationCancelled and leaves
+// everything as a failed one does, unless the backup was already written:
+// then the compacted copy still takes the database's place.
+using BackupProgress = std::function<bool(qint64 done, qint64 total)>;
+void backupAndCompact(const QString &path, const QString &backupPath, bool replaceBackup = false,
+                      const BackupProgress &progress = {});
 
 } // namespace ado::sqlite

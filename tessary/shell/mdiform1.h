@@ -139,6 +139,17 @@ private:
     void setTableCommandHandlers();
     void setBackupHandlers();
     std::optional<QString> askBackupPath(const QString &database);
+    // ---- A backup running on a thread of its own ----
+    bool backupRuns() const;
+    // Asks the running backup to stop; never waits.
+    void stopBackup();
+    // The status line while it runs; its end once it has ended.
+    void backupLook();
+    // What would touch the file being compacted is refused meanwhile (the
+    // user told): a command on its connection's branch, the file opened
+    // again. True when refused.
+    bool refusedWhileBackup(const QString &command);
+    bool refusedWhileBackupOfFile(const QString &file);
     void setRecordCopyHandlers();
     void setClipboardHandlers();
     void buildToolbar();

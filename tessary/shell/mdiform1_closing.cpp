@@ -255,6 +255,8 @@ void MDIForm1::closeEverythingAnswered() {
 }
 
 bool MDIForm1::workRuns() const {
+    if (backupRuns())
+        return true;
     for (const ado::ConnectionPtr &connection : gConnections())
         if (connection && connection->runsInBackground())
             return true;
@@ -320,6 +322,9 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
             }
             d->quitAnswered = true;
         }
+        // A backup on its way stops, leaving the database as it was.
+        if (backupRuns())
+            stopBackup();
         // Closed from inside the wait for a statement (its call is still
         // below on the stack): the close finishes once the call has
         // returned, or once it has had its time to stop.
@@ -328,7 +333,10 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
                 d->quitWaiting = true;
                 d->quitWaited.start();
                 setEnabled(false);
-                setStatusText(QStringLiteral("Closing: waiting for the running statement to stop"));
+                setStatusText(backupRuns() ? QStringLiteral("Closing: waiting for Backup/Compact "
+                                                            "to stop")
+                                           : QStringLiteral("Closing: waiting for the running "
+                                                            "statement to stop"));
                 watchClosing();
             }
             event->ignore();

@@ -252,6 +252,10 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
     }
     const FileType type = types.SelectedFileType();
     const QString path = chosen.fileName;
+    if (refusedWhileBackupOfFile(path)) {
+        opening.end();
+        return 0;
+    }
     // A name the system gave in bytes that are no UTF-8 text reached the
     // program without them: no file of that name can be opened, and none is
     // made in its place.

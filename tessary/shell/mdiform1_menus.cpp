@@ -216,6 +216,8 @@ void MDIForm1::setMenuHandler(const QString &name, std::function<void(int)> hand
 // A plain item runs the handler of its name with index -1; an element of an
 // item array runs the array's handler with its index.
 void MDIForm1::menuItemClicked(const QString &name) {
+    if (refusedWhileBackup(name))
+        return;
     if (const auto it = d->handlers.constFind(name); it != d->handlers.cend()) {
         it.value()(-1);
         return;

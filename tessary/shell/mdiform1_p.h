@@ -25,6 +25,8 @@ struct ClosingConnection {
     QElapsedTimer since;
 };
 
+struct BackupRun;
+
 struct MDIForm1Private {
     QString commandLine;
     QList<Global::CommandLineFile> commandLineFiles; // opened at start
@@ -73,6 +75,9 @@ struct MDIForm1Private {
     QElapsedTimer quitWaited;
     std::vector<ClosingConnection> closingConnections;
     QTimer *closingWatch = nullptr;
+
+    // File > Backup/Compact while it runs on its thread.
+    std::shared_ptr<BackupRun> backup;
 };
 
 } // namespace tessary

@@ -9,8 +9,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace testsupport {
 
@@ -51,6 +55,28 @@ public:
         State &s = state();
         s.armed = false;
         s.failed = 0;
+        release();
+    }
+    // From now on, a write to a file whose name contains `name` stands
+    // still until release (or heal): the work that makes it stays in the
+    // middle of its writing for as long as the test needs.
+    void holdWrites(const std::string &name) {
+        State &s = state();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.holdName = name;
+        s.holding = true;
+    }
+    void release() {
+        State &s = state();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.holding = false;
+        s.changed.notify_all();
+    }
+    // Waits (at most `limit`) until a write stands still; true when one does.
+    bool waitUntilHeld(std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+        State &s = state();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        return s.changed.wait_for(lock, limit, [&] { return s.held > 0; });
     }
     // The writes that failed since the last heal.
     int failures() const { return state().failed; }
@@ -65,6 +91,11 @@ private:
         std::atomic<std::int64_t> written{0};
         std::atomic<int> code{SQLITE_FULL};
         std::atomic<int> failed{0};
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string holdName;
+        bool holding = false;
+        int held = 0; // writes standing still now
     };
     static State &state() {
         static State s;
@@ -74,12 +105,25 @@ private:
     struct File {
         sqlite3_file file;
         sqlite3_file *real;
+        const char *name; // valid until the file is closed
     };
+    static void holdIfAsked(sqlite3_file *f) {
+        const char *name = reinterpret_cast<File *>(f)->name;
+        State &s = state();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.holding || !name || !std::strstr(name, s.holdName.c_str()))
+            return;
+        ++s.held;
+        s.changed.notify_all();
+        s.changed.wait(lock, [&] { return !s.holding; });
+        --s.held;
+    }
     static sqlite3_file *real(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
 
     static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags) {
         auto *file = reinterpret_cast<File *>(f);
         file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+        file->name = name;
         std::memset(file->real, 0, std::size_t(state().base->szOsFile));
         const int rc = state().base->xOpen(state().base, name, file->real, flags, outFlags);
         file->file.pMethods =
@@ -103,6 +147,7 @@ private:
                 return real(f)->pMethods->xRead(real(f), data, amount, offset);
             };
             m.xWrite = [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {
+                holdIfAsked(f);
                 State &s = state();
                 if (s.armed && s.left.fetch_sub(amount) < amount) {
                     s.left = 0;

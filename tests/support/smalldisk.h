@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -66,6 +67,25 @@ public:
                 break;
         }
         ::close(fd);
+    }
+    // Takes all but about `bytes` (to the disk's block) with that file.
+    void fillLeaving(long long bytes) {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(path()).constData(), &disk) != 0)
+            return;
+        const long long take = (long long)(disk.f_bavail) * (long long)(disk.f_frsize) - bytes;
+        if (take <= 0)
+            return;
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (filler.open(QIODevice::WriteOnly | QIODevice::Append))
+            filler.write(QByteArray(qsizetype(take), 'x'));
+    }
+    // The bytes still free.
+    long long freeBytes() const {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(path()).constData(), &disk) != 0)
+            return 0;
+        return (long long)(disk.f_bavail) * (long long)(disk.f_frsize);
     }
     // Gives the bytes back.
     void empty() { QFile::remove(filePath(QStringLiteral("filler"))); }

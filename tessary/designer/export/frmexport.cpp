@@ -29,7 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,8 +79,7 @@ frmExport::frmExport() : d(std::make_unique<frmExportPrivate>(this)) {
 
 frmExport::~frmExport() {
     // A copy still open when the window goes takes nothing with it.
-    if (d->mrsDest && d->mrsDest->inTransaction())
-        d->mrsDest->rollback();
+    d->takeBackWithoutWindow();
     d->endBegun(false);
     if (theWindow().isNull() || theWindow() == this) {
         Global::setExportNewNode({});
@@ -105,6 +104,14 @@ forms::FormPtr frmExport::form() const {
 
 int frmExport::state() const {
     return d->m_state;
+}
+
+bool frmExport::ending() const {
+    return d->m_ending != frmExportPrivate::Ending::None;
+}
+
+bool frmExport::stepUnderWay() const {
+    return d->m_partRunning;
 }
 
 void frmExportPrivate::setupUi() {
@@ -214,6 +221,11 @@ void frmExportPrivate::setupUi() {
     sbr1->setSizeGripEnabled(false);
     layout->addWidget(sbr1);
     Global::AdjustStatusBar(sbr1);
+
+    // Escape stops waiting for a commit or a rollback.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), q);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, q, [this] { escapePressed(); });
 
     QObject::connect(optStart, &QPushButton::clicked, q, [this] { optStart_Click(); });
     QObject::connect(optPause, &QPushButton::clicked, q, [this] { optPause_Click(); });
@@ -375,7 +387,12 @@ void frmExport::NewNode() {
     CTree *tree = gTree();
     if (!tree)
         return;
-    vb::resumeNext([&] { d->setBoxText(d->txtCon, tree->ActiveConnection().Caption()); });
+    vb::resumeNext([&] {
+        // Nothing selected (a branch read again while its connection is
+        // away): no connection to show.
+        const CConnection connection = tree->ActiveConnection();
+        d->setBoxText(d->txtCon, connection.Node ? connection.Caption() : QString());
+    });
     vb::resumeNext([&] { d->setBoxText(d->txtCat, tree->ActiveCatalogCaption()); });
     vb::resumeNext([&] {
         const CNode schema = tree->ActiveCNode().Schema();
@@ -536,16 +553,19 @@ void frmExportPrivate::optStart_Click() {
         RunExport();
         break;
     case frmExport::Transferred: {
-        std::optional<vb::ErrInfo> refused;
-        const QString result = commitTransferred(refused);
-        QPointer<frmExport> alive(q);
-        const QString question = QStringLiteral("\n\nDo you want to exit export?");
-        const int answer = refused ? forms::MsgBox(commitFailure(*refused, result) + question,
+        const QPointer<frmExport> alive(q);
+        commitTransferred([this, alive](std::optional<vb::ErrInfo> refused, const QString &result) {
+            if (!alive)
+                return;
+            const QString question = QStringLiteral("\n\nDo you want to exit export?");
+            const int answer = refused
+                                   ? forms::MsgBox(commitFailure(*refused, result) + question,
                                                    forms::vbCritical | forms::vbYesNo, caption())
                                    : forms::MsgBox(result + QLatin1Char('.') + question,
                                                    forms::vbQuestion | forms::vbYesNo, caption());
-        if (alive && answer == forms::vbYes)
-            form->Unload();
+            if (alive && answer == forms::vbYes)
+                form->Unload();
+        });
         break;
     }
     default: // blocked, running, resumed: nothing
@@ -560,183 +580,6 @@ QString frmExportPrivate::copiedCounts() const {
     if (mBadRecords > 0)
         counts += QStringLiteral(", %1 skipped").arg(mBadRecords);
     return counts;
-}
-
-QString frmExportPrivate::commitTransferred(std::optional<vb::ErrInfo> &refused) {
-    // The destination may refuse the commit (a deferred constraint is
-    // checked only then): the copy is then taken back, so that the
-    // destination holds what it held before, and the user is told why.
-    bool rolledBack = false;
-    m_commitLost = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        try {
-            if (mrsDest)
-                mrsDest->commit();
-        } catch (const vb::VbError &e) {
-            refused = e.info();
-        }
-        // The transaction was gone before the commit, or the engine ended
-        // it failing the commit: the records went with it.
-        m_commitLost = refused && mrsDest && mrsDest->lost();
-        // A refused copy into a table made for it leaves no table either.
-        if (refused)
-            rolledBack = takeBack();
-    }
-    m_newTable = false;
-    vb::Err().Clear();
-    mrsDest.reset();
-    const QString result =
-        !refused       ? QStringLiteral("Export completed") + copiedCounts()
-        : m_commitLost ? QStringLiteral("Export lost: none of the %1 written %2 kept")
-                             .arg(mWritten == 1 ? QStringLiteral("record")
-                                                : QStringLiteral("%1 records").arg(mWritten),
-                                  mWritten == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-        : rolledBack ? QStringLiteral("Export refused and rolled back")
-                     : QStringLiteral("Export refused, not rolled back");
-    setStatus(result + QStringLiteral(". Ready to start new export."));
-    q->SetState(frmExport::None);
-    press(optStop);
-    q->SetState(frmExport::DefiningDestination);
-    return result;
-}
-
-QString frmExportPrivate::cancelCopy() {
-    setErrorActionVisible(false);
-    // A new table goes with the copy; the destination stays what the user
-    // chose: a new table of that name at the place it was to be made.
-    const bool newTable = m_newTable;
-    const QString name = m_newTableName;
-    bool rolledBack = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        rolledBack = takeBack();
-    }
-    const QString result =
-        rolledBack       ? QStringLiteral("Export cancelled")
-        : m_tableDropped ? QStringLiteral("Export cancelled without a transaction: the new "
-                                          "table was dropped")
-                         : QStringLiteral("Export stopped without a transaction: the %1 written "
-                                          "stay in the table")
-                               .arg(mWritten == 1 ? QStringLiteral("record")
-                                                  : QStringLiteral("%1 records").arg(mWritten));
-    q->SetState(frmExport::None);
-    press(optStart);
-    q->SetState(frmExport::DefiningDestination);
-    if (newTable && !name.isEmpty())
-        setBoxText(txtTbl, name);
-    setStatus(result + QStringLiteral(". Ready to start new export."));
-    return result;
-}
-
-bool frmExportPrivate::askToClose(const void *source, const void *destination, ClosingPlan &plan) {
-    // Only a copy whose records are written and not yet committed has
-    // something to lose.
-    if (m_state < frmExport::Running || m_state > frmExport::Transferred || !mrsDest)
-        return true;
-    const bool concerned = (!source && !destination) || (source && source == mfrmSource.data()) ||
-                           (destination && destination == mcnDest.get());
-    if (!concerned || !plan.firstAsking(q))
-        return true;
-    // A copy under way stops at its next step while the user decides, and
-    // goes on when the close is cancelled.
-    const bool wasRunning = m_state == frmExport::Running || m_state == frmExport::Resumed;
-    if (wasRunning)
-        press(optPause);
-    bringToFront();
-    const QPointer<frmExport> alive(q);
-    // A copy under way writes the records of the step it is at before it
-    // pauses, while the user reads the question: the count so far (the
-    // records sent, or those of the steps passed that go with the pause) is
-    // the least the commit takes, never more than it.
-    const std::int64_t least = std::max<std::int64_t>(mWritten, pbr1->value());
-    const QString question =
-        m_state == frmExport::Transferred
-            ? QStringLiteral("The records have been transferred but not committed.")
-        : wasRunning
-            ? QStringLiteral("The export is not finished: at least %1 written so far %2 not "
-                             "committed, and those of the step under way with them.")
-                  .arg(least == 1 ? QStringLiteral("1 record")
-                                  : QStringLiteral("%1 records").arg(least),
-                       least == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-            : QStringLiteral("The export is not finished: %1 written so far %2 not committed.")
-                  .arg(mWritten == 1 ? QStringLiteral("the record")
-                                     : QStringLiteral("the %1 records").arg(mWritten),
-                       mWritten == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    const int answer = forms::MsgBox(
-        question + QStringLiteral("\n\nDo you want to commit them? No rolls the export back."),
-        forms::vbQuestion | forms::vbYesNoCancel, caption());
-    if (!alive)
-        return true;
-    if (answer == forms::vbCancel) {
-        if (wasRunning && m_state == frmExport::Paused)
-            press(optStart);
-        return false;
-    }
-    if (answer != forms::vbYes) {
-        plan.add([alive] {
-            if (alive)
-                alive->d->cancelCopy();
-            return true;
-        });
-        return true;
-    }
-    plan.add([alive] {
-        if (!alive)
-            return true;
-        frmExportPrivate *d = alive->d.get();
-        std::optional<vb::ErrInfo> refused;
-        const QString result = d->commitTransferred(refused);
-        if (refused && alive)
-            forms::MsgBox(d->commitFailure(*refused, result), forms::vbCritical, d->caption());
-        return true;
-    });
-    return true;
-}
-
-QString frmExportPrivate::commitFailure(const vb::ErrInfo &refused, const QString &result) const {
-    return (m_commitLost ? QStringLiteral("The export could not be committed: its transaction is "
-                                          "gone.\n\n")
-                         : QStringLiteral("The destination refused to commit the export:\n\n")) +
-           refused.description + QStringLiteral("\n\n") + result + QLatin1Char('.');
-}
-
-bool frmExportPrivate::beginDestination(const ado::ConnectionPtr &connection) {
-    endBegun(false);
-    int level = 0;
-    if (connection && vb::resumeNext([&] { level = connection->BeginTrans(); })) {
-        m_begunOn = connection;
-        m_begunLevel = level;
-        return true;
-    }
-    const QString reason = vb::Err().Description();
-    vb::Err().Clear();
-    const int answer = forms::MsgBox(
-        QStringLiteral("The destination cannot begin a transaction") +
-            (reason.isEmpty() ? QString() : QStringLiteral(":\n\n") + reason) +
-            QStringLiteral("\n\nEvery record would be kept as soon as it is written, and neither "
-                           "Stop nor Rollback could take the records back.\n\nDo you want to copy "
-                           "all the same?"),
-        forms::vbExclamation | forms::vbYesNo | forms::vbDefaultButton2, caption());
-    return answer == forms::vbYes;
-}
-
-void frmExportPrivate::endBegun(bool commit) {
-    const ado::ConnectionPtr connection = std::exchange(m_begunOn, nullptr);
-    const int level = std::exchange(m_begunLevel, 0);
-    if (!connection || level <= 0)
-        return;
-    while (connection->State() == ado::adStateOpen && connection->transactionLevel() >= level)
-        if (!vb::resumeNext([&] {
-                if (commit)
-                    connection->CommitTrans();
-                else
-                    connection->RollbackTrans();
-            }))
-            break;
-    vb::Err().Clear();
 }
 
 void frmExportPrivate::popDesigner() {
@@ -803,14 +646,18 @@ void frmExportPrivate::optPause_Click() {
 }
 
 void frmExportPrivate::optStop_Click() {
-    if (m_state < frmExport::Running || m_state > frmExport::Transferred)
+    if (m_state < frmExport::Running || m_state > frmExport::Transferred ||
+        m_ending != Ending::None)
         return;
-    const QString result = cancelCopy();
-    QPointer<frmExport> alive(q);
-    const int answer = forms::MsgBox(result + QStringLiteral("\n\nDo you want to exit export?"),
-                                     forms::vbQuestion | forms::vbYesNo, caption());
-    if (alive && answer == forms::vbYes)
-        form->Unload();
+    const QPointer<frmExport> alive(q);
+    cancelCopy([this, alive](const QString &result) {
+        if (!alive)
+            return;
+        const int answer = forms::MsgBox(result + QStringLiteral("\n\nDo you want to exit export?"),
+                                         forms::vbQuestion | forms::vbYesNo, caption());
+        if (alive && answer == forms::vbYes)
+            form->Unload();
+    });
 }
 
 void frmExportPrivate::cmdOpenDest_Click() {
@@ -822,12 +669,31 @@ void frmExportPrivate::cmdOpenDest_Click() {
 }
 
 void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
+    if (m_ending != Ending::None) {
+        // The program or the source goes: the end goes on without the
+        // window. The user waits for it, or stops the wait with Escape.
+        if (unloadMode == forms::vbFormCode)
+            return;
+        forms::MsgBox(QStringLiteral("The export is being committed or rolled back. Wait for it, "
+                                     "or press Esc to stop the wait."),
+                      forms::vbExclamation, caption());
+        cancel = 1;
+        return;
+    }
     if (optStop->isChecked() || m_state < frmExport::Running)
         return;
     if (m_state == frmExport::Transferred) {
         ClosingPlan plan;
-        if (!askToClose(nullptr, nullptr, plan) || !plan.carryOut())
+        if (!askToClose(nullptr, nullptr, plan) || !plan.carryOut()) {
             cancel = 1;
+            return;
+        }
+        // The answer's commit or rollback runs: the window stays until it is
+        // made, and says what came of it.
+        if (m_ending != Ending::None && unloadMode != forms::vbFormCode) {
+            m_closeAfterEnding = true;
+            cancel = 1;
+        }
         return;
     }
     if (unloadMode == forms::vbFormCode) {
@@ -841,8 +707,9 @@ void frmExportPrivate::QueryUnload(int &cancel, int unloadMode) {
 }
 
 void frmExportPrivate::Unloading() {
-    if (mrsDest && mrsDest->inTransaction())
-        takeBack();
+    // A commit or rollback under way goes on by itself; a copy left open
+    // is taken back once its connection is free.
+    takeBackWithoutWindow();
     endBegun(false);
     mrsDest.reset();
     mrsSource.reset();

@@ -49,6 +49,12 @@ public:
     // Sets the state, its instruction text and the button captions.
     void SetState(int state);
     int state() const;
+    // The copy's commit or rollback is under way (the window says what it
+    // waits for; Escape stops the wait): its state changes once it is made.
+    bool ending() const;
+    // A part of the copy's records is on its way (read or sent as jobs of
+    // the connections).
+    bool stepUnderWay() const;
 
     forms::FormPtr form() const;
 

@@ -1,9 +1,12 @@
 // The copy itself: reading the designer's mapping, and the record loop in
 // steps of 201 records between which the program stays responsive, so
-// that Pause and Stop take effect at the next step. Into another
-// connection than the source's, records are read and sent ten steps at a
-// time, on a thread of their own while the next ones are read; never
-// sent before their step is reached.
+// that Pause and Stop take effect at the next step. The engine's part of a
+// step runs as jobs of the connections (reading the source, sending to the
+// destination), whose end is a continuation of the window's event loop:
+// the window never waits for either. Into another connection than the
+// source's, records are read and sent ten steps at a time, the destination
+// taking them while the next ones are read; never sent before their step
+// is reached.
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/export/frmexport_p.h"
 
@@ -46,6 +49,13 @@ constexpr int StepRecords = 201;
 constexpr int BatchRecords = 10 * StepRecords;
 // The source window shows the record being copied at most this often.
 constexpr qint64 FollowMilliseconds = 100;
+// A step's jobs that run longer than this are said in the status bar.
+constexpr int StepWatchMilliseconds = 1000;
+// A step that met a lock another user holds is tried again after this
+// long (the engine waited for it already), and a connection another
+// window's work holds is looked at again this often.
+constexpr int LockRetryMilliseconds = 250;
+constexpr int BusyLookMilliseconds = 50;
 // The designer's columns: a destination column's name and the source field
 // it takes its values from.
 constexpr std::int32_t NameColumn = 1;
@@ -54,6 +64,77 @@ constexpr std::int32_t ImportFromColumn = 9;
 QWidget *mainWindow() {
     MainWindowHost *host = gMainWindow();
     return host ? host->widget() : nullptr;
+}
+
+std::int32_t numberOf(const std::exception_ptr &error) {
+    if (!error)
+        return 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const vb::VbError &e) {
+        return e.number();
+    } catch (...) {
+    }
+    return -1;
+}
+
+// Reads a step's records from the source (on the source's job thread):
+// up to `records`, and their values in the order of the destination's
+// columns (columns: the source field of each). A record that cannot be
+// read ends the step, the records before it kept.
+void readRecordsInto(CopyStep &step, ado::Recordset &source, int records, bool stored,
+                     const std::vector<int> &columns) {
+    step.clear();
+    try {
+        if (stored)
+            ado::readRecords(source, std::size_t(records), step.stored, &step.bookmarks, true);
+        else
+            ado::readRecords(source, std::size_t(records), step.records, &step.bookmarks);
+    } catch (...) {
+        // The records read before one that cannot be read go first: the
+        // copy goes on from that one, and they would never be sent otherwise.
+        step.unreadableLocked = isLockWait(std::current_exception());
+        vb::takeCurrentException();
+        step.unreadable = vb::Err().info();
+        vb::Err().Clear();
+    }
+    step.rows = stored ? step.stored.rows() : step.records.size();
+    step.pending = true;
+    // Every field to the column of its place: the records go as they were
+    // read; otherwise each record's values in the order of the columns.
+    const std::size_t width = stored ? (step.stored.empty() ? 0 : step.stored.width())
+                                     : (step.records.empty() ? 0 : step.records.front().size());
+    step.asRead = columns.size() == width;
+    for (std::size_t i = 0; step.asRead && i < columns.size(); ++i)
+        step.asRead = columns[i] == int(i);
+    if (step.asRead)
+        return;
+    if (stored) {
+        step.storedValues.project(step.stored, columns);
+        return;
+    }
+    step.values.resize(step.records.size());
+    for (std::size_t r = 0; r < step.records.size(); ++r) {
+        ado::Row &values = step.values[r];
+        values.resize(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            values[i] = step.records[r][std::size_t(columns[i])];
+    }
+}
+
+// Adds a step's records from first on (on the destination's job thread);
+// done: the records added.
+void addRecordsOf(RecordWriter &writer, const CopyStep &step, std::size_t first, std::size_t &done,
+                  bool stored) {
+    done = 0;
+    if (first >= step.rows)
+        return;
+    if (stored) {
+        writer.add(step.asRead ? step.stored : step.storedValues, first, done);
+        return;
+    }
+    const std::span<const ado::Row> all(step.asRead ? step.records : step.values);
+    writer.add(all.subspan(first, step.rows - first), done);
 }
 
 } // namespace
@@ -71,6 +152,7 @@ void CopyStep::truncate(std::size_t count) {
         storedValues.resize(count);
     // The record that could not be read lies beyond those kept.
     unreadable.reset();
+    unreadableLocked = false;
 }
 
 void frmExport::StartExport(const QString &tableName) {
@@ -88,7 +170,7 @@ void frmExport::StartExport(const QString &tableName) {
         } catch (...) {
             vb::takeCurrentException();
             const vb::ErrInfo failure = vb::Err().info();
-            d->takeBack();
+            d->takeBack([](bool, std::exception_ptr) {});
             d->endBegun(false);
             vb::Err().set(failure);
         }
@@ -132,7 +214,7 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
     });
     vb::Err().Clear();
     setBoxText(txtSchema, schema);
-    mrsDest = std::make_unique<RecordWriter>(mcnDest, schema, tableName);
+    mrsDest = std::make_shared<RecordWriter>(mcnDest, schema, tableName);
     mrsDest->open();
 
     // The mapping: each designer row with a source field gives a pair.
@@ -152,6 +234,9 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
         mSourceFields.push_back(fields->Item(vb::Variant(vb::CLng(from))));
         mDestFields.push_back(to);
     }
+    mSourceColumns.clear();
+    for (const ado::FieldPtr &field : mSourceFields)
+        mSourceColumns.push_back(field->index());
     mLastIndex = std::int32_t(mSourceFields.size()) - 1;
     std::vector<int> sourceTypes;
     for (const ado::FieldPtr &field : mSourceFields)
@@ -187,8 +272,10 @@ void frmExportPrivate::prepare(const QString &tableName, frmStruct *designer) {
         q->SetState(frmExport::DefiningDestination);
         return;
     }
-    for (CopyStep &step : m_steps)
-        step.clear();
+    // A copy before this one may have left its buffers with a job still
+    // ending: this one has its own.
+    m_buffers = std::make_shared<CopyBuffers>();
+    m_stepStopped = false;
     m_current = 0;
     m_reached = 0;
     mrsSource->MoveFirst();
@@ -232,7 +319,10 @@ bool frmExportPrivate::connectionsBusy() const {
     ado::ConnectionPtr source;
     vb::resumeNext([&] { source = mrsSource ? mrsSource->activeConnection() : nullptr; });
     vb::Err().Clear();
-    return (source && source->refusesCalls()) || (mcnDest && mcnDest->refusesCalls());
+    const auto busy = [](const ado::ConnectionPtr &c) {
+        return c && (c->runsInBackground() || c->refusesCalls());
+    };
+    return busy(source) || busy(mcnDest);
 }
 
 void frmExportPrivate::showBusy(bool busy) {
@@ -253,11 +343,14 @@ void frmExportPrivate::restoreCaption() {
 }
 
 void frmExportPrivate::runStep() {
+    // One part of a step at a time: its end queues what follows.
+    if (m_partRunning || m_ending != Ending::None)
+        return;
     // A Pause pressed while this step waited takes effect after its records,
     // as it would in the middle of them; a Stop has ended the copy.
     if (m_state != frmExport::Running && m_state != frmExport::Resumed &&
         m_state != frmExport::Paused) {
-        m_waitingForConnection = false;
+        endWaiting();
         restoreCaption();
         return;
     }
@@ -269,26 +362,96 @@ void frmExportPrivate::runStep() {
     // two steps: the copy waits for it to end, rather than take the refused
     // calls for records that cannot be copied.
     if (connectionsBusy()) {
-        if (!m_waitingForConnection) {
-            m_waitingForConnection = true;
-            m_statusBeforeWait = sbr1->currentMessage();
-            setStatus(QStringLiteral("Waiting: work of another window runs on the connection."));
-        }
-        QTimer::singleShot(50, q, [this] { queueStep(); });
+        showWaiting(Wait::OtherWork,
+                    QStringLiteral("Waiting: work of another window runs on the connection."));
+        QTimer::singleShot(BusyLookMilliseconds, q, [this] { queueStep(); });
         return;
     }
-    if (m_waitingForConnection) {
-        m_waitingForConnection = false;
-        setStatus(m_statusBeforeWait);
+    endWaiting();
+    // Into another connection than the source's, the destination takes the
+    // records while the next ones are read: they are read and sent several
+    // steps at a time, one statement for many records. (One connection
+    // serves one job at a time: within one, they go a step at a time.)
+    // The steps themselves stay as they are: the records of a step are only
+    // held until later, never sent before the step is reached, so that a
+    // pause or a stop finds the same records copied.
+    m_batching = (m_state == frmExport::Running || m_state == frmExport::Resumed) &&
+                 mrsSource->activeConnection() != mcnDest;
+    advance(exportRecords());
+}
+
+frmExportPrivate::Go frmExportPrivate::exportRecords() {
+    const CopyStep &held = step(m_current);
+    if (!held.pending || m_reached == held.rows)
+        return sendHeld();
+    return reachStep();
+}
+
+bool frmExportPrivate::batchingNow() const {
+    // A Pause heard while the step's work ran ends the step as a paused one
+    // does: the records of the steps passed go now, none beyond them.
+    return m_batching && (m_state == frmExport::Running || m_state == frmExport::Resumed);
+}
+
+frmExportPrivate::Go frmExportPrivate::sendHeld() {
+    CopyStep &held = step(m_current);
+    step(1 - m_current).clear();
+    // The records held go to the destination while the next ones are read;
+    // not past a record that could not be read, where the source stands.
+    m_beside =
+        batchingNow() && held.pending && held.rows > 0 && !held.unreadable && !mrsSource->EOF_();
+    if (!held.pending)
+        return heldSent();
+    held.pending = false; // being sent: the source window follows the source
+    m_after = After::HeldSent;
+    sendStep(m_current, 0, m_beside ? 1 - m_current : -1);
+    return Go::Started;
+}
+
+frmExportPrivate::Go frmExportPrivate::heldSent() {
+    step(m_current).clear();
+    m_current = 1 - m_current;
+    m_reached = 0;
+    if (!m_beside) {
+        readStep(m_current, batchingNow() ? BatchRecords : StepRecords);
+        return Go::Started;
     }
-    beginSourceRead();
-    if (!ExportRecords()) {
+    return reachStep();
+}
+
+frmExportPrivate::Go frmExportPrivate::reachStep() {
+    CopyStep &held = step(m_current);
+    if (!held.pending)
+        return Go::Passed; // nothing left to read
+    // The step: the next records read.
+    m_reached = std::min(held.rows, m_reached + std::size_t(StepRecords));
+    if (batchingNow() && (m_reached < held.rows || (!mrsSource->EOF_() && !held.unreadable)))
+        return Go::Passed;
+    // Paused, at the end, or at a record that cannot be read: the records of
+    // the steps reached go now; those read beyond them are read again when
+    // the copy goes on.
+    if (m_reached < held.rows) {
+        vb::resumeNext([&] { mrsSource->setBookmark(held.bookmarks[m_reached]); });
+        vb::Err().Clear();
+        held.truncate(m_reached);
+    }
+    held.pending = false;
+    m_reached = 0;
+    m_after = After::StepSent;
+    sendStep(m_current, 0);
+    return Go::Started;
+}
+
+void frmExportPrivate::advance(Go go) {
+    if (go == Go::Passed)
+        stepPassed();
+    else if (go == Go::Waits)
         restoreCaption();
-        return;
-    }
-    endSourceRead();
+}
+
+void frmExportPrivate::stepPassed() {
     // The records read beyond the step are not done yet.
-    const CopyStep &ahead = m_steps[m_current];
+    const CopyStep &ahead = step(m_current);
     const auto aheadRows = std::int32_t(ahead.pending ? ahead.rows - m_reached : 0);
     if (mrsSource->EOF_() && !ahead.pending) {
         finishRun();
@@ -308,7 +471,8 @@ void frmExportPrivate::runStep() {
             QString::number(std::lround(pbr1->value() * 100.0 / std::max(1, pbr1->maximum()))) +
             QLatin1Char('%'));
     QWidget *main = mainWindow();
-    m_following = !(mfrmSource->frame()->isMinimized() || (main && main->isMinimized()));
+    m_following =
+        !(mfrmSource && (mfrmSource->frame()->isMinimized() || (main && main->isMinimized())));
     follow(false);
     if (m_state != frmExport::Running && m_state != frmExport::Resumed) {
         restoreCaption();
@@ -317,186 +481,284 @@ void frmExportPrivate::runStep() {
     queueStep();
 }
 
-bool frmExportPrivate::ExportRecords() {
-    // Into another connection than the source's, the destination takes the
-    // records while the next ones are read: they are read and sent several
-    // steps at a time, one statement for many records. (One connection
-    // serves one thread at a time: within one, they go a step at a time.)
-    // The steps themselves stay as they are: the records of a step are only
-    // held until later, never sent before the step is reached, so that a
-    // pause or a stop finds the same records copied.
-    const bool batching = (m_state == frmExport::Running || m_state == frmExport::Resumed) &&
-                          mrsSource->activeConnection() != mcnDest;
-    CopyStep *held = &m_steps[m_current];
-    if (!held->pending || m_reached == held->rows) {
-        if (!sendHeld(batching))
+void frmExportPrivate::launch(StepJobs::Part first, StepJobs::Part second, StepJobs::Done done) {
+    m_partRunning = true;
+    m_launch = [this, first, second, done] {
+        if (connectionsBusy())
             return false;
-        held = &m_steps[m_current];
-        if (!held->pending)
-            return true; // nothing left to read
-    }
-    // The step: the next records read.
-    m_reached = std::min(held->rows, m_reached + std::size_t(StepRecords));
-    if (batching && (m_reached < held->rows || (!mrsSource->EOF_() && !held->unreadable)))
+        try {
+            m_jobs.start(first, second, done);
+        } catch (const vb::VbError &e) {
+            if (e.number() == ado::adErrStillExecuting)
+                return false;
+            // A connection that takes no work (closed, given up): the copy
+            // cannot go on.
+            const QString why = e.description();
+            QTimer::singleShot(0, q, [this, why] {
+                m_partRunning = false;
+                watchStep(false);
+                if (m_ending != Ending::None) {
+                    continueEnding();
+                    return;
+                }
+                abandon(QStringLiteral("Export stopped: %1").arg(why));
+            });
+        }
         return true;
-    // Paused, at the end, or at a record that cannot be read: the records of
-    // the steps reached go now; those read beyond them are read again when
-    // the copy goes on.
-    if (m_reached < held->rows) {
-        vb::resumeNext([&] { mrsSource->setBookmark(held->bookmarks[m_reached]); });
-        vb::Err().Clear();
-        held->truncate(m_reached);
-    }
-    held->pending = false;
-    m_reached = 0;
-    const bool sent = sendStep(*held);
-    held->clear();
-    return sent;
+    };
+    tryLaunch();
 }
 
-bool frmExportPrivate::sendHeld(bool batching) {
-    CopyStep &held = m_steps[m_current];
-    CopyStep &next = m_steps[1 - m_current];
-    next.clear();
-    // The records held go to the destination while the next ones are read;
-    // not past a record that could not be read, where the source stands.
-    const bool beside =
-        batching && held.pending && held.rows > 0 && !held.unreadable && !mrsSource->EOF_();
-    if (held.pending) {
-        held.pending = false; // being sent: the source window follows the source
-        std::optional<Attempt> attempt;
-        if (beside) {
-            Attempt tried;
-            m_sender.start([this, &held, &tried] { addStep(held, 0, tried.done); });
-            {
-                // Whatever happens while reading, the job is over before
-                // what it uses goes.
-                struct WaitAfter {
-                    BackgroundJob &job;
-                    ~WaitAfter() { job.wait(); }
-                } waitAfter{m_sender};
-                readStep(next, BatchRecords);
-                tried.error = m_sender.wait();
-            }
-            attempt = tried;
-        }
-        const bool sent = sendStep(held, attempt);
-        held.clear();
-        if (!sent) {
-            // The copy waits on a bad record, the source standing on it:
-            // what was read beyond it is read again when the copy goes on.
-            next.clear();
-            return false;
-        }
-    }
-    m_current = 1 - m_current;
-    m_reached = 0;
-    if (!beside)
-        readStep(m_steps[m_current], batching ? BatchRecords : StepRecords);
-    return true;
-}
-
-void frmExportPrivate::readStep(CopyStep &step, int records) {
-    // The step's records, read together, and their values as the
-    // destination's columns take them.
-    step.clear();
-    try {
-        if (m_takesStored)
-            ado::readRecords(*mrsSource, std::size_t(records), step.stored, &step.bookmarks, true);
-        else
-            ado::readRecords(*mrsSource, std::size_t(records), step.records, &step.bookmarks);
-    } catch (...) {
-        // The records read before one that cannot be read go first: the
-        // copy goes on from that one, and they would never be sent otherwise.
-        vb::takeCurrentException();
-        step.unreadable = vb::Err().info();
-        vb::Err().Clear();
-    }
-    step.rows = m_takesStored ? step.stored.rows() : step.records.size();
-    step.pending = true;
-    // Every field to the column of its place: the records go as they were
-    // read; otherwise each record's values in the order of the columns.
-    const std::size_t width = m_takesStored
-                                  ? (step.stored.empty() ? 0 : step.stored.width())
-                                  : (step.records.empty() ? 0 : step.records.front().size());
-    step.asRead = mSourceFields.size() == width;
-    for (std::size_t i = 0; step.asRead && i < mSourceFields.size(); ++i)
-        step.asRead = mSourceFields[i]->index() == int(i);
-    if (step.asRead)
+void frmExportPrivate::tryLaunch() {
+    if (!m_launch)
         return;
-    if (m_takesStored) {
-        std::vector<int> columns;
-        for (const ado::FieldPtr &field : mSourceFields)
-            columns.push_back(field->index());
-        step.storedValues.project(step.stored, columns);
+    if (m_ending != Ending::None) {
+        // Stopped while it waited to start: nothing of it reached the engine.
+        m_launch = nullptr;
+        m_partRunning = false;
+        continueEnding();
         return;
     }
-    step.values.resize(step.records.size());
-    for (std::size_t r = 0; r < step.records.size(); ++r) {
-        ado::Row &values = step.values[r];
-        values.resize(mSourceFields.size());
-        for (std::size_t i = 0; i < mSourceFields.size(); ++i)
-            values[i] = step.records[r][std::size_t(mSourceFields[i]->index())];
-    }
-}
-
-void frmExportPrivate::addStep(const CopyStep &step, std::size_t first, std::size_t &done) {
-    if (m_takesStored) {
-        mrsDest->add(step.asRead ? step.stored : step.storedValues, first, done);
+    if (!m_launch()) {
+        showWaiting(Wait::OtherWork,
+                    QStringLiteral("Waiting: work of another window runs on the connection."));
+        QTimer::singleShot(BusyLookMilliseconds, q, [this] { tryLaunch(); });
         return;
     }
-    const std::span<const ado::Row> all(step.asRead ? step.records : step.values);
-    mrsDest->add(all.subspan(first), done);
+    m_launch = nullptr;
+    if (m_waiting == Wait::OtherWork)
+        endWaiting();
+    watchStep(true);
 }
 
-bool frmExportPrivate::sendStep(CopyStep &step, std::optional<Attempt> attempt) {
-    std::size_t first = 0;
-    while (first < step.rows) {
-        std::size_t done = 0;
-        if (attempt) {
-            done = attempt->done;
-            mWritten += std::int64_t(done);
-            const std::exception_ptr error = attempt->error;
-            attempt.reset();
-            if (!error)
-                break;
-            try {
-                std::rethrow_exception(error);
-            } catch (...) {
-                vb::takeCurrentException();
-            }
-        } else {
-            try {
-                addStep(step, first, done);
-                mWritten += std::int64_t(done);
-                break;
-            } catch (...) {
-                vb::takeCurrentException();
-                mWritten += std::int64_t(done);
-            }
+StepJobs::Part frmExportPrivate::readPart(int index, int records) {
+    step(index).clear();
+    ado::ConnectionPtr source;
+    vb::resumeNext([&] { source = mrsSource->activeConnection(); });
+    vb::Err().Clear();
+    // The records of one step are read in one read transaction of the
+    // source's engine (where the source is not the destination), so that it
+    // does not lock and unlock for every record; it begins and ends inside
+    // the job, unknown to the connection's levels. A source without a
+    // connection is read where the part starts.
+    const bool ownTransaction = source && source != mcnDest && source->transactionLevel() == 0;
+    return {source,
+            [rs = mrsSource, buffers = m_buffers, index, records, stored = m_takesStored,
+             columns = mSourceColumns, source, ownTransaction] {
+                bool begun = false;
+                if (ownTransaction)
+                    begun = vb::resumeNext(
+                        [&] { source->call([&] { source->session().beginTransaction(1); }); });
+                vb::Err().Clear();
+                readRecordsInto(buffers->steps[index], *rs, records, stored, columns);
+                // Only reads happened in it; ended also after a cancel.
+                if (begun)
+                    vb::resumeNext([&] { source->session().commitTransaction(1); });
+                vb::Err().Clear();
+            },
+            ado::JobReads | ado::JobOwnCancel};
+}
+
+void frmExportPrivate::readStep(int index, int records) {
+    launch(readPart(index, records), {},
+           [this](std::exception_ptr error, std::exception_ptr) { readEnded(error); });
+}
+
+void frmExportPrivate::readEnded(std::exception_ptr error) {
+    watchStep(false);
+    m_partRunning = false;
+    if (m_ending != Ending::None) {
+        continueEnding();
+        return;
+    }
+    if (error) {
+        // The source's connection could not be read at all (closed, given up).
+        QString why;
+        try {
+            std::rethrow_exception(error);
+        } catch (const vb::VbError &e) {
+            why = e.description();
+        } catch (...) {
         }
+        abandon(QStringLiteral("Export stopped: the source could not be read (%1)").arg(why));
+        return;
+    }
+    const CopyStep &read = step(m_current);
+    if (read.unreadable && read.unreadableLocked)
+        showWaiting(Wait::Lock,
+                    QStringLiteral("Waiting: another program holds the source locked. Stop ends "
+                                   "the copy."));
+    else
+        endWaiting();
+    advance(reachStep());
+}
+
+void frmExportPrivate::sendStep(int index, std::size_t first, int readInto) {
+    const auto sent = std::make_shared<std::size_t>(0);
+    StepJobs::Part send{
+        mcnDest,
+        [writer = mrsDest, buffers = m_buffers, index, first, stored = m_takesStored, sent] {
+            addRecordsOf(*writer, buffers->steps[index], first, *sent, stored);
+        },
+        ado::JobWrites | ado::JobOwnCancel};
+    // Nothing to send: no job for it.
+    if (first >= step(index).rows)
+        send.work = nullptr;
+    StepJobs::Part read;
+    if (readInto >= 0)
+        read = readPart(readInto, BatchRecords);
+    launch(send, read,
+           [this, index, first, sent](std::exception_ptr error, std::exception_ptr readError) {
+               sendEnded(index, first, *sent, error, readError);
+           });
+}
+
+void frmExportPrivate::sendEnded(int index, std::size_t first, std::size_t done,
+                                 std::exception_ptr error, std::exception_ptr readError) {
+    watchStep(false);
+    m_partRunning = false;
+    mWritten += std::int64_t(done);
+    if (m_ending != Ending::None) {
+        // Stopped on its way: what the batch left is taken back whole.
+        if (error || readError)
+            m_stepStopped = true;
+        continueEnding();
+        return;
+    }
+    CopyStep &sent = step(index);
+    if (error) {
         // The engine ended the copy's transaction with the failure: no
         // record is bad, the copy itself is over.
         if (mrsDest->lost()) {
-            vb::Err().Clear();
             stopOnLostTransaction();
-            return false;
+            return;
         }
+        // A lock another user holds is a wait, never a bad record: the
+        // records from the first not added go again once it may be gone.
+        if (isLockWait(error)) {
+            const std::size_t from = first + done;
+            waitOnLock([this, index, from] { sendStep(index, from); });
+            return;
+        }
+        if (numberOf(error) == ado::adErrOperationCancelled ||
+            numberOf(error) == ado::adErrStillExecuting || mcnDest->IsLost() ||
+            mcnDest->State() != ado::adStateOpen) {
+            // Stopped by the connection itself (closed), or lost with it.
+            m_stepStopped = true;
+            abandon(QStringLiteral("Export cancelled: the destination's connection was closed"));
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            vb::takeCurrentException();
+        }
+        endWaiting();
         const std::size_t refused = first + done;
-        if (!ExportRecord(step.bookmarks[refused]))
-            return false;
-        first = refused + 1; // all bad records are skipped
+        if (!ExportRecord(sent.bookmarks[refused])) {
+            // The copy waits on a bad record, the source standing on it:
+            // what was read beyond it is read again when the copy goes on.
+            if (m_after == After::HeldSent)
+                step(1 - index).clear();
+            sent.clear();
+            advance(Go::Waits);
+            return;
+        }
+        sendStep(index, refused + 1); // all bad records are skipped
+        return;
     }
-    if (step.unreadable) {
+    if (readError) {
+        // The records beside could not be read at all (the source's
+        // connection closed or given up).
+        step(1 - index).clear();
+        readEnded(readError);
+        return;
+    }
+    if (sent.unreadable && sent.unreadableLocked) {
+        // Another program holds the source locked: the records before the
+        // locked one went, and the source stands on it, read again next.
+        sent.unreadable.reset();
+        sent.unreadableLocked = false;
+    } else {
+        endWaiting();
+    }
+    if (sent.unreadable) {
         // The source cannot be read here: the record is a bad one, which
         // skipping all bad records passes by.
-        vb::Err().set(*step.unreadable);
-        if (!ExportRecord({}))
-            return false;
+        vb::Err().set(*sent.unreadable);
+        if (!ExportRecord({})) {
+            sent.clear();
+            advance(Go::Waits);
+            return;
+        }
         vb::resumeNext([&] { mrsSource->MoveNext(); });
         vb::Err().Clear();
     }
-    return true;
+    if (m_after == After::HeldSent) {
+        advance(heldSent());
+        return;
+    }
+    sent.clear();
+    advance(Go::Passed);
+}
+
+void frmExportPrivate::waitOnLock(std::function<void()> again) {
+    showWaiting(Wait::Lock,
+                QStringLiteral("Waiting: another program or session holds the destination "
+                               "locked. Stop ends the copy."));
+    m_partRunning = true;
+    m_lockWaitPending = true;
+    const int generation = ++m_partGeneration;
+    QTimer::singleShot(LockRetryMilliseconds, q, [this, again, generation] {
+        if (generation != m_partGeneration || !m_lockWaitPending)
+            return;
+        m_lockWaitPending = false;
+        m_partRunning = false;
+        if (m_ending != Ending::None) {
+            continueEnding();
+            return;
+        }
+        again();
+    });
+}
+
+void frmExportPrivate::showWaiting(Wait why, const QString &text) {
+    if (m_waiting == Wait::None)
+        m_statusBeforeWait = sbr1->currentMessage();
+    m_waiting = why;
+    setStatus(text);
+}
+
+void frmExportPrivate::endWaiting() {
+    if (m_waiting == Wait::None)
+        return;
+    m_waiting = Wait::None;
+    setStatus(m_statusBeforeWait);
+}
+
+void frmExportPrivate::watchStep(bool running) {
+    if (!m_stepWatch) {
+        m_stepWatch = new QTimer(q);
+        m_stepWatch->setInterval(StepWatchMilliseconds);
+        QObject::connect(m_stepWatch, &QTimer::timeout, q, [this] {
+            // A lock already said stays said.
+            if (m_waiting == Wait::Lock)
+                return;
+            showWaiting(Wait::Slow,
+                        QStringLiteral("Waiting for the connection (%1 s): a row another session "
+                                       "holds, or a server that does not answer. Stop ends the "
+                                       "copy.")
+                            .arg(m_stepSince.elapsed() / 1000));
+        });
+    }
+    if (running) {
+        m_stepSince.start();
+        m_stepWatch->start();
+        return;
+    }
+    m_stepWatch->stop();
+    if (m_waiting == Wait::Slow)
+        endWaiting();
 }
 
 QString frmExportPrivate::badRecordTitle() const {
@@ -522,13 +784,10 @@ QString frmExportPrivate::badRecordTitle() const {
 bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     m_lastError = vb::Err().info();
     vb::Err().Clear();
-    endSourceRead();
     ++mBadRecords;
     showBadRecordCount();
-    if (errorAction() == 2) {
-        beginSourceRead();
+    if (errorAction() == 2)
         return true;
-    }
     // The copy waits on the refused record: a retry reads it again, a skip
     // goes on after it.
     if (!refused.isEmpty())
@@ -552,28 +811,6 @@ bool frmExportPrivate::ExportRecord(const vb::Variant &refused) {
     return false;
 }
 
-void frmExportPrivate::beginSourceRead() {
-    if (m_sourceRead || !mrsSource)
-        return;
-    const ado::ConnectionPtr source = mrsSource->activeConnection();
-    if (!source || source == mcnDest || source->transactionLevel() > 0)
-        return;
-    if (vb::resumeNext([&] { source->BeginTrans(); }))
-        m_sourceRead = source;
-    vb::Err().Clear();
-}
-
-void frmExportPrivate::endSourceRead() {
-    if (!m_sourceRead)
-        return;
-    const ado::ConnectionPtr source = std::exchange(m_sourceRead, nullptr);
-    // Only reads happened in it: nothing of the user's is committed.
-    while (source->transactionLevel() > 0)
-        if (!vb::resumeNext([&] { source->CommitTrans(); }))
-            break;
-    vb::Err().Clear();
-}
-
 void frmExportPrivate::showBadRecordCount() {
     setStatus(QString::number(mBadRecords) +
               (mBadRecords < 2 ? QStringLiteral(" bad record") : QStringLiteral(" bad records")) +
@@ -592,7 +829,7 @@ void frmExportPrivate::follow(bool now, bool badRecord) {
     m_sinceFollow.start();
     vb::resumeNext([&] {
         // The first record not sent yet, where records were read ahead.
-        const CopyStep &ahead = m_steps[m_current];
+        const CopyStep &ahead = step(m_current);
         const bool readAhead = ahead.pending && m_reached < ahead.rows;
         if (!readAhead && (mrsSource->EOF_() || mrsSource->BOF()))
             return;
@@ -625,107 +862,6 @@ void frmExportPrivate::finishRun() {
         vb::resumeNext([&] { tree->SelectNode(vb::Variant(mtblDest.Node)); });
     vb::Err().Clear();
     bringToFront();
-}
-
-bool frmExportPrivate::takeBack() {
-    bool rolledBack = false;
-    m_tableDropped = false;
-    if (mrsDest)
-        vb::resumeNext([&] { rolledBack = mrsDest->rollback(); });
-    vb::Err().Clear();
-    if (mrsDest && m_newTable && mcnDest) {
-        // Not every engine takes back the table's creation with the
-        // transaction: it is dropped by its quoted name, once the writer
-        // has let it go. Where the rollback took it back, there is none
-        // left to drop.
-        const QString name = mrsDest->qualifiedName();
-        mrsDest.reset();
-        m_tableDropped =
-            vb::resumeNext([&] { mcnDest->Execute(QStringLiteral("DROP TABLE ") + name); });
-        vb::Err().Clear();
-        if ((m_tableDropped || rolledBack) && !m_newTablePlace.isNothing())
-            vb::resumeNext([&] {
-                // The place the table was made at is selected first, so
-                // that the tree selects no other table in its stead, which
-                // the copy would take as its destination; it is read again,
-                // so that nothing the engine made with the table (its key
-                // counters' folder) stays shown.
-                gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
-                    gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
-                const int type = m_newTablePlace.typ();
-                if (type == ntRoot || type == ntConnection)
-                    DataBases::RefreshNode(m_newTablePlace);
-                else
-                    DataBases::FillSchemaNode(m_newTablePlace);
-                gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-            });
-        vb::Err().Clear();
-    }
-    m_newTable = false;
-    mrsDest.reset();
-    return rolledBack;
-}
-
-void frmExportPrivate::stopOnLostTransaction() {
-    const QString cause = mrsDest->lostCause();
-    const QString table = mrsDest->qualifiedName();
-    const bool newTable = m_newTable;
-    const std::int64_t written = mWritten;
-    endSourceRead();
-    setErrorActionVisible(false);
-    takeBack();
-    // What the destination holds now, as far as it can be known: the
-    // engine took every record back with the transaction; a new table went
-    // with it, or was dropped, or may still be there while the server is away.
-    QString holds;
-    const QString records =
-        written == 0   ? QStringLiteral("No record copied is kept")
-        : written == 1 ? QStringLiteral("The record copied is not kept")
-                       : QStringLiteral("None of the %1 records copied are kept").arg(written);
-    if (!newTable) {
-        holds = QStringLiteral("%1: %2 holds what it held before the copy.").arg(records, table);
-    } else {
-        bool tableThere = false;
-        const bool known = !m_tableDropped && mcnDest && !mcnDest->IsLost();
-        if (known)
-            tableThere = vb::resumeNext([&] {
-                mcnDest->Execute(QStringLiteral("SELECT * FROM ") + table +
-                                 QStringLiteral(" WHERE 1 = 0"));
-            });
-        vb::Err().Clear();
-        holds = m_tableDropped || (known && !tableThere)
-                    ? QStringLiteral("%1, and the new table %2 is gone.").arg(records, table)
-                : known ? QStringLiteral("%1; the new table %2 is still there, without records.")
-                              .arg(records, table)
-                        : QStringLiteral("%1; whether the new table %2 is still there can be "
-                                         "seen once the connection is made again.")
-                              .arg(records, table);
-    }
-    mrsSource.reset();
-    restoreCaption();
-    q->SetState(frmExport::None);
-    optStop->setChecked(true);
-    q->SetState(frmExport::DefiningDestination);
-    setStatus(QStringLiteral("Export stopped: the destination ended its transaction. Ready to "
-                             "start new export."));
-    const QPointer<frmExport> alive(q);
-    forms::MsgBox(QStringLiteral("The destination ended the export's transaction:\n\n") + cause +
-                      QStringLiteral("\n\n") + holds,
-                  forms::vbCritical, caption());
-    if (alive)
-        bringToFront();
-}
-
-void frmExportPrivate::abandon(const QString &why) {
-    setErrorActionVisible(false);
-    takeBack();
-    mrsSource.reset();
-    restoreCaption();
-    q->SetState(frmExport::None);
-    optStop->setChecked(true);
-    q->SetState(frmExport::DefiningDestination);
-    setStatus(why + QStringLiteral(". Ready to start new export."));
 }
 
 } // namespace tessary

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <QTimer>
 
 namespace tessary {
 
@@ -94,6 +95,32 @@ std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
     if (whole == QLatin1String("0"))
         whole.clear();
     return std::pair{int(whole.size()), int(fraction.size())};
+// How long the end waits before it tries a locked file again, and before
+// it looks again for a connection that seemed free but refused.
+constexpr int EndLockRetryMilliseconds = 250;
+constexpr int EndBusyRetryMilliseconds = 50;
+
+std::int32_t errorNumber(const std::exception_ptr &error) {
+    if (!error)
+        return 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const vb::VbError &e) {
+        return e.number();
+    } catch (...) {
+    }
+    return -1;
+}
+
+std::exception_ptr cancelledError() {
+    try {
+        vb::raiseError(ado::adErrOperationCancelled,
+                       ado::adoErrorText(ado::adErrOperationCancelled),
+                       QStringLiteral("ADODB.Connection"));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -135,6 +162,37 @@ QString RecordWriter::lostDecimals(const ColumnKind &kind, const vb::Variant &va
     }
     return {};
 }
+
+bool isLockWait(const std::exception_ptr &failure) {
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ado::ProviderError &e) {
+        if (e.number() == ado::adErrOperationCancelled)
+            return false;
+        for (const ado::ErrorRecord &r : e.records()) {
+            // A file another connection holds (SQLite's busy and locked) or a
+            // statement whose wait for a lock ran out (an ODBC driver's
+            // timeout; MariaDB's lock wait; PostgreSQL's lock timeout).
+            if (r.sqlState == QLatin1String("HYT00") || r.sqlState == QLatin1String("55P03"))
+                return true;
+            if (r.nativeError == 1205 && r.sqlState == QLatin1String("HY000"))
+                return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+struct RecordWriter::Ending {
+    End how = End::Commit;
+    Done done;
+    std::function<void(Wait)> waiting;
+    ado::JobPtr job;
+    bool stopped = false;
+    bool waited = false; // the last step waited (told once per wait)
+};
 
 RecordWriter::RecordWriter(ado::ConnectionPtr connection, QString schema, QString table)
     : m_connection(std::move(connection)), m_schema(std::move(schema)), m_table(std::move(table)) {
@@ -462,20 +520,254 @@ void RecordWriter::commit() {
 bool RecordWriter::rollback() {
     if (!m_base)
         return false;
-    bool done = true;
     if (!lost()) {
         const ado::Connection::Holding holding(this);
         while (m_connection->transactionSerial() == m_transaction &&
                m_connection->transactionLevel() >= m_base)
-            if (!vb::resumeNext([&] { m_connection->RollbackTrans(); })) {
-                done = m_connection->transactionSerial() != m_transaction;
+            if (!vb::resumeNext([&] { m_connection->RollbackTrans(); }))
                 break;
-            }
         vb::Err().Clear();
+        // The engine was not asked, or refused: the transaction is still
+        // the copy's, and so is the hold.
+        if (m_connection->transactionSerial() == m_transaction &&
+            m_connection->transactionLevel() >= m_base)
+            return false;
     }
     m_base = 0;
     m_connection->releaseTransaction(this);
-    return done;
+    return true;
+}
+
+void RecordWriter::end(End how, Done done, std::function<void(Wait)> waiting) {
+    auto ending = std::make_shared<Ending>();
+    ending->how = how;
+    ending->done = std::move(done);
+    ending->waiting = std::move(waiting);
+    m_ending = ending;
+    endStep(ending);
+}
+
+void RecordWriter::stopEnding() {
+    const std::shared_ptr<Ending> ending = m_ending;
+    if (!ending || ending->stopped)
+        return;
+    ending->stopped = true;
+    if (ending->job)
+        ending->job->cancel();
+    else
+        finishEnding(ending, cancelledError());
+}
+
+void RecordWriter::endStep(const std::shared_ptr<Ending> &ending) {
+    if (m_ending != ending)
+        return;
+    if (ending->stopped) {
+        finishEnding(ending, cancelledError());
+        return;
+    }
+    if (!m_base) {
+        finishEnding(ending, nullptr);
+        return;
+    }
+    if (lost()) {
+        if (ending->how == End::Commit) {
+            try {
+                raiseLost();
+            } catch (...) {
+                finishEnding(ending, std::current_exception());
+            }
+            return;
+        }
+        // The engine took the records back with the transaction.
+        m_base = 0;
+        m_connection->releaseTransaction(this);
+        finishEnding(ending, nullptr);
+        return;
+    }
+    const int level = m_connection->transactionLevel();
+    if (level < m_base) {
+        m_base = 0;
+        m_connection->releaseTransaction(this);
+        finishEnding(ending, nullptr);
+        return;
+    }
+    // A level above the copy's own is a savepoint a stopped batch left: its
+    // records go before the copy's transaction ends either way.
+    const bool commit = ending->how == End::Commit && level == m_base;
+    const std::shared_ptr<RecordWriter> self = shared_from_this();
+    auto ended = [self, ending, level](std::exception_ptr error) {
+        self->levelEnded(ending, level, error);
+    };
+    // What must reach the engine before the commit (a new table's counter
+    // set past the copied keys) runs first, in the same transaction.
+    if (commit && !m_beforeCommit.empty()) {
+        auto statements = std::make_shared<decltype(m_beforeCommit)>(m_beforeCommit);
+        const ado::ConnectionPtr connection = m_connection;
+        auto work = [connection, statements] {
+            for (const auto &[sql, values] : *statements)
+                connection->Execute(sql, values);
+        };
+        auto ran = [self, ending](std::exception_ptr error) {
+            ending->job = nullptr;
+            if (self->m_ending != ending)
+                return;
+            if (!error) {
+                self->m_beforeCommit.clear();
+                self->endStep(ending);
+                return;
+            }
+            self->levelEnded(ending, self->m_connection->transactionLevel(), error);
+        };
+        try {
+            const ado::Connection::Holding holding(this);
+            ending->job = m_connection->start(std::move(work), std::move(ran), nullptr,
+                                              ado::JobWrites | ado::JobOwnCancel);
+            ending->waited = false;
+        } catch (const vb::VbError &e) {
+            if (e.number() == ado::adErrStillExecuting) {
+                retryWhenFree(ending, Wait::OtherWork);
+                return;
+            }
+            finishEnding(ending, std::current_exception());
+        }
+        return;
+    }
+    try {
+        const ado::Connection::Holding holding(this);
+        ending->job = commit ? m_connection->CommitTransJob(ended, nullptr, ado::JobOwnCancel)
+                             : m_connection->RollbackTransJob(ended, nullptr, ado::JobOwnCancel);
+        ending->waited = false;
+    } catch (const vb::VbError &e) {
+        if (e.number() == ado::adErrStillExecuting) {
+            retryWhenFree(ending, Wait::OtherWork);
+            return;
+        }
+        finishEnding(ending, std::current_exception());
+    }
+}
+
+void RecordWriter::levelEnded(const std::shared_ptr<Ending> &ending, int levelBefore,
+                              std::exception_ptr error) {
+    ending->job = nullptr;
+    if (m_ending != ending)
+        return;
+    if (!error) {
+        // The copy's own level ended as asked: the transaction is over.
+        if (m_connection->transactionLevel() < m_base ||
+            m_connection->transactionSerial() != m_transaction) {
+            m_base = 0;
+            m_connection->releaseTransaction(this);
+            finishEnding(ending, nullptr);
+            return;
+        }
+        endStep(ending);
+        return;
+    }
+    if (lost()) {
+        // The engine ended the transaction (a lost server, a connection given
+        // up): a rollback has what it asked for, a commit lost its records.
+        endStep(ending);
+        return;
+    }
+    const std::int32_t number = errorNumber(error);
+    if (ending->stopped || number == ado::adErrOperationCancelled) {
+        finishEnding(ending, error);
+        return;
+    }
+    if (number == ado::adErrStillExecuting) {
+        retryWhenFree(ending, Wait::OtherWork);
+        return;
+    }
+    if (isLockWait(error)) {
+        retryWhenFree(ending, Wait::Lock);
+        return;
+    }
+    // A rollback the engine refused gave its level up: the next one goes.
+    if (ending->how == End::Rollback && m_connection->transactionLevel() < levelBefore) {
+        endStep(ending);
+        return;
+    }
+    finishEnding(ending, error);
+}
+
+void RecordWriter::retryWhenFree(const std::shared_ptr<Ending> &ending, Wait why) {
+    if (!ending->waited && ending->waiting) {
+        ending->waited = true;
+        ending->waiting(why);
+    }
+    if (m_ending != ending)
+        return;
+    const std::shared_ptr<RecordWriter> self = shared_from_this();
+    auto again = [self, ending] { self->endStep(ending); };
+    if (why == Wait::OtherWork && m_connection->runsInBackground())
+        m_connection->whenIdle(again);
+    else
+        QTimer::singleShot(why == Wait::Lock ? EndLockRetryMilliseconds : EndBusyRetryMilliseconds,
+                           again);
+}
+
+void RecordWriter::finishEnding(const std::shared_ptr<Ending> &ending, std::exception_ptr error) {
+    if (m_ending != ending)
+        return;
+    m_ending = nullptr;
+    // Handed back on an event of its own, never inside the job's ending, so
+    // that what the caller does next (a question) finds the connection
+    // settled.
+    if (ending->done)
+        QTimer::singleShot(0, [ending, error] { ending->done(error); });
+}
+
+namespace {
+
+// Drops a table as a job of the connection, once the connection is idle.
+void dropWhenIdle(const ado::ConnectionPtr &connection, const QString &name,
+                  const std::function<void(RecordWriter::TableLeft)> &done) {
+    using TableLeft = RecordWriter::TableLeft;
+    const auto left = std::make_shared<TableLeft>(TableLeft::Unknown);
+    auto work = [connection, name, left] {
+        try {
+            connection->Execute(QStringLiteral("DROP TABLE ") + name, nullptr,
+                                ado::adExecuteNoRecords);
+            *left = TableLeft::Dropped;
+            return;
+        } catch (const vb::VbError &) {
+        }
+        // Not dropped: gone with the rollback, or still there.
+        try {
+            connection->Execute(QStringLiteral("SELECT * FROM ") + name +
+                                    QStringLiteral(" WHERE 1 = 0"),
+                                nullptr, ado::adExecuteNoRecords);
+            *left = TableLeft::Remains;
+        } catch (const vb::VbError &) {
+            *left = TableLeft::Absent;
+        }
+    };
+    try {
+        connection->start(
+            work,
+            [connection, left, done](std::exception_ptr error) {
+                // A connection that went away cannot say whether the table is gone.
+                const bool known = !error && !(*left == TableLeft::Absent && connection->IsLost());
+                if (done)
+                    QTimer::singleShot(
+                        0, [done, result = known ? *left : TableLeft::Unknown] { done(result); });
+            },
+            static_cast<const QObject *>(nullptr), ado::JobWrites | ado::JobOwnCancel);
+    } catch (const vb::VbError &e) {
+        if (e.number() == ado::adErrStillExecuting && connection->runsInBackground()) {
+            connection->whenIdle(
+                [connection, name, done] { dropWhenIdle(connection, name, done); });
+            return;
+        }
+        if (done)
+            done(TableLeft::Unknown);
+    }
+}
+
+} // namespace
+
+void RecordWriter::dropTable(std::function<void(TableLeft)> done) {
+    dropWhenIdle(m_connection, qualifiedName(), done);
 }
 
 } // namespace tessary

@@ -6,16 +6,28 @@
 
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessary {
+
+// Whether a failure is a lock another user holds (a database file another
+// program writes, a row another session holds), which may let the same
+// statement through when tried again, rather than a refusal of its values.
+bool isLockWait(const std::exception_ptr &failure);
 
 // Adds records to one table of a connection inside one transaction: a
 // prepared INSERT of many records at a time with the values bound
 // (ado::BatchInsert), the table's and the columns' names in the provider's
 // quote characters. A record the database refuses leaves nothing of itself
 // behind and the transaction usable, and the records before it are in.
-class RecordWriter {
+//
+// The records are added on whatever thread calls add (a job of the
+// connection, for a window); the transaction ends either by commit() and
+// rollback(), which wait for the engine, or by end(), which never does.
+class RecordWriter : public std::enable_shared_from_this<RecordWriter> {
 public:
     // schema may be empty; names are taken as they stand, never as SQL.
     RecordWriter(ado::ConnectionPtr connection, QString schema, QString table);
@@ -72,14 +84,45 @@ public:
     // Whether the destination takes a buffer's values as their engine stored
     // them (ado::BatchInsert::takesStoredValues); false when it cannot tell.
     bool takesStoredValues();
-    // Ends the transaction. rollback() is false when the records could not be
-    // taken back (the provider has no transactions); a lost transaction took
-    // them back already. commit() of a lost transaction raises its cause.
+    // Ends the transaction, waiting for the engine. rollback() is false when
+    // the records were not taken back: the provider has no transactions, or
+    // the engine could not be asked (another thread's work holds the
+    // connection), and then the transaction and the hold stay as they were.
+    // A lost transaction took them back already. commit() of a lost
+    // transaction raises its cause.
     void commit();
     bool rollback();
     bool inTransaction() const { return m_base > 0 && !lost(); }
 
+    // Ends the transaction as jobs of the connection, never waiting on the
+    // calling thread (whose event loop runs done). A level above the copy's
+    // own (the savepoint of a batch that was stopped) is rolled back first.
+    // While other work runs on the connection, the end waits until the
+    // connection is idle; while the engine finds a lock, it is tried again
+    // every so often; waiting is told each time a wait begins. done gets
+    // null once the transaction ended as asked (a rollback of a lost
+    // transaction, or of none, too); else why not: the wait stopped
+    // (adErrOperationCancelled: nothing changed), the transaction lost (a
+    // commit), the engine's refusal (a commit keeps its transaction: the
+    // caller rolls it back). Until done, the writer keeps itself alive and
+    // the transaction held; what did not reach the engine changes nothing.
+    enum class End { Commit, Rollback };
+    enum class Wait { OtherWork, Lock };
+    using Done = std::function<void(std::exception_ptr)>;
+    void end(End how, Done done, std::function<void(Wait)> waiting = {});
+    // The user stops waiting for the end: the wait, or the job under way,
+    // is cancelled; done follows once the job has ended.
+    void stopEnding();
+    bool ending() const { return m_ending != nullptr; }
+
+    // A new table the rollback may not have taken back (an engine that
+    // commits DDL) is dropped by its quoted name, as a job; done gets what
+    // became of it (Unknown: the connection could not be asked).
+    enum class TableLeft { Dropped, Absent, Remains, Unknown };
+    void dropTable(std::function<void(TableLeft)> done);
+
 private:
+    struct Ending;
     void hold();
     void raiseLost() const;
     // How a value goes to the column of target i: as it is (false), as
@@ -107,6 +150,12 @@ private:
     std::vector<int> m_sourceTypes;
     QStringList m_counting;
     std::vector<std::pair<QString, std::vector<vb::Variant>>> m_beforeCommit;
+    // The next job of the end under way, or its wait.
+    void endStep(const std::shared_ptr<Ending> &ending);
+    void levelEnded(const std::shared_ptr<Ending> &ending, int levelBefore,
+                    std::exception_ptr error);
+    void retryWhenFree(const std::shared_ptr<Ending> &ending, Wait why);
+    void finishEnding(const std::shared_ptr<Ending> &ending, std::exception_ptr error);
 
     ado::ConnectionPtr m_connection;
     QString m_schema;
@@ -117,6 +166,7 @@ private:
     std::unique_ptr<ado::BatchInsert> m_insert;
     int m_base = 0;                  // the level of the copy's own transaction, 0 when none
     std::uint64_t m_transaction = 0; // which transaction of the connection it is
+    std::shared_ptr<Ending> m_ending;
 };
 
 } // namespace tessary

@@ -13,6 +13,7 @@
 #include "tests/support/sqliterows.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,8 +22,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <thread>
@@ -92,9 +95,9 @@ private:
 };
 
 // The writer into shelf, every column taking the source's column of its place.
-std::unique_ptr<tessary::RecordWriter> shelfWriter(const ado::ConnectionPtr &destination) {
+std::shared_ptr<tessary::RecordWriter> shelfWriter(const ado::ConnectionPtr &destination) {
     auto writer =
-        std::make_unique<tessary::RecordWriter>(destination, QString(), QStringLiteral("shelf"));
+        std::make_shared<tessary::RecordWriter>(destination, QString(), QStringLiteral("shelf"));
     writer->open();
     writer->setTargets({0, 1, 2, 3, 4, 5});
     return writer;
@@ -128,7 +131,7 @@ protected:
     QString source, shelf;
     QList<QStringList> before;
     ado::ConnectionPtr destination;
-    std::unique_ptr<tessary::RecordWriter> writer;
+    std::shared_ptr<tessary::RecordWriter> writer;
     std::optional<SourceSteps> steps;
     std::vector<ado::Row> rows;
     std::size_t done = 0;
@@ -182,6 +185,117 @@ TEST_F(RecordWriterFiles, OtherUsersOfTheConnectionReadButDoNotWriteWhileTheCopy
     QList<QStringList> expected = before;
     expected[0][3] = QStringLiteral("7");
     EXPECT_EQ(rowsOf(shelf, QStringLiteral("shelf")), expected);
+}
+
+// The copy's rollback asked while another user's work holds the
+// connection (another window's statement): nothing reaches the engine, so
+// nothing changes, neither the transaction nor the copy's hold on it. The
+// end as a job waits for the connection and says so; stopping the wait
+// changes nothing; asked again, it is made once the work has ended, and
+// what is saved afterwards is in the file for every program.
+TEST_F(RecordWriterFiles, ARollbackWhileAnotherUsersWorkRunsChangesNothingUntilItIsMade) {
+    ASSERT_NO_FATAL_FAILURE(beginCopy(false));
+    std::atomic<bool> release{false};
+    bool otherEnded = false;
+    destination->start(
+        [&] {
+            while (!release.load())
+                std::this_thread::yield();
+        },
+        [&](std::exception_ptr) { otherEnded = true; });
+    EXPECT_FALSE(writer->rollback()) << "a rollback that could not reach the engine";
+    EXPECT_EQ(destination->transactionLevel(), 1);
+    EXPECT_TRUE(writer->inTransaction());
+    EXPECT_TRUE(destination->transactionHeld());
+
+    std::vector<tessary::RecordWriter::Wait> waits;
+    std::optional<std::int32_t> ended;
+    const auto end = [&] {
+        ended.reset();
+        writer->end(
+            tessary::RecordWriter::End::Rollback,
+            [&](std::exception_ptr error) {
+                ended = 0;
+                try {
+                    if (error)
+                        std::rethrow_exception(error);
+                } catch (const vb::VbError &e) {
+                    ended = e.number();
+                }
+            },
+            [&](tessary::RecordWriter::Wait why) { waits.push_back(why); });
+    };
+    const auto turnUntil = [](const std::function<bool()> &done) {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    end();
+    ASSERT_TRUE(turnUntil([&] { return !waits.empty(); }));
+    EXPECT_EQ(waits.front(), tessary::RecordWriter::Wait::OtherWork);
+    EXPECT_TRUE(writer->ending());
+    writer->stopEnding();
+    ASSERT_TRUE(turnUntil([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, ado::adErrOperationCancelled);
+    EXPECT_EQ(destination->transactionLevel(), 1);
+    EXPECT_TRUE(writer->inTransaction());
+    EXPECT_TRUE(destination->transactionHeld());
+
+    end();
+    release = true;
+    ASSERT_TRUE(turnUntil([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, 0);
+    EXPECT_TRUE(otherEnded);
+    EXPECT_EQ(destination->transactionLevel(), 0);
+    EXPECT_FALSE(destination->transactionHeld());
+    EXPECT_EQ(rowsOf(shelf, QStringLiteral("shelf")), before);
+    destination->Execute(QStringLiteral("UPDATE shelf SET Stock = 7 WHERE Id = 9001"));
+    QList<QStringList> expected = before;
+    expected[0][3] = QStringLiteral("7");
+    EXPECT_EQ(rowsOf(shelf, QStringLiteral("shelf")), expected);
+}
+
+// Another program reads the destination file in a transaction of its own
+// when the copy commits: the commit needs the file to itself, which the
+// engine does not get; the commit waits, says so, and is made once the
+// other program's read has ended.
+TEST_F(RecordWriterFiles, ACommitWaitsForAnotherProgramsReadAndIsMadeOnceItEnds) {
+    ASSERT_NO_FATAL_FAILURE(beginCopy(true));
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open(shelf.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM shelf;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<tessary::RecordWriter::Wait> waits;
+    std::optional<bool> ended;
+    writer->end(
+        tessary::RecordWriter::End::Commit, [&](std::exception_ptr error) { ended = !error; },
+        [&](tessary::RecordWriter::Wait why) { waits.push_back(why); });
+    const QDeadlineTimer deadline(60000);
+    while (waits.empty() && !ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(waits.empty()) << "the commit did not wait";
+    EXPECT_EQ(waits.front(), tessary::RecordWriter::Wait::Lock);
+    EXPECT_FALSE(ended);
+    // The waiting commit keeps new readers out; the reader inside its
+    // transaction still sees the file as before the copy.
+    int seen = -1;
+    sqlite3_exec(
+        reader, "SELECT count(*) FROM shelf",
+        [](void *out, int, char **values, char **) {
+            *static_cast<int *>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &seen, nullptr);
+    EXPECT_EQ(seen, before.size());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(destination->transactionLevel(), 0);
+    EXPECT_EQ(rowsOf(shelf, QStringLiteral("shelf")).size(), before.size() + 450);
 }
 
 // The connection made again while the copy waits for its commit: the

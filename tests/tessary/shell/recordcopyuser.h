@@ -6,13 +6,16 @@
 // copy is checked with.
 #include "tessary/designer/export/frmexport.h"
 #include "tessary/designer/struct/frmstruct.h"
+#include "tessary/model/connection/connections.h"
 #include "tests/support/choiceclick.h"
+#include "tests/tessary/designer/copysteps.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/copywindowsteps.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -83,11 +86,21 @@ public:
         return source;
     }
     void typeTableName(const QString &name) { copywindowtest::typeTableName(copyWindow(), name); }
+    // Clicks the button, and waits for the commit or rollback it may have
+    // started to be made (its questions answered meanwhile), and for the
+    // window to have gone from the screen when that closed it: the window
+    // in front then is the one the user clicks next.
     void pressButton(const char *name) {
         QPushButton *b = button(name);
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+        const QPointer<QWidget> frame = copyWindow()->parentWidget();
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
+        ASSERT_TRUE(copysteps::waitAtRest()) << "the copy's end was not made";
+        if (!copyWindow()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frame || !frame->isVisible(); }))
+                << "the copy window stayed on the screen";
+        }
     }
     tessary::frmStruct *designer() const { return designertest::shownDesigner(window); }
     // The designer's OK, which creates or accepts the destination.
@@ -144,8 +157,33 @@ public:
                                            "Ready to start new export."));
         return refused;
     }
+    // The copy stands in that state: where it does not run, no part of its
+    // records is still on its way (a Pause is heard at once, and the step
+    // under way ends after it).
     bool waitForState(int state, int ms = 30000) {
-        return QTest::qWaitFor([&] { return copyWindow() && copyWindow()->state() == state; }, ms);
+        return QTest::qWaitFor(
+            [&] {
+                frmExport *w = copyWindow();
+                return w && w->state() == state &&
+                       (state == frmExport::Running || state == frmExport::Resumed ||
+                        (!w->stepUnderWay() && !w->ending()));
+            },
+            ms);
+    }
+    // Nothing of the copy runs any more, nor anything else on the program's
+    // connections: a commit or rollback the copy started (also one a close
+    // answered) has been made.
+    bool waitSettled(int ms = 30000) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!copysteps::idle(copyWindow()))
+                    return false;
+                for (const ado::ConnectionPtr &c : tessary::gConnections())
+                    if (c && c->runsInBackground())
+                        return false;
+                return true;
+            },
+            ms);
     }
     // Picks an answer of the bad-record list by its text.
     void chooseErrorAction(const QString &text) {

@@ -6,8 +6,10 @@
 
 #include "platform/sys/process.h"
 #include "tessary/model/tree/nodetag.h"
+#include "tests/support/faultyvfs.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/stallwatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,15 +18,19 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -63,11 +69,25 @@ protected:
         ASSERT_TRUE(u.window);
         folder = QFileInfo(u.file).absolutePath();
     }
+    // Chooses File > Backup/Compact and lets it run to its end, as the
+    // user waits for it: it runs on a thread of its own.
     void chooseBackup() {
+        startBackup();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !backupShown(); }, 120000))
+            << status().toStdString();
+    }
+    void startBackup() {
         u.select(u.connection);
         testsupport::chooseMenu(u.window,
                                 {QStringLiteral("mnuFile"), QStringLiteral("mnuFBackup")});
         QApplication::processEvents();
+    }
+    QString status() const { return u.window->StatusBar1()->currentMessage(); }
+    // The status line shows a backup on its way.
+    bool backupShown() const {
+        const QString now = status();
+        return now.startsWith(QStringLiteral("Compacting \"")) ||
+               now.startsWith(QStringLiteral("Stopping Backup/Compact"));
     }
     QString backupOf(int n) const { return folder + QStringLiteral("/shop;%1.sqlite").arg(n); }
     // The connection still serves the tree: a table opens with its rows.
@@ -433,6 +453,105 @@ TEST_F(BackupCompact, ABackupTheDiskRefusesSaysTheSystemsReason) {
     EXPECT_EQ(filesIn(folder).filter(QRegularExpression(QStringLiteral("^\\.~corvane-"))),
               QStringList());
     tableStillOpens();
+}
+
+// Backup/Compact runs off the window's thread: while the compacted copy is
+// being written (its writes held by the engine's file shim, so that it
+// lasts as long as the test needs), the window answers, the status bar
+// shows the progress, a second Backup/Compact of the file is refused, and
+// Escape in the tree stops it. The database is byte for byte as it was,
+// nothing is left beside it, no backup was written, and the branch serves
+// the tree again.
+TEST_F(BackupCompact, RunsOffTheWindowsThreadAndEscapeStopsIt) {
+    const QByteArray before = testsupport::checksum(u.file);
+    const auto rowsBefore = sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler"));
+    const QStringList filesBefore = filesIn(folder);
+    testsupport::FaultyVfs vfs;
+    vfs.holdWrites(".~corvane-");
+    // Only a safety net for a program that waits on its own thread (the
+    // test would hang there): it lets the writes go after a long time.
+    std::atomic<bool> reached{false};
+    std::thread safety([&] {
+        for (int i = 0; i < 1200 && !reached; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!reached)
+            vfs.release();
+    });
+    testsupport::MessageBoxSeen refused, stopped;
+    saveBackupAs(backupOf(1));
+    u.user.answerMessage(forms::vbOK)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(refused))
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(stopped));
+    testsupport::StallWatch watch;
+    watch.start();
+    startBackup();
+    const bool held =
+        QTest::qWaitFor([&] { return vfs.waitUntilHeld(std::chrono::milliseconds(0)); }, 60000);
+    reached = true;
+    EXPECT_TRUE(held) << "the compacted copy was never written";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Compacting \"shop\\.sqlite\"\\.\\.\\. "
+                                                  "\\d+% \\(Esc stops\\)$"))
+                    .match(status())
+                    .hasMatch())
+        << status().toStdString();
+    EXPECT_TRUE(u.window->grab().save(
+        QDir(QStringLiteral(TESSARY_GRAB_FOLDER)).filePath(QStringLiteral("backup-running.png"))));
+    // The file is not touched twice.
+    startBackup();
+    EXPECT_EQ(refused.text, QStringLiteral("\"%1\" is being backed up and compacted. Wait until "
+                                           "it has ended, or press Esc to stop it.")
+                                .arg(u.file));
+    // Escape in the tree.
+    u.tree->setFocus();
+    QTest::keyClick(u.tree, Qt::Key_Escape);
+    EXPECT_EQ(status(), QStringLiteral("Stopping Backup/Compact of \"shop.sqlite\"..."));
+    vfs.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backupShown(); }, 120000)) << status().toStdString();
+    watch.stop();
+    safety.join();
+    EXPECT_LT(watch.longest(), 1000) << "the window's thread stood still";
+    EXPECT_EQ(stopped.text, QStringLiteral("Backup/Compact of \"%1\" was stopped. The backup was "
+                                           "not written; the database is unchanged.")
+                                .arg(u.file));
+    EXPECT_EQ(stopped.icon, QMessageBox::Information);
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Filler")), rowsBefore);
+    EXPECT_EQ(filesIn(folder), filesBefore);
+    EXPECT_FALSE(QFileInfo::exists(backupOf(1)));
+    tableStillOpens();
+}
+
+// Quit while a backup runs stops it: the program closes, and the database
+// is as it was with nothing beside it.
+TEST_F(BackupCompact, QuitStopsABackupOnItsWay) {
+    const QByteArray before = testsupport::checksum(u.file);
+    const QStringList filesBefore = filesIn(folder);
+    testsupport::FaultyVfs vfs;
+    vfs.holdWrites(".~corvane-");
+    std::atomic<bool> reached{false};
+    std::thread safety([&] {
+        for (int i = 0; i < 1200 && !reached; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!reached)
+            vfs.release();
+    });
+    saveBackupAs(backupOf(1));
+    u.user.answerMessage(forms::vbOK);
+    startBackup();
+    const bool held =
+        QTest::qWaitFor([&] { return vfs.waitUntilHeld(std::chrono::milliseconds(0)); }, 60000);
+    reached = true;
+    EXPECT_TRUE(held);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+    QApplication::processEvents();
+    EXPECT_TRUE(u.window->isVisible()) << "closed before the backup stopped";
+    vfs.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 120000));
+    safety.join();
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(testsupport::checksum(u.file), before);
+    EXPECT_EQ(filesIn(folder), filesBefore);
 }
 
 // The program of the test below that holds the database open.

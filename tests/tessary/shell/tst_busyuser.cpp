@@ -24,6 +24,7 @@
 #include "tessary/model/connection/maketree.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/tessary/designer/copysteps.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/copywindowsteps.h"
@@ -381,10 +382,8 @@ protected:
     static constexpr int copiedRows = 30000;
 
     frmExport *copyWindow() const { return frmExport::instance(false); }
-    bool copyRuns() const {
-        const frmExport *w = copyWindow();
-        return w && (w->state() == frmExport::Running || w->state() == frmExport::Resumed);
-    }
+    // The copy's records are on their way, or its commit or rollback.
+    bool copyRuns() const { return !copysteps::idle(copyWindow()); }
     // A click lands on the window in front: the copy window comes there
     // first, as a click on its frame brings it.
     void pressCopyButton(const char *name) {
@@ -678,6 +677,7 @@ protected:
                 pressCopyButton("optStart");
             else if (w->state() >= frmExport::Running)
                 pressCopyButton("optStop");
+            EXPECT_TRUE(copysteps::waitAtRest()) << "the copy's end was not made";
             if (copyWindow()) {
                 EXPECT_LT(copyWindow()->state(), frmExport::Running) << "the copy did not end";
                 copyWindow()->close();

@@ -8,6 +8,7 @@
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/scribble/scribblenodes.h"
@@ -174,10 +175,12 @@ TEST(RecordCopy, AppendModeShowsNoImportOnTheColumnsBeyondTheSource) {
               (QList<QStringList>{{QStringLiteral("20")}}));
 }
 
-// While the copy runs, the user filters another table of the same
-// connection, slowly: the copy waits between two steps while that open holds
-// the connection, says so in its status bar, and goes on once Escape has
-// stopped the open; every record arrives, none is taken for a bad one.
+// While the copy is paused, the user filters another table of the same
+// connection, slowly, and resumes the copy: the copy waits between two
+// steps while that open holds the connection, says so in its status bar,
+// and goes on once Escape has stopped the open; every record arrives, none
+// is taken for a bad one. (A step of the copy is work on the connection
+// too: what another window starts while one runs is refused as busy.)
 TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
     RecordCopyUser u(teaStatements(60000));
     ASSERT_TRUE(u.window);
@@ -187,7 +190,13 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
     u.select(u.connection);
     u.typeTableName(QStringLiteral("Tea copy"));
     u.pressButton("optStart");
-    QElapsedTimer sinceOk;
+    u.acceptDesigner();
+    ASSERT_TRUE(u.waitForState(frmExport::Running));
+    u.pressButton("optPause");
+    ASSERT_TRUE(u.waitForState(frmExport::Paused));
+    const int pausedAt = u.progress()->value();
+    ASSERT_LT(pausedAt, 60000);
+
     u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
         QDialog *dialog = prompt.dialog;
         ASSERT_TRUE(dialog);
@@ -198,7 +207,6 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
         auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
         ASSERT_TRUE(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
-        sinceOk.start();
     });
     tablewindowtest::ErrorBoxSeen stopped;
     tablewindowtest::answerErrorBoxWithOk(u.user, stopped);
@@ -208,38 +216,47 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
         ASSERT_TRUE(cancel);
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
+    const ado::ConnectionPtr connection =
+        tessary::gConnections()[std::size_t(tessary::ConnectionUsingFile(u.file))];
+    // While the filtered open runs: Resume, and the copy waits for it; nothing
+    // goes meanwhile. Escape then stops the open.
     QString waiting;
     int writtenWhileWaiting = -1;
+    int phase = 0;
+    QElapsedTimer sinceWaiting;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        // A while after OK started the filter's open (the copy may also have
-        // waited for its own source before, which a step then ended).
-        if (!waiting.isEmpty() || !sinceOk.isValid() || sinceOk.elapsed() < 200 ||
-            !u.status().startsWith(QStringLiteral("Waiting")))
-            return;
-        waiting = u.status();
-        writtenWhileWaiting = u.progress()->value();
-        u.grab("recordcopy_waiting");
-        // Nothing goes while it waits.
-        QTest::qWait(200);
-        EXPECT_EQ(u.progress()->value(), writtenWhileWaiting);
-        category->activateWindow();
-        tablewindowtest::bringToFront(category);
-        QTest::keyClick(tablewindowtest::gridOf(category), Qt::Key_Escape);
+        if (phase == 0 && connection->runsInBackground()) {
+            phase = 1;
+            EXPECT_TRUE(copysteps::click(u.copyWindow(), "optStart"));
+        } else if (phase == 1 && u.status().startsWith(QStringLiteral("Waiting"))) {
+            phase = 2;
+            waiting = u.status();
+            writtenWhileWaiting = u.progress()->value();
+            EXPECT_EQ(u.copyWindow()->state(), frmExport::Resumed);
+            u.grab("recordcopy_waiting");
+            sinceWaiting.start();
+        } else if (phase == 2 && sinceWaiting.elapsed() > 200) {
+            phase = 3;
+            EXPECT_EQ(u.progress()->value(), writtenWhileWaiting);
+            category->activateWindow();
+            tablewindowtest::bringToFront(category);
+            QTest::keyClick(tablewindowtest::gridOf(category), Qt::Key_Escape);
+        }
     });
     watch.start();
-    u.acceptDesigner();
-    ASSERT_EQ(u.copyWindow()->state(), frmExport::Running);
     tablewindowtest::bringToFront(category);
     QWidget *filter = tablewindowtest::toolButtonOf(category, QStringLiteral("Filter"));
     ASSERT_TRUE(filter);
     QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     watch.stop();
+    EXPECT_EQ(phase, 3);
     EXPECT_EQ(waiting, QStringLiteral("Waiting: work of another window runs on the connection."));
-    EXPECT_LT(writtenWhileWaiting, 60000);
-    EXPECT_TRUE(stopped.text.contains(QStringLiteral("Cancelled"))) << stopped.text.toStdString();
+    EXPECT_EQ(writtenWhileWaiting, pausedAt);
     ASSERT_TRUE(u.waitForState(frmExport::Transferred, 60000));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(stopped.text.contains(QStringLiteral("Cancelled"))) << stopped.text.toStdString();
     EXPECT_FALSE(u.status().startsWith(QStringLiteral("Waiting")));
     u.user.answerMessage(forms::vbNo);
     u.pressButton("optStart");
@@ -498,11 +515,14 @@ TEST(RecordCopy, QuitAsksAboutACopyNotCommittedAndDoesWhatTheAnswerSays) {
             EXPECT_EQ(finished.text,
                       QStringLiteral("The records have been transferred but not committed.\n\n"
                                      "Do you want to commit them? No rolls the export back."));
-            EXPECT_FALSE(u.window->isVisible());
+            // The program ends once the commit is made.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 15000));
             EXPECT_EQ(teaRows(u.file, QStringLiteral("Kept")), teaRows(u.file));
             continue;
         }
-        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        // The program ends once the commit or rollback answered is made.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 15000))
+            << "the program ended";
         const QList<QStringList> tables = sqliteRows(
             u.file, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Kept'"));
         if (answer == forms::vbNo) {
@@ -619,6 +639,8 @@ TEST(RecordCopy, AnEmptySourceReturnsToChoosingTheDestination) {
     u.copyIntoNewTable(QStringLiteral("Empty copy"));
     ASSERT_TRUE(u.waitForState(frmExport::DefiningDestination, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !u.designer(); }));
+    // The new table stays: its transaction is committed as a job.
+    ASSERT_TRUE(u.waitSettled());
     EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM \"Empty copy\"")).isEmpty());
 }
 
@@ -908,6 +930,8 @@ TEST(RecordCopy, ClosingAfterAFinishedCopyAsksToCommitOrRollBack) {
             break;
         }
         QApplication::processEvents();
+        // The answer's commit or rollback is made as a job.
+        ASSERT_TRUE(u.waitSettled());
         EXPECT_EQ(asked.text, QStringLiteral("The records have been transferred but not "
                                              "committed.\n\nDo you want to commit them? No "
                                              "rolls the export back."));
@@ -2415,7 +2439,9 @@ TEST_P(RecordCopyQuitOnServer, QuitDuringAPausedCopyAsksAndKeepsWhatWasAnswered)
                                                          "records written so far")
                                               .arg(written)))
             << asked.text.toStdString();
-        EXPECT_FALSE(u.window->isVisible()) << "the program ended";
+        // The program ends once the commit or rollback answered is made.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 15000))
+            << "the program ended";
         const QList<QStringList> tables = connectionRows(
             db.connection, QStringLiteral("SELECT table_name FROM information_schema.tables "
                                           "WHERE table_name = 'kept'"));

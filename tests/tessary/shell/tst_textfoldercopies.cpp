@@ -13,6 +13,7 @@
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/messageboxseen.h"
+#include "tests/tessary/designer/copysteps.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/shell/copywindowsteps.h"
@@ -163,6 +164,8 @@ protected:
         ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
         QTest::mouseClick(b, Qt::LeftButton);
         QApplication::processEvents();
+        // A commit or rollback it started is made as a job.
+        ASSERT_TRUE(copysteps::waitAtRest()) << "the copy's end was not made";
     }
     void typeTableName(const QString &name) { copywindowtest::typeTableName(copyWindow(), name); }
     // Table > Export from the window of the table at key.

@@ -1,4 +1,5 @@
 // Backing a database file up and compacting it under its own name.
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/sqlitebackup.h"
 #include "platform/vb/err.h"
 
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace adotest;
 
@@ -388,6 +391,184 @@ TEST(BackupKilled, AKilledBackupLeavesTheDatabaseAndTheNextBackupCleansUp) {
     EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("100"));
     ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path));
     EXPECT_EQ(onTheWay(dir.path()), QStringList());
+}
+
+// A database with every page in use: its compacted copy is about as large
+// as the file.
+void makeFull(const QString &path, int rows) {
+    exec(path, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, filler TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO t SELECT i, hex(randomblob(40)) FROM n")
+                   .arg(rows));
+}
+
+// A disk without room for what a backup writes is found before any byte is
+// written: the compacted copy in the database's folder, the old file's
+// bytes in the backup's (after the copy when both share a disk), each file
+// against the largest file the process may write. The message says what
+// the write would have failed with, the database and both folders are as
+// they were.
+TEST(BackupRoom, TooLittleRoomIsFoundBeforeAnyByteIsWritten) {
+    enum Where { DatabaseOnSmallDisk, BackupOnSmallDisk, FileSizeLimit };
+    struct Case {
+        const char *what;
+        Where where;
+        // The bytes left free on the small disk, or the file-size limit,
+        // from the compacted copy's and the backup's sizes.
+        std::function<qint64(qint64 compacted, qint64 backup)> room;
+        bool compactRefused; // else the backup is
+        QString reason;
+    };
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(" (");
+    const Case cases[] = {
+        {"no room for the compacted copy", DatabaseOnSmallDisk,
+         [](qint64 compacted, qint64) { return compacted / 2; }, true, noSpace},
+        {"room for the copy, not for the backup beside it", DatabaseOnSmallDisk,
+         [](qint64 compacted, qint64 backup) { return compacted + backup / 2; }, false, noSpace},
+        {"the backup's own disk too small", BackupOnSmallDisk,
+         [](qint64, qint64 backup) { return backup / 2; }, false, noSpace},
+        {"the copy larger than a file may grow", FileSizeLimit,
+         [](qint64 compacted, qint64) { return compacted / 2; }, true,
+         QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral(".")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallDisk disk(4096);
+        if (c.where != FileSizeLimit && !disk.mounted()) {
+            std::printf("no small disk: %s\n", qPrintable(disk.why()));
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString folder = c.where == DatabaseOnSmallDisk ? disk.path() : dir.path();
+        const QString path = folder + QStringLiteral("/shop.sqlite");
+        makeFull(path, 12000);
+        const qint64 backupSize = QFileInfo(path).size();
+        const qint64 compacted = scalar(path, QStringLiteral("SELECT page_size * (page_count - "
+                                                             "freelist_count) FROM "
+                                                             "pragma_page_size, pragma_page_count, "
+                                                             "pragma_freelist_count"))
+                                     .toLongLong();
+        ASSERT_GT(compacted, 500000);
+        const QString backup = c.where == BackupOnSmallDisk
+                                   ? disk.filePath(QStringLiteral("shop;1.sqlite"))
+                                   : ado::sqlite::nextBackupPath(path);
+        const QString backupFolder = QFileInfo(backup).absolutePath();
+        if (c.where != FileSizeLimit)
+            disk.fillLeaving(c.room(compacted, backupSize));
+        const QByteArray before = fileHash(path);
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QStringList backupFiles = QDir(backupFolder).entryList(QDir::Files | QDir::Hidden);
+        testsupport::FaultyVfs vfs; // counts what the engine writes
+        const std::int64_t written = testsupport::FaultyVfs::written();
+        try {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.where == FileSizeLimit)
+                limit.emplace(rlim_t(c.room(compacted, backupSize)));
+            ado::sqlite::backupAndCompact(path, backup);
+            ADD_FAILURE() << "backed up without room";
+        } catch (const vb::VbError &e) {
+            const QString expected =
+                c.compactRefused
+                    ? QStringLiteral("\"%1\" could not be compacted: %2").arg(path, c.reason)
+                    : QStringLiteral("The backup \"%1\" could not be written: %2")
+                          .arg(backup, c.reason);
+            EXPECT_TRUE(e.description().startsWith(expected)) << e.what();
+            EXPECT_TRUE(e.description().endsWith(
+                c.compactRefused
+                    ? QStringLiteral("The backup was not written; the database is unchanged.")
+                    : QStringLiteral("The database is unchanged.")))
+                << e.what();
+        }
+        EXPECT_EQ(testsupport::FaultyVfs::written(), written) << "the engine wrote on its way";
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        EXPECT_EQ(QDir(backupFolder).entryList(QDir::Files | QDir::Hidden), backupFiles);
+        // Once there is room, the backup is made.
+        disk.empty();
+        if (c.where == FileSizeLimit || disk.freeBytes() > compacted + backupSize) {
+            ado::sqlite::backupAndCompact(path, backup);
+            EXPECT_EQ(fileHash(backup), before);
+        }
+    }
+}
+
+// The progress of a backup that runs to its end: from nothing to the whole,
+// never back, the whole about the compacted copy and the old file.
+TEST(BackupProgress, GoesFromNothingToTheWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+    makeFull(path, 40000);
+    const qint64 size = QFileInfo(path).size();
+    std::vector<std::pair<qint64, qint64>> calls;
+    ado::sqlite::backupAndCompact(path, ado::sqlite::nextBackupPath(path), false,
+                                  [&](qint64 done, qint64 total) {
+                                      calls.emplace_back(done, total);
+                                      return true;
+                                  });
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().first, 0);
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_GE(calls[i].first, calls[i - 1].first) << i;
+        EXPECT_LE(calls[i].first, calls[i].second) << i;
+    }
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    EXPECT_GE(calls.back().second, size + size / 2);
+    EXPECT_LE(calls.back().second, 2 * size);
+}
+
+// A backup stopped on its way (before it starts, while the engine compacts,
+// while the old file is copied) raises the layer's "cancelled", and leaves
+// the database byte for byte as it was, no backup and nothing beside either.
+TEST(BackupProgress, AStoppedBackupLeavesTheDatabaseAndNothingElse) {
+    struct Case {
+        const char *what;
+        // Stop at this call (1 the first), given the call's figures.
+        std::function<bool(int call, qint64 done, qint64 total, qint64 backupSize)> stopHere;
+    };
+    const Case cases[] = {
+        {"before it starts", [](int call, qint64, qint64, qint64) { return call == 1; }},
+        {"while the engine compacts",
+         [](int call, qint64 done, qint64 total, qint64 backupSize) {
+             EXPECT_TRUE(call != 2 || done < total - backupSize) << "not compacting any more";
+             return call == 2;
+         }},
+        {"while the old file is copied",
+         [](int, qint64 done, qint64 total, qint64 backupSize) {
+             return done > total - backupSize;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath(QStringLiteral("shop.sqlite"));
+        makeFull(path, 40000);
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 2 << 20) << "copied in more than one block";
+        const QByteArray before = fileHash(path);
+        const QString backup = elsewhere.filePath(QStringLiteral("shop;1.sqlite"));
+        int calls = 0;
+        bool stopped = false;
+        try {
+            ado::sqlite::backupAndCompact(path, backup, false, [&](qint64 done, qint64 total) {
+                stopped = c.stopHere(++calls, done, total, size);
+                return !stopped;
+            });
+            ADD_FAILURE() << "not stopped";
+        } catch (const vb::VbError &e) {
+            EXPECT_EQ(e.number(), ado::adErrOperationCancelled) << e.what();
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Backup/Compact of \"%1\" was stopped. The backup was not "
+                                     "written; the database is unchanged.")
+                          .arg(path));
+        }
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("shop.sqlite")});
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(scalar(path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("40000"));
+    }
 }
 
 } // namespace
