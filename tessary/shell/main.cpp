@@ -15,5 +15,7 @@ int main(int argc, char **argv) {
     const auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
     if (!window)
         return exitCode;
-    return QApplication::exec();
+    // What a server that does not answer still holds keeps the process no
+    // longer than Quit promises.
+    return tessary::Start::Finish(QApplication::exec());
 }

@@ -9,6 +9,7 @@
 // a bounded time.
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
+#include "tessary/shell/start.h"
 
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/connections.h"
@@ -319,6 +320,7 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
                 return;
             }
             d->quitAnswered = true;
+            Start::QuitAnswered();
         }
         // Closed from inside the wait for a statement (its call is still
         // below on the stack): the close finishes once the call has

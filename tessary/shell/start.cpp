@@ -9,12 +9,19 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/job.h"
 #include "platform/forms/promptservice.h"
 #include "platform/sys/process.h"
 #include "platform/vb/err.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tessary::Start {
 
@@ -97,6 +104,33 @@ std::unique_ptr<MDIForm1> Main(const QString &commandLine, int &exitCode) {
 std::unique_ptr<MDIForm1> MainFromArguments(const QStringList &arguments, int &exitCode) {
     return startWith(commandLineOf(arguments), arguments, Global::CommandLineFiles(arguments),
                      exitCode);
+}
+
+namespace {
+// Quit's answer: the end of the ten seconds the program takes at most.
+QDeadlineTimer &quitDeadline() {
+    static QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    return deadline;
+}
+constexpr int QuitLimit = 10000;
+// Without a Quit (the window closed otherwise): what the engines get.
+constexpr int EndingLimit = 2000;
+} // namespace
+
+void QuitAnswered() {
+    if (quitDeadline().isForever())
+        quitDeadline().setRemainingTime(QuitLimit);
+}
+
+int Finish(int exitCode) {
+    const qint64 left = quitDeadline().isForever()
+                            ? EndingLimit
+                            : std::max<qint64>(0, quitDeadline().remainingTime());
+    if (ado::waitForEngineThreads(std::chrono::milliseconds(left)))
+        return exitCode;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
 }
 
 QString commandLineOf(const QStringList &arguments) {

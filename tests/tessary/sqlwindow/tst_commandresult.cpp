@@ -67,10 +67,7 @@ protected:
         });
         // The toolbar's button: a menu's pop-up, closed just before, could
         // take the activation back from the command window after it showed.
-        QToolButton *button = testsupport::toolButton(user.window, QStringLiteral("TOpenCommand"));
-        EXPECT_TRUE(button && button->isVisible());
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        openCommandAndWait(user.window);
         const forms::NodePtr selected = user.tree->SelectedItem();
         return selected ? FindTabForm(selected) : nullptr;
     }
@@ -240,10 +237,7 @@ protected:
             typeCommand(w, sql);
             QTest::keyClick(w.txtSql(), Qt::Key_F5);
         });
-        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
-        ASSERT_TRUE(button && button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        openCommandAndWait(u->window);
     }
     // The text run, and the box that tells what it did answered with OK: what
     // that box showed.
