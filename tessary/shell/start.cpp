@@ -123,9 +123,11 @@ void QuitAnswered() {
 }
 
 int Finish(int exitCode) {
+    // A thread that has not ended a moment after everything closed waits
+    // inside a server that does not answer: not worth Quit's whole time.
     const qint64 left = quitDeadline().isForever()
                             ? EndingLimit
-                            : std::max<qint64>(0, quitDeadline().remainingTime());
+                            : std::clamp<qint64>(quitDeadline().remainingTime(), 0, EndingLimit);
     if (ado::waitForEngineThreads(std::chrono::milliseconds(left)))
         return exitCode;
     std::fflush(stdout);
