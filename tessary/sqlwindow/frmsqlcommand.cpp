@@ -571,8 +571,17 @@ bool frmSqlCommand::AskToClose() {
         : changed ? QStringLiteral("The statement is still running.\n\nDo you want to stop it and "
                                    "discard the changes?")
                   : QStringLiteral("The statement is still running.\n\nDo you want to stop it?");
-    return forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo, windowTitle()) ==
-           forms::vbYes;
+    const bool wasAsking = std::exchange(d->asking, true);
+    const QPointer<frmSqlCommand> self(this);
+    const bool yes =
+        forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo, windowTitle()) == forms::vbYes;
+    if (self)
+        d->asking = wasAsking;
+    return yes;
+}
+
+bool frmSqlCommand::Asking() const {
+    return d->asking;
 }
 
 void frmSqlCommand::CloseAnswered() {

@@ -106,6 +106,8 @@ public:
     // still running, stopping and closing nothing; false when the user
     // keeps the window.
     bool AskToClose();
+    // The closing question is being asked now.
+    bool Asking() const;
     // Closes the window as answered, without asking again; a statement that
     // runs is stopped.
     void CloseAnswered();

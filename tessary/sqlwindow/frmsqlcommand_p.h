@@ -216,6 +216,8 @@ public:
     bool closedWhileRunning = false;
     // The last close was CloseAnswered's (reset by Pop and Ask).
     bool closedWithOthers = false;
+    // AskToClose's question is open.
+    bool asking = false;
     QElapsedTimer runClock;
     QTimer *runTimer = nullptr;
 

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace tessary {
 
@@ -134,7 +135,7 @@ private:
                                    ado::adAsyncFetch | ado::adAsyncExecute,
                                    [me = shared_from_this()](std::exception_ptr error) {
                                        me->m_job.reset();
-                                       me->ranTo(error);
+                                       me->endWhenAnswered(error);
                                    });
         } catch (...) {
             ranTo(std::current_exception());
@@ -153,6 +154,17 @@ private:
             job->cancel();
     }
 
+    // The window's closing question may be open as the statement ends: its
+    // answer comes first, as if the statement had ended just after it.
+    void endWhenAnswered(const std::exception_ptr &error) {
+        if (m_window && m_window->Asking()) {
+            QTimer::singleShot(20,
+                               [me = shared_from_this(), error] { me->endWhenAnswered(error); });
+            return;
+        }
+        ranTo(error);
+    }
+
     void ranTo(const std::exception_ptr &error) {
         statusText(QString());
         if (!error) {
@@ -169,8 +181,7 @@ private:
         // (Not when it went with the program or its connection: the user
         // answered for it there.)
         if (m_windowClosed || !m_window || !m_window->isVisible()) {
-            if (number != ado::adErrOperationCancelled && m_window &&
-                !m_window->ClosedWithOthers())
+            if (number != ado::adErrOperationCancelled && m_window && !m_window->ClosedWithOthers())
                 forms::MsgBox(why, forms::vbExclamation, m_caption);
             return;
         }
@@ -186,8 +197,13 @@ private:
 
     void ended(const QString &why) {
         statusText(QString());
-        if (m_window)
-            m_window->runEnded(why);
+        if (!m_window)
+            return;
+        m_window->runEnded(why);
+        // The text that did not run is kept for another try as the one the
+        // window was opened with: Cancel closes it without asking.
+        if (!why.isEmpty() && m_window->isVisible())
+            m_window->setDirty(false);
     }
 
     // A parameter query: its values are asked in the command window's

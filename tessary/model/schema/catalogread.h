@@ -82,9 +82,16 @@ public:
         const CatalogReading *m_before;
     };
     static const CatalogReading *current();
+    // Whether a fill from this reading may move the tree's selection: not
+    // once the user has moved it since the reading began.
+    bool maySelect() const { return m_maySelect; }
+    void setMaySelect(bool may) { m_maySelect = may; }
+    // The same for the fill in effect on this thread (true without one).
+    static bool fillMaySelect() { return !current() || current()->maySelect(); }
 
 private:
     std::vector<std::pair<CatalogRequest, std::shared_ptr<const CatalogRows>>> m_read;
+    bool m_maySelect = true;
 };
 
 // The rows of a request for a fill: from the reading in effect, else read

@@ -326,7 +326,8 @@ int FillCatalogNode(const CNode &node) {
             break;
         if (!readable || (catalog + schema).isEmpty()) {
             const int count = FillSchemaNode(node, QString(), QString(), TablesFolder);
-            vb::resumeNext([&] { tree->ActiveCNode().Node->setExpanded(true); });
+            if (CatalogReading::fillMaySelect())
+                vb::resumeNext([&] { tree->ActiveCNode().Node->setExpanded(true); });
             return count;
         }
         forms::NodePtr parent = connection.Node;
@@ -574,7 +575,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     if (!lastObjectKey.isEmpty())
         Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
     restoreCopiesAndWindows(copies);
-    if (!keyToSelect.isEmpty())
+    if (!keyToSelect.isEmpty() && CatalogReading::fillMaySelect())
         tree->SelectNode(keyToSelect);
     if (failure.failed) {
         ReadingScope::status(QString());

@@ -54,6 +54,8 @@ void FillNode(const CNode &node);
 void ReadNode(const CNode &node, std::function<void(bool read)> then = {});
 // A read of the node's connection runs or waits now.
 bool Reading(const CNode &node);
+// A read of any connection runs or waits now.
+bool ReadingAny();
 // Stops the reads of the node's connection: the one that runs is
 // cancelled, those that wait are dropped.
 void ReadCancel(const CNode &node);

@@ -178,11 +178,26 @@ struct TreeRead {
 };
 using ReadQueue = std::deque<std::shared_ptr<TreeRead>>;
 
-// The reads of each connection, by its node's key: the first runs, the
-// others wait for it.
-std::map<QString, ReadQueue> &readQueues() {
-    static std::map<QString, ReadQueue> all;
+// The reads of one connection of one tree: the first runs, the others wait
+// for it. The connection is kept while they do, so that no other one takes
+// its place among them.
+struct ConnectionReads {
+    ado::ConnectionPtr connection;
+    const CTree *tree = nullptr;
+    ReadQueue reads;
+};
+using QueueKey = const ado::Connection *;
+std::map<QueueKey, ConnectionReads> &readQueues() {
+    static std::map<QueueKey, ConnectionReads> all;
     return all;
+}
+
+// The connection of a node's branch; null for the scribbling block.
+ado::ConnectionPtr connectionOf(const CNode &node) {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = node.ConnectionNode().AdoConnection(); });
+    vb::Err().Clear();
+    return con;
 }
 
 void readStatus(const QString &text) {
@@ -219,14 +234,14 @@ void unmarkReading(const QString &nodeKey) {
     vb::Err().Clear();
 }
 
-void startNextRead(const QString &connectionKey);
+void startNextRead(QueueKey connectionKey);
 
 // The read at the front of the connection's queue has ended.
-void readFinished(const QString &connectionKey, bool read) {
+void readFinished(QueueKey connectionKey, bool read) {
     const auto it = readQueues().find(connectionKey);
-    if (it == readQueues().end() || it->second.empty())
+    if (it == readQueues().end() || it->second.reads.empty())
         return;
-    ReadQueue &queue = it->second;
+    ReadQueue &queue = it->second.reads;
     const std::shared_ptr<TreeRead> done = queue.front();
     queue.pop_front();
     if (queue.empty()) {
@@ -254,31 +269,27 @@ void takeReadError(const std::exception_ptr &error) {
     }
 }
 
-bool cancelledByUser(const QString &connectionKey) {
+bool cancelledByUser(QueueKey connectionKey) {
     const auto it = readQueues().find(connectionKey);
-    return it != readQueues().end() && !it->second.empty() && it->second.front()->cancelled;
+    return it != readQueues().end() && !it->second.reads.empty() &&
+           it->second.reads.front()->cancelled;
 }
 
-void startNextRead(const QString &connectionKey) {
+void startNextRead(QueueKey connectionKey) {
     auto it = readQueues().find(connectionKey);
-    if (it == readQueues().end() || it->second.empty() || it->second.front()->started)
+    if (it == readQueues().end() || it->second.reads.empty() || it->second.reads.front()->started)
         return;
-    const std::shared_ptr<TreeRead> next = it->second.front();
+    const std::shared_ptr<TreeRead> next = it->second.reads.front();
     next->started = true;
-    const forms::NodePtr node = nodeOfKey(next->nodeKey);
-    const forms::NodePtr connectionNode = nodeOfKey(connectionKey);
-    ado::ConnectionPtr con;
-    if (connectionNode)
-        vb::resumeNext([&] { con = CConnection(connectionNode).AdoConnection(); });
-    vb::Err().Clear();
-    // Gone meanwhile (closed, read again from above).
-    if (!node || !con || con->State() != ado::adStateOpen) {
-        if (node && connectionNode)
-            vb::resumeNext([&] { FillNode(CNode(node)); });
-        vb::Err().Clear();
-        readFinished(connectionKey, node && connectionNode);
+    const ado::ConnectionPtr con = it->second.connection;
+    // Gone meanwhile (closed, read again from above, another tree): nothing
+    // to read for it.
+    const forms::NodePtr node = gTree() == it->second.tree ? nodeOfKey(next->nodeKey) : nullptr;
+    if (!node || connectionOf(CNode(node)) != con || con->State() != ado::adStateOpen) {
+        readFinished(connectionKey, false);
         return;
     }
+    const CConnection connectionNode = CNode(node).ConnectionNode();
     const ReadPlan plan = planFor(CNode(node));
     const auto reading = std::make_shared<CatalogReading>();
     const QString nodeKey = next->nodeKey;
@@ -290,15 +301,28 @@ void startNextRead(const QString &connectionKey) {
         showsContent = first && !forms::ImageList::isNoImage(first->Image());
     });
     vb::Err().Clear();
+    // The node selected as the reading begins: its fill selects nodes
+    // only while the selection has stayed there.
+    QString selectedKey;
+    vb::resumeNext([&] {
+        if (const forms::NodePtr selected = gTree()->tv1()->SelectedItem())
+            selectedKey = selected->Key();
+    });
+    vb::Err().Clear();
     markReading(node);
     readStatus(MarkText);
     try {
         next->job = con->start(
             [con, plan, reading] { readPlan(con, plan, *reading); },
-            [connectionKey, nodeKey, con, reading, showsContent](std::exception_ptr error) {
-                unmarkReading(nodeKey);
+            [connectionKey, nodeKey, con, reading, showsContent,
+             selectedKey](std::exception_ptr error) {
+                // The node, where it is still this connection's.
+                forms::NodePtr at = nodeOfKey(nodeKey);
+                if (at && connectionOf(CNode(at)) != con)
+                    at = nullptr;
+                if (at)
+                    unmarkReading(nodeKey);
                 vb::Err().Clear();
-                const forms::NodePtr at = nodeOfKey(nodeKey);
                 if (error || !at) {
                     if (error)
                         takeReadError(error);
@@ -326,6 +350,12 @@ void startNextRead(const QString &connectionKey) {
                     return;
                 }
                 {
+                    QString selectedNow;
+                    vb::resumeNext([&] {
+                        if (const forms::NodePtr selected = gTree()->tv1()->SelectedItem())
+                            selectedNow = selected->Key();
+                    });
+                    reading->setMaySelect(selectedNow == selectedKey);
                     const CatalogReading::Scope scope(reading.get());
                     vb::resumeNext([&] { FillNode(CNode(at)); });
                 }
@@ -337,7 +367,7 @@ void startNextRead(const QString &connectionKey) {
         unmarkReading(nodeKey);
         vb::Err().set(e.info());
         if (e.number() == ado::adErrStillExecuting)
-            vb::Err().set({e.number(), CConnection::BusyText(CConnection(connectionNode).Caption()),
+            vb::Err().set({e.number(), CConnection::BusyText(connectionNode.Caption()),
                            e.info().source, QString(), 0});
         readFinished(connectionKey, false);
     }
@@ -383,8 +413,11 @@ void ReadNode(const CNode &given, std::function<void(bool read)> then) {
             then(true);
         return;
     }
-    const QString connectionKey = connection.Node->Key();
-    ReadQueue &queue = readQueues()[connectionKey];
+    const QueueKey connectionKey = con.get();
+    ConnectionReads &entry = readQueues()[connectionKey];
+    entry.connection = con;
+    entry.tree = tree;
+    ReadQueue &queue = entry.reads;
     // Asked again while it waits or runs: one read serves both.
     for (const std::shared_ptr<TreeRead> &waiting : queue)
         if (waiting->nodeKey == node.Node->Key()) {
@@ -399,21 +432,28 @@ void ReadNode(const CNode &given, std::function<void(bool read)> then) {
 }
 
 bool Reading(const CNode &node) {
-    const CConnection connection = node.ConnectionNode();
-    if (!connection.Node)
+    const ado::ConnectionPtr con = connectionOf(node);
+    if (!con)
         return false;
-    const auto it = readQueues().find(connection.Node->Key());
-    return it != readQueues().end() && !it->second.empty();
+    const auto it = readQueues().find(con.get());
+    return it != readQueues().end() && !it->second.reads.empty();
+}
+
+bool ReadingAny() {
+    for (const auto &[key, entry] : readQueues())
+        if (!entry.reads.empty())
+            return true;
+    return false;
 }
 
 void ReadCancel(const CNode &node) {
-    const CConnection connection = node.ConnectionNode();
-    if (!connection.Node)
+    const ado::ConnectionPtr con = connectionOf(node);
+    if (!con)
         return;
-    auto it = readQueues().find(connection.Node->Key());
-    if (it == readQueues().end() || it->second.empty())
+    auto it = readQueues().find(con.get());
+    if (it == readQueues().end() || it->second.reads.empty())
         return;
-    ReadQueue &queue = it->second;
+    ReadQueue &queue = it->second.reads;
     // Those that wait go at once; the one that runs ends as its job does.
     const std::shared_ptr<TreeRead> running = queue.front()->started ? queue.front() : nullptr;
     ReadQueue dropped;
@@ -425,13 +465,13 @@ void ReadCancel(const CNode &node) {
         running->cancelled = true;
         running->job->cancel();
     }
+    if (queue.empty())
+        readQueues().erase(it);
     for (const std::shared_ptr<TreeRead> &read : dropped)
         for (const std::function<void(bool)> &then : read->thens)
             if (then)
                 vb::resumeNext([&] { then(false); });
     vb::Err().Clear();
-    if (queue.empty())
-        readQueues().erase(connection.Node->Key());
 }
 
 } // namespace tessary::DataBases

@@ -69,23 +69,25 @@ void CTree::loadOnExpand(const forms::NodePtr &node) {
     }
     // Read as a job of the connection while the tree stays live; the branch
     // says that it reads, and Escape in the tree stops it.
-    DataBases::ReadNode(CNode(node), [key = node->Key(), this](bool read) {
-        if (read)
-            return;
-        const QString why = vb::Err().Description();
-        const std::int32_t number = vb::Err().Number();
-        vb::Err().Clear();
-        if (const forms::NodePtr again = Nodes().find(key))
-            QTimer::singleShot(0, m_tv, [again] {
-                vb::resumeNext([&] { again->setExpanded(false); });
-                vb::Err().Clear();
-            });
-        // What stopped it, where it was more than the user's own cancel: a
-        // server that does not answer says so.
-        if (number != 0 && !why.isEmpty() &&
-            why != ado::adoErrorText(ado::adErrOperationCancelled) && statusLine)
-            statusLine(why);
-    });
+    DataBases::ReadNode(
+        CNode(node), [key = node->Key(), view = QPointer<forms::TreeView>(m_tv)](bool read) {
+            CTree *tree = gTree();
+            if (read || !view || !tree || tree->tv1() != view)
+                return;
+            const QString why = vb::Err().Description();
+            const std::int32_t number = vb::Err().Number();
+            vb::Err().Clear();
+            if (const forms::NodePtr again = tree->Nodes().find(key))
+                QTimer::singleShot(0, view, [again] {
+                    vb::resumeNext([&] { again->setExpanded(false); });
+                    vb::Err().Clear();
+                });
+            // What stopped it, where it was more than the user's own cancel: a
+            // server that does not answer says so.
+            if (number != 0 && !why.isEmpty() &&
+                why != ado::adoErrorText(ado::adErrOperationCancelled) && tree->statusLine)
+                tree->statusLine(why);
+        });
 }
 
 void CTree::SelectNode(const vb::Variant &nod) {

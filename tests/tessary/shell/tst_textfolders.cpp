@@ -336,7 +336,7 @@ TEST_F(TextFolderWindows, AFolderWithFilesItCannotReadOpensAndNamesThem) {
     EXPECT_EQ(tablewindowtest::shownBy(w).rows, (QList<QStringList>{{"1", "Ann"}}));
     // File > Refresh keeps the folder and its table.
     tessary::gTree()->SelectNode(vb::Variant(tree->Nodes().find(tessary::RootKey)->Child()));
-    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(window);
     EXPECT_EQ(branches().size(), 1);
     EXPECT_TRUE(openTable(QStringLiteral("good#csv")));
     EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);

@@ -10,6 +10,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tessary/sqlwindow/opencommand.h"
 #include "tests/tessary/shell/mainwindowuser.h"
@@ -89,7 +90,8 @@ inline void whenShown(std::function<tessary::frmSqlCommand *()> window,
 inline void waitUntilCommandDone(int limit = 120000) {
     const auto settled = [] {
         tessary::frmSqlCommand *w = tessary::frmSqlCommand::instance();
-        return !w->isVisible() && !w->running() && !tessary::OpenCommandSqlRuns();
+        return !w->isVisible() && !w->running() && !tessary::OpenCommandSqlRuns() &&
+               !tessary::DataBases::ReadingAny();
     };
     EXPECT_TRUE(QTest::qWaitFor(settled, limit)) << "the SQL window did not go";
     QApplication::processEvents();

@@ -4,6 +4,7 @@
 // to the database's own answer. A large result shows its first rows at once,
 // is fetched while the program answers, and the data table's refresh button
 // stops the fetch.
+#include "tests/support/treereads.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
@@ -249,6 +250,8 @@ protected:
             read(prompt);
         });
         run(QString::fromUtf8(sql));
+        // A statement that made or dropped an object has the tree read it.
+        testsupport::waitForTreeReads();
         EXPECT_EQ(u->user.remaining(), 0u) << "no box came up";
         return *seen;
     }

@@ -585,7 +585,7 @@ TEST_F(SqliteDesignScripts, ACommandOpenedFromItsFileRunsWithF5) {
     sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
         sqlwindowtest::chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
         ASSERT_TRUE(sqlwindowtest::makeActive(w));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5);
+        sqlwindowtest::pressF5(&w, QApplication::focusWidget() ? QApplication::focusWidget() : &w);
         closedByF5 = !w.isVisible();
     });
     u.click(u.connection);

@@ -262,7 +262,7 @@ TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
     }
     // The tree reads the connection again and shows the new place.
     u->click(u->connection);
-    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(u->window);
     u->click(placeKey);
     testsupport::chooseMenu(u->window,
                             {QStringLiteral("mnuTable"), QStringLiteral("mnuTCreateObject"),

@@ -244,6 +244,8 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     testsupport::MessageBoxSeen asked;
     answers.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
     click(w->cmdOk());
+    // The text runs as a job while the program goes on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->running(); }, 60000));
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_TRUE(asked.text.startsWith(
         QStringLiteral("The text now names the view \"Broken\", not \"BigOrders\"")))
