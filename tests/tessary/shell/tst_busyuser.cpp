@@ -244,6 +244,7 @@ protected:
             holder.emplace(db.connectionString());
     }
     void TearDown() override {
+        serverMayGo();
         while (!machine.idle())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (stopper)
@@ -386,6 +387,11 @@ protected:
     }
 
     void act(UserAct a) {
+        // What happens beside the program is no click of the user's.
+        if (a == UserAct::ReleaseRow && holder)
+            holder->release();
+        if (a == UserAct::ContinueServer)
+            serverMayGo();
         // After a Quit the user went on with, the program waits for the work
         // to stop, its main window disabled: nothing of it takes a click.
         if (quit || !u->window->isEnabled())
@@ -493,17 +499,24 @@ protected:
             if (holder && otherWindow && gridOf(otherWindow))
                 holder->hold(gridOf(otherWindow)->TextMatrix(1, 1));
             break;
-        case UserAct::ReleaseRow:
-            if (holder)
-                holder->release();
-            break;
         case UserAct::StopServer:
-            if (stopper)
-                machine.post([this] { serverStopped = stopper->stop(); });
-            break;
-        case UserAct::ContinueServer:
-            if (stopper)
-                machine.post([this] { stopper->resume(); });
+            // Continued at its step, or by the side thread itself a few
+            // seconds on: a window that waited for the server on its thread
+            // is then told by the stall, not by a hang.
+            if (stopper) {
+                {
+                    std::lock_guard lock(pauseMutex);
+                    serverGo = false;
+                }
+                machine.post([this] {
+                    serverStopped = stopper->stop();
+                    {
+                        std::unique_lock lock(pauseMutex);
+                        pauseEnds.wait_for(lock, std::chrono::seconds(4), [&] { return serverGo; });
+                    }
+                    stopper->resume();
+                });
+            }
             break;
         case UserAct::CopyBystander:
             copyAsBystander();
@@ -610,6 +623,13 @@ protected:
                 return false;
         return !db.connection->runsInBackground() && !copyRuns() &&
                (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
+    }
+    void serverMayGo() {
+        {
+            std::lock_guard lock(pauseMutex);
+            serverGo = true;
+        }
+        pauseEnds.notify_all();
     }
     // The record copy's Stop, Commit or Rollback while other work runs on
     // its connection (the copy window's steps; to come with them).
@@ -819,7 +839,10 @@ protected:
     // The spare server that stops (BusyUserStalledServer only), and the
     // thread that stops and continues it.
     std::optional<testsupport::StoppedServer> stopper;
-    SideWork machine;
+    std::mutex pauseMutex;
+    std::condition_variable pauseEnds;
+    bool serverGo = false;
+    SideWork machine; // after what its work uses: it goes first
     std::atomic<bool> serverStopped{false};
     static constexpr qint64 StallBound = 1000;
     // How long the program waits for a server that stands still before it
