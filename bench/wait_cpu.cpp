@@ -363,8 +363,16 @@ double sqlWindowEscapeOnAStoppedServer(bench::ProgramWindows &program, const cha
     tessary::gTree()->SelectNode(vb::Variant(connectionKey(true)));
     tessary::frmSqlCommand *window = tessary::frmSqlCommand::instance();
     program.window()->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
-    if (!loopUntil([&] { return window->isVisible(); }) || !bench::activate(*window))
+    if (!loopUntil([&] { return window->isVisible(); })) {
+        std::fprintf(stderr, "the SQL window did not show for %s\n", qPrintable(server));
         return -1;
+    }
+    window->raise();
+    if (!bench::activate(*window) && !bench::activate(*window)) {
+        std::fprintf(stderr, "the SQL window did not become active for %s\n", qPrintable(server));
+        window->hide();
+        return -1;
+    }
     QPlainTextEdit *edit = window->txtSql();
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
