@@ -190,7 +190,7 @@ public:
     ~AnyAnswer() override { forms::PromptService::instance().setRunner(m_previous); }
 
     QString filterToType;
-    bool saveEdits = false; // Yes to saving the changes of a record
+    bool saveEdits = false; // Yes to saving the changes of a record (connecting again)
     std::function<void()> beforeOk;
     QStringList said; // every question's text, for the failure message
 
@@ -206,7 +206,9 @@ public:
             QAbstractButton *button = nullptr;
             if (prompt.text.contains(QStringLiteral("discard")) ||
                 prompt.text.contains(QStringLiteral("Stop it and close")) ||
-                (saveEdits && prompt.text.contains(QStringLiteral("Save the changes"))))
+                (saveEdits && (prompt.text.contains(QStringLiteral("Save the changes")) ||
+                               // its connection lost meanwhile: made again
+                               prompt.text.contains(QStringLiteral("connect again and save")))))
                 button = forms::messageBoxButton(box, forms::vbYes);
             if (!button)
                 button = forms::messageBoxButton(box, forms::vbCancel);
