@@ -190,7 +190,7 @@ public:
     ~AnyAnswer() override { forms::PromptService::instance().setRunner(m_previous); }
 
     QString filterToType;
-    bool saveEdits = false; // Yes to saving the changes of a record (connecting again)
+    bool saveEdits = false; // Yes to saving the changes of a record
     std::function<void()> beforeOk;
     QStringList said; // every question's text, for the failure message
 
@@ -206,9 +206,7 @@ public:
             QAbstractButton *button = nullptr;
             if (prompt.text.contains(QStringLiteral("discard")) ||
                 prompt.text.contains(QStringLiteral("Stop it and close")) ||
-                (saveEdits && (prompt.text.contains(QStringLiteral("Save the changes")) ||
-                               // its connection lost meanwhile: made again
-                               prompt.text.contains(QStringLiteral("connect again and save")))))
+                (saveEdits && prompt.text.contains(QStringLiteral("Save the changes"))))
                 button = forms::messageBoxButton(box, forms::vbYes);
             if (!button)
                 button = forms::messageBoxButton(box, forms::vbCancel);
