@@ -15,6 +15,7 @@
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/start.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tessary/sqlwindow/opencommand.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,6 +135,11 @@ public:
         });
         timer->start();
         m_window->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
+        // The menu returns at once; the statement runs as a job of the
+        // connection, and the command is done once its window has gone and
+        // its rows show.
+        while (tessary::OpenCommandSqlRuns() || tessary::frmSqlCommand::instance()->isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     static void close(tessary::frmTab *tab) {

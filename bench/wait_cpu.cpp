@@ -25,6 +25,12 @@
 //  - a cancel of a statement of a spare server that was stopped (kill -STOP
 //    of its processes), until the job is given up;
 //  - two connections' jobs at once (two SQLite files counting).
+// And the same stall in the program's windows:
+//  - the SQL window's statement on a spare server whose processes are then
+//    stopped, Escape pressed in the window, until the window says that the
+//    server does not answer;
+//  - the SQL window's statement on one file while a view of a second file is
+//    opened from the tree, until both show their rows.
 // The server lines run under scripts/servers.sh and are left out elsewhere.
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
@@ -34,9 +40,13 @@
 #include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 #include "bench/programwindows.h"
+#include "tessary/model/connection/maketree.h"
 #include "tests/support/stoppedserver.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -168,8 +178,8 @@ struct Stalls {
     void print(const char *what, double longest, const QString &note = {}) {
         const bool met = longest >= 0 && longest < StallGoal;
         allMet = allMet && met;
-        std::printf("%-44s longest stall %7.1f ms (goal %.0f ms): %s%s\n", what, longest,
-                    StallGoal, met ? "met" : "missed",
+        std::printf("%-44s longest stall %7.1f ms (goal %.0f ms): %s%s\n", what, longest, StallGoal,
+                    met ? "met" : "missed",
                     note.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + note + u')'));
     }
 };
@@ -234,16 +244,15 @@ double cancelOnAStoppedServer(const char *variable, const QString &server, const
     c->setGiveUpAfter(1000);
     bool ended = false;
     QString said;
-    const ado::JobPtr job =
-        c->ExecuteJob(sql, {}, [&](std::exception_ptr e, ado::RecordsetPtr) {
-            ended = true;
-            try {
-                if (e)
-                    std::rethrow_exception(e);
-            } catch (const vb::VbError &error) {
-                said = error.description();
-            }
-        });
+    const ado::JobPtr job = c->ExecuteJob(sql, {}, [&](std::exception_ptr e, ado::RecordsetPtr) {
+        ended = true;
+        try {
+            if (e)
+                std::rethrow_exception(e);
+        } catch (const vb::VbError &error) {
+            said = error.description();
+        }
+    });
     // The statement has reached the server once it sleeps there.
     loopFor(300);
     testsupport::StoppedServer stopped(server);
@@ -282,6 +291,116 @@ double twoConnectionsAtOnce(const QString &folder, const QString &sql, QString &
     const double longest = stall.finish();
     ends = QStringLiteral("ended after %1 and %2 ms").arg(ended[0]).arg(ended[1]);
     return longest;
+}
+
+// The program's first connection node, and the last one.
+QString connectionKey(bool last) {
+    const forms::NodePtr root = tessary::gTree()->Nodes().find(tessary::RootKey);
+    const forms::NodePtr first = root ? root->Child() : nullptr;
+    return !first ? QString() : last ? first->LastSibling()->Key() : first->Key();
+}
+
+// Every table window of the program closed.
+void closeTableWindows(bench::ProgramWindows &program) {
+    for (QMdiSubWindow *sub : program.window()->mdiArea()->subWindowList())
+        sub->close();
+    QCoreApplication::processEvents();
+}
+
+// The SQL window's statement on the first file; 300 ms after F5, a view of a
+// second file opened from the tree. The longest stall until both show their
+// rows; -1 when they did not.
+double twoConnectionsFromWindows(bench::ProgramWindows &program, const QString &secondFile,
+                                 const QString &sql, QString &ends) {
+    program.window()->OpenJet(secondFile, 0, false);
+    const QString view = program.objectKey(QStringLiteral("Views"), QStringLiteral("slow_count"));
+    const QString first = connectionKey(false);
+    if (view.isEmpty() || first.isEmpty())
+        return -1;
+    tessary::gTree()->SelectNode(vb::Variant(first));
+    bench::StallWatch stall;
+    QElapsedTimer clock;
+    double commandEnded = -1;
+    double viewOpened = -1;
+    tessary::frmTab *viewWindow = nullptr;
+    program.runFromCommandWindow(sql, [&] {
+        stall.start();
+        clock.start();
+        QTimer::singleShot(300, [&] {
+            program.openFromTree(view, [] {});
+            viewWindow = tessary::FindTabForm(tessary::gTree()->Nodes().find(view));
+        });
+    });
+    commandEnded = double(clock.elapsed());
+    const auto viewDone = [&] {
+        if (!viewWindow)
+            return false;
+        const ado::RecordsetPtr rs = bench::recordsetOf(viewWindow);
+        return rs && !(rs->State() & (ado::adStateExecuting | ado::adStateFetching));
+    };
+    loopUntil(viewDone);
+    viewOpened = double(clock.elapsed());
+    const double longest = stall.finish();
+    const bool opened = viewDone();
+    ends = QStringLiteral("statement shown after %1 ms, view after %2 ms")
+               .arg(commandEnded)
+               .arg(viewOpened);
+    closeTableWindows(program);
+    return opened ? longest : -1;
+}
+
+// The SQL window's statement on a spare server; once it sleeps there, the
+// server's processes are stopped and Escape is pressed in the window. The
+// longest stall until the window says the server does not answer; -1 when
+// it did not go so, -2 without the server.
+double sqlWindowEscapeOnAStoppedServer(bench::ProgramWindows &program, const char *variable,
+                                       const QString &server, const QString &sql) {
+    const ado::ConnectionPtr c = openOdbc(variable);
+    if (!c || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+        return -2;
+    c->setGiveUpAfter(1000);
+    tessary::MakeTree(QString(), QString(), QStringLiteral("server"), c);
+    tessary::gTree()->SelectNode(vb::Variant(connectionKey(true)));
+    tessary::frmSqlCommand *window = tessary::frmSqlCommand::instance();
+    program.window()->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
+    if (!loopUntil([&] { return window->isVisible(); })) {
+        std::fprintf(stderr, "the SQL window did not show for %s\n", qPrintable(server));
+        return -1;
+    }
+    window->raise();
+    if (!bench::activate(*window) && !bench::activate(*window)) {
+        std::fprintf(stderr, "the SQL window did not become active for %s\n", qPrintable(server));
+        window->hide();
+        return -1;
+    }
+    QPlainTextEdit *edit = window->txtSql();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, sql);
+    QTest::keyClick(edit, Qt::Key_F5);
+    // The statement has reached the server once it sleeps there.
+    loopFor(300);
+    testsupport::StoppedServer stopped(server);
+    if (!window->running() || !stopped.stop()) {
+        std::fprintf(stderr, "the statement did not run on %s: %s\n", qPrintable(server),
+                     qPrintable(window->txtError()->toPlainText()));
+        window->hide();
+        return -1;
+    }
+    bench::StallWatch stall;
+    stall.start();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    loopUntil([&] { return !window->running(); });
+    const double longest = stall.finish();
+    const QString shown = window->txtError()->toPlainText();
+    const bool said = shown.contains(ado::Connection::givenUpText().left(30));
+    if (!said)
+        std::fprintf(stderr, "the SQL window said: %s\n", qPrintable(shown));
+    stopped.resume();
+    window->hide();
+    QCoreApplication::processEvents();
+    ado::waitForEngineThreads(std::chrono::seconds(60));
+    return said ? longest : -1;
 }
 
 } // namespace
@@ -352,17 +471,18 @@ int main(int argc, char **argv) {
     } servers[] = {
         {"PostgreSQL", "CORVANE_TEST_PG_DSN", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare",
          "SELECT pg_sleep(30)"},
-        {"MariaDB", "CORVANE_TEST_MARIADB_DSN", "CORVANE_TEST_MARIADB_SPARE_DSN",
-         "mariadb-spare", "SELECT SLEEP(30)"},
+        {"MariaDB", "CORVANE_TEST_MARIADB_DSN", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare",
+         "SELECT SLEEP(30)"},
     };
     for (const auto &server : servers) {
         const double held = saveAgainstAHeldRow(server.dsn);
         if (held > -2)
-            stalls.print(qPrintable(QStringLiteral("save against a held row (%1)")
-                                        .arg(QLatin1String(server.what))),
-                         held);
-        const double stopped = cancelOnAStoppedServer(
-            server.spareDsn, QLatin1String(server.spare), QLatin1String(server.sleep));
+            stalls.print(
+                qPrintable(
+                    QStringLiteral("save against a held row (%1)").arg(QLatin1String(server.what))),
+                held);
+        const double stopped = cancelOnAStoppedServer(server.spareDsn, QLatin1String(server.spare),
+                                                      QLatin1String(server.sleep));
         if (stopped > -2)
             stalls.print(qPrintable(QStringLiteral("cancel on a stopped server (%1)")
                                         .arg(QLatin1String(server.what))),
@@ -394,5 +514,23 @@ int main(int argc, char **argv) {
         return 1;
     }
     print("tree: a view of the statement opened", tree, base);
+
+    // The window's thread's longest stalls in the program's windows.
+    Stalls windowStalls;
+    const QString second = dir.filePath(QStringLiteral("second.sqlite"));
+    QFile::copy(file, second);
+    const double both = twoConnectionsFromWindows(program, second, sql, ends);
+    windowStalls.print("windows: two connections' work at once", both, ends);
+    for (const auto &server : servers) {
+        const double stopped = sqlWindowEscapeOnAStoppedServer(
+            program, server.spareDsn, QLatin1String(server.spare), QLatin1String(server.sleep));
+        if (stopped > -2)
+            windowStalls.print(qPrintable(QStringLiteral("windows: SQL window's Escape, stopped "
+                                                         "server (%1)")
+                                              .arg(QLatin1String(server.what))),
+                               stopped);
+    }
+    std::printf("the program windows' longest stalls: %s\n",
+                windowStalls.allMet ? "each under 50 ms (met)" : "not each under 50 ms (missed)");
     return 0;
 }

@@ -162,6 +162,7 @@ void Connection::Open(const QString &connectionString, const QString &userId,
         m_gate = std::make_shared<ConnectionGate>();
     std::shared_ptr<Session> opened = call([&] { return provider->open(options, m_mode); });
     m_session = std::move(opened);
+    ++m_sessionSerial;
     m_gate->open();
     m_openedWith = options;
     if (!options.contains(ProviderKey)) {
@@ -205,6 +206,7 @@ void Connection::Reconnect() {
         std::shared_ptr<Session> opened =
             call([&] { return provider->open(m_openedWith, m_mode); });
         m_session = std::move(opened);
+        ++m_sessionSerial;
         m_givenUp = false;
         m_lostCause.clear();
         m_gate->open();
@@ -226,6 +228,7 @@ void Connection::Close() {
     // From here on the connection is closed for its callers; while a job
     // runs, its session stays with the job until it has ended.
     std::shared_ptr<Session> closing = std::move(m_session);
+    ++m_sessionSerial;
     m_givenUp = false;
     m_lostCause.clear();
     std::vector<std::weak_ptr<Recordset>> recordsets;

@@ -150,6 +150,10 @@ public:
     void requireWrite() const;
     void requireWrite(const QString &statement) const;
     void requireWrite(const CommandRequest &command) const;
+    // Whether a statement (a command) may change data, the catalog or the
+    // transaction: a job that runs it is a JobWrites job.
+    static bool statementMayWrite(const QString &statement);
+    static bool commandMayWrite(const CommandRequest &command);
 
     // A schema rowset as a static, read-only recordset. restrictions: an
     // array of values (Empty entries do not restrict), or Empty.
@@ -242,6 +246,16 @@ public:
     // because the file at its path is another one now; empty otherwise.
     QString LostFile() const;
     void Reconnect();
+    // Reconnect without waiting for the server: the connection is made again
+    // on a thread of its own (a server that still does not answer holds that
+    // thread, never the caller's), and done runs on the calling thread's
+    // event loop once it is made or has failed (error null when made), not
+    // when the context is gone by then. Asked again while one is under way,
+    // done waits for that one. A Close, Open or Reconnect meanwhile wins:
+    // what was made then is closed again.
+    void ReconnectJob(JobDone done, const QObject *context = nullptr);
+    // A ReconnectJob is under way.
+    bool reconnecting() const { return !m_reconnectWaiting.empty(); }
     void setDefaultDatabase(const QString &name);
     int State() const { return m_session || m_givenUp ? adStateOpen : adStateClosed; }
     int IsolationLevel() const { return m_isolationLevel; }
@@ -325,6 +339,10 @@ private:
     bool m_givenUp = false;
     QString m_lostCause;
     ado::ConnectionString m_openedWith;
+    // Counts the sessions the connection had: a ReconnectJob takes the
+    // session it made only while the count is the one it began with.
+    std::uint64_t m_sessionSerial = 0;
+    std::vector<JobDone> m_reconnectWaiting;
     int m_giveUpAfter = defaultGiveUpAfter();
     ado::ConnectionString m_connectionString;
     int m_mode = adModeUnknown;

@@ -100,6 +100,19 @@ Connection::Holding::~Holding() {
     t_holders.pop_back();
 }
 
+bool Connection::statementMayWrite(const QString &statement) {
+    return mayWrite(statement);
+}
+
+bool Connection::commandMayWrite(const CommandRequest &command) {
+    // A procedure may write anything; a table is only read.
+    if (command.commandType == adCmdStoredProc)
+        return true;
+    if (command.commandType == adCmdTable || command.commandType == adCmdTableDirect)
+        return false;
+    return mayWrite(command.text);
+}
+
 void Connection::requireWrite() const {
     const void *holder = m_holder;
     if (!holder || std::find(t_holders.begin(), t_holders.end(), holder) != t_holders.end())

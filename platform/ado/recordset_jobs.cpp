@@ -141,7 +141,10 @@ JobPtr Recordset::OpenJob(const vb::Variant &source, const vb::Variant &activeCo
                         r.openOnPrepared(std::move(*prepared), connection, text, cursorType,
                                          lockType, location, options);
                     },
-                    std::move(done), context, JobReads);
+                    std::move(done), context,
+                    // A statement that writes has done so once the engine
+                    // ended it: a cancel that comes later does not undo it.
+                    Connection::commandMayWrite(request) ? JobWrites : JobReads);
 }
 
 JobPtr Recordset::RequeryJob(int options, Done done, const QObject *context, std::size_t wanted) {

@@ -1,14 +1,10 @@
 // The program Tessary.
-#include "platform/ado/job.h"
 #include "tessary/shell/commandline.h"
 #include "tessary/shell/frmabout.h"
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/start.h"
 
 #include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -22,11 +18,8 @@ int main(int argc, char **argv) {
     exitCode = QApplication::exec();
     window.reset();
     // A statement left inside a server that does not answer keeps its thread
-    // in the driver: the program ends without waiting for it, and without
-    // the static objects' ends the driver's thread could still meet.
-    if (!ado::waitForEngineThreads(std::chrono::seconds(2))) {
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
-    return exitCode;
+    // in the driver: the program ends without waiting for it longer than Quit
+    // promises, and without the static objects' ends the driver's thread
+    // could still meet.
+    return tessary::Start::Finish(exitCode);
 }

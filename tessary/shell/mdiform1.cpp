@@ -238,9 +238,22 @@ bool MDIForm1::Load() {
             gTree()->SelectNode(vb::Variant(root));
     });
     applyTipsSetting();
-    openCommandLineFiles();
+    // The files of the command line open once the window shows, as File >
+    // Open opens them: a large one is read with its progress in the status
+    // bar, and Escape stops it.
+    if (!d->commandLine.isEmpty()) {
+        d->startFilesPending = true;
+        QTimer::singleShot(0, this, [this] {
+            openCommandLineFiles();
+            d->startFilesPending = false;
+        });
+    }
     Global::ComputeScreenScale();
     return true;
+}
+
+bool MDIForm1::startFilesPending() const {
+    return d->startFilesPending;
 }
 
 // The connection-properties dialog hosts text boxes of the control library;

@@ -52,6 +52,9 @@ public:
 
     // Runs the loading steps. False when the control library could not be
     // loaded: the user has been told and the window is unloaded.
+    // The files named on the command line are still to open: they open once
+    // the window shows.
+    bool startFilesPending() const;
     bool Load();
 
     QWidget *widget() override { return this; }
@@ -182,6 +185,11 @@ private:
     void openFile(bool create);
     void closeSelectedConnection();
     void refreshSelectedConnection();
+    // File > Refresh's reading of the selected node, then its open folders
+    // opened again (expandAgain, from `from` on) and the selection kept.
+    void refreshSelectedNode(const ado::ConnectionPtr &connection, const QString &title,
+                             bool mayConnectAgain);
+    void expandAgain(const QStringList &keys, int from, const QString &selectedKey);
     void menuItemClicked(const QString &name);
     bool startupCheck();
     void restoreLayout();

@@ -9,6 +9,7 @@
 // a bounded time.
 #include "tessary/shell/mdiform1.h"
 #include "tessary/shell/mdiform1_p.h"
+#include "tessary/shell/start.h"
 
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/connections.h"
@@ -321,6 +322,7 @@ void MDIForm1::closeEvent(QCloseEvent *event) {
                 return;
             }
             d->quitAnswered = true;
+            Start::QuitAnswered();
         }
         // A backup on its way stops, leaving the database as it was.
         if (backupRuns())

@@ -18,10 +18,12 @@
 #include "tessary/shell/filetypes.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/property.h"
 #include "platform/ado/textsession.h"
 #include "platform/adox/catalog.h"
+#include "platform/forms/imagelist.h"
 #include "platform/forms/promptservice.h"
 #include "platform/forms/treeview.h"
 #include "platform/sys/filewriter.h"
@@ -419,13 +421,14 @@ void MDIForm1::closeSelectedConnection() {
 
 // A connection closed meanwhile opens again with its own connection
 // string, and one found lost is made again as the user says; then the
-// selected node is read again. A lost connection that the user keeps as it
-// is keeps its branch as it is.
+// selected node is read again, as a job of the connection while the program
+// goes on. A lost connection that the user keeps as it is keeps its branch
+// as it is.
 void MDIForm1::refreshSelectedConnection() {
     if (!gTree())
         return;
     ado::ConnectionPtr connection;
-    vb::resumeNext([&] { connection = gTree()->ActiveConnection().AdoConnection(); });
+    vb::resumeNext([&] { connection = gTree()->ActiveCNode().ConnectionNode().AdoConnection(); });
     vb::Err().Clear();
     if (connection && connection->State() == ado::adStateClosed) {
         if (!vb::resumeNext([&] { connection->Open(connection->ConnectionString()); })) {
@@ -434,12 +437,24 @@ void MDIForm1::refreshSelectedConnection() {
         }
     }
     const QString title = QStringLiteral("Refresh");
-    if (!ConnectAgain(connection, title))
-        return;
+    ConnectAgainThen(connection, title, this, [this, connection, title](bool usable) {
+        if (usable)
+            refreshSelectedNode(connection, title, true);
+    });
+}
+
+void MDIForm1::refreshSelectedNode(const ado::ConnectionPtr &connection, const QString &title,
+                                   bool mayConnectAgain) {
     // The branch is read anew; the folders the user had opened in it open
     // again, parents before their children, and the selection stays.
     const forms::NodePtr selected = d->treeView->SelectedItem();
-    const QString selectedKey = selected ? selected->Key() : QString();
+    if (!selected)
+        return;
+    // Not while other work holds the connection: said, never waited for.
+    if (Global::NodeTypeOf(selected) != ntRoot && !DataBases::Reading(CNode(selected)) &&
+        CNode(selected).ConnectionNode().BusyWithStatement())
+        return;
+    const QString selectedKey = selected->Key();
     // Only nodes made already can be open: a folder's compact rows (ten
     // thousand tables) become nodes when opened, so the walk passes them
     // without making them.
@@ -452,25 +467,59 @@ void MDIForm1::refreshSelectedConnection() {
                 collect(child);
             }
     };
-    if (selected) {
-        if (selected->Expanded())
-            expanded << selectedKey;
-        collect(selected);
-    }
-    // A server found gone only by the reading leaves the branch as it was;
-    // connected again, it is read once more.
-    vb::resumeNext([] { DataBases::RefreshNode(); });
-    if (connection && connection->IsLost()) {
+    if (selected->Expanded())
+        expanded << selectedKey;
+    collect(selected);
+    const QPointer<MDIForm1> self(this);
+    DataBases::ReadNode(CNode(selected), [self, connection, title, mayConnectAgain, expanded,
+                                          selectedKey](bool read) {
+        if (!self)
+            return;
+        // A server found gone only by the reading leaves the branch as it
+        // was; connected again, it is read once more.
+        // (Not when the user stopped the reading: the status bar says why.)
+        if (!read && vb::Err().Number() == ado::adErrOperationCancelled) {
+            if (vb::Err().Description() != ado::adoErrorText(ado::adErrOperationCancelled))
+                self->setStatusText(vb::Err().Description());
+            vb::Err().Clear();
+            return;
+        }
+        if (!read && connection && connection->IsLost() && mayConnectAgain) {
+            vb::Err().Clear();
+            ConnectAgainThen(connection, title, self, [self, connection, title](bool usable) {
+                if (self && usable)
+                    self->refreshSelectedNode(connection, title, false);
+            });
+            return;
+        }
         vb::Err().Clear();
-        if (ConnectAgain(connection, title))
-            vb::resumeNext([] { DataBases::RefreshNode(); });
-    }
-    vb::Err().Clear();
-    for (const QString &key : expanded)
+        self->expandAgain(expanded, 0, selectedKey);
+    });
+}
+
+void MDIForm1::expandAgain(const QStringList &keys, int from, const QString &selectedKey) {
+    for (int i = from; i < keys.size(); ++i) {
+        const forms::NodePtr node = d->treeView->Nodes().find(keys[i]);
+        if (!node)
+            continue;
+        bool unread = false;
         vb::resumeNext([&] {
-            if (const forms::NodePtr node = d->treeView->Nodes().find(key))
-                node->setExpanded(true);
+            const forms::NodePtr child = node->Child();
+            unread = child && forms::ImageList::isNoImage(child->Image());
+            node->setExpanded(true);
         });
+        vb::Err().Clear();
+        // Its level is read first: its children open once they are there.
+        if (unread && DataBases::Reading(CNode(node))) {
+            const QPointer<MDIForm1> self(this);
+            DataBases::ReadNode(CNode(node), [self, keys, i, selectedKey](bool) {
+                vb::Err().Clear();
+                if (self)
+                    self->expandAgain(keys, i + 1, selectedKey);
+            });
+            return;
+        }
+    }
     vb::resumeNext([&] {
         if (const forms::NodePtr node = d->treeView->Nodes().find(selectedKey))
             gTree()->SelectNode(vb::Variant(node));

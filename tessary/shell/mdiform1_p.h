@@ -33,6 +33,8 @@ struct MDIForm1Private {
     // Set while those files open: only then may a connection file set the
     // professional mode it asks for at start.
     bool openingStartFiles = false;
+    // The files of the command line are still to be opened.
+    bool startFilesPending = false;
     QMdiArea *mdiArea = nullptr;
     QStatusBar *statusBar = nullptr;
     QToolBar *toolBar = nullptr;     // ToolBar1

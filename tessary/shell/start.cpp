@@ -9,15 +9,22 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/job.h"
 #include "platform/forms/promptservice.h"
 #include "platform/sys/process.h"
 #include "platform/vb/err.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstdint>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tessary::Start {
 
@@ -156,6 +163,35 @@ std::unique_ptr<MDIForm1> MainFromSystem(int argc, const char *const *argv, int 
                           .arg(name),
                       forms::vbExclamation);
     return MainFromArguments(arguments, exitCode);
+}
+
+namespace {
+// Quit's answer: the end of the ten seconds the program takes at most.
+QDeadlineTimer &quitDeadline() {
+    static QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    return deadline;
+}
+constexpr int QuitLimit = 10000;
+// Without a Quit (the window closed otherwise): what the engines get.
+constexpr int EndingLimit = 2000;
+} // namespace
+
+void QuitAnswered() {
+    if (quitDeadline().isForever())
+        quitDeadline().setRemainingTime(QuitLimit);
+}
+
+int Finish(int exitCode) {
+    // A thread that has not ended a moment after everything closed waits
+    // inside a server that does not answer: not worth Quit's whole time.
+    const qint64 left = quitDeadline().isForever()
+                            ? EndingLimit
+                            : std::clamp<qint64>(quitDeadline().remainingTime(), 0, EndingLimit);
+    if (ado::waitForEngineThreads(std::chrono::milliseconds(left)))
+        return exitCode;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
 }
 
 QString commandLineOf(const QStringList &arguments) {

@@ -33,6 +33,17 @@ QStringList ArgumentsOf(int argc, const char *const *argv, QStringList *refused)
 // the program as MainFromArguments does.
 std::unique_ptr<MDIForm1> MainFromSystem(int argc, const char *const *argv, int &exitCode);
 
+// The user has answered Quit's last question: from now on the program ends
+// within ten seconds, whatever its servers do.
+void QuitAnswered();
+
+// The process's end once its event loop has returned: work the data layer
+// still runs inside an engine (a server that does not answer its cancel)
+// gets what is left of Quit's ten seconds to end. The exit code when none
+// is left; otherwise the process ends here without its static destructors,
+// which a thread still inside a driver would meet going.
+int Finish(int exitCode);
+
 } // namespace Start
 
 } // namespace tessary

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -287,9 +288,13 @@ frmSqlCommand::frmSqlCommand(QWidget *owner)
 }
 
 frmSqlCommand::~frmSqlCommand() {
-    // The command's caller waits for it below; it must end, not go on alone.
-    if (d->running && d->cancelRunner)
-        d->cancelRunner();
+    // The command's caller hears its end; it must end, not go on alone.
+    if (d->running) {
+        if (d->cancelRunner)
+            d->cancelRunner();
+        d->closedWhileRunning = true;
+        d->setBusy(false);
+    }
 }
 
 frmSqlCommand *frmSqlCommand::instance() {
@@ -305,74 +310,89 @@ QString frmSqlCommand::Pop(const QString &strFile, const QString &strCaption,
                            const QString &strDefault, const QString & /*strHelpFile*/,
                            const QString & /*lngHelpContext*/, const QString &strError,
                            std::int32_t eType) {
+    d->present(strFile, strCaption, strDefault, strError, eType);
+    if (d->mode != 0)
+        return QString();
+    d->waitWhileVisible();
+    return d->acceptedText;
+}
+
+void frmSqlCommand::Ask(const QString &strFile, const QString &strCaption,
+                        const QString &strDefault, const QString &strError,
+                        std::function<void(const QString &accepted)> closed) {
+    d->present(strFile, strCaption, strDefault, strError, -1);
+    d->askClosed = std::move(closed);
+}
+
+void frmSqlCommandPrivate::present(const QString &strFile, const QString &strCaption,
+                                   const QString &strDefault, const QString &strError,
+                                   std::int32_t eType) {
     auto step = [](auto &&f) { vb::resumeNext(std::forward<decltype(f)>(f)); };
-    const bool acceptedBefore =
-        d->stepCount > 0 && d->acceptedText == frmSqlCommandPrivate::withCrLf(strDefault);
+    const bool acceptedBefore = stepCount > 0 && acceptedText == withCrLf(strDefault);
     const bool templateGiven = strDefault.contains(QChar(0x00BB));
     // What a previous call left on the panel belongs to another text.
-    d->resetInputs();
-    d->pic1->hide();
-    d->cmdNext->setEnabled(templateGiven);
-    d->cmdNext->setVisible(templateGiven || acceptedBefore);
-    d->cmdBack->setVisible(templateGiven || acceptedBefore);
-    d->cmdBack->setEnabled(acceptedBefore);
-    d->cmdOk->setEnabled(!templateGiven);
-    d->actions.value(QStringLiteral("mnuDExecute"))->setEnabled(!templateGiven);
+    resetInputs();
+    pic1->hide();
+    cmdNext->setEnabled(templateGiven);
+    cmdNext->setVisible(templateGiven || acceptedBefore);
+    cmdBack->setVisible(templateGiven || acceptedBefore);
+    cmdBack->setEnabled(acceptedBefore);
+    cmdOk->setEnabled(!templateGiven);
+    actions.value(QStringLiteral("mnuDExecute"))->setEnabled(!templateGiven);
     if (templateGiven) {
         // A template: the first Next expands it.
-        step([&] { d->StatusBar1->clearMessage(); });
+        step([&] { StatusBar1->clearMessage(); });
     }
-    d->objectType = eType;
+    objectType = eType;
     if (eType < 0) {
-        d->menus.value(QStringLiteral("mnuDesign"))->setTitle(QStringLiteral("&Command"));
-        d->mode = 0;
+        menus.value(QStringLiteral("mnuDesign"))->setTitle(QStringLiteral("&Command"));
+        mode = 0;
     } else {
-        vb::resumeNext([&] { d->SetVariant(d->variantIndex); });
-        setWindowIcon(DesignerIcon());
-        d->mode = 1;
+        vb::resumeNext([&] { SetVariant(variantIndex); });
+        q->setWindowIcon(DesignerIcon());
+        mode = 1;
     }
     const bool package = eType == otPackage;
     const bool view = eType == otView;
-    d->actions.value(QStringLiteral("mnuD_Open"))->setVisible(package || view);
-    d->actions.value(QStringLiteral("mnuDOpenBody"))->setVisible(package);
-    d->actions.value(QStringLiteral("mnuDOpenStructure"))->setVisible(view);
+    actions.value(QStringLiteral("mnuD_Open"))->setVisible(package || view);
+    actions.value(QStringLiteral("mnuDOpenBody"))->setVisible(package);
+    actions.value(QStringLiteral("mnuDOpenStructure"))->setVisible(view);
     step([&] {
         if (CTree *tree = gTree()) {
-            d->node = tree->ActiveCNode();
-            d->connection = tree->ActiveConnection();
+            node = tree->ActiveCNode();
+            connection = tree->ActiveConnection();
         }
     });
-    d->callerTitle = strCaption;
+    callerTitle = strCaption;
     if (!strFile.isEmpty()) {
-        d->fileName = strFile;
-        d->actions.value(QStringLiteral("mnuDSave"))->setEnabled(false);
+        fileName = strFile;
+        actions.value(QStringLiteral("mnuDSave"))->setEnabled(false);
     }
-    d->defaultText = frmSqlCommandPrivate::withCrLf(strDefault);
-    d->txtSql->setPlainText(d->defaultText);
+    defaultText = withCrLf(strDefault);
+    txtSql->setPlainText(defaultText);
     // The caller's text is no file's.
-    d->textFromFile = false;
-    d->fileForm = {};
-    d->fileClause.clear();
-    d->txtError->setPlainText(strError);
-    d->txtError->setVisible(!strError.isEmpty());
-    d->acceptedText.clear();
-    d->closedWhileRunning = false;
-    if (d->mode == 1)
-        step([&] { d->DetectObjectName(true); });
-    setDirty(false);
-    d->terms.setSection(QString());
-    d->terms.setDefaultText(d->defaultText);
-    step([&] { d->terms.setConnection(companionAt(d->connection.Index())); });
-    step([&] { d->layout(); });
-    show();
-    raise();
-    activateWindow();
-    if (d->mode != 0)
-        return QString();
-    d->txtSql->selectAll();
-    d->txtSql->setFocus();
-    d->waitWhileVisible();
-    return d->acceptedText;
+    textFromFile = false;
+    fileForm = {};
+    fileClause.clear();
+    txtError->setPlainText(strError);
+    txtError->setVisible(!strError.isEmpty());
+    acceptedText.clear();
+    closedWhileRunning = false;
+    closedWithOthers = false;
+    if (mode == 1)
+        step([&] { DetectObjectName(true); });
+    q->setDirty(false);
+    terms.setSection(QString());
+    terms.setDefaultText(defaultText);
+    step([&] { terms.setConnection(companionAt(connection.Index())); });
+    step([&] { layout(); });
+    q->show();
+    q->raise();
+    q->activateWindow();
+    if (mode != 0)
+        return;
+    txtSql->selectAll();
+    txtSql->setFocus();
 }
 
 bool frmSqlCommand::Dirty() const {
@@ -427,18 +447,42 @@ QString frmSqlCommand::cancelledText(const vb::VbError &error) {
     return cancelledText();
 }
 
-bool frmSqlCommandPrivate::runCommand(const QString &text) {
-    // The window may go while the command runs (the program closing): what
-    // runs here then must not touch it.
-    const QPointer<frmSqlCommand> window(q);
-    const frmSqlCommand::CommandRunner run = runner;
+void frmSqlCommandPrivate::runCommand(const QString &text) {
+    runText = text;
     setBusy(true);
-    vb::resumeNext([&] { run(text); });
+    // The runner starts the work and returns; its end comes back through
+    // runEnded, also when it ended at once.
+    const frmSqlCommand::CommandRunner run = runner;
+    const QPointer<frmSqlCommand> window(q);
+    if (!vb::resumeNext([&] { run(text); }) && window && running) {
+        const QString why = vb::Err().Description();
+        vb::Err().Clear();
+        q->runEnded(why);
+    }
     vb::Err().Clear();
-    if (!window)
-        return false;
-    setBusy(false);
-    return true;
+}
+
+void frmSqlCommand::runEnded(const QString &error) {
+    if (!d->running)
+        return;
+    d->setBusy(false);
+    if (!isVisible())
+        return;
+    if (error.isEmpty()) {
+        // The text ran: the window closes, and Pop's caller gets the text.
+        d->acceptedText = d->runText;
+        Unload();
+        return;
+    }
+    // It did not run: the window shows why, with the text, for another try.
+    QString shown = error;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    d->txtError->setPlainText(shown);
+    d->txtError->setVisible(true);
+    vb::resumeNext([&] { d->layout(); });
+    vb::Err().Clear();
+    d->txtSql->selectAll();
+    d->txtSql->setFocus();
 }
 
 void frmSqlCommandPrivate::setBusy(bool busy) {
@@ -488,15 +532,14 @@ void frmSqlCommand::execute() {
     switch (d->mode) {
     case 0: {
         const QString text = frmSqlCommandPrivate::withCrLf(d->txtSql->toPlainText());
+        if (d->running)
+            return;
+        // With a runner the text runs first, and the window closes once it
+        // has (runEnded).
         if (d->runner) {
-            if (d->running)
-                return;
-            if (!d->runCommand(text))
-                return;
+            d->runCommand(text);
+            return;
         }
-        // Closed while it ran, the caller still gets the text: a statement
-        // that ended before it could be stopped has done its work, and the
-        // caller shows what it did.
         d->acceptedText = text;
         if (isVisible())
             Unload();
@@ -529,16 +572,30 @@ bool frmSqlCommand::AskToClose() {
         : changed ? QStringLiteral("The statement is still running.\n\nDo you want to stop it and "
                                    "discard the changes?")
                   : QStringLiteral("The statement is still running.\n\nDo you want to stop it?");
-    return forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo, windowTitle()) ==
-           forms::vbYes;
+    const bool wasAsking = std::exchange(d->asking, true);
+    const QPointer<frmSqlCommand> self(this);
+    const bool yes =
+        forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo, windowTitle()) == forms::vbYes;
+    if (self)
+        d->asking = wasAsking;
+    return yes;
+}
+
+bool frmSqlCommand::Asking() const {
+    return d->asking;
 }
 
 void frmSqlCommand::CloseAnswered() {
     if (!isVisible())
         return;
     d->closeAnswered = true;
+    d->closedWithOthers = true;
     close();
     d->closeAnswered = false;
+}
+
+bool frmSqlCommand::ClosedWithOthers() const {
+    return d->closedWithOthers;
 }
 
 bool frmSqlCommand::ClosedWhileRunning() const {
@@ -558,12 +615,22 @@ void frmSqlCommand::closeEvent(QCloseEvent *event) {
         return;
     }
     // A statement that runs stops with the window, once the user has chosen
-    // to close it.
+    // to close it: its caller hears how it ended, and the window, gone,
+    // waits for nothing.
     if (d->running) {
         d->closedWhileRunning = true;
         d->cancelRun();
+        d->setBusy(false);
     }
     event->accept();
+}
+
+void frmSqlCommand::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const std::function<void(const QString &)> closed = std::exchange(d->askClosed, nullptr))
+        closed(d->acceptedText);
 }
 
 void frmSqlCommand::resizeEvent(QResizeEvent *event) {

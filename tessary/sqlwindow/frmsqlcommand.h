@@ -65,16 +65,26 @@ public:
     // "Write parameters to scribbling-table" checked or grey.
     std::int32_t InputCmdParameters(const ado::ParametersPtr &prms);
 
-    // What runs a plain command's text before the window closes: OK and
-    // Execute hand it the text, and the window shows that it runs (busy
-    // pointer, the time so far in its status bar) while the program goes
-    // on; Cancel, Escape and closing the window call `cancel`. Once it has
-    // run, the window closes and Pop returns the text (whether it ran
-    // tells the caller); closed while it ran, Pop returns nothing. Without
-    // a runner OK returns the text at once. Pop's caller sets it before
-    // and clears it after.
+    // Shows the window asking a plain command, as Pop with eType -1 does,
+    // without waiting for it: `closed` runs once the window has gone, with
+    // the text accepted (empty when none).
+    void Ask(const QString &strFile, const QString &strCaption, const QString &strDefault,
+             const QString &strError, std::function<void(const QString &accepted)> closed);
+
+    // What runs a plain command's text before the window closes: OK and F5
+    // hand it the text, and it starts the statement as a job and returns at
+    // once; once the job has ended it calls runEnded, from the event loop.
+    // Meanwhile the window shows that it runs (busy pointer, the time so far
+    // in its status bar) and the program goes on; Cancel, Escape and closing
+    // the window call `cancel`, which never waits. The caller of Ask or Pop
+    // sets it before and clears it after.
     using CommandRunner = std::function<void(const QString &text)>;
     void setRunner(CommandRunner runner, std::function<void()> cancel);
+    // The run handed to the runner has ended: without an error the text
+    // ran and the window closes (Pop returns the text); otherwise the
+    // window shows why, with the text, for another try. A window closed
+    // meanwhile stays closed.
+    void runEnded(const QString &error);
     // A command handed to the runner runs now.
     bool running() const;
     // The text the window shows once the user cancelled a running command.
@@ -96,12 +106,17 @@ public:
     // still running, stopping and closing nothing; false when the user
     // keeps the window.
     bool AskToClose();
+    // The closing question is being asked now.
+    bool Asking() const;
     // Closes the window as answered, without asking again; a statement that
     // runs is stopped.
     void CloseAnswered();
     // Closed by the user while its statement ran: a caller waiting for the
     // text goes on without showing the window again.
     bool ClosedWhileRunning() const;
+    // Closed with the program or its connection (CloseAnswered), where
+    // every question was asked already.
+    bool ClosedWithOthers() const;
     // The connection the window works on (null when none).
     ado::ConnectionPtr Connection() const;
 
@@ -129,6 +144,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class frmSqlCommandPrivate;

@@ -55,45 +55,36 @@ QString oracleBlock(QString text) {
 } // namespace
 
 QString frmSqlCommandPrivate::executionErrors(const ado::ConnectionPtr &connection,
-                                              std::int32_t skipped) const {
+                                              std::int32_t skipped, const QString &raised) {
     QStringList lines;
-    if (vb::Err().Number() > 0)
-        lines << vb::Err().Description();
-    vb::Err().Clear();
+    if (!raised.isEmpty())
+        lines << raised;
     vb::resumeNext([&] {
         for (const ado::ErrorPtr &e : *connection->Errors())
             if (e->Number() != skipped)
                 lines << e->Description();
     });
+    vb::Err().Clear();
     return lines.join(QLatin1String("\r\n"));
 }
 
-QString frmSqlCommandPrivate::replaceObject(const ado::ConnectionPtr &con, const QString &text) {
-    // The object the text names now: the user may have renamed it, and the
-    // object of that name is the one replaced.
-    const bool named = vb::resumeNext([&] { DetectObjectName(false); });
-    if (!named) {
-        const QString why = vb::Err().Description();
-        vb::Err().Clear();
-        return why;
-    }
-    const TermParameters names{{QStringLiteral("SqlName"), objectSqlName},
-                               {QStringLiteral("ObjectName"), objectName},
-                               {QStringLiteral("Schema"), schemaName}};
+QString frmSqlCommandPrivate::replaceObject(const ado::ConnectionPtr &con, const QString &text,
+                                            const TermStatement &keep, const TermStatement &drop) {
     QString step;
     int level = 0;
     try {
         // What goes with the object when it is dropped, read before.
         QStringList kept;
-        if (!keepTerm.isEmpty()) {
-            const ado::RecordsetPtr rs =
-                connection.run(connection.SqlTermStatement(keepTerm, names));
+        if (!keep.sql.isEmpty()) {
+            const ado::RecordsetPtr rs = con->Execute(keep.sql, keep.values);
             for (; rs && !rs->EOF_(); rs->MoveNext())
                 kept << vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value());
         }
         // One transaction: a create that fails leaves the object as it was.
         level = con->BeginTrans();
-        const TermStatement drop = connection.SqlTermStatement(dropTerm, names);
+        // From here the transaction ends as the engine ends it (its commit
+        // or the rollback below), not at a cancel between two statements.
+        con->jobWrote();
         con->Execute(drop.sql, drop.values);
         con->Execute(text);
         for (const QString &statement : kept) {
@@ -122,46 +113,62 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
     if (running)
         return;
     const ado::RecordsetPtr rec = ado::Recordset::create();
-    QString errors;
     const QPointer<frmSqlCommand> window(q);
     // The window may go while the statement runs: where its rows go is kept
     // apart from it.
     const CConnection place = connection;
-    cancelRunner = [con] { con->Cancel(); };
+    const auto showRows = [place, text, rec] {
+        QString caption = QStringLiteral("Untitled");
+        vb::resumeNext([&] { caption = place.NextCommandCaption(caption); });
+        vb::Err().Clear();
+        ShowCommandResult(place, caption, text, rec);
+    };
+    // The statement's end, as a continuation of the event loop.
+    const auto ended = [window, showRows](std::exception_ptr error) {
+        QString errors;
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vb::VbError &e) {
+                errors = e.number() == ado::adErrOperationCancelled
+                             ? frmSqlCommand::cancelledText(e)
+                             : e.description();
+            }
+        }
+        vb::Err().Clear();
+        // Closed while it ran: a statement that was stopped has nothing to
+        // show and nowhere to show it; one that ended before it could be
+        // stopped has done its work, and its rows show as they would have.
+        if (!window || !window->d->running) {
+            if (errors.isEmpty())
+                showRows();
+            return;
+        }
+        frmSqlCommandPrivate *const d = window->d.get();
+        d->setBusy(false);
+        d->cancelRunner = {};
+        errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        d->txtError->setPlainText(errors);
+        d->txtError->setVisible(!errors.isEmpty());
+        vb::resumeNext([&] { d->layout(); });
+        vb::Err().Clear();
+        if (errors.isEmpty())
+            showRows();
+    };
     setBusy(true);
     try {
         rec->setCursorType(ado::adOpenKeyset);
         rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
                                                         : ado::adLockOptimistic);
-        rec->Open(vb::Variant(text), vb::Variant(con), -1, -1,
-                  ado::adAsyncFetch | ado::adAsyncExecute);
-    } catch (const vb::VbError &e) {
-        errors = e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText(e)
-                                                            : e.description();
+        const ado::JobPtr job = rec->OpenJob(vb::Variant(text), vb::Variant(con), -1, -1,
+                                             ado::adAsyncFetch | ado::adAsyncExecute, ended);
+        cancelRunner = [job] {
+            if (job)
+                job->cancel();
+        };
+    } catch (...) {
+        ended(std::current_exception());
     }
-    vb::Err().Clear();
-    const auto showRows = [&] {
-        QString caption = QStringLiteral("Untitled");
-        vb::resumeNext([&] { caption = place.NextCommandCaption(caption); });
-        ShowCommandResult(place, caption, text, rec);
-    };
-    // Closed while it ran: a statement that was stopped has nothing to show
-    // and nowhere to show it; one that ended before it could be stopped has
-    // done its work, and its rows show as they would have.
-    if (!window) {
-        if (errors.isEmpty())
-            showRows();
-        return;
-    }
-    setBusy(false);
-    cancelRunner = {};
-    errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    txtError->setPlainText(errors);
-    txtError->setVisible(!errors.isEmpty());
-    vb::resumeNext([&] { layout(); });
-    if (!errors.isEmpty())
-        return;
-    showRows();
 }
 
 bool frmSqlCommandPrivate::confirmOtherName() {
@@ -184,8 +191,11 @@ bool frmSqlCommandPrivate::confirmOtherName() {
 }
 
 void frmSqlCommandPrivate::executeDesign() {
+    if (running)
+        return;
     ado::ConnectionPtr con;
     vb::resumeNext([&] { con = connection.AdoConnection(); });
+    vb::Err().Clear();
     if (!con)
         return;
     if (!objectLinked && variantIndex == 0) {
@@ -208,55 +218,131 @@ void frmSqlCommandPrivate::executeDesign() {
     }
     vb::Err().Clear();
     vb::resumeNext([&] { con->Errors()->Clear(); });
-    QString errors;
-    if (variantIndex == 1 && !newObject && !dropTerm.isEmpty()) {
-        errors = replaceObject(con, text);
-    } else if (variantIndex == 2 && !dropTerm.isEmpty()) {
+    vb::Err().Clear();
+    const bool oracle = providerKey == oracleProvider || providerKey == QLatin1String("MSDAORA.1");
+    if (variantIndex == 2 && !dropTerm.isEmpty()) {
         // The engine has no statement that alters such an object; sending
         // one would only bring its syntax error back.
         const QString kind = Global::ObjectTypeName(objectType).toLower();
-        errors = QStringLiteral("This database alters no %1 in place: run the Auto variant, "
-                                "which drops the %1 and creates it again.")
-                     .arg(kind);
-    } else {
-        auto command = std::make_shared<ado::Command>();
-        command->setCommandType(ado::adCmdText);
-        command->setCommandText(text);
-        vb::resumeNext([&] {
-            command->setActiveConnection(con);
-            command->Execute(nullptr, vb::Variant::missing(), -1);
-        });
-        errors = executionErrors(con, skipped);
+        designRan(QStringLiteral("This database alters no %1 in place: run the Auto variant, "
+                                 "which drops the %1 and creates it again.")
+                      .arg(kind));
+        return;
     }
+    // What the job runs is made here: the statements of the dialect, and
+    // the object the text names now (the user may have renamed it, and the
+    // object of that name is the one replaced).
+    struct Run {
+        bool replace = false;
+        TermStatement keep;
+        TermStatement drop;
+        QString raised;   // the failure the job met
+        QString compiled; // the engine's compilation errors of the object
+    };
+    const auto run = std::make_shared<Run>();
+    if (variantIndex == 1 && !newObject && !dropTerm.isEmpty()) {
+        if (!vb::resumeNext([&] { DetectObjectName(false); })) {
+            const QString why = vb::Err().Description();
+            vb::Err().Clear();
+            designRan(why);
+            return;
+        }
+        const TermParameters names{{QStringLiteral("SqlName"), objectSqlName},
+                                   {QStringLiteral("ObjectName"), objectName},
+                                   {QStringLiteral("Schema"), schemaName}};
+        run->replace = true;
+        if (!keepTerm.isEmpty())
+            vb::resumeNext([&] { run->keep = connection.SqlTermStatement(keepTerm, names); });
+        vb::resumeNext([&] { run->drop = connection.SqlTermStatement(dropTerm, names); });
+        vb::Err().Clear();
+    }
+    const QString owner = node.Schema().isNothing() ? QString() : node.Schema().Caption();
+    const QString name = objectName;
+    const QPointer<frmSqlCommand> window(q);
+    setBusy(true);
+    try {
+        const ado::JobPtr job = con->start(
+            [con, text, run, oracle, owner, name] {
+                if (run->replace) {
+                    run->raised = replaceObject(con, text, run->keep, run->drop);
+                } else {
+                    auto command = std::make_shared<ado::Command>();
+                    command->setCommandType(ado::adCmdText);
+                    command->setCommandText(text);
+                    try {
+                        command->setActiveConnection(con);
+                        command->Execute(nullptr, vb::Variant::missing(), -1);
+                    } catch (const vb::VbError &e) {
+                        run->raised = e.description();
+                    }
+                }
+                if (!oracle)
+                    return;
+                // The compilation errors of the object, one line each.
+                vb::resumeNext([&] {
+                    auto query = std::make_shared<ado::Command>();
+                    query->setActiveConnection(con);
+                    query->setCommandText(QStringLiteral(
+                        "SELECT LINE,POSITION,TEXT FROM ALL_ERRORS WHERE OWNER=? AND NAME=?"));
+                    query->Parameters()->Append(query->CreateParameter(
+                        QString(), ado::adVarWChar, ado::adParamInput, 128, owner));
+                    query->Parameters()->Append(query->CreateParameter(
+                        QString(), ado::adVarWChar, ado::adParamInput, 128, name));
+                    ado::RecordsetPtr rs = query->Execute();
+                    while (rs && !rs->EOF_()) {
+                        ado::FieldsPtr f = rs->Fields();
+                        QString message = vb::CStr(f->Item(std::int32_t(2))->Value());
+                        message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                        message.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+                        if (!run->compiled.isEmpty())
+                            run->compiled += QLatin1String("\r\n");
+                        run->compiled += vb::CStr(f->Item(std::int32_t(0))->Value()) +
+                                         QLatin1Char('/') +
+                                         vb::CStr(f->Item(std::int32_t(1))->Value()) +
+                                         QLatin1Char('\t') + message;
+                        rs->MoveNext();
+                    }
+                });
+                vb::Err().Clear();
+            },
+            [window, con, run, skipped](std::exception_ptr error) {
+                if (!window || !window->d->running)
+                    return;
+                frmSqlCommandPrivate *const d = window->d.get();
+                d->setBusy(false);
+                d->cancelRunner = {};
+                QString raised = run->raised;
+                if (error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const vb::VbError &e) {
+                        raised = e.number() == ado::adErrOperationCancelled
+                                     ? frmSqlCommand::cancelledText(e)
+                                     : e.description();
+                    }
+                }
+                QString errors = run->replace ? raised : d->executionErrors(con, skipped, raised);
+                if (!run->compiled.isEmpty())
+                    errors +=
+                        (errors.isEmpty() ? QString() : QStringLiteral("\r\n")) + run->compiled;
+                d->designRan(errors);
+            },
+            q, ado::JobWrites);
+        cancelRunner = [job] {
+            if (job)
+                job->cancel();
+        };
+    } catch (const vb::VbError &e) {
+        setBusy(false);
+        designRan(e.description());
+    }
+}
+
+void frmSqlCommandPrivate::designRan(QString errors) {
     // The text may now name another object than the one loaded.
     vb::resumeNext([&] { DetectObjectName(false); });
     vb::Err().Clear();
 
-    if (providerKey == oracleProvider || providerKey == QLatin1String("MSDAORA.1")) {
-        // The compilation errors of the object, one line each.
-        vb::resumeNext([&] {
-            auto query = std::make_shared<ado::Command>();
-            query->setActiveConnection(con);
-            query->setCommandText(QStringLiteral(
-                "SELECT LINE,POSITION,TEXT FROM ALL_ERRORS WHERE OWNER=? AND NAME=?"));
-            query->Parameters()->Append(query->CreateParameter(
-                QString(), ado::adVarWChar, ado::adParamInput, 128, node.Schema().Caption()));
-            query->Parameters()->Append(query->CreateParameter(QString(), ado::adVarWChar,
-                                                               ado::adParamInput, 128, objectName));
-            ado::RecordsetPtr rs = query->Execute();
-            while (rs && !rs->EOF_()) {
-                ado::FieldsPtr f = rs->Fields();
-                QString message = vb::CStr(f->Item(std::int32_t(2))->Value());
-                message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                message.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-                if (!errors.isEmpty())
-                    errors += QLatin1String("\r\n");
-                errors += vb::CStr(f->Item(std::int32_t(0))->Value()) + QLatin1Char('/') +
-                          vb::CStr(f->Item(std::int32_t(1))->Value()) + QLatin1Char('\t') + message;
-                rs->MoveNext();
-            }
-        });
-    }
     errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     txtError->setPlainText(errors);
     txtError->setVisible(!errors.isEmpty());

@@ -80,18 +80,33 @@ public:
     // Blocks the caller, keeping the program usable, until the window hides.
     void waitWhileVisible();
 
-    // A plain command handed to the runner, the window busy meanwhile;
-    // false when the window went meanwhile.
-    bool runCommand(const QString &text);
+    // Pop's and Ask's part: the window set up for the caller's text and
+    // shown.
+    void present(const QString &strFile, const QString &strCaption, const QString &strDefault,
+                 const QString &strError, std::int32_t eType);
+    // A plain command handed to the runner, the window busy until its end
+    // (frmSqlCommand::runEnded).
+    void runCommand(const QString &text);
     void setBusy(bool busy);
     void showElapsed();
     void cancelRun();
 
     void executeParameters();
+    // F5 in a design window: the text runs against the database as one job
+    // of the connection, the window busy meanwhile (Escape stops it); then
+    // designRan shows what came of it.
     void executeDesign();
+    void designRan(QString errors);
     void runOpenedCommand(const ado::ConnectionPtr &con, const QString &text);
-    QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped) const;
-    QString replaceObject(const ado::ConnectionPtr &con, const QString &text);
+    // The failure raised and the connection's errors but those numbered
+    // `skipped`, a line each.
+    static QString executionErrors(const ado::ConnectionPtr &connection, std::int32_t skipped,
+                                   const QString &raised);
+    // On the job's thread: drops the object and makes it anew from the text
+    // in one transaction, with what went with it (`keep` reads it); the
+    // failure, or nothing.
+    static QString replaceObject(const ado::ConnectionPtr &con, const QString &text,
+                                 const TermStatement &keep, const TermStatement &drop);
     // Auto on an existing object whose text now names another: asked before
     // anything runs, as the object of the new name is made (replacing one
     // of that name) and the one loaded stays; false when the user says no.
@@ -188,6 +203,10 @@ public:
 
     frmSqlCommand::CommandRunner runner;
     std::function<void()> cancelRunner;
+    // The text handed to the runner last.
+    QString runText;
+    // Ask's caller, told once the window has gone.
+    std::function<void(const QString &)> askClosed;
     bool running = false;
     bool cancelAsked = false;
     // The user has answered the closing question (or a close of the program
@@ -195,6 +214,10 @@ public:
     bool closeAnswered = false;
     // The window was closed while its statement ran (reset by Pop).
     bool closedWhileRunning = false;
+    // The last close was CloseAnswered's (reset by Pop and Ask).
+    bool closedWithOthers = false;
+    // AskToClose's question is open.
+    bool asking = false;
     QElapsedTimer runClock;
     QTimer *runTimer = nullptr;
 

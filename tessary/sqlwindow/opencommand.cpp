@@ -8,6 +8,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/connectagain.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/general/texts.h"
 #include "tessary/model/objects/cnode.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace tessary {
 
@@ -30,47 +32,258 @@ void statusText(const QString &text) {
         host->setStatusText(text);
 }
 
-// A parameter query: its values are asked in the command window's
-// parameter input, typed as the engine describes them, and bound. False
-// when the user cancelled there (the text comes back without an error) or
-// the command still failed (its error comes back).
-bool openWithParameters(const ado::ConnectionPtr &con, const QString &sql, const QString &caption,
-                        ado::RecordsetPtr &rec, QString &errorText) {
-    auto command = std::make_shared<ado::Command>();
-    command->setActiveConnection(con);
-    command->setCommandText(sql);
-    command->setCommandType(ado::adCmdText);
+QString errorText(const std::exception_ptr &error, std::int32_t *number = nullptr) {
     try {
-        command->Parameters()->Refresh();
+        std::rethrow_exception(error);
     } catch (const vb::VbError &e) {
-        errorText = e.description();
-        return false;
+        if (number)
+            *number = e.number();
+        return e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText(e)
+                                                          : e.description();
+    } catch (...) {
+        return QStringLiteral("The statement failed.");
     }
-    if (command->Parameters()->Count() == 0)
-        return false;
-    QApplication::restoreOverrideCursor();
-    const std::int32_t answer = Global::AskCmdParameters(command->Parameters());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (answer == 0) {
-        errorText.clear();
-        return false;
-    }
-    auto withValues = ado::Recordset::create();
-    withValues->setCursorType(rec->CursorType());
-    withValues->setLockType(rec->LockType());
-    try {
-        withValues->Open(vb::Variant(std::static_pointer_cast<com::Object>(command)),
-                         vb::Variant::missing(), -1, -1, ado::adAsyncFetch);
-    } catch (const vb::VbError &e) {
-        errorText = e.description();
-        return false;
-    }
-    rec = withValues;
-    if (answer == 2)
-        vb::resumeNext([&] { Global::WriteOutParameters(caption, command->Parameters()); });
-    vb::Err().Clear();
-    return true;
 }
+
+// One Open Command/SQL, from the window shown to the rows shown: each text
+// the user runs is one job of the connection, whose end comes back as a
+// continuation of the event loop. Nothing here waits for the engine or
+// holds the event loop: the program goes on, and another connection's work
+// ends in its own time.
+int &commandsUnderWay() {
+    static int count = 0;
+    return count;
+}
+
+class CommandSql : public std::enable_shared_from_this<CommandSql> {
+public:
+    CommandSql(CConnection connection, ado::ConnectionPtr con, QString caption)
+        : m_connection(std::move(connection)), m_con(std::move(con)),
+          m_caption(std::move(caption)) {
+        ++commandsUnderWay();
+    }
+    ~CommandSql() { --commandsUnderWay(); }
+    CommandSql(const CommandSql &) = delete;
+    CommandSql &operator=(const CommandSql &) = delete;
+
+    // Shows the window with the text (and why it did not run before).
+    void ask(const QString &sql, const QString &error) {
+        frmSqlCommand *window = frmSqlCommand::instance();
+        m_window = window;
+        const std::weak_ptr<CommandSql> weak = weak_from_this();
+        window->setRunner(
+            [weak](const QString &text) {
+                if (const auto me = weak.lock())
+                    me->run(text);
+            },
+            [weak] {
+                if (const auto me = weak.lock())
+                    me->cancel();
+            });
+        // Held by the window while it asks, and by the run's job while it
+        // runs; it goes once both are over.
+        window->Ask(m_caption, QStringLiteral("Open Command"), sql, error,
+                    [me = shared_from_this()](const QString &) { me->windowClosed(); });
+    }
+
+private:
+    void windowClosed() {
+        m_windowClosed = true;
+        if (m_window)
+            m_window->setRunner({}, {});
+        statusText(QString());
+    }
+
+    // A text accepted in the window: it runs, its first rows read, as one
+    // job; a connection given up or lost is offered to be made again first.
+    void run(const QString &text) {
+        m_text = text;
+        m_cancelled = false;
+        if (m_con->IsLost() && !m_con->reconnecting()) {
+            const std::weak_ptr<CommandSql> weak = weak_from_this();
+            m_reconnecting = true;
+            ConnectAgainThen(m_con, QStringLiteral("Open Command"), m_window, [weak](bool usable) {
+                const auto me = weak.lock();
+                if (!me || !me->m_reconnecting)
+                    return;
+                me->m_reconnecting = false;
+                if (me->m_cancelled)
+                    return;
+                if (usable)
+                    me->start();
+                else
+                    me->ended(QString());
+            });
+            return;
+        }
+        start();
+    }
+
+    void start() {
+        m_rec = ado::Recordset::create();
+        m_rec->setCursorType(ado::adOpenKeyset);
+        m_rec->setLockType(m_con->Mode() == ado::adModeRead ? ado::adLockReadOnly
+                                                            : ado::adLockOptimistic);
+        statusText(QStringLiteral("Executing SQL Command..."));
+        // The statement runs and its first rows are read on a thread of their
+        // own, while the program goes on; the table window then shows them at
+        // once and the rest come from the event loop, as for a table opened
+        // from the tree, so that a large result neither blocks the program
+        // nor is read twice, and the data table's refresh button can stop it.
+        try {
+            m_job = m_rec->OpenJob(vb::Variant(m_text), vb::Variant(m_con), -1, -1,
+                                   ado::adAsyncFetch | ado::adAsyncExecute,
+                                   [me = shared_from_this()](std::exception_ptr error) {
+                                       me->m_job.reset();
+                                       me->endWhenAnswered(error);
+                                   });
+        } catch (...) {
+            ranTo(std::current_exception());
+        }
+    }
+
+    void cancel() {
+        if (m_reconnecting) {
+            // A connection that is being made again is not waited for.
+            m_reconnecting = false;
+            m_cancelled = true;
+            ended(frmSqlCommand::cancelledText());
+            return;
+        }
+        if (const ado::JobPtr job = m_job)
+            job->cancel();
+    }
+
+    // The window's closing question may be open as the statement ends: its
+    // answer comes first, as if the statement had ended just after it.
+    void endWhenAnswered(const std::exception_ptr &error) {
+        if (m_window && m_window->Asking()) {
+            QTimer::singleShot(20,
+                               [me = shared_from_this(), error] { me->endWhenAnswered(error); });
+            return;
+        }
+        ranTo(error);
+    }
+
+    void ranTo(const std::exception_ptr &error) {
+        statusText(QString());
+        if (!error) {
+            if (m_window)
+                m_window->runEnded(QString());
+            ShowCommandResult(m_connection, m_caption, m_text, m_rec);
+            return;
+        }
+        std::int32_t number = 0;
+        const QString why = errorText(error, &number);
+        // Closed by the user while it ran: the statement was stopped, and the
+        // window stays closed. One that failed for another reason is said,
+        // as the window that would have shown it is gone.
+        // (Not when it went with the program or its connection: the user
+        // answered for it there.)
+        if (m_windowClosed || !m_window || !m_window->isVisible()) {
+            // A window hidden while it ran no longer counts it as running.
+            if (m_window && !m_window->isVisible())
+                m_window->runEnded(QString());
+            if (number != ado::adErrOperationCancelled && m_window && !m_window->ClosedWithOthers())
+                forms::MsgBox(why, forms::vbExclamation, m_caption);
+            return;
+        }
+        // A query with parameters: the window goes, and their values are
+        // asked.
+        if (number == ado::hr::DB_E_PARAMNOTOPTIONAL) {
+            m_window->runEnded(QString());
+            askParameters();
+            return;
+        }
+        ended(why);
+    }
+
+    void ended(const QString &why) {
+        statusText(QString());
+        if (!m_window)
+            return;
+        m_window->runEnded(why);
+        // The text that did not run is kept for another try as the one the
+        // window was opened with: Cancel closes it without asking.
+        if (!why.isEmpty() && m_window->isVisible())
+            m_window->setDirty(false);
+    }
+
+    // A parameter query: its values are asked in the command window's
+    // parameter input, typed as the engine describes them, and bound. The
+    // user's Cancel there brings the text back without an error, a failure
+    // with its error.
+    void askParameters() {
+        auto command = std::make_shared<ado::Command>();
+        command->setActiveConnection(m_con);
+        command->setCommandText(m_text);
+        command->setCommandType(ado::adCmdText);
+        const auto me = shared_from_this();
+        try {
+            m_con->start([command] { command->Parameters()->Refresh(); },
+                         [me, command](std::exception_ptr error) {
+                             if (error)
+                                 me->askAgain(errorText(error));
+                             else
+                                 me->openWithParameters(command);
+                         });
+        } catch (...) {
+            askAgain(errorText(std::current_exception()));
+        }
+    }
+
+    void openWithParameters(const ado::CommandPtr &command) {
+        if (command->Parameters()->Count() == 0) {
+            askAgain(QString());
+            return;
+        }
+        const std::int32_t answer = Global::AskCmdParameters(command->Parameters());
+        if (answer == 0) {
+            askAgain(QString());
+            return;
+        }
+        auto withValues = ado::Recordset::create();
+        withValues->setCursorType(m_rec->CursorType());
+        withValues->setLockType(m_rec->LockType());
+        const auto me = shared_from_this();
+        try {
+            withValues->OpenJob(
+                vb::Variant(std::static_pointer_cast<com::Object>(command)), vb::Variant::missing(),
+                -1, -1, ado::adAsyncFetch,
+                [me, command, withValues, answer](std::exception_ptr error) {
+                    if (error) {
+                        me->askAgain(errorText(error));
+                        return;
+                    }
+                    if (answer == 2)
+                        vb::resumeNext([&] {
+                            Global::WriteOutParameters(me->m_caption, command->Parameters());
+                        });
+                    vb::Err().Clear();
+                    ShowCommandResult(me->m_connection, me->m_caption, me->m_text, withValues);
+                });
+        } catch (...) {
+            askAgain(errorText(std::current_exception()));
+        }
+    }
+
+    // The window again with the text that did not run.
+    void askAgain(const QString &error) {
+        m_windowClosed = false;
+        ask(m_text, error);
+    }
+
+    CConnection m_connection;
+    ado::ConnectionPtr m_con;
+    QString m_caption;
+    QPointer<frmSqlCommand> m_window;
+    QString m_text;
+    ado::RecordsetPtr m_rec;
+    ado::JobPtr m_job;
+    bool m_windowClosed = false;
+    bool m_reconnecting = false;
+    bool m_cancelled = false;
+};
 
 } // namespace
 
@@ -89,10 +302,21 @@ void ShowDefinitionsChanged(CTree &tree, const QString &sql) {
         const QString key = active.Node->Key();
         const bool expanded = active.Node->Expanded();
         const CNode holder = active.Schema().isNothing() ? active.Catalog(true) : active.Schema();
-        DataBases::RefreshNode(holder);
-        tree.SelectNode(vb::Variant(key));
-        if (const forms::NodePtr again = tree.ActiveCNode().Node; again && again->Key() == key)
-            again->setExpanded(expanded);
+        // Read as a job of the connection; the node is selected again once
+        // its level is there.
+        DataBases::ReadNode(holder, [key, expanded](bool) {
+            vb::Err().Clear();
+            CTree *tree = gTree();
+            if (!tree)
+                return;
+            vb::resumeNext([&] {
+                tree->SelectNode(vb::Variant(key));
+                if (const forms::NodePtr again = tree->ActiveCNode().Node;
+                    again && again->Key() == key)
+                    again->setExpanded(expanded);
+            });
+            vb::Err().Clear();
+        });
     });
     vb::Err().Clear();
 }
@@ -113,6 +337,10 @@ OpenTblWithRecordset &OpenCommandResult() {
     return open;
 }
 
+bool OpenCommandSqlRuns() {
+    return commandsUnderWay() > 0;
+}
+
 void OpenCommandSql() {
     CTree *tree = gTree();
     if (!tree)
@@ -130,85 +358,26 @@ void OpenCommandSql() {
     vb::resumeNext([&] { connection = tree->ActiveConnection(); });
     ado::ConnectionPtr con;
     vb::resumeNext([&] { con = connection.AdoConnection(); });
+    vb::Err().Clear();
     if (!con)
         return;
     QString commandCaption = caption;
     vb::resumeNext([&] { commandCaption = connection.NextCommandCaption(caption); });
+    vb::Err().Clear();
 
     frmSqlCommand *window = frmSqlCommand::instance();
-    // One command at a time: the window that runs one is brought forward.
-    if (window->running()) {
+    // One command at a time: the window that asks or runs one is brought
+    // forward.
+    if (window->running() || window->isVisible()) {
         window->raise();
         window->activateWindow();
         return;
     }
-    ado::RecordsetPtr rec;
-    QString errorText;
-    bool opened = false;
-    bool askParameters = false;
-    // Each text accepted runs before the command window closes, so that the
-    // user sees it run and can stop it there.
-    window->setRunner(
-        [&](const QString &text) {
-            rec = ado::Recordset::create();
-            rec->setCursorType(ado::adOpenKeyset);
-            rec->setLockType(con->Mode() == ado::adModeRead ? ado::adLockReadOnly
-                                                            : ado::adLockOptimistic);
-            statusText(QStringLiteral("Executing SQL Command..."));
-            try {
-                // The statement runs and its first rows are read on a thread
-                // of their own, while the program goes on; the table window
-                // then shows them at once and the rest come from the event
-                // loop, as for a table opened from the tree, so that a large
-                // result neither blocks the program nor is read twice, and
-                // the data table's refresh button can stop it.
-                rec->Open(text, vb::Variant(con), -1, -1, ado::adAsyncFetch | ado::adAsyncExecute);
-                opened = true;
-            } catch (const vb::VbError &e) {
-                errorText = e.number() == ado::adErrOperationCancelled
-                                ? frmSqlCommand::cancelledText(e)
-                                : e.description();
-                // Asked once the window has closed.
-                askParameters = e.number() == ado::hr::DB_E_PARAMNOTOPTIONAL;
-            }
-            statusText(QString());
-        },
-        [con] { con->Cancel(); });
-    const QPointer<frmSqlCommand> shown(window);
-    for (;;) {
-        statusText(QString());
-        QApplication::restoreOverrideCursor();
-        opened = false;
-        askParameters = false;
-        // A text that did not run comes back with its error.
-        sql = window->Pop(commandCaption, QStringLiteral("Open Command"), sql, QString(),
-                          QStringLiteral("102"), errorText, -1);
-        if (!shown)
-            return;
-        if (sql.isEmpty() || opened)
-            break;
-        // Closed by the user while it ran: the statement was stopped, and
-        // the window stays closed. One that failed for another reason is
-        // said, as the window that would have shown it is gone.
-        if (window->ClosedWhileRunning()) {
-            if (!errorText.isEmpty() && errorText != frmSqlCommand::cancelledText())
-                forms::MsgBox(errorText, forms::vbExclamation, commandCaption);
-            window->setRunner({}, {});
-            return;
-        }
-        if (askParameters) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            opened = openWithParameters(con, sql, commandCaption, rec, errorText);
-            QApplication::restoreOverrideCursor();
-            if (opened)
-                break;
-        }
-    }
-    window->setRunner({}, {});
-    if (sql.isEmpty())
-        return;
-    ShowCommandResult(connection, commandCaption, sql, rec);
+    QApplication::restoreOverrideCursor();
     statusText(QString());
+    // Each text accepted runs before the command window closes, so that the
+    // user sees it run and can stop it there; the handler returns at once.
+    std::make_shared<CommandSql>(connection, con, commandCaption)->ask(sql, QString());
 }
 
 void ShowCommandResult(const CConnection &connection, const QString &caption, const QString &sql,

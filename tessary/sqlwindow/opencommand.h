@@ -19,7 +19,14 @@ OpenTblWithRecordset &OpenCommandResult();
 // starting from the selected object's SQL, runs it on the active connection
 // and opens its result under a new temporary command node. A failed run
 // returns to the window with the provider's message until the user cancels.
+//
+// Returns at once: the text runs as a job of the connection once the user
+// runs it, and what follows (the rows shown, the parameters asked, the
+// window back with the engine's refusal) comes as the job's continuation.
 void OpenCommandSql();
+// An Open Command/SQL is under way: its window shows, its statement runs,
+// or its parameters are asked.
+bool OpenCommandSqlRuns();
 
 // What a command run by the user gave: a new command of that caption under
 // the connection's Temp Commands, selected, and its rows in a table window

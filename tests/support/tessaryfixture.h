@@ -81,8 +81,12 @@ public:
     // there is one) is shown and exposed.
     tessary::MDIForm1 *start(const QString &commandLine) {
         window = tessary::Start::Main(commandLine, exitCode);
-        if (window)
+        if (window) {
             exposed = QTest::qWaitForWindowExposed(window.get());
+            // The files of the command line open once the window shows.
+            if (!QTest::qWaitFor([&] { return !window || !window->startFilesPending(); }, 120000))
+                ADD_FAILURE() << "the files of the command line did not open";
+        }
         return window.get();
     }
 

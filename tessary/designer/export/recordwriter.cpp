@@ -12,10 +12,10 @@
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
 
+#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <QTimer>
 
 namespace tessary {
 
@@ -95,33 +95,33 @@ std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
     if (whole == QLatin1String("0"))
         whole.clear();
     return std::pair{int(whole.size()), int(fraction.size())};
-// How long the end waits before it tries a locked file again, and before
-// it looks again for a connection that seemed free but refused.
-constexpr int EndLockRetryMilliseconds = 250;
-constexpr int EndBusyRetryMilliseconds = 50;
+    // How long the end waits before it tries a locked file again, and before
+    // it looks again for a connection that seemed free but refused.
+    constexpr int EndLockRetryMilliseconds = 250;
+    constexpr int EndBusyRetryMilliseconds = 50;
 
-std::int32_t errorNumber(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
+    std::int32_t errorNumber(const std::exception_ptr &error) {
+        if (!error)
+            return 0;
+        try {
+            std::rethrow_exception(error);
+        } catch (const vb::VbError &e) {
+            return e.number();
+        } catch (...) {
+        }
+        return -1;
     }
-    return -1;
-}
 
-std::exception_ptr cancelledError() {
-    try {
-        vb::raiseError(ado::adErrOperationCancelled,
-                       ado::adoErrorText(ado::adErrOperationCancelled),
-                       QStringLiteral("ADODB.Connection"));
-    } catch (...) {
-        return std::current_exception();
+    std::exception_ptr cancelledError() {
+        try {
+            vb::raiseError(ado::adErrOperationCancelled,
+                           ado::adoErrorText(ado::adErrOperationCancelled),
+                           QStringLiteral("ADODB.Connection"));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
     }
-    return nullptr;
-}
 
 } // namespace
 

@@ -203,6 +203,18 @@ void frmStructPrivate::setStatusText(const QString &text) const {
 }
 
 bool frmStruct::Pop(const CTable &table, const QString &name, const ado::RecordsetPtr &source) {
+    // Nothing of the table can be read, nor a table made, while work holds
+    // its connection: the user is told so, instead of a design without
+    // columns.
+    if (CTree *tree = gTree()) {
+        CConnection owner;
+        vb::resumeNext([&] {
+            owner = table.isNothing() ? tree->ActiveCNode().ConnectionNode() : table.Connection();
+        });
+        vb::Err().Clear();
+        if (owner.Node && owner.BusyWithStatement(true))
+            return false;
+    }
     // Loaded again for another purpose, the designer no longer defines the
     // destination of the record copy it was loaded for.
     if (d->mrsSource && d->mrsSource != source) {

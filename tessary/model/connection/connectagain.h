@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace tessary {
 
 // A connection found lost (its server went away, or its database file was
@@ -14,5 +18,16 @@ namespace tessary {
 // connection is usable: it was not lost, or is connected again; false when
 // the user keeps it as it is.
 bool ConnectAgain(const ado::ConnectionPtr &connection, const QString &title);
+
+// The same without waiting for the server: the question is asked at once,
+// the connection is made on a thread of its own while the program goes on
+// (the status bar says so), and `then` runs on the event loop once it is
+// known, with true when the connection is usable. A server that still does
+// not answer holds nothing but that thread. Nothing runs when the context
+// is gone by then.
+void ConnectAgainThen(const ado::ConnectionPtr &connection, const QString &title,
+                      const QObject *context, std::function<void(bool usable)> then);
+// The question ConnectAgain asks, for a lost connection.
+QString ConnectAgainQuestion(const ado::ConnectionPtr &connection);
 
 } // namespace tessary

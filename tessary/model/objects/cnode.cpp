@@ -58,6 +58,10 @@ CConnection CNode::Connection() const {
         return connection;
     if (con->runsInBackground())
         ado::raiseAdoError(ado::adErrStillExecuting, CConnection::BusyText(connection.Caption()));
+    // A connection lost with its server has no database to switch to: it is
+    // made again first, where the user is asked.
+    if (con->IsLost())
+        return connection;
     const QString name = catalog.Caption();
     try {
         if (con->DefaultDatabase() != name)

@@ -15,6 +15,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/viewmodes.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/catalogread.h"
 #include "tessary/model/schema/folderimages.h"
 #include "tessary/model/scribble/cscribbleblock.h"
 #include "tessary/model/tree/ctree.h"
@@ -60,13 +61,6 @@ bool addContainer(const QString &parentKey, const QString &name, int nodeType, i
         Global::InitNodeTag(node, nodeType, QString(), QString(), QString(), otNone);
     });
     return node != nullptr;
-}
-
-QString textOf(const ado::RecordsetPtr &rs, int column, bool *isNull = nullptr) {
-    const vb::Variant v = rs->Fields()->Item(std::int32_t(column))->Value();
-    if (isNull)
-        *isNull = v.isNull() || v.isEmpty();
-    return v.isNull() || v.isEmpty() ? QString() : vb::CStr(v);
 }
 
 // The hourglass and the status text for the length of a read.
@@ -143,13 +137,6 @@ void restoreCopiesAndWindows(const std::vector<KeptCopy> &copies) {
 struct ReadFailure {
     bool failed = false;
     vb::ErrInfo info;
-    void take() {
-        if (!failed) {
-            failed = true;
-            info = vb::Err().info();
-        }
-        vb::Err().Clear();
-    }
     void takeFrom(const vb::VbError &e) {
         if (!failed) {
             failed = true;
@@ -165,17 +152,32 @@ struct FolderRows {
     std::vector<forms::TreeRow> rows;
 };
 
-// The text of a column of the current row, read from the recordset at once:
-// a folder of ten thousand tables reads four of them a row.
-QString fieldText(const ado::Recordset &rs, int column, bool *isNull = nullptr) {
-    const vb::Variant &v = rs.fieldValue(column);
-    const bool none = v.isNull() || v.isEmpty();
-    if (isNull)
-        *isNull = none;
-    if (none)
-        return QString();
-    return v.isString() ? v.stringRef() : vb::CStr(v);
+// What a folder's fill reads: the tables rowset at the catalog and schema
+// (empty ones do not restrict), and in professional mode the dialect's
+// other objects or else the procedures rowset.
+} // namespace
+
+std::vector<CatalogRequest> SchemaNodeRequests(const CConnection &connection,
+                                               const QString &catalog, const QString &schema) {
+    std::vector<CatalogRequest> requests{
+        CatalogRequest::ofSchema(ado::adSchemaTables, {catalog, schema})};
+    if (!Global::IsProfessionalMode())
+        return requests;
+    TermStatement objects;
+    vb::resumeNext([&] {
+        objects = connection.SqlTermStatement(
+            QStringLiteral("SV_ObjectsPro"),
+            {{QStringLiteral("Catalog"), catalog}, {QStringLiteral("Schema"), schema}});
+    });
+    vb::Err().Clear();
+    if (!objects.sql.isEmpty())
+        requests.push_back(CatalogRequest::ofStatement(objects));
+    else
+        requests.push_back(CatalogRequest::ofSchema(ado::adSchemaProcedures, {catalog, schema}));
+    return requests;
 }
+
+namespace {
 
 // An object that cannot wait as a row gets its node at once: a package holds
 // members to read, and an object whose script file is compared with the
@@ -272,25 +274,17 @@ int FillConnectionNode(const CConnection &given) {
         return 0;
     const forms::NodePtr connectionNode = connection.Node;
     CNode(connectionNode).DeleteChildren();
-    ado::RecordsetPtr rs;
-    const bool opened = vb::resumeNext([&] { rs = con->OpenSchema(ado::adSchemaCatalogs); });
+    CatalogCursor rs = CatalogRowsFor(con, CatalogRequest::ofSchema(ado::adSchemaCatalogs));
     const bool ignoreCatalogs = connection.DBDriver() == QLatin1String("Advantage.OLEDB.1");
     for (bool first = true;; first = false) {
         QString name;
-        bool readable = opened && rs && vb::resumeNext([&] {
-                            if (rs->EOF_())
-                                vb::raiseError(3021);
-                            bool isNull = false;
-                            name = textOf(rs, 0, &isNull);
-                        });
+        const bool readable = !rs.failed() && !rs.EOF_();
+        if (readable)
+            name = rs.text(0);
         if (!readable && !first)
             break; // the end of a rowset that gave catalogs
-        if (!readable || name.isEmpty() || ignoreCatalogs) {
-            vb::Err().Clear();
-            if (rs)
-                vb::resumeNext([&] { rs->Close(); });
+        if (!readable || name.isEmpty() || ignoreCatalogs)
             return FillCatalogNode(CNode(connectionNode));
-        }
         forms::NodePtr catalog;
         addContainer(connectionNode->Key(), name, ntCatalog, forms::tvwChild, connectionNode->Key(),
                      catalog);
@@ -300,11 +294,9 @@ int FillConnectionNode(const CConnection &given) {
             else
                 FillCatalogNode(CNode(catalog));
         }
-        if (!vb::resumeNext([&] { rs->MoveNext(); }))
-            break;
+        rs.MoveNext();
     }
     vb::Err().Clear();
-    vb::resumeNext([&] { rs->Close(); });
     return 0;
 }
 
@@ -320,30 +312,22 @@ int FillCatalogNode(const CNode &node) {
     if (!con)
         return 0;
     const QString connectionKey = connection.Node->Key();
-    ado::RecordsetPtr rs;
-    const bool opened = vb::resumeNext([&] {
-        rs = con->OpenSchema(
-            ado::adSchemaSchemata,
-            vb::Variant::array(
-                {catalogRestriction.isEmpty() ? vb::Variant() : vb::Variant(catalogRestriction)}));
-    });
+    CatalogCursor rs =
+        CatalogRowsFor(con, CatalogRequest::ofSchema(ado::adSchemaSchemata, {catalogRestriction}));
     for (bool first = true;; first = false) {
         QString catalog, schema;
         bool catalogNull = true, schemaNull = true;
-        const bool readable = opened && rs && vb::resumeNext([&] {
-                                  if (rs->EOF_())
-                                      vb::raiseError(3021);
-                                  catalog = textOf(rs, 0, &catalogNull);
-                                  schema = textOf(rs, 1, &schemaNull);
-                              });
+        const bool readable = !rs.failed() && !rs.EOF_();
+        if (readable) {
+            catalog = rs.text(0, &catalogNull);
+            schema = rs.text(1, &schemaNull);
+        }
         if (!readable && !first)
             break;
         if (!readable || (catalog + schema).isEmpty()) {
-            vb::Err().Clear();
-            if (rs)
-                vb::resumeNext([&] { rs->Close(); });
             const int count = FillSchemaNode(node, QString(), QString(), TablesFolder);
-            vb::resumeNext([&] { tree->ActiveCNode().Node->setExpanded(true); });
+            if (CatalogReading::fillMaySelect())
+                vb::resumeNext([&] { tree->ActiveCNode().Node->setExpanded(true); });
             return count;
         }
         forms::NodePtr parent = connection.Node;
@@ -368,11 +352,9 @@ int FillCatalogNode(const CNode &node) {
         } else if (placeholderParent->Children() == 0) {
             addPlaceholder(placeholderParent);
         }
-        if (!vb::resumeNext([&] { rs->MoveNext(); }))
-            break;
+        rs.MoveNext();
     }
     vb::Err().Clear();
-    vb::resumeNext([&] { rs->Close(); });
     return 0;
 }
 
@@ -407,27 +389,15 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     if (con) {
         const QString connectionKey = connection.Node->Key();
         const QString providerKey = connection.DBDriver();
-        auto restriction = [](const QString &v) { return v.isEmpty() ? vb::Variant() : v; };
-        const vb::Variant restrictions =
-            vb::Variant::array({restriction(catalog), restriction(schema)});
-
         struct Source {
-            std::function<ado::RecordsetPtr()> open;
+            CatalogRequest request;
             bool procedures = false;
             bool dialect = false;
         };
         std::vector<Source> sources;
-        sources.push_back({[&] { return con->OpenSchema(ado::adSchemaTables, restrictions); }});
-        if (Global::IsProfessionalMode()) {
-            const TermStatement objects = connection.SqlTermStatement(
-                QStringLiteral("SV_ObjectsPro"),
-                {{QStringLiteral("Catalog"), catalog}, {QStringLiteral("Schema"), schema}});
-            if (!objects.sql.isEmpty())
-                sources.push_back({[&, objects] { return connection.run(objects); }, false, true});
-            else
-                sources.push_back(
-                    {[&] { return con->OpenSchema(ado::adSchemaProcedures, restrictions); }, true});
-        }
+        for (const CatalogRequest &request : SchemaNodeRequests(connection, catalog, schema))
+            sources.push_back(
+                {request, request.schema == ado::adSchemaProcedures, request.schema < 0});
         QHash<QString, QString> folderCaptions; // by raw type, read once per fill
         struct Place {
             bool valid = false;
@@ -458,38 +428,34 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
         // The objects of a folder reach the view together, not one by one.
         const forms::Nodes::Batch batch(nodes());
         for (const Source &source : sources) {
-            ado::RecordsetPtr rs;
-            if (!vb::resumeNext([&] { rs = source.open(); }) || !rs) {
-                failure.take();
+            CatalogCursor rs = CatalogRowsFor(con, source.request);
+            if (rs.failed()) {
+                failure.takeFrom(vb::VbError(rs.failure()));
                 continue;
             }
             // The row must have the columns read below.
             const int columns = source.dialect ? 5 : 4;
-            if (!vb::resumeNext([&] { rs->Fields()->Item(std::int32_t(columns - 1)); })) {
-                failure.take();
-                vb::resumeNext([&] { rs->Close(); });
+            if (rs.columns() < columns) {
+                failure.takeFrom(vb::VbError(vb::ErrInfo{
+                    3265,
+                    QStringLiteral("Item cannot be found in the collection corresponding "
+                                   "to the requested name or ordinal."),
+                    QStringLiteral("ADODB.Fields"), QString(), 0}));
                 continue;
             }
-            // The number of rows where the recordset knows it (-1 where not).
-            std::int32_t records = -1;
-            vb::resumeNext([&] { records = rs->RecordCount(); });
-            vb::Err().Clear();
+            // The number of rows.
+            const std::int32_t records = rs.count();
             while (true) {
                 QString cat, sch, name, type, kind;
                 bool nameNull = true;
-                try {
-                    if (rs->EOF_())
-                        break;
-                    cat = fieldText(*rs, 0);
-                    sch = fieldText(*rs, 1);
-                    name = fieldText(*rs, 2, &nameNull);
-                    type = fieldText(*rs, 3);
-                    if (source.dialect)
-                        kind = fieldText(*rs, 4);
-                } catch (const vb::VbError &e) {
-                    failure.takeFrom(e);
+                if (rs.EOF_())
                     break;
-                }
+                cat = rs.text(0);
+                sch = rs.text(1);
+                name = rs.text(2, &nameNull);
+                type = rs.text(3);
+                if (source.dialect)
+                    kind = rs.text(4);
                 if (kind == QLatin1String("PACKAGE"))
                     kind = QStringLiteral("*PACKAGE");
                 // Rows come grouped by place: the containers of the row before
@@ -594,13 +560,9 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
                         lastObject = nullptr;
                     }
                 }
-                if (!vb::resumeNext([&] { rs->MoveNext(); })) {
-                    failure.take();
-                    break;
-                }
+                rs.MoveNext();
             }
             vb::Err().Clear();
-            vb::resumeNext([&] { rs->Close(); });
         }
         if (lastObject)
             lastObjectKey = childKey(lastObject->key, lastObject->rows.back().text);
@@ -613,7 +575,7 @@ int FillSchemaNode(const CNode &given, QString nameToSelect, QString keyToSelect
     if (!lastObjectKey.isEmpty())
         Global::SetNodeTag(connection.Node, tsLastObjectKey, lastObjectKey);
     restoreCopiesAndWindows(copies);
-    if (!keyToSelect.isEmpty())
+    if (!keyToSelect.isEmpty() && CatalogReading::fillMaySelect())
         tree->SelectNode(keyToSelect);
     if (failure.failed) {
         ReadingScope::status(QString());
@@ -632,17 +594,20 @@ void FillObjectObjects(const CNode &node) {
         QStringLiteral("SV_ObjectObjects") + node.Kind(), table.ObjectParameters(false));
     if (members.sql.isEmpty())
         return;
-    ado::RecordsetPtr rs;
-    if (!vb::resumeNext([&] { rs = connection.run(members); }))
+    CatalogCursor rs =
+        CatalogRowsFor(connection.AdoConnection(), CatalogRequest::ofStatement(members));
+    if (rs.failed()) {
+        vb::Err().set(rs.failure());
         return;
+    }
     const QString parentKey = node.Node->Key();
     // The first failing row ends the reading.
     vb::resumeNext([&] {
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            const QString caption = textOf(rs, 0);
-            const QString dbName = textOf(rs, 1);
-            const QString type = textOf(rs, 2);
-            const QString kind = textOf(rs, 3);
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const QString caption = rs.text(0);
+            const QString dbName = rs.text(1);
+            const QString type = rs.text(2);
+            const QString kind = rs.text(3);
             forms::NodePtr member =
                 nodes().Add(parentKey, forms::tvwChild, childKey(parentKey, caption), caption);
             const int objectType = MemberTypeOfRow(type);
@@ -653,7 +618,6 @@ void FillObjectObjects(const CNode &node) {
             }
         }
     });
-    vb::resumeNext([&] { rs->Close(); });
 }
 
 void RefreshNode(const CNode &given) {
@@ -685,6 +649,13 @@ void RefreshNode(const CNode &given) {
         }
         vb::Err().Clear();
     }
+    FillNode(node);
+}
+
+void FillNode(const CNode &node) {
+    CTree *tree = gTree();
+    if (!tree || (node.typ() != ntRoot && !node.Node))
+        return;
     switch (node.typ()) {
     case ntConnection:
         FillConnectionNode(CConnection(node.Node));

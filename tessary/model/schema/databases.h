@@ -3,8 +3,12 @@
 #include "platform/adox/catalog.h"
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/objects/cnode.h"
+#include "tessary/model/schema/catalogread.h"
 
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 namespace tessary::DataBases {
 
@@ -29,8 +33,36 @@ void FillObjectObjects(const CNode &node);
 // Where a new node goes under the node with that key: appended last, but
 // before the temporary commands folder.
 void InsertPosition(QString &key, int &relationship);
+// Reads a node's level again (the selected node when empty) and waits for
+// the engine meanwhile: for callers that need the nodes at once. A
+// connection busy with a job is not read (BusyWithStatement says so).
 void RefreshNode(const CNode &node = {});
 void RefreshAllConnections();
+// RefreshNode's part after the engine: fills the level from what the reading
+// in effect holds (CatalogReading), reading the rest at once.
+void FillNode(const CNode &node);
+
+// Reads a node's level again (the selected node when empty) without waiting:
+// the engine is read as one job of the connection while the program goes
+// on, the branch showing that it reads (a last child "Reading..."), and the
+// level is filled once the job has ended; then `then` runs with true. A
+// read cancelled (Escape in the tree, ReadCancel), refused or failed leaves
+// the branch as it was and runs `then` with false; a lost connection keeps
+// its failure in Err for the caller, who may offer to connect again. Reads
+// of one connection take turns; work of another kind that holds the
+// connection refuses the read (`then` with false, Err saying it is busy).
+void ReadNode(const CNode &node, std::function<void(bool read)> then = {});
+// A read of the node's connection runs or waits now.
+bool Reading(const CNode &node);
+// A read of any connection runs or waits now.
+bool ReadingAny();
+// Stops the reads of the node's connection: the one that runs is
+// cancelled, those that wait are dropped.
+void ReadCancel(const CNode &node);
+// What a folder's fill reads, at a catalog and a schema (empty ones do not
+// restrict).
+std::vector<CatalogRequest> SchemaNodeRequests(const CConnection &connection,
+                                               const QString &catalog, const QString &schema);
 // Drops the selected object after asking, unloading every window of it.
 void DeleteActiveObject();
 // Drops one object through the catalog, else by statement; errors reach the

@@ -151,8 +151,7 @@ private:
         if (!m_rec && con && con->IsLost()) {
             vb::Err().Clear();
             abandon();
-            if (ConnectAgain(con, Title))
-                Opening(m_tree, m_table, m_dontShow, m_rec, m_filter).run();
+            openWhenConnected(con);
             return;
         }
         QString kind = m_table.ObjectTypeName().toLower();
@@ -168,6 +167,20 @@ private:
         abandon();
     }
 
+    // Asks to connect again, and opens once the connection is made (the
+    // object found again by its key: the tree may have changed meanwhile).
+    void openWhenConnected(const ado::ConnectionPtr &con) {
+        const QString key = m_table.Node ? m_table.Node->Key() : QString();
+        ConnectAgainThen(con, Title, nullptr,
+                         [key, dontShow = m_dontShow, filter = m_filter](bool usable) {
+                             CTree *tree = gTree();
+                             if (!usable || !tree)
+                                 return;
+                             const forms::NodePtr node = tree->Nodes().find(key);
+                             if (node)
+                                 Opening(*tree, CTable(node), dontShow, nullptr, filter).run();
+                         });
+    }
     // A saved command that does more than read rows runs again only when
     // the user says so: opening its node is no request to change data twice.
     bool mayRunCommand() const {
@@ -231,9 +244,12 @@ void Opening::run() {
             return;
         }
         // A connection lost with its server (or whose file was moved or
-        // replaced) is made again first, as the user says.
-        if (!m_rec && !ConnectAgain(m_table.Connection().AdoConnection(), Title)) {
+        // replaced) is made again first, as the user says, while the
+        // program goes on; the open follows once it is.
+        if (const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
+            !m_rec && con && con->State() == ado::adStateOpen && con->IsLost()) {
             status(QString());
+            openWhenConnected(con);
             return;
         }
         if (!m_rec && m_table.ObjectType() == otCommand && !mayRunCommand())

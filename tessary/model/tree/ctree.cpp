@@ -1,5 +1,8 @@
 #include "tessary/model/tree/ctree.h"
 
+#include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
+#include "platform/forms/imagelist.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
@@ -54,14 +57,37 @@ void CTree::loadOnExpand(const forms::NodePtr &node) {
     });
     if (!placeholder)
         return;
-    if (CNode(node).ConnectionNode().BusyWithStatement()) {
-        // Its level stays unread; the node closes again, so that a later
-        // expand reads it.
+    // Its level stays unread when it cannot be read now; the node closes
+    // again, so that a later expand reads it.
+    const auto closeAgain = [this, node] {
         QTimer::singleShot(0, m_tv, [node] { vb::resumeNext([&] { node->setExpanded(false); }); });
         vb::Err().Clear();
+    };
+    if (!DataBases::Reading(CNode(node)) && CNode(node).ConnectionNode().BusyWithStatement()) {
+        closeAgain();
         return;
     }
-    DataBases::RefreshNode(CNode(node));
+    // Read as a job of the connection while the tree stays live; the branch
+    // says that it reads, and Escape in the tree stops it.
+    DataBases::ReadNode(
+        CNode(node), [key = node->Key(), view = QPointer<forms::TreeView>(m_tv)](bool read) {
+            CTree *tree = gTree();
+            if (read || !view || !tree || tree->tv1() != view)
+                return;
+            const QString why = vb::Err().Description();
+            const std::int32_t number = vb::Err().Number();
+            vb::Err().Clear();
+            if (const forms::NodePtr again = tree->Nodes().find(key))
+                QTimer::singleShot(0, view, [again] {
+                    vb::resumeNext([&] { again->setExpanded(false); });
+                    vb::Err().Clear();
+                });
+            // What stopped it, where it was more than the user's own cancel: a
+            // server that does not answer says so.
+            if (number != 0 && !why.isEmpty() &&
+                why != ado::adoErrorText(ado::adErrOperationCancelled) && tree->statusLine)
+                tree->statusLine(why);
+        });
 }
 
 void CTree::SelectNode(const vb::Variant &nod) {
@@ -78,7 +104,15 @@ void CTree::SelectNode(const vb::Variant &nod) {
                 if (!found)
                     break;
                 node = found;
-                vb::resumeNext([&] { node->setExpanded(true); });
+                // The levels on the way are read at once: the caller
+                // wants the node the path names now.
+                vb::resumeNext([&] {
+                    const forms::NodePtr child = node->Child();
+                    if (child && forms::ImageList::isNoImage(child->Image()) &&
+                        !DataBases::Reading(CNode(node)))
+                        DataBases::RefreshNode(CNode(node));
+                    node->setExpanded(true);
+                });
             }
         }
     }

@@ -1,5 +1,6 @@
 // The tree window: its tree view, and the mouse and keys on it.
 #include "tessary/model/treewindow/frmtree.h"
+#include "tessary/model/schema/databases.h"
 
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/treewindow/frmtree_p.h"
@@ -255,6 +256,16 @@ void frmTree::tv1_KeyDown(QKeyEvent *event, bool &handled) {
         handled = true;
         tv1_DblClick();
         return;
+    case Qt::Key_Escape: {
+        // Stops the reading of the selected node's connection: its branch
+        // stays as it was.
+        const forms::NodePtr node = d->tv1->SelectedItem();
+        if (node && DataBases::Reading(CNode(node))) {
+            handled = true;
+            DataBases::ReadCancel(CNode(node));
+        }
+        return;
+    }
     case Qt::Key_Menu: {
         handled = true;
         const QModelIndex caret = d->tv1->currentIndex();

@@ -9,6 +9,8 @@
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/model/dialect/coconnection.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
@@ -58,9 +60,20 @@ public:
         QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, r.center());
     }
     // Selects the node with a click and opens it with the right arrow key.
+    // The level is read as a job of the connection: this returns once it is.
     void expand(const QString &key) {
         click(key);
         QTest::keyClick(tv, Qt::Key_Right);
+        waitForReading(key);
+    }
+    // Until no read of the node's connection runs or waits.
+    void waitForReading(const QString &key) const {
+        (void)QTest::qWaitFor(
+            [&] {
+                const forms::NodePtr n = node(key);
+                return !n || !tessary::DataBases::Reading(tessary::CNode(n));
+            },
+            60000);
     }
     // The texts the user sees under a node, in order.
     QStringList childTexts(const QString &key) const {

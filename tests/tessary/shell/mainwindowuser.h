@@ -8,6 +8,8 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connectionstring.h"
 #include "platform/forms/treeview.h"
+#include "tessary/model/connection/connections.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/tessaryfixture.h"
 
@@ -109,6 +111,22 @@ inline QMenu *chooseMenu(tessary::MDIForm1 *window, const QStringList &path,
 // sequences) are listed from then on.
 inline void switchProfessionalMode(tessary::MDIForm1 *window) {
     chooseMenu(window, {QStringLiteral("mnuView"), QStringLiteral("mnuVProfessional")});
+    QApplication::processEvents();
+}
+
+// File > Refresh, once the tree has read what it reads again (a job of the
+// connection, while the program goes on).
+inline void refreshFromFileMenu(tessary::MDIForm1 *window) {
+    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    const auto settled = [] {
+        if (tessary::DataBases::ReadingAny())
+            return false;
+        for (const ado::ConnectionPtr &c : tessary::gConnections())
+            if (c && (c->runsInBackground() || c->reconnecting()))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settled, 60000)) << "the tree did not end its reading";
     QApplication::processEvents();
 }
 

@@ -208,8 +208,7 @@ TEST(Closing, CommandsThatTakeTheWindowAwayAskAboutTheEditedRecordToo) {
             break;
         case Command::Refresh:
             u.select(user.tableKey);
-            testsupport::chooseMenu(u.window,
-                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+            testsupport::refreshFromFileMenu(u.window);
             break;
         }
         QApplication::processEvents();

@@ -395,7 +395,7 @@ TEST_F(FileMenu, RefreshOpensAClosedConnectionAndReadsTheBranchAgain) {
     }
     tessary::gConnections()[1]->Close();
     select(root.child(0));
-    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(window);
     EXPECT_EQ(tessary::gConnections()[1]->State(), ado::adStateOpen);
     QStringList all;
     std::function<void(testsupport::ShownItem)> walk = [&](testsupport::ShownItem item) {
@@ -433,7 +433,7 @@ TEST_F(FileMenu, RefreshKeepsTheFoldersTheUserHadOpened) {
         other->Close();
     }
     select(connection);
-    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(window);
 
     connection = root.child(0);
     EXPECT_TRUE(connection.isExpanded());

@@ -129,10 +129,9 @@ void quitFromMenu(MainWindowUser &u) {
 
 } // namespace
 
-// Quit with a command typed in the SQL window (which holds its caller until
-// it closes), a designer, a record, the parameters and a scribble table: the
-// questions come in order, nothing closes before the last answer, and the
-// answer that keeps the program at any of them keeps all of it.
+// Quit with a command typed in the SQL window, a designer, a record, the parameters and a scribble
+// table: the questions come in order, nothing closes before the last answer, and the answer that
+// keeps the program at any of them keeps all of it.
 TEST(Quitting, EveryQuestionComesFirstAndCancelAtAnyKeepsEverything) {
     for (int keepAt = 0; keepAt <= questionCount; ++keepAt) {
         SCOPED_TRACE(keepAt < questionCount ? std::string("kept at ") + questions[keepAt].what
@@ -186,10 +185,7 @@ TEST(Quitting, EveryQuestionComesFirstAndCancelAtAnyKeepsEverything) {
                 EXPECT_FALSE(w.isVisible());
             }
         });
-        QToolButton *button = testsupport::toolButton(u.window, QStringLiteral("TOpenCommand"));
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        sqlwindowtest::openCommandAndWait(u.window);
         ASSERT_TRUE(stepsRan);
         if (keepAt == questionCount) {
             // Discarded, saved, left unwritten, dropped: as answered.

@@ -74,8 +74,7 @@ struct ScriptUser {
     }
     void refresh(const QString &key) {
         u.click(key);
-        testsupport::chooseMenu(u.window,
-                                {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+        testsupport::refreshFromFileMenu(u.window);
         QApplication::processEvents();
     }
     QString text(const QString &key) const {

@@ -9,6 +9,7 @@
 #include "platform/ado/textsession.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/forms/treeview.h"
+#include "tessary/shell/start.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/shownitem.h"
@@ -176,7 +177,7 @@ TEST_F(TextFolderWindows, AFolderWithFilesItCannotReadOpensAndNamesThem) {
     EXPECT_EQ(tablewindowtest::shownBy(w).rows, (QList<QStringList>{{"1", "Ann"}}));
     // File > Refresh keeps the folder and its table.
     tessary::gTree()->SelectNode(vb::Variant(tree->Nodes().find(tessary::RootKey)->Child()));
-    chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(window);
     EXPECT_EQ(branches().size(), 1);
     EXPECT_TRUE(openTable(QStringLiteral("good#csv")));
     EXPECT_EQ(read(QStringLiteral("Schema.ini")), ini);
@@ -414,6 +415,71 @@ TEST_F(TextFolderWindows, ALargeFileIsReadWithProgressAndEscapeStopsIt) {
         com::callByName(w->dvw1(), u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3000);
+    ado::text::TextSession::limits() = saved;
+}
+
+// A large file named on the command line ("tessary big.csv"): the main
+// window shows first, and the file is read once it does, off the window's
+// thread as File > Open reads it: the status bar tells how far the reading
+// is, and Escape stops it with the window still there; the file stays as it
+// was.
+TEST(TextFolderStart, ALargeFileNamedOnTheCommandLineIsReadOnceTheWindowShows) {
+    const ado::text::TextSession::Limits saved = ado::text::TextSession::limits();
+    ado::text::TextSession::limits().readWithFolderBytes = 1000;
+    ado::text::TextSession::limits().pieceBytes = 4096;
+    testsupport::TessaryFixture program;
+    const QString folder = program.path(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray bytes = "Id,Name\n";
+    for (int i = 1; i <= 3000; ++i)
+        bytes += QByteArray::number(i) + ",Name " + QByteArray::number(i) + "\n";
+    const QString big = folder + QStringLiteral("/big.csv");
+    ASSERT_TRUE(testsupport::writeFileBytes(big, bytes));
+    // The start returns with the main window, before the file is read.
+    int exitCode = 0;
+    std::unique_ptr<tessary::MDIForm1> window = tessary::Start::Main(u'"' + big + u'"', exitCode);
+    ASSERT_TRUE(window);
+    const bool shownAtStart = window->isVisible();
+    EXPECT_TRUE(window->startFilesPending()) << "the file was read before the window showed";
+    // The reading waits at its second piece until the user has pressed
+    // Escape, so that the test sees it under way.
+    std::atomic<int> pieces{0};
+    std::atomic<bool> escaped{false};
+    const auto shown = ado::text::TextSession::setReadProgress({});
+    ado::text::TextSession::setReadProgress(
+        [&, shown](const QString &path, qint64 done, qint64 size) {
+            if (shown)
+                shown(path, done, size);
+            if (++pieces == 2 && !QTest::qWaitFor([&] { return escaped.load(); }, 30000))
+                ADD_FAILURE() << "Escape never pressed while the file was read";
+        });
+    QString status;
+    bool visibleWhileRead = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (escaped)
+            return;
+        status = window->statusBar()->currentMessage();
+        if (!status.startsWith(QStringLiteral("Reading big.csv: ")))
+            return;
+        visibleWhileRead = window->isVisible();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(window.get()), Qt::Key_Escape);
+        escaped = true;
+    });
+    watch.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->startFilesPending(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return escaped.load() && pieces >= 2; }, 60000));
+    watch.stop();
+    ado::text::TextSession::setReadProgress(shown);
+    EXPECT_TRUE(shownAtStart);
+    EXPECT_TRUE(escaped) << "never read while the window showed";
+    EXPECT_TRUE(visibleWhileRead);
+    EXPECT_TRUE(status.endsWith(u'%')) << status.toStdString();
+    EXPECT_TRUE(window->isVisible()) << "Escape took the program with it";
+    EXPECT_EQ(testsupport::fileBytes(big), bytes);
+    window.reset();
     ado::text::TextSession::limits() = saved;
 }
 

@@ -10,7 +10,10 @@
 #include "platform/ado/recordset.h"
 #include "platform/forms/scriptedanswerer.h"
 #include "platform/vb/conversions.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
+#include "tessary/sqlwindow/opencommand.h"
+#include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -54,10 +58,55 @@ inline void whenVisible(std::function<QWidget *()> window, std::function<void(QW
     timer->start();
 }
 
+// The same for the SQL window: a text the steps ran (F5, OK) has ended
+// before the steps count as done (the program goes on meanwhile). A text
+// that did not run leaves the window open with why, as the user sees it,
+// for the test's next steps.
 inline void whenShown(std::function<tessary::frmSqlCommand *()> window,
                       std::function<void(tessary::frmSqlCommand &)> steps) {
-    whenVisible([window]() -> QWidget * { return window(); },
-                [steps](QWidget &w) { steps(static_cast<tessary::frmSqlCommand &>(w)); });
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, steps] {
+        tessary::frmSqlCommand *w = window();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        const QPointer<tessary::frmSqlCommand> guard(w);
+        steps(*w);
+        if (!QTest::qWaitFor([&] { return !guard || !guard->running(); }, 120000))
+            ADD_FAILURE() << "the statement did not end";
+        // A step that failed must not leave the program waiting.
+        if (guard && guard->isVisible() && !guard->txtError()->isVisible()) {
+            ADD_FAILURE() << "the steps left the SQL window open";
+            guard->hide();
+        }
+    });
+    timer->start();
+}
+
+// Waits until Open Command/SQL has ended: its window gone, its statement
+// ended and what followed (the parameters asked, the rows shown) done.
+inline void waitUntilCommandDone(int limit = 120000) {
+    const auto settled = [] {
+        tessary::frmSqlCommand *w = tessary::frmSqlCommand::instance();
+        return !w->isVisible() && !w->running() && !tessary::OpenCommandSqlRuns() &&
+               !tessary::DataBases::ReadingAny();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settled, limit)) << "the SQL window did not go";
+    QApplication::processEvents();
+}
+
+// Clicks the main window's toolbar button that shows the SQL window (Open
+// Command/SQL), and waits until what the steps armed for it ran and its
+// statement ended (the click returns at once: the program goes on).
+inline void openCommandAndWait(tessary::MDIForm1 *mainWindow, int limit = 120000) {
+    QToolButton *button = testsupport::toolButton(mainWindow, QStringLiteral("TOpenCommand"));
+    EXPECT_TRUE(button && button->isVisible());
+    if (!button)
+        return;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    waitUntilCommandDone(limit);
 }
 
 // The first column of a query's rows, as the database answers it.
@@ -94,6 +143,16 @@ inline void discard(tessary::frmSqlCommand &w) {
     forms::ScriptedAnswerer answers;
     answers.answerMessage(forms::vbYes);
     click(w.cmdCancel());
+}
+
+// F5 in the window: its text runs as a job while the program goes on; this
+// returns once it has ended (or the window has gone).
+inline void pressF5(tessary::frmSqlCommand *w, QWidget *at = nullptr) {
+    const QPointer<tessary::frmSqlCommand> guard(w);
+    QTest::keyClick(at ? at : w->txtSql(), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->running(); }, 120000))
+        << "the statement did not end";
+    QApplication::processEvents();
 }
 
 // Replaces the window's whole text by typing over the selection.

@@ -4,6 +4,7 @@
 // nothing for us any more), the window says it was cancelled, and a
 // cancelled INSERT ... SELECT leaves its table as it was. Closing the window
 // while the statement runs stops it too.
+#include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
@@ -141,11 +142,14 @@ protected:
                 }
             });
             watch.start();
-            // Returns when the statement ended and the window closed.
+            // The key returns at once: the program goes on while it runs,
+            // until the statement has ended.
+            const QPointer<frmSqlCommand> window(&w);
             QTest::keyClick(w.txtSql(), Qt::Key_F5);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->running(); }, 120000));
             watch.stop();
             seen.finishedEarly = !stopped;
-            EXPECT_FALSE(w.running());
+            EXPECT_TRUE(!window || !window->running());
             ran = true;
         });
         // A statement that did not run brings the window back with its error.
@@ -161,11 +165,7 @@ protected:
             discard(*w);
         });
         again.start();
-        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
-        EXPECT_TRUE(button && button->isVisible());
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        openCommandAndWait(u->window);
         return seen;
     }
 
@@ -404,14 +404,54 @@ TEST_P(CommandCancel, WorkOnTheBusyConnectionIsRefusedWithoutHoldingTheProgram) 
     // The connection free again, the level is read and the table opens.
     if (!unread.isEmpty()) {
         u->expand(unread);
-        const forms::NodePtr first = u->node(unread)->Child();
-        EXPECT_TRUE(!first || !forms::ImageList::isNoImage(first->Image()));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const forms::NodePtr first = u->node(unread)->Child();
+            return !first || !forms::ImageList::isNoImage(first->Image());
+        }));
     }
     frmTab *w = u->open(item);
     ASSERT_TRUE(w);
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+// The table designer opened on a table while a statement runs on its
+// connection says that the connection is busy, instead of showing a table
+// without columns that offers Create Table; once the statement is stopped,
+// the designer shows the table's columns.
+TEST_P(CommandCancel, TheDesignerOnTheBusyConnectionSaysItIsBusy) {
+    const QString item = u->table(QStringLiteral("item"));
+    QStringList told;
+    bool designerShown = true;
+    bool done = false;
+    const auto design = [&] {
+        u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { told << p.text; });
+        u->window->activateWindow();
+        (void)QTest::qWaitForWindowActive(u->window);
+        u->select(item);
+        testsupport::chooseMenu(u->window,
+                                {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+        designerShown = designertest::shownDesigner(u->window) != nullptr;
+    };
+    QString said;
+    const Seen seen =
+        runAndStop(longQuery(), Stop::Escape, &said, actThenBackToTheSqlWindow(design, done));
+    ASSERT_FALSE(seen.finishedEarly) << said.toStdString();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(designerShown) << "a design was shown for the busy connection";
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("busy with a running statement")))
+        << told.first().toStdString();
+    expectNothingLeft();
+    // The connection free again, the designer shows the table's columns.
+    u->select(item);
+    testsupport::chooseMenu(u->window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTStruct")});
+    tessary::frmStruct *designer = designertest::shownDesigner(u->window);
+    ASSERT_TRUE(designer);
+    EXPECT_EQ(vb::CStr(designer->grd1()->Value(1, 1)), QStringLiteral("id"));
+    EXPECT_EQ(vb::CStr(designer->grd1()->Value(2, 1)), QStringLiteral("name"));
+    designer->close();
 }
 
 // While a statement of the SQL window runs, a table window of the same
@@ -623,14 +663,13 @@ TEST_P(CommandCancel, AStatementThatEndsWhileTheCloseIsAskedIsReported) {
         });
         watch.start();
         QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed && !w.running(); }, 120000));
         watch.stop();
         EXPECT_TRUE(closed);
         EXPECT_FALSE(w.isVisible());
     });
-    QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
-    ASSERT_TRUE(button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    QApplication::processEvents();
+    openCommandAndWait(u->window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 60000));
     ASSERT_TRUE(endedMeanwhile);
     EXPECT_EQ(u->user.remaining(), 0u) << "what the statement did was reported";
     EXPECT_EQ(reported.text, QStringLiteral("Command executed: 1 row affected"));

@@ -99,11 +99,7 @@ protected:
                             [&](QWidget &shown) { answerParameters(shown, *answer, captions); });
             QTest::keyClick(w.txtSql(), Qt::Key_F5);
         });
-        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
-        EXPECT_TRUE(button && button->isVisible());
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        openCommandAndWait(u->window);
         return captions;
     }
     void answerParameters(QWidget &shown, const ParameterAnswer &answer, QStringList &captions) {

@@ -4,6 +4,7 @@
 // to the database's own answer. A large result shows its first rows at once,
 // is fetched while the program answers, and the data table's refresh button
 // stops the fetch.
+#include "tests/support/treereads.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
@@ -67,10 +68,7 @@ protected:
         });
         // The toolbar's button: a menu's pop-up, closed just before, could
         // take the activation back from the command window after it showed.
-        QToolButton *button = testsupport::toolButton(user.window, QStringLiteral("TOpenCommand"));
-        EXPECT_TRUE(button && button->isVisible());
-        if (button)
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        openCommandAndWait(user.window);
         const forms::NodePtr selected = user.tree->SelectedItem();
         return selected ? FindTabForm(selected) : nullptr;
     }
@@ -240,10 +238,7 @@ protected:
             typeCommand(w, sql);
             QTest::keyClick(w.txtSql(), Qt::Key_F5);
         });
-        QToolButton *button = testsupport::toolButton(u->window, QStringLiteral("TOpenCommand"));
-        ASSERT_TRUE(button && button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        openCommandAndWait(u->window);
     }
     // The text run, and the box that tells what it did answered with OK: what
     // that box showed.
@@ -255,6 +250,8 @@ protected:
             read(prompt);
         });
         run(QString::fromUtf8(sql));
+        // A statement that made or dropped an object has the tree read it.
+        testsupport::waitForTreeReads();
         EXPECT_EQ(u->user.remaining(), 0u) << "no box came up";
         return *seen;
     }

@@ -182,7 +182,7 @@ TEST_F(SqliteDesignScripts, AScriptOpensWithoutItsClauseRunsAndSavesAsItWasWritt
     w->resize(640, 420);
     w->grab().save(scriptGrabFolder + QStringLiteral("/designscripts-opened.png"));
 
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
     EXPECT_EQ(names(QStringLiteral("SELECT Name FROM Teas ORDER BY Name")),
@@ -250,6 +250,7 @@ TEST_F(SqliteDesignScripts, ADesignOpensItsStructureAndSelectsItsNodeWhenActivat
     u.click(product);
     testsupport::chooseMenu(u.window,
                             {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpenCommand")});
+    sqlwindowtest::waitUntilCommandDone();
     EXPECT_EQ(selectedAfterActivation, product);
 }
 
@@ -293,6 +294,7 @@ TEST_F(SqliteDesignScripts, AScriptSavedAgainKeepsItsForm) {
         u.click(u.connection);
         testsupport::chooseMenu(u.window,
                                 {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpenCommand")});
+        sqlwindowtest::waitUntilCommandDone();
         EXPECT_EQ(dialogFolder, folder);
         EXPECT_TRUE(saveOffered);
         EXPECT_EQ(bytesOf(file), c.saved);
@@ -391,7 +393,7 @@ TEST_P(SqliteReplace, AutoDropsAndCreatesInOneTransaction) {
     testsupport::MessageBoxSeen asked;
     if (c.asked)
         u.user.answerMessage(c.answer, testsupport::readMessageBox(asked));
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_EQ(u.user.remaining(), 0u);
     EXPECT_EQ(asked.text, QString::fromUtf8(c.asked ? c.asked : ""));
@@ -430,7 +432,7 @@ TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
     chooseVariant(w, "mnuDVX(2)");
     const QString altered = text(w);
     EXPECT_TRUE(altered.startsWith(QLatin1String("ALTER VIEW Teas"))) << altered.toStdString();
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->txtError()->isVisible());
     EXPECT_EQ(w->txtError()->toPlainText(),
@@ -446,7 +448,7 @@ TEST_F(SqliteDesignScripts, AlterSaysWhyTheEngineCannotRunIt) {
     ASSERT_TRUE(w);
     activate(w);
     sqlwindowtest::typeCommand(*w, QStringLiteral("VIEW Teas AS SELECT Name FROM Product"));
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
     Dump expected = before;
@@ -482,7 +484,7 @@ TEST_F(SqliteDesignScripts, ACommandFileOpenedIntoADesignRunsWithF5AndShowsItsRo
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         activate(w);
-        QTest::keyClick(w->txtSql(), Qt::Key_F5);
+        sqlwindowtest::pressF5(w);
         ASSERT_TRUE(w) << "the window went";
         const forms::NodePtr selected = u.tree->SelectedItem();
         ASSERT_TRUE(selected);
@@ -511,7 +513,7 @@ TEST_F(SqliteDesignScripts, ACommandFileOpenedIntoADesignRunsWithF5AndShowsItsRo
     activate(w);
     QTest::keyClick(w->txtSql(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(w->txtSql(), QStringLiteral("x"));
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->txtError()->isVisible());
@@ -555,7 +557,7 @@ TEST_F(SqliteDesignScripts, ALongCommandOfADesignWindowRunsWhileTheProgramGoesOn
     watch.start();
     activate(w);
     // Returns once the statement has ended.
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     watch.stop();
     ASSERT_TRUE(w) << "the window went";
     EXPECT_EQ(ticks, 5) << "the statement ended before it was stopped";
@@ -583,12 +585,13 @@ TEST_F(SqliteDesignScripts, ACommandOpenedFromItsFileRunsWithF5) {
     sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
         sqlwindowtest::chooseMenu(w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
         ASSERT_TRUE(sqlwindowtest::makeActive(w));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5);
+        sqlwindowtest::pressF5(&w, QApplication::focusWidget() ? QApplication::focusWidget() : &w);
         closedByF5 = !w.isVisible();
     });
     u.click(u.connection);
     testsupport::chooseMenu(u.window,
                             {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpenCommand")});
+    sqlwindowtest::waitUntilCommandDone();
     EXPECT_EQ(u.user.remaining(), 0u);
     EXPECT_TRUE(closedByF5);
     QList<QStringList> rows;

@@ -220,7 +220,7 @@ TEST_P(ObjectDesignOnEngine, TableDesignShowsTheEnginesDefinition) {
         // Run as loaded: the engine keeps the definition it had.
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w->txtSql(), Qt::Key_F5);
+        sqlwindowtest::pressF5(w);
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
         EXPECT_EQ(text(w), loaded);
@@ -262,7 +262,7 @@ TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
     }
     // The tree reads the connection again and shows the new place.
     u->click(u->connection);
-    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(u->window);
     u->click(placeKey);
     testsupport::chooseMenu(u->window,
                             {QStringLiteral("mnuTable"), QStringLiteral("mnuTCreateObject"),
@@ -287,7 +287,7 @@ TEST_P(ObjectDesignOnEngine, ANewViewGoesToTheSchemaSelectedInTheTree) {
     EXPECT_EQ(text(w), QStringLiteral("VIEW ") + name + QStringLiteral(" AS\nSELECT *\nFROM ") +
                            place + QStringLiteral(".orders"));
 
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
     const QString views = QStringLiteral("SELECT COUNT(*) FROM information_schema.views WHERE "
@@ -374,7 +374,7 @@ TEST_P(ObjectDesignOnEngine, AutoReplacesAChangedOrRenamedObjectOrSaysWhy) {
         testsupport::MessageBoxSeen asked;
         if (renamed)
             u->user.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
-        QTest::keyClick(w->txtSql(), Qt::Key_F5);
+        sqlwindowtest::pressF5(w);
         ASSERT_TRUE(w);
         EXPECT_EQ(u->user.remaining(), 0u);
         if (renamed) {
@@ -498,7 +498,7 @@ TEST(ObjectNameDetectionOnExecute, TheCaptionFollowsTheTypedName) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->txtSql()->selectAll();
     QTest::keyClicks(w->txtSql(), QStringLiteral("VIEW \"second name\" AS SELECT id FROM t"));
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    sqlwindowtest::pressF5(w);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->txtError()->isVisible()) << w->txtError()->toPlainText().toStdString();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Design View: second name"));

@@ -138,6 +138,7 @@ protected:
         whenShown(&frmSqlCommand::instance, std::move(steps));
         testsupport::chooseMenu(window,
                                 {QStringLiteral("mnuTable"), QStringLiteral("mnuTOpenCommand")});
+        waitUntilCommandDone();
     }
     static void whenPicking(std::function<frmPicker *()> picker,
                             std::function<void(frmPicker &)> steps) {

@@ -126,6 +126,7 @@ TEST_F(SqlCommandWindow, AJoinTypedAndAcceptedOpensItsRows) {
         click(w.cmdOk());
     });
     OpenCommandSql();
+    waitUntilCommandDone();
     EXPECT_EQ(seenTitle, QStringLiteral("Command Untitled1"));
     EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
     EXPECT_EQ(result.opened, QStringLiteral("Untitled1"));
@@ -151,6 +152,7 @@ TEST_F(SqlCommandWindow, AFailingStatementComesBackWithItsErrorUntilCancelled) {
         });
     });
     OpenCommandSql();
+    waitUntilCommandDone();
     EXPECT_TRUE(errorShown.contains(QStringLiteral("no such table"), Qt::CaseInsensitive))
         << errorShown.toStdString();
     EXPECT_TRUE(errorVisible);
@@ -165,6 +167,7 @@ TEST_F(SqlCommandWindow, AnUpdateChangesTheDatabase) {
         click(w.cmdOk());
     });
     OpenCommandSql();
+    waitUntilCommandDone();
     EXPECT_EQ(column(QStringLiteral("SELECT Name FROM Customers WHERE Id = 2")),
               QStringList{QStringLiteral("Bea")});
 }
@@ -229,7 +232,7 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     EXPECT_EQ(w->cmdCancel()->text(), QStringLiteral("Cancel"));
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QTest::keyClick(w->txtSql(), Qt::Key_F5);
+    pressF5(w);
     EXPECT_FALSE(w->txtError()->isVisible());
     EXPECT_FALSE(w->Dirty());
     EXPECT_EQ(column(QStringLiteral("SELECT Id FROM BigOrders ORDER BY Id")),
@@ -242,6 +245,8 @@ TEST_F(SqlCommandWindow, DesignModeRunsTheTextAndShowsErrorsInThePane) {
     testsupport::MessageBoxSeen asked;
     answers.answerMessage(forms::vbYes, testsupport::readMessageBox(asked));
     click(w->cmdOk());
+    // The text runs as a job while the program goes on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->running(); }, 60000));
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_TRUE(asked.text.startsWith(
         QStringLiteral("The text now names the view \"Broken\", not \"BigOrders\"")))
@@ -382,6 +387,7 @@ TEST_F(SqlCommandWindow, ACommandOpenedFromItsFileRunsWithF5) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5);
     });
     OpenCommandSql();
+    waitUntilCommandDone();
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(shownText, QStringLiteral("SELECT Name FROM Customers WHERE Id < 3 ORDER BY Id\n"));
     EXPECT_FALSE(frmSqlCommand::instance()->isVisible());
@@ -401,6 +407,7 @@ TEST_F(SqlCommandWindow, TemporaryCommandsStandInTheOrderOfTheirNumbers) {
             click(w.cmdOk());
         });
         OpenCommandSql();
+        waitUntilCommandDone();
         expected << QStringLiteral("Untitled%1").arg(i);
     }
     OpenCommandResult() = previous;

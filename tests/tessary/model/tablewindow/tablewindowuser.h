@@ -15,7 +15,9 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/maketree.h"
+#include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/databases.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -237,6 +239,8 @@ public:
             const qsizetype at = key.lastIndexOf(tessary::KeySeparator);
             if (at > 0)
                 expand(key.left(at));
+            // The level is read as a job of the connection.
+            (void)QTest::qWaitFor([&] { return node(key) != nullptr; }, 60000);
         }
         forms::NodePtr n = node(key);
         ASSERT_TRUE(n) << "no node " << QString(key).replace(QChar(0), u'/').toStdString();
@@ -253,9 +257,17 @@ public:
         if (!selected || selected->Key() != key)
             click(key);
     }
+    // Opens the node's level, and waits until it is read (a job of the
+    // connection; the tree goes on meanwhile).
     void expand(const QString &key) {
         select(key);
         QTest::keyClick(tree, Qt::Key_Right);
+        (void)QTest::qWaitFor(
+            [&] {
+                const forms::NodePtr n = node(key);
+                return !n || !tessary::DataBases::Reading(tessary::CNode(n));
+            },
+            60000);
     }
     // Selects the node and opens it as Table > Open does. (A second click
     // on the node selected would start editing its name once the double

@@ -277,7 +277,7 @@ TEST_P(LostServer, AfterAFailedRefreshTheConnectionComesBackWithTheServer) {
     EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
     // File > Refresh reads the branch without a question.
     u->select(u->connection);
-    testsupport::chooseMenu(u->window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(u->window);
     EXPECT_TRUE(u->node(table) || (u->expand(u->branch), u->node(table)));
     // The table opens again.
     w->Unload();
@@ -427,7 +427,7 @@ TEST_F(ReplacedFile, FileRefreshOffersToOpenTheFileAgainAndReadsItsTables) {
     u.select(u.connection);
     QString asked;
     u.user.answerMessage(forms::vbYes, [&](const forms::Prompt &p) { asked = p.text; });
-    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(u.window);
     ASSERT_EQ(u.user.remaining(), 0u);
     EXPECT_TRUE(asked.contains(QStringLiteral("was moved or replaced"))) << asked.toStdString();
     u.expand(keyOf({u.connection, QStringLiteral("Tables")}));

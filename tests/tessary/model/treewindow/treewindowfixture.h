@@ -12,6 +12,7 @@
 #include "tessary/model/tree/tablewindows.h"
 #include "tessary/model/treewindow/frmtree.h"
 #include "tests/support/tessaryfixture.h"
+#include "tests/support/treereads.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -83,6 +84,7 @@ public:
     void expand(const QString &k) {
         click(k);
         QTest::keyClick(tv, Qt::Key_Right);
+        testsupport::waitForTreeReads();
     }
     QAction *item(const char *name) const { return window->menuItem(QLatin1String(name)); }
 

@@ -238,7 +238,7 @@ TEST(ManyTables, RefreshKeepsAnOpenWindowTiedToItsNode) {
 
     t.click(t.tables);
     EXPECT_TRUE(t.node(key)->Bold()) << "the active window's node";
-    testsupport::chooseMenu(t.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    testsupport::refreshFromFileMenu(t.window);
     QCoreApplication::processEvents();
     EXPECT_EQ(t.shownTables(), expectedNames());
     EXPECT_EQ(t.opened(), QStringList{key});

@@ -1,6 +1,7 @@
 // Renaming tables by label edit on each engine, with names that hold every
 // quote character the engines use; the engine's own catalog is read back.
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/support/treereads.h"
 #include "tests/tessary/model/treewindow/treewindowfixture.h"
 
 #include "platform/forms/nodes.h"
@@ -65,6 +66,7 @@ protected:
     void expand(const QString &k) {
         click(k);
         QTest::keyClick(window->tv1(), Qt::Key_Right);
+        testsupport::waitForTreeReads();
     }
     // The folder of tables, opened down from the connection as the user does.
     QString openTables() {

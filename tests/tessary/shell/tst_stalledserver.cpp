@@ -1,0 +1,490 @@
+// The program's windows on a database server that stops answering in the
+// middle of the work (its processes stopped, as on a hung machine; each
+// engine has a spare server of its own, see scripts/servers.sh): a statement
+// of the SQL window stopped with Escape, Cancel or by closing its window, a
+// level of the tree read, File > Refresh, File > Close and Quit. The
+// window's thread never stands still for a second; a moment after the stop
+// was asked for, the window says plainly that the server does not answer
+// and that the connection was closed, and once the server answers again the
+// connection is made again at the user's word and the work runs. The table
+// is dumped before and after: nothing changed.
+#include "tests/support/stallwatch.h"
+#include "tests/support/stoppedserver.h"
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/sqlwindow/sqlwindowuser.h"
+
+#include "platform/ado/job.h"
+#include "tessary/model/connection/connectagain.h"
+#include "tessary/model/schema/databases.h"
+#include "tessary/shell/start.h"
+#include "tessary/sqlwindow/frmsqlcommand.h"
+
+#include <QStatusBar>
+
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace tablewindowtest;
+using tessary::frmSqlCommand;
+
+namespace {
+
+struct StalledSpare {
+    const char *name;
+    const char *environment; // the ODBC connection string
+    const char *server;      // the name servers.sh knows it by
+    const char *slow;        // a statement that runs for a minute
+    const char *running;     // counts the slow statements the server runs
+};
+
+const StalledSpare stalledSpares[] = {
+    {"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare",
+     "SELECT pg_sleep(60) AS slept, 1 AS one",
+     "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
+     "'%pg_sleep(60)%' AND pid <> pg_backend_pid()"},
+    {"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare",
+     "SELECT SLEEP(60) AS slept, 1 AS one",
+     "SELECT count(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%SLEEP(60)%' AND "
+     "ID <> CONNECTION_ID()"},
+};
+
+// The window's thread may stand still this long at most (a frame is far
+// less; a wait on the network far more).
+constexpr qint64 StallBound = 1000;
+// How long after a stop the program gives up a server that does not answer
+// (the program's own is some seconds; the tests need not wait that long).
+constexpr int GiveUpTime = 400;
+
+// The spare server of an engine with a table of two rows, and the program's
+// main window on it.
+class OnStalledServer {
+public:
+    explicit OnStalledServer(const StalledSpare &spare) : spare(spare), server(spare.server) {}
+    ~OnStalledServer() {
+        server.resume();
+        u.reset();
+        // What the test left inside the engine ends once it answers again.
+        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
+    }
+    // False when the server is not there (not inside a servers.sh run).
+    bool setUp() {
+        odbc = qEnvironmentVariable(spare.environment);
+        if (odbc.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+            return false;
+        watcher = connect();
+        try {
+            watcher->Execute(QStringLiteral("DROP TABLE stalled_t"));
+        } catch (const vb::VbError &) {
+        }
+        watcher->Execute(
+            QStringLiteral("CREATE TABLE stalled_t (id INTEGER PRIMARY KEY, v VARCHAR(20))"));
+        watcher->Execute(QStringLiteral("INSERT INTO stalled_t VALUES (1, 'one'), (2, 'two')"));
+        before = storedRows(watcher, QStringLiteral("stalled_t"));
+        con = connect();
+        con->setGiveUpAfter(GiveUpTime);
+        u.emplace(con);
+        if (!u->window)
+            return false;
+        u->setBranchOf(spare.name, con->DefaultDatabase());
+        return true;
+    }
+    ado::ConnectionPtr connect() const {
+        auto c = std::make_shared<ado::Connection>();
+        c->Open(QStringLiteral("Provider=MSDASQL.1;") + odbc);
+        return c;
+    }
+    bool runsTheSlowStatement() {
+        return vb::CLng(watcher->Execute(QString::fromLatin1(spare.running))
+                            ->Fields()
+                            ->Item(std::int32_t(0))
+                            ->Value()) > 0;
+    }
+    void stop() { ASSERT_TRUE(server.stop()) << "the processes of " << spare.server; }
+    // The table as another session finds it, once the server answers again.
+    QList<QStringList> rowsNow() { return storedRows(connect(), QStringLiteral("stalled_t")); }
+
+    StalledSpare spare;
+    testsupport::StoppedServer server;
+    QString odbc;
+    ado::ConnectionPtr watcher;
+    ado::ConnectionPtr con;
+    std::optional<MainWindowUser> u;
+    QList<QStringList> before;
+};
+
+// Every status text a window's status bar showed, while it is watched.
+class StatusTexts {
+public:
+    explicit StatusTexts(QStatusBar *bar) {
+        m_watch = QObject::connect(bar, &QStatusBar::messageChanged,
+                                   [this](const QString &text) { seen << text; });
+    }
+    ~StatusTexts() { QObject::disconnect(m_watch); }
+    QStringList seen;
+
+private:
+    QMetaObject::Connection m_watch;
+};
+
+enum class StopBy { Escape, CancelButton, ClosingTheWindow };
+const char *stopName(StopBy s) {
+    switch (s) {
+    case StopBy::Escape:
+        return "Escape";
+    case StopBy::CancelButton:
+        return "CancelButton";
+    default:
+        return "ClosingTheWindow";
+    }
+}
+
+class SqlWindowStalledServer : public testing::TestWithParam<std::tuple<StalledSpare, StopBy>> {
+protected:
+    void SetUp() override {
+        spare.emplace(std::get<0>(GetParam()));
+        if (!spare->setUp())
+            GTEST_SKIP() << "no " << std::get<0>(GetParam()).environment
+                         << " in the environment; run under scripts/servers.sh";
+    }
+    void TearDown() override {
+        if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible())
+            w->hide();
+        spare.reset();
+        delete frmSqlCommand::instance();
+    }
+    std::optional<OnStalledServer> spare;
+};
+
+// F5 runs a statement that takes a minute; the server stops; the user stops
+// the statement. Nothing holds the window's thread: the window goes on
+// counting the time, and a moment later says the server does not answer (in
+// its error pane, or, closed, in a box). Once the server is back, F5 offers
+// to connect again, and Yes runs the statement on the connection made anew.
+TEST_P(SqlWindowStalledServer, StoppingAStatementNeverHoldsTheProgramAndItRunsOnceConnectedAgain) {
+    const StopBy stopBy = std::get<1>(GetParam());
+    MainWindowUser &u = *spare->u;
+    u.select(u.table(QStringLiteral("stalled_t")));
+    testsupport::StallWatch stall;
+    QStringList statusSeen;
+    QString paneAfter;
+    testsupport::MessageBoxSeen boxAfter;
+    testsupport::MessageBoxSeen offered;
+    bool stopped = false;
+    sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        ASSERT_TRUE(sqlwindowtest::makeActive(w));
+        sqlwindowtest::typeCommand(w, QString::fromLatin1(spare->spare.slow));
+        QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        ASSERT_TRUE(w.running()) << "F5 did not return while the statement ran";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spare->runsTheSlowStatement(); }, 60000));
+        spare->stop();
+        stopped = true;
+        stall.start();
+        const StatusTexts texts(w.StatusBar1());
+        switch (stopBy) {
+        case StopBy::Escape:
+            QTest::keyClick(&w, Qt::Key_Escape);
+            break;
+        case StopBy::CancelButton:
+            sqlwindowtest::click(w.cmdCancel());
+            break;
+        case StopBy::ClosingTheWindow: {
+            // The window asks first; the plain words come in a box once it
+            // has gone.
+            forms::ScriptedAnswerer closing;
+            closing.answerMessage(forms::vbYes);
+            u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(boxAfter));
+            w.close();
+            EXPECT_FALSE(w.isVisible()) << "the window waited for the server";
+            break;
+        }
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !w.running() && (w.isVisible() || u.user.remaining() == 0); }, 60000))
+            << "the statement's end never came";
+        statusSeen = texts.seen;
+        EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+        if (!w.isVisible())
+            return;
+        paneAfter = w.txtError()->toPlainText();
+        // The server answers again: F5 in the same window offers to connect
+        // again, and the statement runs on the connection made anew.
+        spare->server.resume();
+        u.user.answerMessage(forms::vbYes, testsupport::readMessageBox(offered));
+        sqlwindowtest::typeCommand(w, QStringLiteral("SELECT v FROM stalled_t WHERE id = 2"));
+        QTest::keyClick(w.txtSql(), Qt::Key_F5);
+    });
+    sqlwindowtest::openCommandAndWait(u.window);
+    ASSERT_TRUE(stopped);
+    if (stopBy == StopBy::ClosingTheWindow) {
+        EXPECT_EQ(u.user.remaining(), 0u);
+        EXPECT_EQ(boxAfter.text, ado::Connection::givenUpText());
+    } else {
+        EXPECT_EQ(paneAfter, ado::Connection::givenUpText());
+        // The status went on counting while the server did not answer.
+        QStringList cancelling;
+        for (const QString &text : statusSeen)
+            if (text.startsWith(QStringLiteral("Cancelling... ")))
+                cancelling << text;
+        EXPECT_GE(cancelling.size(), 2) << statusSeen.join(u" | ").toStdString();
+    }
+    EXPECT_FALSE(spare->con->runsInBackground());
+
+    // Closed: the server answers again, and Open Command/SQL's F5 offers to
+    // connect again; the statement runs on the connection made anew.
+    if (stopBy == StopBy::ClosingTheWindow) {
+        spare->server.resume();
+        u.user.answerMessage(forms::vbYes, testsupport::readMessageBox(offered));
+        u.select(u.table(QStringLiteral("stalled_t")));
+        sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            ASSERT_TRUE(sqlwindowtest::makeActive(w));
+            sqlwindowtest::typeCommand(w, QStringLiteral("SELECT v FROM stalled_t WHERE id = 2"));
+            QTest::keyClick(w.txtSql(), Qt::Key_F5);
+        });
+        sqlwindowtest::openCommandAndWait(u.window);
+    }
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(offered.text, tessary::ConnectAgainQuestion(spare->con));
+    EXPECT_FALSE(spare->con->IsLost());
+    tessary::frmTab *result = tessary::FindTabForm(u.tree->SelectedItem());
+    MainWindowUser::settle(result);
+    ASSERT_TRUE(result) << "the statement's rows did not show";
+    EXPECT_EQ(shownBy(result).rows, (QList<QStringList>{{QStringLiteral("two")}}));
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, SqlWindowStalledServer,
+                         testing::Combine(testing::ValuesIn(stalledSpares),
+                                          testing::Values(StopBy::Escape, StopBy::CancelButton,
+                                                          StopBy::ClosingTheWindow)),
+                         [](const testing::TestParamInfo<std::tuple<StalledSpare, StopBy>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    stopName(std::get<1>(info.param));
+                         });
+
+class TreeStalledServer : public testing::TestWithParam<StalledSpare> {
+protected:
+    void SetUp() override {
+        spare.emplace(GetParam());
+        if (!spare->setUp())
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+    }
+    void TearDown() override { spare.reset(); }
+    // A level of the connection the tree has not read yet: another
+    // database's node.
+    QString unreadLevel() {
+        MainWindowUser &u = *spare->u;
+        const forms::NodePtr connection = u.node(u.connection);
+        for (forms::NodePtr n = connection ? connection->Child() : nullptr; n; n = n->Next())
+            if (const forms::NodePtr child = n->Child();
+                child && forms::ImageList::isNoImage(child->Image()))
+                return n->Key();
+        return {};
+    }
+    std::optional<OnStalledServer> spare;
+};
+
+// A level of the tree opened while the server does not answer: the branch
+// says that it reads, the tree stays live, Escape in the tree stops the
+// reading and the level closes again, still to be read; once the server is
+// back, File > Refresh offers to connect again and the level is read.
+TEST_P(TreeStalledServer, ReadingALevelNeverHoldsTheTreeAndEscapeStopsIt) {
+    MainWindowUser &u = *spare->u;
+    const QString level = unreadLevel();
+    ASSERT_FALSE(level.isEmpty()) << "no level of the connection is still to be read";
+    u.select(level);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(u.tree, Qt::Key_Right);
+    EXPECT_LT(stall.longest(), StallBound);
+    const forms::NodePtr node = u.node(level);
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->Child());
+    EXPECT_EQ(node->Child()->Text(), QStringLiteral("Reading..."));
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(node)));
+    // The tree answers meanwhile.
+    u.click(u.connection);
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+    u.select(level);
+    QTest::keyClick(u.tree, Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !tessary::DataBases::Reading(tessary::CNode(node)); }, 60000))
+        << "the reading did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !node->Expanded(); }));
+    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    ASSERT_TRUE(node->Child());
+    EXPECT_TRUE(forms::ImageList::isNoImage(node->Child()->Image())) << "still to be read";
+    EXPECT_TRUE(node->Child()->Text().isEmpty());
+    // Given up, the connection says so in the status bar (unless the driver
+    // had stopped the reading in time).
+    const bool lost = spare->con->IsLost();
+    if (lost) {
+        EXPECT_EQ(u.window->statusBar()->currentMessage(), ado::Connection::givenUpText());
+    }
+
+    // Back: File > Refresh on the level connects again and reads it.
+    spare->server.resume();
+    testsupport::MessageBoxSeen offered;
+    if (lost)
+        u.user.answerMessage(forms::vbYes, testsupport::readMessageBox(offered));
+    u.select(level);
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const forms::NodePtr again = u.node(level);
+            const forms::NodePtr child = again ? again->Child() : nullptr;
+            return again && (!child || !forms::ImageList::isNoImage(child->Image())) &&
+                   !tessary::DataBases::Reading(tessary::CNode(again));
+        },
+        60000))
+        << "the level was not read";
+    EXPECT_EQ(u.user.remaining(), 0u);
+    if (lost) {
+        EXPECT_EQ(offered.text, tessary::ConnectAgainQuestion(spare->con));
+    }
+    EXPECT_FALSE(spare->con->IsLost());
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// File > Refresh of the branch while the server does not answer: the
+// branch keeps what it shows and says that it reads, and Escape in the tree
+// stops the reading; the branch is as it was.
+TEST_P(TreeStalledServer, RefreshingTheBranchNeverHoldsTheTreeAndKeepsItsNodes) {
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    const QString folder = table.left(table.lastIndexOf(tessary::KeySeparator));
+    u.select(folder);
+    const int children = u.node(folder)->Children();
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
+    EXPECT_LT(stall.longest(), StallBound);
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(folder))));
+    EXPECT_TRUE(u.node(table)) << "the branch was emptied while it read";
+    u.select(folder);
+    QTest::keyClick(u.tree, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !tessary::DataBases::Reading(tessary::CNode(u.node(folder))); }, 60000));
+    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    ASSERT_TRUE(u.node(table));
+    EXPECT_EQ(u.node(folder)->Children(), children);
+    spare->server.resume();
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, TreeStalledServer, testing::ValuesIn(stalledSpares),
+                         [](const testing::TestParamInfo<StalledSpare> &info) {
+                             return std::string(info.param.name);
+                         });
+
+class ClosingStalledServer : public testing::TestWithParam<StalledSpare> {
+protected:
+    void SetUp() override {
+        spare.emplace(GetParam());
+        if (!spare->setUp())
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+    }
+    void TearDown() override {
+        if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible())
+            w->hide();
+        spare.reset();
+        delete frmSqlCommand::instance();
+    }
+    std::optional<OnStalledServer> spare;
+};
+
+// File > Close of the connection while its server does not answer, with a
+// table window open and with none: the connection's branch and windows go
+// at once, and the program goes on.
+TEST_P(ClosingStalledServer, FileCloseReturnsAtOnce) {
+    for (const bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "a table window open" : "no window");
+        if (!withWindow) {
+            spare->server.resume();
+            spare.reset();
+            spare.emplace(GetParam());
+            ASSERT_TRUE(spare->setUp());
+        }
+        MainWindowUser &u = *spare->u;
+        if (withWindow) {
+            ASSERT_TRUE(u.open(u.table(QStringLiteral("stalled_t"))));
+        }
+        spare->stop();
+        testsupport::StallWatch stall;
+        stall.start();
+        u.select(u.connection);
+        testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
+        EXPECT_LT(stall.longest(), StallBound) << "File > Close waited for the server";
+        EXPECT_FALSE(u.node(u.connection)) << "the branch stays";
+        EXPECT_TRUE(u.shownWindows().isEmpty());
+        EXPECT_EQ(spare->con->State(), ado::adStateClosed);
+        // The program goes on.
+        u.click(tessary::RootKey);
+        EXPECT_EQ(u.tree->SelectedItem()->Key(), QString(tessary::RootKey));
+        EXPECT_LT(stall.longest(), StallBound);
+        spare->server.resume();
+        EXPECT_EQ(spare->rowsNow(), spare->before);
+    }
+}
+
+// Quit while a statement runs on a server that does not answer: Yes to
+// stopping it, and the process ends within Quit's ten seconds (checked in a
+// process of its own, which ends as the program does). Its end does not
+// wait for the server.
+TEST_P(ClosingStalledServer, QuitEndsTheProgramWhateverTheServerDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString serverName = QString::fromLatin1(GetParam().server);
+    // The process of its own: the program quit while the server does not
+    // answer, ended as the program's main ends it.
+    const auto quitInAChild = [&] {
+        // Should the program hang, the child says so and ends.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(90));
+            std::fprintf(stderr, "HUNG: the program did not end\n");
+            std::_Exit(2);
+        }).detach();
+        MainWindowUser &u = *spare->u;
+        u.select(u.table(QStringLiteral("stalled_t")));
+        bool quit = false;
+        sqlwindowtest::whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            (void)sqlwindowtest::makeActive(w);
+            sqlwindowtest::typeCommand(w, QString::fromLatin1(spare->spare.slow));
+            QTest::keyClick(w.txtSql(), Qt::Key_F5);
+            if (!QTest::qWaitFor([&] { return spare->runsTheSlowStatement(); }, 60000))
+                std::_Exit(3);
+            if (!spare->server.stop())
+                std::_Exit(4);
+            forms::ScriptedAnswerer answers;
+            answers.answerMessage(forms::vbYes); // stop the statement and discard the text
+            testsupport::chooseMenu(u.window,
+                                    {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+            quit = true;
+            if (!QTest::qWaitFor([&] { return !u.window->isVisible(); }, 60000))
+                std::_Exit(5);
+        });
+        sqlwindowtest::openCommandAndWait(u.window);
+        if (!quit)
+            std::_Exit(6);
+        // What the program's main does once its event loop returns.
+        std::_Exit(tessary::Start::Finish(0));
+    };
+    EXPECT_EXIT(quitInAChild(), testing::ExitedWithCode(0), "");
+    // The child stopped the server: it answers again.
+    testsupport::StoppedServer resumed(serverName);
+    for (pid_t pid : resumed.processes())
+        ::kill(pid, SIGCONT);
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, ClosingStalledServer, testing::ValuesIn(stalledSpares),
+                         [](const testing::TestParamInfo<StalledSpare> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
