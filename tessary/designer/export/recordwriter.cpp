@@ -95,6 +95,8 @@ std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
     if (whole == QLatin1String("0"))
         whole.clear();
     return std::pair{int(whole.size()), int(fraction.size())};
+}
+
     // How long the end waits before it tries a locked file again, and before
     // it looks again for a connection that seemed free but refused.
     constexpr int EndLockRetryMilliseconds = 250;

@@ -52,7 +52,7 @@ const StalledSpare stalledSpares[] = {
 
 // The window's thread may stand still this long at most (a frame is far
 // less; a wait on the network far more).
-constexpr qint64 StallBound = 1000;
+constexpr qint64 ServerStallLimit = 1000;
 // How long after a stop the program gives up a server that does not answer
 // (the program's own is some seconds; the tests need not wait that long).
 constexpr int GiveUpTime = 400;
@@ -204,7 +204,7 @@ TEST_P(SqlWindowStalledServer, StoppingAStatementNeverHoldsTheProgramAndItRunsOn
             [&] { return !w.running() && (w.isVisible() || u.user.remaining() == 0); }, 60000))
             << "the statement's end never came";
         statusSeen = texts.seen;
-        EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+        EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
         if (!w.isVisible())
             return;
         paneAfter = w.txtError()->toPlainText();
@@ -299,7 +299,7 @@ TEST_P(TreeStalledServer, ReadingALevelNeverHoldsTheTreeAndEscapeStopsIt) {
     testsupport::StallWatch stall;
     stall.start();
     QTest::keyClick(u.tree, Qt::Key_Right);
-    EXPECT_LT(stall.longest(), StallBound);
+    EXPECT_LT(stall.longest(), ServerStallLimit);
     const forms::NodePtr node = u.node(level);
     ASSERT_TRUE(node);
     ASSERT_TRUE(node->Child());
@@ -314,7 +314,7 @@ TEST_P(TreeStalledServer, ReadingALevelNeverHoldsTheTreeAndEscapeStopsIt) {
         QTest::qWaitFor([&] { return !tessary::DataBases::Reading(tessary::CNode(node)); }, 60000))
         << "the reading did not end";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !node->Expanded(); }));
-    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
     ASSERT_TRUE(node->Child());
     EXPECT_TRUE(forms::ImageList::isNoImage(node->Child()->Image())) << "still to be read";
     EXPECT_TRUE(node->Child()->Text().isEmpty());
@@ -363,14 +363,14 @@ TEST_P(TreeStalledServer, RefreshingTheBranchNeverHoldsTheTreeAndKeepsItsNodes) 
     testsupport::StallWatch stall;
     stall.start();
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFRefresh")});
-    EXPECT_LT(stall.longest(), StallBound);
+    EXPECT_LT(stall.longest(), ServerStallLimit);
     EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(folder))));
     EXPECT_TRUE(u.node(table)) << "the branch was emptied while it read";
     u.select(folder);
     QTest::keyClick(u.tree, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !tessary::DataBases::Reading(tessary::CNode(u.node(folder))); }, 60000));
-    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
     ASSERT_TRUE(u.node(table));
     EXPECT_EQ(u.node(folder)->Children(), children);
     spare->server.resume();
@@ -420,14 +420,14 @@ TEST_P(ClosingStalledServer, FileCloseReturnsAtOnce) {
         stall.start();
         u.select(u.connection);
         testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
-        EXPECT_LT(stall.longest(), StallBound) << "File > Close waited for the server";
+        EXPECT_LT(stall.longest(), ServerStallLimit) << "File > Close waited for the server";
         EXPECT_FALSE(u.node(u.connection)) << "the branch stays";
         EXPECT_TRUE(u.shownWindows().isEmpty());
         EXPECT_EQ(spare->con->State(), ado::adStateClosed);
         // The program goes on.
         u.click(tessary::RootKey);
         EXPECT_EQ(u.tree->SelectedItem()->Key(), QString(tessary::RootKey));
-        EXPECT_LT(stall.longest(), StallBound);
+        EXPECT_LT(stall.longest(), ServerStallLimit);
         spare->server.resume();
         EXPECT_EQ(spare->rowsNow(), spare->before);
     }

@@ -20,7 +20,7 @@ using tessary::frmSqlCommand;
 
 namespace {
 
-constexpr qint64 StallBound = 1000;
+constexpr qint64 TwoConnectionsStallBound = 1000;
 
 const QString endless = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                        "FROM n WHERE i < 4000000000) SELECT count(*) AS n FROM n");
@@ -180,7 +180,7 @@ TEST_F(TwoConnections, AStatementEndsInItsOwnTimeWhileAViewOfAnotherConnectionOp
         [&] { return step == Done && !tessary::connectionAt(2)->runsInBackground(); }, 120000))
         << "stopped at step " << step;
     user.stop();
-    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    EXPECT_LT(stall.longest(), TwoConnectionsStallBound) << "the window's thread stood still";
     EXPECT_TRUE(viewOpening);
     EXPECT_EQ(shownValue, QStringLiteral("2"));
     EXPECT_TRUE(shownWhileTheViewOpened) << "the statement's rows waited for the other view";
@@ -260,7 +260,7 @@ TEST_F(TwoConnections, AViewOpensInItsOwnTimeWhileAStatementOfAnotherConnectionR
         << "stopped at step " << step;
     user.stop();
     closing.stop();
-    EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+    EXPECT_LT(stall.longest(), TwoConnectionsStallBound) << "the window's thread stood still";
     EXPECT_EQ(shownRows, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_TRUE(shownWhileTheStatementRan) << "the view's rows waited for the other statement";
     EXPECT_FALSE(tessary::connectionAt(1)->runsInBackground());
