@@ -97,33 +97,33 @@ std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
     return std::pair{int(whole.size()), int(fraction.size())};
 }
 
-    // How long the end waits before it tries a locked file again, and before
-    // it looks again for a connection that seemed free but refused.
-    constexpr int EndLockRetryMilliseconds = 250;
-    constexpr int EndBusyRetryMilliseconds = 50;
+// How long the end waits before it tries a locked file again, and before
+// it looks again for a connection that seemed free but refused.
+constexpr int EndLockRetryMilliseconds = 250;
+constexpr int EndBusyRetryMilliseconds = 50;
 
-    std::int32_t errorNumber(const std::exception_ptr &error) {
-        if (!error)
-            return 0;
-        try {
-            std::rethrow_exception(error);
-        } catch (const vb::VbError &e) {
-            return e.number();
-        } catch (...) {
-        }
-        return -1;
+std::int32_t errorNumber(const std::exception_ptr &error) {
+    if (!error)
+        return 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const vb::VbError &e) {
+        return e.number();
+    } catch (...) {
     }
+    return -1;
+}
 
-    std::exception_ptr cancelledError() {
-        try {
-            vb::raiseError(ado::adErrOperationCancelled,
-                           ado::adoErrorText(ado::adErrOperationCancelled),
-                           QStringLiteral("ADODB.Connection"));
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
+std::exception_ptr cancelledError() {
+    try {
+        vb::raiseError(ado::adErrOperationCancelled,
+                       ado::adoErrorText(ado::adErrOperationCancelled),
+                       QStringLiteral("ADODB.Connection"));
+    } catch (...) {
+        return std::current_exception();
     }
+    return nullptr;
+}
 
 } // namespace
 

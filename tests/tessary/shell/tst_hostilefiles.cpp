@@ -158,8 +158,8 @@ TEST(HostileBackup, ABackupOfHostileNamesKeepsEveryTableAndRow) {
     u.user.answerFile(backup).answerMessage(forms::vbOK).answerMessage(forms::vbOK);
     u.select(u.connection);
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFBackup")});
-    QApplication::processEvents();
-    EXPECT_EQ(u.user.remaining(), 0u);
+    // It runs on a thread of its own: its end is the last box it shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return u.user.remaining() == 0; }, 120000));
     for (const QString &copy : {backup, file}) {
         SCOPED_TRACE(copy.toStdString());
         for (const HostileName &n : names)

@@ -276,6 +276,11 @@ TEST(CommandLine, ANameThatIsNoUtf8IsToldAndLeftOut) {
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_TRUE(told.text.contains(QStringLiteral("/caf\\xE9.sqlite' is not UTF-8")))
         << told.text.toStdString();
+    // The files open once the window shows.
+    program.exposed = QTest::qWaitForWindowExposed(program.window.get());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !testsupport::connectionTexts(program.window->treeView()).isEmpty(); },
+        60000));
     const QStringList shown = testsupport::connectionTexts(program.window->treeView());
     ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown[0].endsWith(good)) << shown[0].toStdString();

@@ -70,7 +70,7 @@ protected:
         again.setInterval(10);
         QObject::connect(&again, &QTimer::timeout, [&] {
             tessary::frmSqlCommand *w = tessary::frmSqlCommand::instance();
-            if (!*ran || !w || !w->isVisible() || QApplication::activeModalWidget())
+            if (!*ran || !w || !w->isVisible() || w->running() || QApplication::activeModalWidget())
                 return;
             again.stop();
             *seen = w->txtError()->isVisible() ? w->txtError()->toPlainText() : QString();
@@ -86,7 +86,9 @@ protected:
         EXPECT_TRUE(button && button->isVisible());
         if (button)
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QApplication::processEvents();
+        // The statement runs as a job: the window shows its end later, or
+        // goes once it ran.
+        sqlwindowtest::waitUntilCommandDone();
         EXPECT_EQ(user.remaining(), 0u) << "no box came up";
         return *seen;
     }
