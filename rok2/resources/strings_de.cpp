@@ -106,6 +106,8 @@ const StringEntry entries[] = {
     {2746, u"Die Verbindung ist mit einer Anweisung beschäftigt, die noch läuft. Versuchen Sie es "
            u"erneut, wenn sie beendet ist, oder brechen Sie sie mit Esc in ihrem Fenster ab."},
     {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
+    {2748, u"Datensatz wird gespeichert… Esc beendet das Warten und behält Ihre Änderungen."},
+    {2749, u"Datensatz wird gelöscht… Esc beendet das Warten und behält den Datensatz."},
 };
 } // namespace
 

@@ -97,6 +97,8 @@ const StringEntry entries[] = {
     {2746, u"The connection is busy with a statement that is still running. Try again once it has "
            u"ended, or stop it with Escape in its window."},
     {2747, u"Cancelled: the table shows its records as it did before."},
+    {2748, u"Saving the record… Esc stops the wait and keeps your changes."},
+    {2749, u"Deleting the record… Esc stops the wait and keeps the record."},
 };
 } // namespace
 

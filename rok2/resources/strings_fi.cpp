@@ -101,6 +101,8 @@ const StringEntry entries[] = {
      u"Yhteys on varattu lauseelle, joka on yhä käynnissä. Yritä uudelleen, kun se on päättynyt, "
      u"tai keskeytä se Esc-näppäimellä sen ikkunassa."},
     {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
+    {2748, u"Tietuetta tallennetaan… Esc lopettaa odotuksen ja säilyttää muutoksesi."},
+    {2749, u"Tietuetta poistetaan… Esc lopettaa odotuksen ja säilyttää tietueen."},
 };
 } // namespace
 

@@ -101,6 +101,8 @@ const StringEntry entries[] = {
     {2746, u"La connessione è occupata da un'istruzione ancora in esecuzione. Riprovare quando è "
            u"terminata, oppure interromperla con Esc nella sua finestra."},
     {2747, u"Annullato: la tabella mostra i record come prima."},
+    {2748, u"Salvataggio del record… Esc interrompe l'attesa e conserva le modifiche."},
+    {2749, u"Eliminazione del record… Esc interrompe l'attesa e conserva il record."},
 };
 } // namespace
 

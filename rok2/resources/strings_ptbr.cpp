@@ -102,6 +102,8 @@ const StringEntry entries[] = {
     {2746, u"A conexão está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando ela terminar, ou interrompa-a com Esc na janela dela."},
     {2747, u"Cancelado: a tabela mostra seus registros como antes."},
+    {2748, u"Salvando o registro… Esc interrompe a espera e mantém suas alterações."},
+    {2749, u"Excluindo o registro… Esc interrompe a espera e mantém o registro."},
 };
 } // namespace
 

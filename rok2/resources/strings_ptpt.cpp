@@ -102,6 +102,8 @@ const StringEntry entries[] = {
     {2746, u"A ligação está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando terminar, ou interrompa-a com Esc na respetiva janela."},
     {2747, u"Cancelado: a tabela mostra os registos como antes."},
+    {2748, u"A guardar o registo… Esc interrompe a espera e mantém as suas alterações."},
+    {2749, u"A eliminar o registo… Esc interrompe a espera e mantém o registo."},
 };
 } // namespace
 

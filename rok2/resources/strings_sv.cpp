@@ -100,6 +100,8 @@ const StringEntry entries[] = {
      u"Anslutningen är upptagen med en sats som fortfarande körs. Försök igen när den är klar, "
      u"eller avbryt den med Esc i dess fönster."},
     {2747, u"Avbrutet: tabellen visar sina poster som förut."},
+    {2748, u"Posten sparas… Esc avbryter väntan och behåller dina ändringar."},
+    {2749, u"Posten tas bort… Esc avbryter väntan och behåller posten."},
 };
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDateTime>
 #include <QScrollBar>
@@ -874,7 +875,20 @@ void dvw::RecordScrollBarChanged() {
     bool dirty = false;
     vb::resumeNext([&] { dirty = Dirty(); });
     if (dirty) {
-        if (!SaveRecord()) {
+        // Saved first; the move to the record asked for follows once the
+        // record is written, the form staying on it meanwhile.
+        const std::int32_t asked = vsc->value();
+        const QPointer<dvw> self(this);
+        const std::optional<bool> saved =
+            Saving() ? std::optional<bool>(false) : saveBefore([self, asked] {
+                if (!self)
+                    return;
+                if (self->vsc->value() == asked)
+                    self->RecordScrollBarChanged();
+                else
+                    self->vsc->setValue(asked);
+            });
+        if (!saved || !*saved) {
             putBackOnCurrentRecord();
             moved = false;
         }

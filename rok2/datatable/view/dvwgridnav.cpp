@@ -12,6 +12,7 @@
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/variantcompare.h"
 
+#include <QPointer>
 #include <QScrollBar>
 
 namespace CorvaneVm2 {
@@ -65,8 +66,25 @@ void dvw::GotoGridRow(std::int16_t row) {
 
     if (leaving) {
         if (Dirty()) {
-            // The caller keeps the grid on this record and sees why.
-            if (!SaveRecord()) {
+            // The record is saved first, and the move follows once it is
+            // written; meanwhile the grid stays on it. A save that failed
+            // keeps the grid on this record, and the caller sees why.
+            if (Saving()) {
+                keepGridOnRecord();
+                return;
+            }
+            const QPointer<dvw> self(this);
+            const std::optional<bool> saved = saveBefore([self, row] {
+                if (!self)
+                    return;
+                vb::resumeNext([&] { self->GotoGridRow(row); });
+                vb::Err().Clear();
+            });
+            if (!saved) {
+                keepGridOnRecord();
+                return;
+            }
+            if (!*saved) {
                 if (!ErrorPending())
                     vb::raiseError(errSaveFailed);
                 return;

@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -294,8 +295,36 @@ bool frmTab::saveEditedRecord(const vb::ErrInfo &unreadable) {
     // once nothing is left to save.
     if (!vb::resumeNext([&] { com::callByName(m_dvw, u"SaveRecord", com::InvokeMethod); }))
         Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
+    bool saving = false;
+    vb::resumeNext(
+        [&] { saving = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet)); });
     vb::Err().set(before);
+    if (saving) {
+        // The engine writes the record now, the window saying so: it closes
+        // once the record is written, and stays (with the edit) when the
+        // save fails or the user stops it.
+        closeWhenSaved();
+        return false;
+    }
     return !isDirty();
+}
+
+void frmTab::closeWhenSaved() {
+    auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+    if (!events)
+        return;
+    const auto connection = std::make_shared<int>(0);
+    *connection = events->AfterUpdateEvent().connect(
+        [self = QPointer<frmTab>(this), events, connection](bool &ok) {
+            events->AfterUpdateEvent().disconnect(*connection);
+            if (!self || self->m_unloaded || !ok)
+                return;
+            // Once the save's own end has run.
+            QTimer::singleShot(0, self, [self] {
+                if (self && !self->m_unloaded && !self->isDirty())
+                    self->frame()->close();
+            });
+        });
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {

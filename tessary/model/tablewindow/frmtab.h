@@ -84,6 +84,9 @@ private:
     void dropEditedRecord();
     // False when the record is still edited: refused, or kept by the user.
     bool saveEditedRecord(const vb::ErrInfo &unreadable);
+    // The close waits for the save the table runs: the window closes once
+    // the record is written.
+    void closeWhenSaved();
     void activated();
     void deactivated();
     void unloading();

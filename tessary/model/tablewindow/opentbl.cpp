@@ -1,4 +1,5 @@
 // Opening a database object in its table window.
+#include "interfaces/rokint20/idatatableevents.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/fields.h"
@@ -128,8 +129,9 @@ bool onlyReadsRows(const QString &sql) {
     return !first;
 }
 
-// A request in progress: the object, its window, and how to leave.
-class Opening {
+// A request in progress: the object, its window, and how to leave. A
+// table read in the background ends the request once its open has ended.
+class Opening : public std::enable_shared_from_this<Opening> {
 public:
     Opening(CTree &tree, CTable table, bool dontShow, ado::RecordsetPtr rec, QString filter)
         : m_tree(tree), m_table(std::move(table)), m_dontShow(dontShow), m_rec(std::move(rec)),
@@ -161,7 +163,7 @@ private:
             vb::Err().Clear();
             abandon();
             if (ConnectAgain(con, Title))
-                Opening(m_tree, m_table, m_dontShow, m_rec, m_filter).run();
+                std::make_shared<Opening>(m_tree, m_table, m_dontShow, m_rec, m_filter)->run();
             return;
         }
         QString kind = m_table.ObjectTypeName().toLower();
@@ -193,6 +195,12 @@ private:
     // the request ended on the way.
     bool bind();
     bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    // The table's open went on in the background: the request ends once
+    // it has (opened, failed or cancelled).
+    void awaitOpen(const com::ObjectPtr &dvw);
+    void openEnded(std::int32_t number, const QString &description);
+    // After the binding: the window shown, or the request left on failure.
+    void finishRequest();
     // Shows the window while its first rows are read (not for a window
     // opened hidden).
     void showOpening();
@@ -218,6 +226,8 @@ private:
     // An error after the binding is ignored, instead of said with the window
     // unloaded.
     bool m_ignoreErrors = false;
+    // The table's open goes on in the background.
+    bool m_awaiting = false;
 };
 
 void Opening::run() {
@@ -254,6 +264,12 @@ void Opening::run() {
         fail();
         return;
     }
+    if (m_awaiting)
+        return;
+    finishRequest();
+}
+
+void Opening::finishRequest() {
     try {
         if (!finish())
             return;
@@ -336,6 +352,10 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
             ado->Errors()->Clear();
         showOpening();
         com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
+        if (vb::CBool(get(dvw, u"Refreshing"))) {
+            awaitOpen(dvw);
+            return true;
+        }
     } catch (...) {
         vb::takeCurrentException();
         // The table says a cancel by its number, the engine in the
@@ -359,6 +379,48 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         return false;
     }
     return true;
+}
+
+void Opening::awaitOpen(const com::ObjectPtr &dvw) {
+    auto events =
+        com::query<RokInterface::IDataTableEvents>(get(dvw, u"HostEvents").object());
+    if (!events)
+        return;
+    m_awaiting = true;
+    const auto connection = std::make_shared<int>(0);
+    *connection = events->RefreshEndedEvent().connect(
+        [self = shared_from_this(), events, connection](std::int32_t &number,
+                                                        QString &description) {
+            events->RefreshEndedEvent().disconnect(*connection);
+            self->openEnded(number, description);
+        });
+}
+
+void Opening::openEnded(std::int32_t number, const QString &description) {
+    const ado::ConnectionPtr ado = m_table.Connection().AdoConnection();
+    if (number != 0) {
+        vb::Err().Clear();
+        vb::Err().setNumber(number);
+        vb::Err().setDescription(description);
+        if (number == ado::adErrOperationCancelled || cancelled(ado)) {
+            // The user asked for it: the window goes without a report.
+            vb::Err().Clear();
+            abandon();
+            status(QStringLiteral("Opening %1 cancelled.").arg(m_table.Caption()));
+            return;
+        }
+        fail();
+        return;
+    }
+    // Closed while it opened: the open was cancelled and gave no rows; the
+    // window goes.
+    const bool opened = m_window && !m_window->isUnloaded() && m_window->Recordset();
+    vb::Err().Clear();
+    if (!opened) {
+        abandon();
+        return;
+    }
+    finishRequest();
 }
 
 void Opening::showOpening() {
@@ -583,7 +645,7 @@ void Opening::show() {
 
 void CTree::OpenTbl(const CTable &ctb, bool fDontShow, const std::shared_ptr<ado::Recordset> &rec,
                     const QString &strFilter) {
-    Opening(*this, ctb, fDontShow, rec, strFilter).run();
+    std::make_shared<Opening>(*this, ctb, fDontShow, rec, strFilter)->run();
 }
 
 void CTree::OpenTbl() {

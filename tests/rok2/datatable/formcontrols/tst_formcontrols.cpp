@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/frmerror.h"
 #include "tests/support/testfield.h"
+#include "tests/support/savedrecord.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -97,7 +98,7 @@ TEST_F(FormControls, AnEditSavedThroughTheRecordMarkReachesTheFile) {
 
     fields[0]->edit->setText(QStringLiteral("Anna"));
     table->PullControls();
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(1, "Name"), QStringLiteral("Anna"));
 }
 

@@ -21,11 +21,13 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/sqliterows.h"
+#include "tests/support/tablewaits.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,10 +267,33 @@ public:
         settle(w);
         return w;
     }
-    // Waits until the window's records are fetched and painted.
-    static void settle(tessary::frmTab *w) {
+    // The window's table reads its records in the background now (an open
+    // or Refresh that has not ended).
+    static bool refreshing(const QPointer<tessary::frmTab> &w) {
+        bool running = false;
+        if (w && !w->isUnloaded())
+            vb::resumeNext([&] {
+                running =
+                    vb::CBool(com::callByName(w->dvw1(), u"Refreshing", com::InvokePropertyGet));
+            });
+        vb::Err().Clear();
+        return running;
+    }
+    // Waits until the window's open or Refresh has ended (what its end asks
+    // answered); false when it has not within the limit.
+    static bool untilOpened(const QPointer<tessary::frmTab> &w, int milliseconds = 120000) {
+        const bool ended = QTest::qWaitFor([&] { return !refreshing(w); }, milliseconds);
+        QApplication::processEvents();
+        return ended;
+    }
+    // Waits until the window's open has ended and its records are fetched
+    // and painted.
+    static void settle(tessary::frmTab *window) {
+        const QPointer<tessary::frmTab> w(window);
+        if (!untilOpened(w))
+            ADD_FAILURE() << "the window's open did not end";
         auto fetching = [w] {
-            if (!w)
+            if (!w || w->isUnloaded())
                 return false;
             ado::RecordsetPtr rs;
             vb::resumeNext([&] {
@@ -318,11 +343,15 @@ public:
         ASSERT_FALSE(r.isNull());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
+    // A key as the user presses it; a save or delete it starts has ended
+    // when this returns.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key, modifiers);
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
 
     forms::ScriptedAnswerer user; // a question nobody expected stops the test

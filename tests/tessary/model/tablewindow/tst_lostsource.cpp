@@ -114,6 +114,7 @@ void pressRefresh(frmTab *w) {
     ASSERT_TRUE(refresh && refresh->isEnabled());
     QTest::mouseClick(refresh, Qt::LeftButton);
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(w));
 }
 
 // Presses the window's Refresh, which fails: the failure is said in the

@@ -158,6 +158,7 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     ASSERT_TRUE(filter && filter->isVisible());
     QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(w));
     watch.stop();
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_TRUE(busyPointer);
@@ -211,11 +212,13 @@ bool SlowOpen::filterAndStop(frmTab *w, const std::function<void()> &stop) {
         stop();
     });
     watch.start();
+    const QPointer<frmTab> window(w);
     QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
     EXPECT_TRUE(filter && filter->isVisible());
     if (filter)
         QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(window));
     return stopped;
 }
 
@@ -301,6 +304,14 @@ protected:
         });
         watch.start();
         tessary::gTree()->OpenTbl();
+        // The window shows at once; the open goes on until it has ended.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPointer<frmTab> w = tessary::FindTabForm(u->node(key));
+                return !MainWindowUser::refreshing(w);
+            },
+            120000));
+        QApplication::processEvents();
         watch.stop();
         return seen;
     }
