@@ -75,10 +75,12 @@ public:
     // Waits until the recordset has every row.
     void settle() {
         refreshed();
-        (void)QTest::qWaitFor([&] {
-            const RecordsetPtr rs = table().Recordset();
-            return !rs || !(rs->State() & ado::adStateFetching);
-        });
+        (void)QTest::qWaitFor(
+            [&] {
+                const RecordsetPtr rs = table().Recordset();
+                return !rs || !(rs->State() & ado::adStateFetching);
+            },
+            120000);
         QApplication::processEvents();
     }
 

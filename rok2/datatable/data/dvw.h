@@ -297,6 +297,10 @@ public:
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
+    // While another window's work holds the connection, a move that may
+    // need records not read yet is refused: said at once in the table's
+    // words (true), nothing of the window changed.
+    bool refusedWhileBusy();
     // A record key of the form view moves the record; false for other keys.
     bool FormViewRecordKey(std::int32_t code);
     bool FormViewTabKey(bool back);
@@ -723,7 +727,7 @@ private:
     // once more after connecting again, without asking the host first).
     void saveRecordThen(std::function<void(bool)> then, bool again = false);
     void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
-    void afterSave(bool wasNew, std::function<void(bool)> then);
+    void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
     bool settleChangedByAnother(bool &failed);
     void deleteEnded();
     void markDeleteRow(bool marked);

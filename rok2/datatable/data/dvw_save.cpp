@@ -250,7 +250,7 @@ void dvw::saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void
         }
         vb::Err().set(failure);
     }
-    afterSave(wasNew, std::move(then));
+    afterSave(wasNew, std::move(then), true);
 }
 
 bool dvw::settleChangedByAnother(bool &failed) {
@@ -300,7 +300,7 @@ bool dvw::settleChangedByAnother(bool &failed) {
     }
 }
 
-void dvw::afterSave(bool wasNew, std::function<void(bool)> then) {
+void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater) {
     forms::Screen().setMousePointer(0);
     bool failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
     if (failed && mConnection && mConnection->IsLost()) {
@@ -346,6 +346,11 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then) {
         }
         RefreshDisplayValues();
     }
+    // The user stays on the record not saved, its cell editor where the
+    // save's end put the caret (the key or click that started it has been
+    // handled long since).
+    if (failed && endedLater)
+        vb::resumeNext([&] { SwitchCellEditor(true); });
     std::int16_t row = -1;
     PaintGridRow(row);
     // The count follows a record added; a refused save leaves it (reading

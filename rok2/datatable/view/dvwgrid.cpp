@@ -19,13 +19,14 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -791,6 +792,23 @@ void dvw::GotoWindowRecord(std::int32_t position) {
     vb::Err().set(before);
 }
 
+bool dvw::refusedWhileBusy() {
+    if (!mConnection || !mConnection->refusesCalls())
+        return false;
+    // Records not read yet need the engine, which another window's work
+    // holds: refused at once and said in the table's words, never waited
+    // for, and nothing of the window changes.
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+    vb::Err().Clear();
+    vb::Err().setNumber(ado::adErrStillExecuting);
+    vb::Err().setDescription(basLocale::LoadLocalString(2746));
+    vb::Err().setSource(basZebGrid::ProductName());
+    vb::resumeNext([&] { basZebGrid::ShowErrorAbout(mConnection, 0, Subject({})); });
+    vb::Err().set(before);
+    return true;
+}
+
 void dvw::RecordScrollBarChanged() {
     if (mfScrollByCode)
         return;
@@ -805,6 +823,23 @@ void dvw::RecordScrollBarChanged() {
         if (mConnection)
             mConnection->Errors()->Clear();
     });
+    // Another window's work holds the connection: the window stays where
+    // it was, and the user hears why at once.
+    if (refusedWhileBusy()) {
+        const bool byCode = mfScrollByCode;
+        mfScrollByCode = true;
+        vb::resumeNext([&] {
+            vsc->setValue(CurrentView() == GridView ? mlngTopPosition
+                                                    : vb::CLng(RecordPosition(mrec)));
+        });
+        mfScrollByCode = byCode;
+        vb::resumeNext([&] {
+            bool fMove = false;
+            GotoRecordNumber(fMove);
+        });
+        vb::Err().set(before);
+        return;
+    }
     // The record-number box closes without moving.
     vb::resumeNext([&] {
         bool fMove = false;

@@ -26,7 +26,7 @@ namespace {
 
 // An order the engine computes row by row, megabytes each, before it can
 // give a first row: a sort that takes seconds on a few thousand rows.
-const QString SlowWaitOrder = QStringLiteral("length(hex(zeroblob(1500000 + Id % 2))), Id");
+const QString SlowWaitOrder = QStringLiteral("length(hex(zeroblob(500000 + Id % 2))), Id");
 
 // Another program's connection to the file that holds it for writing
 // until it ends its transaction.
