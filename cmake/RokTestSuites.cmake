@@ -60,7 +60,7 @@ endforeach()
 set(_env QT_QPA_PLATFORM=offscreen)
 # Suites that stop and start the spare servers of scripts/servers.sh take
 # them in turns: one suite's stop would cut off another's session.
-set(_spare_server_suites "ServerLoss|OnAServer|LostSource|LostServer")
+set(_spare_server_suites "ServerLoss|OnAServer|LostSource|LostServer|StalledServer")
 foreach(_suite IN LISTS _suites)
     if(_count_${_suite} EQUAL 0)
         continue()

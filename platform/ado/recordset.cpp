@@ -296,8 +296,14 @@ void Recordset::engineWork(int options, const std::function<void()> &work) {
 }
 
 template <class F> decltype(auto) Recordset::provider(F &&f) const {
-    if (m_connection)
+    if (m_connection) {
+        // Rows read on a connection that was given up since are not asked
+        // for through the connection made again: they belong to the engine
+        // handle the given-up work may still hold.
+        if (m_store)
+            m_connection->call([&] { m_store->requireUsable(); });
         return m_connection->call(std::forward<F>(f));
+    }
     return std::forward<F>(f)();
 }
 
