@@ -199,7 +199,10 @@ void dvw::refreshAndReport(bool mayConnectAgain) {
             // is tried again on a new connection.
             vb::Err().Clear();
             vb::resumeNext([&] { table.mConnection->Errors()->Clear(); });
-            if (table.ConnectAgain(2743, 2744, subject))
+            // A server that stopped answering is said plainly first.
+            const QString givenUp = ado::Connection::givenUpText();
+            if (table.ConnectAgain(2743, 2744, subject,
+                                   failure.description.contains(givenUp) ? givenUp : QString()))
                 table.refreshAndReport(false);
             forms::Screen().setMousePointer(0);
             return;
@@ -366,6 +369,22 @@ void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore,
     }
     const vb::ErrInfo failure = refreshErrorOf(error);
     vb::Err().Clear();
+    if (requeried->State() != ado::adStateClosed && mConnection && mConnection->IsLost()) {
+        // The server stopped answering and the connection was given up (or
+        // went away): the rows read stay shown, and the user hears why and
+        // may connect again.
+        forgetRefreshErrors();
+        try {
+            AttachRecordset(mrec, false);
+        } catch (const vb::VbError &) {
+        }
+        vb::Err().Clear();
+        vb::resumeNext([&] { SetDataLocked(false); });
+        SaveRestoreView(1);
+        restoreAfterRefresh();
+        failRefresh(failure.number, failure.description);
+        return;
+    }
     if (requeried->State() != ado::adStateClosed &&
         (failure.number == ado::adErrOperationCancelled ||
          failure.number == ado::adErrStillExecuting)) {

@@ -3,10 +3,14 @@
 // windows stay usable; nothing is written, nothing is lost.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include "tests/support/stallwatch.h"
+#include "tests/support/stoppedserver.h"
+
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/vb/conversions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -291,6 +295,113 @@ TEST_P(LostServer, AfterAFailedRefreshTheConnectionComesBackWithTheServer) {
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, expected);
     again->Unload();
+}
+
+// The server stops answering (its processes stopped, as on a hung
+// machine) while the user works in the table window. A record saved then
+// shows that it saves, the window answering meanwhile; Escape gives the
+// wait up, and the window says plainly that the server does not answer and
+// offers to connect again, the edit kept (No). Once the server answers
+// again, leaving the record connects again (Yes) and saves it.
+TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    u->clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QString asked;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    EXPECT_TRUE(testsupport::tableWaitNote(w)->text().startsWith(QStringLiteral("Saving")));
+    QTest::qWait(300);
+    EXPECT_TRUE(testsupport::tableWaitNote(w)) << "the save waits for the server";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    ASSERT_EQ(u->user.remaining(), 0u) << "the given-up save was not said";
+    EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("connect again"))) << asked.toStdString();
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
+
+    stopped.resume();
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+    u->user.answerMessage(forms::vbYes);
+    u->clickCell(w, 2, 1);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    expected[0][1] = QStringLiteral("edited");
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
+}
+
+// The window's Refresh while the server does not answer: Escape gives the
+// wait up, the window keeps its rows and says plainly why (No keeps it as
+// it is), and once the server answers the Refresh connects again.
+TEST_P(LostServer, ARefreshOnAStoppedServerKeepsTheRowsAndComesBackWithTheServer) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    const Shown before = shownBy(w);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QString asked;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(MainWindowUser::refreshing(w));
+    QTest::qWait(300);
+    EXPECT_TRUE(MainWindowUser::refreshing(w)) << "the Refresh waits for the server";
+    gridOf(w)->setFocus();
+    QTest::keyClick(gridOf(w), Qt::Key_Escape);
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 30000));
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
+    EXPECT_EQ(shownBy(w).rows, before.rows) << "the rows read stay";
+
+    stopped.resume();
+    u->user.answerMessage(forms::vbYes);
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(shownBy(w).rows, expected);
+}
+
+// The table window closed while its Refresh waits for a server that does
+// not answer: the window goes at once, nothing freezes, and the program
+// goes on (another table opens once the server answers again).
+TEST_P(LostServer, AWindowClosedDuringARefreshOnAStoppedServerGoesAtOnce) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(MainWindowUser::refreshing(w));
+    QElapsedTimer closing;
+    closing.start();
+    w->frame()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000));
+    EXPECT_LT(closing.elapsed(), 2000) << "the window did not go at once";
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(u->shownWindows().isEmpty());
+    stopped.resume();
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -222,6 +222,51 @@ bool SlowOpen::filterAndStop(frmTab *w, const std::function<void()> &stop) {
     return stopped;
 }
 
+// Escape belongs to the window it is pressed in: pressed in the tree, or to
+// close the File menu, while the filtered open runs, it leaves the open
+// running on the engine; Escape in the table's window then stops it.
+TEST_P(SlowOpen, EscapeInTheTreeOrAMenuLeavesTheOpenRunning) {
+    frmTab *w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    bool keptAfterTree = false;
+    bool keptAfterMenu = false;
+    ErrorBoxSeen report;
+    EXPECT_TRUE(filterAndStop(w, [&] {
+        u->tree->setFocus();
+        QTest::keyClick(u->tree, Qt::Key_Escape);
+        keptAfterTree =
+            MainWindowUser::refreshing(w) && (is("SQLite") || activeStatements() > 0);
+        QMenu *file = u->window->menu(QStringLiteral("mnuFile"));
+        ASSERT_TRUE(file);
+        file->popup(u->window->mapToGlobal(QPoint(10, 30)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+        QTest::keyClick(file, Qt::Key_Escape);
+        keptAfterMenu = !file->isVisible() && MainWindowUser::refreshing(w) &&
+                        (is("SQLite") || activeStatements() > 0);
+        // The table's own Escape stops it: said once, and the Filter dialog
+        // comes back with the text, cancelled here.
+        answerErrorBoxWithOk(u->user, report);
+        u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            QDialog *dialog = prompt.dialog;
+            ASSERT_TRUE(dialog);
+            dialog->show();
+            auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        w->activateWindow();
+        QTest::keyClick(gridOf(w), Qt::Key_Escape);
+    })) << "the open ended before the user could act";
+    EXPECT_TRUE(keptAfterTree) << "Escape in the tree stopped the table's open";
+    EXPECT_TRUE(keptAfterMenu) << "the menu's Escape stopped the table's open";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Cancelled"))) << report.text.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+}
+
 // File > Close of the connection, or the window's close box, while the
 // filter typed into the Filter dialog opens: the open stops on the engine,
 // and the window (and the connection) go without a crash or a report; the
