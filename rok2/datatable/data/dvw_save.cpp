@@ -127,13 +127,15 @@ QString dvw::WaitText() const {
 }
 
 void dvw::keepGridOnRecord() {
+    // The error being reported (a refused save) stays for its report.
+    const vb::ErrInfo pending = vb::Err().info();
     if (mintCurrentGridRow >= 0) {
         const bool byCode = mfGridRowByCode;
         mfGridRowByCode = true;
         vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
         mfGridRowByCode = byCode;
     }
-    vb::Err().Clear();
+    vb::Err().set(pending);
 }
 
 bool dvw::SaveRecord() {
@@ -307,9 +309,8 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         // The server went away (or stopped answering and was given up), or
         // the database file was moved or replaced: the user connects again
         // and the record is saved, or keeps the edit for now.
-        const QString cause = vb::Err().Description().isEmpty()
-                                  ? QString()
-                                  : vb::Err().Description().trimmed();
+        const QString cause =
+            vb::Err().Description().isEmpty() ? QString() : vb::Err().Description().trimmed();
         vb::Err().Clear();
         clearSaveErrors(mConnection);
         const bool givenUp = cause == ado::Connection::givenUpText();
