@@ -313,8 +313,13 @@ bool dvw::settleChangedByAnother(bool &failed) {
             }
             continue;
         }
-        if (answer == forms::vbNo)
-            setDirty(false); // the record as stored, the typed values dropped
+        if (answer == forms::vbNo) {
+            // The record as stored, the typed values dropped: nothing is
+            // left to save, and what the user asked for (the move, the
+            // close) goes on.
+            setDirty(false);
+            failed = false;
+        }
         return true;
     }
 }
