@@ -22,6 +22,7 @@
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "platform/sys/settings.h"
+#include "platform/vb/conversions.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
@@ -46,9 +47,13 @@ using bench::median;
 using bench::msSince;
 using bench::statusKb;
 
+// The table still opens (in the background, as a table opened from the
+// tree does) or fetches its keys.
 bool fetching(const com::ObjectPtr &dvw) {
     ado::RecordsetPtr rs;
     try {
+        if (vb::CBool(com::callByName(dvw, u"Refreshing", com::InvokePropertyGet)))
+            return true;
         rs = com::callByName(dvw, u"Recordset", com::InvokePropertyGet).objectAs<ado::Recordset>();
     } catch (...) {
         return false;

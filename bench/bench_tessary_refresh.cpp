@@ -13,6 +13,7 @@
 // CPU, and the refresh's ratio to the first fill (goal <= 2).
 #include "bench/benchprogram.h"
 #include "bench/benchtable.h"
+#include "bench/programwindows.h"
 
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -113,6 +114,9 @@ int main(int argc, char **argv) {
         tree->OpenTbl(tessary::CTable(tree->Nodes().find(table)));
         QApplication::processEvents();
         tessary::frmTab *tab = tessary::FindTabForm(tree->Nodes().find(table));
+        // The table opens in the background; File > Refresh comes once it has.
+        while (bench::refreshingOf(tab))
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         tree->SelectNode(vb::Variant(folder));
         timed(refresh, tv, [&] { window->menuItem(QStringLiteral("mnuFRefresh"))->trigger(); });
         const forms::NodePtr again = tree->Nodes().find(folder);

@@ -163,15 +163,17 @@ Refreshed refreshRun(CorvaneVm2::dvw &table) {
         [&] {
             t.start();
             table.Refresh();
-            // The window paints in a turn of its own after the one that
-            // refreshed, as it does when the user pressed F5.
-            QTimer::singleShot(0, [&] {
+        },
+        [&] {
+            // A sorted or filtered table opens in the background: its first
+            // rows are there once the open's end has reached the window's
+            // thread, which paints them in a turn of its own, as it does
+            // when the user pressed F5.
+            if (r.firstRows == 0 && !table.Refreshing()) {
                 table.repaint();
                 r.firstRows = msSince(t);
                 r.firstCell = table.GridControl().TextMatrix(1, 2);
-            });
-        },
-        [&] {
+            }
             const auto live = table.Recordset();
             if (!finished && r.firstRows > 0 &&
                 (!live || !(live->State() & ado::adStateFetching))) {
@@ -258,9 +260,12 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         });
         // The goals are the sorts': a filter's first screen takes the
         // engine a millisecond, and the ratio says nothing then.
-        const char *goal = c.orderBy.isEmpty()                             ? ""
-                           : first / engine <= 1.2 && again / first <= 2.0 ? "  met"
-                                                                           : "  NOT MET";
+        // Met only when the window's thread never stood still longer than a
+        // frame meanwhile either.
+        const char *goal = c.orderBy.isEmpty() ? ""
+                           : first / engine <= 1.2 && again / first <= 2.0 && worst <= FrameMs
+                               ? "  met"
+                               : "  NOT MET";
         std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %6.1fms "
                     "%6.1fms %6.1fms%s%s\n",
                     c.what, first, engine, first / engine, again, again / first, complete, all,
@@ -272,7 +277,8 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
         "beside the engine reading a first screen of %d rows, every column (LIMIT): goal for "
         "the sorts at most 1.2; Refresh: Refresh pressed again once the fetch completed, to the "
-        "first painted rows, beside the first rows: goal for the sorts at most 2; complete: the "
+        "first painted rows, beside the first rows: goal for the sorts at most 2, and the worst stall "
+        "within a frame; complete: the "
         "whole keyset beside the engine stepping every key; stall, refr. st: the longest gap of "
         "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
         "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "

@@ -9,6 +9,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
+#include "platform/vb/conversions.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -44,6 +45,16 @@ inline ado::RecordsetPtr recordsetOf(tessary::frmTab *tab) {
             .objectAs<ado::Recordset>();
     } catch (...) {
         return nullptr;
+    }
+}
+
+// The table window's open (or Refresh) still runs in the background.
+inline bool refreshingOf(tessary::frmTab *tab) {
+    try {
+        return tab && !tab->isUnloaded() &&
+               vb::CBool(com::callByName(tab->dvw1(), u"Refreshing", com::InvokePropertyGet));
+    } catch (...) {
+        return false;
     }
 }
 

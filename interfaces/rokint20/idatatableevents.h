@@ -2,6 +2,10 @@
 
 #include "platform/com/event.h"
 
+#include <QString>
+
+#include <cstdint>
+
 namespace RokInterface {
 
 // The events of the data table that its host form handles, for hosts that
@@ -17,6 +21,13 @@ public:
     // Raised before the record marked for deleting goes (fCancel); a host
     // that sets the flag keeps the record.
     virtual com::Event<bool &> &BeforeDeleteRecordEvent() = 0;
+    // Raised when a Refresh that went on in the background (it returned
+    // before the open ended) has ended: the number and description of its
+    // failure, 0 when the table opened.
+    virtual com::Event<std::int32_t &, QString &> &RefreshEndedEvent() = 0;
+    // Raised when a save of the edited record has ended (fUpdateWasOk), also
+    // one that SaveRecord started and returned from before it ended.
+    virtual com::Event<bool &> &AfterUpdateEvent() = 0;
 };
 
 } // namespace RokInterface

@@ -34,11 +34,11 @@ namespace CorvaneVm2 {
 
 namespace {
 
-const rok2::ClassRegistrar registrar{ProgIdChk, ClsidChk,
+const rok2::ClassRegistrar chkRegistrar{ProgIdChk, ClsidChk,
                                      []() -> com::ObjectPtr { return forms::makeControl<chk>(); }};
 
-constexpr std::int32_t Yellow = 0xFFFF;
-constexpr std::int32_t ButtonFace = std::int32_t(0x8000000F);
+constexpr std::int32_t ChkYellow = 0xFFFF;
+constexpr std::int32_t ChkButtonFace = std::int32_t(0x8000000F);
 
 // The box's states as the control counts them.
 enum BoxState : int { Unchecked = 0, Checked = 1, Grayed = 2 };
@@ -423,7 +423,7 @@ void chk::ReRegister() {
 }
 
 void chk::MarkConnected(bool flag) {
-    m_labelBackColor = flag ? Yellow : ButtonFace;
+    m_labelBackColor = flag ? ChkYellow : ChkButtonFace;
     applyLabelColors();
 }
 
@@ -462,7 +462,7 @@ void chk::ReadProperties(forms::PropertyBag &bag) {
         return bag.ReadProperty(QString::fromLatin1(name), defaultValue);
     };
     vb::resumeNext([&] {
-        m_backColor = vb::CLng(read("BackColor", ButtonFace));
+        m_backColor = vb::CLng(read("BackColor", ChkButtonFace));
         applyBoxColors();
     });
     vb::resumeNext([&] {
@@ -515,7 +515,7 @@ void chk::WriteProperties(forms::PropertyBag &bag) {
         vb::resumeNext(
             [&] { writeUnlessDefault(bag, QString::fromLatin1(name), value, defaultValue); });
     };
-    write("BackColor", m_backColor, ButtonFace);
+    write("BackColor", m_backColor, ChkButtonFace);
     write("ForeColor", m_foreColor, std::int32_t(0x80000008));
     write("Enabled", chk1->isEnabledTo(this), true);
     write("Font", chk1->font().toString(), Ambient().Font().toString());

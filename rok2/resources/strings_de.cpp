@@ -107,9 +107,17 @@ const StringEntry entries[] = {
     {2746, u"Die Verbindung ist mit einer Anweisung beschäftigt, die noch läuft. Versuchen Sie es "
            u"erneut, wenn sie beendet ist, oder brechen Sie sie mit Esc in ihrem Fenster ab."},
     {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
-    {2748, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde; der Datensatz ist "
+    {2748, u"Datensatz wird gespeichert… Esc beendet das Warten und behält Ihre Änderungen."},
+    {2749, u"Datensatz wird gelöscht… Esc beendet das Warten und behält den Datensatz."},
+    {2750, u"Das Speichern wurde aufgegeben, aber der Server hat es vielleicht erhalten und führt "
+           u"es möglicherweise noch aus, sobald er antwortet.\n\nJa: erneut verbinden; der "
+           u"Datensatz wird gelesen und gespeichert, sofern er Ihre Änderungen nicht schon "
+           u"enthält.\nNein: Ihre Änderungen vorerst hier behalten."},
+    {2751, u"Das zuvor aufgegebene Speichern hat den Server doch erreicht: der Datensatz ist mit "
+           u"Ihren Änderungen gespeichert."},
+    {2790, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde; der Datensatz ist "
            u"nicht gespeichert. Ihre Änderungen bleiben hier, bis Sie sie rückgängig machen."},
-    {2749, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "
+    {2791, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "
            u"die Datei, wie sie gelesen wurde, und nichts kann darin gespeichert werden."},
 };
 } // namespace

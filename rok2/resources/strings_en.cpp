@@ -97,9 +97,16 @@ const StringEntry entries[] = {
     {2746, u"The connection is busy with a statement that is still running. Try again once it has "
            u"ended, or stop it with Escape in its window."},
     {2747, u"Cancelled: the table shows its records as it did before."},
-    {2748, u"The database file %1 was deleted since it was opened; the record is not saved. "
+    {2748, u"Saving the record… Esc stops the wait and keeps your changes."},
+    {2749, u"Deleting the record… Esc stops the wait and keeps the record."},
+    {2750, u"The save was given up, but the server may have received it and may still carry it out "
+           u"once it answers.\n\nYes: connect again; the record is read, and saved unless it holds "
+           u"your changes already.\nNo: keep your changes here for now."},
+    {2751,
+     u"The save given up before did reach the server: the record is saved with your changes."},
+    {2790, u"The database file %1 was deleted since it was opened; the record is not saved. "
            u"Your changes stay here until you undo them."},
-    {2749, u"The database file %1 was deleted since it was opened: the window shows the file "
+    {2791, u"The database file %1 was deleted since it was opened: the window shows the file "
            u"as it was read, and nothing can be saved to it."},
 };
 } // namespace

@@ -101,9 +101,15 @@ const StringEntry entries[] = {
      u"Yhteys on varattu lauseelle, joka on yhä käynnissä. Yritä uudelleen, kun se on päättynyt, "
      u"tai keskeytä se Esc-näppäimellä sen ikkunassa."},
     {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
-    {2748, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen; tietuetta ei ole "
+    {2748, u"Tietuetta tallennetaan… Esc lopettaa odotuksen ja säilyttää muutoksesi."},
+    {2749, u"Tietuetta poistetaan… Esc lopettaa odotuksen ja säilyttää tietueen."},
+    {2750, u"Tallennus keskeytettiin, mutta palvelin on ehkä saanut sen ja voi vielä tehdä sen, "
+           u"kun se vastaa.\n\nKyllä: yhdistä uudelleen; tietue luetaan ja tallennetaan, ellei "
+           u"siinä jo ole muutoksiasi.\nEi: säilytä muutokset toistaiseksi tässä."},
+    {2751, u"Aiemmin keskeytetty tallennus ehti palvelimelle: tietue on tallennettu muutoksinesi."},
+    {2790, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen; tietuetta ei ole "
            u"tallennettu. Muutoksesi pysyvät tässä, kunnes peruutat ne."},
-    {2749, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "
+    {2791, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "
            u"tiedoston sellaisena kuin se luettiin, eikä siihen voi tallentaa mitään."},
 };
 } // namespace

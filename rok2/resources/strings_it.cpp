@@ -102,9 +102,17 @@ const StringEntry entries[] = {
     {2746, u"La connessione è occupata da un'istruzione ancora in esecuzione. Riprovare quando è "
            u"terminata, oppure interromperla con Esc nella sua finestra."},
     {2747, u"Annullato: la tabella mostra i record come prima."},
-    {2748, u"Il file del database %1 è stato eliminato dopo l'apertura; il record non è "
+    {2748, u"Salvataggio del record… Esc interrompe l'attesa e conserva le modifiche."},
+    {2749, u"Eliminazione del record… Esc interrompe l'attesa e conserva il record."},
+    {2750,
+     u"Il salvataggio è stato abbandonato, ma il server potrebbe averlo ricevuto e potrebbe ancora "
+     u"eseguirlo quando risponde.\n\nSì: riconnetti; il record viene letto e salvato, a meno che "
+     u"non contenga già le tue modifiche.\nNo: mantieni per ora le modifiche qui."},
+    {2751, u"Il salvataggio abbandonato prima ha raggiunto il server: il record è salvato con le "
+           u"tue modifiche."},
+    {2790, u"Il file del database %1 è stato eliminato dopo l'apertura; il record non è "
            u"salvato. Le modifiche restano qui finché non le annulli."},
-    {2749, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "
+    {2791, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "
            u"file come è stato letto, e non vi si può salvare nulla."},
 };
 } // namespace

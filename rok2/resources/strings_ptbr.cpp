@@ -103,9 +103,17 @@ const StringEntry entries[] = {
     {2746, u"A conexão está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando ela terminar, ou interrompa-a com Esc na janela dela."},
     {2747, u"Cancelado: a tabela mostra seus registros como antes."},
-    {2748, u"O arquivo de banco de dados %1 foi excluído depois de aberto; o registro não foi "
+    {2748, u"Salvando o registro… Esc interrompe a espera e mantém suas alterações."},
+    {2749, u"Excluindo o registro… Esc interrompe a espera e mantém o registro."},
+    {2750,
+     u"O salvamento foi abandonado, mas o servidor pode tê-lo recebido e ainda pode executá-lo "
+     u"quando responder.\n\nSim: conectar de novo; o registro é lido e salvo, a menos que já "
+     u"contenha suas alterações.\nNão: manter suas alterações aqui por enquanto."},
+    {2751, u"O salvamento abandonado antes chegou ao servidor: o registro está salvo com suas "
+           u"alterações."},
+    {2790, u"O arquivo de banco de dados %1 foi excluído depois de aberto; o registro não foi "
            u"salvo. Suas alterações ficam aqui até que você as desfaça."},
-    {2749, u"O arquivo de banco de dados %1 foi excluído depois de aberto: a janela mostra o "
+    {2791, u"O arquivo de banco de dados %1 foi excluído depois de aberto: a janela mostra o "
            u"arquivo como foi lido, e nada pode ser salvo nele."},
 };
 } // namespace

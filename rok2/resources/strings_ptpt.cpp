@@ -103,9 +103,16 @@ const StringEntry entries[] = {
     {2746, u"A ligação está ocupada com uma instrução que ainda está em execução. Tente novamente "
            u"quando terminar, ou interrompa-a com Esc na respetiva janela."},
     {2747, u"Cancelado: a tabela mostra os registos como antes."},
-    {2748, u"O ficheiro da base de dados %1 foi eliminado depois de aberto; o registo não foi "
+    {2748, u"A guardar o registo… Esc interrompe a espera e mantém as suas alterações."},
+    {2749, u"A eliminar o registo… Esc interrompe a espera e mantém o registo."},
+    {2750, u"A gravação foi abandonada, mas o servidor pode tê-la recebido e pode ainda executá-la "
+           u"quando responder.\n\nSim: ligar de novo; o registo é lido e gravado, a menos que já "
+           u"contenha as suas alterações.\nNão: manter as alterações aqui por agora."},
+    {2751, u"A gravação abandonada antes chegou ao servidor: o registo está gravado com as suas "
+           u"alterações."},
+    {2790, u"O ficheiro da base de dados %1 foi eliminado depois de aberto; o registo não foi "
            u"guardado. As suas alterações ficam aqui até as anular."},
-    {2749, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "
+    {2791, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "
            u"ficheiro como foi lido, e nada pode ser guardado nele."},
 };
 } // namespace

@@ -100,9 +100,15 @@ const StringEntry entries[] = {
      u"Anslutningen är upptagen med en sats som fortfarande körs. Försök igen när den är klar, "
      u"eller avbryt den med Esc i dess fönster."},
     {2747, u"Avbrutet: tabellen visar sina poster som förut."},
-    {2748, u"Databasfilen %1 har tagits bort sedan den öppnades; posten är inte sparad. Dina "
+    {2748, u"Posten sparas… Esc avbryter väntan och behåller dina ändringar."},
+    {2749, u"Posten tas bort… Esc avbryter väntan och behåller posten."},
+    {2750, u"Sparandet gavs upp, men servern kan ha tagit emot det och kan ännu utföra det när den "
+           u"svarar.\n\nJa: anslut igen; posten läses och sparas om den inte redan har dina "
+           u"ändringar.\nNej: behåll dina ändringar här tills vidare."},
+    {2751, u"Sparandet som gavs upp nådde servern ändå: posten är sparad med dina ändringar."},
+    {2790, u"Databasfilen %1 har tagits bort sedan den öppnades; posten är inte sparad. Dina "
            u"ändringar finns kvar här tills du ångrar dem."},
-    {2749, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "
+    {2791, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "
            u"lästes, och ingenting kan sparas i den."},
 };
 } // namespace

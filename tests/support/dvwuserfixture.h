@@ -15,6 +15,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "tests/support/dvwfixture.h"
 #include "tests/support/sqliterows.h"
+#include "tests/support/tablewaits.h"
 #include "tests/support/tablefixture.h"
 
 #include <QApplication>
@@ -73,10 +74,13 @@ public:
     }
     // Waits until the recordset has every row.
     void settle() {
-        (void)QTest::qWaitFor([&] {
-            const RecordsetPtr rs = table().Recordset();
-            return !rs || !(rs->State() & ado::adStateFetching);
-        });
+        refreshed();
+        (void)QTest::qWaitFor(
+            [&] {
+                const RecordsetPtr rs = table().Recordset();
+                return !rs || !(rs->State() & ado::adStateFetching);
+            },
+            120000);
         QApplication::processEvents();
     }
 
@@ -93,6 +97,7 @@ public:
         ASSERT_FALSE(r.isNull()) << "row " << row << " col " << col << " is not shown";
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QApplication::processEvents();
+        untilTablesSaved();
     }
     // A key on whatever has the focus (the grid, or the cell editor on it).
     // As a keyboard does it: the modifier goes down first, then the key goes
@@ -111,6 +116,9 @@ public:
         if (modifiers & Qt::ControlModifier)
             QTest::keyRelease(focus(), Qt::Key_Control);
         QApplication::processEvents();
+        // What the key started (a save before the move, a delete) has
+        // ended.
+        untilTablesSaved();
     }
     void type(const QString &text) {
         backToTheForm();
@@ -118,12 +126,23 @@ public:
         QTest::keyClicks(focus ? focus : &grid(), text);
         QApplication::processEvents();
     }
-    // A click on a button of the table's toolbar, by its key.
-    void clickToolButton(const QString &key) {
+    // A click on a button of the table's toolbar, by its key; by default
+    // until the refresh it started (the open of the Filter dialog's texts
+    // too) has ended.
+    void clickToolButton(const QString &key, bool untilRefreshed = true) {
         forms::Toolbar &bar = table().ToolBar();
         QWidget *button = bar.widgetForAction(bar.Buttons().Item(vb::Variant(key))->action());
         ASSERT_TRUE(button && button->isVisible()) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        QApplication::processEvents();
+        untilTablesSaved();
+        if (untilRefreshed)
+            refreshed();
+    }
+    // Waits until a refresh from the record source that runs in the
+    // background has ended (its end's questions answered).
+    void refreshed() {
+        (void)QTest::qWaitFor([&] { return !table().Refreshing(); }, 120000);
         QApplication::processEvents();
     }
     // A click on a part of the record scroll bar: its arrows, or the track

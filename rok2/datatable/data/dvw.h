@@ -4,6 +4,7 @@
 #include "platform/com/event.h"
 #include "platform/com/object.h"
 #include "platform/forms/usercontrol.h"
+#include "platform/vb/err.h"
 #include "platform/vb/variant.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 namespace ado {
 class Recordset;
@@ -59,6 +63,8 @@ enum eSpecialCols : int { ActCol = -1, AllCols = -2 };
 
 class Columns;
 class Column;
+class RefreshRun;
+class SaveWait;
 class txt;
 using ColumnsPtr = std::shared_ptr<Columns>;
 using ColumnPtr = std::shared_ptr<Column>;
@@ -125,7 +131,19 @@ public:
     void setRecordset(const RecordsetPtr &recordset);
 
     // 0 repaints, 1 requeries, 2 re-reads the current row, 3 redisplays.
+    // A requery that runs in the background (a sorted or filtered source,
+    // or OpenInBackground) returns once it has started: its end comes as
+    // AfterRequery and RefreshEnded, and a failure is said there, never
+    // raised to the caller. One that needs no job raises as it always did.
     void Refresh(std::int32_t mode = WithRecordSource);
+    // Refresh(WithRecordSource) with its end as a continuation: `then` gets
+    // the failure (number 0 when the table opened) once the open has ended,
+    // at once when it needed no job, never when the table is gone by then.
+    // Nothing is raised to the caller.
+    using RefreshDone = std::function<void(const vb::ErrInfo &)>;
+    void RefreshThen(RefreshDone then);
+    // A refresh from the record source has not ended yet.
+    bool Refreshing() const { return m_refresh != nullptr; }
     void Sync(const vb::Variant &id = vb::Variant::missing(), const QString &strColumn = {});
 
     // The record count, an estimate while rows are still arriving. Setting
@@ -187,11 +205,27 @@ public:
     void FinishAttach();
 
     // Record operations.
+    // Saves the edited record as leaving it does. True once it is written
+    // at once (nothing to save, nothing but memory to write to); false when
+    // it failed (said) and while its job runs (Saving): AfterUpdate follows
+    // with how it ended.
     bool SaveRecord();
+    // A save of the edited record runs (its job on the engine).
+    bool Saving() const { return m_saveWait != nullptr; }
+    // The note the window shows while it waits for a save or delete, empty
+    // when it waits for none.
+    QString WaitText() const;
+    // Saves the edited record, then runs `next` once it is written: the
+    // result when the save ended at once, else nothing (`next` follows, or
+    // not when it fails or is stopped).
+    std::optional<bool> saveBefore(std::function<void()> next);
     void AddNewRecord();
     // AddNewRecord for the user's own New command.
     void AddNewRecordAtFirstCell();
-    void DeleteCurrentRecord();
+    // Deletes the current record; `then` follows once it has ended (false:
+    // the user stopped the wait and the record stays). A failure is left
+    // pending for the caller to say.
+    void DeleteCurrentRecord(std::function<void(bool)> then = {});
     void GotoGridRow(std::int16_t row);
     void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
     void CancelEdit();
@@ -265,6 +299,10 @@ public:
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
     void RecordScrollBarChanged();
+    // While another window's work holds the connection, a move that may
+    // need records not read yet is refused: said at once in the table's
+    // words (true), nothing of the window changed.
+    bool refusedWhileBusy();
     // A record key of the form view moves the record; false for other keys.
     bool FormViewRecordKey(std::int32_t code);
     bool FormViewTabKey(bool back);
@@ -481,12 +519,15 @@ public:
     void ApplyRecordsetFilter(const QString &filter);
 
     // Events (by-reference arguments; handlers may change them).
-    com::Event<bool &> BeforeUpdate;          // fCancel
-    com::Event<bool &> AfterUpdate;           // fUpdateWasOk
-    com::Event<bool &> BeforeAddNew;          // fCancel
-    com::Event<bool &> AfterAddNew;           // fAddNewWasOk
-    com::Event<bool &> BeforeRequery;         // fCancel
-    com::Event<bool &> AfterRequery;          // fRequeryWasOk
+    com::Event<bool &> BeforeUpdate;  // fCancel
+    com::Event<bool &> AfterUpdate;   // fUpdateWasOk
+    com::Event<bool &> BeforeAddNew;  // fCancel
+    com::Event<bool &> AfterAddNew;   // fAddNewWasOk
+    com::Event<bool &> BeforeRequery; // fCancel
+    com::Event<bool &> AfterRequery;  // fRequeryWasOk
+    // A Refresh that went on in the background has ended: the number and
+    // description of its failure, 0 when it opened.
+    com::Event<std::int32_t &, QString &> RefreshEnded;
     com::Event<bool &> BeforeDeleteRecord;    // fCancel
     com::Event<bool &> AfterDeleteRecord;     // fDeleteRecordWasOk
     com::Event<bool &> BeforeCellEditorEnter; // fCancel
@@ -644,7 +685,37 @@ private:
     void MoveContainedOutOfSight(bool out);
     void buildDecorations();
     void ShowDesignHint();
-    void requery();
+    // The steps of a refresh from the record source, each ending in the
+    // next (see RefreshRun).
+    void requery(RefreshDone then);
+    void requerySameSource();
+    void requeryEnded(const RecordsetPtr &requeried, bool openBefore, std::exception_ptr error);
+    void openNewSource(const RecordsetPtr &rs);
+    void openSourceStep(const RecordsetPtr &rs, std::function<void(std::exception_ptr)> next);
+    void openAdditions(const RecordsetPtr &rs);
+    // A source without bookmarks is opened again with a cursor of the
+    // client's (once).
+    void openChecked(const RecordsetPtr &rs, bool clientTried);
+    void openNewSourceFailed(const vb::ErrInfo &failure);
+    void attachAndFinish(const RecordsetPtr &rs);
+    // Runs one engine step of the refresh: as a job of the connection when
+    // the refresh runs in the background (not started once it was
+    // cancelled), else here; `next` gets how it ended.
+    void refreshStep(const std::function<ado::JobPtr(std::function<void(std::exception_ptr)>)> &job,
+                     const std::function<void()> &here,
+                     std::function<void(std::exception_ptr)> next);
+    // The refresh's pointer, cell editor and Refresh button as before it.
+    void restoreAfterRefresh();
+    // Ends the refresh with a failure said to its caller (no AfterRequery).
+    void failRefresh(std::int32_t number, const QString &description);
+    void finishRequery(std::optional<vb::ErrInfo> failure, bool cancelled);
+    void endRefresh(const vb::ErrInfo &failure);
+    bool refreshReleased() const;
+    // The connection's errors of a refresh the user stopped are no news.
+    void forgetRefreshErrors();
+    // The user's Refresh (the button, F5): a lost connection is made again
+    // where the user says so, and a failure is said once it has ended.
+    void refreshAndReport(bool mayConnectAgain);
     // Raises "still executing" with the table's words while work of another
     // window holds the connection.
     void requireIdleConnection() const;
@@ -662,7 +733,22 @@ private:
     // the user is told so (deletedNote) and nothing is asked. True once
     // connected again; false when the user says No.
     bool ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                      std::int32_t deletedNote, const QString &subject);
+                      std::int32_t deletedNote, const QString &subject, const QString &why = {});
+    // The save of the edited record with its end as a continuation (`again`:
+    // once more after connecting again, without asking the host first).
+    void saveRecordThen(std::function<void(bool)> then, bool again = false);
+    void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
+    void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
+    bool settleChangedByAnother(bool &failed);
+    bool holdsTheEditAlready();
+    void deleteEnded();
+    void markDeleteRow(bool marked);
+    // The two-step delete's end: the row's mark and the toolbar as before.
+    void endDeleteCommand();
+    // A record not saved keeps the grid on its row.
+    void keepGridOnRecord();
+    // The note shown while the window waits, with the text of that number.
+    QLabel *waitNote(std::int32_t text);
     // Puts the cursor and the focus on a column of the current record.
     void GoToColumn(const ColumnPtr &column);
     void fitCaption(Column &column);
@@ -699,7 +785,14 @@ private:
     // bar's range follows.
     std::int32_t CountRecordsSoFar();
     vb::Variant m_savedView[4];
+    std::shared_ptr<RefreshRun> m_refresh;
+    std::shared_ptr<SaveWait> m_saveWait;
+    QLabel *m_waitNote = nullptr;
     bool m_released = false;
+    // A save given up on a server that stopped answering may have reached
+    // it: the save after connecting again first sees whether the record
+    // holds the edit already.
+    bool m_saveMayHaveReached = false;
     bool m_adding = false;
     // A new record the user asked for (New, Ctrl+Plus) starts in its first
     // cell that takes typing; one the table starts itself (an empty table

@@ -12,6 +12,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/refreshrun_p.h"
 
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
 
 namespace CorvaneVm2 {
 
@@ -78,10 +80,9 @@ void dvw::ToolButtonClicked(const QString &key) {
             return;
         vb::resumeNext([&] { SwitchCellEditor(true); });
     } else if (key == QLatin1String("Refresh")) {
-        if (mfOpeningInBackground) {
+        if (m_refresh && m_refresh->background()) {
             // Stops the open under way, as it stops a fetch.
-            if (mConnection)
-                mConnection->Cancel();
+            m_refresh->cancel();
         } else if (mrec && (mrec->State() & ado::adStateFetching)) {
             vb::resumeNext([&] { SetToolButtonEnabled(key, false); });
             vb::resumeNext([&] { mrec->Cancel(); });
@@ -97,27 +98,10 @@ void dvw::ToolButtonClicked(const QString &key) {
             // is back the refresh is tried again on a new connection.
             const QString subject = basLocale::LoadLocalString(2738);
             if (mConnection && mConnection->IsLost())
-                ConnectAgain(2743, 2744, 2749, subject);
+                ConnectAgain(2743, 2744, 2791, subject);
             if (gone())
                 return;
-            vb::resumeNext([&] { Refresh(WithRecordSource); });
-            forms::Screen().setMousePointer(0);
-            if (gone())
-                return;
-            if (ErrorPending() && mConnection && mConnection->IsLost()) {
-                vb::Err().Clear();
-                vb::resumeNext([&] { mConnection->Errors()->Clear(); });
-                if (ConnectAgain(2743, 2744, 2749, subject))
-                    vb::resumeNext([&] { Refresh(WithRecordSource); });
-                forms::Screen().setMousePointer(0);
-                if (gone())
-                    return;
-            }
-            if (ErrorPending())
-                vb::resumeNext([&] {
-                    basZebGrid::ShowErrorAbout(mConnection, 0,
-                                               Subject(basLocale::LoadLocalString(2738)));
-                });
+            refreshAndReport(true);
         }
     }
     vb::Err().set(before);
@@ -133,25 +117,42 @@ void dvw::RecordMarkClicked() {
     vb::Err().Clear();
 }
 
+void dvw::markDeleteRow(bool marked) {
+    const bool busy = mfGridBusy;
+    mfGridBusy = true;
+    // Selecting the row to paint it is not the user selecting the record:
+    // that would save the new record a delete of the last one started.
+    const bool selChanging = mfSelChanging;
+    mfSelChanging = true;
+    vb::resumeNext([&] {
+        fgd1->setCol(0);
+        fgd1->setColSel(fgd1->Cols() - 1);
+        if (marked)
+            fgd1->setFillStyle(1);
+        fgd1->setCellFontStrikeThrough(marked);
+        fgd1->setCellBackColor(marked ? 255 : windowBackground());
+    });
+    mfSelChanging = selChanging;
+    mfGridBusy = busy;
+}
+
+void dvw::endDeleteCommand() {
+    std::int16_t row = -1;
+    PaintGridRow(row);
+    markDeleteRow(false);
+    m_deletePending = false;
+    picMain->update();
+    mfDeletedShown = false;
+    vb::resumeNext([&] { SetActiveColumn(QString(), mintGridCol); });
+    if (mlngView == FormView)
+        vb::resumeNext([&] { Refresh(Redraw); });
+    vb::Err().Clear();
+}
+
 void dvw::DeleteCommand(bool &fDelete) {
-    auto markRow = [&](bool marked) {
-        const bool busy = mfGridBusy;
-        mfGridBusy = true;
-        // Selecting the row to paint it is not the user selecting the record:
-        // that would save the new record a delete of the last one started.
-        const bool selChanging = mfSelChanging;
-        mfSelChanging = true;
-        vb::resumeNext([&] {
-            fgd1->setCol(0);
-            fgd1->setColSel(fgd1->Cols() - 1);
-            if (marked)
-                fgd1->setFillStyle(1);
-            fgd1->setCellFontStrikeThrough(marked);
-            fgd1->setCellBackColor(marked ? 255 : windowBackground());
-        });
-        mfSelChanging = selChanging;
-        mfGridBusy = busy;
-    };
+    // The delete under way decides; a key meanwhile changes nothing.
+    if (Saving())
+        return;
     if (m_deletePending) {
         vb::resumeNext([&] { fgd1->setEnabled(true); });
         vb::resumeNext([&] { setViewsAllowed(mlngViewsAllowed); });
@@ -165,27 +166,32 @@ void dvw::DeleteCommand(bool &fDelete) {
             BeforeDeleteRecord.raise(cancel);
             if (!cancel) {
                 vb::Err().Clear();
-                DeleteCurrentRecord();
-                const bool providerErrors = mConnection && mConnection->Errors()->Count() > 0;
-                const bool failed = providerErrors || vb::Err().Number() != 0;
-                basZebGrid::ReportSubject subject = Subject(basLocale::LoadLocalString(2722), true);
-                subject.deleting = true;
-                basZebGrid::ShowErrorAbout(mConnection, 0, subject);
-                // A delete that failed at all is no success, whatever the provider kept.
-                bool ok = !failed;
-                AfterDeleteRecord.raise(ok);
+                // The row stays marked while the engine deletes it; the
+                // rest follows once it has.
+                const QPointer<dvw> self(this);
+                DeleteCurrentRecord([self](bool done) {
+                    if (!self || self->m_released)
+                        return;
+                    dvw &table = *self;
+                    const bool providerErrors =
+                        table.mConnection && table.mConnection->Errors()->Count() > 0;
+                    const bool failed = !done || providerErrors || vb::Err().Number() != 0;
+                    basZebGrid::ReportSubject subject =
+                        table.Subject(basLocale::LoadLocalString(2722), true);
+                    subject.deleting = true;
+                    if (done)
+                        basZebGrid::ShowErrorAbout(table.mConnection, 0, subject);
+                    // A delete that failed at all is no success, whatever
+                    // the provider kept.
+                    bool ok = !failed;
+                    table.AfterDeleteRecord.raise(ok);
+                    if (self)
+                        table.endDeleteCommand();
+                });
+                return;
             }
         }
-        std::int16_t row = -1;
-        PaintGridRow(row);
-        markRow(false);
-        m_deletePending = false;
-        picMain->update();
-        mfDeletedShown = false;
-        vb::resumeNext([&] { SetActiveColumn(QString(), mintGridCol); });
-        if (mlngView == FormView)
-            vb::resumeNext([&] { Refresh(Redraw); });
-        vb::Err().Clear();
+        endDeleteCommand();
         return;
     }
     if (!fDelete) {
@@ -205,7 +211,7 @@ void dvw::DeleteCommand(bool &fDelete) {
                                button->Key() == QLatin1String("Undo"));
     }
     vb::resumeNext([&] { SwitchCellEditor(false); });
-    markRow(true);
+    markDeleteRow(true);
     SetRowMark(mintCurrentGridRow, 6);
     m_deletePending = true;
     picMain->update();

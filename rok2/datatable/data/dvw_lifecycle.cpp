@@ -14,6 +14,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/refreshrun_p.h"
 #include "rok2/datatable/view/dvwpictures.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/baslocale.h"
@@ -77,8 +78,8 @@ dvw::dvw(QWidget *parent) : forms::UserControl(parent) {
 
 dvw::~dvw() {
     // An open under way in the background has no one left to wait for it.
-    if (mfOpeningInBackground && mConnection)
-        mConnection->Cancel();
+    if (m_refresh)
+        m_refresh->cancel();
     releaseAll();
 }
 
@@ -309,6 +310,9 @@ void dvw::releaseAll() {
     if (m_released)
         return;
     m_released = true;
+    // The refresh under way stops; its end finds the table released.
+    if (m_refresh)
+        m_refresh->cancel();
     vb::resumeNext([&] { CancelEdit(); });
     vb::resumeNext([&] {
         if (mColumns)

@@ -81,7 +81,7 @@ ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
 }
 
 bool dvw::ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                       std::int32_t deletedNote, const QString &subject) {
+                       std::int32_t deletedNote, const QString &subject, const QString &why) {
     const QString title = basZebGrid::ReportCaption(Subject({}).window, subject);
     for (;;) {
         // A database file moved or replaced under the connection is opened
@@ -95,11 +95,15 @@ bool dvw::ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
                 forms::vbOKOnly | forms::vbExclamation, title);
             return false;
         }
-        const QString question =
+        QString question =
             file.isEmpty()
                 ? basLocale::LoadLocalString(serverQuestion)
                 : basLocale::LoadLocalString(fileQuestion)
                       .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"'));
+        // Why it is lost, where the connection knows it (a server that
+        // stopped answering was given up), comes first and plainly.
+        if (!why.isEmpty())
+            question = why + QStringLiteral("\n\n") + question;
         if (forms::MsgBox(question, forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes)
             return false;
         forms::Screen().setMousePointer(11);
@@ -125,145 +129,6 @@ void dvw::GoToColumn(const ColumnPtr &column) {
     mActiveColumn = column;
 }
 
-bool dvw::SaveRecord() {
-    if (mHostCallback)
-        vb::resumeNext([&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });
-    bool cancel = false;
-    BeforeUpdate.raise(cancel);
-    if (cancel)
-        return false;
-    // A save refused because another user changed or deleted the record
-    // since it was read: the user decides whether to write the values typed
-    // again, to see the record as stored, or to keep the edit for now. False
-    // for any other failure; failed is cleared once the values are written.
-    const auto settleChangedByAnother = [this](bool &failed) -> bool {
-        for (;;) {
-            // Any other failure is reported as the refusal it is.
-            if (vb::Err().Number() != ado::hr::DB_E_CONCURRENCYVIOLATION)
-                return false;
-            vb::Err().Clear();
-            clearProviderErrors(mConnection);
-            const QString title =
-                basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
-            bool deleted = false;
-            vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
-            vb::Err().Clear();
-            if (deleted) {
-                // Nothing is left to write over; what was typed stays until the
-                // user undoes it.
-                forms::MsgBox(basLocale::LoadLocalString(2740), forms::vbExclamation, title);
-                return true;
-            }
-            const int answer = forms::MsgBox(
-                basLocale::LoadLocalString(2739),
-                forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
-            if (answer == forms::vbYes) {
-                // The values typed go over the record as stored now; a change
-                // made again meanwhile is asked about again.
-                forms::Screen().setMousePointer(11);
-                vb::resumeNext([&] {
-                    mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues);
-                    mrec->Update();
-                });
-                forms::Screen().setMousePointer(0);
-                failed =
-                    vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
-                if (!failed) {
-                    RefreshDisplayValues();
-                    return true;
-                }
-                continue;
-            }
-            if (answer == forms::vbNo)
-                setDirty(false); // the record as stored, the typed values dropped
-            return true;
-        }
-    };
-    // A save that failed because the server went away (or the database
-    // file was moved or replaced): the user connects again and the record
-    // is saved, or keeps the edit for now. True when asked; failed is
-    // cleared once the record is written.
-    const auto settleLostConnection = [this](bool &failed) -> bool {
-        bool asked = false;
-        while (failed && mConnection && mConnection->IsLost()) {
-            asked = true;
-            vb::Err().Clear();
-            clearProviderErrors(mConnection);
-            if (!ConnectAgain(2741, 2742, 2748, basLocale::LoadLocalString(2720)))
-                return true;
-            forms::Screen().setMousePointer(11);
-            vb::resumeNext([&] { mrec->Update(); });
-            forms::Screen().setMousePointer(0);
-            failed = vb::Err().Number() != 0 || mConnection->Errors()->Count() > 0;
-            if (!failed)
-                RefreshDisplayValues();
-        }
-        return asked && !failed;
-    };
-    const bool wasNew = TryEditMode() == ado::adEditAdd;
-    clearProviderErrors(mConnection);
-    vb::Err().Clear();
-    forms::Screen().setMousePointer(11);
-    if (TryEditMode() == ado::adEditNone) {
-        // Nothing in the record itself: write the chapters' pending changes.
-        for (const ColumnPtr &c : mColumns->NewEnum()) {
-            RecordsetPtr child;
-            vb::resumeNext([&] { child = c->ChapterRecordset(0, 1); });
-            if (child && child->editModeUnchecked() != ado::adEditNone &&
-                !vb::resumeNext([&] { child->Update(); }))
-                break;
-        }
-    } else {
-        vb::resumeNext([&] { mrec->Update(); });
-    }
-    forms::Screen().setMousePointer(0);
-    bool failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
-    // A record not saved keeps the grid on its row.
-    const auto stayOnRow = [this] {
-        if (mintCurrentGridRow >= 0) {
-            const bool byCode = mfGridRowByCode;
-            mfGridRowByCode = true;
-            vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
-            mfGridRowByCode = byCode;
-        }
-    };
-    if (failed && mConnection && mConnection->IsLost() && settleLostConnection(failed)) {
-        // Asked: saved on the new connection, or the edit kept.
-        if (failed)
-            stayOnRow();
-    } else if (failed && !wasNew && settleChangedByAnother(failed)) {
-        // Said and answered: the record saved, shown as stored, or kept.
-        if (failed)
-            stayOnRow();
-    } else if (failed) {
-        stayOnRow();
-        const QStringList said = basZebGrid::PendingMessages(mConnection);
-        basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2720), true));
-        // The caret goes to the cell the refusal is about, so that what the
-        // user types next mends it.
-        GoToColumn(RefusedColumn(said));
-        vb::Err().Clear();
-    } else {
-        if (wasNew) {
-            if (mintCurrentGridRow >= 0 &&
-                std::size_t(mintCurrentGridRow) < mavarRowBookmarks.size())
-                vb::resumeNext(
-                    [&] { mavarRowBookmarks[std::size_t(mintCurrentGridRow)] = mrec->Bookmark(); });
-            mfNewRowCounted = false;
-        }
-        RefreshDisplayValues();
-    }
-    std::int16_t row = -1;
-    PaintGridRow(row);
-    vb::resumeNext([&] { setRecordCount(RecordCount()); });
-    vb::Err().Clear();
-    bool ok = !failed;
-    AfterUpdate.raise(ok);
-    if (wasNew && !failed)
-        NewActiveRecord.raise();
-    return !failed;
-}
-
 void dvw::AddNewRecordAtFirstCell() {
     m_addingAtFirstCell = true;
     const auto reset = qScopeGuard([this] { m_addingAtFirstCell = false; });
@@ -281,8 +146,26 @@ void dvw::AddNewRecord() {
     m_adding = true;
     std::int32_t errorCode = 0;
     bool proceed = true;
-    if (Dirty() && !SaveRecord())
-        proceed = false;
+    if (Dirty()) {
+        // The record edited is saved first; the new record follows once it
+        // is written.
+        const bool atFirstCell = m_addingAtFirstCell;
+        const std::optional<bool> saved =
+            Saving() ? std::optional<bool>(false) : saveBefore([this, atFirstCell] {
+                vb::resumeNext([&] {
+                    if (atFirstCell)
+                        AddNewRecordAtFirstCell();
+                    else
+                        AddNewRecord();
+                });
+                vb::Err().Clear();
+            });
+        if (!saved) {
+            m_adding = false;
+            return;
+        }
+        proceed = *saved;
+    }
     if (proceed) {
         bool cancel = false;
         BeforeAddNew.raise(cancel);
@@ -319,52 +202,6 @@ void dvw::AddNewRecord() {
     m_adding = false;
     if (errorCode != 0)
         vb::raiseError(errorCode);
-}
-
-void dvw::DeleteCurrentRecord() {
-    SwitchCellEditor(false);
-    clearProviderErrors(mConnection);
-    vb::Err().Clear();
-    mfLoading = true;
-    vb::resumeNext([&] { mrec->Delete(ado::adAffectCurrent); });
-    mfLoading = false;
-    if (ErrorPending()) {
-        const vb::ErrInfo pending = vb::Err().info();
-        vb::resumeNext([&] { mrec->CancelUpdate(); });
-        vb::Err().set(pending); // the caller reports it
-        return;
-    }
-    vb::resumeNext([&] {
-        mrec->MoveNext();
-        mrecNav->MoveNext();
-        if (mrec->EOF_())
-            mrec->MoveLast();
-    });
-    RefreshDisplayValues();
-    const std::int16_t deletedRow = mintCurrentGridRow;
-    if (deletedRow >= 0) {
-        RemoveGridRow(deletedRow);
-        const bool markAtRow = std::size_t(deletedRow) < mavarRowBookmarks.size() &&
-                               IsRowMark(mavarRowBookmarks[std::size_t(deletedRow)]);
-        if (markAtRow) {
-            if (deletedRow == 1)
-                vb::resumeNext([&] { AddNewRecord(); });
-            else
-                vb::resumeNext([&] { GotoGridRow(std::int16_t(deletedRow - 1)); });
-        } else {
-            vb::resumeNext([&] { FillGrid(false); });
-        }
-    }
-    vb::resumeNext([&] {
-        if (mrec->State() == ado::adStateOpen)
-            setRecordCount(CountRecords(mrec));
-        else
-            setRecordCount(vb::CLng(RecordCount()) - 1);
-    });
-    std::int16_t row = -1;
-    PaintGridRow(row);
-    ShowCurrentRecord();
-    vb::Err().Clear();
 }
 
 void dvw::CancelEdit() {

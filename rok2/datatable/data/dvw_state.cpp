@@ -29,6 +29,10 @@ public:
     explicit HostEvents(std::shared_ptr<dvw> table) : m_table(std::move(table)) {}
     com::Event<bool &> &AfterRequeryEvent() override { return m_table->AfterRequery; }
     com::Event<bool &> &BeforeDeleteRecordEvent() override { return m_table->BeforeDeleteRecord; }
+    com::Event<std::int32_t &, QString &> &RefreshEndedEvent() override {
+        return m_table->RefreshEnded;
+    }
+    com::Event<bool &> &AfterUpdateEvent() override { return m_table->AfterUpdate; }
 
 private:
     std::shared_ptr<dvw> m_table;
@@ -372,6 +376,12 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setFormLayout(vb::CLng(argument(a, 0)));
              return {};
          }},
+        // A Refresh from the record source has not ended yet (it runs in the
+        // background; RefreshEnded follows).
+        {QStringLiteral("Refreshing"), 0x68030065, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return vb::Variant(static_cast<dvw &>(o).Refreshing());
+         }},
         {QStringLiteral("OpenInBackground"), 0x68030063, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
              auto &self = static_cast<dvw &>(o);
@@ -382,11 +392,17 @@ const com::DispatchTable *dvw::dispatchTable() const {
          }},
         // Hidden: saves the edited record as leaving it in the grid does (a
         // record another user changed, or a lost connection, is asked
-        // about); True once it is written. A host closing its window saves
+        // about); True once it is written. A save that needs the engine
+        // returns False while it runs (Saving), the window saying so, and
+        // its end comes as AfterUpdate. A host closing its window saves
         // through it, so that the user meets the same questions there.
         {QStringLiteral("SaveRecord"), 0x60030064, InvokeMethod,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return vb::Variant(static_cast<dvw &>(o).SaveRecord());
+         }},
+        {QStringLiteral("Saving"), 0x68030066, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return vb::Variant(static_cast<dvw &>(o).Saving());
          }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {

@@ -20,12 +20,14 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/basadosupport.h"
+#include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -816,6 +818,23 @@ void dvw::GotoWindowRecord(std::int32_t position) {
     vb::Err().set(before);
 }
 
+bool dvw::refusedWhileBusy() {
+    if (!mConnection || !mConnection->refusesCalls())
+        return false;
+    // Records not read yet need the engine, which another window's work
+    // holds: refused at once and said in the table's words, never waited
+    // for, and nothing of the window changes.
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { mConnection->Errors()->Clear(); });
+    vb::Err().Clear();
+    vb::Err().setNumber(ado::adErrStillExecuting);
+    vb::Err().setDescription(basLocale::LoadLocalString(2746));
+    vb::Err().setSource(basZebGrid::ProductName());
+    vb::resumeNext([&] { basZebGrid::ShowErrorAbout(mConnection, 0, Subject({})); });
+    vb::Err().set(before);
+    return true;
+}
+
 void dvw::RecordScrollBarChanged() {
     if (mfScrollByCode)
         return;
@@ -830,6 +849,23 @@ void dvw::RecordScrollBarChanged() {
         if (mConnection)
             mConnection->Errors()->Clear();
     });
+    // Another window's work holds the connection: the window stays where
+    // it was, and the user hears why at once.
+    if (refusedWhileBusy()) {
+        const bool byCode = mfScrollByCode;
+        mfScrollByCode = true;
+        vb::resumeNext([&] {
+            vsc->setValue(CurrentView() == GridView ? mlngTopPosition
+                                                    : vb::CLng(RecordPosition(mrec)));
+        });
+        mfScrollByCode = byCode;
+        vb::resumeNext([&] {
+            bool fMove = false;
+            GotoRecordNumber(fMove);
+        });
+        vb::Err().set(before);
+        return;
+    }
     // The record-number box closes without moving.
     vb::resumeNext([&] {
         bool fMove = false;
@@ -900,7 +936,20 @@ void dvw::RecordScrollBarChanged() {
     bool dirty = false;
     vb::resumeNext([&] { dirty = Dirty(); });
     if (dirty) {
-        if (!SaveRecord()) {
+        // Saved first; the move to the record asked for follows once the
+        // record is written, the form staying on it meanwhile.
+        const std::int32_t asked = vsc->value();
+        const QPointer<dvw> self(this);
+        const std::optional<bool> saved =
+            Saving() ? std::optional<bool>(false) : saveBefore([self, asked] {
+                if (!self)
+                    return;
+                if (self->vsc->value() == asked)
+                    self->RecordScrollBarChanged();
+                else
+                    self->vsc->setValue(asked);
+            });
+        if (!saved || !*saved) {
             putBackOnCurrentRecord();
             moved = false;
         }

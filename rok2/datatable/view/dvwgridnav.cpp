@@ -12,6 +12,7 @@
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/variantcompare.h"
 
+#include <QPointer>
 #include <QScrollBar>
 
 namespace CorvaneVm2 {
@@ -65,8 +66,44 @@ void dvw::GotoGridRow(std::int16_t row) {
 
     if (leaving) {
         if (Dirty()) {
-            // The caller keeps the grid on this record and sees why.
-            if (!SaveRecord()) {
+            // The record is saved first, and the move follows once it is
+            // written; meanwhile the grid stays on it. A save that failed
+            // keeps the grid on this record, and the caller sees why.
+            if (Saving()) {
+                keepGridOnRecord();
+                vb::raiseError(errSaveFailed);
+            }
+            // The record asked for, wherever the window stands once it is
+            // saved: its row of the grid then, else the record itself.
+            const QPointer<dvw> self(this);
+            const vb::Variant wanted = bookmarkOf(row);
+            const std::optional<bool> saved = saveBefore([self, row, wanted] {
+                if (!self)
+                    return;
+                dvw &table = *self;
+                int at = -1;
+                for (int r = table.fgd1->FixedRows(); r < table.fgd1->Rows(); ++r)
+                    if (std::size_t(r) < table.mavarRowBookmarks.size() &&
+                        basZebGrid::VariantsEqual(table.mavarRowBookmarks[std::size_t(r)], wanted))
+                        at = r;
+                vb::resumeNext([&] {
+                    if (at >= 0 || IsRowMark(wanted)) {
+                        table.GotoGridRow(std::int16_t(at >= 0 ? at : row));
+                    } else if (table.mrec) {
+                        table.GotoBookmark(table.mrec, wanted);
+                        table.FillGrid(FillSync);
+                        table.ShowCurrentRecord();
+                    }
+                });
+                vb::Err().Clear();
+            });
+            if (!saved) {
+                // Meanwhile the caller stays on the record, as after a save
+                // that failed (said by the save's end, if it fails).
+                keepGridOnRecord();
+                vb::raiseError(errSaveFailed);
+            }
+            if (!*saved) {
                 if (!ErrorPending())
                     vb::raiseError(errSaveFailed);
                 return;

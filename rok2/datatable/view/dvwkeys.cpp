@@ -14,6 +14,7 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/tbt.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -143,6 +144,9 @@ bool dvw::FormViewRecordKey(std::int32_t code) {
         return false;
     }
     if (!mrec)
+        return true;
+    // Another record may need the engine that another window's work holds.
+    if (refusedWhileBusy())
         return true;
     target = std::clamp<std::int64_t>(target, vsc->minimum(), vsc->maximum());
     if (target != value)
@@ -291,6 +295,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     }
     case CtrlKey + 71: // G
+        // A record by its number may be one not read yet.
+        if (refusedWhileBusy()) {
+            keyCode = 0;
+            return;
+        }
         vb::resumeNext([&] { RecordScrollFocus(); });
         vb::Err().Clear();
         keyCode = 0;
@@ -317,6 +326,40 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         // not move its cursor away from the current record either.
         used = keyCode >= 33 && keyCode <= 40;
         break;
+    }
+    // A page or the end away may need records not read yet, from the engine
+    // that another window's work holds.
+    if ((rowStep > 1 || rowStep < -1) && refusedWhileBusy()) {
+        keyCode = 0;
+        return;
+    }
+    // A key that leaves the edited record saves it first, with the text
+    // still in the cell editor, and acts once it is written: from where the
+    // window stands then. Text the cell cannot take is said as leaving the
+    // cell says it.
+    bool typedTaken = true;
+    if (rowStep != 0 && CurrentView() == GridView && mrec) {
+        typedTaken = vb::resumeNext([&] { TakeTypedText(); });
+        vb::Err().Clear();
+    }
+    if (rowStep != 0 && CurrentView() == GridView && mrec && typedTaken && Dirty()) {
+        if (Saving()) {
+            keyCode = 0;
+            return;
+        }
+        const QPointer<dvw> self(this);
+        const std::int16_t pressed = keyCode;
+        const std::optional<bool> saved = saveBefore([self, pressed, shift] {
+            if (!self)
+                return;
+            std::int16_t again = pressed;
+            vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
+            vb::Err().Clear();
+        });
+        if (!saved || !*saved) {
+            keyCode = 0;
+            return;
+        }
     }
 
     if (textMove != TextMove::None) {

@@ -136,18 +136,17 @@ void frmFilterOrder::ShowFor(dvw *table) {
     vb::Err().set(before);
     if (isVisible())
         return;
+    showAndApply();
+}
+
+void frmFilterOrder::showAndApply() {
     const QPointer<frmFilterOrder> self(this);
-    for (;;) {
-        m_applying = false;
-        forms::showModal(this);
-        if (!self || !m_applying || !mDvw)
-            return;
-        m_applying = false;
-        if (ApplyToTable() || !self || !mDvw || !m_loaded)
-            return;
-        // Shown again with the texts as typed: OK tries them again.
-        m_cmdOk->setEnabled(true);
-    }
+    m_applying = false;
+    forms::showModal(this);
+    if (!self || !m_applying || !mDvw)
+        return;
+    m_applying = false;
+    ApplyToTable();
 }
 
 txt *frmFilterOrder::FocusedBox() const {
@@ -201,7 +200,7 @@ void frmFilterOrder::Apply() {
     hide();
 }
 
-bool frmFilterOrder::ApplyToTable() {
+void frmFilterOrder::ApplyToTable() {
     vb::Err().Clear();
     QPointer<dvw> table = mDvw;
     vb::resumeNext([&] {
@@ -214,27 +213,38 @@ bool frmFilterOrder::ApplyToTable() {
             vb::raiseError(91);
         table->setOrderBy(m_txtOrder->Text());
     });
-    const QPointer<frmFilterOrder> self(this);
-    vb::resumeNext([&] {
-        if (!table)
-            vb::raiseError(91);
-        table->Refresh(WithRecordSource);
-    });
-    // The table's window closed while the open ran, the dialog with it.
-    if (!self) {
-        vb::Err().Clear();
-        return true;
-    }
-    const ado::ConnectionPtr connection = table ? table->Connection() : nullptr;
-    if (!table || (vb::Err().Number() == 0 && !basAdoSupport::HasErrors(connection))) {
+    if (!table) {
         vb::Err().Clear();
         Cancel();
-        return true;
+        return;
+    }
+    vb::Err().Clear();
+    // The table's window may close while the open runs, the dialog with it:
+    // then nothing follows.
+    const QPointer<frmFilterOrder> self(this);
+    table->RefreshThen([self, table](const vb::ErrInfo &failure) {
+        if (self)
+            self->applied(table, failure);
+    });
+}
+
+void frmFilterOrder::applied(dvw *table, const vb::ErrInfo &failure) {
+    const ado::ConnectionPtr connection = table ? table->Connection() : nullptr;
+    if (!table || (failure.number == 0 && !basAdoSupport::HasErrors(connection))) {
+        vb::Err().Clear();
+        Cancel();
+        return;
     }
     // The dialog comes back with both texts, to be corrected.
+    const QPointer<frmFilterOrder> self(this);
+    vb::Err().set(failure);
     vb::resumeNext([&] { basZebGrid::ShowError(connection, 0, QString()); });
     vb::Err().Clear();
-    return false;
+    if (!self || !mDvw || !m_loaded)
+        return;
+    // Shown again with the texts as typed: OK tries them again.
+    m_cmdOk->setEnabled(true);
+    showAndApply();
 }
 
 void frmFilterOrder::Cancel() {

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace vb {
+struct ErrInfo;
+}
+
 class QPushButton;
 
 namespace rok2 {
@@ -30,10 +34,11 @@ public:
     // Loads the table's filter and order (its SqlOrderBy when it has no
     // order of its own) and shows the dialog modally; returns when it is
     // hidden or unloaded. An unloaded dialog is loaded again first. OK hides
-    // the dialog, and the table opens with the new texts while the rest of
-    // the program goes on (nothing is held modal by a long sort); an open
-    // that fails or is cancelled says so and brings the dialog back with the
-    // texts, to be corrected or tried again.
+    // the dialog and returns, and the table opens with the new texts while
+    // the rest of the program goes on (nothing is held modal by a long
+    // sort); an open that fails or is cancelled says so once it has ended
+    // and brings the dialog back with the texts, to be corrected or tried
+    // again.
     void ShowFor(dvw *table);
     // Unloads the dialog for good (the table ends).
     void Unload();
@@ -61,9 +66,15 @@ protected:
 private:
     void Load();
     void Apply();
-    // Hands the texts to the table and opens it with them; false when that
-    // failed (the failure said).
-    bool ApplyToTable();
+    // Shows the dialog modally, and applies the texts once it is hidden by
+    // OK.
+    void showAndApply();
+    // Hands the texts to the table and opens it with them; the end follows
+    // in applied.
+    void ApplyToTable();
+    // The open with the texts has ended: the dialog goes, or says the
+    // failure and comes back with the texts.
+    void applied(dvw *table, const vb::ErrInfo &failure);
     void Cancel();
     void EmptyBox(txt &box);
     txt *FocusedBox() const;

@@ -25,10 +25,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,8 +59,14 @@ frmTab::frmTab() {
     // Closed by the user, the window first settles an edited record: the
     // form asks before its controls end, and Cancel keeps them.
     m_form->QueryUnload.connect([this](int &cancel, int &) {
-        if (!m_unloadingByCode && !QueryUnload())
+        if (m_unloadingByCode)
+            return;
+        // Closed by itself: a record the engine still writes closes it once
+        // written.
+        m_closingItself = true;
+        if (!QueryUnload())
             cancel = 1;
+        m_closingItself = false;
     });
     resize(sizeHint());
     if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
@@ -298,8 +306,67 @@ bool frmTab::saveEditedRecord(const vb::ErrInfo &unreadable) {
     // once nothing is left to save.
     if (!vb::resumeNext([&] { com::callByName(m_dvw, u"SaveRecord", com::InvokeMethod); }))
         Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
+    bool saving = false;
+    vb::resumeNext(
+        [&] { saving = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet)); });
     vb::Err().set(before);
+    if (saving && m_closingItself) {
+        // The engine writes the record now, the window saying so: it closes
+        // once the record is written, and stays (with the edit) when the
+        // save fails or the user stops it.
+        closeWhenSaved();
+        return false;
+    }
+    if (saving) {
+        // The closing of others (Quit, File > Close, a child window's sync)
+        // carries its plan out in one go: it goes on once the save has
+        // ended, the window saying that it saves and Escape in it stopping
+        // the wait. The plan's steps are to become continuations of their
+        // own; until then this is the one wait left here.
+        QEventLoop saved;
+        auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+        int handler = 0;
+        if (events)
+            handler = events->AfterUpdateEvent().connect([&saved](bool &) { saved.quit(); });
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &saved, [&] {
+            bool still = false;
+            vb::resumeNext([&] {
+                still = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet));
+            });
+            vb::Err().Clear();
+            if (!still)
+                saved.quit();
+        });
+        poll.start();
+        saved.exec();
+        if (events)
+            events->AfterUpdateEvent().disconnect(handler);
+        vb::Err().set(before);
+    }
     return !isDirty();
+}
+
+void frmTab::closeWhenSaved() {
+    auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+    if (!events)
+        return;
+    // The handler lives in the table's own event, which it leaves when it
+    // runs, and holds nothing of the table.
+    const auto connection = std::make_shared<int>(0);
+    auto *updated = &events->AfterUpdateEvent();
+    *connection = updated->connect(
+        [self = QPointer<frmTab>(this), updated, connection](bool &ok) {
+            updated->disconnect(*connection);
+            if (!self || self->m_unloaded || !ok)
+                return;
+            // Once the save's own end has run.
+            QTimer::singleShot(0, self, [self] {
+                if (self && !self->m_unloaded && !self->isDirty())
+                    self->frame()->close();
+            });
+        });
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {

@@ -84,6 +84,9 @@ private:
     void dropEditedRecord();
     // False when the record is still edited: refused, or kept by the user.
     bool saveEditedRecord(const vb::ErrInfo &unreadable);
+    // The close waits for the save the table runs: the window closes once
+    // the record is written.
+    void closeWhenSaved();
     void activated();
     void deactivated();
     void unloading();
@@ -99,6 +102,8 @@ private:
     bool m_active = false;
     bool m_unloaded = false;
     bool m_unloadingByCode = false;
+    // The window's own close asks about its edited record now.
+    bool m_closingItself = false;
     bool m_placed = false; // given its first place in the MDI area
 };
 

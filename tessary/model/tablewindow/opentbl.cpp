@@ -1,4 +1,5 @@
 // Opening a database object in its table window.
+#include "interfaces/rokint20/idatatableevents.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/fields.h"
@@ -119,8 +120,9 @@ bool onlyReadsRows(const QString &sql) {
     return !first;
 }
 
-// A request in progress: the object, its window, and how to leave.
-class Opening {
+// A request in progress: the object, its window, and how to leave. A
+// table read in the background ends the request once its open has ended.
+class Opening : public std::enable_shared_from_this<Opening> {
 public:
     Opening(CTree &tree, CTable table, bool dontShow, ado::RecordsetPtr rec, QString filter)
         : m_tree(tree), m_table(std::move(table)), m_dontShow(dontShow), m_rec(std::move(rec)),
@@ -171,15 +173,16 @@ private:
     // object found again by its key: the tree may have changed meanwhile).
     void openWhenConnected(const ado::ConnectionPtr &con) {
         const QString key = m_table.Node ? m_table.Node->Key() : QString();
-        ConnectAgainThen(con, Title, nullptr,
-                         [key, dontShow = m_dontShow, filter = m_filter](bool usable) {
-                             CTree *tree = gTree();
-                             if (!usable || !tree)
-                                 return;
-                             const forms::NodePtr node = tree->Nodes().find(key);
-                             if (node)
-                                 Opening(*tree, CTable(node), dontShow, nullptr, filter).run();
-                         });
+        ConnectAgainThen(
+            con, Title, nullptr, [key, dontShow = m_dontShow, filter = m_filter](bool usable) {
+                CTree *tree = gTree();
+                if (!usable || !tree)
+                    return;
+                const forms::NodePtr node = tree->Nodes().find(key);
+                if (node)
+                    std::make_shared<Opening>(*tree, CTable(node), dontShow, nullptr, filter)
+                        ->run();
+            });
     }
     // A saved command that does more than read rows runs again only when
     // the user says so: opening its node is no request to change data twice.
@@ -197,6 +200,12 @@ private:
     // the request ended on the way.
     bool bind();
     bool bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &rs);
+    // The table's open went on in the background: the request ends once
+    // it has (opened, failed or cancelled).
+    void awaitOpen(const com::ObjectPtr &dvw);
+    void openEnded(std::int32_t number, const QString &description);
+    // After the binding: the window shown, or the request left on failure.
+    void finishRequest();
     // Shows the window while its first rows are read (not for a window
     // opened hidden).
     void showOpening();
@@ -222,6 +231,8 @@ private:
     // An error after the binding is ignored, instead of said with the window
     // unloaded.
     bool m_ignoreErrors = false;
+    // The table's open goes on in the background.
+    bool m_awaiting = false;
 };
 
 void Opening::run() {
@@ -261,6 +272,12 @@ void Opening::run() {
         fail();
         return;
     }
+    if (m_awaiting)
+        return;
+    finishRequest();
+}
+
+void Opening::finishRequest() {
     try {
         if (!finish())
             return;
@@ -340,12 +357,19 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         let(dvw, u"Filter", m_filter);
         // The engine may take long to give the first rows (a slow view, a
         // busy server): the window shows at once with the busy pointer,
-        // the program goes on meanwhile, and Escape cancels the open.
-        let(dvw, u"OpenInBackground", true);
+        // the program goes on meanwhile, and Escape cancels the open. A
+        // window opened hidden serves a lookup that shows its rows now: its
+        // first rows are read before the open returns (a sorted or filtered
+        // one still goes on in the background).
+        let(dvw, u"OpenInBackground", !m_dontShow);
         if (ado)
             ado->Errors()->Clear();
         showOpening();
         com::callByName(dvw, u"Refresh", com::InvokeMethod, {vb::Variant(std::int32_t(1))});
+        if (vb::CBool(get(dvw, u"Refreshing"))) {
+            awaitOpen(dvw);
+            return true;
+        }
     } catch (...) {
         vb::takeCurrentException();
         // The table says a cancel by its number, the engine in the
@@ -369,6 +393,50 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         return false;
     }
     return true;
+}
+
+void Opening::awaitOpen(const com::ObjectPtr &dvw) {
+    auto events = com::query<RokInterface::IDataTableEvents>(get(dvw, u"HostEvents").object());
+    if (!events)
+        return;
+    m_awaiting = true;
+    // The handler lives in the table's own event, which it leaves when it
+    // runs: it holds nothing of the table, or the table would keep itself
+    // alive.
+    const auto connection = std::make_shared<int>(0);
+    auto *ended = &events->RefreshEndedEvent();
+    *connection = ended->connect(
+        [self = shared_from_this(), ended, connection](std::int32_t &number, QString &description) {
+            ended->disconnect(*connection);
+            self->openEnded(number, description);
+        });
+}
+
+void Opening::openEnded(std::int32_t number, const QString &description) {
+    const ado::ConnectionPtr ado = m_table.Connection().AdoConnection();
+    if (number != 0) {
+        vb::Err().Clear();
+        vb::Err().setNumber(number);
+        vb::Err().setDescription(description);
+        if (number == ado::adErrOperationCancelled || cancelled(ado)) {
+            // The user asked for it: the window goes without a report.
+            vb::Err().Clear();
+            abandon();
+            status(QStringLiteral("Opening %1 cancelled.").arg(m_table.Caption()));
+            return;
+        }
+        fail();
+        return;
+    }
+    // Closed while it opened: the open was cancelled and gave no rows; the
+    // window goes.
+    const bool opened = m_window && !m_window->isUnloaded() && m_window->Recordset();
+    vb::Err().Clear();
+    if (!opened) {
+        abandon();
+        return;
+    }
+    finishRequest();
 }
 
 void Opening::showOpening() {
@@ -593,7 +661,7 @@ void Opening::show() {
 
 void CTree::OpenTbl(const CTable &ctb, bool fDontShow, const std::shared_ptr<ado::Recordset> &rec,
                     const QString &strFilter) {
-    Opening(*this, ctb, fDontShow, rec, strFilter).run();
+    std::make_shared<Opening>(*this, ctb, fDontShow, rec, strFilter)->run();
 }
 
 void CTree::OpenTbl() {

@@ -11,6 +11,7 @@
 #include "platform/forms/treeview.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/shownitem.h"
+#include "tests/support/tablewaits.h"
 #include "tests/support/tessaryfixture.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ protected:
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key);
         QApplication::processEvents();
+        // A key that leaves an edited record moves once it is saved.
+        testsupport::untilTablesSaved();
     }
     // The toolbar's Form button, clicked: the window shows one record in
     // boxes.
@@ -116,6 +119,7 @@ protected:
         ASSERT_TRUE(button && button->isEnabled()) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
     static QList<QLineEdit *> formBoxes(tessary::frmTab *w) {
         return tablewindowtest::formBoxes(w);

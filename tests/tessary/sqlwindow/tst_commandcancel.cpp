@@ -476,14 +476,17 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
             QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
             QApplication::processEvents();
-            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused refresh";
+            // Said once the refusal has come back from the connection.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 10000))
+                << "no report of the refused refresh";
             // A name typed into the first record, and the record saved by
             // moving down.
             u->clickCell(w, 1, 2);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
             expectReport();
             u->press(Qt::Key_Down);
-            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 10000))
+                << "no report of the refused save";
         },
         done);
     QString said;

@@ -29,6 +29,7 @@
 #include "tests/support/dvwfixture.h"
 #include "tests/support/eventsrun.h"
 #include "tests/support/tablefixture.h"
+#include "tests/support/tablewaits.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,13 @@ public:
         const QRect r = grid().cellRect(row, colOf(name));
         ASSERT_FALSE(r.isNull());
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        // A save the click started has ended.
+        testsupport::untilTablesSaved();
     }
     void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : target, Qt::Key(key), modifiers);
+        testsupport::untilTablesSaved();
     }
     static QPoint onWindow(const QWidget *w, const QPoint &p) { return w->mapTo(w->window(), p); }
     void type(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }

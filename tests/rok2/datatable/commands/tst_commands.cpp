@@ -91,6 +91,8 @@ TEST_F(Commands, TheTwoStepDelete) {
         EXPECT_FALSE(control->GridControl().isEnabled()) << c.what << ": the grid waits";
         EXPECT_EQ(control->ToolButtonValue(QStringLiteral("Filter")), 0);
         control->ToolButtonClicked(QString::fromUtf8(c.clicks[1]));
+        // The engine deletes the record from a thread of its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !control->Saving(); }, 120000));
         EXPECT_FALSE(control->DeletePending()) << c.what;
         EXPECT_TRUE(control->GridControl().isEnabled()) << c.what;
         EXPECT_EQ(count(), c.rowsAfter) << c.what;

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/savedrecord.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_F(Designer, TheHostCallbackIsCalledUntilItIsRemoved) {
         control->ToolButtonClicked(QStringLiteral("Grid"));
         control->PushControls();
         control->PushControls();
-        control->SaveRecord();
+        testsupport::saveRecord(*control);
         return control->HostHandle();
     };
 

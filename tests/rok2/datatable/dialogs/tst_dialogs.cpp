@@ -101,6 +101,9 @@ protected:
             steps(*dialog);
         });
         control->ToolButtonClicked(QString::fromLatin1(button));
+        // The open the dialog started has ended (what it asks answered).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !control->Refreshing(); }, 120000));
+        QApplication::processEvents();
     }
     // Answers the next error report with its first button, noting its text.
     void expectErrorReport(QString *description) {

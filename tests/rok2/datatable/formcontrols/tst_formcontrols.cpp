@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/foundation/frmerror.h"
 #include "tests/support/testfield.h"
+#include "tests/support/savedrecord.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -93,11 +94,12 @@ TEST_F(FormControls, AnEditSavedThroughTheRecordMarkReachesTheFile) {
     table->SetActiveColumn(QString(),
                            std::int16_t(table->Columns()->Item("City")->Index() - 10000));
     table->RecordMarkClicked();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table->Saving(); }, 120000));
     EXPECT_EQ(stored(1, "City"), QStringLiteral("Porto"));
 
     fields[0]->edit->setText(QStringLiteral("Anna"));
     table->PullControls();
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(1, "Name"), QStringLiteral("Anna"));
 }
 
@@ -153,6 +155,9 @@ TEST_F(FormControls, TheScrollBarMovesTheFormViewRecordByRecord) {
     // An edit is taken from the control and saved before the record moves.
     fields[1]->edit->setText(QStringLiteral("Basel"));
     bar.setValue(1);
+    // The move follows once the engine has written the record.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table->Saving(); }, 120000));
+    QApplication::processEvents();
     EXPECT_EQ(fields[0]->edit->text(), QStringLiteral("Ana"));
     EXPECT_EQ(stored(2, "City"), QStringLiteral("Basel"));
 
@@ -169,6 +174,8 @@ TEST_F(FormControls, TheScrollBarMovesTheFormViewRecordByRecord) {
 
     // One past the last record starts a new one.
     bar.setValue(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table->Saving(); }, 120000));
+    QApplication::processEvents();
     EXPECT_EQ(table->RecordEditMode(), ado::adEditAdd);
     EXPECT_TRUE(fields[0]->edit->text().isEmpty());
 }

@@ -18,6 +18,7 @@
 #include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
 #include "tests/support/testfield.h"
+#include "tests/support/tablewaits.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ protected:
         forms::FlexGrid &grid = control->GridControl();
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key(key), modifiers);
+        // A save or delete the key started has ended.
+        testsupport::untilTablesSaved();
     }
     int count() const {
         auto rs = con->Execute(QStringLiteral("SELECT COUNT(*) FROM T"));

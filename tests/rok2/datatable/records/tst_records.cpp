@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/savedrecord.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(Records, EditSaveAddDeleteAndUndoReachTheFile) {
     // Edit and save.
     set("Qty", 10);
     EXPECT_TRUE(control->Dirty());
-    EXPECT_TRUE(control->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*control));
     EXPECT_EQ(events, (QStringList{"BeforeUpdate", "AfterUpdate(true)"}))
         << "a changed record is no new one: no NewActiveRecord";
 
@@ -98,7 +99,7 @@ TEST_F(Records, EditSaveAddDeleteAndUndoReachTheFile) {
     EXPECT_EQ(control->TryEditMode(), ado::adEditAdd);
     set("Name", QStringLiteral("delta"));
     set("Qty", 4);
-    EXPECT_TRUE(control->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*control));
     EXPECT_EQ(events, (QStringList{"BeforeAddNew", "NewActiveRecord", "AfterAddNew(true)",
                                    "BeforeUpdate", "AfterUpdate(true)", "NewActiveRecord"}));
 
@@ -106,7 +107,7 @@ TEST_F(Records, EditSaveAddDeleteAndUndoReachTheFile) {
     control->Recordset()->MoveFirst();
     control->Recordset()->MoveNext();
     control->Sync();
-    control->DeleteCurrentRecord();
+    testsupport::deleteRecord(*control);
     EXPECT_EQ(vb::Err().Number(), 0);
 
     // Undo an edit.
@@ -150,7 +151,7 @@ TEST_F(Records, FailedSavesAreReportedAndKeepTheUsersValues) {
             EXPECT_TRUE(dialog->cmdCmd(2)->isHidden()) << "OK only";
             dialog->cmdCmd(1)->click();
         });
-        EXPECT_FALSE(control->SaveRecord()) << c.what;
+        EXPECT_FALSE(testsupport::saveRecord(*control)) << c.what;
         EXPECT_EQ(answers.asked().size(), 1u) << c.what;
         EXPECT_EQ(reported, c.said);
         EXPECT_TRUE(engine.contains(QString::fromUtf8(c.what), Qt::CaseInsensitive))
@@ -176,17 +177,17 @@ TEST_F(Records, LockedDatabaseDuringSaveKeepsTheEdit) {
         EXPECT_TRUE(dialog->txtDescription()->toPlainText().contains(QStringLiteral("locked")));
         dialog->cmdCmd(1)->click();
     });
-    EXPECT_FALSE(control->SaveRecord());
+    EXPECT_FALSE(testsupport::saveRecord(*control));
     EXPECT_TRUE(control->Dirty());
     locker->RollbackTrans();
-    EXPECT_TRUE(control->SaveRecord()) << "once the lock is gone the same edit saves";
+    EXPECT_TRUE(testsupport::saveRecord(*control)) << "once the lock is gone the same edit saves";
     EXPECT_EQ(rows(), (QStringList{"alpha=42", "beta=2", "gamma=3"}));
 }
 
 TEST_F(Records, BeforeHandlersCancel) {
     control->BeforeUpdate.connect([](bool &cancel) { cancel = true; });
     set("Qty", 5);
-    EXPECT_FALSE(control->SaveRecord());
+    EXPECT_FALSE(testsupport::saveRecord(*control));
     EXPECT_EQ(events, (QStringList{"BeforeUpdate"})) << "no AfterUpdate after a cancel";
     EXPECT_TRUE(control->Dirty());
     control->setDirty(false);

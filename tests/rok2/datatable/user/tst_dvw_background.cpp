@@ -196,11 +196,12 @@ TEST_F(DvwBackgroundOpen, EscapeInTheAskingWindowCancelsTheOpenOfAWindowNotShown
     });
     watch.start();
     QString raised;
-    try {
-        u.table().Refresh();
-    } catch (const vb::VbError &e) {
-        raised = e.description();
-    }
+    bool ended = false;
+    u.table().RefreshThen([&](const vb::ErrInfo &failure) {
+        raised = failure.description;
+        ended = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 120000));
     watch.stop();
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_TRUE(dialogClosed) << "the dialog did not get its Escape";

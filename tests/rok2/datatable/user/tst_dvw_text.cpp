@@ -102,6 +102,8 @@ void clickRecordMark(DvwUser &user) {
     ASSERT_TRUE(mark.isVisible());
     QTest::mouseClick(&mark, Qt::LeftButton, {}, mark.rect().center());
     QApplication::processEvents();
+    // The save the click started has ended.
+    testsupport::untilTablesSaved();
 }
 
 // Where the user edits record 2's Name: its grid cell, or its box in the

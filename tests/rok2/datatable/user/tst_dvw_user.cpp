@@ -210,6 +210,8 @@ TEST_F(DvwUserTest, CtrlEndWhileTheKeysStillArrive) {
         key(user, Qt::Key_Home, Qt::ControlModifier);
         user.table().setFilter(where);
         user.table().Refresh();
+        // A filtered table opens in the background: its first rows first.
+        user.refreshed();
         ASSERT_TRUE(fetching());
         key(user, Qt::Key_End, Qt::ControlModifier);
         ASSERT_TRUE(fetching()) << "the keys arrived too fast for this test";

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "tests/support/dvwfixture.h"
+#include "tests/support/savedrecord.h"
 #include "tests/support/tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST_F(Values, ForeignKeysShowAndTakeTheParentsTexts) {
     EXPECT_EQ(key->DisplayValue(), Variant("Dairy"));
     key->setDisplayValue(QStringLiteral("Nothing like it"));
     EXPECT_TRUE(key->Value().isNull()) << "a text the parent lacks gives Null";
-    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*child.table));
 }
 
 TEST_F(Values, NullIntoAFieldThatNeedsAValueIsRefused) {

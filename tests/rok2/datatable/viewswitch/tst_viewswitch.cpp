@@ -39,6 +39,7 @@
 
 #include "tests/support/dvwfixture.h"
 #include "tests/support/tablefixture.h"
+#include "tests/support/tablewaits.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,8 @@ protected:
         const int w = bar.width();
         QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
                           QPoint(w / 2, down ? bar.height() - w / 2 : w / 2));
+        // A save the move started has ended, and the move with it.
+        testsupport::untilTablesSaved();
     }
     // What a field control shows: its label and its text.
     static std::pair<QString, QString> shownText(QWidget *control) {

@@ -18,6 +18,7 @@
 #include "rok2/foundation/baszebgrid.h"
 #include "rok2/foundation/frmerror.h"
 #include "tests/support/errorof.h"
+#include "tests/support/savedrecord.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -280,7 +281,7 @@ TEST_P(Choice, AChoiceWritesTheKeyIntoTheColumnAndTheSaveReachesTheFile) {
     EXPECT_TRUE(column("CategoryId")->Dirty());
     EXPECT_EQ(changes, c.changes);
     EXPECT_GE(clicks, 1);
-    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*child.table));
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), c.key);
 }
 
@@ -387,7 +388,7 @@ TEST_F(Lookup, DeleteClearsANullableKeyOnly) {
     EXPECT_EQ(boxOf(*nullable)->currentIndex(), -1);
     EXPECT_GE(changes, 1);
     EXPECT_EQ(codes.front(), 46);
-    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*child.table));
     EXPECT_TRUE(stored(1, "CategoryId").isNull());
 }
 
@@ -526,7 +527,7 @@ TEST_F(Lookup, OpeningTheListAfterTheEllipsisReadsItAgainAndAClickChooses) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(control->Text(), QStringLiteral("Spices"));
     EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 6);
-    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*child.table));
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), 6);
 }
 
@@ -562,7 +563,7 @@ TEST_F(Lookup, TheFormViewMakesALookupBoxForAForeignKeyColumn) {
     child.table->setView(GridView);
     EXPECT_EQ(vb::CLng(column("CategoryId")->Value()), 3);
     EXPECT_EQ(column("CategoryId")->DisplayValue(), Variant("Dairy"));
-    EXPECT_TRUE(child.table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*child.table));
     EXPECT_EQ(vb::CLng(stored(1, "CategoryId")), 3);
 }
 

@@ -15,6 +15,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/fields/chk.h"
 #include "tests/support/errorof.h"
+#include "tests/support/savedrecord.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -405,7 +406,7 @@ TEST_P(ClickCycle, ClicksStepThroughTheStatesMarkTheColumnAndTheSaveReachesTheFi
         EXPECT_EQ(column(c.field)->Value(), expected) << "click " << n;
     }
     EXPECT_EQ(clicks, n) << "one Click a click";
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(c.id, c.field), c.values.back());
 }
 
@@ -485,7 +486,7 @@ TEST_F(BoundChk, AFieldUnderABooleanFormatShowsAndTakesTheFormatsValues) {
     EXPECT_EQ(stateOf(*flag), 0) << "'N' shows unchecked";
     click(QStringLiteral("Flag"));
     EXPECT_EQ(stateOf(*flag), 1);
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(1, "Flag"), Variant("Y")) << "the format's own true value reaches the file";
 }
 

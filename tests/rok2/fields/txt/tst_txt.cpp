@@ -23,6 +23,7 @@
 #include "rok2/foundation/frmabout.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "tests/support/errorof.h"
+#include "tests/support/savedrecord.h"
 #include "tests/support/tablefixture.h"
 
 #include <QFileInfo>
@@ -872,7 +873,7 @@ TEST_F(BoundTxt, TypedTextReachesTheFileWhenTheFieldIsLeft) {
     lineOf(*other)->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(column("Name")->Value(), Variant("Robert"));
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(2, "Name"), Variant("Robert"));
 }
 
@@ -900,7 +901,7 @@ TEST_F(BoundTxt, ARefusedValueIsTriedAgainAtTheNextCommit) {
     lineOf(*other)->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 2) << "tried again without a new change";
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(1, "Name"), Variant("Anna"));
 }
 
@@ -992,7 +993,7 @@ TEST_F(BoundTxt, TheFormViewMakesATextBoxForAPlainColumnAndAnEditReachesTheFile)
     QCoreApplication::processEvents();
     QTest::keyClicks(line, QStringLiteral("cee"));
     control->LetValue(control->Value()); // commits while it has the focus
-    EXPECT_TRUE(table->SaveRecord());
+    EXPECT_TRUE(testsupport::saveRecord(*table));
     EXPECT_EQ(stored(3, "Nick"), Variant("cee"));
 }
 

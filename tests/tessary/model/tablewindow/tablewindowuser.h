@@ -23,6 +23,7 @@
 #include "tessary/model/tree/nodetag.h"
 #include "tests/support/messageboxseen.h"
 #include "tests/support/sqliterows.h"
+#include "tests/support/tablewaits.h"
 #include "tests/support/tessaryfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
 
@@ -32,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,10 +49,30 @@ inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
         .value_or(QList<QStringList>());
 }
 
+// Waits (with a generous limit, the event loop turning) until no table says
+// it saves and no window's work holds the connection any more, as a user
+// waits before doing something else on it; false when work still runs.
+inline bool untilConnectionFree(const ado::ConnectionPtr &con, int milliseconds = 120000) {
+    if (!testsupport::untilTablesSaved(milliseconds))
+        return false;
+    const QDeadlineTimer deadline(milliseconds);
+    while (con && con->runsInBackground()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // Every row of a table as the engine holds it, each value as text, in the
 // order given (the first column by default).
 inline QList<QStringList> storedRows(const ado::ConnectionPtr &con, const QString &table,
                                      const QString &orderBy = QStringLiteral("1")) {
+    // What a table window saves is read once it no longer says it saves,
+    // and the statement is made once no window's work holds the connection.
+    untilConnectionFree(con);
     QList<QStringList> rows;
     const ado::RecordsetPtr rs =
         con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
@@ -90,6 +112,8 @@ inline QWidget *toolButtonOf(QWidget *window, const QString &key) {
 }
 
 inline Shown shownBy(QWidget *window) {
+    // What the window shows once it no longer says it saves.
+    testsupport::untilTablesSaved();
     Shown shown;
     forms::FlexGrid *grid = gridOf(window);
     if (!grid)
@@ -279,10 +303,33 @@ public:
         settle(w);
         return w;
     }
-    // Waits until the window's records are fetched and painted.
-    static void settle(tessary::frmTab *w) {
+    // The window's table reads its records in the background now (an open
+    // or Refresh that has not ended).
+    static bool refreshing(const QPointer<tessary::frmTab> &w) {
+        bool running = false;
+        if (w && !w->isUnloaded())
+            vb::resumeNext([&] {
+                running =
+                    vb::CBool(com::callByName(w->dvw1(), u"Refreshing", com::InvokePropertyGet));
+            });
+        vb::Err().Clear();
+        return running;
+    }
+    // Waits until the window's open or Refresh has ended (what its end asks
+    // answered); false when it has not within the limit.
+    static bool untilOpened(const QPointer<tessary::frmTab> &w, int milliseconds = 120000) {
+        const bool ended = QTest::qWaitFor([&] { return !refreshing(w); }, milliseconds);
+        QApplication::processEvents();
+        return ended;
+    }
+    // Waits until the window's open has ended and its records are fetched
+    // and painted.
+    static void settle(tessary::frmTab *window) {
+        const QPointer<tessary::frmTab> w(window);
+        if (!untilOpened(w))
+            ADD_FAILURE() << "the window's open did not end";
         auto fetching = [w] {
-            if (!w)
+            if (!w || w->isUnloaded())
                 return false;
             ado::RecordsetPtr rs;
             vb::resumeNext([&] {
@@ -333,11 +380,15 @@ public:
         ASSERT_FALSE(r.isEmpty());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
+    // A key as the user presses it; a save or delete it starts has ended
+    // when this returns.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key, modifiers);
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
 
     forms::ScriptedAnswerer user; // a question nobody expected stops the test

@@ -3,10 +3,14 @@
 // windows stay usable; nothing is written, nothing is lost.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include "tests/support/stallwatch.h"
+#include "tests/support/stoppedserver.h"
+
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/vb/conversions.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -114,6 +118,7 @@ void pressRefresh(frmTab *w) {
     ASSERT_TRUE(refresh && refresh->isEnabled());
     QTest::mouseClick(refresh, Qt::LeftButton);
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(w));
 }
 
 // Presses the window's Refresh, which fails: the failure is said in the
@@ -290,6 +295,133 @@ TEST_P(LostServer, AfterAFailedRefreshTheConnectionComesBackWithTheServer) {
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, expected);
     again->Unload();
+}
+
+// The server stops answering (its processes stopped, as on a hung
+// machine) while the user works in the table window. A record saved then
+// shows that it saves, the window answering meanwhile; Escape gives the
+// wait up, and the window says plainly that the server does not answer and
+// offers to connect again, the edit kept (No). Once the server answers
+// again, leaving the record connects again (Yes) and saves it.
+TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    u->clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QString asked;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    EXPECT_TRUE(testsupport::tableWaitNote(w)->text().startsWith(QStringLiteral("Saving")));
+    QTest::qWait(300);
+    EXPECT_TRUE(testsupport::tableWaitNote(w)) << "the save waits for the server";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    ASSERT_EQ(u->user.remaining(), 0u) << "the given-up save was not said";
+    EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("connect again"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("may still carry it out"))) << asked.toStdString();
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
+
+    // The statement sent before the wait was given up may be carried out
+    // once the server answers again (or be stopped by the cancel that was
+    // asked meanwhile): the record holds the edit or is as it was, nothing
+    // else.
+    stopped.resume();
+    QList<QStringList> edited = expected;
+    edited[0][1] = QStringLiteral("edited");
+    const QList<QStringList> resumed = storedRows(server->connect(), QStringLiteral("lost_t"));
+    EXPECT_TRUE(resumed == expected || resumed == edited);
+    // Connecting again, the window saves the record, or finds it saved
+    // already and says so.
+    QString said;
+    u->user.answerMessage(forms::vbYes);
+    u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { said = p.text; });
+    u->clickCell(w, 2, 1);
+    EXPECT_LE(u->user.remaining(), 1u);
+    if (resumed == edited) {
+        EXPECT_FALSE(said.isEmpty()) << "the save that had reached the server is said";
+    }
+    if (!said.isEmpty()) {
+        EXPECT_EQ(said, QStringLiteral("The save given up before did reach the server: the "
+                                       "record is saved with your changes."));
+    }
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
+}
+
+// The window's Refresh while the server does not answer: Escape gives the
+// wait up, and the window says plainly why and offers to connect again (No
+// leaves it as a lost server leaves it); once the server answers, the
+// Refresh connects again and reads the records.
+TEST_P(LostServer, ARefreshOnAStoppedServerIsGivenUpAndComesBackWithTheServer) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QString asked;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { asked = p.text; });
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(MainWindowUser::refreshing(w));
+    QTest::qWait(300);
+    EXPECT_TRUE(MainWindowUser::refreshing(w)) << "the Refresh waits for the server";
+    gridOf(w)->setFocus();
+    QTest::keyClick(gridOf(w), Qt::Key_Escape);
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 30000));
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("connect again"))) << asked.toStdString();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->frame()->isVisible());
+
+    stopped.resume();
+    u->user.answerMessage(forms::vbYes);
+    pressRefresh(w);
+    MainWindowUser::settle(w);
+    ASSERT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(shownBy(w).rows, expected);
+}
+
+// The table window closed while its Refresh waits for a server that does
+// not answer: the window goes at once, nothing freezes, and the program
+// goes on (another table opens once the server answers again).
+TEST_P(LostServer, AWindowClosedDuringARefreshOnAStoppedServerGoesAtOnce) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(MainWindowUser::refreshing(w));
+    QElapsedTimer closing;
+    closing.start();
+    w->frame()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000));
+    EXPECT_LT(closing.elapsed(), 2000) << "the window did not go at once";
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(u->shownWindows().isEmpty());
+    stopped.resume();
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -158,6 +158,7 @@ TEST_P(SlowOpen, EscapeCancelsASlowFilterAndTheWindowStaysAsBefore) {
     ASSERT_TRUE(filter && filter->isVisible());
     QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(w));
     watch.stop();
     EXPECT_TRUE(stopped) << "the open ended before it could be stopped";
     EXPECT_TRUE(busyPointer);
@@ -211,12 +212,58 @@ bool SlowOpen::filterAndStop(frmTab *w, const std::function<void()> &stop) {
         stop();
     });
     watch.start();
+    const QPointer<frmTab> window(w);
     QWidget *filter = toolButtonOf(w, QStringLiteral("Filter"));
     EXPECT_TRUE(filter && filter->isVisible());
     if (filter)
         QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
     QApplication::processEvents();
+    EXPECT_TRUE(MainWindowUser::untilOpened(window));
     return stopped;
+}
+
+// Escape belongs to the window it is pressed in: pressed in the tree, or to
+// close the File menu, while the filtered open runs, it leaves the open
+// running on the engine; Escape in the table's window then stops it.
+TEST_P(SlowOpen, EscapeInTheTreeOrAMenuLeavesTheOpenRunning) {
+    frmTab *w = u->open(u->table(QStringLiteral("slow")));
+    ASSERT_TRUE(w);
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
+    bool keptAfterTree = false;
+    bool keptAfterMenu = false;
+    ErrorBoxSeen report;
+    EXPECT_TRUE(filterAndStop(w, [&] {
+        u->tree->setFocus();
+        QTest::keyClick(u->tree, Qt::Key_Escape);
+        keptAfterTree = MainWindowUser::refreshing(w) && (is("SQLite") || activeStatements() > 0);
+        QMenu *file = u->window->menu(QStringLiteral("mnuFile"));
+        ASSERT_TRUE(file);
+        file->popup(u->window->mapToGlobal(QPoint(10, 30)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+        QTest::keyClick(file, Qt::Key_Escape);
+        keptAfterMenu = !file->isVisible() && MainWindowUser::refreshing(w) &&
+                        (is("SQLite") || activeStatements() > 0);
+        // The table's own Escape stops it: said once, and the Filter dialog
+        // comes back with the text, cancelled here.
+        answerErrorBoxWithOk(u->user, report);
+        u->user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+            QDialog *dialog = prompt.dialog;
+            ASSERT_TRUE(dialog);
+            dialog->show();
+            auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        w->activateWindow();
+        QTest::keyClick(gridOf(w), Qt::Key_Escape);
+    })) << "the open ended before the user could act";
+    EXPECT_TRUE(keptAfterTree) << "Escape in the tree stopped the table's open";
+    EXPECT_TRUE(keptAfterMenu) << "the menu's Escape stopped the table's open";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Cancelled"))) << report.text.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
+        << "the engine still runs the open";
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
 }
 
 // File > Close of the connection, or the window's close box, while the
@@ -248,6 +295,7 @@ TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
 TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
     QPointer<frmTab> w = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(w);
+    const ado::ConnectionPtr con0 = w->Recordset()->activeConnection();
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
     EXPECT_TRUE(filterAndStop(w, [&] { w->frame()->close(); }))
         << "the open ended before the window could be closed";
@@ -257,6 +305,8 @@ TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+    // The cancelled open has handed its end back: the connection is free.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !con0->refusesCalls(); }, 60000));
     // The connection goes on: the table opens again with its rows.
     frmTab *again = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(again);
@@ -301,6 +351,14 @@ protected:
         });
         watch.start();
         tessary::gTree()->OpenTbl();
+        // The window shows at once; the open goes on until it has ended.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPointer<frmTab> w = tessary::FindTabForm(u->node(key));
+                return !MainWindowUser::refreshing(w);
+            },
+            120000));
+        QApplication::processEvents();
         watch.stop();
         return seen;
     }
@@ -312,6 +370,10 @@ protected:
         EXPECT_EQ(forms::Screen().MousePointer(), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
             << "the engine still runs the open";
+        // The stopped open hands its end back once its thread has left the
+        // engine; until then the connection is busy, and the user opens the
+        // table once it is free.
+        EXPECT_TRUE(untilConnectionFree(db.connection));
         frmTab *table = u->open(u->table(QStringLiteral("slow")));
         ASSERT_TRUE(table);
         EXPECT_TRUE(table->frame()->isVisible());

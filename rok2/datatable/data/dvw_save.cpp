@@ -1,0 +1,519 @@
+// Saving and deleting the current record. The engine's part runs as a job
+// of the connection: the window repaints and answers meanwhile, says that it
+// waits ("Saving… Esc stops"), and what the user asked for (the move, the
+// new record, the close) follows once the record is written. Escape in the
+// table's window stops the wait and keeps the edit; a row another session
+// holds and a server that does not answer are such waits.
+
+#include "platform/ado/connection.h"
+#include "platform/ado/error.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/dispatch.h"
+#include "platform/forms/flexgrid.h"
+#include "platform/forms/promptservice.h"
+#include "platform/forms/screen.h"
+#include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
+#include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columns.h"
+#include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/refreshrun_p.h"
+#include "rok2/foundation/baslocale.h"
+#include "rok2/foundation/baszebgrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+
+namespace CorvaneVm2 {
+
+// The wait for a save or delete of the table's record: its note over the
+// grid, Escape in the table's window stopping it, and no other key or click
+// reaching the table's own widgets meanwhile (the record being written is
+// neither changed nor left).
+class SaveWait : public QObject {
+public:
+    SaveWait(dvw *table, QLabel *note) : m_table(table), m_note(note) {
+        qApp->installEventFilter(this);
+        if (m_note) {
+            m_note->adjustSize();
+            const QWidget &grid = table->GridControl();
+            const QPoint corner = grid.mapTo(table, QPoint(0, grid.height()));
+            m_note->move(corner.x() + 2, std::max(0, corner.y() - m_note->height() - 2));
+            m_note->raise();
+            m_note->show();
+        }
+    }
+    ~SaveWait() override {
+        qApp->removeEventFilter(this);
+        if (m_note)
+            m_note->hide();
+    }
+    void setJob(ado::JobPtr job) { m_job = std::move(job); }
+    bool stoppedByUser() const { return m_stopped; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !m_table)
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+                escapeOfTablesWindow(m_table, widget)) {
+                if (event->type() == QEvent::KeyPress) {
+                    m_stopped = true;
+                    if (m_job)
+                        m_job->cancel();
+                }
+                event->accept();
+                return true;
+            }
+            return event->type() == QEvent::KeyPress && holdsWidget(m_table, widget);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return holdsWidget(m_table, widget);
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<dvw> m_table;
+    QPointer<QLabel> m_note;
+    ado::JobPtr m_job;
+    bool m_stopped = false;
+};
+
+namespace {
+
+void clearSaveErrors(const ado::ConnectionPtr &connection) {
+    if (connection)
+        connection->Errors()->Clear();
+}
+
+vb::ErrInfo saveErrorOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vb::VbError &e) {
+        return e.info();
+    } catch (...) {
+        return vb::ErrInfo{std::int32_t(0x80004005u), QString(), {}, {}, 0};
+    }
+}
+
+} // namespace
+
+QLabel *dvw::waitNote(std::int32_t text) {
+    if (!m_waitNote) {
+        m_waitNote = new QLabel(this);
+        m_waitNote->setObjectName(QStringLiteral("lblWait"));
+        m_waitNote->setAutoFillBackground(true);
+        m_waitNote->setBackgroundRole(QPalette::ToolTipBase);
+        m_waitNote->setForegroundRole(QPalette::ToolTipText);
+        m_waitNote->setFrameShape(QFrame::Box);
+        m_waitNote->setMargin(2);
+        m_waitNote->hide();
+    }
+    m_waitNote->setText(basLocale::LoadLocalString(text));
+    return m_waitNote;
+}
+
+QString dvw::WaitText() const {
+    return m_saveWait && m_waitNote && m_waitNote->isVisible() ? m_waitNote->text() : QString();
+}
+
+void dvw::keepGridOnRecord() {
+    // The error being reported (a refused save) stays for its report.
+    const vb::ErrInfo pending = vb::Err().info();
+    if (mintCurrentGridRow >= 0) {
+        const bool byCode = mfGridRowByCode;
+        mfGridRowByCode = true;
+        vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
+        mfGridRowByCode = byCode;
+    }
+    vb::Err().set(pending);
+}
+
+bool dvw::SaveRecord() {
+    return saveBefore(nullptr).value_or(false);
+}
+
+std::optional<bool> dvw::saveBefore(std::function<void()> next) {
+    struct State {
+        bool now = true;
+        bool ended = false;
+        bool saved = false;
+    };
+    const auto state = std::make_shared<State>();
+    const QPointer<dvw> self(this);
+    saveRecordThen([state, self, next = std::move(next)](bool saved) {
+        if (state->now) {
+            state->ended = true;
+            state->saved = saved;
+            return;
+        }
+        if (saved && self && !self->m_released && next)
+            next();
+    });
+    state->now = false;
+    if (state->ended)
+        return state->saved;
+    return std::nullopt;
+}
+
+void dvw::saveRecordThen(std::function<void(bool)> then, bool again) {
+    if (m_saveWait) {
+        // One save at a time: the one under way decides.
+        QApplication::beep();
+        if (then)
+            then(false);
+        return;
+    }
+    if (!again) {
+        if (mHostCallback)
+            vb::resumeNext(
+                [&] { com::callByName(mHostCallback, u"OnPullData", com::InvokeMethod); });
+        bool cancel = false;
+        BeforeUpdate.raise(cancel);
+        if (cancel) {
+            if (then)
+                then(false);
+            return;
+        }
+    }
+    const bool wasNew = TryEditMode() == ado::adEditAdd;
+    clearSaveErrors(mConnection);
+    vb::Err().Clear();
+    forms::Screen().setMousePointer(11);
+    if (TryEditMode() == ado::adEditNone) {
+        // Nothing in the record itself: write the chapters' pending changes.
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            RecordsetPtr child;
+            vb::resumeNext([&] { child = c->ChapterRecordset(0, 1); });
+            if (child && child->editModeUnchecked() != ado::adEditNone &&
+                !vb::resumeNext([&] { child->Update(); }))
+                break;
+        }
+        afterSave(wasNew, std::move(then));
+        return;
+    }
+    if (!mrec->activeConnection()) {
+        // Nothing but memory to write to.
+        vb::resumeNext([&] { mrec->Update(); });
+        afterSave(wasNew, std::move(then));
+        return;
+    }
+    const auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
+    m_saveWait = wait;
+    try {
+        const QPointer<dvw> self(this);
+        ado::JobPtr job = mrec->UpdateJob(
+            [self, wasNew, then](std::exception_ptr error) {
+                if (self)
+                    self->saveJobEnded(std::move(error), wasNew, then);
+            },
+            this);
+        wait->setJob(std::move(job));
+    } catch (const vb::VbError &e) {
+        // Refused before it reached the engine (another window's work holds
+        // the connection, the record copy holds its transaction).
+        m_saveWait.reset();
+        vb::Err().set(e.info());
+        afterSave(wasNew, std::move(then));
+    }
+}
+
+void dvw::saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then) {
+    const bool stopped = m_saveWait && m_saveWait->stoppedByUser();
+    m_saveWait.reset();
+    if (m_released)
+        return;
+    vb::Err().Clear();
+    if (error) {
+        const vb::ErrInfo failure = saveErrorOf(error);
+        if (stopped && failure.number == ado::adErrOperationCancelled) {
+            // The user stopped the wait: the edit stays as typed, for a save
+            // later, and nothing more is said.
+            clearSaveErrors(mConnection);
+            vb::Err().Clear();
+            forms::Screen().setMousePointer(0);
+            keepGridOnRecord();
+            std::int16_t row = -1;
+            PaintGridRow(row);
+            bool ok = false;
+            AfterUpdate.raise(ok);
+            if (then)
+                then(false);
+            return;
+        }
+        vb::Err().set(failure);
+    }
+    afterSave(wasNew, std::move(then), true);
+}
+
+bool dvw::settleChangedByAnother(bool &failed) {
+    // A save refused because another user changed or deleted the record
+    // since it was read: the user decides whether to write the values typed
+    // again, to see the record as stored, or to keep the edit for now. False
+    // for any other failure; failed is cleared once the values are written.
+    for (;;) {
+        // Any other failure is reported as the refusal it is.
+        if (vb::Err().Number() != ado::hr::DB_E_CONCURRENCYVIOLATION)
+            return false;
+        vb::Err().Clear();
+        clearSaveErrors(mConnection);
+        const QString title =
+            basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+        if (m_saveMayHaveReached && holdsTheEditAlready()) {
+            // The save given up before reached the server after all: the
+            // record is written as typed, which the user is told, and the
+            // edit ends as after any save.
+            m_saveMayHaveReached = false;
+            forms::Screen().setMousePointer(11);
+            vb::resumeNext([&] { mrec->Update(); });
+            forms::Screen().setMousePointer(0);
+            failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+            if (failed)
+                continue;
+            RefreshDisplayValues();
+            forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation, title);
+            return true;
+        }
+        bool deleted = false;
+        vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
+        vb::Err().Clear();
+        if (deleted) {
+            // Nothing is left to write over; what was typed stays until the
+            // user undoes it.
+            forms::MsgBox(basLocale::LoadLocalString(2740), forms::vbExclamation, title);
+            return true;
+        }
+        const int answer = forms::MsgBox(
+            basLocale::LoadLocalString(2739),
+            forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
+        if (answer == forms::vbYes) {
+            // The values typed go over the record as stored now; a change
+            // made again meanwhile is asked about again.
+            forms::Screen().setMousePointer(11);
+            vb::resumeNext([&] {
+                mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues);
+                mrec->Update();
+            });
+            forms::Screen().setMousePointer(0);
+            failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+            if (!failed) {
+                RefreshDisplayValues();
+                return true;
+            }
+            continue;
+        }
+        if (answer == forms::vbNo) {
+            // The record as stored, the typed values dropped: nothing is
+            // left to save, and what the user asked for (the move, the
+            // close) goes on.
+            setDirty(false);
+            failed = false;
+        }
+        return true;
+    }
+}
+
+bool dvw::holdsTheEditAlready() {
+    // The record as stored now, read beside the values typed: the edit is
+    // there when every field holds what the user typed.
+    const vb::ErrInfo pending = vb::Err().info();
+    bool same =
+        vb::resumeNext([&] { mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues); });
+    if (same && !(mrec->Status() & ado::adRecDBDeleted)) {
+        vb::resumeNext([&] {
+            for (const ado::FieldPtr &f : *mrec->Fields()) {
+                const vb::Variant typed = f->Value();
+                const vb::Variant stored = f->UnderlyingValue();
+                if (typed.isNull() || stored.isNull())
+                    same = same && typed.isNull() == stored.isNull();
+                else
+                    same = same && (typed == stored || vb::CStr(typed) == vb::CStr(stored));
+            }
+        });
+    } else {
+        same = false;
+    }
+    vb::Err().set(pending);
+    clearSaveErrors(mConnection);
+    return same;
+}
+
+void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater) {
+    forms::Screen().setMousePointer(0);
+    bool failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+    if (failed && mConnection && mConnection->IsLost()) {
+        // The server went away (or stopped answering and was given up), or
+        // the database file was moved or replaced: the user connects again
+        // and the record is saved, or keeps the edit for now.
+        const QString cause =
+            vb::Err().Description().isEmpty() ? QString() : vb::Err().Description().trimmed();
+        vb::Err().Clear();
+        clearSaveErrors(mConnection);
+        const bool givenUp = cause == ado::Connection::givenUpText();
+        // A save given up may still be carried out once the server answers.
+        if (givenUp)
+            m_saveMayHaveReached = true;
+        if (ConnectAgain(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
+                         givenUp ? cause : QString())) {
+            saveRecordThen(std::move(then), true);
+            return;
+        }
+        // The edit stays until the user chooses.
+        keepGridOnRecord();
+    } else if (failed && !wasNew && settleChangedByAnother(failed)) {
+        // Said and answered: the record saved, shown as stored, or kept.
+        if (failed)
+            keepGridOnRecord();
+    } else if (failed) {
+        keepGridOnRecord();
+        const QStringList said = basZebGrid::PendingMessages(mConnection);
+        if (vb::Err().Number() == ado::adErrStillExecuting)
+            // Another window's work holds the connection: said in the
+            // table's words.
+            vb::Err().setDescription(basLocale::LoadLocalString(2746));
+        basZebGrid::ShowErrorAbout(mConnection, 0, Subject(basLocale::LoadLocalString(2720), true));
+        // The caret goes to the cell the refusal is about, so that what the
+        // user types next mends it.
+        GoToColumn(RefusedColumn(said));
+        vb::Err().Clear();
+    } else {
+        m_saveMayHaveReached = false;
+        if (wasNew) {
+            if (mintCurrentGridRow >= 0 &&
+                std::size_t(mintCurrentGridRow) < mavarRowBookmarks.size())
+                vb::resumeNext(
+                    [&] { mavarRowBookmarks[std::size_t(mintCurrentGridRow)] = mrec->Bookmark(); });
+            mfNewRowCounted = false;
+        }
+        RefreshDisplayValues();
+    }
+    // The user stays on the record not saved, its cell editor where the
+    // save's end put the caret (the key or click that started it has been
+    // handled long since).
+    if (failed && endedLater)
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    std::int16_t row = -1;
+    PaintGridRow(row);
+    // The count follows a record added; a refused save leaves it (reading
+    // it could need the engine that refused).
+    if (!failed)
+        vb::resumeNext([&] { setRecordCount(RecordCount()); });
+    vb::Err().Clear();
+    bool ok = !failed;
+    AfterUpdate.raise(ok);
+    if (wasNew && !failed)
+        NewActiveRecord.raise();
+    if (then)
+        then(!failed);
+}
+
+void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
+    SwitchCellEditor(false);
+    clearSaveErrors(mConnection);
+    vb::Err().Clear();
+    mfLoading = true;
+    if (!mrec->activeConnection() || m_saveWait) {
+        vb::resumeNext([&] {
+            if (m_saveWait)
+                vb::raiseError(ado::adErrStillExecuting, basLocale::LoadLocalString(2746));
+            mrec->Delete(ado::adAffectCurrent);
+        });
+        deleteEnded();
+        if (then)
+            then(true);
+        return;
+    }
+    const auto wait = std::make_shared<SaveWait>(this, waitNote(2749));
+    m_saveWait = wait;
+    try {
+        const QPointer<dvw> self(this);
+        ado::JobPtr job = mrec->DeleteJob(
+            [self, then](std::exception_ptr error) {
+                if (!self)
+                    return;
+                dvw &table = *self;
+                const bool stopped = table.m_saveWait && table.m_saveWait->stoppedByUser();
+                table.m_saveWait.reset();
+                if (table.m_released)
+                    return;
+                vb::Err().Clear();
+                if (error) {
+                    const vb::ErrInfo failure = saveErrorOf(error);
+                    if (stopped && failure.number == ado::adErrOperationCancelled) {
+                        // Stopped by the user: the record stays, nothing said.
+                        clearSaveErrors(table.mConnection);
+                        table.mfLoading = false;
+                        if (then)
+                            then(false);
+                        return;
+                    }
+                    vb::Err().set(failure);
+                }
+                table.deleteEnded();
+                if (then)
+                    then(true);
+            },
+            this);
+        wait->setJob(std::move(job));
+    } catch (const vb::VbError &e) {
+        m_saveWait.reset();
+        vb::Err().set(e.info());
+        deleteEnded();
+        if (then)
+            then(true);
+    }
+}
+
+void dvw::deleteEnded() {
+    mfLoading = false;
+    if (ErrorPending()) {
+        const vb::ErrInfo pending = vb::Err().info();
+        vb::resumeNext([&] { mrec->CancelUpdate(); });
+        vb::Err().set(pending); // the caller reports it
+        return;
+    }
+    vb::resumeNext([&] {
+        mrec->MoveNext();
+        mrecNav->MoveNext();
+        if (mrec->EOF_())
+            mrec->MoveLast();
+    });
+    RefreshDisplayValues();
+    const std::int16_t deletedRow = mintCurrentGridRow;
+    if (deletedRow >= 0) {
+        RemoveGridRow(deletedRow);
+        const bool markAtRow = std::size_t(deletedRow) < mavarRowBookmarks.size() &&
+                               IsRowMark(mavarRowBookmarks[std::size_t(deletedRow)]);
+        if (markAtRow) {
+            if (deletedRow == 1)
+                vb::resumeNext([&] { AddNewRecord(); });
+            else
+                vb::resumeNext([&] { GotoGridRow(std::int16_t(deletedRow - 1)); });
+        } else {
+            vb::resumeNext([&] { FillGrid(false); });
+        }
+    }
+    vb::resumeNext([&] {
+        if (mrec->State() == ado::adStateOpen)
+            setRecordCount(CountRecords(mrec));
+        else
+            setRecordCount(vb::CLng(RecordCount()) - 1);
+    });
+    std::int16_t row = -1;
+    PaintGridRow(row);
+    ShowCurrentRecord();
+    vb::Err().Clear();
+}
+
+} // namespace CorvaneVm2
