@@ -8,6 +8,7 @@
 #include "rok2/datatable/data/dvw.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "tests/support/tablefixture.h"
@@ -214,6 +215,8 @@ TEST_F(RecordSource, ANameHoldingTheStandInsOpensItsOwnTable) {
     table.setFilter(QStringLiteral("\"v\" = '\001'"));
     EXPECT_EQ(table.Filter(), QStringLiteral("\"v\" = '\001'"));
     table.Refresh();
+    // The open runs as a job: its rows are there once it has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table.Refreshing(); }, 120000));
     ASSERT_TRUE(table.Recordset());
     EXPECT_TRUE(table.Recordset()->EOF_()) << "the empty table, not innocent";
 }
