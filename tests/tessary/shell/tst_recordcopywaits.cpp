@@ -121,6 +121,9 @@ TEST_P(RecordCopyEndWhileBusy, TheEndIsMadeOnceTheConnectionIsFreeAndNoRowIsLost
         }
     });
     steps.start();
+    // The cancelled open's box comes once the open has stopped, long after
+    // the steps below are armed: what it said lives as long as the test.
+    tablewindowtest::ErrorBoxSeen cancelled;
     if (c.windowsOpen) {
         u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
             ASSERT_EQ(prompt.dialog->objectName(), QStringLiteral("frmFilterOrder"));
@@ -130,7 +133,6 @@ TEST_P(RecordCopyEndWhileBusy, TheEndIsMadeOnceTheConnectionIsFreeAndNoRowIsLost
             QTest::mouseClick(prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdOk")),
                               Qt::LeftButton);
         });
-        tablewindowtest::ErrorBoxSeen cancelled;
         tablewindowtest::answerErrorBoxWithOk(u.user, cancelled);
         u.user.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
             QTest::mouseClick(prompt.dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel")),
