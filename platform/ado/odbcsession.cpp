@@ -226,7 +226,13 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
     int type = command.commandType;
     if (type == adCmdUnknown || type == adCmdUnspecified) {
         static const QRegularExpression word(QStringLiteral("^\\s*[^\\s(]+\\s*$"));
-        type = word.match(sql).hasMatch() && !sql.trimmed().startsWith(QLatin1Char('{'))
+        // A word that is a statement of its own (COMMIT) names no table.
+        static const QRegularExpression statement(
+            QStringLiteral("^\\s*(BEGIN|COMMIT|ROLLBACK|END|ABORT|START|SAVEPOINT|CHECKPOINT|"
+                           "VACUUM|ANALYZE|SHOW|LISTEN|DISCARD)\\s*;?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        type = word.match(sql).hasMatch() && !sql.trimmed().startsWith(QLatin1Char('{')) &&
+                       !statement.match(sql).hasMatch()
                    ? adCmdTable
                    : adCmdText;
     }
@@ -289,8 +295,37 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
         Link::Executing executing(*m_link, statement->handle());
         rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
     }
-    if (rc != SQL_NO_DATA)
-        statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+    if (rc != SQL_NO_DATA) {
+        try {
+            statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+        } catch (const ProviderError &e) {
+            if (type != adCmdText || !lexisOf(*m_link->dialect).dollarQuotes ||
+                !holdsSeveralStatements(sql, lexisOf(*m_link->dialect)))
+                throw;
+            // PostgreSQL runs a text of several statements as one transaction
+            // unless the text ends transactions itself: the failure says what
+            // of it was kept.
+            static const QRegularExpression ownTransactions(
+                QStringLiteral("(^|;)\\s*(BEGIN|START|COMMIT|END|ROLLBACK|ABORT)\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            const bool own =
+                ownTransactions.match(sqlCode(sql, lexisOf(*m_link->dialect))).hasMatch();
+            std::vector<ErrorRecord> records = e.records();
+            records.push_back(ErrorRecord{
+                hr::E_FAIL,
+                own ? QStringLiteral("Of the script, only what a COMMIT of its own committed "
+                                     "before the failing statement was kept; what ran since was "
+                                     "undone.")
+                    : QStringLiteral("Nothing of the script was kept: the database runs its "
+                                     "statements as one transaction and undid it whole."),
+                QStringLiteral("ODBC"),
+                0,
+                QStringLiteral("01000"),
+                {},
+                0});
+            throw ProviderError(std::move(records));
+        }
+    }
     // Parameters are read at execution; the buffers may go now.
     SQLFreeStmt(statement->handle(), SQL_RESET_PARAMS);
     return statement;
@@ -575,6 +610,25 @@ void OdbcSession::leaveEndedTransaction() {
     SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_ROLLBACK);
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+bool OdbcSession::transactionOpen() {
+    if (!m_link || m_link->lost || !m_link->connected || !m_link->dialect ||
+        !m_link->dialect->transactionOpen)
+        return false;
+    try {
+        const std::vector<Row> rows =
+            queryRows(QString::fromUtf8(m_link->dialect->transactionOpen));
+        return !rows.empty() && !rows.front().empty() && rows.front().front().isNumeric() &&
+               rows.front().front().numericValue() != 0;
+    } catch (const ProviderError &e) {
+        // A transaction that failed refuses every statement until it is
+        // rolled back: it is open all the same.
+        for (const ErrorRecord &r : e.records())
+            if (r.sqlState == QLatin1String("25P02"))
+                return true;
+        throw;
+    }
 }
 
 QString OdbcSession::defaultDatabase() const {

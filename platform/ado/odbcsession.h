@@ -40,6 +40,7 @@ public:
     void rollbackTransaction(int level) override;
     bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
     void leaveEndedTransaction() override;
+    bool transactionOpen() override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;

@@ -1022,6 +1022,14 @@ void Recordset::Requery(int options) {
     RecordsetChangeComplete.raise(reason, none, status, me);
 }
 
+void Recordset::setRequeryText(const QString &text) {
+    requireOpen();
+    if (m_command)
+        raiseAdoError(adErrIllegalOperation);
+    m_request.text = text;
+    m_request.commandType = adCmdText;
+}
+
 void Recordset::beginRequery() {
     requireOpen();
     requireNoSave();

@@ -242,7 +242,11 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
     const bool oneTransaction = runsAsOneTransaction(text);
     if (oneTransaction)
         run(QStringLiteral("SAVEPOINT script"));
+    // What ran: kept (run outside of any transaction, or committed), and
+    // since then inside a transaction that is still open.
     QStringList done;
+    QStringList pending;
+    int ran = 0;
     try {
         while (tail < end) {
             sqlite3_stmt *raw = nullptr;
@@ -280,27 +284,44 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 counted = true;
                 affected += sqlite3_changes(m_database->db);
             }
-            done << firstLineOf(raw);
+            ++ran;
+            pending << firstLineOf(raw);
+            if (!oneTransaction && sqlite3_get_autocommit(m_database->db)) {
+                done << pending;
+                pending.clear();
+            }
         }
         if (oneTransaction)
             run(QStringLiteral("RELEASE script"));
     } catch (const ProviderError &e) {
-        if (oneTransaction) {
+        if (oneTransaction)
             undoScript();
-            throw;
-        }
-        if (done.isEmpty())
-            throw;
+        // The failure says what of the script the database kept.
         std::vector<ErrorRecord> records = e.records();
-        records.push_back(
-            ErrorRecord{hr::E_FAIL,
-                        QStringLiteral("These statements before it ran and stay done:\n") +
-                            done.join(QLatin1Char('\n')),
-                        QStringLiteral("SQLite"),
-                        0,
-                        QStringLiteral("01000"),
-                        {},
-                        0});
+        const auto say = [&](const QString &text) {
+            records.push_back(ErrorRecord{
+                hr::E_FAIL, text, QStringLiteral("SQLite"), 0, QStringLiteral("01000"), {}, 0});
+        };
+        const bool stillOpen = sqlite3_get_autocommit(m_database->db) == 0;
+        if (!done.isEmpty())
+            say(QStringLiteral("These statements before it ran and stay done:\n") +
+                done.join(QLatin1Char('\n')));
+        if (!pending.isEmpty())
+            say(stillOpen ? QStringLiteral("These statements before it ran inside the "
+                                           "transaction that is still open, and are kept only "
+                                           "once it is committed:\n") +
+                                pending.join(QLatin1Char('\n'))
+                          : QStringLiteral("These statements before it ran inside a transaction "
+                                           "that the failure ended: nothing of them was kept:\n") +
+                                pending.join(QLatin1Char('\n')));
+        if (done.isEmpty() && pending.isEmpty() && ran > 0 && oneTransaction)
+            say(QStringLiteral("Nothing of the script was kept: the database undid the %1 before "
+                               "it.")
+                    .arg(ran == 1 ? QStringLiteral("statement")
+                                  : QStringLiteral("%1 statements").arg(ran)));
+        else if (done.isEmpty() && pending.isEmpty() && ran == 0 && !nothingLeft(tail, end))
+            say(QStringLiteral("Nothing of the script was kept: it failed in its first "
+                               "statement."));
         throw ProviderError(std::move(records));
     }
     if (counted)
@@ -552,6 +573,10 @@ void SqliteSession::reconnect() {
     // The file now at the path, opened as the first was; what was prepared
     // on the old one is prepared again on it (Database::generation).
     openHandle(*m_database, m_path, m_readOnly, m_busyTimeout);
+}
+
+bool SqliteSession::transactionOpen() {
+    return m_database->open() && sqlite3_get_autocommit(m_database->db) == 0;
 }
 
 bool SqliteSession::transactionEnded(const std::vector<ErrorRecord> &) const {

@@ -61,6 +61,7 @@ public:
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
     bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
+    bool transactionOpen() override;
     // The file at the session's path is no longer the one it opened (moved,
     // replaced or deleted meanwhile): it is lost as a server is, and made
     // again by opening the file now at the path.

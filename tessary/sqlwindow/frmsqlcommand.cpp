@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -362,6 +363,7 @@ void frmSqlCommandPrivate::present(const QString &strFile, const QString &strCap
             connection = tree->ActiveConnection();
         }
     });
+    showTransaction();
     callerTitle = strCaption;
     if (!strFile.isEmpty()) {
         fileName = strFile;
@@ -438,6 +440,39 @@ QString frmSqlCommand::cancelledText() {
     return QStringLiteral("The statement was cancelled: the database undid what it had begun.");
 }
 
+QString frmSqlCommand::failedText(const vb::VbError &error) {
+    if (error.number() == ado::adErrOperationCancelled)
+        return cancelledText(error);
+    QString text = error.description();
+    if (const auto *provider = dynamic_cast<const ado::ProviderError *>(&error))
+        for (const ado::ErrorRecord &r : provider->records())
+            if (r.sqlState == QLatin1String("01000") && !text.contains(r.description))
+                text += QStringLiteral("\n\n") + r.description;
+    return text;
+}
+
+QString frmSqlCommand::openTransactionText() {
+    return QStringLiteral("A transaction your SQL began is still open: what ran in it, and every "
+                          "record saved on this connection meanwhile, is kept only once you run "
+                          "COMMIT (ROLLBACK drops it); File > Close and Quit ask which.");
+}
+
+void frmSqlCommandPrivate::showTransaction() {
+    const ado::ConnectionPtr con = q->Connection();
+    const bool open = con && con->State() == ado::adStateOpen && con->userTransactionOpen();
+    if (!transactionLabel) {
+        if (!open)
+            return;
+        transactionLabel = new QLabel(StatusBar1);
+        transactionLabel->setObjectName(QStringLiteral("lblTransaction"));
+        // On the left: the buttons stand over the bar's right end.
+        StatusBar1->addWidget(transactionLabel);
+    }
+    transactionLabel->setText(open ? QStringLiteral("Transaction open") : QString());
+    transactionLabel->setToolTip(open ? frmSqlCommand::openTransactionText() : QString());
+    transactionLabel->setVisible(open);
+}
+
 QString frmSqlCommand::cancelledText(const vb::VbError &error) {
     if (const auto *provider = dynamic_cast<const ado::ProviderError *>(&error))
         for (const ado::ErrorRecord &r : provider->records())
@@ -473,8 +508,11 @@ void frmSqlCommand::runEnded(const QString &error) {
         Unload();
         return;
     }
-    // It did not run: the window shows why, with the text, for another try.
+    // It did not run: the window shows why, with the text, for another try;
+    // and what stays open of a transaction it began.
     QString shown = error;
+    if (const ado::ConnectionPtr con = Connection(); con && con->userTransactionOpen())
+        shown += QStringLiteral("\n\n") + openTransactionText();
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     d->txtError->setPlainText(shown);
     d->txtError->setVisible(true);
@@ -508,6 +546,7 @@ void frmSqlCommandPrivate::setBusy(bool busy) {
         runTimer->stop();
         StatusBar1->clearMessage();
         QApplication::restoreOverrideCursor();
+        showTransaction();
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class QLabel;
 class QMenuBar;
 
 namespace tessary {
@@ -88,6 +89,9 @@ public:
     // (frmSqlCommand::runEnded).
     void runCommand(const QString &text);
     void setBusy(bool busy);
+    // The status bar says whether the connection holds a transaction the
+    // user's SQL left open.
+    void showTransaction();
     void showElapsed();
     void cancelRun();
 
@@ -152,6 +156,7 @@ public:
     QPushButton *cmdNext = nullptr;
     QPushButton *cmdBack = nullptr;
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *transactionLabel = nullptr;
     QHash<QString, QAction *> actions;
     QHash<QString, QMenu *> menus;
     std::vector<QCheckBox *> chk1;

@@ -38,8 +38,7 @@ QString errorText(const std::exception_ptr &error, std::int32_t *number = nullpt
     } catch (const vb::VbError &e) {
         if (number)
             *number = e.number();
-        return e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText(e)
-                                                          : e.description();
+        return frmSqlCommand::failedText(e);
     } catch (...) {
         return QStringLiteral("The statement failed.");
     }
@@ -282,6 +281,35 @@ private:
     bool m_cancelled = false;
 };
 
+// Refresh of a command's result reads its rows again: of a script, by its
+// one statement that reads them, alone; a text that writes and has no such
+// statement runs again only when the user says so, as opening its node asks.
+void refreshOnlyReads(const ado::RecordsetPtr &rec, const QString &sql, const QString &caption) {
+    if (!rec || rec->State() == ado::adStateClosed || Global::OnlyReadsRows(sql))
+        return;
+    const QStringList statements = Global::SqlStatements(sql);
+    QStringList reading;
+    for (const QString &statement : statements)
+        if (Global::OnlyReadsRows(statement))
+            reading << statement;
+    if (statements.size() > 1 && reading.size() == 1 &&
+        vb::resumeNext([&] { rec->setRequeryText(reading.first()); }))
+        return;
+    vb::Err().Clear();
+    rec->WillChangeRecordset.connect([sql, caption](ado::EventReasonEnum &reason,
+                                                    ado::EventStatusEnum &status,
+                                                    ado::RecordsetPtr &) {
+        if (reason != ado::adRsnRequery || status == ado::adStatusCancel)
+            return;
+        if (forms::MsgBox(QStringLiteral("This command does more than read rows:\n\n%1\n\n"
+                                         "Do you want to run it again?")
+                              .arg(sql),
+                          forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                          caption) != forms::vbYes)
+            status = ado::adStatusCancel;
+    });
+}
+
 } // namespace
 
 // A statement that made, changed or dropped an object: the tree reads the
@@ -384,6 +412,7 @@ void ShowCommandResult(const CConnection &connection, const QString &caption, co
         return;
     if (rec->State() == ado::adStateClosed)
         ShowDefinitionsChanged(*tree, sql);
+    refreshOnlyReads(rec, sql, caption);
     vb::resumeNext([&] {
         CNode node = connection.NewTblCommand(rec);
         node.setCaption(caption);
