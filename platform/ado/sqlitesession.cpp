@@ -303,23 +303,28 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 hr::E_FAIL, text, QStringLiteral("SQLite"), 0, QStringLiteral("01000"), {}, 0});
         };
         const bool stillOpen = sqlite3_get_autocommit(m_database->db) == 0;
-        if (!done.isEmpty())
-            say(QStringLiteral("These statements before it ran and stay done:\n") +
-                done.join(QLatin1Char('\n')));
-        if (!pending.isEmpty())
-            say(stillOpen ? QStringLiteral("These statements before it ran inside the "
-                                           "transaction that is still open, and are kept only "
-                                           "once it is committed:\n") +
-                                pending.join(QLatin1Char('\n'))
-                          : QStringLiteral("These statements before it ran inside a transaction "
-                                           "that the failure ended: nothing of them was kept:\n") +
-                                pending.join(QLatin1Char('\n')));
-        if (done.isEmpty() && pending.isEmpty() && ran > 0 && oneTransaction)
-            say(QStringLiteral("Nothing of the script was kept: the database undid the %1 before "
-                               "it.")
-                    .arg(ran == 1 ? QStringLiteral("statement")
-                                  : QStringLiteral("%1 statements").arg(ran)));
-        else if (done.isEmpty() && pending.isEmpty() && ran == 0 && !nothingLeft(tail, end))
+        const bool firstFailed = ran == 0 && !nothingLeft(tail, end);
+        if (oneTransaction) {
+            if (ran > 0)
+                say(QStringLiteral("Nothing of the script was kept: the database undid the %1 "
+                                   "before it.")
+                        .arg(ran == 1 ? QStringLiteral("statement")
+                                      : QStringLiteral("%1 statements").arg(ran)));
+        } else {
+            if (!done.isEmpty())
+                say(QStringLiteral("These statements before it ran and stay done:\n") +
+                    done.join(QLatin1Char('\n')));
+            if (!pending.isEmpty())
+                say(stillOpen
+                        ? QStringLiteral("These statements before it ran inside the transaction "
+                                         "that is still open, and are kept only once it is "
+                                         "committed:\n") +
+                              pending.join(QLatin1Char('\n'))
+                        : QStringLiteral("These statements before it ran inside a transaction "
+                                         "that the failure ended: nothing of them was kept:\n") +
+                              pending.join(QLatin1Char('\n')));
+        }
+        if (firstFailed)
             say(QStringLiteral("Nothing of the script was kept: it failed in its first "
                                "statement."));
         throw ProviderError(std::move(records));

@@ -196,8 +196,9 @@ TEST(AdoJobs, AFailingJobsErrorsArriveWithItsEnd) {
                  });
         // The window's thread reads and clears Errors while the job fails.
         while (!ended) {
-            if (c->Errors()->Count() > 0)
+            if (c->Errors()->Count() > 0) {
                 EXPECT_FALSE(c->Errors()->Item(0)->Description().contains(u"missing_col"));
+            }
             c->Errors()->Clear();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }

@@ -276,6 +276,52 @@ TEST_P(CommandTransactions, RefreshOfAWritingStatementAsksFirst) {
     EXPECT_EQ(tablewindowtest::shownBy(w).rows.value(0).value(0), QStringLiteral("79"));
 }
 
+// A script that fails in its middle says what of it the database kept, and
+// keeps just that: on SQLite what ran outside a transaction or was committed,
+// nothing of a script run as one transaction; on PostgreSQL, which runs a
+// text as one transaction, only what a COMMIT of its own committed. MariaDB
+// runs none of it.
+TEST_P(CommandTransactions, AFailingScriptSaysWhatWasKept) {
+    struct Case {
+        const char *name;
+        QString sql;
+        enginetest::PerEngine<QStringList> kept;
+        enginetest::PerEngine<QStringList> says;
+    };
+    const QString refused = QStringLiteral("MariaDB runs one statement at a time");
+    const QList<Case> cases{
+        {"OwnTransactions",
+         QStringLiteral("BEGIN; INSERT INTO item VALUES (20, 'a'); COMMIT; INSERT INTO item VALUES "
+                        "(21, 'b'); INSERT INTO item VALUES (1, 'dup'); INSERT INTO item VALUES "
+                        "(23, 'c');"),
+         {{"20", "21"}, {"20"}, {}},
+         {{QStringLiteral("These statements before it ran and stay done:\nBEGIN;\nINSERT INTO "
+                          "item VALUES (20, 'a');\nCOMMIT;\nINSERT INTO item VALUES (21, 'b');")},
+          {QStringLiteral("Of the script, only what a COMMIT of its own committed before the "
+                          "failing statement was kept; what ran since was undone.")},
+          {refused}}},
+        {"OneTransaction",
+         QStringLiteral("INSERT INTO item VALUES (20, 'a'); INSERT INTO item VALUES (1, 'dup'); "
+                        "INSERT INTO item VALUES (23, 'c');"),
+         {{}, {}, {}},
+         {{QStringLiteral("Nothing of the script was kept: the database undid the statement "
+                          "before it.")},
+          {QStringLiteral("Nothing of the script was kept: the database runs its statements as "
+                          "one transaction and undid it whole.")},
+          {refused}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString said = runSql(c.sql);
+        for (const QString &words : c.says.of(GetParam()))
+            EXPECT_TRUE(said.contains(words)) << said.toStdString();
+        EXPECT_FALSE(said.contains(frmSqlCommand::openTransactionText())) << said.toStdString();
+        EXPECT_EQ(ids(), QStringList({"1", "2", "3"}) + c.kept.of(GetParam()));
+        EXPECT_FALSE(db.connection->userTransactionOpen());
+        db.execute(QStringLiteral("DELETE FROM item WHERE id > 3"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CommandTransactions, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
