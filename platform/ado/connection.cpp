@@ -82,6 +82,8 @@ void Connection::recordErrors(const std::vector<ErrorRecord> &records) {
 }
 
 void Connection::attach(const RecordsetPtr &recordset) {
+    // Also from a job's thread (a statement its work runs).
+    std::lock_guard lock(m_workMutex);
     std::erase_if(m_recordsets, [](const std::weak_ptr<Recordset> &w) { return w.expired(); });
     m_recordsets.push_back(recordset);
 }
@@ -228,8 +230,11 @@ void Connection::Close() {
     ++m_sessionSerial;
     m_givenUp = false;
     m_lostCause.clear();
-    const auto recordsets = m_recordsets;
-    m_recordsets.clear();
+    std::vector<std::weak_ptr<Recordset>> recordsets;
+    {
+        std::lock_guard lock(m_workMutex);
+        recordsets.swap(m_recordsets);
+    }
     for (const auto &w : recordsets)
         if (RecordsetPtr r = w.lock())
             if (r->State() != adStateClosed)

@@ -181,6 +181,7 @@ JobPtr Recordset::UpdateJob(Done done, const QObject *context) {
     }
     m_connection->requireWrite();
     m_connection->requireIdle();
+    m_connection->call([&] { m_store->requireUsable(); });
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnUpdate;
     std::int32_t records = 1;
@@ -318,6 +319,7 @@ JobPtr Recordset::DeleteJob(Done done, const QObject *context) {
     requireRecord();
     m_connection->requireWrite();
     m_connection->requireIdle();
+    m_connection->call([&] { m_store->requireUsable(); });
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnDelete;
     std::int32_t records = 1;

@@ -239,6 +239,11 @@ void RowStore::requireEngine() const {
         ConnectionGate::Use use(gate);
 }
 
+void RowStore::requireUsable() const {
+    if (m_gate && m_gate->forsaken())
+        ConnectionGate::Use use(m_gate.get());
+}
+
 void RowStore::ensure(std::size_t count) {
     if (m_size >= count || m_complete)
         return;

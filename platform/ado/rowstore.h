@@ -61,6 +61,10 @@ public:
     // step of a fetch thread), and the cause of a given-up connection; so
     // that nothing of the fetch changes before it is refused.
     void requireEngine() const;
+    // Raises the cause when the connection the rowset was read on was given
+    // up (ConnectionGate::forsake): the engine's handle it would use may be
+    // held by a thread inside a server that does not answer.
+    void requireUsable() const;
     // Stops fetching where it is (the rows so far stay).
     void stopFetching();
 

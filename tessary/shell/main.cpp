@@ -12,10 +12,14 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     tessary::applyVersionInformation();
     int exitCode = 0;
-    const auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
+    auto window = tessary::Start::MainFromArguments(app.arguments().mid(1), exitCode);
     if (!window)
         return exitCode;
-    // What a server that does not answer still holds keeps the process no
-    // longer than Quit promises.
-    return tessary::Start::Finish(QApplication::exec());
+    exitCode = QApplication::exec();
+    window.reset();
+    // A statement left inside a server that does not answer keeps its thread
+    // in the driver: the program ends without waiting for it longer than Quit
+    // promises, and without the static objects' ends the driver's thread
+    // could still meet.
+    return tessary::Start::Finish(exitCode);
 }

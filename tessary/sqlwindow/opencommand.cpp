@@ -180,6 +180,9 @@ private:
         // (Not when it went with the program or its connection: the user
         // answered for it there.)
         if (m_windowClosed || !m_window || !m_window->isVisible()) {
+            // A window hidden while it ran no longer counts it as running.
+            if (m_window && !m_window->isVisible())
+                m_window->runEnded(QString());
             if (number != ado::adErrOperationCancelled && m_window && !m_window->ClosedWithOthers())
                 forms::MsgBox(why, forms::vbExclamation, m_caption);
             return;

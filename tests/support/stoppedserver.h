@@ -5,10 +5,14 @@
 // open, and what is sent to it waits. The guard continues them (SIGCONT) at
 // the latest when it goes, also when the test fails on the way.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -31,11 +35,34 @@ public:
         const QList<pid_t> all = processes();
         if (all.isEmpty())
             return false;
+        // Should this process end without its guard (a test stopped by the
+        // watchdog, a crash), a process of its own continues the server as
+        // soon as this one is gone.
+        QStringList pids;
+        for (pid_t pid : all)
+            pids << QString::number(pid);
+        QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "while kill -0 %1 2>/dev/null; do sleep 0.2; done; kill -CONT %2 2>/dev/null")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(pids.join(QLatin1Char(' ')))});
         // The children first, so that the server cannot start another one
         // meanwhile to answer.
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (::kill(*it, SIGSTOP) == 0)
                 m_stopped << *it;
+        // The signal takes hold asynchronously: a thread of the server may
+        // still answer a statement for a moment. Stopped once every thread
+        // of every process says so.
+        QElapsedTimer waited;
+        waited.start();
+        while (!allStopped()) {
+            if (waited.elapsed() > 60000)
+                return false;
+            QThread::msleep(1);
+        }
         return !m_stopped.isEmpty();
     }
     void resume() {
@@ -43,6 +70,54 @@ public:
             ::kill(pid, SIGCONT);
     }
     bool stopped() const { return !m_stopped.isEmpty(); }
+
+    // What a client sent waits unread in a socket of the stopped server: a
+    // statement has reached it (the kernel keeps taking bytes while the
+    // server's processes stand still).
+    bool hasUnreadInput() const {
+        const QString base = qEnvironmentVariable("CORVANE_TEST_SERVERS_DIR");
+        QFile portFile(base + QLatin1Char('/') + m_server + QStringLiteral("/port"));
+        if (!portFile.open(QIODevice::ReadOnly))
+            return false;
+        const int port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile f(QString::fromLatin1(table));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            f.readLine(); // the heading
+            while (!f.atEnd()) {
+                // sl local_address rem_address st tx_queue:rx_queue ...
+                const QStringList fields =
+                    QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+                if (fields.size() < 5)
+                    continue;
+                const int localPort = fields.at(1).section(QLatin1Char(':'), -1).toInt(nullptr, 16);
+                const qlonglong unread =
+                    fields.at(4).section(QLatin1Char(':'), 1, 1).toLongLong(nullptr, 16);
+                if (localPort == port && unread > 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Every thread of the stopped processes is in the stopped state.
+    bool allStopped() const {
+        for (pid_t pid : m_stopped) {
+            const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &task : tasks) {
+                QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue; // the thread ended meanwhile
+                const QString line = QString::fromLatin1(stat.readAll());
+                const QString state = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2, 1);
+                if (state != QLatin1String("T") && state != QLatin1String("t"))
+                    return false;
+            }
+        }
+        return true;
+    }
 
     // The server's main process, then its children.
     QList<pid_t> processes() const {

@@ -6,26 +6,38 @@
 // also before the work's thread has started; File > Close of the
 // connection; Refresh, scrolling and saving an edit in another table window
 // of the connection; opening another table from the tree; closing the
-// working window; Quit). Nothing may crash or hang (a watchdog thread ends a
-// sequence that does not end, printing its seed), and every table holds
-// afterwards what it held before the work or what the work makes of it,
-// never anything else.
+// working window; Quit). Meanwhile work of a second connection (a slow
+// view of a database file opened beside) may run, and on a server another
+// session may hold the row being saved for a while. Nothing may crash or
+// hang (a watchdog thread ends a sequence that does not end, printing its
+// seed), the window's thread never stands still for a second, and every
+// table holds afterwards what it held before the work or what the work
+// makes of it, never anything else.
+//
+// The same sequences on the spare servers (BusyUserStalledServer) stop the
+// server (kill -STOP) at a random point and continue it a moment later:
+// the program gives the connection up, says so, and the next sequence runs
+// on a connection made anew.
 //
 // By default a few fixed seeds run (each printed, so that a failure can be
 // run again); by hand, many random sequences (beyond the five minutes a
 // test may take by default):
 //   ROK_TEST_TIMEOUT=7200 CORVANE_SEEDED_RUNS=200 scripts/servers.sh
-//       build/bin/tests_tessary --gtest_filter='*/BusyUser.*'
+//       build/bin/tests_tessary --gtest_filter='*/BusyUser*.*'
 // and one sequence again with CORVANE_SEEDED_SEED=<seed> (and the engine's
 // suite, e.g. --gtest_filter='MariaDB/BusyUser.*').
 #include "platform/forms/promptservice.h"
 #include "platform/forms/screen.h"
 #include "tessary/designer/export/frmexport.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/support/stallwatch.h"
+#include "tests/support/stoppedserver.h"
 #include "tests/tessary/designer/designeruser.h"
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
+#include "tests/tessary/shell/busyusersteps.h"
 #include "tests/tessary/shell/copywindowsteps.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
@@ -41,6 +53,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +64,7 @@
 namespace {
 
 using namespace tablewindowtest;
+using namespace busyusertest;
 using tessary::frmExport;
 using tessary::frmSqlCommand;
 using tessary::frmTab;
@@ -81,7 +96,17 @@ enum class UserAct {
     ScrollOther,
     SaveEdit,
     CloseWindow,
-    Count
+    Count,
+    // Drawn apart from the others (after them), so that the steps of a seed
+    // drawn before they came stay what they were.
+    OtherConnectionWork, // a slow view of the second connection opened
+    HoldRow,             // another session holds the first row of other
+    ReleaseRow,
+    StopServer, // the spare server stops answering (kill -STOP)
+    ContinueServer,
+    // The record copy as a bystander (Stop, Commit, Rollback while other
+    // work runs): its steps come with the copy's own tests; not drawn yet.
+    CopyBystander,
 };
 const char *actName(UserAct a) {
     switch (a) {
@@ -101,6 +126,18 @@ const char *actName(UserAct a) {
         return "saving an edit";
     case UserAct::CloseWindow:
         return "closing the working window";
+    case UserAct::OtherConnectionWork:
+        return "opening a slow view of the second connection";
+    case UserAct::HoldRow:
+        return "another session holding the row to be saved";
+    case UserAct::ReleaseRow:
+        return "the row let go";
+    case UserAct::StopServer:
+        return "the server stopped";
+    case UserAct::ContinueServer:
+        return "the server continued";
+    case UserAct::CopyBystander:
+        return "the record copy's step";
     default:
         return "?";
     }
@@ -129,7 +166,7 @@ struct UserSequence {
     }
 };
 
-UserSequence draw(unsigned seed) {
+UserSequence draw(unsigned seed, bool stopping = false) {
     std::mt19937 random(seed);
     UserSequence s;
     s.seed = seed;
@@ -148,128 +185,29 @@ UserSequence draw(unsigned seed) {
     s.escapeAtEnd = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
         s.work = BusyWork::RecordCopy;
-    std::sort(s.steps.begin(), s.steps.end(),
-              [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
+    // The other connection's work, a held row (with the save that meets it)
+    // and the stopped server, drawn after the rest.
+    std::uniform_int_distribution<int> anyTick(1, 120);
+    if (std::uniform_int_distribution<int>(0, 2)(random) == 0)
+        s.steps.push_back({UserAct::OtherConnectionWork, anyTick(random)});
+    if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+        const int held = anyTick(random);
+        s.steps.push_back({UserAct::HoldRow, held});
+        s.steps.push_back(
+            {UserAct::SaveEdit, held + std::uniform_int_distribution<int>(1, 30)(random)});
+        s.steps.push_back(
+            {UserAct::ReleaseRow, held + std::uniform_int_distribution<int>(40, 250)(random)});
+    }
+    if (stopping) {
+        const int stop = std::uniform_int_distribution<int>(1, 150)(random);
+        s.steps.push_back({UserAct::StopServer, stop});
+        s.steps.push_back(
+            {UserAct::ContinueServer, stop + std::uniform_int_distribution<int>(30, 300)(random)});
+    }
+    std::stable_sort(s.steps.begin(), s.steps.end(),
+                     [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
     return s;
 }
-
-// Ends the process, naming the sequence, when a sequence does not end in
-// time: the program hangs.
-class SequenceWatchdog {
-public:
-    explicit SequenceWatchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock lock(m_mutex);
-              for (;;) {
-                  const auto deadline = m_started + limit;
-                  if (m_changed.wait_until(lock, deadline, [&] { return m_quit; }))
-                      return;
-                  if (!m_running || std::chrono::steady_clock::now() < m_started + limit)
-                      continue;
-                  std::fprintf(stderr, "\nHUNG: %s\n", m_what.c_str());
-                  std::fflush(stderr);
-                  std::abort();
-              }
-          }) {}
-    ~SequenceWatchdog() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    void start(const std::string &what) {
-        std::lock_guard lock(m_mutex);
-        m_what = what;
-        m_started = std::chrono::steady_clock::now();
-        m_running = true;
-        m_changed.notify_all();
-    }
-    void stop() {
-        std::lock_guard lock(m_mutex);
-        m_running = false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_what;
-    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
-    bool m_running = false;
-    bool m_quit = false;
-    std::thread m_thread;
-};
-
-// Answers every question the way a user who keeps everything does: Cancel
-// where there is one (Quit's questions), Yes to dropping the SQL window's
-// text, OK to reports; the Filter dialog gets the filter typed and OK, or,
-// coming back after a failed open, Cancel.
-class AnyAnswer : public forms::PromptRunner {
-public:
-    AnyAnswer() { m_previous = forms::PromptService::instance().setRunner(this); }
-    ~AnyAnswer() override { forms::PromptService::instance().setRunner(m_previous); }
-
-    QString filterToType;
-    bool saveEdits = false; // Yes to saving the changes of a record
-    std::function<void()> beforeOk;
-    QStringList said; // every question's text, for the failure message
-
-    int run(forms::Prompt &prompt) override {
-        // Answering lets events run: the dialog may go with its window.
-        const QPointer<QDialog> dialog = prompt.dialog;
-        said << prompt.text.left(200);
-        // A window that meets a busy connection says so in its own words.
-        EXPECT_FALSE(prompt.text.contains(QStringLiteral("while executing asynchronously")))
-            << prompt.text.toStdString();
-        dialog->show();
-        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-            QAbstractButton *button = nullptr;
-            if (prompt.text.contains(QStringLiteral("discard")) ||
-                prompt.text.contains(QStringLiteral("Stop it and close")) ||
-                (saveEdits && prompt.text.contains(QStringLiteral("Save the changes"))))
-                button = forms::messageBoxButton(box, forms::vbYes);
-            if (!button)
-                button = forms::messageBoxButton(box, forms::vbCancel);
-            if (!button)
-                button = forms::messageBoxButton(box, forms::vbOK);
-            if (!button)
-                button = forms::messageBoxButton(box, forms::vbNo);
-            if (button)
-                button->click();
-        } else if (dialog->objectName() == QLatin1String("frmFilterOrder") &&
-                   !filterToType.isEmpty()) {
-            auto *box = dialog->findChild<QWidget *>(QStringLiteral("txtFilter"));
-            const QPointer<QWidget> edit = box ? sqlwindowtest::editOf(box) : nullptr;
-            const QPointer<QPushButton> ok =
-                dialog->findChild<QPushButton *>(QStringLiteral("cmdOk"));
-            if (edit && ok) {
-                QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
-                if (auto *line = qobject_cast<QLineEdit *>(edit.data()))
-                    line->selectAll();
-                if (edit)
-                    QTest::keyClicks(edit, filterToType);
-                filterToType.clear();
-                if (const std::function<void()> hook = std::exchange(beforeOk, nullptr))
-                    hook();
-                if (ok)
-                    QTest::mouseClick(ok, Qt::LeftButton);
-            }
-        } else if (auto *report = dialog->findChild<QPushButton *>(QStringLiteral("cmdCmd1"))) {
-            report->click();
-        } else if (auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))) {
-            cancel->click();
-        }
-        if (!dialog)
-            return QDialog::Rejected;
-        if (dialog->isVisible())
-            dialog->reject();
-        return dialog->result();
-    }
-
-private:
-    forms::PromptRunner *m_previous = nullptr;
-};
 
 class BusyUser : public testing::TestWithParam<enginetest::Engine> {
 protected:
@@ -302,8 +240,15 @@ protected:
         db.execute(QStringLiteral("INSERT INTO pace VALUES (1, 0)"));
         watcher = std::make_shared<ado::Connection>();
         watcher->Open(db.connectionString());
+        if (!is("SQLite"))
+            holder.emplace(db.connectionString());
     }
     void TearDown() override {
+        while (!machine.idle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (stopper)
+            stopper->resume();
+        holder.reset();
         if (frmSqlCommand *w = frmSqlCommand::instance(); w && w->isVisible())
             w->hide();
         answersHolder.reset();
@@ -316,18 +261,46 @@ protected:
     // The program on the test's database; again after File > Close or Quit.
     bool ready() {
         if (u && u->window->isVisible() && u->node(u->connection) &&
-            db.connection->State() == ado::adStateOpen)
+            db.connection->State() == ado::adStateOpen && !db.connection->IsLost() &&
+            (secondConnection.isEmpty() || u->node(secondConnection)))
             return true;
         answersHolder.reset();
         u.reset();
+        // A connection given up when its server stood still: the program
+        // starts on one made anew, as the user would make it.
+        if (db.connection->IsLost()) {
+            db.connection = std::make_shared<ado::Connection>();
+            db.connection->Open(db.connectionString());
+        }
         if (db.connection->State() != ado::adStateOpen)
             db.connection->Open(db.connectionString());
+        if (stopper)
+            db.connection->setGiveUpAfter(GiveUpTime);
         u = std::make_unique<MainWindowUser>(db.connection);
         if (!u->window)
             return false;
         // Above the main window's scripted user: any question is answered.
         answersHolder.emplace();
         u->setBranchOf(GetParam().name, db.database());
+        // The second connection: a database file with a view that takes a
+        // moment to read.
+        secondFile = u->program.path(QStringLiteral("second.db"));
+        if (!QFile::exists(secondFile)) {
+            const auto c = testsupport::openNewDatabase(secondFile);
+            c->Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+            c->Execute(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, 'two')"));
+            c->Execute(QStringLiteral("CREATE VIEW slow_v AS WITH RECURSIVE n(i) AS (SELECT 1 "
+                                      "UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) SELECT "
+                                      "count(*) AS n FROM n"));
+            c->Close();
+        }
+        u->window->OpenJet(secondFile, 0, false);
+        const forms::NodePtr root = u->tree->Nodes().find(tessary::RootKey);
+        secondConnection = root && root->Child() ? root->Child()->LastSibling()->Key() : QString();
+        if (secondConnection == u->connection)
+            secondConnection.clear();
+        if (!secondConnection.isEmpty())
+            u->expand(keyOf({secondConnection, QStringLiteral("Views")}));
         return true;
     }
 
@@ -374,6 +347,12 @@ protected:
         vb::resumeNext([&] { copied = storedRows(watcher, copiedName()); });
         vb::Err().Clear();
         all[QStringLiteral("copied")] = copied;
+        if (!secondFile.isEmpty()) {
+            auto second = std::make_shared<ado::Connection>();
+            second->Open(QStringLiteral("Provider=SQLite;Data Source=") + secondFile);
+            all[QStringLiteral("second.t")] = storedRows(second, QStringLiteral("t"));
+            second->Close();
+        }
         return all;
     }
     // The record copy's new table, one for each sequence.
@@ -496,6 +475,39 @@ protected:
             if (QWidget *w = workingWindow(); w && w->isVisible())
                 w->close();
             break;
+        case UserAct::OtherConnectionWork:
+            // Opened from the tree while the work of the first runs: it runs
+            // beside it, and each ends in its own time.
+            if (const forms::NodePtr node =
+                    secondConnection.isEmpty()
+                        ? nullptr
+                        : u->node(keyOf({secondConnection, QStringLiteral("Views"),
+                                         QStringLiteral("slow_v")}))) {
+                node->EnsureVisible();
+                QTest::mouseDClick(u->tree->viewport(), Qt::LeftButton, {},
+                                   u->tree->visualRect(node->index()).center());
+            }
+            break;
+        case UserAct::HoldRow:
+            // The row the next save of other writes: the first shown.
+            if (holder && otherWindow && gridOf(otherWindow))
+                holder->hold(gridOf(otherWindow)->TextMatrix(1, 1));
+            break;
+        case UserAct::ReleaseRow:
+            if (holder)
+                holder->release();
+            break;
+        case UserAct::StopServer:
+            if (stopper)
+                machine.post([this] { serverStopped = stopper->stop(); });
+            break;
+        case UserAct::ContinueServer:
+            if (stopper)
+                machine.post([this] { stopper->resume(); });
+            break;
+        case UserAct::CopyBystander:
+            copyAsBystander();
+            break;
         default:
             break;
         }
@@ -514,6 +526,13 @@ protected:
                 sqlwindowtest::typeCommand(w, slowInsert());
                 starting();
                 QTest::keyClick(w.txtSql(), Qt::Key_F5);
+                // The key returns at once: the statement runs while the user
+                // acts, until it has ended or the window has gone.
+                const QPointer<frmSqlCommand> window(&w);
+                (void)QTest::qWaitFor(
+                    [&] { return !window || !window->isVisible() || !window->running(); }, 120000);
+                if (!window)
+                    return;
                 // Whatever the run left, the window goes.
                 if (w.isVisible() && !w.running()) {
                     AnyAnswer drop;
@@ -586,12 +605,18 @@ protected:
 
     // Nothing runs on any connection of ours any more.
     bool idle() {
+        for (const ado::ConnectionPtr &c : tessary::gConnections())
+            if (c && c->runsInBackground())
+                return false;
         return !db.connection->runsInBackground() && !copyRuns() &&
                (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
     }
+    // The record copy's Stop, Commit or Rollback while other work runs on
+    // its connection (the copy window's steps; to come with them).
+    void copyAsBystander() {}
 
     void runSequence(unsigned seed, SequenceWatchdog &watchdog) {
-        sequence = draw(seed);
+        sequence = draw(seed, stopper.has_value());
         const bool failedBefore = HasFailure();
         SCOPED_TRACE(sequence.describe());
         std::fprintf(stderr, "sequence %s\n", sequence.describe().c_str());
@@ -652,13 +677,24 @@ protected:
             escapedAtEnd = true;
             act(UserAct::Escape);
         });
+        serverStopped = false;
+        testsupport::StallWatch stall;
+        stall.start();
         clock.start();
         runWork();
         // The rest of the steps (the work's call returns once it has ended,
-        // or before it started), then everything settles.
-        (void)QTest::qWaitFor([&] { return next >= steps.size() && idle(); }, 60000);
+        // or before it started); the held row and the server let go at the
+        // latest then; then everything settles.
+        (void)QTest::qWaitFor([&] { return next >= steps.size(); }, 60000);
+        act(UserAct::ReleaseRow);
+        act(UserAct::ContinueServer);
+        (void)QTest::qWaitFor([&] { return idle() && machine.idle(); }, 60000);
         clock.stop();
+        stall.stop();
         EXPECT_TRUE(idle()) << "work still runs";
+        EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !holder || holder->idle(); }, 60000))
+            << "the other session still holds the row";
         // A Quit that went on (the SQL window's question answered Yes) ends
         // the program once the statement has stopped.
         if (u->window->isVisible() && !u->window->isEnabled()) {
@@ -696,7 +732,8 @@ protected:
         }
         QApplication::processEvents();
         // The program stays usable: the connection answers, or was closed.
-        if (!closed && !quit && db.connection->State() == ado::adStateOpen) {
+        if (!closed && !quit && db.connection->State() == ado::adStateOpen &&
+            !db.connection->IsLost()) {
             EXPECT_EQ(firstValue(QStringLiteral("SELECT count(*) FROM work")),
                       QStringLiteral("300"));
         }
@@ -774,6 +811,20 @@ protected:
     QStringList editedIds; // of the records of other the user typed into
     bool started = false;
     int earlyEscapes = 0;
+    // The second connection's node and file.
+    QString secondConnection;
+    QString secondFile;
+    // Another session of the server (none on SQLite).
+    std::optional<RowHolder> holder;
+    // The spare server that stops (BusyUserStalledServer only), and the
+    // thread that stops and continues it.
+    std::optional<testsupport::StoppedServer> stopper;
+    SideWork machine;
+    std::atomic<bool> serverStopped{false};
+    static constexpr qint64 StallBound = 1000;
+    // How long the program waits for a server that stands still before it
+    // gives the connection up (its own is some seconds).
+    static constexpr int GiveUpTime = 1000;
 
     // Just before the click or key that starts the work.
     void starting() {
@@ -782,37 +833,66 @@ protected:
             QTimer::singleShot(0, [this] { act(UserAct::Escape); });
         earlyEscapes = 0;
     }
+
+    // The short run: the first seeds that give each kind of work as often
+    // as asked, the same on every run, and the seeds given; by hand, as many
+    // random sequences as CORVANE_SEEDED_RUNS says.
+    void runAll(std::vector<unsigned> seeds, int eachWork) {
+        const int runs = qEnvironmentVariableIntValue("CORVANE_SEEDED_RUNS");
+        SequenceWatchdog watchdog(std::chrono::seconds(120));
+        if (qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED")) {
+            runSequence(unsigned(qEnvironmentVariable("CORVANE_SEEDED_SEED").toULong()), watchdog);
+            return;
+        }
+        if (runs <= 0) {
+            const std::size_t given = seeds.size();
+            int drawn[int(BusyWork::Count)] = {};
+            for (unsigned seed = 1;
+                 seeds.size() < given + std::size_t(eachWork) * std::size_t(BusyWork::Count);
+                 ++seed) {
+                const BusyWork work = draw(seed).work;
+                if (drawn[int(work)] < eachWork) {
+                    ++drawn[int(work)];
+                    seeds.push_back(seed);
+                }
+            }
+            for (std::size_t i = 0; i < seeds.size() && !HasFatalFailure(); ++i)
+                runSequence(seeds[i], watchdog);
+            return;
+        }
+        std::random_device device;
+        const unsigned first = qEnvironmentVariableIsSet("CORVANE_SEEDED_FIRST")
+                                   ? unsigned(qEnvironmentVariableIntValue("CORVANE_SEEDED_FIRST"))
+                                   : device();
+        int failed = 0;
+        for (int i = 0; i < runs && !HasFatalFailure(); ++i) {
+            const bool before = HasFailure();
+            runSequence(first + unsigned(i), watchdog);
+            failed += HasFailure() && !before ? 1 : 0;
+        }
+        std::fprintf(stderr, "%d sequences from seed %u: %d failed\n", runs, first, failed);
+    }
 };
 
 TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
-    const int runs = qEnvironmentVariableIntValue("CORVANE_SEEDED_RUNS");
-    SequenceWatchdog watchdog(std::chrono::seconds(120));
-    if (qEnvironmentVariableIsSet("CORVANE_SEEDED_SEED")) {
-        runSequence(unsigned(qEnvironmentVariable("CORVANE_SEEDED_SEED").toULong()), watchdog);
-        return;
+    // Seeds that once found a fault first.
+    runAll({117, 313}, 2);
+}
+
+// The same on a spare server that stops answering at a random point of
+// each sequence, and is continued a moment later.
+class BusyUserStalledServer : public BusyUser {
+protected:
+    void SetUp() override {
+        stopper.emplace(QString::fromLatin1(is("PostgreSQL") ? "pg-spare" : "mariadb-spare"));
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+            GTEST_SKIP() << "no spare servers; run under scripts/servers.sh";
+        BusyUser::SetUp();
     }
-    if (runs <= 0) {
-        // The short run: the first seeds that give each kind of work twice,
-        // the same on every run, and seeds that once found a fault.
-        std::vector<unsigned> seeds{117, 313};
-        int drawn[int(BusyWork::Count)] = {};
-        for (unsigned seed = 1; seeds.size() < 2 + 2 * std::size_t(BusyWork::Count); ++seed) {
-            const BusyWork work = draw(seed).work;
-            if (drawn[int(work)] < 2) {
-                ++drawn[int(work)];
-                seeds.push_back(seed);
-            }
-        }
-        for (std::size_t i = 0; i < seeds.size() && !HasFatalFailure(); ++i)
-            runSequence(seeds[i], watchdog);
-        return;
-    }
-    std::random_device device;
-    const unsigned first = qEnvironmentVariableIsSet("CORVANE_SEEDED_FIRST")
-                               ? unsigned(qEnvironmentVariableIntValue("CORVANE_SEEDED_FIRST"))
-                               : device();
-    for (int i = 0; i < runs && !HasFatalFailure(); ++i)
-        runSequence(first + unsigned(i), watchdog);
+};
+
+TEST_P(BusyUserStalledServer, AServerThatStopsAnsweringNeitherHangsTheProgramNorChangesData) {
+    runAll({}, 1);
 }
 
 // A suite for each engine, so that they run beside each other.
@@ -821,6 +901,13 @@ INSTANTIATE_TEST_SUITE_P(SQLite, BusyUser, testing::Values(enginetest::engines[0
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, BusyUser, testing::Values(enginetest::engines[1]),
                          enginetest::engineName);
 INSTANTIATE_TEST_SUITE_P(MariaDB, BusyUser, testing::Values(enginetest::engines[2]),
+                         enginetest::engineName);
+
+const enginetest::Engine spareEngines[] = {
+    {"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN"},
+    {"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN"},
+};
+INSTANTIATE_TEST_SUITE_P(Spares, BusyUserStalledServer, testing::ValuesIn(spareEngines),
                          enginetest::engineName);
 
 } // namespace

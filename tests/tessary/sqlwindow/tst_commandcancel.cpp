@@ -263,9 +263,11 @@ protected:
     // An INSERT ... SELECT that adds its rows one by one, slowly.
     QString longInsert() const {
         if (is("PostgreSQL"))
+            // The sleep names the row, so that the engine sleeps for each
+            // one rather than once for all.
             return QStringLiteral("INSERT INTO item (id, name) SELECT g + 100, 'added' FROM "
                                   "generate_series(1, 200000) g CROSS JOIN LATERAL (SELECT "
-                                  "pg_sleep(0.002)) s");
+                                  "pg_sleep(0.002 + 0 * g)) s");
         if (is("MariaDB"))
             return QStringLiteral("SET STATEMENT max_recursive_iterations = 1000000 FOR INSERT "
                                   "INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
