@@ -343,8 +343,9 @@ void Connection::runJob(const JobPtr &job) {
                 failed = std::current_exception();
             }
             // A write may have begun or ended a transaction of the engine's
-            // own (the user's BEGIN, COMMIT, a failure that ended it).
-            if (d.flags & JobWrites) {
+            // own (the user's BEGIN, COMMIT, a failure that ended it). Not
+            // after a cancel: a server that was asked to stop may not answer.
+            if ((d.flags & JobWrites) && !d.cancelHeard.load()) {
                 try {
                     d.engineTransaction = d.session->transactionOpen() ? 1 : 0;
                 } catch (...) {

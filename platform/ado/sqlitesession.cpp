@@ -84,6 +84,15 @@ bool nothingLeft(const char *c, const char *end) {
     return true;
 }
 
+// How many statements a text holds, as its semicolons part them.
+int statementCount(const QString &text) {
+    int statements = 0;
+    for (const QString &part : sqlCode(text, SqlLexis{}).split(QLatin1Char(';')))
+        if (!part.trimmed().isEmpty())
+            ++statements;
+    return statements;
+}
+
 // A script of several statements, none of which handles transactions
 // itself or must run outside of one (a PRAGMA may do nothing inside one):
 // it runs as one transaction of its own.
@@ -303,7 +312,7 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 hr::E_FAIL, text, QStringLiteral("SQLite"), 0, QStringLiteral("01000"), {}, 0});
         };
         const bool stillOpen = sqlite3_get_autocommit(m_database->db) == 0;
-        const bool firstFailed = ran == 0 && !nothingLeft(tail, end);
+        const bool firstFailed = ran == 0 && statementCount(text) > 1;
         if (oneTransaction) {
             if (ran > 0)
                 say(QStringLiteral("Nothing of the script was kept: the database undid the %1 "

@@ -201,6 +201,13 @@ void frmSqlCommandPrivate::buildControls() {
     txtSql->setObjectName(QStringLiteral("txtSql"));
     txtSql->setFont(fixed);
     txtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Ctrl+Y redoes, as in the editors users know, beside the platform's
+    // own Ctrl+Shift+Z.
+    auto *redo = new QAction(txtSql);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcutContext(Qt::WidgetShortcut);
+    txtSql->addAction(redo);
+    QObject::connect(redo, &QAction::triggered, txtSql, &QPlainTextEdit::redo);
     QObject::connect(txtSql, &QPlainTextEdit::textChanged, q, [this] { q->setDirty(true); });
 
     txtVariant = new QLineEdit(QStringLiteral("ALTER / CREATE"), client);
@@ -273,6 +280,17 @@ void frmSqlCommandPrivate::buildControls() {
     escape->setShortcutContext(Qt::WindowShortcut);
     q->addAction(escape);
     QObject::connect(escape, &QAction::triggered, cmdCancel, &QPushButton::click);
+    // Return in the parameter input is Execute, as in a dialog; in the
+    // other modes it breaks the command's line.
+    returnKey = new QAction(q);
+    returnKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    returnKey->setShortcutContext(Qt::WindowShortcut);
+    returnKey->setEnabled(false);
+    q->addAction(returnKey);
+    QObject::connect(returnKey, &QAction::triggered, cmdOk, [this] {
+        if (mode == 2 && cmdOk->isEnabled() && cmdOk->isVisible())
+            cmdOk->click();
+    });
 }
 
 frmSqlCommand::frmSqlCommand(QWidget *owner)

@@ -9,6 +9,7 @@
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/schema/providerkey.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -45,6 +46,7 @@ std::int32_t frmSqlCommand::InputCmdParameters(const ado::ParametersPtr &prms) {
     disp->setCheckState(Qt::Unchecked);
 
     d->mode = 2;
+    d->returnKey->setEnabled(true);
     d->pic1->show();
     d->txtSql->hide();
     d->txtError->hide();

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMenuBar;
 
@@ -157,6 +158,7 @@ public:
     QPushButton *cmdBack = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *transactionLabel = nullptr;
+    QAction *returnKey = nullptr;
     QHash<QString, QAction *> actions;
     QHash<QString, QMenu *> menus;
     std::vector<QCheckBox *> chk1;

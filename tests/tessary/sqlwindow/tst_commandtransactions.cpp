@@ -322,6 +322,31 @@ TEST_P(CommandTransactions, AFailingScriptSaysWhatWasKept) {
     }
 }
 
+// A text that failed stays in the window with its history: Ctrl+Z takes
+// back what was typed, Ctrl+Y brings it again, and F5 runs it then.
+TEST_P(CommandTransactions, UndoAndRedoOutliveAFailedRun) {
+    const QString typed = QStringLiteral("SELECT * FROM no_such_table");
+    QString afterUndo, afterRedo, errorShown;
+    u->select(u->table(QStringLiteral("item")));
+    whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+        ASSERT_TRUE(makeActive(w));
+        typeCommand(w, typed);
+        pressF5(&w);
+        ASSERT_TRUE(w.isVisible());
+        errorShown = w.txtError()->toPlainText();
+        w.txtSql()->setFocus();
+        QTest::keyClick(w.txtSql(), Qt::Key_Z, Qt::ControlModifier);
+        afterUndo = w.txtSql()->toPlainText();
+        QTest::keyClick(w.txtSql(), Qt::Key_Y, Qt::ControlModifier);
+        afterRedo = w.txtSql()->toPlainText();
+        discard(w);
+    });
+    openCommandAndWait(u->window);
+    EXPECT_FALSE(errorShown.isEmpty());
+    EXPECT_NE(afterUndo, typed) << "Ctrl+Z took nothing back";
+    EXPECT_EQ(afterRedo, typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CommandTransactions, testing::ValuesIn(enginetest::engines),
                          enginetest::engineName);
 
