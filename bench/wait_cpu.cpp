@@ -341,11 +341,12 @@ double twoConnectionsFromWindows(bench::ProgramWindows &program, const QString &
     loopUntil(viewDone);
     viewOpened = double(clock.elapsed());
     const double longest = stall.finish();
+    const bool opened = viewDone();
     ends = QStringLiteral("statement shown after %1 ms, view after %2 ms")
                .arg(commandEnded)
                .arg(viewOpened);
     closeTableWindows(program);
-    return viewDone() ? longest : -1;
+    return opened ? longest : -1;
 }
 
 // The SQL window's statement on a spare server; once it sleeps there, the
@@ -362,8 +363,16 @@ double sqlWindowEscapeOnAStoppedServer(bench::ProgramWindows &program, const cha
     tessary::gTree()->SelectNode(vb::Variant(connectionKey(true)));
     tessary::frmSqlCommand *window = tessary::frmSqlCommand::instance();
     program.window()->menuItem(QStringLiteral("mnuTOpenCommand"))->trigger();
-    if (!loopUntil([&] { return window->isVisible(); }) || !bench::activate(*window))
+    if (!loopUntil([&] { return window->isVisible(); })) {
+        std::fprintf(stderr, "the SQL window did not show for %s\n", qPrintable(server));
         return -1;
+    }
+    window->raise();
+    if (!bench::activate(*window) && !bench::activate(*window)) {
+        std::fprintf(stderr, "the SQL window did not become active for %s\n", qPrintable(server));
+        window->hide();
+        return -1;
+    }
     QPlainTextEdit *edit = window->txtSql();
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -372,15 +381,21 @@ double sqlWindowEscapeOnAStoppedServer(bench::ProgramWindows &program, const cha
     // The statement has reached the server once it sleeps there.
     loopFor(300);
     testsupport::StoppedServer stopped(server);
-    if (!window->running() || !stopped.stop())
+    if (!window->running() || !stopped.stop()) {
+        std::fprintf(stderr, "the statement did not run on %s: %s\n", qPrintable(server),
+                     qPrintable(window->txtError()->toPlainText()));
+        window->hide();
         return -1;
+    }
     bench::StallWatch stall;
     stall.start();
     QTest::keyClick(edit, Qt::Key_Escape);
     loopUntil([&] { return !window->running(); });
     const double longest = stall.finish();
-    const bool said =
-        window->txtError()->toPlainText().contains(ado::Connection::givenUpText().left(30));
+    const QString shown = window->txtError()->toPlainText();
+    const bool said = shown.contains(ado::Connection::givenUpText().left(30));
+    if (!said)
+        std::fprintf(stderr, "the SQL window said: %s\n", qPrintable(shown));
     stopped.resume();
     window->hide();
     QCoreApplication::processEvents();

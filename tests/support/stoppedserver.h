@@ -10,12 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 namespace testsupport {
@@ -37,17 +38,16 @@ public:
             return false;
         // Should this process end without its guard (a test stopped by the
         // watchdog, a crash), a process of its own continues the server as
-        // soon as this one is gone.
+        // soon as this one is gone (or only a zombie waiting for its parent).
         QStringList pids;
         for (pid_t pid : all)
             pids << QString::number(pid);
-        QProcess::startDetached(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral(
-                 "while kill -0 %1 2>/dev/null; do sleep 0.2; done; kill -CONT %2 2>/dev/null")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(pids.join(QLatin1Char(' ')))});
+        startGuard(
+            QStringLiteral("while kill -0 %1 2>/dev/null && "
+                           "[ \"$(sed 's/.*) //' /proc/%1/stat 2>/dev/null | cut -c1)\" != Z ]; "
+                           "do sleep 0.2; done; kill -CONT %2 2>/dev/null")
+                .arg(QCoreApplication::applicationPid())
+                .arg(pids.join(QLatin1Char(' '))));
         // The children first, so that the server cannot start another one
         // meanwhile to answer.
         for (auto it = all.rbegin(); it != all.rend(); ++it)
@@ -154,6 +154,26 @@ public:
     }
 
 private:
+    // The guard holds none of this process's descriptors: a pipe it kept
+    // open (a death test's to its parent) would keep the parent waiting for
+    // its end, and so for this process's, which the guard waits for.
+    static void startGuard(const QString &script) {
+        const QByteArray command = script.toLocal8Bit();
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::close_range(3, ~0U, 0);
+        ::setsid();
+        ::execl("/bin/sh", "sh", "-c", command.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+
     QString m_server;
     QList<pid_t> m_stopped;
 };

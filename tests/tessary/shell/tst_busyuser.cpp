@@ -41,6 +41,16 @@
 #include "tests/tessary/shell/copywindowsteps.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
+// The record copy's steps as its user takes them come with the copy's own
+// tests (tests/tessary/designer/copysteps.h); until they are here the copy
+// is drawn as the work only, never as a bystander.
+#if __has_include("tests/tessary/designer/copysteps.h")
+#include "tests/tessary/designer/copysteps.h"
+#define BUSYUSER_COPY_STEPS 1
+#else
+#define BUSYUSER_COPY_STEPS 0
+#endif
+
 #include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -104,8 +114,8 @@ enum class UserAct {
     ReleaseRow,
     StopServer, // the spare server stops answering (kill -STOP)
     ContinueServer,
-    // The record copy as a bystander (Stop, Commit, Rollback while other
-    // work runs): its steps come with the copy's own tests; not drawn yet.
+    // The record copy as a bystander: one of its steps (CopyStep) while
+    // another window's work runs on the connection.
     CopyBystander,
 };
 const char *actName(UserAct a) {
@@ -143,9 +153,17 @@ const char *actName(UserAct a) {
     }
 }
 
+// The record copy's steps, in the order of copysteps::CopyAct.
+enum class CopyStep { Stop, Commit, Rollback, Pause, Resume, Escape, Count };
+const char *copyStepName(int step) {
+    static const char *const names[] = {"Stop", "Commit", "Rollback", "Pause", "Resume", "Escape"};
+    return step >= 0 && step < int(CopyStep::Count) ? names[step] : "?";
+}
+
 struct UserStep {
     UserAct act;
-    int tick; // of a 10 ms timer from the start of the work; 0: before it starts
+    int tick;       // of a 10 ms timer from the start of the work; 0: before it starts
+    int detail = 0; // the CopyStep of a CopyBystander
 };
 
 struct UserSequence {
@@ -158,8 +176,10 @@ struct UserSequence {
     std::string describe() const {
         std::string text = "seed " + std::to_string(seed) + ": " + workName(work) + ";";
         for (const UserStep &s : steps)
-            text +=
-                std::string(" ") + actName(s.act) + " at " + std::to_string(s.tick * 10) + " ms;";
+            text += std::string(" ") + actName(s.act) +
+                    (s.act == UserAct::CopyBystander ? std::string(" ") + copyStepName(s.detail)
+                                                     : std::string()) +
+                    " at " + std::to_string(s.tick * 10) + " ms;";
         if (escapeAtEnd)
             text += " then Escape;";
         return text;
@@ -204,6 +224,22 @@ UserSequence draw(unsigned seed, bool stopping = false) {
         s.steps.push_back(
             {UserAct::ContinueServer, stop + std::uniform_int_distribution<int>(30, 300)(random)});
     }
+    // The record copy as a bystander: Stop, Commit, Rollback, Pause, Resume
+    // or Escape (while its end is made) a moment after another window's
+    // Refresh on the same connection started, so that the copy's step meets
+    // that work. Over the whole copy, not only its start.
+    if (BUSYUSER_COPY_STEPS && s.work == BusyWork::RecordCopy &&
+        std::uniform_int_distribution<int>(0, 1)(random) == 0) {
+        const int copySteps = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int i = 0; i < copySteps; ++i) {
+            const int at = std::uniform_int_distribution<int>(1, 400)(random);
+            const int step =
+                std::uniform_int_distribution<int>(0, int(CopyStep::Count) - 1)(random);
+            s.steps.push_back({UserAct::RefreshOther, at});
+            s.steps.push_back({UserAct::CopyBystander,
+                               at + std::uniform_int_distribution<int>(0, 3)(random), step});
+        }
+    }
     std::stable_sort(s.steps.begin(), s.steps.end(),
                      [](const UserStep &a, const UserStep &b) { return a.tick < b.tick; });
     return s;
@@ -244,6 +280,7 @@ protected:
             holder.emplace(db.connectionString());
     }
     void TearDown() override {
+        serverMayGo();
         while (!machine.idle())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (stopper)
@@ -385,7 +422,12 @@ protected:
         return workWindow ? workWindow->frame() : nullptr;
     }
 
-    void act(UserAct a) {
+    void act(UserAct a, int detail = 0) {
+        // What happens beside the program is no click of the user's.
+        if (a == UserAct::ReleaseRow && holder)
+            holder->release();
+        if (a == UserAct::ContinueServer)
+            serverMayGo();
         // After a Quit the user went on with, the program waits for the work
         // to stop, its main window disabled: nothing of it takes a click.
         if (quit || !u->window->isEnabled())
@@ -493,20 +535,27 @@ protected:
             if (holder && otherWindow && gridOf(otherWindow))
                 holder->hold(gridOf(otherWindow)->TextMatrix(1, 1));
             break;
-        case UserAct::ReleaseRow:
-            if (holder)
-                holder->release();
-            break;
         case UserAct::StopServer:
-            if (stopper)
-                machine.post([this] { serverStopped = stopper->stop(); });
-            break;
-        case UserAct::ContinueServer:
-            if (stopper)
-                machine.post([this] { stopper->resume(); });
+            // Continued at its step, or by the side thread itself a few
+            // seconds on: a window that waited for the server on its thread
+            // is then told by the stall, not by a hang.
+            if (stopper) {
+                {
+                    std::lock_guard lock(pauseMutex);
+                    serverGo = false;
+                }
+                machine.post([this] {
+                    serverStopped = stopper->stop();
+                    {
+                        std::unique_lock lock(pauseMutex);
+                        pauseEnds.wait_for(lock, std::chrono::seconds(4), [&] { return serverGo; });
+                    }
+                    stopper->resume();
+                });
+            }
             break;
         case UserAct::CopyBystander:
-            copyAsBystander();
+            copyAsBystander(detail);
             break;
         default:
             break;
@@ -611,9 +660,23 @@ protected:
         return !db.connection->runsInBackground() && !copyRuns() &&
                (!frmSqlCommand::instance() || !frmSqlCommand::instance()->running());
     }
-    // The record copy's Stop, Commit or Rollback while other work runs on
-    // its connection (the copy window's steps; to come with them).
-    void copyAsBystander() {}
+    void serverMayGo() {
+        {
+            std::lock_guard lock(pauseMutex);
+            serverGo = true;
+        }
+        pauseEnds.notify_all();
+    }
+    // The record copy's step while other work runs on its connection: the
+    // real button (or Escape), when the copy's state offers it; it returns
+    // at once whatever runs.
+    void copyAsBystander(int step) {
+#if BUSYUSER_COPY_STEPS
+        (void)copysteps::act(copysteps::copyWindow(), copysteps::CopyAct(step));
+#else
+        (void)step;
+#endif
+    }
 
     void runSequence(unsigned seed, SequenceWatchdog &watchdog) {
         sequence = draw(seed, stopper.has_value());
@@ -657,7 +720,7 @@ protected:
             if (step.tick == 0 && step.act == UserAct::Escape)
                 ++earlyEscapes;
             else
-                steps.push_back({step.act, std::max(step.tick, 1)});
+                steps.push_back({step.act, std::max(step.tick, 1), step.detail});
         }
         std::size_t next = 0;
         int tick = 0;
@@ -669,8 +732,8 @@ protected:
                 return;
             ++tick;
             while (next < steps.size() && steps[next].tick <= tick) {
-                const UserAct a = steps[next++].act;
-                act(a);
+                const UserStep step = steps[next++];
+                act(step.act, step.detail);
             }
             if (next < steps.size() || !sequence.escapeAtEnd || escapedAtEnd || idle())
                 return;
@@ -819,7 +882,10 @@ protected:
     // The spare server that stops (BusyUserStalledServer only), and the
     // thread that stops and continues it.
     std::optional<testsupport::StoppedServer> stopper;
-    SideWork machine;
+    std::mutex pauseMutex;
+    std::condition_variable pauseEnds;
+    bool serverGo = false;
+    SideWork machine; // after what its work uses: it goes first
     std::atomic<bool> serverStopped{false};
     static constexpr qint64 StallBound = 1000;
     // How long the program waits for a server that stands still before it

@@ -132,7 +132,9 @@ TEST_F(TextReads, ACancelledReadLeavesNoRowsAndTheNextReadsThemAll) {
         number = e.number();
     }
     EXPECT_EQ(number, adErrOperationCancelled);
-    EXPECT_EQ(pieces.load(), 2);
+    // The cancel is asked from a thread of its own, so the read may take a
+    // piece more before it hears it.
+    EXPECT_GE(pieces.load(), 2);
     TextSession::setReadProgress({});
     EXPECT_EQ(rows(c, QStringLiteral("SELECT count(*), count(DISTINCT Id) FROM [big#csv]")),
               QStringList{"3000|3000"});
