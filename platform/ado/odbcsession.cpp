@@ -2,6 +2,7 @@
 #include "platform/ado/odbcblockread.h"
 
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/odbcdialect.h"
 #include "platform/ado/odbcrowset.h"
 #include "platform/ado/odbcvalues.h"
@@ -345,10 +346,72 @@ RowsetPtr OdbcSession::execute(const CommandRequest &command, std::int64_t &reco
     return nullptr;
 }
 
+// Every result of a text that may give several (a text of several
+// statements, a call of a procedure), each read whole before the driver
+// moves on to the next, which drops what was not read of the one before.
+// The rows of the last result, when it has rows, go to the caller.
+RowsetPtr OdbcSession::readAllResults(std::unique_ptr<Statement> statement, bool call) {
+    std::vector<StatementResult> results;
+    for (;;) {
+        const std::vector<ColumnInfo> columns = describeResult(*statement);
+        if (!columns.empty()) {
+            auto held = std::make_shared<MemoryRowset>(columns);
+            for (;;) {
+                m_link->ensureAlive();
+                const SQLRETURN rc = SQLFetch(statement->handle());
+                if (rc == SQL_NO_DATA)
+                    break;
+                statement->check(rc, QStringLiteral("Could not fetch the next row."));
+                Row row(columns.size());
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    row[i] = readValue(statement->handle(), SQLUSMALLINT(i + 1), columns[i]);
+                held->appendRow(std::move(row));
+            }
+            results.push_back(StatementResult{QString(), -1, true, held});
+        } else {
+            SQLLEN count = -1;
+            if (!SQL_SUCCEEDED(SQLRowCount(statement->handle(), &count)))
+                count = -1;
+            // A procedure's own status, after its results, is no statement
+            // of the user's.
+            if (!call)
+                results.push_back(StatementResult{QString(), std::int64_t(count), false, nullptr});
+        }
+        SQLRETURN rc;
+        {
+            Link::Executing executing(*m_link, statement->handle());
+            rc = SQLMoreResults(statement->handle());
+        }
+        if (rc == SQL_NO_DATA)
+            break;
+        statement->check(rc, QStringLiteral("Could not read the next result."));
+    }
+    RowsetPtr rows;
+    if (!results.empty() && results.back().gaveRows) {
+        rows = std::move(results.back().rows);
+        results.back().rows = nullptr;
+    } else if (!results.empty()) {
+        m_lastOpenAffected = results.back().affected;
+    }
+    if (results.size() > 1)
+        m_lastOpenResults = std::move(results);
+    return rows;
+}
+
 RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
     m_lastOpenAffected = -1;
+    m_lastOpenResults.clear();
     QString table;
     std::unique_ptr<Statement> statement = run(command, &table);
+    if (command.commandType == adCmdText || command.commandType == adCmdUnknown ||
+        command.commandType == adCmdUnspecified) {
+        static const QRegularExpression call(QStringLiteral("^\\s*(CALL|EXEC|EXECUTE)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const bool calls = table.isEmpty() && call.match(command.text).hasMatch();
+        if (calls ||
+            (table.isEmpty() && holdsSeveralStatements(command.text, lexisOf(*m_link->dialect))))
+            return readAllResults(std::move(statement), calls);
+    }
     std::vector<ColumnInfo> columns = describeResult(*statement);
     if (columns.empty()) {
         SQLLEN count = -1;

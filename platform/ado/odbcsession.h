@@ -73,6 +73,9 @@ private:
     QString info(SQLUSMALLINT type) const;
     SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
     std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);
+    // Every result of a text of several statements or a call, kept as
+    // OpenedActionCounter's results; the rows of the last, when it has rows.
+    RowsetPtr readAllResults(std::unique_ptr<Statement> statement, bool call);
     // The parameters of an SQL text: one per "?" and one per name after a
     // colon, typed where the driver can tell.
     std::vector<ParameterInfo> describeTextParameters(const QString &text);

@@ -1,6 +1,7 @@
 #include "platform/ado/sqlitesession.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/parametermarkers.h"
 #include "platform/ado/sqliterowset.h"
 #include "platform/ado/sqlitetypes.h"
@@ -277,22 +278,51 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 if (bindValue(raw, p, command.parameters[nextParameter++]) != SQLITE_OK)
                     fail(m_database->db, sqlite3_errcode(m_database->db));
             }
+            QString statementText =
+                m_keepResults ? QString::fromUtf8(sqlite3_sql(raw)).trimmed() : QString();
+            while (statementText.endsWith(QLatin1Char(';')))
+                statementText = statementText.chopped(1).trimmed();
             // The last statement that gives rows hands them to the caller,
             // once what ran before it is kept.
             if (sqlite3_column_count(raw) > 0 && nothingLeft(tail, end)) {
                 if (oneTransaction)
                     run(QStringLiteral("RELEASE script"));
+                if (m_keepResults)
+                    m_lastOpenResults.push_back(StatementResult{statementText, -1, true, nullptr});
                 return rowsetOfStatement(std::move(s), QString());
+            }
+            if (m_keepResults && sqlite3_column_count(raw) > 0) {
+                // Rows of a statement before the last: read before the next
+                // one runs, as the user sees them at this point of the text.
+                const RowsetPtr rows = rowsetOfStatement(std::move(s), QString());
+                auto held = std::make_shared<MemoryRowset>(rows->columns());
+                Row row;
+                while (rows->nextRow(row, nullptr))
+                    held->appendRow(row);
+                rows->close();
+                m_lastOpenResults.push_back(StatementResult{statementText, -1, true, held});
+                ++ran;
+                pending << statementText.section(QLatin1Char('\n'), 0, 0);
+                if (!oneTransaction && sqlite3_get_autocommit(m_database->db)) {
+                    done << pending;
+                    pending.clear();
+                }
+                continue;
             }
             int step;
             while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
             }
             if (step != SQLITE_DONE)
                 fail(m_database->db, step);
+            std::int64_t changed = -1;
             if (isChangeStatement(raw)) {
                 counted = true;
-                affected += sqlite3_changes(m_database->db);
+                changed = sqlite3_changes(m_database->db);
+                affected += changed;
             }
+            if (m_keepResults)
+                m_lastOpenResults.push_back(
+                    StatementResult{statementText, changed, false, nullptr});
             ++ran;
             pending << firstLineOf(raw);
             if (!oneTransaction && sqlite3_get_autocommit(m_database->db)) {
@@ -303,6 +333,7 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
         if (oneTransaction)
             run(QStringLiteral("RELEASE script"));
     } catch (const ProviderError &e) {
+        m_lastOpenResults.clear();
         if (oneTransaction)
             undoScript();
         // The failure says what of the script the database kept.
@@ -428,6 +459,7 @@ std::optional<TableInfo> SqliteSession::tableInfo(const QString &name) const {
 
 RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     m_lastOpenAffected = -1;
+    m_lastOpenResults.clear();
     QString text = command.text;
     QString table;
     bool isView = false;
@@ -463,7 +495,19 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
         CommandRequest all = command;
         all.text = text;
         all.commandType = adCmdText;
-        RowsetPtr rows = execute(all, affected);
+        // What each statement gave is kept for the caller, which shows it.
+        m_keepResults = true;
+        RowsetPtr rows;
+        try {
+            rows = execute(all, affected);
+        } catch (...) {
+            m_keepResults = false;
+            m_lastOpenResults.clear();
+            throw;
+        }
+        m_keepResults = false;
+        if (m_lastOpenResults.size() < 2)
+            m_lastOpenResults.clear();
         if (!rows)
             m_lastOpenAffected = affected;
         return rows;

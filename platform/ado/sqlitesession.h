@@ -117,6 +117,9 @@ private:
     std::atomic<bool> m_cancelled{false};
     // A script is being undone: that goes on also once cancelled.
     bool m_undoing = false;
+    // A text of several statements opened as a recordset's source: what each
+    // gave is kept (OpenedActionCounter::takeResultsOfLastOpen).
+    bool m_keepResults = false;
 };
 
 } // namespace ado::sqlite

@@ -22,6 +22,7 @@ using tablewindowtest::MainWindowUser;
 using tablewindowtest::Shown;
 using tablewindowtest::shownBy;
 using tablewindowtest::sqliteRows;
+using tablewindowtest::storedRows;
 
 namespace {
 
@@ -347,6 +348,134 @@ TEST_P(ActionsOnEngine, AnObjectMadeOrDroppedShowsInTheTreeAtOnce) {
     }
     EXPECT_EQ(items(), (QStringList{QStringLiteral("1=one"), QStringLiteral("2=two"),
                                     QStringLiteral("3=three")}));
+}
+
+// A text that gives several results: the rows of each statement show in a
+// table window of their own, in the order they ran, and a box says what each
+// statement did, the rows a write changed among them; nothing is dropped.
+TEST_P(ActionsOnEngine, EachResultShowsInAWindowOfItsOwn) {
+    if (is("MariaDB"))
+        db.execute(QStringLiteral("CREATE PROCEDURE p2() BEGIN SELECT 1 AS a; "
+                                  "SELECT name AS b FROM item WHERE id = 2; END"));
+    const auto windowOf = [&](const QString &caption) -> frmTab * {
+        for (forms::NodePtr n = u->tree->SelectedItem(); n; n = n->Parent())
+            for (forms::NodePtr c = n->Child(); c; c = c->Next())
+                if (c->Text() == QLatin1String("Temp Commands"))
+                    for (forms::NodePtr k = c->Child(); k; k = k->Next())
+                        if (k->Text() == caption)
+                            return FindTabForm(k);
+        return nullptr;
+    };
+    const QString two = is("MariaDB") ? QStringLiteral("CALL p2()")
+                                      : QStringLiteral("SELECT 1 AS a; SELECT name AS b FROM "
+                                                       "item WHERE id = 2");
+    // On the servers the driver does not part the statements: each result
+    // is named by its place.
+    const bool named = is("SQLite");
+    struct Case {
+        QString sql;
+        QStringList said;                    // the box's lines after its first
+        QList<QList<QStringList>> shownRows; // by window, in the order they ran
+        QStringList rowsAfter;               // of item
+    };
+    std::vector<Case> cases{
+        {two,
+         {named ? QStringLiteral("SELECT 1 AS a: 1 row, shown in item1")
+                : QStringLiteral("Result 1: 1 row, shown in item1"),
+          named ? QStringLiteral("SELECT name AS b FROM item WHERE id = 2: rows, shown in item2")
+                : QStringLiteral("Result 2: rows, shown in item2")},
+         {{{QStringLiteral("1")}}, {{QStringLiteral("two")}}},
+         {QStringLiteral("1=one"), QStringLiteral("2=two"), QStringLiteral("3=three")}}};
+    if (!is("MariaDB"))
+        cases.push_back(
+            {QStringLiteral("SELECT id FROM item ORDER BY id; INSERT INTO item (id, name) VALUES "
+                            "(7, 'seven')"),
+             {named ? QStringLiteral("SELECT id FROM item ORDER BY id: 3 rows, shown in item3")
+                    : QStringLiteral("Result 1: 3 rows, shown in item3"),
+              named ? QStringLiteral("INSERT INTO item (id, name) VALUES (7, 'seven'): 1 row "
+                                     "affected")
+                    : QStringLiteral("Result 2: 1 row affected")},
+             {{{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")}}},
+             {QStringLiteral("1=one"), QStringLiteral("2=two"), QStringLiteral("3=three"),
+              QStringLiteral("7=seven")}});
+    int window = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const testsupport::MessageBoxSeen seen = runToBox(c.sql.toUtf8().constData());
+        QStringList lines = seen.text.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.takeFirst(),
+                  QStringLiteral("Command executed, %1 statements:").arg(c.said.size()));
+        lines.removeAll(QString());
+        EXPECT_EQ(lines, c.said);
+        for (const QList<QStringList> &rows : c.shownRows) {
+            frmTab *w = windowOf(QStringLiteral("item%1").arg(++window));
+            ASSERT_TRUE(w) << "no window for result " << window;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows == rows; }, 10000))
+                << "window " << window << " shows "
+                << shownBy(w).rows.value(0).join(QLatin1Char(',')).toStdString();
+            // The rows of a statement before the last are what it read then:
+            // no new record is offered there.
+            if (&rows == &c.shownRows.front()) {
+                QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+                ASSERT_TRUE(add);
+                EXPECT_FALSE(add->isEnabled());
+            }
+        }
+        EXPECT_EQ(items(), c.rowsAfter);
+    }
+}
+
+// A result offers its new-record row only where a row typed there can be
+// saved (a table's rows with a key, or SQLite's rowid); a value typed there
+// shows in its own row, never another row's, and the table then holds it
+// beside its rows of before.
+TEST_P(ActionsOnEngine, ANewRecordRowOnlyWhereItSavesShowingWhatWasTyped) {
+    db.execute(QStringLiteral("CREATE TABLE y (v INT)"));
+    db.execute(QStringLiteral("INSERT INTO y VALUES (1), (2), (3)"));
+    struct Case {
+        const char *sql;
+        const char *table;
+        bool offered;
+    } cases[] = {
+        {"SELECT * FROM y", "y", is("SQLite")},
+        {"SELECT v, v * 2 AS w FROM y", "y", false},
+        {"SELECT * FROM item", "item", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QList<QStringList> before = storedRows(db.connection, QString::fromUtf8(c.table));
+        run(QString::fromUtf8(c.sql));
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        frmTab *w = selected ? FindTabForm(selected) : nullptr;
+        ASSERT_TRUE(w);
+        const qsizetype rows = before.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows.size() == rows; }, 10000));
+        forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+        const int gridRows = grid->Rows() - grid->FixedRows();
+        EXPECT_EQ(gridRows, c.offered ? rows + 1 : rows);
+        QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->isEnabled(), c.offered);
+        if (gridRows > rows) {
+            const QList<QStringList> shownBefore = shownBy(w).rows;
+            u->clickCell(w, gridRows, 1);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+            u->press(Qt::Key_Up);
+            QList<QStringList> expected = shownBefore;
+            QStringList typed{QStringLiteral("5")};
+            while (typed.size() < shownBefore.value(0).size())
+                typed << QString();
+            expected << typed;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows == expected; }, 10000))
+                << shownBy(w).rows.last().join(QLatin1Char('|')).toStdString();
+            QList<QStringList> stored = before;
+            stored << typed;
+            EXPECT_EQ(storedRows(db.connection, QString::fromUtf8(c.table)), stored);
+        }
+        w->frame()->close();
+        QApplication::processEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ActionsOnEngine, testing::ValuesIn(enginetest::engines),

@@ -219,7 +219,12 @@ TEST_P(CommandTransactions, RefreshOfAScriptRunsOnlyItsReadingStatement) {
                                                       "SELECT * FROM item ORDER BY id")
                                      : QStringLiteral("SELECT * FROM item ORDER BY id; "
                                                       "INSERT INTO item VALUES (77, 'x')");
-    EXPECT_EQ(runSql(sql), QString());
+    // What each statement did is said, the rows shown in their window.
+    QString reported;
+    EXPECT_EQ(runSql(sql, &reported), QString());
+    EXPECT_TRUE(reported.startsWith(QStringLiteral("Command executed, 2 statements:")))
+        << reported.toStdString();
+    EXPECT_TRUE(reported.contains(QStringLiteral(": 1 row affected"))) << reported.toStdString();
     const forms::NodePtr command = u->tree->SelectedItem();
     frmTab *w = command ? FindTabForm(command) : nullptr;
     ASSERT_TRUE(w);
