@@ -123,6 +123,9 @@ void OdbcSession::reconnect() {
     if (!m_link)
         raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
                            QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    // A new session of the server has no transaction yet; it is asked.
+    m_knownOpen = false;
+    m_mayHaveBegun = true;
     // The database the user had switched to, as the driver still knows it.
     QString database;
     vb::resumeNext([&] { database = defaultDatabase(); });
@@ -223,6 +226,14 @@ QString OdbcSession::quoteTableName(const QString &name) const {
 
 std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
     alive();
+    // Only a text that names a transaction's beginning (or a call, whose
+    // procedure may begin one) can leave a transaction open where none was:
+    // otherwise the server need not be asked after the job.
+    static const QRegularExpression beginning(
+        QStringLiteral("\\b(BEGIN|START|AUTOCOMMIT|CALL|EXEC|EXECUTE|XA|SAVEPOINT|DO)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!m_mayHaveBegun && beginning.match(command.text).hasMatch())
+        m_mayHaveBegun = true;
     QString sql = command.text;
     int type = command.commandType;
     if (type == adCmdUnknown || type == adCmdUnspecified) {
@@ -679,17 +690,25 @@ bool OdbcSession::transactionOpen() {
     if (!m_link || m_link->lost || !m_link->connected || !m_link->dialect ||
         !m_link->dialect->transactionOpen)
         return false;
+    // None was open after the last question, and nothing run since could
+    // have begun one: no round trip to the server.
+    if (!m_mayHaveBegun && !m_knownOpen)
+        return false;
     try {
         const std::vector<Row> rows =
             queryRows(QString::fromUtf8(m_link->dialect->transactionOpen));
-        return !rows.empty() && !rows.front().empty() && rows.front().front().isNumeric() &&
-               rows.front().front().numericValue() != 0;
+        m_knownOpen = !rows.empty() && !rows.front().empty() && rows.front().front().isNumeric() &&
+                      rows.front().front().numericValue() != 0;
+        m_mayHaveBegun = false;
+        return m_knownOpen;
     } catch (const ProviderError &e) {
         // A transaction that failed refuses every statement until it is
         // rolled back: it is open all the same.
         for (const ErrorRecord &r : e.records())
-            if (r.sqlState == QLatin1String("25P02"))
+            if (r.sqlState == QLatin1String("25P02")) {
+                m_knownOpen = true;
                 return true;
+            }
         throw;
     }
 }

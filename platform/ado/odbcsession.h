@@ -113,6 +113,10 @@ private:
     // went away; kept in memory only, as it holds the password.
     QString m_connectionString;
     bool m_readOnly = false;
+    // For transactionOpen: a text run since the last question may have
+    // begun a transaction; the last answer.
+    bool m_mayHaveBegun = true;
+    bool m_knownOpen = false;
     int m_prompt = 4;
     std::vector<ProviderProperty> m_fixed; // read once after connecting
     // The catalog that rows without one belong to, while a schema rowset is

@@ -536,8 +536,16 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     // The keys are asked for by a query around the statement: a comment
     // after it would swallow the query's end.
     const QString statement = QString::fromUtf8(utf8.constData(), tail - utf8.constData());
-    return SqliteRowset::create(*this, m_database, std::move(s), statement, command.parameters,
-                                isView ? QString() : table);
+    RowsetPtr rows = SqliteRowset::create(*this, m_database, std::move(s), statement,
+                                          command.parameters, isView ? QString() : table);
+    // A query's rows without a key of their own are keyed by their place,
+    // so that a result of any size is read as the user goes through it
+    // rather than held whole.
+    if (rows->keyKind() == KeyKind::None && table.isEmpty())
+        if (RowsetPtr placed =
+                SqliteRowset::createPositional(*this, m_database, statement, command.parameters))
+            return placed;
+    return rows;
 }
 
 RowsetPtr SqliteSession::rowsetOfStatement(Statement statement, const QString &) {

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +31,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -405,6 +409,7 @@ void frmSqlCommandPrivate::present(const QString &strFile, const QString &strCap
     terms.setDefaultText(defaultText);
     step([&] { terms.setConnection(companionAt(connection.Index())); });
     step([&] { layout(); });
+    placeOnScreen();
     q->show();
     q->raise();
     q->activateWindow();
@@ -685,8 +690,43 @@ void frmSqlCommand::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    d->lastPlace = pos();
     if (const std::function<void(const QString &)> closed = std::exchange(d->askClosed, nullptr))
         closed(d->acceptedText);
+}
+
+void frmSqlCommandPrivate::placeOnScreen() {
+    QWidget *owner = q->parentWidget() ? q->parentWidget()->window() : nullptr;
+    QScreen *screen = nullptr;
+    if (lastPlace)
+        screen = QGuiApplication::screenAt(*lastPlace + QPoint(1, 1));
+    if (!screen && owner)
+        screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame the window manager adds, as far as it is known yet.
+    const QSize frame = q->isVisible() || q->testAttribute(Qt::WA_WState_Created)
+                            ? q->frameGeometry().size() - q->size()
+                            : QSize(0, 0);
+    const QSize size = q->size().boundedTo(room.size() - frame);
+    if (size != q->size())
+        q->resize(size);
+    QPoint at;
+    if (lastPlace)
+        at = *lastPlace;
+    else if (owner && owner->isVisible())
+        at = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    else
+        at = room.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QSize whole = size + frame;
+    at.setX(
+        std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - whole.width())));
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - whole.height())));
+    q->move(at);
 }
 
 void frmSqlCommand::resizeEvent(QResizeEvent *event) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+
+#include <optional>
+
 #include "platform/com/object.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/variant.h"
@@ -50,6 +54,11 @@ public:
     void buildControls();
     void buildMenus();
     void layout();
+    // Shows the window where the user left it (the first time over its
+    // owner), whole on the screen that shows it: its OK and Cancel row is
+    // never below the screen's end.
+    void placeOnScreen();
+    std::optional<QPoint> lastPlace;
     void updateScrollRange();
 
     // The wizard inputs: a reset hides them all; AddInput shows the next

@@ -12,7 +12,15 @@
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/messageboxseen.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +162,44 @@ TEST_F(CommandResult, DesignOnACommandSaysThatCommandsHaveNoDesign) {
     EXPECT_EQ(sqliteRows(user.file, dump), before);
 }
 
+// The window opens where the user left it, and whole on the screen: one
+// moved so far down that its OK and Cancel row would be below the screen's
+// end opens again with that row on the screen.
+TEST_F(CommandResult, TheWindowOpensWhereItWasLeftAndWholeOnTheScreen) {
+    ASSERT_TRUE(user.window);
+    struct Case {
+        const char *what;
+        int dx, dy; // from the screen's top-left corner; dy < 0 from its end
+        bool kept;  // opens again at the same place
+    } cases[] = {{"left inside the screen", 40, 30, true},
+                 {"left with its buttons below the screen's end", 40, -60, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect room;
+        QPoint left;
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            room = w.screen()->availableGeometry();
+            left = QPoint(room.left() + c.dx, c.dy >= 0 ? room.top() + c.dy : room.bottom() + c.dy);
+            w.move(left);
+            QApplication::processEvents();
+            discard(w);
+        });
+        openCommandAndWait(user.window);
+        QRect shown, buttons;
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            shown = w.frameGeometry();
+            buttons = QRect(w.cmdCancel()->mapToGlobal(QPoint(0, 0)), w.cmdCancel()->size());
+            discard(w);
+        });
+        openCommandAndWait(user.window);
+        EXPECT_TRUE(room.contains(buttons)) << buttons.bottom() << " below " << room.bottom();
+        EXPECT_TRUE(room.contains(shown.topLeft()));
+        if (c.kept) {
+            EXPECT_EQ(shown.topLeft(), left);
+        }
+    }
+}
+
 constexpr int LargeRows = 300000;
 
 class LargeCommandResult : public CommandResult {
@@ -206,6 +252,75 @@ TEST_F(LargeCommandResult, TheRefreshButtonStopsTheFetch) {
                                                    "ORDER BY Id DESC LIMIT %2) ORDER BY Id")
                                         .arg(lastId)
                                         .arg(last.rows.size())));
+}
+
+// A result far larger than what the program may hold: a table of many rows
+// joined with one row of a long text. The rows are read as the grid shows
+// them, so the program's resident size stays small while the result opens,
+// while Ctrl+End reads on to its last row (which shows the database's last
+// row), and once the window is closed. CI runs 20,000 rows of 5,000
+// characters (about 200 MB held as text); TESSARY_LARGE_RESULT_ROWS and
+// TESSARY_LARGE_RESULT_CHARS ask for more (100000 and 21000: 2 GB of text,
+// 4 GB as the program's strings).
+long residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+int fromEnvironment(const char *name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+const int hugeRows = fromEnvironment("TESSARY_LARGE_RESULT_ROWS", 20000);
+const int hugeChars = fromEnvironment("TESSARY_LARGE_RESULT_CHARS", 5000);
+
+class HugeCommandResult : public CommandResult {
+protected:
+    HugeCommandResult()
+        : CommandResult({QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INT)"),
+                         QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM k WHERE i < %1) INSERT INTO big SELECT i, i * 7 "
+                                        "FROM k")
+                             .arg(hugeRows),
+                         QStringLiteral("CREATE TABLE bigtext (t TEXT)"),
+                         QStringLiteral("INSERT INTO bigtext VALUES (printf('%.*c', %1, 'x'))")
+                             .arg(hugeChars)}) {}
+};
+
+TEST_F(HugeCommandResult, IsReadAsTheGridShowsItWithMemoryThatDoesNotGrow) {
+    ASSERT_TRUE(user.window);
+    const long before = residentMegabytes();
+    ASSERT_GT(before, 0);
+    // Sampled while the program works, as well as between the steps.
+    long peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peak = std::max(peak, residentMegabytes()); });
+    sampler.start(20);
+    frmTab *w = run(QStringLiteral("SELECT b.id, b.n, t.t FROM big b CROSS JOIN bigtext t"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(fetched(w));
+    const Shown last = lastRows(w);
+    ASSERT_FALSE(last.rows.isEmpty());
+    EXPECT_EQ(last.rows.last().value(0), QString::number(hugeRows));
+    EXPECT_EQ(last.rows.last().value(1), QString::number(hugeRows * 7));
+    EXPECT_EQ(last.rows.last().value(2).left(10), QStringLiteral("xxxxxxxxxx"));
+    const long opened = std::max(peak, residentMegabytes());
+    w->frame()->close();
+    QApplication::processEvents();
+    const long closed = residentMegabytes();
+    sampler.stop();
+    const double resultMegabytes = double(hugeRows) * hugeChars / (1024.0 * 1024.0);
+    std::printf("result %.0f MB of text; resident %ld MB before, at most %ld MB while open, "
+                "%ld MB after closing\n",
+                resultMegabytes, before, opened, closed);
+    EXPECT_LT(opened - before, 150) << "of a result of " << resultMegabytes << " MB";
+    EXPECT_LT(closed - before, 100);
 }
 
 // Statements that change rows or objects, typed into the command window on
