@@ -526,6 +526,8 @@ bool Opening::finish() {
         vb::Err().set(before);
     }
     if (!rs || rs->State() == ado::adStateClosed) {
+        // The command has ended: what it did is said, nothing opens.
+        status(QString());
         forms::MsgBox(executedText(m_table), forms::vbOKOnly | forms::vbInformation,
                       m_table.Caption());
         abandon();

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <unistd.h>
@@ -538,6 +539,40 @@ TEST_P(ActionsOnEngine, EachResultShowsInAWindowOfItsOwn) {
             }
         }
         EXPECT_EQ(items(), c.rowsAfter);
+    }
+}
+
+// Once a command has ended, the main window's status line says nothing of
+// it any more: neither "Executing" nor "Opening Table...", whether it gave
+// rows, changed rows or gave several results.
+TEST_P(ActionsOnEngine, NoStatusOfTheCommandStaysAfterItEnds) {
+    const char *withRows[] = {"SELECT * FROM item", "SELECT name FROM item WHERE id < 0"};
+    for (const char *sql : withRows) {
+        SCOPED_TRACE(sql);
+        run(QString::fromUtf8(sql));
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        frmTab *w = selected ? FindTabForm(selected) : nullptr;
+        ASSERT_TRUE(w);
+        MainWindowUser::settle(w);
+        EXPECT_EQ(u->window->statusBar()->currentMessage(), QString());
+    }
+    const char *withBox[] = {"UPDATE item SET name = 'x' WHERE id = 1",
+                             "SELECT 1 AS a; INSERT INTO item VALUES (8, 'eight')"};
+    for (const char *sql : withBox) {
+        if (is("MariaDB") && QByteArray(sql).contains(';'))
+            continue;
+        SCOPED_TRACE(sql);
+        QString during;
+        auto seen = std::make_shared<testsupport::MessageBoxSeen>();
+        u->user.answerMessage(forms::vbOK, [&, seen](const forms::Prompt &prompt) {
+            testsupport::readMessageBox (*seen)(prompt);
+            during = u->window->statusBar()->currentMessage();
+        });
+        run(QString::fromUtf8(sql));
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(during, QString()) << "while its box showed";
+        QApplication::processEvents();
+        EXPECT_EQ(u->window->statusBar()->currentMessage(), QString());
     }
 }
 
