@@ -539,6 +539,9 @@ TEST_P(ActionsOnEngine, EachResultShowsInAWindowOfItsOwn) {
             }
         }
         EXPECT_EQ(items(), c.rowsAfter);
+        if (&c == &cases.front())
+            u->window->grab().save(grabFolder + QStringLiteral("/commandresult-several-") +
+                                   QLatin1String(GetParam().name) + QStringLiteral(".png"));
     }
 }
 
