@@ -210,9 +210,11 @@ void Connection::Reconnect() {
         m_givenUp = false;
         m_lostCause.clear();
         m_gate->open();
+        setUserTransaction(false);
         return;
     }
     call([&] { session().reconnect(); });
+    setUserTransaction(false);
     if (m_transactionLevel > 0)
         endTransaction(QStringLiteral("The connection was made again after it had been lost: the "
                                       "transaction that was open is gone, with everything done "
@@ -245,6 +247,7 @@ void Connection::Close() {
     if (m_transactionLevel > 0)
         endTransaction(QStringLiteral("The connection was closed: the transaction that was open "
                                       "is gone, with everything done in it."));
+    setUserTransaction(false);
     resetProperties();
     // The engine's connection closes only once every thread has left it: at
     // once when none uses it, else when the job or the fetch thread lets go

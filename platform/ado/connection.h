@@ -127,6 +127,21 @@ public:
     // by a commit or a rollback.
     QString transactionEndCause(std::uint64_t serial) const;
 
+    // The engine holds a transaction that the connection did not begin (a
+    // BEGIN or START TRANSACTION among the user's statements), as the end
+    // of the last job that might write found it. What runs on the
+    // connection meanwhile (a record saved in a grid too) joins it and
+    // stays only once it is committed; Close rolls it back. Each change of
+    // it is told to the watcher, on the thread the jobs end on.
+    bool userTransactionOpen() const { return m_userTransaction; }
+    using TransactionWatcher = std::function<void(Connection &)>;
+    static void setUserTransactionWatcher(TransactionWatcher watcher);
+    // Ends that transaction with the engine's COMMIT or ROLLBACK: as a job,
+    // or here, waiting (for closing, once every question was answered).
+    JobPtr EndUserTransactionJob(bool commit, std::function<void(std::exception_ptr)> done,
+                                 const QObject *context = nullptr);
+    void EndUserTransaction(bool commit);
+
     // One user may hold the open transaction as its own (the record copy):
     // the connection's other users still read, but whatever would write in
     // the transaction (a record saved or deleted, a statement that may
@@ -310,6 +325,7 @@ private:
     // transactionSerial); on a job's thread, noted for its continuation.
     void noticeEndedTransaction(const std::vector<ErrorRecord> &failure);
     void endTransaction(const QString &cause);
+    void setUserTransaction(bool open);
     // The engine left the given level (its commit or rollback): the
     // connection leaves it too, unless something else ended it meanwhile.
     void leaveLevel(int level);
@@ -354,6 +370,7 @@ private:
     std::uint64_t m_transactionSerial = 0; // the last outermost transaction begun
     std::uint64_t m_endedSerial = 0;       // the last one the engine ended
     QString m_endedCause;
+    bool m_userTransaction = false;
     const void *m_holder = nullptr;
     QString m_holdReason;
     ErrorsPtr m_errors;

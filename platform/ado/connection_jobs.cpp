@@ -336,7 +336,23 @@ void Connection::runJob(const JobPtr &job) {
             } stop{d};
             if (d.cancelHeard.load())
                 raiseCancelled();
-            d.work();
+            std::exception_ptr failed;
+            try {
+                d.work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            // A write may have begun or ended a transaction of the engine's
+            // own (the user's BEGIN, COMMIT, a failure that ended it). Not
+            // after a cancel: a server that was asked to stop may not answer.
+            if ((d.flags & JobWrites) && !d.cancelHeard.load()) {
+                try {
+                    d.engineTransaction = d.session->transactionOpen() ? 1 : 0;
+                } catch (...) {
+                }
+            }
+            if (failed)
+                std::rethrow_exception(failed);
         } catch (...) {
             result = std::current_exception();
         }
@@ -384,6 +400,8 @@ void Connection::finishJob(const JobPtr &job) {
         recordErrors(d.errors);
     if (d.transactionEnded && m_transactionLevel > 0 && m_transactionSerial == d.transactionSerial)
         endTransaction(d.endedCause);
+    if (d.engineTransaction >= 0 && m_session == d.session)
+        setUserTransaction(d.engineTransaction > 0 && m_transactionLevel == 0);
     // Heard while the work ran: the job ends cancelled, never as if it had
     // run, unless it is a write the engine had made.
     if (cancelled && (result || !(d.flags & JobWrites))) {

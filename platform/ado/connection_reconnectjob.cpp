@@ -55,6 +55,8 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
         const ConnectionPtr self = std::static_pointer_cast<Connection>(shared_from_this());
         start([self] { self->call([&] { self->session().reconnect(); }); },
               [self, finish](std::exception_ptr error) {
+                  if (!error)
+                      self->setUserTransaction(false);
                   if (!error && self->m_transactionLevel > 0)
                       self->endTransaction(
                           QStringLiteral("The connection was made again after it had been lost: "
@@ -113,6 +115,7 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
                     self->m_givenUp = false;
                     self->m_lostCause.clear();
                     self->m_gate->open();
+                    self->setUserTransaction(false);
                 } else {
                     closeAside(std::move(opened));
                     if (!error && self->m_sessionSerial != serial)

@@ -175,6 +175,60 @@ void Connection::noticeEndedTransaction(const std::vector<ErrorRecord> &failure)
     endTransaction(causeOf(failure));
 }
 
+namespace {
+Connection::TransactionWatcher &transactionWatcher() {
+    static Connection::TransactionWatcher watcher;
+    return watcher;
+}
+} // namespace
+
+void Connection::setUserTransactionWatcher(TransactionWatcher watcher) {
+    transactionWatcher() = std::move(watcher);
+}
+
+void Connection::setUserTransaction(bool open) {
+    if (m_userTransaction == open)
+        return;
+    m_userTransaction = open;
+    if (const TransactionWatcher &watcher = transactionWatcher())
+        watcher(*this);
+}
+
+JobPtr Connection::EndUserTransactionJob(bool commit, std::function<void(std::exception_ptr)> done,
+                                         const QObject *context) {
+    const ConnectionPtr self = std::static_pointer_cast<Connection>(shared_from_this());
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    return start(
+        [self, statement] {
+            self->call([&] {
+                std::int64_t affected = -1;
+                CommandRequest request;
+                request.text = statement;
+                (void)self->session().execute(request, affected);
+            });
+        },
+        [self, done = std::move(done)](std::exception_ptr error) {
+            if (done)
+                done(error);
+        },
+        context, JobWrites);
+}
+
+void Connection::EndUserTransaction(bool commit) {
+    call([&] {
+        std::int64_t affected = -1;
+        CommandRequest request;
+        request.text = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+        (void)session().execute(request, affected);
+    });
+    bool open = false;
+    try {
+        open = call([&] { return session().transactionOpen(); });
+    } catch (const ProviderError &) {
+    }
+    setUserTransaction(open && m_transactionLevel == 0);
+}
+
 void Connection::endTransaction(const QString &cause) {
     m_endedSerial = m_transactionSerial;
     m_endedCause = cause;

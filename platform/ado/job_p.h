@@ -59,6 +59,9 @@ struct JobPrivate {
     bool errorsRecorded = false;
     bool transactionEnded = false;
     QString endedCause;
+    // For a job that may write: whether the engine held a transaction once
+    // its work had ended (-1 when it could not be asked).
+    int engineTransaction = -1;
 };
 
 namespace jobthreads {

@@ -73,7 +73,9 @@ const Dialect dialects[] = {
      "SELECT table_catalog, table_schema, table_name, column_name FROM information_schema.columns "
      "WHERE table_name = ? AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')",
      true, false, false, &postgresTables, nullptr, nullptr, nullptr,
-     " unknown json xml point line lseg box path polygon circle ", false},
+     " unknown json xml point line lseg box path polygon circle ", false,
+     // The first statement of a transaction starts at its start.
+     "SELECT CASE WHEN statement_timestamp() <> transaction_timestamp() THEN 1 ELSE 0 END"},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
@@ -81,7 +83,7 @@ const Dialect dialects[] = {
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
      true, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_"),
-     "BINARY %1 = ?"},
+     "BINARY %1 = ?", nullptr, true, "SELECT @@in_transaction"},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "

@@ -87,6 +87,9 @@ struct Dialect {
     // savepoints with it; false where the engine only aborts it, and a
     // rollback to a savepoint goes on in it.
     bool rollbackClassEndsTransaction = true;
+    // One row of one number, not 0 while the session is inside a
+    // transaction (one its statements began by themselves included).
+    const char *transactionOpen = nullptr;
 };
 
 // The dialect of an engine; a general one for engines not listed.

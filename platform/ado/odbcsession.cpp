@@ -2,6 +2,7 @@
 #include "platform/ado/odbcblockread.h"
 
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/odbcdialect.h"
 #include "platform/ado/odbcrowset.h"
 #include "platform/ado/odbcvalues.h"
@@ -122,6 +123,9 @@ void OdbcSession::reconnect() {
     if (!m_link)
         raiseProviderError(hr::E_FAIL, QStringLiteral("The connection is closed."),
                            QStringLiteral("ODBC"), 0, QStringLiteral("08003"));
+    // A new session of the server has no transaction yet; it is asked.
+    m_knownOpen = false;
+    m_mayHaveBegun = true;
     // The database the user had switched to, as the driver still knows it.
     QString database;
     vb::resumeNext([&] { database = defaultDatabase(); });
@@ -222,11 +226,25 @@ QString OdbcSession::quoteTableName(const QString &name) const {
 
 std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
     alive();
+    // Only a text that names a transaction's beginning (or a call, whose
+    // procedure may begin one) can leave a transaction open where none was:
+    // otherwise the server need not be asked after the job.
+    static const QRegularExpression beginning(
+        QStringLiteral("\\b(BEGIN|START|AUTOCOMMIT|CALL|EXEC|EXECUTE|XA|SAVEPOINT|DO)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!m_mayHaveBegun && beginning.match(command.text).hasMatch())
+        m_mayHaveBegun = true;
     QString sql = command.text;
     int type = command.commandType;
     if (type == adCmdUnknown || type == adCmdUnspecified) {
         static const QRegularExpression word(QStringLiteral("^\\s*[^\\s(]+\\s*$"));
-        type = word.match(sql).hasMatch() && !sql.trimmed().startsWith(QLatin1Char('{'))
+        // A word that is a statement of its own (COMMIT) names no table.
+        static const QRegularExpression statement(
+            QStringLiteral("^\\s*(BEGIN|COMMIT|ROLLBACK|END|ABORT|START|SAVEPOINT|CHECKPOINT|"
+                           "VACUUM|ANALYZE|SHOW|LISTEN|DISCARD)\\s*;?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        type = word.match(sql).hasMatch() && !sql.trimmed().startsWith(QLatin1Char('{')) &&
+                       !statement.match(sql).hasMatch()
                    ? adCmdTable
                    : adCmdText;
     }
@@ -289,8 +307,37 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
         Link::Executing executing(*m_link, statement->handle());
         rc = SQLExecDirectW(statement->handle(), wide(sql), SQL_NTS);
     }
-    if (rc != SQL_NO_DATA)
-        statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+    if (rc != SQL_NO_DATA) {
+        try {
+            statement->check(rc, QStringLiteral("Could not run '%1'.").arg(sql));
+        } catch (const ProviderError &e) {
+            if (type != adCmdText || !lexisOf(*m_link->dialect).dollarQuotes ||
+                !holdsSeveralStatements(sql, lexisOf(*m_link->dialect)))
+                throw;
+            // PostgreSQL runs a text of several statements as one transaction
+            // unless the text ends transactions itself: the failure says what
+            // of it was kept.
+            static const QRegularExpression ownTransactions(
+                QStringLiteral("(^|;)\\s*(BEGIN|START|COMMIT|END|ROLLBACK|ABORT)\\b"),
+                QRegularExpression::CaseInsensitiveOption);
+            const bool own =
+                ownTransactions.match(sqlCode(sql, lexisOf(*m_link->dialect))).hasMatch();
+            std::vector<ErrorRecord> records = e.records();
+            records.push_back(ErrorRecord{
+                hr::E_FAIL,
+                own ? QStringLiteral("Of the script, only what a COMMIT of its own committed "
+                                     "before the failing statement was kept; what ran since was "
+                                     "undone.")
+                    : QStringLiteral("Nothing of the script was kept: the database runs its "
+                                     "statements as one transaction and undid it whole."),
+                QStringLiteral("ODBC"),
+                0,
+                QStringLiteral("01000"),
+                {},
+                0});
+            throw ProviderError(std::move(records));
+        }
+    }
     // Parameters are read at execution; the buffers may go now.
     SQLFreeStmt(statement->handle(), SQL_RESET_PARAMS);
     return statement;
@@ -310,10 +357,72 @@ RowsetPtr OdbcSession::execute(const CommandRequest &command, std::int64_t &reco
     return nullptr;
 }
 
+// Every result of a text that may give several (a text of several
+// statements, a call of a procedure), each read whole before the driver
+// moves on to the next, which drops what was not read of the one before.
+// The rows of the last result, when it has rows, go to the caller.
+RowsetPtr OdbcSession::readAllResults(std::unique_ptr<Statement> statement, bool call) {
+    std::vector<StatementResult> results;
+    for (;;) {
+        const std::vector<ColumnInfo> columns = describeResult(*statement);
+        if (!columns.empty()) {
+            auto held = std::make_shared<MemoryRowset>(columns);
+            for (;;) {
+                m_link->ensureAlive();
+                const SQLRETURN rc = SQLFetch(statement->handle());
+                if (rc == SQL_NO_DATA)
+                    break;
+                statement->check(rc, QStringLiteral("Could not fetch the next row."));
+                Row row(columns.size());
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    row[i] = readValue(statement->handle(), SQLUSMALLINT(i + 1), columns[i]);
+                held->appendRow(std::move(row));
+            }
+            results.push_back(StatementResult{QString(), -1, true, held});
+        } else {
+            SQLLEN count = -1;
+            if (!SQL_SUCCEEDED(SQLRowCount(statement->handle(), &count)))
+                count = -1;
+            // A procedure's own status, after its results, is no statement
+            // of the user's.
+            if (!call)
+                results.push_back(StatementResult{QString(), std::int64_t(count), false, nullptr});
+        }
+        SQLRETURN rc;
+        {
+            Link::Executing executing(*m_link, statement->handle());
+            rc = SQLMoreResults(statement->handle());
+        }
+        if (rc == SQL_NO_DATA)
+            break;
+        statement->check(rc, QStringLiteral("Could not read the next result."));
+    }
+    RowsetPtr rows;
+    if (!results.empty() && results.back().gaveRows) {
+        rows = std::move(results.back().rows);
+        results.back().rows = nullptr;
+    } else if (!results.empty()) {
+        m_lastOpenAffected = results.back().affected;
+    }
+    if (results.size() > 1)
+        m_lastOpenResults = std::move(results);
+    return rows;
+}
+
 RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
     m_lastOpenAffected = -1;
+    m_lastOpenResults.clear();
     QString table;
     std::unique_ptr<Statement> statement = run(command, &table);
+    if (command.commandType == adCmdText || command.commandType == adCmdUnknown ||
+        command.commandType == adCmdUnspecified) {
+        static const QRegularExpression call(QStringLiteral("^\\s*(CALL|EXEC|EXECUTE)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const bool calls = table.isEmpty() && call.match(command.text).hasMatch();
+        if (calls ||
+            (table.isEmpty() && holdsSeveralStatements(command.text, lexisOf(*m_link->dialect))))
+            return readAllResults(std::move(statement), calls);
+    }
     std::vector<ColumnInfo> columns = describeResult(*statement);
     if (columns.empty()) {
         SQLLEN count = -1;
@@ -575,6 +684,33 @@ void OdbcSession::leaveEndedTransaction() {
     SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, SQL_ROLLBACK);
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+bool OdbcSession::transactionOpen() {
+    if (!m_link || m_link->lost || !m_link->connected || !m_link->dialect ||
+        !m_link->dialect->transactionOpen)
+        return false;
+    // None was open after the last question, and nothing run since could
+    // have begun one: no round trip to the server.
+    if (!m_mayHaveBegun && !m_knownOpen)
+        return false;
+    try {
+        const std::vector<Row> rows =
+            queryRows(QString::fromUtf8(m_link->dialect->transactionOpen));
+        m_knownOpen = !rows.empty() && !rows.front().empty() && rows.front().front().isNumeric() &&
+                      rows.front().front().numericValue() != 0;
+        m_mayHaveBegun = false;
+        return m_knownOpen;
+    } catch (const ProviderError &e) {
+        // A transaction that failed refuses every statement until it is
+        // rolled back: it is open all the same.
+        for (const ErrorRecord &r : e.records())
+            if (r.sqlState == QLatin1String("25P02")) {
+                m_knownOpen = true;
+                return true;
+            }
+        throw;
+    }
 }
 
 QString OdbcSession::defaultDatabase() const {

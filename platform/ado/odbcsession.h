@@ -40,6 +40,7 @@ public:
     void rollbackTransaction(int level) override;
     bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
     void leaveEndedTransaction() override;
+    bool transactionOpen() override;
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;
@@ -72,6 +73,9 @@ private:
     QString info(SQLUSMALLINT type) const;
     SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
     std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);
+    // Every result of a text of several statements or a call, kept as
+    // OpenedActionCounter's results; the rows of the last, when it has rows.
+    RowsetPtr readAllResults(std::unique_ptr<Statement> statement, bool call);
     // The parameters of an SQL text: one per "?" and one per name after a
     // colon, typed where the driver can tell.
     std::vector<ParameterInfo> describeTextParameters(const QString &text);
@@ -109,6 +113,10 @@ private:
     // went away; kept in memory only, as it holds the password.
     QString m_connectionString;
     bool m_readOnly = false;
+    // For transactionOpen: a text run since the last question may have
+    // begun a transaction; the last answer.
+    bool m_mayHaveBegun = true;
+    bool m_knownOpen = false;
     int m_prompt = 4;
     std::vector<ProviderProperty> m_fixed; // read once after connecting
     // The catalog that rows without one belong to, while a schema rowset is

@@ -14,4 +14,12 @@ std::int64_t RecordsAffectedByLastOpen(const Connection &connection) {
     return -1;
 }
 
+std::vector<StatementResult> TakeResultsOfLastOpen(Connection &connection) {
+    if (connection.State() != adStateOpen)
+        return {};
+    if (auto *counter = dynamic_cast<OpenedActionCounter *>(&connection.session()))
+        return counter->takeResultsOfLastOpen();
+    return {};
+}
+
 } // namespace ado

@@ -200,6 +200,11 @@ public:
     // transaction, as it is after a commit.
     virtual bool transactionEnded(const std::vector<ErrorRecord> &failure) const;
     virtual void leaveEndedTransaction() {}
+    // Whether the engine holds a transaction open now, whoever began it (a
+    // BEGIN among the user's statements included): SQLite's autocommit
+    // state, a server's transaction status. False where the engine cannot
+    // tell; raises when asking it fails.
+    virtual bool transactionOpen() { return false; }
 
     // A schema rowset with the standard column names and order, filtered by
     // the restrictions (Empty or missing entries do not restrict).

@@ -1033,6 +1033,14 @@ void Recordset::Requery(int options) {
     RecordsetChangeComplete.raise(reason, none, status, me);
 }
 
+void Recordset::setRequeryText(const QString &text) {
+    requireOpen();
+    if (m_command)
+        raiseAdoError(adErrIllegalOperation);
+    m_request.text = text;
+    m_request.commandType = adCmdText;
+}
+
 void Recordset::beginRequery() {
     requireOpen();
     requireNoSave();

@@ -75,6 +75,10 @@ public:
               int lockType = -1, int options = -1);
     void Close();
     void Requery(int options = -1);
+    // The statement Requery (and RequeryJob) runs from now on instead of
+    // the text the recordset was opened with: of a script, the one
+    // statement that gave the rows. Source stays as it was.
+    void setRequeryText(const QString &text);
     void Resync(int affectRecords = adAffectAll, int resyncValues = adResyncAllValues);
     void Cancel();
     RecordsetPtr Clone(int lockType = adLockUnspecified);

@@ -112,6 +112,8 @@ void SqliteRowset::followReopenedFile() {
     m_done = true;
     m_main = Statement();
     m_keys = Statement();
+    m_atPlace = Statement();
+    m_at = 0;
 }
 
 void SqliteRowset::followReopenedFileReading() {
@@ -183,6 +185,91 @@ RowsetPtr SqliteRowset::createUnkeyed(const SqliteSession &session, DatabasePtr 
     r->m_main = std::move(statement);
     r->describeColumns(session);
     return r;
+}
+
+RowsetPtr SqliteRowset::createPositional(const SqliteSession &session, DatabasePtr database,
+                                         const QString &text,
+                                         const std::vector<vb::Variant> &parameters) {
+    std::shared_ptr<SqliteRowset> r(new SqliteRowset(std::move(database)));
+    r->m_main = r->prepareKeys(text, parameters);
+    r->m_atPlace = r->prepareKeys(text, parameters);
+    if (!r->m_main || !r->m_atPlace)
+        return nullptr;
+    r->describeColumns(session);
+    r->m_keysParameters = parameters;
+    r->m_positional = true;
+    r->m_keyKind = KeyKind::Integer;
+    // Kept apart from the sorted query's first window, which it is not.
+    r->m_positionText = text;
+    return r;
+}
+
+bool SqliteRowset::goToPlace(std::int64_t place) {
+    if (!m_atPlace)
+        m_atPlace = prepareKeys(m_positionText, m_keysParameters);
+    if (!m_atPlace)
+        return false;
+    db();
+    sqlite3_stmt *s = m_atPlace.get();
+    if (place <= m_at) {
+        sqlite3_reset(s);
+        m_at = 0;
+    }
+    while (m_at < place) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            ++m_at;
+            continue;
+        }
+        sqlite3_reset(s);
+        m_at = 0;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+    return true;
+}
+
+void SqliteRowset::keepEarly(sqlite3_stmt *statement, std::int64_t place) {
+    // At most so many rows and bytes: what a window or two of the grid shows.
+    constexpr std::int64_t EarlyRows = 256;
+    constexpr std::size_t EarlyBytes = std::size_t(32) << 20;
+    if (place > EarlyRows || m_earlyBytes >= EarlyBytes)
+        return;
+    Row row(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        row[i] = columnValue(statement, int(i), m_columns[i].type);
+        // Asked after the value is read: asking converts a number to text.
+        m_earlyBytes += std::size_t(sqlite3_column_bytes(statement, int(i))) * 2 + 16;
+    }
+    m_early.emplace(place, std::move(row));
+}
+
+void SqliteRowset::readPlaces(const std::vector<RowKey> &keys, std::vector<Row> &rows,
+                              std::vector<bool> &found) {
+    followReopenedFile();
+    found.assign(keys.size(), false);
+    rows.resize(keys.size());
+    // In the query's order, so that one run reads the window.
+    std::vector<std::pair<std::int64_t, std::size_t>> places;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (const auto early = m_early.find(keys[i].id); early != m_early.end()) {
+            rows[i] = early->second;
+            found[i] = true;
+        } else {
+            places.emplace_back(keys[i].id, i);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    for (const auto &[place, i] : places) {
+        if (!goToPlace(place))
+            continue;
+        Row &row = rows[i];
+        row.resize(m_columns.size());
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            row[c] = columnValue(m_atPlace.get(), int(c), m_columns[c].type);
+        found[i] = true;
+    }
 }
 
 RowsetPtr SqliteRowset::create(const SqliteSession &session, DatabasePtr database,
@@ -421,6 +508,12 @@ bool SqliteRowset::nextRow(Row &row, RowKey *key) {
     row.resize(m_columns.size());
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         row[i] = columnValue(m_main.get(), int(i) + m_offset, m_columns[i].type);
+    if (m_positional) {
+        ++m_counted;
+        if (key)
+            key->id = m_counted;
+        return true;
+    }
     if (key && m_keyKind != KeyKind::None)
         *key = keyOfMain();
     return true;
@@ -433,6 +526,32 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
     db();
     if (m_keyKind == KeyKind::None)
         return Rowset::nextKeys(max, keys);
+    if (m_positional) {
+        // The places are counted; the values are read only for the rows a
+        // window shows (readRows).
+        sqlite3_stmt *s = m_main.get();
+        std::size_t n = 0;
+        if (!m_keysStarted) {
+            bool left = false;
+            const int rc = firstStep(s, left);
+            if (left)
+                return true;
+            if (rc != SQLITE_ROW)
+                return endOfKeys(s, rc);
+            m_keysStarted = true;
+            keys.ids.push_back(++m_counted);
+            keepEarly(s, m_counted);
+            ++n;
+        }
+        for (; n < max; ++n) {
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_ROW)
+                return endOfKeys(s, rc);
+            keys.ids.push_back(++m_counted);
+            keepEarly(s, m_counted);
+        }
+        return true;
+    }
     if (!m_windowAsked && !m_keysText.isEmpty() && max <= MaxFirstWindow) {
         m_windowAsked = true;
         return firstWindow(max, keys);
@@ -614,6 +733,15 @@ bool SqliteRowset::readRow(const RowKey &key, Row &row) {
     followReopenedFile();
     if (m_keyKind == KeyKind::None)
         return Rowset::readRow(key, row);
+    if (m_positional) {
+        std::vector<Row> rows;
+        std::vector<bool> found;
+        readPlaces({key}, rows, found);
+        if (!found.front())
+            return false;
+        row = std::move(rows.front());
+        return true;
+    }
     if (!m_read) {
         QStringList cols;
         for (const ColumnInfo &c : m_columns)

@@ -31,6 +31,16 @@ public:
     static RowsetPtr create(const SqliteSession &session, DatabasePtr database, Statement statement,
                             const QString &text, const std::vector<vb::Variant> &parameters,
                             const QString &table);
+    // The rows of a query that has no key of its own (a join, expressions)
+    // keyed by their place in the query's order: the keys are counted by
+    // running the query without reading its values, and the rows a window
+    // needs are read by running it again to their place. So a result of
+    // any size is held as a few rows, however far the user goes; going back
+    // runs the query again from its start. Read-only. Null when the query
+    // cannot be prepared again.
+    static RowsetPtr createPositional(const SqliteSession &session, DatabasePtr database,
+                                      const QString &text,
+                                      const std::vector<vb::Variant> &parameters);
 
     const std::vector<ColumnInfo> &columns() const override { return m_columns; }
     KeyKind keyKind() const override { return m_keyKind; }
@@ -159,6 +169,24 @@ private:
     int m_updatability = 0;
     std::uint64_t m_generation; // of the handle the statements were prepared on
     bool m_readingCut = false;  // the file was opened again in the middle of the reading
+    // Keyed by place (createPositional): m_main counts the keys, m_atPlace
+    // reads rows, standing on the row of place m_at (0: before the first).
+    bool m_positional = false;
+    QString m_positionText;
+    std::int64_t m_counted = 0;
+    Statement m_atPlace;
+    std::int64_t m_at = 0;
+    // Puts m_atPlace on the row of the place; false when the query has no
+    // such row (any more).
+    bool goToPlace(std::int64_t place);
+    void readPlaces(const std::vector<RowKey> &keys, std::vector<Row> &rows,
+                    std::vector<bool> &found);
+    // The first rows' values, read as their places are counted: a small
+    // result (or a slow one's first window) is never run again to show
+    // them.
+    std::map<std::int64_t, Row> m_early;
+    std::size_t m_earlyBytes = 0;
+    void keepEarly(sqlite3_stmt *statement, std::int64_t place);
 };
 
 } // namespace ado::sqlite

@@ -86,6 +86,10 @@ void SqliteRowset::readWindows(const std::vector<RowKey> &keys, std::vector<bool
 
 void SqliteRowset::readRows(const std::vector<RowKey> &keys, std::vector<Row> &rows,
                             std::vector<bool> &found) {
+    if (m_positional) {
+        readPlaces(keys, rows, found);
+        return;
+    }
     if (m_keyKind != KeyKind::Integer || keys.size() < 2) {
         readRowsOneByOne(*this, keys, rows, found);
         return;
@@ -104,7 +108,7 @@ void SqliteRowset::readStoredRows(const std::vector<RowKey> &keys, RowBuffer &ro
                                   std::vector<bool> &found) {
     rows.clear(m_columns.size());
     rows.resize(keys.size());
-    if (m_keyKind != KeyKind::Integer) {
+    if (m_keyKind != KeyKind::Integer || m_positional) {
         std::vector<Row> read;
         readRowsOneByOne(*this, keys, read, found);
         for (std::size_t r = 0; r < read.size(); ++r)

@@ -1,6 +1,7 @@
 #include "platform/ado/sqlitesession.h"
 
 #include "platform/ado/error.h"
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/parametermarkers.h"
 #include "platform/ado/quotedname.h"
 #include "platform/ado/sqliterowset.h"
@@ -83,6 +84,15 @@ bool nothingLeft(const char *c, const char *end) {
         }
     }
     return true;
+}
+
+// How many statements a text holds, as its semicolons part them.
+int statementCount(const QString &text) {
+    int statements = 0;
+    for (const QString &part : sqlCode(text, SqlLexis{}).split(QLatin1Char(';')))
+        if (!part.trimmed().isEmpty())
+            ++statements;
+    return statements;
 }
 
 // A script of several statements, none of which handles transactions
@@ -242,7 +252,11 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
     const bool oneTransaction = runsAsOneTransaction(text);
     if (oneTransaction)
         run(QStringLiteral("SAVEPOINT script"));
+    // What ran: kept (run outside of any transaction, or committed), and
+    // since then inside a transaction that is still open.
     QStringList done;
+    QStringList pending;
+    int ran = 0;
     try {
         while (tail < end) {
             sqlite3_stmt *raw = nullptr;
@@ -264,43 +278,95 @@ RowsetPtr SqliteSession::execute(const CommandRequest &command, std::int64_t &re
                 if (bindValue(raw, p, command.parameters[nextParameter++]) != SQLITE_OK)
                     fail(m_database->db, sqlite3_errcode(m_database->db));
             }
+            QString statementText =
+                m_keepResults ? QString::fromUtf8(sqlite3_sql(raw)).trimmed() : QString();
+            while (statementText.endsWith(QLatin1Char(';')))
+                statementText = statementText.chopped(1).trimmed();
             // The last statement that gives rows hands them to the caller,
             // once what ran before it is kept.
             if (sqlite3_column_count(raw) > 0 && nothingLeft(tail, end)) {
                 if (oneTransaction)
                     run(QStringLiteral("RELEASE script"));
+                if (m_keepResults)
+                    m_lastOpenResults.push_back(StatementResult{statementText, -1, true, nullptr});
                 return rowsetOfStatement(std::move(s), QString());
+            }
+            if (m_keepResults && sqlite3_column_count(raw) > 0) {
+                // Rows of a statement before the last: read before the next
+                // one runs, as the user sees them at this point of the text.
+                const RowsetPtr rows = rowsetOfStatement(std::move(s), QString());
+                auto held = std::make_shared<MemoryRowset>(rows->columns());
+                Row row;
+                while (rows->nextRow(row, nullptr))
+                    held->appendRow(row);
+                rows->close();
+                m_lastOpenResults.push_back(StatementResult{statementText, -1, true, held});
+                ++ran;
+                pending << statementText.section(QLatin1Char('\n'), 0, 0);
+                if (!oneTransaction && sqlite3_get_autocommit(m_database->db)) {
+                    done << pending;
+                    pending.clear();
+                }
+                continue;
             }
             int step;
             while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
             }
             if (step != SQLITE_DONE)
                 fail(m_database->db, step);
+            std::int64_t changed = -1;
             if (isChangeStatement(raw)) {
                 counted = true;
-                affected += sqlite3_changes(m_database->db);
+                changed = sqlite3_changes(m_database->db);
+                affected += changed;
             }
-            done << firstLineOf(raw);
+            if (m_keepResults)
+                m_lastOpenResults.push_back(
+                    StatementResult{statementText, changed, false, nullptr});
+            ++ran;
+            pending << firstLineOf(raw);
+            if (!oneTransaction && sqlite3_get_autocommit(m_database->db)) {
+                done << pending;
+                pending.clear();
+            }
         }
         if (oneTransaction)
             run(QStringLiteral("RELEASE script"));
     } catch (const ProviderError &e) {
-        if (oneTransaction) {
+        m_lastOpenResults.clear();
+        if (oneTransaction)
             undoScript();
-            throw;
-        }
-        if (done.isEmpty())
-            throw;
+        // The failure says what of the script the database kept.
         std::vector<ErrorRecord> records = e.records();
-        records.push_back(
-            ErrorRecord{hr::E_FAIL,
-                        QStringLiteral("These statements before it ran and stay done:\n") +
-                            done.join(QLatin1Char('\n')),
-                        QStringLiteral("SQLite"),
-                        0,
-                        QStringLiteral("01000"),
-                        {},
-                        0});
+        const auto say = [&](const QString &text) {
+            records.push_back(ErrorRecord{
+                hr::E_FAIL, text, QStringLiteral("SQLite"), 0, QStringLiteral("01000"), {}, 0});
+        };
+        const bool stillOpen = sqlite3_get_autocommit(m_database->db) == 0;
+        const bool firstFailed = ran == 0 && statementCount(text) > 1;
+        if (oneTransaction) {
+            if (ran > 0)
+                say(QStringLiteral("Nothing of the script was kept: the database undid the %1 "
+                                   "before it.")
+                        .arg(ran == 1 ? QStringLiteral("statement")
+                                      : QStringLiteral("%1 statements").arg(ran)));
+        } else {
+            if (!done.isEmpty())
+                say(QStringLiteral("These statements before it ran and stay done:\n") +
+                    done.join(QLatin1Char('\n')));
+            if (!pending.isEmpty())
+                say(stillOpen
+                        ? QStringLiteral("These statements before it ran inside the transaction "
+                                         "that is still open, and are kept only once it is "
+                                         "committed:\n") +
+                              pending.join(QLatin1Char('\n'))
+                        : QStringLiteral("These statements before it ran inside a transaction "
+                                         "that the failure ended: nothing of them was kept:\n") +
+                              pending.join(QLatin1Char('\n')));
+        }
+        if (firstFailed)
+            say(QStringLiteral("Nothing of the script was kept: it failed in its first "
+                               "statement."));
         throw ProviderError(std::move(records));
     }
     if (counted)
@@ -401,6 +467,7 @@ std::optional<TableInfo> SqliteSession::tableInfo(const QString &name) const {
 
 RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     m_lastOpenAffected = -1;
+    m_lastOpenResults.clear();
     QString text = command.text;
     QString table;
     bool isView = false;
@@ -436,7 +503,19 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
         CommandRequest all = command;
         all.text = text;
         all.commandType = adCmdText;
-        RowsetPtr rows = execute(all, affected);
+        // What each statement gave is kept for the caller, which shows it.
+        m_keepResults = true;
+        RowsetPtr rows;
+        try {
+            rows = execute(all, affected);
+        } catch (...) {
+            m_keepResults = false;
+            m_lastOpenResults.clear();
+            throw;
+        }
+        m_keepResults = false;
+        if (m_lastOpenResults.size() < 2)
+            m_lastOpenResults.clear();
         if (!rows)
             m_lastOpenAffected = affected;
         return rows;
@@ -465,8 +544,16 @@ RowsetPtr SqliteSession::openRowset(const CommandRequest &command) {
     // The keys are asked for by a query around the statement: a comment
     // after it would swallow the query's end.
     const QString statement = QString::fromUtf8(utf8.constData(), tail - utf8.constData());
-    return SqliteRowset::create(*this, m_database, std::move(s), statement, command.parameters,
-                                isView ? QString() : table);
+    RowsetPtr rows = SqliteRowset::create(*this, m_database, std::move(s), statement,
+                                          command.parameters, isView ? QString() : table);
+    // A query's rows without a key of their own are keyed by their place,
+    // so that a result of any size is read as the user goes through it
+    // rather than held whole.
+    if (rows->keyKind() == KeyKind::None && table.isEmpty())
+        if (RowsetPtr placed =
+                SqliteRowset::createPositional(*this, m_database, statement, command.parameters))
+            return placed;
+    return rows;
 }
 
 RowsetPtr SqliteSession::rowsetOfStatement(Statement statement, const QString &) {
@@ -560,6 +647,10 @@ void SqliteSession::reconnect() {
     // The file now at the path, opened as the first was; what was prepared
     // on the old one is prepared again on it (Database::generation).
     openHandle(*m_database, m_path, m_readOnly, m_busyTimeout);
+}
+
+bool SqliteSession::transactionOpen() {
+    return m_database->open() && sqlite3_get_autocommit(m_database->db) == 0;
 }
 
 bool SqliteSession::transactionEnded(const std::vector<ErrorRecord> &) const {

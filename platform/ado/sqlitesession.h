@@ -61,6 +61,7 @@ public:
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
     bool transactionEnded(const std::vector<ErrorRecord> &failure) const override;
+    bool transactionOpen() override;
     // The file at the session's path is no longer the one it opened (moved,
     // replaced or deleted meanwhile): it is lost as a server is, and made
     // again by opening the file now at the path.
@@ -119,6 +120,9 @@ private:
     std::atomic<bool> m_cancelled{false};
     // A script is being undone: that goes on also once cancelled.
     bool m_undoing = false;
+    // A text of several statements opened as a recordset's source: what each
+    // gave is kept (OpenedActionCounter::takeResultsOfLastOpen).
+    bool m_keepResults = false;
 };
 
 } // namespace ado::sqlite

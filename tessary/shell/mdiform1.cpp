@@ -4,6 +4,7 @@
 
 #include "tessary/model/connection/connections.h"
 #include "tessary/model/connection/maketree.h"
+#include "tessary/model/connection/usertransaction.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/screen.h"
 #include "tessary/model/general/viewmodes.h"
@@ -171,8 +172,10 @@ MDIForm1::~MDIForm1() {
         ado::text::TextSession::setReadProgress({});
     endLockWait();
     releaseModel();
-    if (gMainWindow() == this)
+    if (gMainWindow() == this) {
+        ado::Connection::setUserTransactionWatcher({});
         setGMainWindow(nullptr);
+    }
 }
 
 void MDIForm1::releaseModel() {
@@ -212,6 +215,7 @@ bool MDIForm1::Load() {
     }
     d->loaded = true;
     setGMainWindow(this);
+    WatchUserTransactions();
     lockWaitShower = this;
     ado::setLockWaitObserver([](int waited) {
         if (lockWaitShower)

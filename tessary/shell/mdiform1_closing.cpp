@@ -2,7 +2,8 @@
 // desktop session) and closing a connection (File > Close): every question
 // that any window has is asked before anything closes (a changed command
 // text or design, a statement still running, an edited record, a record
-// copy not committed, the connection's parameters, the scribble tables);
+// copy not committed, a transaction the user's SQL left open, the
+// connection's parameters, the scribble tables);
 // Cancel at any of them leaves everything as it was. Only then are the
 // answers carried out, running statements stopped and the windows and
 // connections closed, a statement that takes long to stop being waited for
@@ -13,6 +14,7 @@
 
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/connections.h"
+#include "tessary/model/connection/usertransaction.h"
 #include "tessary/model/general/closingplan.h"
 #include "tessary/model/general/exportstate.h"
 #include "tessary/model/scribble/scribblenodes.h"
@@ -132,6 +134,8 @@ bool MDIForm1::askToCloseConnection(const forms::NodePtr &node, ClosingPlan &pla
         return false;
     if (connection && !Global::ExportAskToClose(nullptr, connection.get(), plan))
         return false;
+    if (connection && !AskAboutUserTransaction(connection, plan))
+        return false;
     if (!askAboutConnectionParameters(node, plan))
         return false;
     // The scribbling block asks before its windows go, so that Cancel keeps
@@ -205,6 +209,8 @@ bool MDIForm1::queryUnload() {
         }
         if (connection->State() != ado::adStateOpen)
             continue;
+        if (!AskAboutUserTransaction(connection, plan))
+            return false;
         forms::NodePtr node;
         vb::resumeNext([&] { node = Global::FindConnectionNode(int(i)); });
         vb::Err().Clear();

@@ -23,15 +23,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -201,6 +206,13 @@ void frmSqlCommandPrivate::buildControls() {
     txtSql->setObjectName(QStringLiteral("txtSql"));
     txtSql->setFont(fixed);
     txtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Ctrl+Y redoes, as in the editors users know, beside the platform's
+    // own Ctrl+Shift+Z.
+    auto *redo = new QAction(txtSql);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcutContext(Qt::WidgetShortcut);
+    txtSql->addAction(redo);
+    QObject::connect(redo, &QAction::triggered, txtSql, &QPlainTextEdit::redo);
     QObject::connect(txtSql, &QPlainTextEdit::textChanged, q, [this] { q->setDirty(true); });
 
     txtVariant = new QLineEdit(QStringLiteral("ALTER / CREATE"), client);
@@ -273,6 +285,17 @@ void frmSqlCommandPrivate::buildControls() {
     escape->setShortcutContext(Qt::WindowShortcut);
     q->addAction(escape);
     QObject::connect(escape, &QAction::triggered, cmdCancel, &QPushButton::click);
+    // Return in the parameter input is Execute, as in a dialog; in the
+    // other modes it breaks the command's line.
+    returnKey = new QAction(q);
+    returnKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    returnKey->setShortcutContext(Qt::WindowShortcut);
+    returnKey->setEnabled(false);
+    q->addAction(returnKey);
+    QObject::connect(returnKey, &QAction::triggered, cmdOk, [this] {
+        if (mode == 2 && cmdOk->isEnabled() && cmdOk->isVisible())
+            cmdOk->click();
+    });
 }
 
 frmSqlCommand::frmSqlCommand(QWidget *owner)
@@ -363,6 +386,7 @@ void frmSqlCommandPrivate::present(const QString &strFile, const QString &strCap
             connection = tree->ActiveConnection();
         }
     });
+    showTransaction();
     callerTitle = strCaption;
     if (!strFile.isEmpty()) {
         fileName = strFile;
@@ -386,6 +410,7 @@ void frmSqlCommandPrivate::present(const QString &strFile, const QString &strCap
     terms.setDefaultText(defaultText);
     step([&] { terms.setConnection(companionAt(connection.Index())); });
     step([&] { layout(); });
+    placeOnScreen();
     q->show();
     q->raise();
     q->activateWindow();
@@ -439,6 +464,39 @@ QString frmSqlCommand::cancelledText() {
     return QStringLiteral("The statement was cancelled: the database undid what it had begun.");
 }
 
+QString frmSqlCommand::failedText(const vb::VbError &error) {
+    if (error.number() == ado::adErrOperationCancelled)
+        return cancelledText(error);
+    QString text = error.description();
+    if (const auto *provider = dynamic_cast<const ado::ProviderError *>(&error))
+        for (const ado::ErrorRecord &r : provider->records())
+            if (r.sqlState == QLatin1String("01000") && !text.contains(r.description))
+                text += QStringLiteral("\n\n") + r.description;
+    return text;
+}
+
+QString frmSqlCommand::openTransactionText() {
+    return QStringLiteral("A transaction your SQL began is still open: what ran in it, and every "
+                          "record saved on this connection meanwhile, is kept only once you run "
+                          "COMMIT (ROLLBACK drops it); File > Close and Quit ask which.");
+}
+
+void frmSqlCommandPrivate::showTransaction() {
+    const ado::ConnectionPtr con = q->Connection();
+    const bool open = con && con->State() == ado::adStateOpen && con->userTransactionOpen();
+    if (!transactionLabel) {
+        if (!open)
+            return;
+        transactionLabel = new QLabel(StatusBar1);
+        transactionLabel->setObjectName(QStringLiteral("lblTransaction"));
+        // On the left: the buttons stand over the bar's right end.
+        StatusBar1->addWidget(transactionLabel);
+    }
+    transactionLabel->setText(open ? QStringLiteral("Transaction open") : QString());
+    transactionLabel->setToolTip(open ? frmSqlCommand::openTransactionText() : QString());
+    transactionLabel->setVisible(open);
+}
+
 QString frmSqlCommand::cancelledText(const vb::VbError &error) {
     if (const auto *provider = dynamic_cast<const ado::ProviderError *>(&error))
         for (const ado::ErrorRecord &r : provider->records())
@@ -474,8 +532,11 @@ void frmSqlCommand::runEnded(const QString &error) {
         Unload();
         return;
     }
-    // It did not run: the window shows why, with the text, for another try.
+    // It did not run: the window shows why, with the text, for another try;
+    // and what stays open of a transaction it began.
     QString shown = error;
+    if (const ado::ConnectionPtr con = Connection(); con && con->userTransactionOpen())
+        shown += QStringLiteral("\n\n") + openTransactionText();
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     d->txtError->setPlainText(shown);
     d->txtError->setVisible(true);
@@ -509,6 +570,7 @@ void frmSqlCommandPrivate::setBusy(bool busy) {
         runTimer->stop();
         StatusBar1->clearMessage();
         QApplication::restoreOverrideCursor();
+        showTransaction();
     }
 }
 
@@ -629,8 +691,43 @@ void frmSqlCommand::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    d->lastPlace = pos();
     if (const std::function<void(const QString &)> closed = std::exchange(d->askClosed, nullptr))
         closed(d->acceptedText);
+}
+
+void frmSqlCommandPrivate::placeOnScreen() {
+    QWidget *owner = q->parentWidget() ? q->parentWidget()->window() : nullptr;
+    QScreen *screen = nullptr;
+    if (lastPlace)
+        screen = QGuiApplication::screenAt(*lastPlace + QPoint(1, 1));
+    if (!screen && owner)
+        screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame the window manager adds, as far as it is known yet.
+    const QSize frame = q->isVisible() || q->testAttribute(Qt::WA_WState_Created)
+                            ? q->frameGeometry().size() - q->size()
+                            : QSize(0, 0);
+    const QSize size = q->size().boundedTo(room.size() - frame);
+    if (size != q->size())
+        q->resize(size);
+    QPoint at;
+    if (lastPlace)
+        at = *lastPlace;
+    else if (owner && owner->isVisible())
+        at = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    else
+        at = room.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QSize whole = size + frame;
+    at.setX(
+        std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - whole.width())));
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - whole.height())));
+    q->move(at);
 }
 
 void frmSqlCommand::resizeEvent(QResizeEvent *event) {

@@ -92,6 +92,11 @@ public:
     // The pane's words for a run that was cancelled with this error: also
     // which statements of a script stayed done, where the engine kept some.
     static QString cancelledText(const vb::VbError &error);
+    // The pane's words for a run that failed with this error: the engine's,
+    // and what of a script the database kept.
+    static QString failedText(const vb::VbError &error);
+    // What the window adds when the user's SQL left a transaction open.
+    static QString openTransactionText();
 
     bool Dirty() const;
     void setDirty(bool NewValue);

@@ -130,9 +130,7 @@ void frmSqlCommandPrivate::runOpenedCommand(const ado::ConnectionPtr &con, const
             try {
                 std::rethrow_exception(error);
             } catch (const vb::VbError &e) {
-                errors = e.number() == ado::adErrOperationCancelled
-                             ? frmSqlCommand::cancelledText(e)
-                             : e.description();
+                errors = frmSqlCommand::failedText(e);
             }
         }
         vb::Err().Clear();

@@ -14,6 +14,7 @@
 #include "tessary/model/scripts/scriptfiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace tessary {
 
@@ -246,7 +249,24 @@ bool frmSqlCommandPrivate::SaveFile(bool saveAs) {
     }
     // A file keeps its own form: the one there, else the one the text was
     // read in.
-    const ScriptFiles::TextForm form = ScriptFiles::formOfFile(path, fileForm);
+    ScriptFiles::TextForm form = ScriptFiles::formOfFile(path, fileForm);
+    // A file in the single-byte code page cannot hold a character beyond
+    // it: written as UTF-8 only when the user says so.
+    if (form.latin1) {
+        const auto beyond = std::find_if(content.cbegin(), content.cend(),
+                                         [](QChar c) { return c.unicode() > 0xFF; });
+        if (beyond != content.cend()) {
+            if (forms::MsgBox(QStringLiteral("%1 is written in the single-byte code page "
+                                             "(Latin-1), which has no \"%2\" of the text.\n\n"
+                                             "OK writes the file as UTF-8 from now on; Cancel "
+                                             "leaves the file as it is.")
+                                  .arg(QDir::toNativeSeparators(path), QString(*beyond)),
+                              forms::vbOKCancel | forms::vbExclamation,
+                              q->windowTitle()) != forms::vbOK)
+                return false;
+            form.latin1 = false;
+        }
+    }
     const QByteArray bytes = ScriptFiles::bytesOf(content, form);
     Global::CreateFolderPath(path);
     if (const QString why = sys::writeWholeFile(path, bytes); !why.isEmpty()) {

@@ -4,11 +4,14 @@
 #include "tessary/sqlwindow/frmsqlcommand_p.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/parameter.h"
+#include "platform/ado/parameters.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/schema/providerkey.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -45,6 +48,7 @@ std::int32_t frmSqlCommand::InputCmdParameters(const ado::ParametersPtr &prms) {
     disp->setCheckState(Qt::Unchecked);
 
     d->mode = 2;
+    d->returnKey->setEnabled(true);
     d->pic1->show();
     d->txtSql->hide();
     d->txtError->hide();
@@ -84,7 +88,7 @@ void frmSqlCommandPrivate::executeParameters() {
             continue;
         if (box->property("Tag").toString() == dispParamsTag) {
             parameterResult = box->checkState() != Qt::Unchecked ? 2 : 1;
-        } else if (box->checkState() != Qt::PartiallyChecked) {
+        } else if (box->property("Touched").toBool()) {
             vb::resumeNext([&] {
                 parameters->Item(box->text())
                     ->setValue(vb::Variant(box->checkState() == Qt::Checked));
@@ -99,7 +103,12 @@ void frmSqlCommandPrivate::executeParameters() {
             vb::Variant value = input->get(u"Value");
             if (value.isEmpty() || (value.isString() && vb::CStr(value).isEmpty()))
                 value = vb::Null;
-            parameters->Item(vb::CStr(input->get(u"Caption")))->setValue(value);
+            const ado::ParameterPtr parameter = parameters->Item(vb::CStr(input->get(u"Caption")));
+            const int type = parameter->Type();
+            if (value.isString() &&
+                (type == ado::adBinary || type == ado::adVarBinary || type == ado::adLongVarBinary))
+                value = vb::Variant::fromBytes(value.stringRef().toUtf8());
+            parameter->setValue(value);
         });
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+
+#include <optional>
+
 #include "platform/com/object.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/variant.h"
@@ -18,6 +22,8 @@
 
 #include <vector>
 
+class QAction;
+class QLabel;
 class QMenuBar;
 
 namespace tessary {
@@ -48,6 +54,11 @@ public:
     void buildControls();
     void buildMenus();
     void layout();
+    // Shows the window where the user left it (the first time over its
+    // owner), whole on the screen that shows it: its OK and Cancel row is
+    // never below the screen's end.
+    void placeOnScreen();
+    std::optional<QPoint> lastPlace;
     void updateScrollRange();
 
     // The wizard inputs: a reset hides them all; AddInput shows the next
@@ -88,6 +99,9 @@ public:
     // (frmSqlCommand::runEnded).
     void runCommand(const QString &text);
     void setBusy(bool busy);
+    // The status bar says whether the connection holds a transaction the
+    // user's SQL left open.
+    void showTransaction();
     void showElapsed();
     void cancelRun();
 
@@ -152,6 +166,8 @@ public:
     QPushButton *cmdNext = nullptr;
     QPushButton *cmdBack = nullptr;
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *transactionLabel = nullptr;
+    QAction *returnKey = nullptr;
     QHash<QString, QAction *> actions;
     QHash<QString, QMenu *> menus;
     std::vector<QCheckBox *> chk1;

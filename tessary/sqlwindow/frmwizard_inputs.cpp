@@ -119,6 +119,10 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
     if (adoType != 0) {
         if (adoType == ado::adBoolean)
             how = QStringLiteral("Chk");
+        else if (adoType == ado::adBinary || adoType == ado::adVarBinary ||
+                 adoType == ado::adLongVarBinary)
+            // Bytes are typed as text, sent as the text's UTF-8 bytes.
+            valueType = vb::vbString;
         else
             valueType = AdoTypeToVarType(adoType);
     }
@@ -148,12 +152,13 @@ void frmSqlCommandPrivate::AddInput(const QString &captionSource, const vb::Vari
         const bool parameter = adoType != 0;
         const QString text = parameter ? caption : readableCaption(caption);
         if (box->text() != text) {
-            // A new question of the wizard starts unchecked, as its part
-            // would go; a Boolean parameter starts grey, which leaves it
-            // alone. The same question at the same place keeps its answer.
+            // A new question starts unchecked, as its part would go; a
+            // Boolean parameter too, and until it is clicked it leaves the
+            // parameter alone. The same question at the same place keeps
+            // its answer.
             box->setText(text);
-            box->setTristate(parameter);
-            box->setCheckState(parameter ? Qt::PartiallyChecked : Qt::Unchecked);
+            box->setTristate(false);
+            box->setCheckState(Qt::Unchecked);
             box->setProperty("Touched", false);
         }
         box->setProperty("Tag", groupText);

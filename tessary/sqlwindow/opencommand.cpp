@@ -3,6 +3,8 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/memoryrowset.h"
+#include "platform/ado/openedactions.h"
 #include "platform/ado/parameters.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
@@ -38,8 +40,7 @@ QString errorText(const std::exception_ptr &error, std::int32_t *number = nullpt
     } catch (const vb::VbError &e) {
         if (number)
             *number = e.number();
-        return e.number() == ado::adErrOperationCancelled ? frmSqlCommand::cancelledText(e)
-                                                          : e.description();
+        return frmSqlCommand::failedText(e);
     } catch (...) {
         return QStringLiteral("The statement failed.");
     }
@@ -285,6 +286,35 @@ private:
     bool m_cancelled = false;
 };
 
+// Refresh of a command's result reads its rows again: of a script, by its
+// one statement that reads them, alone; a text that writes and has no such
+// statement runs again only when the user says so, as opening its node asks.
+void refreshOnlyReads(const ado::RecordsetPtr &rec, const QString &sql, const QString &caption) {
+    if (!rec || rec->State() == ado::adStateClosed || Global::OnlyReadsRows(sql))
+        return;
+    const QStringList statements = Global::SqlStatements(sql);
+    QStringList reading;
+    for (const QString &statement : statements)
+        if (Global::OnlyReadsRows(statement))
+            reading << statement;
+    if (statements.size() > 1 && reading.size() == 1 &&
+        vb::resumeNext([&] { rec->setRequeryText(reading.first()); }))
+        return;
+    vb::Err().Clear();
+    rec->WillChangeRecordset.connect([sql, caption](ado::EventReasonEnum &reason,
+                                                    ado::EventStatusEnum &status,
+                                                    ado::RecordsetPtr &) {
+        if (reason != ado::adRsnRequery || status == ado::adStatusCancel)
+            return;
+        if (forms::MsgBox(QStringLiteral("This command does more than read rows:\n\n%1\n\n"
+                                         "Do you want to run it again?")
+                              .arg(sql),
+                          forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2,
+                          caption) != forms::vbYes)
+            status = ado::adStatusCancel;
+    });
+}
+
 } // namespace
 
 // A statement that made, changed or dropped an object: the tree reads the
@@ -380,21 +410,121 @@ void OpenCommandSql() {
     std::make_shared<CommandSql>(connection, con, commandCaption)->ask(sql, QString());
 }
 
+namespace {
+
+// A result under a new node of the connection's Temp Commands, in its
+// table window.
+void showUnderNewNode(CTree &tree, const CConnection &connection, const QString &caption,
+                      const ado::RecordsetPtr &rec) {
+    vb::resumeNext([&] {
+        CNode node = connection.NewTblCommand(rec);
+        node.setCaption(caption);
+        tree.SelectNode(vb::Variant(node.Node->Key()));
+        if (const OpenTblWithRecordset &open = OpenCommandResult())
+            open(CTable(node.Node), rec);
+    });
+    vb::Err().Clear();
+}
+
+QString rowsText(std::int64_t count, const char *one, const char *many) {
+    return count == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(count);
+}
+
+// A text of several statements: the rows of each statement that gave rows
+// show in a table window of their own, one after the other in the order
+// they ran, and a box then says what each statement did (the rows it gave
+// and where they show, the rows a write changed).
+void showEveryResult(CTree &tree, const CConnection &connection, const QString &caption,
+                     const QString &sql, const ado::RecordsetPtr &rec,
+                     const std::vector<ado::StatementResult> &results) {
+    ado::ConnectionPtr con;
+    vb::resumeNext([&] { con = connection.AdoConnection(); });
+    vb::Err().Clear();
+    QStringList said;
+    QString next = caption;
+    const auto nextCaption = [&] {
+        const QString given = next;
+        vb::resumeNext([&] { next = connection.NextCommandCaption(given); });
+        vb::Err().Clear();
+        if (next == given)
+            next = given + QLatin1Char('_');
+        return given;
+    };
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ado::StatementResult &result = results[i];
+        QString what = result.statement.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (what.size() > 60)
+            what = what.left(57) + QStringLiteral("...");
+        if (what.isEmpty())
+            what = QStringLiteral("Result %1").arg(i + 1);
+        if (result.gaveRows && result.rows) {
+            const auto held = std::dynamic_pointer_cast<ado::MemoryRowset>(result.rows);
+            const std::int64_t count = held ? std::int64_t(held->rowCount()) : -1;
+            const ado::RecordsetPtr rows = ado::Recordset::create();
+            const QString source = result.statement.isEmpty() ? sql : result.statement;
+            const QString shownAs = nextCaption();
+            vb::resumeNext([&] {
+                rows->openOnRowset(result.rows, con, source, ado::adOpenStatic, ado::adLockReadOnly,
+                                   ado::adUseClient);
+            });
+            vb::Err().Clear();
+            // Refresh reads the statement's rows again, alone; without the
+            // statement it asks before it runs the whole text again.
+            if (!result.statement.isEmpty() && Global::OnlyReadsRows(result.statement))
+                vb::resumeNext([&] { rows->setRequeryText(result.statement); });
+            else
+                refreshOnlyReads(rows, sql, shownAs);
+            vb::Err().Clear();
+            showUnderNewNode(tree, connection, shownAs, rows);
+            said << QStringLiteral("%1: %2, shown in %3")
+                        .arg(what,
+                             count < 0 ? QStringLiteral("rows")
+                                       : rowsText(count, "1 row", "%1 rows"),
+                             shownAs);
+        } else if (result.gaveRows) {
+            const QString shownAs = nextCaption();
+            if (result.statement.isEmpty() || !Global::OnlyReadsRows(result.statement) ||
+                !vb::resumeNext([&] { rec->setRequeryText(result.statement); }))
+                refreshOnlyReads(rec, sql, shownAs);
+            vb::Err().Clear();
+            showUnderNewNode(tree, connection, shownAs, rec);
+            said << QStringLiteral("%1: rows, shown in %2").arg(what, shownAs);
+        } else if (result.affected >= 0) {
+            said << QStringLiteral("%1: %2").arg(
+                what, rowsText(result.affected, "1 row affected", "%1 rows affected"));
+        } else {
+            said << QStringLiteral("%1: done").arg(what);
+        }
+    }
+    forms::MsgBox(QStringLiteral("Command executed, %1 statements:\n\n%2")
+                      .arg(results.size())
+                      .arg(said.join(QLatin1Char('\n'))),
+                  forms::vbOKOnly | forms::vbInformation, caption);
+}
+
+} // namespace
+
 void ShowCommandResult(const CConnection &connection, const QString &caption, const QString &sql,
                        const ado::RecordsetPtr &rec) {
     CTree *tree = gTree();
     if (!tree)
         return;
-    if (rec->State() == ado::adStateClosed)
-        ShowDefinitionsChanged(*tree, sql);
+    // What each statement of a text of several gave, told by the engine
+    // as the text ran.
+    std::vector<ado::StatementResult> results;
     vb::resumeNext([&] {
-        CNode node = connection.NewTblCommand(rec);
-        node.setCaption(caption);
-        tree->SelectNode(vb::Variant(node.Node->Key()));
-        if (const OpenTblWithRecordset &open = OpenCommandResult())
-            open(CTable(node.Node), rec);
+        if (const ado::ConnectionPtr con = connection.AdoConnection())
+            results = ado::TakeResultsOfLastOpen(*con);
     });
     vb::Err().Clear();
+    if (rec->State() == ado::adStateClosed)
+        ShowDefinitionsChanged(*tree, sql);
+    if (results.size() > 1) {
+        showEveryResult(*tree, connection, caption, sql, rec, results);
+        return;
+    }
+    refreshOnlyReads(rec, sql, caption);
+    showUnderNewNode(*tree, connection, caption, rec);
 }
 
 } // namespace tessary

@@ -65,29 +65,14 @@ void dvw::setViewsAllowed(std::int32_t views) {
 }
 
 void dvw::SetDataLocked(bool locked) {
-    if (locked == mfDataLocked)
-        return;
     const vb::ErrInfo before = vb::Err().info();
     auto enable = [&](const char *key, bool on) {
         vb::resumeNext([&] { button(*tbr1, QString::fromLatin1(key))->setEnabled(on); });
     };
-    if (locked) {
-        enable("New", false);
-        enable("Delete", false);
-        enable("Undo", false);
-        vb::resumeNext([&] { SwitchCellEditor(false); });
-        vb::resumeNext([&] {
-            fgd1->setForeColor(0x808080);
-            fgd1->setForeColorFixed(0x808080);
-        });
-        enable("Find", false);
-        fgd1->setEnabled(false);
-        mfDataLocked = true;
-    } else {
-        vb::resumeNext([&] { setViewsAllowed(mlngViewsAllowed); });
-        // The effective updatability narrows the one set on the control, not
-        // the last effective one: a read-only source must not keep a later
-        // updatable one from inserting.
+    // The effective updatability narrows the one set on the control, not
+    // the last effective one: a read-only source must not keep a later
+    // updatable one from inserting.
+    const auto narrowUpdatability = [&] {
         vb::resumeNext([&] {
             int mask = 0;
             const bool readOnlyMode = mConnection && mConnection->Mode() == ado::adModeRead;
@@ -110,6 +95,36 @@ void dvw::SetDataLocked(bool locked) {
             });
             mlngUpdatability = m_designedUpdatability & recordsetUpdatability & mask;
         });
+    };
+    if (locked == mfDataLocked) {
+        // A recordset attached whole, never locked while it was read, is
+        // narrowed all the same: a result that cannot save offers no new
+        // record.
+        if (!locked) {
+            narrowUpdatability();
+            if (!(mlngUpdatability & InsertUpd))
+                enable("New", false);
+            if (!(mlngUpdatability & DeleteUpd))
+                enable("Delete", false);
+        }
+        vb::Err().set(before);
+        return;
+    }
+    if (locked) {
+        enable("New", false);
+        enable("Delete", false);
+        enable("Undo", false);
+        vb::resumeNext([&] { SwitchCellEditor(false); });
+        vb::resumeNext([&] {
+            fgd1->setForeColor(0x808080);
+            fgd1->setForeColorFixed(0x808080);
+        });
+        enable("Find", false);
+        fgd1->setEnabled(false);
+        mfDataLocked = true;
+    } else {
+        vb::resumeNext([&] { setViewsAllowed(mlngViewsAllowed); });
+        narrowUpdatability();
         enable("New", mlngUpdatability & InsertUpd);
         enable("Delete", mlngUpdatability & DeleteUpd);
         bool dirty = false;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 
 namespace tessary::Global {
 
@@ -40,6 +42,61 @@ QString FirstSqlWord(const QString &text) {
     while (i < code.size() && isWordChar(code.at(i)))
         ++i;
     return code.mid(start, i - start).toUpper();
+}
+
+bool OnlyReadsRows(const QString &sql) {
+    static const QSet<QString> reading{QStringLiteral("SELECT"), QStringLiteral("WITH"),
+                                       QStringLiteral("VALUES"), QStringLiteral("TABLE"),
+                                       QStringLiteral("SHOW"),   QStringLiteral("DESCRIBE"),
+                                       QStringLiteral("EXPLAIN")};
+    static const QSet<QString> writing{
+        QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("MERGE"),   QStringLiteral("UPSERT"),   QStringLiteral("REPLACE"),
+        QStringLiteral("INTO"),    QStringLiteral("CREATE"),   QStringLiteral("DROP"),
+        QStringLiteral("ALTER"),   QStringLiteral("TRUNCATE"), QStringLiteral("RENAME"),
+        QStringLiteral("GRANT"),   QStringLiteral("REVOKE"),   QStringLiteral("CALL"),
+        QStringLiteral("EXEC"),    QStringLiteral("EXECUTE"),  QStringLiteral("DO"),
+        QStringLiteral("LOCK"),    QStringLiteral("COPY"),     QStringLiteral("ANALYZE"),
+        QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"),  QStringLiteral("PRAGMA"),   QStringLiteral("NEXTVAL"),
+        QStringLiteral("SETVAL"),  QStringLiteral("SET"),      QStringLiteral("LOAD"),
+        QStringLiteral("HANDLER"), QStringLiteral("COMMIT"),   QStringLiteral("ROLLBACK")};
+    const QString code = ado::sqlCode(sql, ado::SqlLexis{});
+    // A second statement after a semicolon is never read as a query.
+    const qsizetype semicolon = code.indexOf(u';');
+    if (semicolon >= 0 && !code.mid(semicolon + 1).trimmed().remove(u';').isEmpty())
+        return false;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
+    bool first = true;
+    for (auto it = word.globalMatch(code); it.hasNext();) {
+        const QString w = it.next().captured().toUpper();
+        if (first && !reading.contains(w))
+            return false;
+        first = false;
+        if (writing.contains(w))
+            return false;
+    }
+    return !first;
+}
+
+QStringList SqlStatements(const QString &text) {
+    // The engines' own lexer: literals, quoted names and comments (dollar
+    // quotes of bodies too) hold no end of a statement.
+    ado::SqlLexis lexis;
+    lexis.dollarQuotes = true;
+    QString copy = text;
+    copy.replace(u'\r', u'\n');
+    const QString code = ado::sqlCode(copy, lexis);
+    QStringList statements;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= code.size(); ++i) {
+        if (i < code.size() && code.at(i) != u';')
+            continue;
+        if (!code.mid(from, i - from).trimmed().isEmpty())
+            statements << text.mid(from, i - from).trimmed();
+        from = i + 1;
+    }
+    return statements;
 }
 
 QString StripSqlComments(const QString &text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -19,6 +20,17 @@ QString StripSqlComments(const QString &text);
 // skipped (a line comment ends at a carriage return or a line feed); empty
 // when the text starts with no word.
 QString FirstSqlWord(const QString &text);
+
+// Whether a command only reads rows: one statement that starts as a query
+// and names nothing that writes. Anything else counts as an action, which
+// runs again only when the user says so; a word taken for an action by
+// mistake costs a question, never a change.
+bool OnlyReadsRows(const QString &sql);
+
+// The statements of a script, each without its semicolon and the blanks
+// around it, in their order; literals, quoted names, comments and
+// dollar-quoted bodies end none.
+QStringList SqlStatements(const QString &text);
 
 // Whether text begins with words, any run of white space counting as one
 // blank and letters compared without regard to case. Gives the 1-based

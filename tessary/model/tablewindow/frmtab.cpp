@@ -12,6 +12,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "tessary/model/connection/cconnection.h"
+#include "tessary/model/connection/usertransaction.h"
 #include "tessary/model/general/closingplan.h"
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/exportstate.h"
@@ -444,6 +445,25 @@ void frmTab::unloading() {
 
 void frmTab::afterRequery(bool &) {
     Relations::AfterRequery(*this);
+    // A record saved or deleted on a connection where the user's SQL left a
+    // transaction open joins that transaction: said before the first one.
+    const ado::RecordsetPtr rs = Recordset();
+    const ado::RecordsetPtr watched = m_watchedSaves.lock();
+    if (!rs || rs == watched)
+        return;
+    if (watched)
+        watched->WillChangeRecord.disconnect(m_savesHandler);
+    m_watchedSaves = rs;
+    m_savesHandler = rs->WillChangeRecord.connect(
+        [self = QPointer<frmTab>(this)](ado::EventReasonEnum &reason, std::int32_t &,
+                                        ado::EventStatusEnum &status, ado::RecordsetPtr &rec) {
+            if (!self || !rec || status == ado::adStatusCancel ||
+                (reason != ado::adRsnUpdate && reason != ado::adRsnDelete))
+                return;
+            if (!ConfirmJoiningUserTransaction(rec->activeConnection(),
+                                               self->frame()->windowTitle()))
+                status = ado::adStatusCancel;
+        });
 }
 
 void frmTab::MakeChildrenMenu() const {

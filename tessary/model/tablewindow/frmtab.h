@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/recordset.h"
 #include "platform/com/object.h"
 #include "platform/forms/form.h"
 #include "platform/vb/err.h"
@@ -98,6 +99,10 @@ private:
     forms::FormPtr m_form;
     com::ObjectPtr m_dvw;
     com::ObjectPtr m_events;
+    // The recordset whose saves are watched for a transaction the user's SQL
+    // left open on the connection (they join it), and the handler's id.
+    std::weak_ptr<ado::Recordset> m_watchedSaves;
+    int m_savesHandler = 0;
     QPointer<QMdiSubWindow> m_sub;
     bool m_active = false;
     bool m_unloaded = false;

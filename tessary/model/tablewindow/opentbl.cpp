@@ -81,45 +81,6 @@ int directionOf(const vb::Variant &v) {
     return -1;
 }
 
-// Whether a command only reads rows: one statement that starts as a query
-// and names nothing that writes. Anything else counts as an action, which
-// runs again only when the user says so; a word taken for an action by
-// mistake costs a question, never a change.
-bool onlyReadsRows(const QString &sql) {
-    static const QSet<QString> reading{QStringLiteral("SELECT"), QStringLiteral("WITH"),
-                                       QStringLiteral("VALUES"), QStringLiteral("TABLE"),
-                                       QStringLiteral("SHOW"),   QStringLiteral("DESCRIBE"),
-                                       QStringLiteral("EXPLAIN")};
-    static const QSet<QString> writing{
-        QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
-        QStringLiteral("MERGE"),   QStringLiteral("UPSERT"),   QStringLiteral("REPLACE"),
-        QStringLiteral("INTO"),    QStringLiteral("CREATE"),   QStringLiteral("DROP"),
-        QStringLiteral("ALTER"),   QStringLiteral("TRUNCATE"), QStringLiteral("RENAME"),
-        QStringLiteral("GRANT"),   QStringLiteral("REVOKE"),   QStringLiteral("CALL"),
-        QStringLiteral("EXEC"),    QStringLiteral("EXECUTE"),  QStringLiteral("DO"),
-        QStringLiteral("LOCK"),    QStringLiteral("COPY"),     QStringLiteral("ANALYZE"),
-        QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ATTACH"),
-        QStringLiteral("DETACH"),  QStringLiteral("PRAGMA"),   QStringLiteral("NEXTVAL"),
-        QStringLiteral("SETVAL"),  QStringLiteral("SET"),      QStringLiteral("LOAD"),
-        QStringLiteral("HANDLER"), QStringLiteral("COMMIT"),   QStringLiteral("ROLLBACK")};
-    const QString code = ado::sqlCode(sql, ado::SqlLexis{});
-    // A second statement after a semicolon is never read as a query.
-    const qsizetype semicolon = code.indexOf(u';');
-    if (semicolon >= 0 && !code.mid(semicolon + 1).trimmed().remove(u';').isEmpty())
-        return false;
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
-    bool first = true;
-    for (auto it = word.globalMatch(code); it.hasNext();) {
-        const QString w = it.next().captured().toUpper();
-        if (first && !reading.contains(w))
-            return false;
-        first = false;
-        if (writing.contains(w))
-            return false;
-    }
-    return !first;
-}
-
 // A request in progress: the object, its window, and how to leave. A
 // table read in the background ends the request once its open has ended.
 class Opening : public std::enable_shared_from_this<Opening> {
@@ -188,7 +149,7 @@ private:
     // the user says so: opening its node is no request to change data twice.
     bool mayRunCommand() const {
         const QString sql = m_table.DbTableName();
-        if (onlyReadsRows(sql))
+        if (Global::OnlyReadsRows(sql))
             return true;
         return forms::MsgBox(QStringLiteral("This command does more than read rows:\n\n%1\n\n"
                                             "Do you want to run it again?")
@@ -627,6 +588,8 @@ bool Opening::finish() {
         vb::Err().set(before);
     }
     if (!rs || rs->State() == ado::adStateClosed) {
+        // The command has ended: what it did is said, nothing opens.
+        status(QString());
         forms::MsgBox(executedText(m_table), forms::vbOKOnly | forms::vbInformation,
                       m_table.Caption());
         abandon();

@@ -70,13 +70,15 @@ TEST(AdoRecordset, CursorKindsAsTheyAreAskedFor) {
          adUseClient, adOpenStatic, 5, true, true, "Dee,Bob,Eve,Ann,Cid"},
         {"forward-only", "people", adOpenForwardOnly, adLockReadOnly, adUseServer,
          adOpenForwardOnly, -1, false, false, "Ann,Bob,Cid,Dee,Eve"},
+        // Rows without a key of their own stay a keyset, keyed by their
+        // place in the query's order, and read-only.
         {"join has no single key",
          "SELECT p.name, o.amount FROM people p JOIN orders o ON o.person_id = p.id ORDER BY "
          "o.amount",
-         adOpenKeyset, adLockOptimistic, adUseServer, adOpenStatic, 3, false, true, "Ann,Ann,Cid"},
+         adOpenKeyset, adLockOptimistic, adUseServer, adOpenKeyset, 3, false, true, "Ann,Ann,Cid"},
         {"grouped rows have no key",
          "SELECT city AS name, count(*) FROM people GROUP BY city ORDER BY 1", adOpenKeyset,
-         adLockOptimistic, adUseServer, adOpenStatic, 4, false, true, "<null>,Lima,Oslo,Rome"},
+         adLockOptimistic, adUseServer, adOpenKeyset, 4, false, true, "<null>,Lima,Oslo,Rome"},
         {"a view reaches its table's key", "rich", adOpenKeyset, adLockOptimistic, adUseServer,
          adOpenKeyset, 2, true, true, "Ann,Cid"},
     };

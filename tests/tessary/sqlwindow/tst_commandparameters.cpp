@@ -48,6 +48,7 @@ struct ParameterAnswer {
     QStringList values;
     bool cancel = false;
     bool writeOut = false; // "Write parameters to scribbling-table" ticked
+    bool byReturn = false; // Return in the last input instead of Execute
 };
 
 class CommandsOnEngine : public testing::TestWithParam<enginetest::Engine> {
@@ -121,6 +122,13 @@ protected:
         }
         input.grab().save(parameterGrabFolder +
                           QStringLiteral("/commandparameters-%1.png").arg(QLatin1String(engine())));
+        if (!answer.cancel && answer.byReturn) {
+            ASSERT_TRUE(makeActive(input));
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && focus->window() == &input);
+            QTest::keyClick(focus, Qt::Key_Return);
+            return;
+        }
         if (!answer.cancel) {
             click(input.cmdOk());
             return;
@@ -225,6 +233,18 @@ TEST_P(CommandsOnEngine, AnActionWithParametersRunsOnceWithItsValuesOrNotAtAll) 
     run(insert, ParameterAnswer{{QStringLiteral("O'Hara")}});
     EXPECT_EQ(seen.text, QStringLiteral("Command executed: 1 row affected"));
     EXPECT_EQ(dump(QStringLiteral("note")), (QList<QStringList>{{QStringLiteral("O'Hara")}}));
+    EXPECT_EQ(u->user.remaining(), 0u);
+}
+
+// Return in the parameter input runs the command as Execute does, from the
+// input the user typed into.
+TEST_P(CommandsOnEngine, ReturnInTheParameterInputRunsTheCommand) {
+    const QString insert = QStringLiteral("INSERT INTO note (body) VALUES (?)");
+    MessageBoxSeen seen;
+    u->user.answerMessage(forms::vbOK, readMessageBox(seen));
+    run(insert, ParameterAnswer{{QStringLiteral("typed")}, false, false, true});
+    EXPECT_EQ(seen.text, QStringLiteral("Command executed: 1 row affected"));
+    EXPECT_EQ(dump(QStringLiteral("note")), (QList<QStringList>{{QStringLiteral("typed")}}));
     EXPECT_EQ(u->user.remaining(), 0u);
 }
 

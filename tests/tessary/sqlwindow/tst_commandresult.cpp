@@ -12,7 +12,16 @@
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/messageboxseen.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +31,7 @@ using tablewindowtest::MainWindowUser;
 using tablewindowtest::Shown;
 using tablewindowtest::shownBy;
 using tablewindowtest::sqliteRows;
+using tablewindowtest::storedRows;
 
 namespace {
 
@@ -153,6 +163,44 @@ TEST_F(CommandResult, DesignOnACommandSaysThatCommandsHaveNoDesign) {
     EXPECT_EQ(sqliteRows(user.file, dump), before);
 }
 
+// The window opens where the user left it, and whole on the screen: one
+// moved so far down that its OK and Cancel row would be below the screen's
+// end opens again with that row on the screen.
+TEST_F(CommandResult, TheWindowOpensWhereItWasLeftAndWholeOnTheScreen) {
+    ASSERT_TRUE(user.window);
+    struct Case {
+        const char *what;
+        int dx, dy; // from the screen's top-left corner; dy < 0 from its end
+        bool kept;  // opens again at the same place
+    } cases[] = {{"left inside the screen", 40, 30, true},
+                 {"left with its buttons below the screen's end", 40, -60, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect room;
+        QPoint left;
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            room = w.screen()->availableGeometry();
+            left = QPoint(room.left() + c.dx, c.dy >= 0 ? room.top() + c.dy : room.bottom() + c.dy);
+            w.move(left);
+            QApplication::processEvents();
+            discard(w);
+        });
+        openCommandAndWait(user.window);
+        QRect shown, buttons;
+        whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &w) {
+            shown = w.frameGeometry();
+            buttons = QRect(w.cmdCancel()->mapToGlobal(QPoint(0, 0)), w.cmdCancel()->size());
+            discard(w);
+        });
+        openCommandAndWait(user.window);
+        EXPECT_TRUE(room.contains(buttons)) << buttons.bottom() << " below " << room.bottom();
+        EXPECT_TRUE(room.contains(shown.topLeft()));
+        if (c.kept) {
+            EXPECT_EQ(shown.topLeft(), left);
+        }
+    }
+}
+
 constexpr int LargeRows = 300000;
 
 class LargeCommandResult : public CommandResult {
@@ -205,6 +253,75 @@ TEST_F(LargeCommandResult, TheRefreshButtonStopsTheFetch) {
                                                    "ORDER BY Id DESC LIMIT %2) ORDER BY Id")
                                         .arg(lastId)
                                         .arg(last.rows.size())));
+}
+
+// A result far larger than what the program may hold: a table of many rows
+// joined with one row of a long text. The rows are read as the grid shows
+// them, so the program's resident size stays small while the result opens,
+// while Ctrl+End reads on to its last row (which shows the database's last
+// row), and once the window is closed. CI runs 20,000 rows of 5,000
+// characters (about 200 MB held as text); TESSARY_LARGE_RESULT_ROWS and
+// TESSARY_LARGE_RESULT_CHARS ask for more (100000 and 21000: 2 GB of text,
+// 4 GB as the program's strings).
+long residentMegabytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+int fromEnvironment(const char *name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+const int hugeRows = fromEnvironment("TESSARY_LARGE_RESULT_ROWS", 20000);
+const int hugeChars = fromEnvironment("TESSARY_LARGE_RESULT_CHARS", 5000);
+
+class HugeCommandResult : public CommandResult {
+protected:
+    HugeCommandResult()
+        : CommandResult({QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INT)"),
+                         QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM k WHERE i < %1) INSERT INTO big SELECT i, i * 7 "
+                                        "FROM k")
+                             .arg(hugeRows),
+                         QStringLiteral("CREATE TABLE bigtext (t TEXT)"),
+                         QStringLiteral("INSERT INTO bigtext VALUES (printf('%.*c', %1, 'x'))")
+                             .arg(hugeChars)}) {}
+};
+
+TEST_F(HugeCommandResult, IsReadAsTheGridShowsItWithMemoryThatDoesNotGrow) {
+    ASSERT_TRUE(user.window);
+    const long before = residentMegabytes();
+    ASSERT_GT(before, 0);
+    // Sampled while the program works, as well as between the steps.
+    long peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peak = std::max(peak, residentMegabytes()); });
+    sampler.start(20);
+    frmTab *w = run(QStringLiteral("SELECT b.id, b.n, t.t FROM big b CROSS JOIN bigtext t"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(fetched(w));
+    const Shown last = lastRows(w);
+    ASSERT_FALSE(last.rows.isEmpty());
+    EXPECT_EQ(last.rows.last().value(0), QString::number(hugeRows));
+    EXPECT_EQ(last.rows.last().value(1), QString::number(hugeRows * 7));
+    EXPECT_EQ(last.rows.last().value(2).left(10), QStringLiteral("xxxxxxxxxx"));
+    const long opened = std::max(peak, residentMegabytes());
+    w->frame()->close();
+    QApplication::processEvents();
+    const long closed = residentMegabytes();
+    sampler.stop();
+    const double resultMegabytes = double(hugeRows) * hugeChars / (1024.0 * 1024.0);
+    std::printf("result %.0f MB of text; resident %ld MB before, at most %ld MB while open, "
+                "%ld MB after closing\n",
+                resultMegabytes, before, opened, closed);
+    EXPECT_LT(opened - before, 150) << "of a result of " << resultMegabytes << " MB";
+    EXPECT_LT(closed - before, 100);
 }
 
 // Statements that change rows or objects, typed into the command window on
@@ -347,6 +464,171 @@ TEST_P(ActionsOnEngine, AnObjectMadeOrDroppedShowsInTheTreeAtOnce) {
     }
     EXPECT_EQ(items(), (QStringList{QStringLiteral("1=one"), QStringLiteral("2=two"),
                                     QStringLiteral("3=three")}));
+}
+
+// A text that gives several results: the rows of each statement show in a
+// table window of their own, in the order they ran, and a box says what each
+// statement did, the rows a write changed among them; nothing is dropped.
+TEST_P(ActionsOnEngine, EachResultShowsInAWindowOfItsOwn) {
+    if (is("MariaDB"))
+        db.execute(QStringLiteral("CREATE PROCEDURE p2() BEGIN SELECT 1 AS a; "
+                                  "SELECT name AS b FROM item WHERE id = 2; END"));
+    const auto windowOf = [&](const QString &caption) -> frmTab * {
+        for (forms::NodePtr n = u->tree->SelectedItem(); n; n = n->Parent())
+            for (forms::NodePtr c = n->Child(); c; c = c->Next())
+                if (c->Text() == QLatin1String("Temp Commands"))
+                    for (forms::NodePtr k = c->Child(); k; k = k->Next())
+                        if (k->Text() == caption)
+                            return FindTabForm(k);
+        return nullptr;
+    };
+    const QString two = is("MariaDB") ? QStringLiteral("CALL p2()")
+                                      : QStringLiteral("SELECT 1 AS a; SELECT name AS b FROM "
+                                                       "item WHERE id = 2");
+    // On the servers the driver does not part the statements: each result
+    // is named by its place.
+    const bool named = is("SQLite");
+    struct Case {
+        QString sql;
+        QStringList said;                    // the box's lines after its first
+        QList<QList<QStringList>> shownRows; // by window, in the order they ran
+        QStringList rowsAfter;               // of item
+    };
+    std::vector<Case> cases{
+        {two,
+         {named ? QStringLiteral("SELECT 1 AS a: 1 row, shown in item1")
+                : QStringLiteral("Result 1: 1 row, shown in item1"),
+          named ? QStringLiteral("SELECT name AS b FROM item WHERE id = 2: rows, shown in item2")
+                : QStringLiteral("Result 2: rows, shown in item2")},
+         {{{QStringLiteral("1")}}, {{QStringLiteral("two")}}},
+         {QStringLiteral("1=one"), QStringLiteral("2=two"), QStringLiteral("3=three")}}};
+    if (!is("MariaDB"))
+        cases.push_back(
+            {QStringLiteral("SELECT id FROM item ORDER BY id; INSERT INTO item (id, name) VALUES "
+                            "(7, 'seven')"),
+             {named ? QStringLiteral("SELECT id FROM item ORDER BY id: 3 rows, shown in item3")
+                    : QStringLiteral("Result 1: 3 rows, shown in item3"),
+              named ? QStringLiteral("INSERT INTO item (id, name) VALUES (7, 'seven'): 1 row "
+                                     "affected")
+                    : QStringLiteral("Result 2: 1 row affected")},
+             {{{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")}}},
+             {QStringLiteral("1=one"), QStringLiteral("2=two"), QStringLiteral("3=three"),
+              QStringLiteral("7=seven")}});
+    int window = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const testsupport::MessageBoxSeen seen = runToBox(c.sql.toUtf8().constData());
+        QStringList lines = seen.text.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.takeFirst(),
+                  QStringLiteral("Command executed, %1 statements:").arg(c.said.size()));
+        lines.removeAll(QString());
+        EXPECT_EQ(lines, c.said);
+        for (const QList<QStringList> &rows : c.shownRows) {
+            frmTab *w = windowOf(QStringLiteral("item%1").arg(++window));
+            ASSERT_TRUE(w) << "no window for result " << window;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows == rows; }, 10000))
+                << "window " << window << " shows "
+                << shownBy(w).rows.value(0).join(QLatin1Char(',')).toStdString();
+            // The rows of a statement before the last are what it read then:
+            // no new record is offered there.
+            if (&rows == &c.shownRows.front()) {
+                QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+                ASSERT_TRUE(add);
+                EXPECT_FALSE(add->isEnabled());
+            }
+        }
+        EXPECT_EQ(items(), c.rowsAfter);
+        if (&c == &cases.front())
+            u->window->grab().save(grabFolder + QStringLiteral("/commandresult-several-") +
+                                   QLatin1String(GetParam().name) + QStringLiteral(".png"));
+    }
+}
+
+// Once a command has ended, the main window's status line says nothing of
+// it any more: neither "Executing" nor "Opening Table...", whether it gave
+// rows, changed rows or gave several results.
+TEST_P(ActionsOnEngine, NoStatusOfTheCommandStaysAfterItEnds) {
+    const char *withRows[] = {"SELECT * FROM item", "SELECT name FROM item WHERE id < 0"};
+    for (const char *sql : withRows) {
+        SCOPED_TRACE(sql);
+        run(QString::fromUtf8(sql));
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        frmTab *w = selected ? FindTabForm(selected) : nullptr;
+        ASSERT_TRUE(w);
+        MainWindowUser::settle(w);
+        EXPECT_EQ(u->window->statusBar()->currentMessage(), QString());
+    }
+    const char *withBox[] = {"UPDATE item SET name = 'x' WHERE id = 1",
+                             "SELECT 1 AS a; INSERT INTO item VALUES (8, 'eight')"};
+    for (const char *sql : withBox) {
+        if (is("MariaDB") && QByteArray(sql).contains(';'))
+            continue;
+        SCOPED_TRACE(sql);
+        QString during;
+        auto seen = std::make_shared<testsupport::MessageBoxSeen>();
+        u->user.answerMessage(forms::vbOK, [&, seen](const forms::Prompt &prompt) {
+            testsupport::readMessageBox (*seen)(prompt);
+            during = u->window->statusBar()->currentMessage();
+        });
+        run(QString::fromUtf8(sql));
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(during, QString()) << "while its box showed";
+        QApplication::processEvents();
+        EXPECT_EQ(u->window->statusBar()->currentMessage(), QString());
+    }
+}
+
+// A result offers its new-record row only where a row typed there can be
+// saved (a table's rows with a key, or SQLite's rowid); a value typed there
+// shows in its own row, never another row's, and the table then holds it
+// beside its rows of before.
+TEST_P(ActionsOnEngine, ANewRecordRowOnlyWhereItSavesShowingWhatWasTyped) {
+    db.execute(QStringLiteral("CREATE TABLE y (v INT)"));
+    db.execute(QStringLiteral("INSERT INTO y VALUES (1), (2), (3)"));
+    struct Case {
+        const char *sql;
+        const char *table;
+        bool offered;
+    } cases[] = {
+        {"SELECT * FROM y", "y", is("SQLite")},
+        {"SELECT v, v * 2 AS w FROM y", "y", false},
+        {"SELECT * FROM item", "item", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QList<QStringList> before = storedRows(db.connection, QString::fromUtf8(c.table));
+        run(QString::fromUtf8(c.sql));
+        const forms::NodePtr selected = u->tree->SelectedItem();
+        frmTab *w = selected ? FindTabForm(selected) : nullptr;
+        ASSERT_TRUE(w);
+        const qsizetype rows = before.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows.size() == rows; }, 10000));
+        forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+        const int gridRows = grid->Rows() - grid->FixedRows();
+        EXPECT_EQ(gridRows, c.offered ? rows + 1 : rows);
+        QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->isEnabled(), c.offered);
+        if (gridRows > rows) {
+            const QList<QStringList> shownBefore = shownBy(w).rows;
+            u->clickCell(w, gridRows, 1);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+            u->press(Qt::Key_Up);
+            QList<QStringList> expected = shownBefore;
+            QStringList typed{QStringLiteral("5")};
+            while (typed.size() < shownBefore.value(0).size())
+                typed << QString();
+            expected << typed;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBy(w).rows == expected; }, 10000))
+                << shownBy(w).rows.last().join(QLatin1Char('|')).toStdString();
+            QList<QStringList> stored = before;
+            stored << typed;
+            EXPECT_EQ(storedRows(db.connection, QString::fromUtf8(c.table)), stored);
+        }
+        w->frame()->close();
+        QApplication::processEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ActionsOnEngine, testing::ValuesIn(enginetest::engines),

@@ -24,6 +24,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "tests/support/messageboxseen.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -573,6 +575,38 @@ TEST_F(SqliteDesignScripts, ALongCommandOfADesignWindowRunsWhileTheProgramGoesOn
         EXPECT_EQ(dynamic_cast<frmTab *>(t), nullptr) << "a table window opened";
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(bytesOf(file), written);
+}
+
+// A script in the single-byte code page, a character beyond it typed: Save
+// asks before it writes the file as UTF-8. Cancel leaves the file's bytes
+// as they were; OK writes the text whole in UTF-8, nothing of it lost.
+TEST_F(SqliteDesignScripts, ALatin1ScriptIsWrittenAsUtf8OnlyWhenTheUserSaysSo) {
+    const QString file = folder + QStringLiteral("/latin.sql");
+    const QByteArray written("SELECT 'caf\xe9' AS Name\n");
+    writeBytes(file, written);
+    QPointer<frmSqlCommand> w = designFromTree(u, u.view(QStringLiteral("Teas")));
+    ASSERT_TRUE(w);
+    activate(w);
+    u.user.answerFile(file);
+    sqlwindowtest::chooseMenu(*w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDOpen"));
+    ASSERT_EQ(text(w), QString::fromLatin1(written));
+    activate(w);
+    QTest::keyClick(w->txtSql(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w->txtSql(), QStringLiteral("-- 5 "));
+    // A key of another keyboard layout: its text is the euro sign.
+    QTest::sendKeyEvent(QTest::Click, w->txtSql(), Qt::Key_unknown, QStringLiteral("\u20AC"),
+                        Qt::NoModifier);
+    testsupport::MessageBoxSeen asked;
+    u.user.answerMessage(forms::vbCancel, testsupport::readMessageBox(asked));
+    sqlwindowtest::chooseMenu(*w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDSave"));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("Latin-1"))) << asked.text.toStdString();
+    EXPECT_EQ(bytesOf(file), written);
+    u.user.answerMessage(forms::vbOK);
+    sqlwindowtest::chooseMenu(*w, QStringLiteral("mnuDesign"), QStringLiteral("mnuDSave"));
+    EXPECT_EQ(u.user.remaining(), 0u);
+    EXPECT_EQ(bytesOf(file),
+              (QString::fromLatin1(written) + QStringLiteral("-- 5 \u20AC\n")).toUtf8());
 }
 
 // In the program's own window: a saved command opened through the command

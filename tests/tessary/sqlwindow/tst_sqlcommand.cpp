@@ -476,41 +476,51 @@ INSTANTIATE_TEST_SUITE_P(
                     ParameterCase{"Cancel", true, true, 0}),
     [](const testing::TestParamInfo<ParameterCase> &info) { return std::string(info.param.name); });
 
-// A Boolean parameter is a check box that starts undecided: left so it
-// leaves the parameter alone, checked it sets True; a value typed into a
-// text input arrives typed, an input left empty gives Null.
+// A Boolean parameter is a check box that starts unchecked, not grey: left
+// so it leaves the parameter alone, clicked it sets True, clicked again
+// False; a value typed into a text input arrives typed, text typed for a
+// byte parameter arrives as its bytes, an input left empty gives Null.
 TEST(SqlCommandParameters, CheckBoxesAndInputsWriteTheirParameters) {
     ado::ParametersPtr prms = parametersOf({{"round_up", ado::adBoolean, ado::adParamInput},
                                             {"keep", ado::adBoolean, ado::adParamInput},
+                                            {"off", ado::adBoolean, ado::adParamInput},
                                             {"rate", ado::adInteger, ado::adParamInputOutput},
                                             {"note", ado::adVarWChar, ado::adParamInput},
+                                            {"data", ado::adLongVarBinary, ado::adParamInput},
                                             {"total", ado::adNumeric, ado::adParamOutput}});
     prms->Item(vb::Variant(QStringLiteral("keep")))->setValue(QStringLiteral("as it was"));
     auto *w = new frmSqlCommand;
-    Qt::CheckState first = Qt::Unchecked;
+    QList<Qt::CheckState> first;
     bool noOutputInput = false;
     whenShown([w] { return w; },
               [&](frmSqlCommand &win) {
+                  for (const char *name : {"round_up", "keep", "off"}) {
+                      QCheckBox *box = visibleCheck(win, QString::fromLatin1(name));
+                      ASSERT_NE(box, nullptr) << name;
+                      first << box->checkState();
+                  }
                   QCheckBox *roundUp = visibleCheck(win, QStringLiteral("round_up"));
-                  ASSERT_NE(roundUp, nullptr);
-                  first = roundUp->checkState();
-                  while (roundUp->checkState() != Qt::Checked)
-                      QTest::mouseClick(roundUp, Qt::LeftButton, {},
-                                        QPoint(6, roundUp->height() / 2));
+                  QTest::mouseClick(roundUp, Qt::LeftButton, {}, QPoint(6, roundUp->height() / 2));
+                  QCheckBox *off = visibleCheck(win, QStringLiteral("off"));
+                  for (int i = 0; i < 2; ++i)
+                      QTest::mouseClick(off, Qt::LeftButton, {}, QPoint(6, off->height() / 2));
                   typeInto(visibleInput(win, QStringLiteral("rate")), QStringLiteral("12"));
+                  typeInto(visibleInput(win, QStringLiteral("data")), QStringLiteral("abc"));
                   noOutputInput = visibleInput(win, QStringLiteral("total")) == nullptr;
                   win.grab().save(grabFolder + QStringLiteral("/sqlcommand-mode2.png"));
                   click(win.cmdOk());
               });
     EXPECT_EQ(w->InputCmdParameters(prms), 1);
     delete w;
-    EXPECT_EQ(first, Qt::PartiallyChecked);
+    EXPECT_EQ(first, (QList<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}));
     EXPECT_TRUE(noOutputInput);
     EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("round_up")))->Value(), vb::Variant(true));
     EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("keep")))->Value(),
               vb::Variant(QStringLiteral("as it was")));
+    EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("off")))->Value(), vb::Variant(false));
     EXPECT_EQ(vb::CLng(prms->Item(vb::Variant(QStringLiteral("rate")))->Value()), 12);
     EXPECT_TRUE(prms->Item(vb::Variant(QStringLiteral("note")))->Value().isNull());
+    EXPECT_EQ(prms->Item(vb::Variant(QStringLiteral("data")))->Value().bytes(), QByteArray("abc"));
 }
 
 // A function with IN arguments and an OUT argument on each server engine:

@@ -178,6 +178,50 @@ TEST_P(Jobs, TransactionsAsJobsFollowTheEngine) {
     }
 }
 
+// After a write job the server is asked whether the user's SQL left a
+// transaction open only when that can be: a transaction was open, or the
+// text named a beginning. Counted by the server (MariaDB counts each
+// session's SELECTs; the question is one).
+TEST_P(Jobs, AWriteJobAsksTheServerAboutItsTransactionOnlyWhenOneMayBeOpen) {
+    if (!is("MariaDB"))
+        GTEST_SKIP() << "the count of a session's statements is MariaDB's";
+    const auto selects = [&] {
+        const RecordsetPtr rs =
+            db.connection->Execute(QStringLiteral("SHOW SESSION STATUS LIKE 'Com_select'"));
+        return vb::CLng(rs->Fields()->Item(std::int32_t(1))->Value());
+    };
+    int next = 100;
+    const auto job = [&](const QString &sql) {
+        Ending ended;
+        db.connection->ExecuteJob(sql.arg(next++), {}, ended.rows());
+        EXPECT_TRUE(ended.wait());
+        EXPECT_EQ(ended.number, 0) << ended.description.toStdString();
+    };
+    const QString insert = QStringLiteral("INSERT INTO jt VALUES (%1, 'x')");
+    struct Step {
+        const char *what;
+        QString sql;
+        int asked;      // questions the server met
+        bool stillOpen; // the user's transaction after it
+    } steps[] = {
+        {"plain writes", insert, 0, false},
+        {"a beginning", QStringLiteral("START TRANSACTION /* %1 */"), 1, true},
+        {"writes inside it", insert, 1, true},
+        {"its end", QStringLiteral("COMMIT /* %1 */"), 1, false},
+        {"plain writes again", insert, 0, false},
+    };
+    job(insert); // the first job of a connection asks
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::int32_t before = selects();
+        for (int i = 0; i < 3 && (i == 0 || step.sql == insert); ++i)
+            job(step.sql);
+        const int times = step.sql == insert ? 3 : 1;
+        EXPECT_EQ(selects() - before, step.asked * times);
+        EXPECT_EQ(db.connection->userTransactionOpen(), step.stillOpen);
+    }
+}
+
 // Two connections' jobs at once: the short one ends while the long one
 // still runs, each in its own time, and the event loop turns throughout.
 TEST_P(Jobs, TwoConnectionsJobsEndEachInItsOwnTime) {
