@@ -537,7 +537,7 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
             if (left)
                 return true;
             if (rc != SQLITE_ROW)
-                return endOfKeys(s, rc);
+                return endOfKeys(s, rc, keys);
             m_keysStarted = true;
             keys.ids.push_back(++m_counted);
             keepEarly(s, m_counted);
@@ -546,7 +546,7 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         for (; n < max; ++n) {
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_ROW)
-                return endOfKeys(s, rc);
+                return endOfKeys(s, rc, keys);
             keys.ids.push_back(++m_counted);
             keepEarly(s, m_counted);
         }
