@@ -6,6 +6,7 @@
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/err.h"
 #include "platform/vb/variant.h"
+#include "rok2/datatable/data/celledit.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -292,6 +293,8 @@ public:
     // The record commands: the two-step delete, the field-by-field undo and
     // the record mark's click.
     void DeleteCommand(bool &fDelete);
+    // Escape and Undo: the text typed into the current cell since it was
+    // entered, and once there is none, the whole record.
     void UndoCommand();
     void RecordMarkClicked();
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
@@ -372,6 +375,9 @@ private:
     // says so, in words about the field, once for each text, and raises, so
     // that the cell keeps the caret and the text.
     void RefuseUnlistedValue(const vb::Variant &typed);
+    // The typed text names an entry of the lookup's list (an empty one
+    // clears the lookup).
+    bool Listed(Column &column, const vb::Variant &typed);
     // A value of the cell editor into the active column, as the editor
     // edits it: its display value on a lookup.
     void StoreEditorValue(const vb::Variant &value);
@@ -385,6 +391,9 @@ private:
     void EditorKeyPress(std::int16_t &keyAscii);
     void CellButtonClicked(bool list);
     void WatchCellButtonPresses();
+    // Takes back the text typed into the current cell since its editor
+    // opened; false when there is none.
+    bool TakeBackField();
 
     std::shared_ptr<txt> mEditor;
     std::shared_ptr<forms::Extender> mEditorSite;
@@ -399,8 +408,8 @@ private:
     // would round or cannot hold (a stored 1.23456 in a currency column)
     // stays as stored.
     QString m_editorText;
-    // The text typed into a lookup cell whose refusal was said last.
-    QString m_unlistedSaid;
+    // The cell the editor stands on and the column it writes into.
+    CellEdit m_cellEdit;
     std::int16_t mintHeldRow = 0;
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;
@@ -509,12 +518,12 @@ public:
     void ApplyRecordsetFilter(const QString &filter);
 
     // Events (by-reference arguments; handlers may change them).
-    com::Event<bool &> BeforeUpdate;          // fCancel
-    com::Event<bool &> AfterUpdate;           // fUpdateWasOk
-    com::Event<bool &> BeforeAddNew;          // fCancel
-    com::Event<bool &> AfterAddNew;           // fAddNewWasOk
-    com::Event<bool &> BeforeRequery;         // fCancel
-    com::Event<bool &> AfterRequery;          // fRequeryWasOk
+    com::Event<bool &> BeforeUpdate;  // fCancel
+    com::Event<bool &> AfterUpdate;   // fUpdateWasOk
+    com::Event<bool &> BeforeAddNew;  // fCancel
+    com::Event<bool &> AfterAddNew;   // fAddNewWasOk
+    com::Event<bool &> BeforeRequery; // fCancel
+    com::Event<bool &> AfterRequery;  // fRequeryWasOk
     // A Refresh that went on in the background has ended: the number and
     // description of its failure, 0 when it opened.
     com::Event<std::int32_t &, QString &> RefreshEnded;

@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
+#include "rok2/fields/txt.h"
 
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -222,61 +223,37 @@ void dvw::DeleteCommand(bool &fDelete) {
 }
 
 void dvw::UndoCommand() {
-    if (!Dirty()) {
-        setDirty(false);
+    // What the user typed into the current cell goes first; once there is
+    // none, the whole record (a new one goes with it).
+    if (TakeBackField())
         return;
-    }
-    // A new record has nothing stored to keep: once its cell has nothing
-    // left to undo, it goes whole, without a question.
-    const bool adding = TryEditMode() == ado::adEditAdd;
-    if (mActiveColumn && mActiveColumn->Dirty()) {
-        if (vb::resumeNext([&] { mActiveColumn->setDirty(false); })) {
-            SwitchCellEditor(true);
-            return;
-        }
-        vb::Err().Clear();
-        if (adding) {
-            setDirty(false);
-            return;
-        }
-        const int answer =
-            forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbQuestion | forms::vbYesNo,
-                          basZebGrid::ReportCaption(Subject({}).window, {}));
-        if (answer == forms::vbYes)
-            setDirty(false);
-        else
-            SwitchCellEditor(true);
-        return;
-    }
-    if (adding) {
-        setDirty(false);
-        return;
-    }
-    std::vector<ColumnPtr> columns = mColumns->NewEnum();
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-        const ColumnPtr &c = *it;
-        if (!c->Dirty())
-            continue;
-        if (mlngView == GridView) {
-            if (c->Width() > 0 && c->Visible()) {
-                SetActiveColumn(QString(), c->Index());
-                mActiveColumn = c;
-                SwitchCellEditor(true);
-                return;
-            }
-            vb::resumeNext([&] { c->setDirty(false); });
-            continue;
-        }
-        if (c->BoundExtender()) {
-            vb::resumeNext(
-                [&] { com::callByName(c->BoundExtender(), u"SetFocus", com::InvokeMethod); });
-            mActiveColumn = c;
-            return;
-        }
-        vb::resumeNext([&] { c->setDirty(false); });
-        return;
-    }
+    const bool dirty = Dirty();
     setDirty(false);
+    if (dirty && mlngView == GridView)
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::Err().Clear();
+}
+
+bool dvw::TakeBackField() {
+    if (mlngView != GridView || !CellEditorShown() || !m_cellEdit.column() ||
+        !m_cellEdit.typedSince(mEditor->Text()))
+        return false;
+    // A value the field refused goes with the rest of the typing: it is no
+    // longer said as the cell is left.
+    mEditor->DropTyped();
+    vb::resumeNext([&] { m_cellEdit.takeBack(); });
+    vb::Err().Clear();
+    // The editor shows the column's value again, on the cell it stands on
+    // (opened again when the record's edit ended with the field).
+    m_editorShows = vb::Variant::missing();
+    vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::resumeNext([&] {
+        std::int16_t row = -1;
+        PaintGridRow(row);
+    });
+    vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), Dirty()); });
+    vb::Err().Clear();
+    return true;
 }
 
 } // namespace CorvaneVm2

@@ -141,16 +141,16 @@ void dvw::AddNewRecord() {
         // The record edited is saved first; the new record follows once it
         // is written.
         const bool atFirstCell = m_addingAtFirstCell;
-        const std::optional<bool> saved = Saving() ? std::optional<bool>(false)
-                                                   : saveBefore([this, atFirstCell] {
-                                                         vb::resumeNext([&] {
-                                                             if (atFirstCell)
-                                                                 AddNewRecordAtFirstCell();
-                                                             else
-                                                                 AddNewRecord();
-                                                         });
-                                                         vb::Err().Clear();
-                                                     });
+        const std::optional<bool> saved =
+            Saving() ? std::optional<bool>(false) : saveBefore([this, atFirstCell] {
+                vb::resumeNext([&] {
+                    if (atFirstCell)
+                        AddNewRecordAtFirstCell();
+                    else
+                        AddNewRecord();
+                });
+                vb::Err().Clear();
+            });
         if (!saved) {
             m_adding = false;
             return;
@@ -334,12 +334,17 @@ void dvw::TakeTypedText() {
         PullControls();
         return;
     }
-    if (!CellEditorShown() || mEditor->Locked() || !mActiveColumn)
+    if (!CellEditorShown() || mEditor->Locked() || !m_cellEdit.column())
         return;
     // Untouched, the cell keeps its value as stored.
     if (mEditor->Text() == m_editorText)
         return;
-    StoreEditorValue(TakeEditorValue());
+    const vb::Variant value = TakeEditorValue();
+    // A lookup's text that names no entry of its list is refused as
+    // leaving the cell refuses it, never taken as an empty lookup.
+    if (mfEditorOnLookup)
+        RefuseUnlistedValue(value);
+    StoreEditorValue(value);
 }
 
 void dvw::setDisplayAll(bool value) {

@@ -14,9 +14,9 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/tbt.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -333,6 +333,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         keyCode = 0;
         return;
     }
+    // Each try to leave the cell says again why its text is refused.
+    if ((rowStep != 0 || colStep != 0 || textMove == TextMove::Previous ||
+         textMove == TextMove::Next) &&
+        CellEditorShown())
+        mEditor->SayRefusalAgain();
     // A key that leaves the edited record saves it first, with the text
     // still in the cell editor, and acts once it is written: from where the
     // window stands then. Text the cell cannot take is said as leaving the
@@ -341,6 +346,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     if (rowStep != 0 && CurrentView() == GridView && mrec) {
         typedTaken = vb::resumeNext([&] { TakeTypedText(); });
         vb::Err().Clear();
+        // Refused (and said): the cell keeps its text and the record stays.
+        if (!typedTaken) {
+            keyCode = 0;
+            return;
+        }
     }
     if (rowStep != 0 && CurrentView() == GridView && mrec && typedTaken && Dirty()) {
         if (Saving()) {
