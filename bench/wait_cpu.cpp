@@ -18,12 +18,23 @@
 //  - a view of the statement opened with a double click on its node in the
 //    tree, from the double click until the tree has opened it (the table
 //    window shows at once and the open runs in the background).
+// Then the window's thread's longest stall (the widest gap between two ticks
+// of a 5 ms timer) while jobs of the data layer wait, goal under 50 ms each:
+//  - a save (Recordset::UpdateJob) against a row another session holds, on
+//    PostgreSQL and MariaDB, stopped with a cancel after half a second;
+//  - a cancel of a statement of a spare server that was stopped (kill -STOP
+//    of its processes), until the job is given up;
+//  - two connections' jobs at once (two SQLite files counting).
+// The server lines run under scripts/servers.sh and are left out elsewhere.
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 
 #include "bench/benchprogram.h"
 #include "bench/benchtable.h"
 #include "bench/programwindows.h"
+#include "tests/support/stoppedserver.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -133,6 +144,146 @@ Wait fromTree(bench::ProgramWindows &program, const QString &key, long long &sho
     return wait;
 }
 
+// Turns the event loop until done holds (at most two minutes).
+bool loopUntil(const std::function<bool()> &done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+// Turns the event loop for the given milliseconds.
+void loopFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+constexpr double StallGoal = 50; // milliseconds
+
+struct Stalls {
+    bool allMet = true;
+    void print(const char *what, double longest, const QString &note = {}) {
+        const bool met = longest >= 0 && longest < StallGoal;
+        allMet = allMet && met;
+        std::printf("%-44s longest stall %7.1f ms (goal %.0f ms): %s%s\n", what, longest,
+                    StallGoal, met ? "met" : "missed",
+                    note.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + note + u')'));
+    }
+};
+
+ado::ConnectionPtr openOdbc(const char *variable) {
+    const QString odbc = qEnvironmentVariable(variable);
+    if (odbc.isEmpty())
+        return nullptr;
+    auto c = std::make_shared<ado::Connection>();
+    c->Open(QStringLiteral("Provider=MSDASQL;") + odbc);
+    return c;
+}
+
+// A save against a row another session holds: the save waits, the window's
+// thread turns; Escape after half a second ends the wait. -1 when it did not
+// go so.
+double saveAgainstAHeldRow(const char *variable) {
+    const ado::ConnectionPtr c = openOdbc(variable);
+    const ado::ConnectionPtr holder = openOdbc(variable);
+    if (!c || !holder)
+        return -2;
+    vb::resumeNext([&] { c->Execute(QStringLiteral("DROP TABLE bench_held")); });
+    c->Execute(QStringLiteral("CREATE TABLE bench_held (id INTEGER PRIMARY KEY, n INTEGER)"));
+    c->Execute(QStringLiteral("INSERT INTO bench_held VALUES (1, 0)"));
+    const ado::RecordsetPtr rs = ado::Recordset::create();
+    rs->Open(QStringLiteral("SELECT id, n FROM bench_held"), vb::Variant(c), ado::adOpenKeyset,
+             ado::adLockOptimistic);
+    holder->BeginTrans();
+    holder->Execute(QStringLiteral("UPDATE bench_held SET n = 1 WHERE id = 1"));
+    rs->Fields()->Item(QStringLiteral("n"))->setValue(vb::Variant(std::int32_t(2)));
+    bench::StallWatch stall;
+    stall.start();
+    bool ended = false;
+    std::int32_t number = 0;
+    const ado::JobPtr job = rs->UpdateJob([&](std::exception_ptr e) {
+        ended = true;
+        try {
+            if (e)
+                std::rethrow_exception(e);
+        } catch (const vb::VbError &error) {
+            number = error.number();
+        }
+    });
+    loopFor(500);
+    const bool waited = !ended;
+    job->cancel();
+    loopUntil([&] { return ended; });
+    const double longest = stall.finish();
+    holder->RollbackTrans();
+    vb::resumeNext([&] { rs->CancelUpdate(); });
+    rs->Close();
+    vb::resumeNext([&] { c->Execute(QStringLiteral("DROP TABLE bench_held")); });
+    return waited && number == ado::adErrOperationCancelled ? longest : -1;
+}
+
+// A statement of a spare server whose processes are then stopped: Escape,
+// and the job given up a second later. -1 when it did not go so.
+double cancelOnAStoppedServer(const char *variable, const QString &server, const QString &sql) {
+    const ado::ConnectionPtr c = openOdbc(variable);
+    if (!c || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+        return -2;
+    c->setGiveUpAfter(1000);
+    bool ended = false;
+    QString said;
+    const ado::JobPtr job =
+        c->ExecuteJob(sql, {}, [&](std::exception_ptr e, ado::RecordsetPtr) {
+            ended = true;
+            try {
+                if (e)
+                    std::rethrow_exception(e);
+            } catch (const vb::VbError &error) {
+                said = error.description();
+            }
+        });
+    // The statement has reached the server once it sleeps there.
+    loopFor(300);
+    testsupport::StoppedServer stopped(server);
+    if (ended || !stopped.stop())
+        return -1;
+    bench::StallWatch stall;
+    stall.start();
+    job->cancel();
+    loopUntil([&] { return ended; });
+    const double longest = stall.finish();
+    c->Close();
+    stopped.resume();
+    ado::waitForEngineThreads(std::chrono::seconds(60));
+    return said == ado::Connection::givenUpText() ? longest : -1;
+}
+
+// Two connections' jobs at once, each counting on a SQLite file of its own.
+double twoConnectionsAtOnce(const QString &folder, const QString &sql, QString &ends) {
+    ado::ConnectionPtr c[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString file = folder + QStringLiteral("/both%1.sqlite").arg(i);
+        bench::makeTable(file, 10);
+        c[i] = std::make_shared<ado::Connection>();
+        c[i]->Open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    }
+    bench::StallWatch stall;
+    stall.start();
+    QElapsedTimer clock;
+    clock.start();
+    double ended[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i)
+        c[i]->ExecuteJob(sql, {}, [&ended, &clock, i](std::exception_ptr, ado::RecordsetPtr) {
+            ended[i] = double(clock.elapsed());
+        });
+    loopUntil([&] { return ended[0] >= 0 && ended[1] >= 0; });
+    const double longest = stall.finish();
+    ends = QStringLiteral("ended after %1 and %2 ms").arg(ended[0]).arg(ended[1]);
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -187,6 +338,38 @@ int main(int argc, char **argv) {
     });
     print("background open of a keyset recordset", open, base);
     con->Close();
+
+    Stalls stalls;
+    QString ends;
+    stalls.print("two connections' jobs at once", twoConnectionsAtOnce(dir.path(), sql, ends),
+                 ends);
+    const struct {
+        const char *what;
+        const char *dsn;
+        const char *spareDsn;
+        const char *spare;
+        const char *sleep;
+    } servers[] = {
+        {"PostgreSQL", "CORVANE_TEST_PG_DSN", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare",
+         "SELECT pg_sleep(30)"},
+        {"MariaDB", "CORVANE_TEST_MARIADB_DSN", "CORVANE_TEST_MARIADB_SPARE_DSN",
+         "mariadb-spare", "SELECT SLEEP(30)"},
+    };
+    for (const auto &server : servers) {
+        const double held = saveAgainstAHeldRow(server.dsn);
+        if (held > -2)
+            stalls.print(qPrintable(QStringLiteral("save against a held row (%1)")
+                                        .arg(QLatin1String(server.what))),
+                         held);
+        const double stopped = cancelOnAStoppedServer(
+            server.spareDsn, QLatin1String(server.spare), QLatin1String(server.sleep));
+        if (stopped > -2)
+            stalls.print(qPrintable(QStringLiteral("cancel on a stopped server (%1)")
+                                        .arg(QLatin1String(server.what))),
+                         stopped);
+    }
+    std::printf("the window's thread's longest stalls: %s\n",
+                stalls.allMet ? "each under 50 ms (met)" : "not each under 50 ms (missed)");
 
     // The program started only now: its windows' own timers are no part of
     // the waits above.

@@ -1,9 +1,11 @@
 # Checked builds. Each wants a build folder of its own:
 #   cmake -B build-asan -DROK_SANITIZE=ON      AddressSanitizer and UBSan
+#   cmake -B build-tsan -DROK_TSAN=ON          ThreadSanitizer (tests/tsan.supp)
 #   cmake -B build-fuzz -DROK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-16
 #                                              libFuzzer targets (tests/fuzz)
 option(ROK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ROK_FUZZ "Build the fuzz targets (clang's libFuzzer; implies ROK_SANITIZE)" OFF)
+option(ROK_TSAN "Build with ThreadSanitizer" OFF)
 
 if(ROK_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -20,4 +22,16 @@ if(ROK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(ROK_TSAN)
+    if(ROK_SANITIZE)
+        message(FATAL_ERROR "ROK_TSAN does not go with ROK_SANITIZE: build each in a folder of its own")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    # The tests run with the repository's suppressions, each of which says
+    # why it is there; a report fails its suite (TSan's exit code).
+    set(ROK_TEST_SANITIZER_ENV
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 history_size=4")
 endif()

@@ -58,6 +58,9 @@ foreach(_line IN LISTS _lines)
 endforeach()
 
 set(_env QT_QPA_PLATFORM=offscreen)
+if(ROK_TEST_SANITIZER_ENV)
+    list(APPEND _env "${ROK_TEST_SANITIZER_ENV}")
+endif()
 # Suites that stop and start the spare servers of scripts/servers.sh take
 # them in turns: one suite's stop would cut off another's session.
 set(_spare_server_suites "ServerLoss|OnAServer|LostSource|LostServer|StalledServer")

@@ -82,6 +82,8 @@ void Connection::recordErrors(const std::vector<ErrorRecord> &records) {
 }
 
 void Connection::attach(const RecordsetPtr &recordset) {
+    // Also from a job's thread (a statement its work runs).
+    std::lock_guard lock(m_workMutex);
     std::erase_if(m_recordsets, [](const std::weak_ptr<Recordset> &w) { return w.expired(); });
     m_recordsets.push_back(recordset);
 }
@@ -223,8 +225,11 @@ void Connection::Close() {
     std::shared_ptr<Session> closing = std::move(m_session);
     m_givenUp = false;
     m_lostCause.clear();
-    const auto recordsets = m_recordsets;
-    m_recordsets.clear();
+    std::vector<std::weak_ptr<Recordset>> recordsets;
+    {
+        std::lock_guard lock(m_workMutex);
+        recordsets.swap(m_recordsets);
+    }
     for (const auto &w : recordsets)
         if (RecordsetPtr r = w.lock())
             if (r->State() != adStateClosed)

@@ -43,31 +43,39 @@ struct JobPrivate;
 //    engine, the work does not start; while a statement runs, the engine is
 //    asked to stop it from a thread of its own; between two engine calls,
 //    the next one is not made. The job then ends with
-//    adErrOperationCancelled and never as if it had run.
+//    adErrOperationCancelled and never as if it had run (a job that writes
+//    and whose write the engine had made ends as it did). A save waiting
+//    for a row another session holds, or for a SQLite file another
+//    connection locked, is such a wait.
 //  - A server that does not answer: when the work has not ended
 //    giveUpAfter() milliseconds after a cancel, the connection is given up.
-//    It counts as lost (IsLost) with the cause GivenUpText, every call on it
-//    fails at once with that cause, the job ends with it at once, and the
+//    It counts as lost (IsLost) with the cause givenUpText(), every call on
+//    it fails at once with that cause, the job ends with it at once, and the
 //    job's thread is left to end by itself (its session, statements and
 //    rows go once it has, never under it). Reconnect makes a new connection
 //    to the same source; recordsets opened before are opened again
-//    (Requery) to use it. Nothing that was not committed survives.
+//    (Requery) to use it. What was not committed is lost; a statement the
+//    server had already taken may still be carried out when it answers.
 //  - Close, of the connection or of a recordset whose job it is, cancels
 //    the job and returns at once: the object is closed for its callers from
 //    then on, and what the job's thread still uses goes only once it has
 //    ended. Nothing waits for it, nor for a fetch thread inside an engine.
 //  - Any other call on the connection, from any other thread than the
 //    job's, is refused at once with adErrStillExecuting instead of waiting
-//    for the job, reading rows not read yet included; so is a second job.
-//    What a recordset only lets go of (a closed cursor) waits for the job's
-//    end instead of being refused.
+//    for the job, moving to rows not read yet included; so is a second job,
+//    and a call behind a fetch thread's long step that no longer gives way
+//    (ConnectionGate). What a recordset only lets go of (a closed cursor)
+//    waits for the job's end instead of being refused.
 //  - The transaction is the engine's: a commit or rollback that did not
 //    reach the engine (refused, cancelled before it started) changes
-//    nothing and raises; only the engine's own end of a transaction gives
-//    its levels up (transactionSerial).
+//    nothing and raises; a rollback the engine refuses gives that level up
+//    (the engine no longer has it); only the engine's own end of a
+//    transaction gives every level up (transactionSerial).
 //  - whenIdle runs something once no job runs any more.
 // The calls without a job (Execute, CommitTrans...) are kept for callers that
-// may wait: tests, memory and file databases that answer at once.
+// may wait: tests, memory and file databases that answer at once. Made on
+// the window's thread against a server that stops answering, they wait with
+// it; nothing else of the connection does.
 class Connection : public com::Object {
 public:
     Connection();
@@ -191,7 +199,9 @@ public:
     // only for the callers not yet moved onto start: an event loop inside
     // a handler lets one user action sit on the stack under another, and
     // this call goes once they have moved. Refused while a job runs; runs
-    // the work here when called by the work itself.
+    // the work here when called by the work itself. When the loop ends as
+    // the program quits, the job is cancelled and left to end alone: the
+    // work must not refer to the caller's frame then.
     void runInBackground(const std::function<void()> &work);
     // A job runs on this connection now (until its end has reached the
     // starting thread, also after a Close that cancelled it).

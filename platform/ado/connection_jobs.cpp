@@ -5,6 +5,7 @@
 #include "platform/ado/connection.h"
 
 #include "platform/ado/job_p.h"
+#include "platform/ado/threadpost.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,15 +79,18 @@ Job::Job() : d(std::make_unique<JobPrivate>()) {}
 Job::~Job() = default;
 
 bool Job::cancel() {
+    bool heard = false;
     bool askEngine = false;
-    QObject *receiver = nullptr;
+    ThreadPost *receiver = nullptr;
     {
         std::lock_guard lock(d->mutex);
-        if (d->phase == JobPrivate::Phase::Ended || d->phase == JobPrivate::Phase::GivenUp ||
-            d->written)
+        if (d->phase == JobPrivate::Phase::Ended || d->phase == JobPrivate::Phase::GivenUp)
             return false;
+        // After a write that stands the job still stops (what it would read
+        // back is not waited for, and a server that does not answer is given
+        // up), but ends as it did: the cancel came too late to undo anything.
         if (d->cancelled)
-            return true;
+            return !d->written;
         d->cancelled = true;
         d->cancelHeard = true;
         askEngine = !std::exchange(d->cancelThreadStarted, true);
@@ -98,18 +102,16 @@ bool Job::cancel() {
             const std::weak_ptr<Job> weak = weak_from_this();
             const std::weak_ptr<com::Object> connection = d->connection->weak_from_this();
             const int after = d->giveUpAfter;
-            QMetaObject::invokeMethod(
-                receiver,
-                [weak, connection, after, receiver] {
-                    QTimer::singleShot(after, receiver, [weak, connection] {
-                        const JobPtr job = weak.lock();
-                        const std::shared_ptr<com::Object> c = connection.lock();
-                        if (job && c)
-                            static_cast<Connection *>(c.get())->giveUp(job);
-                    });
-                },
-                Qt::QueuedConnection);
+            receiver->post([weak, connection, after, receiver] {
+                QTimer::singleShot(after, receiver, [weak, connection] {
+                    const JobPtr job = weak.lock();
+                    const std::shared_ptr<com::Object> c = connection.lock();
+                    if (job && c)
+                        static_cast<Connection *>(c.get())->giveUp(job);
+                });
+            });
         }
+        heard = !d->written;
     }
     if (askEngine) {
         // Stopping a statement waits on the network (PQcancel's reply, the
@@ -127,7 +129,7 @@ bool Job::cancel() {
             jobthreads::ended();
         }).detach();
     }
-    return true;
+    return heard;
 }
 
 bool Job::running() const {
@@ -270,13 +272,13 @@ JobPtr Connection::startJob(std::function<void()> work, JobDone done, std::funct
     // (a job's thread would wait for this one), the work runs here.
     if (!app || d.gate->usedByThisThread()) {
         if (app)
-            d.receiver = new QObject;
+            d.receiver = new ThreadPost;
         runJob(job);
         if (!app)
             finishJob(job);
         return job;
     }
-    d.receiver = new QObject;
+    d.receiver = new ThreadPost;
     d.gate->reserve();
     jobthreads::started();
     std::thread([job, keep]() mutable {
@@ -343,20 +345,17 @@ void Connection::runJob(const JobPtr &job) {
     if (d.phase == JobPrivate::Phase::GivenUp) {
         lock.unlock();
         // No one waits for this job any more: the session given up closes
-        // now that its last user has left it, and what the work and its
-        // continuation hold goes on the thread they were made on.
+        // now that its last user has left it, and what the work holds goes
+        // (its continuation went with the give-up).
         d.session->close();
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [work = std::move(d.work), done = std::move(d.done)] {}, Qt::QueuedConnection);
+        d.work = nullptr;
         return;
     }
     d.phase = JobPrivate::Phase::Ended;
     d.result = result;
     if (d.receiver) {
         const ConnectionPtr keep = std::static_pointer_cast<Connection>(shared_from_this());
-        QMetaObject::invokeMethod(
-            d.receiver, [keep, job] { keep->finishJob(job); }, Qt::QueuedConnection);
+        d.receiver->post([keep, job] { keep->finishJob(job); });
     }
 }
 
@@ -370,7 +369,7 @@ void Connection::finishJob(const JobPtr &job) {
             return;
         result = d.result;
         cancelled = d.cancelled && !d.written;
-        if (QObject *receiver = std::exchange(d.receiver, nullptr))
+        if (ThreadPost *receiver = std::exchange(d.receiver, nullptr))
             receiver->deleteLater();
     }
     {
@@ -410,7 +409,7 @@ void Connection::giveUp(const JobPtr &job) {
         if (d.phase != JobPrivate::Phase::Waiting && d.phase != JobPrivate::Phase::Working)
             return;
         d.phase = JobPrivate::Phase::GivenUp;
-        if (QObject *receiver = std::exchange(d.receiver, nullptr))
+        if (ThreadPost *receiver = std::exchange(d.receiver, nullptr))
             receiver->deleteLater();
     }
     const QString cause = givenUpText();

@@ -28,7 +28,8 @@ public:
     // never as if it had run; only a job that writes (JobWrites) and whose
     // last statement the engine ended before the cancel reached it ends as
     // it did. False once the work has ended (the job ends as it did) or was
-    // given up.
+    // given up, and after such a write: the job then still stops what it
+    // would read back, and is given up when its server does not answer.
     bool cancel();
     // The job's work has not ended yet, and the job was not given up.
     bool running() const;

@@ -9,11 +9,10 @@
 #include <mutex>
 #include <vector>
 
-class QObject;
-
 namespace ado {
 
 class Connection;
+class ThreadPost;
 class ConnectionGate;
 class Session;
 
@@ -28,7 +27,7 @@ struct JobPrivate {
     // On the starting thread, where the job ends; deleted (later) by the
     // ending under the lock, so that another thread holding the lock may
     // still post to it.
-    QObject *receiver = nullptr;
+    ThreadPost *receiver = nullptr;
     int flags = JobReads;
     int giveUpAfter = 5000; // milliseconds after a cancel
     bool inTransaction = false;

@@ -5,6 +5,7 @@
 #include "platform/ado/command.h"
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/sqlitetypes.h"
+#include "platform/ado/threadpost.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/numberdigits.h"
@@ -734,13 +735,14 @@ void Recordset::Open(const vb::Variant &source, const vb::Variant &activeConnect
     if (!beginOpen(source, activeConnection, cursorType, lockType, options, request))
         return;
     const StoreSettings settings = storeSettings(options);
-    Prepared prepared;
     // The rowset and its first rows in one go: a cancel between the two is
-    // heard like one during either.
-    engineWork(options, [&] { prepared = openRows(request, settings); });
-    if (!prepared.store)
+    // heard like one during either. What the job fills is its own, not this
+    // frame's: a program that quits meanwhile leaves the job to end alone.
+    const auto prepared = std::make_shared<Prepared>();
+    engineWork(options, [prepared, request, settings] { *prepared = openRows(request, settings); });
+    if (!prepared->store)
         return; // the command gave no rows: the recordset stays closed
-    openOnPrepared(std::move(prepared), m_connection, request.text, m_cursorType, m_lockType,
+    openOnPrepared(std::move(*prepared), m_connection, request.text, m_cursorType, m_lockType,
                    m_cursorLocation, options);
 }
 
@@ -1016,11 +1018,13 @@ RecordsetPtr Recordset::Clone(int lockType) {
 void Recordset::Requery(int options) {
     beginRequery();
     const StoreSettings settings = storeSettings(options < 0 ? m_openOptions : options);
-    Prepared prepared;
-    engineWork(options, [&] { prepared = openRows(m_request, settings); });
-    if (!prepared.store)
+    const auto prepared = std::make_shared<Prepared>();
+    engineWork(options, [prepared, request = m_request, settings] {
+        *prepared = openRows(request, settings);
+    });
+    if (!prepared->store)
         raiseAdoError(adErrIllegalOperation);
-    adoptStore(std::move(prepared));
+    adoptStore(std::move(*prepared));
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnRequery;
     EventStatusEnum status = adStatusOK;
@@ -1066,18 +1070,14 @@ bool Recordset::startFetchThread() {
         return false;
     // The keys join the recordset here, when the event loop takes them.
     std::weak_ptr<Recordset> weak = self();
-    return m_store->startFetcher([weak] {
+    // Made here, on the application's thread, before any fetch thread posts.
+    ThreadPost *const post = applicationPost();
+    return m_store->startFetcher([weak, post] {
         // Also called by a fetch thread that ends as the program does.
-        QCoreApplication *const app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [weak] {
-                if (RecordsetPtr r = weak.lock())
-                    r->takeFetched();
-            },
-            Qt::QueuedConnection);
+        post->post([weak] {
+            if (RecordsetPtr r = weak.lock())
+                r->takeFetched();
+        });
     });
 }
 

@@ -3,6 +3,8 @@
 // A file's bytes as tests write and read them back: a missing or unreadable
 // file reads as no bytes.
 
+#include "tests/support/tablewaits.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,6 +12,8 @@
 namespace testsupport {
 
 inline QByteArray fileBytes(const QString &path) {
+    // What a table window saves is read once it no longer says it saves.
+    untilTablesSaved();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

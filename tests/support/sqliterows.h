@@ -3,6 +3,8 @@
 // The rows of a query read straight from a SQLite file, past the program's
 // own connections, each value turned into text by the caller's reading of a
 // column.
+#include "tests/support/tablewaits.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,8 @@ namespace testsupport {
 template <typename ValueOf>
 std::optional<QList<QStringList>> sqliteQuery(const QString &file, const QString &sql,
                                               ValueOf valueOf, int flags = SQLITE_OPEN_READONLY) {
+    // What a table window saves is read once it no longer says it saves.
+    untilTablesSaved();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);

@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -51,6 +53,16 @@ public:
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (::kill(*it, SIGSTOP) == 0)
                 m_stopped << *it;
+        // The signal takes hold asynchronously: a thread of the server may
+        // still answer a statement for a moment. Stopped once every thread
+        // of every process says so.
+        QElapsedTimer waited;
+        waited.start();
+        while (!allStopped()) {
+            if (waited.elapsed() > 60000)
+                return false;
+            QThread::msleep(1);
+        }
         return !m_stopped.isEmpty();
     }
     void resume() {
@@ -87,6 +99,24 @@ public:
             }
         }
         return false;
+    }
+
+    // Every thread of the stopped processes is in the stopped state.
+    bool allStopped() const {
+        for (pid_t pid : m_stopped) {
+            const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &task : tasks) {
+                QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+                if (!stat.open(QIODevice::ReadOnly))
+                    continue; // the thread ended meanwhile
+                const QString line = QString::fromLatin1(stat.readAll());
+                const QString state = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2, 1);
+                if (state != QLatin1String("T") && state != QLatin1String("t"))
+                    return false;
+            }
+        }
+        return true;
     }
 
     // The server's main process, then its children.

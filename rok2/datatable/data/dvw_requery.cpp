@@ -369,22 +369,6 @@ void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore,
     }
     const vb::ErrInfo failure = refreshErrorOf(error);
     vb::Err().Clear();
-    if (requeried->State() != ado::adStateClosed && mConnection && mConnection->IsLost()) {
-        // The server stopped answering and the connection was given up (or
-        // went away): the rows read stay shown, and the user hears why and
-        // may connect again.
-        forgetRefreshErrors();
-        try {
-            AttachRecordset(mrec, false);
-        } catch (const vb::VbError &) {
-        }
-        vb::Err().Clear();
-        vb::resumeNext([&] { SetDataLocked(false); });
-        SaveRestoreView(1);
-        restoreAfterRefresh();
-        failRefresh(failure.number, failure.description);
-        return;
-    }
     if (requeried->State() != ado::adStateClosed &&
         (failure.number == ado::adErrOperationCancelled ||
          failure.number == ado::adErrStillExecuting)) {
@@ -667,6 +651,7 @@ void dvw::endRefresh(const vb::ErrInfo &failure) {
     mfOpeningInBackground = false;
     if (!run)
         return;
+    run->ended();
     if (!m_released)
         // The Filter button shows whether the rows shown are filtered.
         vb::resumeNext(

@@ -1,5 +1,7 @@
 #include "rok2/datatable/data/refreshrun_p.h"
 
+#include "platform/forms/screen.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -36,6 +38,10 @@ RefreshRun::RefreshRun(dvw *table, dvw::RefreshDone then)
 RefreshRun::~RefreshRun() {
     if (m_background)
         qApp->removeEventFilter(this);
+    // Gone with its table before its end came back (the window closed): the
+    // busy pointer goes with it.
+    if (!m_ended)
+        forms::Screen().setMousePointer(pointer);
 }
 
 void RefreshRun::goBackground() {

@@ -43,6 +43,8 @@ public:
     // The window holding the table was closed: its end is no news to anyone.
     bool closing() const { return m_closing; }
     void setJob(ado::JobPtr job) { m_job = std::move(job); }
+    // The refresh reached its end (the pointer and the table set back).
+    void ended() { m_ended = true; }
 
     dvw::RefreshDone then;
     // The connection the refresh began on (a released table lets go of its
@@ -70,6 +72,7 @@ private:
     bool m_background = false;
     bool m_cancelled = false;
     bool m_closing = false;
+    bool m_ended = false;
 };
 
 } // namespace CorvaneVm2

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -57,8 +58,14 @@ frmTab::frmTab() {
     // Closed by the user, the window first settles an edited record: the
     // form asks before its controls end, and Cancel keeps them.
     m_form->QueryUnload.connect([this](int &cancel, int &) {
-        if (!m_unloadingByCode && !QueryUnload())
+        if (m_unloadingByCode)
+            return;
+        // Closed by itself: a record the engine still writes closes it once
+        // written.
+        m_closingItself = true;
+        if (!QueryUnload())
             cancel = 1;
+        m_closingItself = false;
     });
     resize(sizeHint());
     if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
@@ -299,12 +306,40 @@ bool frmTab::saveEditedRecord(const vb::ErrInfo &unreadable) {
     vb::resumeNext(
         [&] { saving = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet)); });
     vb::Err().set(before);
-    if (saving) {
+    if (saving && m_closingItself) {
         // The engine writes the record now, the window saying so: it closes
         // once the record is written, and stays (with the edit) when the
         // save fails or the user stops it.
         closeWhenSaved();
         return false;
+    }
+    if (saving) {
+        // The closing of others (Quit, File > Close, a child window's sync)
+        // carries its plan out in one go: it goes on once the save has
+        // ended, the window saying that it saves and Escape in it stopping
+        // the wait. The plan's steps are to become continuations of their
+        // own; until then this is the one wait left here.
+        QEventLoop saved;
+        auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+        int handler = 0;
+        if (events)
+            handler = events->AfterUpdateEvent().connect([&saved](bool &) { saved.quit(); });
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &saved, [&] {
+            bool still = false;
+            vb::resumeNext([&] {
+                still = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet));
+            });
+            vb::Err().Clear();
+            if (!still)
+                saved.quit();
+        });
+        poll.start();
+        saved.exec();
+        if (events)
+            events->AfterUpdateEvent().disconnect(handler);
+        vb::Err().set(before);
     }
     return !isDirty();
 }
@@ -313,10 +348,13 @@ void frmTab::closeWhenSaved() {
     auto events = com::query<RokInterface::IDataTableEvents>(m_events);
     if (!events)
         return;
+    // The handler lives in the table's own event, which it leaves when it
+    // runs, and holds nothing of the table.
     const auto connection = std::make_shared<int>(0);
-    *connection = events->AfterUpdateEvent().connect(
-        [self = QPointer<frmTab>(this), events, connection](bool &ok) {
-            events->AfterUpdateEvent().disconnect(*connection);
+    auto *updated = &events->AfterUpdateEvent();
+    *connection = updated->connect(
+        [self = QPointer<frmTab>(this), updated, connection](bool &ok) {
+            updated->disconnect(*connection);
             if (!self || self->m_unloaded || !ok)
                 return;
             // Once the save's own end has run.

@@ -102,6 +102,8 @@ private:
     bool m_active = false;
     bool m_unloaded = false;
     bool m_unloadingByCode = false;
+    // The window's own close asks about its edited record now.
+    bool m_closingItself = false;
     bool m_placed = false; // given its first place in the MDI area
 };
 

@@ -346,8 +346,11 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         let(dvw, u"Filter", m_filter);
         // The engine may take long to give the first rows (a slow view, a
         // busy server): the window shows at once with the busy pointer,
-        // the program goes on meanwhile, and Escape cancels the open.
-        let(dvw, u"OpenInBackground", true);
+        // the program goes on meanwhile, and Escape cancels the open. A
+        // window opened hidden serves a lookup that shows its rows now: its
+        // first rows are read before the open returns (a sorted or filtered
+        // one still goes on in the background).
+        let(dvw, u"OpenInBackground", !m_dontShow);
         if (ado)
             ado->Errors()->Clear();
         showOpening();
@@ -387,13 +390,16 @@ void Opening::awaitOpen(const com::ObjectPtr &dvw) {
     if (!events)
         return;
     m_awaiting = true;
+    // The handler lives in the table's own event, which it leaves when it
+    // runs: it holds nothing of the table, or the table would keep itself
+    // alive.
     const auto connection = std::make_shared<int>(0);
-    *connection = events->RefreshEndedEvent().connect(
-        [self = shared_from_this(), events, connection](std::int32_t &number,
-                                                        QString &description) {
-            events->RefreshEndedEvent().disconnect(*connection);
-            self->openEnded(number, description);
-        });
+    auto *ended = &events->RefreshEndedEvent();
+    *connection = ended->connect([self = shared_from_this(), ended,
+                                  connection](std::int32_t &number, QString &description) {
+        ended->disconnect(*connection);
+        self->openEnded(number, description);
+    });
 }
 
 void Opening::openEnded(std::int32_t number, const QString &description) {

@@ -6,6 +6,7 @@
 #include "adotestdb.h"
 #include "tests/support/errorof.h"
 
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -146,18 +149,40 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
     EXPECT_FALSE(c->runsInBackground());
     EXPECT_FALSE(job->running());
 
-    // Cancelled before its thread could take the connection: never runs.
-    ran = false;
+    // Cancelled while its thread waits for the connection (another thread
+    // of the connection holds it): never runs.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool release = false;
+    std::thread holder([&] {
+        ConnectionGate::Use use(c->gate().get());
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    std::atomic<bool> ranEarly{false};
     ended = false;
     std::int32_t number = 0;
-    const JobPtr early = c->start([&] { ran = true; },
+    const JobPtr early = c->start([&] { ranEarly = true; },
                                   [&](std::exception_ptr e) {
                                       number = numberOf(e);
                                       ended = true;
                                   });
     EXPECT_TRUE(early->cancel());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    holder.join();
     ASSERT_TRUE(turnsUntil([&] { return ended; }));
-    EXPECT_FALSE(ran);
+    EXPECT_FALSE(ranEarly);
     EXPECT_EQ(number, adErrOperationCancelled);
 }
 
@@ -196,8 +221,9 @@ TEST(AdoJobs, AFailingJobsErrorsArriveWithItsEnd) {
                  });
         // The window's thread reads and clears Errors while the job fails.
         while (!ended) {
-            if (c->Errors()->Count() > 0)
+            if (c->Errors()->Count() > 0) {
                 EXPECT_FALSE(c->Errors()->Item(0)->Description().contains(u"missing_col"));
+            }
             c->Errors()->Clear();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }

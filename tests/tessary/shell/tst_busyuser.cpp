@@ -695,6 +695,9 @@ protected:
                 << closing.said.join(QStringLiteral(" | ")).toStdString();
         }
         QApplication::processEvents();
+        // A save the sequence started has ended (the window no longer says
+        // it saves).
+        testsupport::untilTablesSaved();
         // The program stays usable: the connection answers, or was closed.
         if (!closed && !quit && db.connection->State() == ado::adStateOpen) {
             EXPECT_EQ(firstValue(QStringLiteral("SELECT count(*) FROM work")),

@@ -263,9 +263,11 @@ protected:
     // An INSERT ... SELECT that adds its rows one by one, slowly.
     QString longInsert() const {
         if (is("PostgreSQL"))
+            // The sleep names the row, so that the engine sleeps for each
+            // one rather than once for all.
             return QStringLiteral("INSERT INTO item (id, name) SELECT g + 100, 'added' FROM "
                                   "generate_series(1, 200000) g CROSS JOIN LATERAL (SELECT "
-                                  "pg_sleep(0.002)) s");
+                                  "pg_sleep(0.002 + 0 * g)) s");
         if (is("MariaDB"))
             return QStringLiteral("SET STATEMENT max_recursive_iterations = 1000000 FOR INSERT "
                                   "INTO item (id, name) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
@@ -434,14 +436,17 @@ TEST_P(CommandCancel, ATableWindowOfTheBusyConnectionSaysSoAndChangesNothing) {
             QWidget *refresh = tablewindowtest::toolButtonOf(w, QStringLiteral("Refresh"));
             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
             QApplication::processEvents();
-            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused refresh";
+            // Said once the refusal has come back from the connection.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 10000))
+                << "no report of the refused refresh";
             // A name typed into the first record, and the record saved by
             // moving down.
             u->clickCell(w, 1, 2);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
             expectReport();
             u->press(Qt::Key_Down);
-            EXPECT_EQ(u->user.remaining(), 0u) << "no report of the refused save";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 10000))
+                << "no report of the refused save";
         },
         done);
     QString said;

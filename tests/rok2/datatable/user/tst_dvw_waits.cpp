@@ -9,6 +9,8 @@
 #include "platform/forms/scriptedanswerer.h"
 #include "rok2/foundation/frmerror.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -360,6 +362,104 @@ TEST_F(DvwWaits, MovesToRecordsNotReadWhileTheConnectionIsBusyAreRefusedAtOnce) 
     EXPECT_TRUE(u.showsDatabase());
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_EQ(u.databaseRows(), before);
+}
+
+// In a folder of text files, a record added while another table of the
+// same connection opens in the background: its save is refused as busy and
+// said once, the other records of the window stay shown as they were (none
+// blanked), and once the other open has stopped the record is saved and
+// appended to the file.
+TEST_F(DvwWaits, ARecordOfATextFileRefusedAsBusyLeavesTheOtherRowsShown) {
+    const QString folder = dir.filePath(QStringLiteral("text"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray csv = "Id,Name\r\n";
+    for (int i = 1; i <= 400; ++i)
+        csv += QByteArray::number(i) + ",Name " + QByteArray::number(i) + "\r\n";
+    QFile file(QDir(folder).filePath(QStringLiteral("people.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(csv);
+    file.close();
+    const auto con = std::make_shared<ado::Connection>();
+    con->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text")
+                  .arg(folder));
+    // The file's table, its name quoted as the engine quotes it.
+    const QString people = QChar(1) + QStringLiteral("people#csv") + QChar(2);
+    testsupport::HostForm mine(QStringLiteral("frmText"), QSize(520, 320), QSize(500, 300));
+    ASSERT_TRUE(testsupport::showAndOpen(mine, con, people, QStringLiteral("Id")));
+    forms::FlexGrid &grid = mine.table->GridControl();
+    const auto shownRecords = [&] {
+        QList<QStringList> rows;
+        for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+            QStringList row;
+            for (int c = grid.FixedCols(); c < grid.Cols(); ++c)
+                row << grid.TextMatrix(r, c);
+            rows << row;
+        }
+        return rows;
+    };
+    // A new record, its Id and Name typed.
+    mine.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mine.window));
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("401"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Added"));
+    const QList<QStringList> before = shownRecords();
+    ASSERT_GT(before.size(), 5);
+
+    testsupport::HostForm other(QStringLiteral("frmOther"), QSize(420, 260), QSize(400, 240));
+    other.window.move(600, 0);
+    other.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other.window));
+    other.table->setDisplayAll(true);
+    other.table->setConnection(con);
+    other.table->setSqlFrom(people);
+    other.table->setOrderBy(QStringLiteral("length(hex(zeroblob(3000000 + Id % 2))), Id"));
+    other.table->Refresh();
+    ASSERT_TRUE(other.table->Refreshing()) << "the other open ended too fast for this test";
+
+    QStringList reports;
+    answers.act(forms::PromptKind::Form, [&](forms::Prompt &prompt) {
+        auto *report = qobject_cast<rok2::frmError *>(prompt.dialog);
+        ASSERT_NE(report, nullptr);
+        reports << report->txtDescription()->toPlainText();
+        report->cmdCmd(1)->click();
+    });
+    mine.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mine.window));
+    // Up leaves the new record, which saves it: refused.
+    ASSERT_TRUE(mine.table->Dirty() || mine.table->CellEditorActive());
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && mine.table->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Up);
+    ASSERT_TRUE(testsupport::untilTablesSaved());
+    EXPECT_TRUE(other.table->Refreshing());
+    EXPECT_EQ(answers.remaining(), 0u) << "the refused save was not said";
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("busy with a statement")))
+        << reports.front().toStdString();
+    const QList<QStringList> shown = shownRecords();
+    ASSERT_GE(shown.size(), before.size());
+    for (qsizetype i = 0; i + 1 < before.size(); ++i)
+        EXPECT_EQ(shown[i], before[i]) << "row " << i + 1 << " blanked";
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), csv) << "nothing written";
+    file.close();
+
+    other.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other.window));
+    QTest::keyClick(&other.window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.table->Refreshing(); }, 120000));
+    mine.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mine.window));
+    grid.setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_TRUE(testsupport::untilTablesSaved());
+    EXPECT_EQ(answers.remaining(), 0u);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), csv + "401,Added\r\n");
+    file.close();
 }
 
 } // namespace

@@ -51,6 +51,8 @@ inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
 // order given (the first column by default).
 inline QList<QStringList> storedRows(const ado::ConnectionPtr &con, const QString &table,
                                      const QString &orderBy = QStringLiteral("1")) {
+    // What a table window saves is read once it no longer says it saves.
+    testsupport::untilTablesSaved();
     QList<QStringList> rows;
     const ado::RecordsetPtr rs =
         con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
@@ -90,6 +92,8 @@ inline QWidget *toolButtonOf(QWidget *window, const QString &key) {
 }
 
 inline Shown shownBy(QWidget *window) {
+    // What the window shows once it no longer says it saves.
+    testsupport::untilTablesSaved();
     Shown shown;
     forms::FlexGrid *grid = gridOf(window);
     if (!grid)

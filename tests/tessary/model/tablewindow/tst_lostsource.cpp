@@ -340,13 +340,13 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
 }
 
 // The window's Refresh while the server does not answer: Escape gives the
-// wait up, the window keeps its rows and says plainly why (No keeps it as
-// it is), and once the server answers the Refresh connects again.
-TEST_P(LostServer, ARefreshOnAStoppedServerKeepsTheRowsAndComesBackWithTheServer) {
+// wait up, and the window says plainly why and offers to connect again (No
+// leaves it as a lost server leaves it); once the server answers, the
+// Refresh connects again and reads the records.
+TEST_P(LostServer, ARefreshOnAStoppedServerIsGivenUpAndComesBackWithTheServer) {
     const ado::ConnectionPtr con = w->Recordset()->activeConnection();
     ASSERT_TRUE(con);
     con->setGiveUpAfter(300);
-    const Shown before = shownBy(w);
     testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
     ASSERT_TRUE(stopped.stop());
     testsupport::StallWatch stall;
@@ -366,7 +366,9 @@ TEST_P(LostServer, ARefreshOnAStoppedServerKeepsTheRowsAndComesBackWithTheServer
     EXPECT_LT(stall.longest(), 1000);
     ASSERT_EQ(u->user.remaining(), 0u);
     EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
-    EXPECT_EQ(shownBy(w).rows, before.rows) << "the rows read stay";
+    EXPECT_TRUE(asked.contains(QStringLiteral("connect again"))) << asked.toStdString();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->frame()->isVisible());
 
     stopped.resume();
     u->user.answerMessage(forms::vbYes);

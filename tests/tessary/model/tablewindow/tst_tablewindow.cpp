@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -439,8 +440,9 @@ TEST(TableWindow, AWindowClosedWhileTypingInTheFormViewClosesCleanly) {
 }
 
 // Another program holds the file locked for writing while the user saves a
-// record: the program shows that it waits (the wait pointer and a line in
-// the status bar), saves once the lock is given up and then looks as before.
+// record: the table window shows that it saves and how to stop it (its note
+// over the grid), the window's thread free meanwhile; the record is saved
+// once the lock is given up, and the window then looks as before.
 TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
     MainWindowUser u;
     ASSERT_TRUE(u.window);
@@ -448,19 +450,18 @@ TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
     ASSERT_TRUE(w);
     const QList<QStringList> before =
         sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId"));
-    struct Seen {
-        QString message;
-        bool waitPointer;
-    };
-    QList<Seen> seen;
+    QString note;
     std::atomic<bool> toldWaiting{false};
-    QObject::connect(u.window->StatusBar1(), &QStatusBar::messageChanged, u.window,
-                     [&](const QString &message) {
-                         const QCursor *cursor = QApplication::overrideCursor();
-                         seen.append({message, cursor && cursor->shape() == Qt::WaitCursor});
-                         if (message.startsWith(QStringLiteral("Waiting for the database")))
-                             toldWaiting = true;
-                     });
+    // What the window shows while it waits, as the user would read it.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QLabel *shown = testsupport::tableWaitNote(w)) {
+            note = shown->text();
+            toldWaiting = true;
+        }
+    });
+    watch.start();
     u.clickCell(w, 1, 2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Puer"));
 
@@ -486,15 +487,13 @@ TEST(TableWindow, ASaveWaitingForALockShowsThatTheProgramWaits) {
         std::this_thread::yield();
     u.press(Qt::Key_Down); // leaves the record, which saves it
     other.join();
+    watch.stop();
     QApplication::processEvents();
 
-    const auto waiting = std::find_if(seen.begin(), seen.end(), [](const Seen &s) {
-        return s.message.startsWith(QStringLiteral("Waiting for the database"));
-    });
-    ASSERT_NE(waiting, seen.end()) << "nothing told the user that the program waits";
-    EXPECT_TRUE(waiting->waitPointer);
+    EXPECT_TRUE(toldWaiting) << "nothing told the user that the program waits";
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Saving"))) << note.toStdString();
+    EXPECT_FALSE(testsupport::tableWaitNote(w)) << "the note is gone";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is back";
-    EXPECT_FALSE(u.window->StatusBar1()->currentMessage().startsWith(QStringLiteral("Waiting")));
     QList<QStringList> after = before;
     after[0][1] = QStringLiteral("Puer");
     EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT * FROM Product ORDER BY ProductId")),
