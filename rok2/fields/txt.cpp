@@ -1551,6 +1551,15 @@ void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
     }
 }
 
+bool txt::TakeBackTyped() {
+    if (!mfTyped)
+        return false;
+    quietly([&] { LetValue(mvarEntryValue); });
+    mintValidateFailures = 0;
+    mstrRefusalSaid.clear();
+    return true;
+}
+
 bool txt::controlKeyPress(std::int16_t keyAscii) {
     if ((keyAscii != 27 && keyAscii != 26) || !mfRegistered)
         return false;

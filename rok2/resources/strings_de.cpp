@@ -63,7 +63,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} ist kein Wert für dieses Feld."},
     {2717, u"{0}: {1} liegt außerhalb der Zahlen, die dieses Feld aufnimmt, {2} bis {3}."},
     {2718, u"{0}: Der Text ist länger als die {1} Zeichen, die das Feld aufnimmt."},
-    {2719, u"Die Datensätze dieser Tabelle können nicht geändert werden; neue Datensätze können am Ende angefügt werden."},
+    {2719, u"Die Datensätze dieser Tabelle können nicht geändert werden; neue Datensätze können am "
+           u"Ende angefügt werden."},
     {2720, u"Datensatz speichern"},
     {2721, u"Neuer Datensatz"},
     {2722, u"Datensatz löschen"},
@@ -108,6 +109,8 @@ const StringEntry entries[] = {
     {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
     {2748, u"Datensatz wird gespeichert… Esc beendet das Warten und behält Ihre Änderungen."},
     {2749, u"Datensatz wird gelöscht… Esc beendet das Warten und behält den Datensatz."},
+    {2750, u"Die Änderungen des aktuellen Datensatzes speichern, bevor die Datensätze neu gelesen "
+           u"werden?"},
 };
 } // namespace
 

@@ -99,6 +99,7 @@ const StringEntry entries[] = {
     {2747, u"Cancelled: the table shows its records as it did before."},
     {2748, u"Saving the record… Esc stops the wait and keeps your changes."},
     {2749, u"Deleting the record… Esc stops the wait and keeps the record."},
+    {2750, u"Save the changes of the current record before the records are read again?"},
 };
 } // namespace
 

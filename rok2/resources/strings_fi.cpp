@@ -103,6 +103,7 @@ const StringEntry entries[] = {
     {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
     {2748, u"Tietuetta tallennetaan… Esc lopettaa odotuksen ja säilyttää muutoksesi."},
     {2749, u"Tietuetta poistetaan… Esc lopettaa odotuksen ja säilyttää tietueen."},
+    {2750, u"Tallennetaanko nykyisen tietueen muutokset ennen kuin tietueet luetaan uudelleen?"},
 };
 } // namespace
 

@@ -60,7 +60,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} non è un valore valido per questo campo."},
     {2717, u"{0}: {1} è fuori dai numeri che questo campo contiene, da {2} a {3}."},
     {2718, u"{0}: il testo è più lungo dei {1} caratteri che il campo accetta."},
-    {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere aggiunti in fondo."},
+    {2719, u"I record di questa tabella non possono essere modificati; nuovi record possono essere "
+           u"aggiunti in fondo."},
     {2720, u"Salva record"},
     {2721, u"Nuovo record"},
     {2722, u"Elimina record"},
@@ -103,6 +104,7 @@ const StringEntry entries[] = {
     {2747, u"Annullato: la tabella mostra i record come prima."},
     {2748, u"Salvataggio del record… Esc interrompe l'attesa e conserva le modifiche."},
     {2749, u"Eliminazione del record… Esc interrompe l'attesa e conserva il record."},
+    {2750, u"Salvare le modifiche del record corrente prima di rileggere i record?"},
 };
 } // namespace
 

@@ -60,7 +60,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} não é um valor válido para este campo."},
     {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
     {2718, u"{0}: o texto é mais longo que os {1} caracteres que o campo aceita."},
-    {2719, u"Os registros desta tabela não podem ser alterados; novos registros podem ser adicionados no final."},
+    {2719, u"Os registros desta tabela não podem ser alterados; novos registros podem ser "
+           u"adicionados no final."},
     {2720, u"Salvar registro"},
     {2721, u"Novo registro"},
     {2722, u"Excluir registro"},
@@ -104,6 +105,7 @@ const StringEntry entries[] = {
     {2747, u"Cancelado: a tabela mostra seus registros como antes."},
     {2748, u"Salvando o registro… Esc interrompe a espera e mantém suas alterações."},
     {2749, u"Excluindo o registro… Esc interrompe a espera e mantém o registro."},
+    {2750, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
 };
 } // namespace
 

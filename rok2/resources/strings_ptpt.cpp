@@ -61,7 +61,8 @@ const StringEntry entries[] = {
     {2716, u"{0}: {1} não é um valor válido para este campo."},
     {2717, u"{0}: {1} está fora dos números que este campo aceita, de {2} a {3}."},
     {2718, u"{0}: o texto é mais longo que os {1} caracteres que o campo aceita."},
-    {2719, u"Os registos desta tabela não podem ser alterados; novos registos podem ser acrescentados no fim."},
+    {2719, u"Os registos desta tabela não podem ser alterados; novos registos podem ser "
+           u"acrescentados no fim."},
     {2720, u"Guardar registo"},
     {2721, u"Novo registo"},
     {2722, u"Eliminar registo"},
@@ -104,6 +105,7 @@ const StringEntry entries[] = {
     {2747, u"Cancelado: a tabela mostra os registos como antes."},
     {2748, u"A guardar o registo… Esc interrompe a espera e mantém as suas alterações."},
     {2749, u"A eliminar o registo… Esc interrompe a espera e mantém o registo."},
+    {2750, u"Guardar as alterações do registo atual antes de ler os registos novamente?"},
 };
 } // namespace
 

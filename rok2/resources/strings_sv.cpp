@@ -102,6 +102,7 @@ const StringEntry entries[] = {
     {2747, u"Avbrutet: tabellen visar sina poster som förut."},
     {2748, u"Posten sparas… Esc avbryter väntan och behåller dina ändringar."},
     {2749, u"Posten tas bort… Esc avbryter väntan och behåller posten."},
+    {2750, u"Spara ändringarna i den aktuella posten innan posterna läses om?"},
 };
 } // namespace
 

@@ -296,6 +296,9 @@ public:
     // Escape and Undo: the text typed into the current cell since it was
     // entered, and once there is none, the whole record.
     void UndoCommand();
+    // The user's Refresh (the button, F5): an edited record is saved or
+    // dropped as the user answers, or the refresh does not happen.
+    void UserRefresh();
     void RecordMarkClicked();
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }

@@ -102,7 +102,7 @@ void dvw::ToolButtonClicked(const QString &key) {
                 ConnectAgain(2743, 2744, subject);
             if (gone())
                 return;
-            refreshAndReport(true);
+            UserRefresh();
         }
     }
     vb::Err().set(before);
@@ -222,6 +222,38 @@ void dvw::DeleteCommand(bool &fDelete) {
     vb::Err().Clear();
 }
 
+void dvw::UserRefresh() {
+    // Reading the records again drops the record's changes: the user says
+    // first whether they are saved, as closing the window asks. Text the
+    // cell cannot take has been said and stays.
+    if (mrec && !vb::resumeNext([&] { TakeTypedText(); })) {
+        vb::Err().Clear();
+        return;
+    }
+    vb::Err().Clear();
+    if (mrec && Dirty()) {
+        const int answer = forms::MsgBox(basLocale::LoadLocalString(2750),
+                                         forms::vbYesNoCancel | forms::vbQuestion,
+                                         basZebGrid::ReportCaption(Subject({}).window, {}));
+        if (answer == forms::vbCancel)
+            return;
+        if (answer == forms::vbNo) {
+            setDirty(false);
+        } else {
+            if (Saving())
+                return;
+            const QPointer<dvw> self(this);
+            const std::optional<bool> saved = saveBefore([self] {
+                if (self && !self->m_released)
+                    self->refreshAndReport(true);
+            });
+            if (!saved || !*saved)
+                return; // the refresh follows the save, or not when it fails
+        }
+    }
+    refreshAndReport(true);
+}
+
 void dvw::UndoCommand() {
     // What the user typed into the current cell goes first; once there is
     // none, the whole record (a new one goes with it).
@@ -235,6 +267,12 @@ void dvw::UndoCommand() {
 }
 
 bool dvw::TakeBackField() {
+    // In the form view: the box of the active column, typed into.
+    if (mlngView == FormView) {
+        const ColumnPtr column = mActiveColumn;
+        const auto box = column ? std::dynamic_pointer_cast<txt>(column->BoundControl()) : nullptr;
+        return box && box->TakeBackTyped();
+    }
     if (mlngView != GridView || !CellEditorShown() || !m_cellEdit.column() ||
         !m_cellEdit.typedSince(mEditor->Text()))
         return false;

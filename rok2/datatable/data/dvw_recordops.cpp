@@ -262,7 +262,10 @@ void dvw::RefreshRow() {
                 vb::takeCurrentException();
             }
             const std::int32_t number = vb::Err().Number();
-            if (number == std::int32_t(0x80004005u) || number == std::int32_t(0x80040E20u)) {
+            // Nor is there a record to re-read once the new record of an
+            // empty table is taken back (no current record).
+            if (number == std::int32_t(0x80004005u) || number == std::int32_t(0x80040E20u) ||
+                number == 3021 || number == std::int32_t(0x800A0BCDu)) {
                 vb::Err().Clear();
                 if (mConnection)
                     mConnection->Errors()->Clear();
@@ -284,7 +287,9 @@ void dvw::RefreshRow() {
         }
     });
     step([&] {
-        if (mrec && mrec->Supports(ado::adResync)) {
+        // No record to read again: the new record of an empty table taken
+        // back leaves the recordset at its end.
+        if (mrec && !mrec->BOF() && !mrec->EOF_() && mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);

@@ -307,9 +307,8 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         // The server went away (or stopped answering and was given up), or
         // the database file was moved or replaced: the user connects again
         // and the record is saved, or keeps the edit for now.
-        const QString cause = vb::Err().Description().isEmpty()
-                                  ? QString()
-                                  : vb::Err().Description().trimmed();
+        const QString cause =
+            vb::Err().Description().isEmpty() ? QString() : vb::Err().Description().trimmed();
         vb::Err().Clear();
         clearSaveErrors(mConnection);
         const bool givenUp = cause == ado::Connection::givenUpText();

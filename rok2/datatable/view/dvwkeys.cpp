@@ -279,7 +279,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     }
     case 116:
-        vb::resumeNext([&] { Refresh(WithRecordSource); });
+        vb::resumeNext([&] { UserRefresh(); });
         break;
     case CtrlKey + 116:
         vb::resumeNext([&] { Refresh(DataOfRow); });
@@ -459,6 +459,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
                     const ColumnPtr c = mColumns->Item(i);
                     usable[std::size_t(i)] = !c->ReadOnly() && c->Width() > 0;
                 });
+            // From the cell the cursor stands on: a table opened from the
+            // tree shows its cursor before any cell was entered.
+            if (View() == GridView && fgd1->Col() >= fgd1->FixedCols() && fgd1->Col() <= count)
+                mintGridCol = std::int16_t(fgd1->Col());
             const std::int32_t target = columnTarget(usable, mintGridCol, colStep, rowStep, wrap);
             colStep = target - mintGridCol;
         }

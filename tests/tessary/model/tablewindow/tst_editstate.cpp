@@ -204,3 +204,113 @@ TEST_F(EditState, ARefusedValueIsSaidEachTimeTheUserTriesToLeave) {
 }
 
 } // namespace
+
+namespace {
+
+// A table opened from the tree with a double click, its new record filled in
+// with Tab between the fields: each value lands in the column after the one
+// the cursor stood on.
+TEST(EditStateNewTable, TabGoesOnToTheNextColumnFromWhereTheCursorStands) {
+    MainWindowUser u({QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20), d DATETIME)")});
+    ASSERT_TRUE(u.window);
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    const QString key = u.table(QStringLiteral("t"));
+    u.select(key);
+    const forms::NodePtr node = u.node(key);
+    ASSERT_TRUE(node);
+    QTest::mouseDClick(u.tree->viewport(), Qt::LeftButton, {},
+                       u.tree->visualRect(node->index()).center());
+    frmTab *w = tessary::FindTabForm(node);
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    u.clickCell(w, 1, 1);
+    const auto type = [&](const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClicks(focus, text);
+    };
+    type(QStringLiteral("1"));
+    u.press(Qt::Key_Tab);
+    type(QStringLiteral("alpha"));
+    u.press(Qt::Key_Tab);
+    type(QStringLiteral("2024-03-15 14:05:00.123"));
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT id, name, d FROM t")),
+              (QList<QStringList>{{"1", "alpha", "2024-03-15 14:05:00.123"}}));
+    w->Unload();
+}
+
+// Escape on the new record of an empty table takes back what was typed and
+// then the record, without a word; nothing reaches the file.
+TEST(EditStateNewTable, EscapeOnTheNewRecordOfAnEmptyTableTakesItBackQuietly) {
+    MainWindowUser u({QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20), d DATETIME)")});
+    ASSERT_TRUE(u.window);
+    frmTab *w = u.open(u.table(QStringLiteral("t")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, QStringLiteral("beta"));
+    u.press(Qt::Key_Escape);
+    u.press(Qt::Key_Escape);
+    u.press(Qt::Key_Escape);
+    EXPECT_TRUE(u.user.asked().empty()) << "no box: " << u.user.asked().front().text.toStdString();
+    EXPECT_EQ(gridOf(w)->TextMatrix(1, 2), QString());
+    u.press(Qt::Key_Down);
+    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM t")).isEmpty());
+    w->Unload();
+}
+
+} // namespace
+
+namespace {
+
+// The window's Refresh (F5, its button) asks about an edited record as
+// closing the window does: No drops it, Cancel keeps it and reads nothing,
+// Yes saves it before the records are read again.
+TEST_F(EditState, RefreshAsksAboutTheEditedRecord) {
+    struct Case {
+        const char *how;
+        int answer;
+        QString cellAfter;
+        QString stored;
+    } cases[] = {
+        {"F5, No", forms::vbNo, QStringLiteral("Assam"), QStringLiteral("Assam")},
+        {"button, Cancel", forms::vbCancel, QStringLiteral("Assam R"), QStringLiteral("Assam")},
+        {"F5, Yes", forms::vbYes, QStringLiteral("Assam R"), QStringLiteral("Assam R")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        testsupport::MessageBoxSeen seen;
+        typeInto(1, "Name", QStringLiteral(" R"), true);
+        u->user.answerMessage(c.answer, testsupport::readMessageBox(seen));
+        if (QLatin1String(c.how).startsWith(QLatin1String("F5"))) {
+            press(Qt::Key_F5);
+        } else {
+            QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+            ASSERT_TRUE(refresh);
+            QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        }
+        ASSERT_TRUE(MainWindowUser::untilOpened(w));
+        testsupport::untilTablesSaved();
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("Save the changes")))
+            << seen.text.toStdString();
+        EXPECT_EQ(stored(1, 1), c.stored);
+        const QString shown = editorText() != QLatin1String("<no editor>") &&
+                                      gridCol() == col[QStringLiteral("Name")] &&
+                                      gridOf(w)->Row() == 1
+                                  ? editorText()
+                                  : cellText(1, "Name");
+        EXPECT_EQ(shown, c.cellAfter);
+        if (c.answer == forms::vbCancel) {
+            // What Cancel kept goes, for the next case.
+            u->clickCell(w, 1, col[QStringLiteral("Name")]);
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+        }
+    }
+}
+
+} // namespace
