@@ -521,6 +521,9 @@ void dvw::WriteEditorValue() {
 
 void dvw::EditorKeyUp(std::int16_t keyCode) {
     const ColumnPtr column = m_cellEdit.column();
+    // Typing is there to take back, a text the field will refuse too.
+    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text()))
+        vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), true); });
     if (!cmdButton || cmdButton->isHidden() || !column || !mfEditorOnLookup)
         return;
     const QString typed = mEditor->Text();

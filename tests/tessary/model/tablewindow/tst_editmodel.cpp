@@ -110,7 +110,16 @@ struct Model {
     }
 };
 
-std::vector<Step> draw(unsigned seed, int length) {
+// The cell Tab (forward) or Shift+Tab goes to from row, col; the id column
+// is passed over when it takes no typing (an engine's own row id).
+std::pair<int, int> tabTarget(int row, int col, bool back, bool idUsable) {
+    const int first = idUsable ? 1 : 2;
+    if (!back)
+        return col >= ModelCols ? std::pair{row + 1, first} : std::pair{row, col + 1};
+    return col <= first ? std::pair{row - 1, ModelCols} : std::pair{row, col - 1};
+}
+
+std::vector<Step> draw(unsigned seed, int length, bool idUsable) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const QStringList words{QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("w2"),
@@ -140,17 +149,14 @@ std::vector<Step> draw(unsigned seed, int length) {
             break;
         case Act::Tab:
         case Act::Enter:
-            if (where.row == ModelRows && where.col == ModelCols)
+        case Act::BackTab: {
+            const auto [r, c] = tabTarget(where.row, where.col, s.act == Act::BackTab, idUsable);
+            if (r < 1 || r > ModelRows)
                 continue;
-            where.col = where.col == ModelCols ? 1 : where.col + 1;
-            where.row += where.col == 1 ? 1 : 0;
+            where.row = r;
+            where.col = c;
             break;
-        case Act::BackTab:
-            if (where.row == 1 && where.col == 1)
-                continue;
-            where.col = where.col == 1 ? ModelCols : where.col - 1;
-            where.row -= where.col == ModelCols ? 1 : 0;
-            break;
+        }
         case Act::Down:
             if (where.row == ModelRows)
                 continue;
@@ -242,7 +248,17 @@ protected:
             ADD_FAILURE() << "seed " << seed << ": the window did not open";
             return false;
         }
-        const std::vector<Step> steps = draw(seed, length);
+        bool idUsable = true;
+        vb::resumeNext([&] {
+            const com::ObjectPtr columns =
+                com::callByName(w->dvw1(), u"Columns", com::InvokePropertyGet).object();
+            const com::ObjectPtr id =
+                com::callByName(columns, u"Item", com::InvokeMethod, {vb::Variant(std::int32_t(1))})
+                    .object();
+            idUsable = !vb::CBool(com::callByName(id, u"ReadOnly", com::InvokePropertyGet));
+        });
+        vb::Err().Clear();
+        const std::vector<Step> steps = draw(seed, length, idUsable);
         QStringList done;
         bool ok = true;
         said = 0;
@@ -274,11 +290,7 @@ protected:
             case Act::Enter:
             case Act::BackTab: {
                 const bool back = s.act == Act::BackTab;
-                int r = m.row, c = m.col + (back ? -1 : 1);
-                if (c > ModelCols)
-                    c = 1, ++r;
-                if (c < 1)
-                    c = ModelCols, --r;
+                const auto [r, c] = tabTarget(m.row, m.col, back, idUsable);
                 if (!m.leave(r, c))
                     answerRefusals(m.refusals - before);
                 press(s.act == Act::Enter ? Qt::Key_Return : Qt::Key_Tab,
@@ -296,12 +308,14 @@ protected:
                 press(Qt::Key_Escape);
                 break;
             case Act::Undo: {
+                const bool something = m.typed || !m.pending.empty();
                 m.escape();
                 QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
                 if (undo && undo->isEnabled())
                     QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
-                else if (m.typed || !m.pending.empty())
-                    ok = false, ADD_FAILURE() << "Undo is not offered";
+                else if (something)
+                    ok = false, ADD_FAILURE() << "seed " << seed << ": Undo is not offered after "
+                                              << done.join(QStringLiteral("; ")).toStdString();
                 QApplication::processEvents();
                 break;
             }
