@@ -127,13 +127,15 @@ QString dvw::WaitText() const {
 }
 
 void dvw::keepGridOnRecord() {
+    // The error being reported (a refused save) stays for its report.
+    const vb::ErrInfo pending = vb::Err().info();
     if (mintCurrentGridRow >= 0) {
         const bool byCode = mfGridRowByCode;
         mfGridRowByCode = true;
         vb::resumeNext([&] { fgd1->setRow(mintCurrentGridRow); });
         mfGridRowByCode = byCode;
     }
-    vb::Err().Clear();
+    vb::Err().set(pending);
 }
 
 bool dvw::SaveRecord() {

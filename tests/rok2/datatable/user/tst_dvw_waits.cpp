@@ -380,8 +380,8 @@ TEST_F(DvwWaits, ARecordOfATextFileRefusedAsBusyLeavesTheOtherRowsShown) {
     file.write(csv);
     file.close();
     const auto con = std::make_shared<ado::Connection>();
-    con->Open(QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text")
-                  .arg(folder));
+    con->Open(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1/\";Extended Properties=Text").arg(folder));
     // The file's table, its name quoted as the engine quotes it.
     const QString people = QChar(1) + QStringLiteral("people#csv") + QChar(2);
     testsupport::HostForm mine(QStringLiteral("frmText"), QSize(520, 320), QSize(500, 300));
@@ -441,8 +441,12 @@ TEST_F(DvwWaits, ARecordOfATextFileRefusedAsBusyLeavesTheOtherRowsShown) {
         << reports.front().toStdString();
     const QList<QStringList> shown = shownRecords();
     ASSERT_GE(shown.size(), before.size());
-    for (qsizetype i = 0; i + 1 < before.size(); ++i)
+    // The other records as they were; the new one with what was typed (its
+    // name was still in the cell editor before).
+    for (qsizetype i = 0; i + 2 < before.size(); ++i)
         EXPECT_EQ(shown[i], before[i]) << "row " << i + 1 << " blanked";
+    EXPECT_EQ(shown[before.size() - 2],
+              (QStringList{QStringLiteral("401"), QStringLiteral("Added")}));
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), csv) << "nothing written";
     file.close();

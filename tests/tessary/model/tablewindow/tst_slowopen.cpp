@@ -235,8 +235,7 @@ TEST_P(SlowOpen, EscapeInTheTreeOrAMenuLeavesTheOpenRunning) {
     EXPECT_TRUE(filterAndStop(w, [&] {
         u->tree->setFocus();
         QTest::keyClick(u->tree, Qt::Key_Escape);
-        keptAfterTree =
-            MainWindowUser::refreshing(w) && (is("SQLite") || activeStatements() > 0);
+        keptAfterTree = MainWindowUser::refreshing(w) && (is("SQLite") || activeStatements() > 0);
         QMenu *file = u->window->menu(QStringLiteral("mnuFile"));
         ASSERT_TRUE(file);
         file->popup(u->window->mapToGlobal(QPoint(10, 30)));
@@ -296,6 +295,7 @@ TEST_P(SlowOpen, FileCloseDuringASlowFilterStopsItAndClosesTheWindow) {
 TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
     QPointer<frmTab> w = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(w);
+    const ado::ConnectionPtr con0 = w->Recordset()->activeConnection();
     const QList<QStringList> before = storedRows(watcher, QStringLiteral("slow"));
     EXPECT_TRUE(filterAndStop(w, [&] { w->frame()->close(); }))
         << "the open ended before the window could be closed";
@@ -305,6 +305,8 @@ TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
+    // The cancelled open has handed its end back: the connection is free.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !con0->refusesCalls(); }, 60000));
     // The connection goes on: the table opens again with its rows.
     frmTab *again = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(again);
