@@ -259,9 +259,10 @@ void dvw::UndoCommand() {
     // none, the whole record (a new one goes with it).
     if (TakeBackField())
         return;
-    const bool dirty = Dirty();
     setDirty(false);
-    if (dirty && mlngView == GridView)
+    // The cell the user stands on keeps its editor, the record taken back
+    // or not.
+    if (mlngView == GridView)
         vb::resumeNext([&] { SwitchCellEditor(true); });
     vb::Err().Clear();
 }

@@ -214,10 +214,15 @@ protected:
                 QTest::mouseClick(button, Qt::LeftButton);
             });
     }
+    // A key or a click as the user does it; a box answered meanwhile gives
+    // the keyboard back to where it was, as a box that goes does for the
+    // user (the scripted answer leaves it elsewhere).
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         const QPointer<QWidget> before = QApplication::focusWidget();
+        const int saidBefore = said;
         u->press(key, modifiers);
-        if (!QApplication::focusWidget() && before && before->isVisible()) {
+        if ((said != saidBefore || !QApplication::focusWidget()) && before &&
+            before->isVisible() && QApplication::focusWidget() != before) {
             w->activateWindow();
             (void)QTest::qWaitForWindowActive(w->window());
             before->setFocus();
@@ -226,8 +231,10 @@ protected:
     }
     void click(int row, int col) {
         const QPointer<QWidget> before = QApplication::focusWidget();
+        const int saidBefore = said;
         u->clickCell(w, row, col);
-        if (!QApplication::focusWidget() && before && before->isVisible()) {
+        if ((said != saidBefore || !QApplication::focusWidget()) && before &&
+            before->isVisible() && QApplication::focusWidget() != before) {
             before->setFocus();
             QApplication::processEvents();
         }
@@ -268,6 +275,10 @@ protected:
             switch (s.act) {
             case Act::Type:
             case Act::Click:
+                // A click on the cell the editor stands on only places the
+                // caret: no step of this model.
+                if (s.act == Act::Click && s.row == m.row && s.col == m.col)
+                    break;
                 if (s.row != m.row || s.col != m.col) {
                     if (!m.leave(s.row, s.col)) {
                         answerRefusals(m.refusals - before);
@@ -291,6 +302,10 @@ protected:
             case Act::BackTab: {
                 const bool back = s.act == Act::BackTab;
                 const auto [r, c] = tabTarget(m.row, m.col, back, idUsable);
+                // A step drawn for where a refused move would have gone:
+                // the new record below is no part of this model.
+                if (r < 1 || r > ModelRows)
+                    break;
                 if (!m.leave(r, c))
                     answerRefusals(m.refusals - before);
                 press(s.act == Act::Enter ? Qt::Key_Return : Qt::Key_Tab,
@@ -299,6 +314,9 @@ protected:
             }
             case Act::Down:
             case Act::Up:
+                if (m.row + (s.act == Act::Down ? 1 : -1) < 1 ||
+                    m.row + (s.act == Act::Down ? 1 : -1) > ModelRows)
+                    break;
                 if (!m.leave(m.row + (s.act == Act::Down ? 1 : -1), m.col))
                     answerRefusals(m.refusals - before);
                 press(s.act == Act::Down ? Qt::Key_Down : Qt::Key_Up);
@@ -329,6 +347,10 @@ protected:
             if (engineRows() != m.stored)
                 differences << QStringLiteral("engine rows differ");
             forms::FlexGrid *grid = gridOf(w);
+            if (!grid) {
+                ADD_FAILURE() << "seed " << seed << ": the window went";
+                return false;
+            }
             if (grid->Row() != m.row || grid->Col() != m.col)
                 differences << QStringLiteral("cursor at %1,%2, expected %3,%4")
                                    .arg(grid->Row())
@@ -392,8 +414,6 @@ TEST_P(EditModel, RandomEditingInTheGridSavesWhatTheUserLeftInTheCells) {
     for (unsigned seed : seeds) {
         if (!run(seed, length))
             ++failed;
-        if (failed >= 3)
-            break;
     }
     std::printf("edit model, %s: %d sequences of %d steps, %d failed\n", GetParam().name,
                 int(seeds.size()), length, failed);

@@ -112,6 +112,7 @@ TEST_F(EditState, EscapeAfterARefusedLookupValueTakesBackTheFieldThenTheRecord) 
     EXPECT_EQ(gridCol(), col[QStringLiteral("CategoryId")]);
     EXPECT_EQ(editorText(), QStringLiteral("Coffee")) << "the first Escape takes back the field";
     EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java X")) << "and leaves the record's edit";
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/editstate-escape.png")));
     press(Qt::Key_Escape);
     EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java")) << "the second takes back the record";
     EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
