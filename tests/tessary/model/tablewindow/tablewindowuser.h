@@ -27,11 +27,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,6 +140,19 @@ inline QStringList linesOf(const QListWidget *list) {
     for (int i = 0; list && i < list->count(); ++i)
         lines << list->item(i)->text();
     return lines;
+}
+
+// Waits (with a generous limit) until the keyboard is in the window's cell
+// editor, as it is once a click on a cell has been handled.
+inline bool untilInCellEditor(QWidget *window) {
+    return QTest::qWaitFor(
+        [window] {
+            auto *editor =
+                window ? window->findChild<QWidget *>(QStringLiteral("txtEdi")) : nullptr;
+            QWidget *focus = QApplication::focusWidget();
+            return editor && focus && (focus == editor || editor->isAncestorOf(focus));
+        },
+        10000);
 }
 
 // Reads the library's error box as the user does and clicks its OK.

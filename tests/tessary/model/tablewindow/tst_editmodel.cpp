@@ -221,8 +221,8 @@ protected:
         const QPointer<QWidget> before = QApplication::focusWidget();
         const int saidBefore = said;
         u->press(key, modifiers);
-        if ((said != saidBefore || !QApplication::focusWidget()) && before &&
-            before->isVisible() && QApplication::focusWidget() != before) {
+        if ((said != saidBefore || !QApplication::focusWidget()) && before && before->isVisible() &&
+            QApplication::focusWidget() != before) {
             w->activateWindow();
             (void)QTest::qWaitForWindowActive(w->window());
             before->setFocus();
@@ -233,8 +233,8 @@ protected:
         const QPointer<QWidget> before = QApplication::focusWidget();
         const int saidBefore = said;
         u->clickCell(w, row, col);
-        if ((said != saidBefore || !QApplication::focusWidget()) && before &&
-            before->isVisible() && QApplication::focusWidget() != before) {
+        if ((said != saidBefore || !QApplication::focusWidget()) && before && before->isVisible() &&
+            QApplication::focusWidget() != before) {
             before->setFocus();
             QApplication::processEvents();
         }
@@ -287,6 +287,8 @@ protected:
                     }
                 }
                 click(s.row, s.col);
+                if (s.act == Act::Type && !untilInCellEditor(w))
+                    ADD_FAILURE() << "seed " << seed << ": the keyboard is not in the cell";
                 if (s.act == Act::Type) {
                     QWidget *focus = QApplication::focusWidget();
                     if (focus) {

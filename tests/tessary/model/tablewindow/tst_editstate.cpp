@@ -51,6 +51,7 @@ protected:
     // A click on the cell, then the keys typed into its editor.
     void typeInto(int row, const char *column, const QString &text, bool atEnd = false) {
         u->clickCell(w, row, col[QLatin1String(column)]);
+        EXPECT_TRUE(untilInCellEditor(w));
         if (atEnd)
             press(Qt::Key_End);
         QWidget *focus = QApplication::focusWidget();
