@@ -12,6 +12,7 @@
 #include "platform/ado/fields.h"
 #include "tessary/model/objects/cnode.h"
 #include "tessary/shell/mdiform1.h"
+#include "tests/support/tablewaits.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -149,6 +150,9 @@ public:
             break;
         }
         QApplication::processEvents();
+        // A record saved on the way closes its window once it is written:
+        // the user waits for the table to stop saying that it saves.
+        ASSERT_TRUE(testsupport::untilTablesSaved());
     }
 
     // What the path leaves open after the question was answered Save or

@@ -20,6 +20,7 @@
 #include "tests/tessary/shell/recordcopyuser.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -235,6 +236,11 @@ TEST(RecordCopy, WaitsWhileAnotherWindowsOpenHoldsTheConnection) {
     QWidget *filter = tablewindowtest::toolButtonOf(category, QStringLiteral("Filter"));
     ASSERT_TRUE(filter);
     QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+    // The filter's open runs as the table's work: the user waits until it
+    // has been stopped and the Filter dialog has come back and been left.
+    const QDeadlineTimer limit(120000);
+    while (u.user.remaining() > 0 && !limit.hasExpired())
+        QTest::qWait(20);
     watch.stop();
     EXPECT_EQ(waiting, QStringLiteral("Waiting: work of another window runs on the connection."));
     EXPECT_LT(writtenWhileWaiting, 60000);

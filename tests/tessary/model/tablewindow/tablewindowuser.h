@@ -47,12 +47,30 @@ inline QList<QStringList> sqliteRows(const QString &file, const QString &sql) {
         .value_or(QList<QStringList>());
 }
 
+// Waits (with a generous limit, the event loop turning) until no table says
+// it saves and no window's work holds the connection any more, as a user
+// waits before doing something else on it; false when work still runs.
+inline bool untilConnectionFree(const ado::ConnectionPtr &con, int milliseconds = 120000) {
+    if (!testsupport::untilTablesSaved(milliseconds))
+        return false;
+    const QDeadlineTimer deadline(milliseconds);
+    while (con && con->runsInBackground()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // Every row of a table as the engine holds it, each value as text, in the
 // order given (the first column by default).
 inline QList<QStringList> storedRows(const ado::ConnectionPtr &con, const QString &table,
                                      const QString &orderBy = QStringLiteral("1")) {
-    // What a table window saves is read once it no longer says it saves.
-    testsupport::untilTablesSaved();
+    // What a table window saves is read once it no longer says it saves,
+    // and the statement is made once no window's work holds the connection.
+    untilConnectionFree(con);
     QList<QStringList> rows;
     const ado::RecordsetPtr rs =
         con->Execute(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));

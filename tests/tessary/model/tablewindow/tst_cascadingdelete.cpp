@@ -76,6 +76,7 @@ void deleteThroughGrid(MainWindowUser &u, frmTab *w, const QString &id, bool byK
         ASSERT_TRUE(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
 }
 
@@ -185,6 +186,8 @@ TEST_P(CascadingDelete, RecordsThatCannotBeCountedAreAskedAbout) {
         enginetest::EngineConnection &db;
         QString role;
         ~RoleDropped() {
+            // The table window's work on the shared connection ends first.
+            untilConnectionFree(db.connection);
             db.execute(QStringLiteral("RESET ROLE"));
             db.execute(QStringLiteral("DROP OWNED BY %1").arg(role));
             db.execute(QStringLiteral("DROP ROLE %1").arg(role));
@@ -195,11 +198,13 @@ TEST_P(CascadingDelete, RecordsThatCannotBeCountedAreAskedAbout) {
     const QList<QList<QStringList>> before = dump();
     for (const int answer : {forms::vbNo, forms::vbYes}) {
         SCOPED_TRACE(answer == forms::vbNo ? "No" : "Yes");
+        ASSERT_TRUE(untilConnectionFree(db.connection));
         db.execute(QStringLiteral("SET ROLE %1").arg(role));
         testsupport::MessageBoxSeen seen;
         u->user.answerMessage(answer, testsupport::readMessageBox(seen));
         deleteThroughGrid(*u, w, QStringLiteral("1"));
         ASSERT_EQ(u->user.remaining(), 0u);
+        ASSERT_TRUE(untilConnectionFree(db.connection));
         db.execute(QStringLiteral("RESET ROLE"));
         EXPECT_TRUE(seen.text.startsWith(
             QStringLiteral("Deleting this record may also delete or change records of other "

@@ -201,8 +201,8 @@ TEST_P(Refusals, ARecordRefusedAsTheWindowClosesKeepsTheWindow) {
     u->user.answerMessage(forms::vbYes);
     answerErrorBox(u->user, refused);
     w->frame()->close();
-    QApplication::processEvents();
-    ASSERT_EQ(u->user.remaining(), 0u);
+    // The save runs as the engine's work: its refusal is said once it ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 60000));
     EXPECT_EQ(refused.title, QStringLiteral("tag - Save record"));
     EXPECT_EQ(refused.text, QStringLiteral("Table tag: label needs a value."));
     EXPECT_TRUE(refused.detailsHidden);
@@ -230,7 +230,8 @@ TEST_P(Refusals, ARefusedDeleteSaysWhatStillRefersToTheRecord) {
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
     }
-    ASSERT_EQ(u->user.remaining(), 0u);
+    // Said once the engine's delete has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 60000));
     EXPECT_EQ(seen.title, QStringLiteral("shelf - Delete record"));
     EXPECT_EQ(seen.text, per(enginetest::PerEngine<QString>{
                              "Table shelf: the record is still referred to by other records.",
@@ -252,8 +253,8 @@ TEST_P(Refusals, ATableThatCannotBeOpenedIsNamed) {
     QString details;
     u->user.answerMessage(forms::vbOK, readBoxAndDetails(seen, details));
     tessary::gTree()->OpenTbl();
-    QApplication::processEvents();
-    ASSERT_EQ(u->user.remaining(), 0u);
+    // Said once the engine's open has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u->user.remaining() == 0; }, 60000));
     EXPECT_EQ(seen.title, QStringLiteral("Open table"));
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The table gone could not be opened:\n\n")))
         << seen.text.toStdString();
