@@ -211,8 +211,8 @@ TEST(LocalTexts, EveryLanguageCarriesTheSameTexts) {
     QSet<std::int32_t> englishIds;
     for (const resources::StringEntry &e : resources::englishStrings.entries)
         englishIds.insert(e.id);
-    EXPECT_EQ(englishIds.size(), 81);
-    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 79);
+    EXPECT_EQ(englishIds.size(), 82);
+    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 80);
 
     QSet<sys::LanguageId> languages;
     for (const resources::StringTable *table : tables) {
