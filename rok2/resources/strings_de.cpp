@@ -109,7 +109,13 @@ const StringEntry entries[] = {
     {2747, u"Abgebrochen: Die Tabelle zeigt ihre Datensätze wie zuvor."},
     {2748, u"Datensatz wird gespeichert… Esc beendet das Warten und behält Ihre Änderungen."},
     {2749, u"Datensatz wird gelöscht… Esc beendet das Warten und behält den Datensatz."},
-    {2750, u"Die Änderungen des aktuellen Datensatzes speichern, bevor die Datensätze neu gelesen "
+    {2750, u"Das Speichern wurde aufgegeben, aber der Server hat es vielleicht erhalten und führt "
+           u"es möglicherweise noch aus, sobald er antwortet.\n\nJa: erneut verbinden; der "
+           u"Datensatz wird gelesen und gespeichert, sofern er Ihre Änderungen nicht schon "
+           u"enthält.\nNein: Ihre Änderungen vorerst hier behalten."},
+    {2751, u"Das zuvor aufgegebene Speichern hat den Server doch erreicht: der Datensatz ist mit "
+           u"Ihren Änderungen gespeichert."},
+    {2752, u"Die Änderungen des aktuellen Datensatzes speichern, bevor die Datensätze neu gelesen "
            u"werden?"},
 };
 } // namespace

@@ -99,7 +99,12 @@ const StringEntry entries[] = {
     {2747, u"Cancelled: the table shows its records as it did before."},
     {2748, u"Saving the record… Esc stops the wait and keeps your changes."},
     {2749, u"Deleting the record… Esc stops the wait and keeps the record."},
-    {2750, u"Save the changes of the current record before the records are read again?"},
+    {2750, u"The save was given up, but the server may have received it and may still carry it out "
+           u"once it answers.\n\nYes: connect again; the record is read, and saved unless it holds "
+           u"your changes already.\nNo: keep your changes here for now."},
+    {2751,
+     u"The save given up before did reach the server: the record is saved with your changes."},
+    {2752, u"Save the changes of the current record before the records are read again?"},
 };
 } // namespace
 

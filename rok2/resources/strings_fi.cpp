@@ -103,7 +103,11 @@ const StringEntry entries[] = {
     {2747, u"Peruttu: taulu näyttää tietueensa kuten ennen."},
     {2748, u"Tietuetta tallennetaan… Esc lopettaa odotuksen ja säilyttää muutoksesi."},
     {2749, u"Tietuetta poistetaan… Esc lopettaa odotuksen ja säilyttää tietueen."},
-    {2750, u"Tallennetaanko nykyisen tietueen muutokset ennen kuin tietueet luetaan uudelleen?"},
+    {2750, u"Tallennus keskeytettiin, mutta palvelin on ehkä saanut sen ja voi vielä tehdä sen, "
+           u"kun se vastaa.\n\nKyllä: yhdistä uudelleen; tietue luetaan ja tallennetaan, ellei "
+           u"siinä jo ole muutoksiasi.\nEi: säilytä muutokset toistaiseksi tässä."},
+    {2751, u"Aiemmin keskeytetty tallennus ehti palvelimelle: tietue on tallennettu muutoksinesi."},
+    {2752, u"Tallennetaanko nykyisen tietueen muutokset ennen kuin tietueet luetaan uudelleen?"},
 };
 } // namespace
 

@@ -104,7 +104,13 @@ const StringEntry entries[] = {
     {2747, u"Annullato: la tabella mostra i record come prima."},
     {2748, u"Salvataggio del record… Esc interrompe l'attesa e conserva le modifiche."},
     {2749, u"Eliminazione del record… Esc interrompe l'attesa e conserva il record."},
-    {2750, u"Salvare le modifiche del record corrente prima di rileggere i record?"},
+    {2750,
+     u"Il salvataggio è stato abbandonato, ma il server potrebbe averlo ricevuto e potrebbe ancora "
+     u"eseguirlo quando risponde.\n\nSì: riconnetti; il record viene letto e salvato, a meno che "
+     u"non contenga già le tue modifiche.\nNo: mantieni per ora le modifiche qui."},
+    {2751, u"Il salvataggio abbandonato prima ha raggiunto il server: il record è salvato con le "
+           u"tue modifiche."},
+    {2752, u"Salvare le modifiche del record corrente prima di rileggere i record?"},
 };
 } // namespace
 

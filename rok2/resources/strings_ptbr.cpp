@@ -105,7 +105,13 @@ const StringEntry entries[] = {
     {2747, u"Cancelado: a tabela mostra seus registros como antes."},
     {2748, u"Salvando o registro… Esc interrompe a espera e mantém suas alterações."},
     {2749, u"Excluindo o registro… Esc interrompe a espera e mantém o registro."},
-    {2750, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
+    {2750,
+     u"O salvamento foi abandonado, mas o servidor pode tê-lo recebido e ainda pode executá-lo "
+     u"quando responder.\n\nSim: conectar de novo; o registro é lido e salvo, a menos que já "
+     u"contenha suas alterações.\nNão: manter suas alterações aqui por enquanto."},
+    {2751, u"O salvamento abandonado antes chegou ao servidor: o registro está salvo com suas "
+           u"alterações."},
+    {2752, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
 };
 } // namespace
 

@@ -105,7 +105,12 @@ const StringEntry entries[] = {
     {2747, u"Cancelado: a tabela mostra os registos como antes."},
     {2748, u"A guardar o registo… Esc interrompe a espera e mantém as suas alterações."},
     {2749, u"A eliminar o registo… Esc interrompe a espera e mantém o registo."},
-    {2750, u"Guardar as alterações do registo atual antes de ler os registos novamente?"},
+    {2750, u"A gravação foi abandonada, mas o servidor pode tê-la recebido e pode ainda executá-la "
+           u"quando responder.\n\nSim: ligar de novo; o registo é lido e gravado, a menos que já "
+           u"contenha as suas alterações.\nNão: manter as alterações aqui por agora."},
+    {2751, u"A gravação abandonada antes chegou ao servidor: o registo está gravado com as suas "
+           u"alterações."},
+    {2752, u"Guardar as alterações do registo atual antes de ler os registos novamente?"},
 };
 } // namespace
 

@@ -102,7 +102,11 @@ const StringEntry entries[] = {
     {2747, u"Avbrutet: tabellen visar sina poster som förut."},
     {2748, u"Posten sparas… Esc avbryter väntan och behåller dina ändringar."},
     {2749, u"Posten tas bort… Esc avbryter väntan och behåller posten."},
-    {2750, u"Spara ändringarna i den aktuella posten innan posterna läses om?"},
+    {2750, u"Sparandet gavs upp, men servern kan ha tagit emot det och kan ännu utföra det när den "
+           u"svarar.\n\nJa: anslut igen; posten läses och sparas om den inte redan har dina "
+           u"ändringar.\nNej: behåll dina ändringar här tills vidare."},
+    {2751, u"Sparandet som gavs upp nådde servern ändå: posten är sparad med dina ändringar."},
+    {2752, u"Spara ändringarna i den aktuella posten innan posterna läses om?"},
 };
 } // namespace
 

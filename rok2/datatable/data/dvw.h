@@ -741,6 +741,7 @@ private:
     void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
     void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
     bool settleChangedByAnother(bool &failed);
+    bool holdsTheEditAlready();
     void deleteEnded();
     void markDeleteRow(bool marked);
     // The two-step delete's end: the row's mark and the toolbar as before.
@@ -786,6 +787,10 @@ private:
     std::shared_ptr<SaveWait> m_saveWait;
     QLabel *m_waitNote = nullptr;
     bool m_released = false;
+    // A save given up on a server that stopped answering may have reached
+    // it: the save after connecting again first sees whether the record
+    // holds the edit already.
+    bool m_saveMayHaveReached = false;
     bool m_adding = false;
     // A new record the user asked for (New, Ctrl+Plus) starts in its first
     // cell that takes typing; one the table starts itself (an empty table

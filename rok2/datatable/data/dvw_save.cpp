@@ -7,6 +7,8 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/error.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/flexgrid.h"
@@ -268,6 +270,21 @@ bool dvw::settleChangedByAnother(bool &failed) {
         clearSaveErrors(mConnection);
         const QString title =
             basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+        if (m_saveMayHaveReached && holdsTheEditAlready()) {
+            // The save given up before reached the server after all: the
+            // record is written as typed, which the user is told, and the
+            // edit ends as after any save.
+            m_saveMayHaveReached = false;
+            forms::Screen().setMousePointer(11);
+            vb::resumeNext([&] { mrec->Update(); });
+            forms::Screen().setMousePointer(0);
+            failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
+            if (failed)
+                continue;
+            RefreshDisplayValues();
+            forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation, title);
+            return true;
+        }
         bool deleted = false;
         vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
         vb::Err().Clear();
@@ -296,10 +313,40 @@ bool dvw::settleChangedByAnother(bool &failed) {
             }
             continue;
         }
-        if (answer == forms::vbNo)
-            setDirty(false); // the record as stored, the typed values dropped
+        if (answer == forms::vbNo) {
+            // The record as stored, the typed values dropped: nothing is
+            // left to save, and what the user asked for (the move, the
+            // close) goes on.
+            setDirty(false);
+            failed = false;
+        }
         return true;
     }
+}
+
+bool dvw::holdsTheEditAlready() {
+    // The record as stored now, read beside the values typed: the edit is
+    // there when every field holds what the user typed.
+    const vb::ErrInfo pending = vb::Err().info();
+    bool same =
+        vb::resumeNext([&] { mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues); });
+    if (same && !(mrec->Status() & ado::adRecDBDeleted)) {
+        vb::resumeNext([&] {
+            for (const ado::FieldPtr &f : *mrec->Fields()) {
+                const vb::Variant typed = f->Value();
+                const vb::Variant stored = f->UnderlyingValue();
+                if (typed.isNull() || stored.isNull())
+                    same = same && typed.isNull() == stored.isNull();
+                else
+                    same = same && (typed == stored || vb::CStr(typed) == vb::CStr(stored));
+            }
+        });
+    } else {
+        same = false;
+    }
+    vb::Err().set(pending);
+    clearSaveErrors(mConnection);
+    return same;
 }
 
 void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater) {
@@ -314,7 +361,10 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         vb::Err().Clear();
         clearSaveErrors(mConnection);
         const bool givenUp = cause == ado::Connection::givenUpText();
-        if (ConnectAgain(2741, 2742, basLocale::LoadLocalString(2720),
+        // A save given up may still be carried out once the server answers.
+        if (givenUp)
+            m_saveMayHaveReached = true;
+        if (ConnectAgain(givenUp ? 2750 : 2741, 2742, basLocale::LoadLocalString(2720),
                          givenUp ? cause : QString())) {
             saveRecordThen(std::move(then), true);
             return;
@@ -338,6 +388,7 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         GoToColumn(RefusedColumn(said));
         vb::Err().Clear();
     } else {
+        m_saveMayHaveReached = false;
         if (wasNew) {
             if (mintCurrentGridRow >= 0 &&
                 std::size_t(mintCurrentGridRow) < mavarRowBookmarks.size())

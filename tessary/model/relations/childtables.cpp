@@ -18,6 +18,8 @@
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 
+#include <QPointer>
+
 namespace tessary::Relations {
 
 namespace {
@@ -82,6 +84,8 @@ void openPlainChild(const CTable &current, const vb::Variant &parts) {
         QStringLiteral("{0}={1}"), {con.DecorateName(childColumn), SqlValueLiteral(con, value)}));
 }
 
+void moveToMatch(frmTab *relatedWindow, const QString &criterion);
+
 void openValueDependentChild(const CTable &current, const QString &entry) {
     frmTab *window = FindTabForm(current.Node);
     const QString column = entry.chopped(1);
@@ -115,6 +119,27 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
         QStringLiteral("{0}={1}"),
         {criterionName(relation.otherColumn),
          Global::ValueUtility().SqlLiteral(currentValue(window, relation.column))});
+    // A window opened just now reads its records in the background: it
+    // moves to the match once that work has ended.
+    bool refreshing = false;
+    vb::resumeNext([&] {
+        refreshing = vb::CBool(
+            com::callByName(relatedWindow->dvw1(), u"Refreshing", com::InvokePropertyGet));
+    });
+    vb::Err().Clear();
+    const ado::ConnectionPtr engine = con.AdoConnection();
+    if (refreshing && engine) {
+        const QPointer<frmTab> later(relatedWindow);
+        engine->whenIdle([later, criterion] {
+            if (later && !later->isUnloaded())
+                vb::resumeNext([&] { moveToMatch(later, criterion); });
+        });
+        return;
+    }
+    moveToMatch(relatedWindow, criterion);
+}
+
+void moveToMatch(frmTab *relatedWindow, const QString &criterion) {
     // A record being edited there is not left behind unsaved: the user
     // saves or drops it, or keeps it and the window stays where it is.
     if (!relatedWindow->SettleEditedRecord())

@@ -466,6 +466,11 @@ TEST_F(FileMenu, ATextFileOpensItsFolderOnceAndSelectsItsTable) {
     ASSERT_EQ(branches(), QStringList{title});
     ASSERT_TRUE(testsupport::ShownItem::current(tree).isValid());
     EXPECT_TRUE(testsupport::ShownItem::current(tree).text(0).startsWith(QStringLiteral("people")));
+    // The user opens the next file once the first one's window has read its
+    // records: a second open while that work holds the connection is
+    // refused as busy.
+    for (const ado::ConnectionPtr &c : tessary::gConnections())
+        EXPECT_TRUE(tablewindowtest::untilConnectionFree(c));
 
     // The other file of the folder, read-only too: the same branch.
     EXPECT_EQ(window->OpenJet(folder + QStringLiteral("/pets.csv"), 1), 0);
@@ -587,6 +592,8 @@ TEST_F(FileMenu, ATextFilesTableTakesNewRowsFromItsWindow) {
     type(QStringLiteral("Cyd"));
     EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/text-file-new-row.png")));
     key(Qt::Key_Up); // leaving the record saves it
+    // The user reads the file once the window no longer says it saves.
+    ASSERT_TRUE(testsupport::untilTablesSaved());
     QFile file(people);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("Id,Name\n1,Ann\n2,Bob\n3,Cyd\n"));

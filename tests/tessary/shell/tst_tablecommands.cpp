@@ -7,6 +7,7 @@
 
 #include "platform/sys/profile.h"
 #include "tessary/designer/export/frmexport.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/objects/cnode.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/tessary/designer/designeruser.h"
@@ -212,6 +213,13 @@ TEST_F(ChildTables, AValueDependentChildMovesTheRelatedTableToTheMatchingRecord)
         QWidget *related = activeTableWindow(u);
         ASSERT_EQ(related, static_cast<QWidget *>(
                                tessary::FindTabForm(u.node(u.table(QString::fromUtf8(c.table))))));
+        // The window opened for it reads its records in the background and
+        // goes to the matching record once it has: the user waits for that.
+        const QPointer<tessary::frmTab> tab = qobject_cast<tessary::frmTab *>(related);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !tablewindowtest::MainWindowUser::refreshing(tab); }, 120000));
+        for (const ado::ConnectionPtr &con : tessary::gConnections())
+            EXPECT_TRUE(tablewindowtest::untilConnectionFree(con));
         EXPECT_EQ(cursorText(related, 2), QString::fromUtf8(c.name));
     }
     grabInto(u.window, QStringLiteral("value-dependent-child.png"));

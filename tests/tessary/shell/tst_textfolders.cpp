@@ -110,6 +110,8 @@ protected:
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), key);
         QApplication::processEvents();
+        // A key that leaves an edited record moves once it is saved.
+        testsupport::untilTablesSaved();
     }
     // The toolbar's Form button, clicked: the window shows one record in
     // boxes.
@@ -125,6 +127,7 @@ protected:
         ASSERT_TRUE(button && button->isEnabled()) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QApplication::processEvents();
+        testsupport::untilTablesSaved();
     }
     static QList<QLineEdit *> formBoxes(tessary::frmTab *w) {
         return tablewindowtest::formBoxes(w);

@@ -327,15 +327,33 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     ASSERT_EQ(u->user.remaining(), 0u) << "the given-up save was not said";
     EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("connect again"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("may still carry it out"))) << asked.toStdString();
     EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
 
+    // The statement sent before the wait was given up may be carried out
+    // once the server answers again (or be stopped by the cancel that was
+    // asked meanwhile): the record holds the edit or is as it was, nothing
+    // else.
     stopped.resume();
-    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+    QList<QStringList> edited = expected;
+    edited[0][1] = QStringLiteral("edited");
+    const QList<QStringList> resumed = storedRows(server->connect(), QStringLiteral("lost_t"));
+    EXPECT_TRUE(resumed == expected || resumed == edited);
+    // Connecting again, the window saves the record, or finds it saved
+    // already and says so.
+    QString said;
     u->user.answerMessage(forms::vbYes);
+    u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { said = p.text; });
     u->clickCell(w, 2, 1);
-    ASSERT_EQ(u->user.remaining(), 0u);
-    expected[0][1] = QStringLiteral("edited");
-    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), expected);
+    EXPECT_LE(u->user.remaining(), 1u);
+    if (resumed == edited) {
+        EXPECT_FALSE(said.isEmpty()) << "the save that had reached the server is said";
+    }
+    if (!said.isEmpty()) {
+        EXPECT_EQ(said, QStringLiteral("The save given up before did reach the server: the "
+                                       "record is saved with your changes."));
+    }
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
     EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
 }
 

@@ -370,6 +370,10 @@ protected:
         EXPECT_EQ(forms::Screen().MousePointer(), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return activeStatements() == 0; }, 60000))
             << "the engine still runs the open";
+        // The stopped open hands its end back once its thread has left the
+        // engine; until then the connection is busy, and the user opens the
+        // table once it is free.
+        EXPECT_TRUE(untilConnectionFree(db.connection));
         frmTab *table = u->open(u->table(QStringLiteral("slow")));
         ASSERT_TRUE(table);
         EXPECT_TRUE(table->frame()->isVisible());
