@@ -297,8 +297,9 @@ public:
     // entered, and once there is none, the whole record.
     void UndoCommand();
     // The user's Refresh (the button, F5): an edited record is saved or
-    // dropped as the user answers, or the refresh does not happen.
-    void UserRefresh();
+    // dropped as the user answers, or the refresh does not happen. The
+    // button reports what fails itself; F5 leaves it to the host.
+    void UserRefresh(bool report);
     void RecordMarkClicked();
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
@@ -718,6 +719,8 @@ private:
     // The user's Refresh (the button, F5): a lost connection is made again
     // where the user says so, and a failure is said once it has ended.
     void refreshAndReport(bool mayConnectAgain);
+    // The button's refresh (reported) or F5's (raised or told the host).
+    void refreshAsAsked(bool report);
     // Raises "still executing" with the table's words while work of another
     // window holds the connection.
     void requireIdleConnection() const;

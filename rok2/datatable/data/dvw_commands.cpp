@@ -102,7 +102,7 @@ void dvw::ToolButtonClicked(const QString &key) {
                 ConnectAgain(2743, 2744, subject);
             if (gone())
                 return;
-            UserRefresh();
+            UserRefresh(true);
         }
     }
     vb::Err().set(before);
@@ -222,7 +222,7 @@ void dvw::DeleteCommand(bool &fDelete) {
     vb::Err().Clear();
 }
 
-void dvw::UserRefresh() {
+void dvw::UserRefresh(bool report) {
     // Reading the records again drops the record's changes: the user says
     // first whether they are saved, as closing the window asks. Text the
     // cell cannot take has been said and stays.
@@ -243,15 +243,26 @@ void dvw::UserRefresh() {
             if (Saving())
                 return;
             const QPointer<dvw> self(this);
-            const std::optional<bool> saved = saveBefore([self] {
+            const std::optional<bool> saved = saveBefore([self, report] {
                 if (self && !self->m_released)
-                    self->refreshAndReport(true);
+                    self->refreshAsAsked(report);
+                vb::Err().Clear();
             });
             if (!saved || !*saved)
                 return; // the refresh follows the save, or not when it fails
         }
     }
-    refreshAndReport(true);
+    refreshAsAsked(report);
+}
+
+void dvw::refreshAsAsked(bool report) {
+    if (report) {
+        refreshAndReport(true);
+        return;
+    }
+    // F5 reads again as it always did: what fails is raised to the caller or
+    // told to the host once the refresh ends.
+    vb::resumeNext([&] { Refresh(WithRecordSource); });
 }
 
 void dvw::UndoCommand() {

@@ -279,7 +279,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     }
     case 116:
-        vb::resumeNext([&] { UserRefresh(); });
+        vb::resumeNext([&] { UserRefresh(false); });
         break;
     case CtrlKey + 116:
         vb::resumeNext([&] { Refresh(DataOfRow); });

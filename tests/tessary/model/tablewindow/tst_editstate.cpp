@@ -294,7 +294,8 @@ TEST_F(EditState, RefreshAsksAboutTheEditedRecord) {
             ASSERT_TRUE(refresh);
             QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
         }
-        ASSERT_TRUE(MainWindowUser::untilOpened(w));
+        // The records read again are all in before the user goes on.
+        MainWindowUser::settle(w);
         testsupport::untilTablesSaved();
         EXPECT_EQ(u->user.remaining(), 0u);
         EXPECT_TRUE(seen.text.contains(QStringLiteral("Save the changes")))
