@@ -11,6 +11,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/toolbar.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -134,6 +135,11 @@ void dvw::CreateCellEditor() {
     mEditor->setCellEditor(true);
     txtEdi = mEditor;
     mCellEditor = mEditorSite;
+    // A click on the table's tool bar leaves the keyboard in the cell: the
+    // editor does not lose the focus to the control (and say a refusal)
+    // before Undo or another button acts on what it holds.
+    if (tbr1)
+        tbr1->setFocusProxy(mEditor.get());
     // The control previews the editor's keys (KeyDownHandler runs once per
     // press); the editor itself reports committed values and released keys.
     mEditor->Change.connect([this] {

@@ -235,6 +235,8 @@ protected:
         u->clickCell(w, row, col);
         if ((said != saidBefore || !QApplication::focusWidget()) && before && before->isVisible() &&
             QApplication::focusWidget() != before) {
+            w->activateWindow();
+            (void)QTest::qWaitForWindowActive(w->window());
             before->setFocus();
             QApplication::processEvents();
         }
@@ -245,6 +247,8 @@ protected:
     bool run(unsigned seed, int length) {
         db.execute(QStringLiteral("DELETE FROM em"));
         Model m;
+        // No cell is entered yet: the first click enters one.
+        m.col = 0;
         for (int i = 1; i <= ModelRows; ++i) {
             db.execute(QStringLiteral("INSERT INTO em VALUES (%1, 'w%1', %2)").arg(i).arg(i * 10));
             m.stored << QStringList{QString::number(i), QStringLiteral("w%1").arg(i),

@@ -170,6 +170,26 @@ TEST_F(EditState, UndoAfterARefusedValueKeepsTheEditorOnItsColumn) {
     EXPECT_EQ(stored(4, 2), QStringLiteral("1")) << "Tea, completed from Te";
 }
 
+// The window's Undo clicked while the cell holds a value the field will
+// refuse takes it back without a word: the click on the tool bar is no try
+// to leave the cell, and the keyboard stays in it.
+TEST_F(EditState, UndoTakesBackARefusedValueNotYetSaid) {
+    typeInto(2, "Note", QStringLiteral(" kept"), true);
+    typeInto(2, "Qty", QStringLiteral("9223372036854775808"));
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(u->user.asked().empty()) << u->user.asked().front().text.toStdString();
+    EXPECT_EQ(gridCol(), col[QStringLiteral("Qty")]);
+    EXPECT_EQ(editorText(), QStringLiteral("20"));
+    EXPECT_TRUE(untilInCellEditor(w)) << "the keyboard stays in the cell";
+    press(Qt::Key_Down);
+    EXPECT_EQ(stored(2, 6), QStringLiteral("n2 kept"));
+    EXPECT_EQ(stored(2, 4), QStringLiteral("20"));
+}
+
 // A value the field refuses is said each time the user tries to leave it,
 // and nothing of the record is saved meanwhile; Escape takes it back and the
 // rest of the record is saved with the next Down.
