@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -175,6 +176,13 @@ std::vector<Step> draw(unsigned seed, int length, bool idUsable) {
     return steps;
 }
 
+QList<QStringList> byId(QList<QStringList> rows) {
+    std::sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
+        return a.value(0).toInt() < b.value(0).toInt();
+    });
+    return rows;
+}
+
 class EditModel : public ::testing::TestWithParam<enginetest::Engine> {
 protected:
     void SetUp() override {
@@ -269,6 +277,18 @@ protected:
             idUsable = !vb::CBool(com::callByName(id, u"ReadOnly", com::InvokePropertyGet));
         });
         vb::Err().Clear();
+        // The grid shows the records in the engine's order, which need not
+        // be the ids' (PostgreSQL puts a record updated before at the end):
+        // the model's rows are the grid's.
+        if (forms::FlexGrid *grid = gridOf(w)) {
+            QList<QStringList> shownOrder;
+            for (int r = 1; r <= ModelRows; ++r)
+                for (const QStringList &record : std::as_const(m.stored))
+                    if (record.value(0) == grid->TextMatrix(r, 1))
+                        shownOrder << record;
+            if (shownOrder.size() == ModelRows)
+                m.stored = shownOrder;
+        }
         const std::vector<Step> steps = draw(seed, length, idUsable);
         QStringList done;
         bool ok = true;
@@ -350,7 +370,7 @@ protected:
             if (said != m.refusals)
                 differences
                     << QStringLiteral("refusals said %1, expected %2").arg(said).arg(m.refusals);
-            if (engineRows() != m.stored)
+            if (engineRows() != byId(m.stored))
                 differences << QStringLiteral("engine rows differ");
             forms::FlexGrid *grid = gridOf(w);
             if (!grid) {
@@ -375,7 +395,7 @@ protected:
             if (!differences.isEmpty()) {
                 ok = false;
                 QStringList model;
-                for (const QStringList &r : m.stored)
+                for (const QStringList &r : byId(m.stored))
                     model << r.join(u'|');
                 QStringList engine;
                 for (const QStringList &r : engineRows())
