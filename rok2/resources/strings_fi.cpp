@@ -107,6 +107,9 @@ const StringEntry entries[] = {
            u"kun se vastaa.\n\nKyllä: yhdistä uudelleen; tietue luetaan ja tallennetaan, ellei "
            u"siinä jo ole muutoksiasi.\nEi: säilytä muutokset toistaiseksi tässä."},
     {2751, u"Aiemmin keskeytetty tallennus ehti palvelimelle: tietue on tallennettu muutoksinesi."},
+    {2752, u"Yhteys on taas auki, mutta muokattu tietue ei ole nyt luettujen joukossa (toinen "
+           u"käyttäjä on ehkä poistanut sen tai muuttanut sen avainta). Kirjoittamaasi ei "
+           u"tallennettu:\n\n%1"},
 };
 } // namespace
 

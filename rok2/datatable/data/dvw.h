@@ -509,12 +509,12 @@ public:
     void ApplyRecordsetFilter(const QString &filter);
 
     // Events (by-reference arguments; handlers may change them).
-    com::Event<bool &> BeforeUpdate;          // fCancel
-    com::Event<bool &> AfterUpdate;           // fUpdateWasOk
-    com::Event<bool &> BeforeAddNew;          // fCancel
-    com::Event<bool &> AfterAddNew;           // fAddNewWasOk
-    com::Event<bool &> BeforeRequery;         // fCancel
-    com::Event<bool &> AfterRequery;          // fRequeryWasOk
+    com::Event<bool &> BeforeUpdate;  // fCancel
+    com::Event<bool &> AfterUpdate;   // fUpdateWasOk
+    com::Event<bool &> BeforeAddNew;  // fCancel
+    com::Event<bool &> AfterAddNew;   // fAddNewWasOk
+    com::Event<bool &> BeforeRequery; // fCancel
+    com::Event<bool &> AfterRequery;  // fRequeryWasOk
     // A Refresh that went on in the background has ended: the number and
     // description of its failure, 0 when it opened.
     com::Event<std::int32_t &, QString &> RefreshEnded;
@@ -728,6 +728,10 @@ private:
     void saveRecordThen(std::function<void(bool)> then, bool again = false);
     void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
     void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
+    // The save asked for once connected again, where the rows shown were
+    // read on the connection given up: the table is read again on the new
+    // one and the values typed are saved into the record found there.
+    void saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then);
     bool settleChangedByAnother(bool &failed);
     bool holdsTheEditAlready();
     void deleteEnded();

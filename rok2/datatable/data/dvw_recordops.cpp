@@ -141,16 +141,16 @@ void dvw::AddNewRecord() {
         // The record edited is saved first; the new record follows once it
         // is written.
         const bool atFirstCell = m_addingAtFirstCell;
-        const std::optional<bool> saved = Saving() ? std::optional<bool>(false)
-                                                   : saveBefore([this, atFirstCell] {
-                                                         vb::resumeNext([&] {
-                                                             if (atFirstCell)
-                                                                 AddNewRecordAtFirstCell();
-                                                             else
-                                                                 AddNewRecord();
-                                                         });
-                                                         vb::Err().Clear();
-                                                     });
+        const std::optional<bool> saved =
+            Saving() ? std::optional<bool>(false) : saveBefore([this, atFirstCell] {
+                vb::resumeNext([&] {
+                    if (atFirstCell)
+                        AddNewRecordAtFirstCell();
+                    else
+                        AddNewRecord();
+                });
+                vb::Err().Clear();
+            });
         if (!saved) {
             m_adding = false;
             return;
@@ -284,7 +284,14 @@ void dvw::RefreshRow() {
         }
     });
     step([&] {
-        if (mrec && mrec->Supports(ado::adResync)) {
+        // The row is read again only when the engine is free for it now:
+        // while a job (the table's own open included) or the thread that
+        // reads the rest of the keys holds the connection, the values shown
+        // are the ones read, and nothing on the window's thread waits.
+        const ado::RowStore *store = mrec ? mrec->store() : nullptr;
+        const bool engineBusy = Refreshing() || (mConnection && mConnection->refusesCalls()) ||
+                                (store && store->fetcherRunning());
+        if (mrec && !engineBusy && mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);

@@ -51,8 +51,8 @@ vb::ErrInfo refreshErrorOf(const std::exception_ptr &error) {
 }
 
 std::exception_ptr refreshCancelled() {
-    return std::make_exception_ptr(vb::VbError(vb::ErrInfo{
-        ado::adErrOperationCancelled, basLocale::LoadLocalString(2747), {}, {}, 0}));
+    return std::make_exception_ptr(vb::VbError(
+        vb::ErrInfo{ado::adErrOperationCancelled, basLocale::LoadLocalString(2747), {}, {}, 0}));
 }
 
 bool isBookmarkable(const RecordsetPtr &rs) {
@@ -201,8 +201,9 @@ void dvw::refreshAndReport(bool mayConnectAgain) {
             vb::resumeNext([&] { table.mConnection->Errors()->Clear(); });
             // A server that stopped answering is said plainly first.
             const QString givenUp = ado::Connection::givenUpText();
-            if (table.ConnectAgain(2743, 2744, subject,
-                                   failure.description.contains(givenUp) ? givenUp : QString()))
+            const bool wasGivenUp =
+                failure.description.contains(givenUp) || table.mConnection->IsGivenUp();
+            if (table.ConnectAgain(2743, 2744, subject, wasGivenUp ? givenUp : QString()))
                 table.refreshAndReport(false);
             forms::Screen().setMousePointer(0);
             return;
@@ -352,8 +353,7 @@ void dvw::requerySameSource() {
         });
 }
 
-void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore,
-                       std::exception_ptr error) {
+void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore, std::exception_ptr error) {
     RefreshRun &run = *m_refresh;
     mfOpeningInBackground = false;
     if (refreshReleased() || run.closing()) {
@@ -385,19 +385,17 @@ void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore,
         vb::resumeNext([&] { SetDataLocked(false); });
         SaveRestoreView(1);
         restoreAfterRefresh();
-        failRefresh(failure.number, basLocale::LoadLocalString(failure.number ==
-                                                                       ado::adErrStillExecuting
-                                                                   ? 2746
-                                                                   : 2747));
+        failRefresh(failure.number, basLocale::LoadLocalString(
+                                        failure.number == ado::adErrStillExecuting ? 2746 : 2747));
         return;
     }
     if (openBefore && requeried->State() == ado::adStateClosed) {
         // Closed under the requery (its connection went): nothing to open
         // again.
         restoreAfterRefresh();
-        failRefresh(refreshErrCannotOpen,
-                    basLocale::LoadLocalString(2701) + refreshLineBreak + run.oldSource +
-                        refreshLineBreak + refreshLineBreak + failure.description);
+        failRefresh(refreshErrCannotOpen, basLocale::LoadLocalString(2701) + refreshLineBreak +
+                                              run.oldSource + refreshLineBreak + refreshLineBreak +
+                                              failure.description);
         return;
     }
     const ado::ConnectionPtr active = mrec->activeConnection();
@@ -437,11 +435,10 @@ void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore,
             const QString reason = refreshErrorOf(reopened).description;
             vb::Err().Clear();
             restoreAfterRefresh();
-            failRefresh(refreshErrCannotOpen,
-                        basLocale::LoadLocalString(2701) + refreshLineBreak +
-                            m_refresh->oldSource +
-                            (reason.isEmpty() ? QString()
-                                              : refreshLineBreak + refreshLineBreak + reason));
+            failRefresh(
+                refreshErrCannotOpen,
+                basLocale::LoadLocalString(2701) + refreshLineBreak + m_refresh->oldSource +
+                    (reason.isEmpty() ? QString() : refreshLineBreak + refreshLineBreak + reason));
         });
 }
 
@@ -488,8 +485,8 @@ void dvw::openAdditions(const RecordsetPtr &rs) {
     const bool read = vb::resumeNext([&] {
         for (const ado::FieldPtr &f : *rs->Fields())
             if (f->Type() == ado::adVarBinary && !(f->Attributes() & ado::adFldRowVersion))
-                additions += QStringLiteral(", ") + f->Name() + QStringLiteral(".ToString() _$") +
-                             f->Name();
+                additions +=
+                    QStringLiteral(", ") + f->Name() + QStringLiteral(".ToString() _$") + f->Name();
     });
     if (!read) {
         const vb::ErrInfo failure = vb::Err().info();
@@ -538,9 +535,12 @@ void dvw::openChecked(const RecordsetPtr &rs, bool clientTried) {
         return;
     }
     if (!isBookmarkable(rs)) {
-        openNewSourceFailed(vb::ErrInfo{
-            refreshErrNoBookmarks,
-            basLocale::LoadLocalString(2703) + refreshLineBreak + mstrRecordSource, {}, {}, 0});
+        openNewSourceFailed(
+            vb::ErrInfo{refreshErrNoBookmarks,
+                        basLocale::LoadLocalString(2703) + refreshLineBreak + mstrRecordSource,
+                        {},
+                        {},
+                        0});
         return;
     }
     mfOpeningInBackground = false;
@@ -574,9 +574,8 @@ void dvw::openNewSourceFailed(const vb::ErrInfo &failure) {
     if (failure.number == ado::adErrOperationCancelled ||
         failure.number == ado::adErrStillExecuting) {
         forgetRefreshErrors();
-        failRefresh(failure.number,
-                    basLocale::LoadLocalString(
-                        failure.number == ado::adErrStillExecuting ? 2746 : 2747));
+        failRefresh(failure.number, basLocale::LoadLocalString(
+                                        failure.number == ado::adErrStillExecuting ? 2746 : 2747));
         return;
     }
     failRefresh(refreshErrCannotOpen, basLocale::LoadLocalString(2701) + refreshLineBreak +
