@@ -111,7 +111,10 @@ const StringEntry entries[] = {
      u"contenha suas alterações.\nNão: manter suas alterações aqui por enquanto."},
     {2751, u"O salvamento abandonado antes chegou ao servidor: o registro está salvo com suas "
            u"alterações."},
-    {2752, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
+    {2752,
+     u"Conectado de novo, mas o registro editado não está entre os lidos agora (outro usuário "
+     u"pode tê-lo excluído ou mudado sua chave). O que você digitou não foi salvo:\n\n%1"},
+    {2753, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
 };
 } // namespace
 

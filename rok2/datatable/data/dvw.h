@@ -743,6 +743,10 @@ private:
     void saveRecordThen(std::function<void(bool)> then, bool again = false);
     void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
     void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
+    // The save asked for once connected again, where the rows shown were
+    // read on the connection given up: the table is read again on the new
+    // one and the values typed are saved into the record found there.
+    void saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then);
     bool settleChangedByAnother(bool &failed);
     bool holdsTheEditAlready();
     void deleteEnded();

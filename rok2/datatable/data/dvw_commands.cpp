@@ -232,7 +232,7 @@ void dvw::UserRefresh(bool report) {
     }
     vb::Err().Clear();
     if (mrec && Dirty()) {
-        const int answer = forms::MsgBox(basLocale::LoadLocalString(2752),
+        const int answer = forms::MsgBox(basLocale::LoadLocalString(2753),
                                          forms::vbYesNoCancel | forms::vbQuestion,
                                          basZebGrid::ReportCaption(Subject({}).window, {}));
         if (answer == forms::vbCancel)

@@ -287,9 +287,17 @@ void dvw::RefreshRow() {
         }
     });
     step([&] {
-        // No record to read again: the new record of an empty table taken
-        // back leaves the recordset at its end.
-        if (mrec && !mrec->BOF() && !mrec->EOF_() && mrec->Supports(ado::adResync)) {
+        // The row is read again only when the engine is free for it now:
+        // while a job (the table's own open included) or the thread that
+        // reads the rest of the keys holds the connection, the values shown
+        // are the ones read, and nothing on the window's thread waits. Nor
+        // is there a record to read again once the new record of an empty
+        // table is taken back (the recordset stands at its end).
+        const ado::RowStore *store = mrec ? mrec->store() : nullptr;
+        const bool engineBusy = Refreshing() || (mConnection && mConnection->refusesCalls()) ||
+                                (store && store->fetcherRunning());
+        if (mrec && !engineBusy && !mrec->BOF() && !mrec->EOF_() &&
+            mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);
