@@ -284,6 +284,13 @@ public:
     // Selects the node; a click on the node already selected would start
     // editing its name, so it is clicked only when it is not.
     void select(const QString &key) {
+        // Loading the levels above may select the node already (the first
+        // child of a branch opened): a click then would be a second one.
+        if (!node(key)) {
+            const qsizetype at = key.lastIndexOf(tessary::KeySeparator);
+            if (at > 0)
+                expand(key.left(at));
+        }
         const forms::NodePtr selected = tree->SelectedItem();
         if (!selected || selected->Key() != key)
             click(key);
