@@ -220,6 +220,8 @@ public:
     static void setDefaultGiveUpAfter(int milliseconds);
     // The cause a given-up connection fails with.
     static QString givenUpText();
+    // Given up (see above) and not made again yet.
+    bool IsGivenUp() const { return m_givenUp; }
 
     // Runs work as a job and returns once it has ended, running this
     // thread's event loop meanwhile; raises what the job ended with. Kept

@@ -173,6 +173,11 @@ public:
     void openOnRowset(RowsetPtr rowset, const ConnectionPtr &connection, const QString &source,
                       int cursorType, int lockType, int cursorLocation, int options = -1);
     const RowStore *store() const { return m_store.get(); }
+    // The rows were read on a connection given up since (a server that
+    // stopped answering): they are never asked for through the connection
+    // made again, so a pending change is written only once the recordset is
+    // opened again.
+    bool readOnGivenUpConnection() const { return m_store && m_store->givenUp(); }
 
     // An open in two parts, for a job: the engine's part (prepareRows: the
     // store over a rowset with its first rows read) on the job's thread, and

@@ -244,6 +244,10 @@ void RowStore::requireUsable() const {
         ConnectionGate::Use use(m_gate.get());
 }
 
+bool RowStore::givenUp() const {
+    return m_gate && m_gate->forsaken();
+}
+
 void RowStore::ensure(std::size_t count) {
     if (m_size >= count || m_complete)
         return;

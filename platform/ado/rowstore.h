@@ -65,6 +65,8 @@ public:
     // up (ConnectionGate::forsake): the engine's handle it would use may be
     // held by a thread inside a server that does not answer.
     void requireUsable() const;
+    // Whether the connection the rowset was read on has been given up since.
+    bool givenUp() const;
     // Stops fetching where it is (the rows so far stay).
     void stopFetching();
 

@@ -1479,6 +1479,11 @@ void txt::EnterFocus() {
     mfFocused = true;
     if (mfRefocusing)
         return; // back after text that could not be read: the flags stay
+    // Back from the box that said a refusal: the text refused is still
+    // typed text, refused again when the user tries to leave, never taken
+    // as the value it replaced.
+    if (mfTyped && txt1 && !mstrRefusalSaid.isNull() && mstrRefusalSaid == Text())
+        return;
     mfValueChanged = false;
     mfTextPending = false;
     mfTyped = false;
@@ -1547,6 +1552,15 @@ void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
     }
 }
 
+bool txt::TakeBackTyped() {
+    if (!mfTyped)
+        return false;
+    quietly([&] { LetValue(mvarEntryValue); });
+    mintValidateFailures = 0;
+    mstrRefusalSaid.clear();
+    return true;
+}
+
 bool txt::controlKeyPress(std::int16_t keyAscii) {
     if ((keyAscii != 27 && keyAscii != 26) || !mfRegistered)
         return false;
@@ -1580,6 +1594,8 @@ bool txt::PreviewKeyDown(QKeyEvent *event) {
         vb::Err().Clear();
         return true;
     }
+    if (keyCode == 9)
+        SayRefusalAgain();
     if ((keyCode == 9) && !(m_cellEditor ? ValidateTyped() : ValidateEdit()))
         return true; // the typed text cannot be read: the focus stays
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;

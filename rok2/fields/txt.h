@@ -121,6 +121,12 @@ public:
     // Forgets typed text the host has cancelled (the table dropped the
     // cell's changes): the focus may then leave without reading it.
     void DropTyped();
+    // The user tries to leave the box again: a refused text is said again
+    // (reads of it meanwhile, by the table or the focus, stay silent).
+    void SayRefusalAgain() { mstrRefusalSaid.clear(); }
+    // Takes back the text typed since the box was entered (its value as it
+    // was then); false when nothing was typed.
+    bool TakeBackTyped();
     // The data table's cell editor: Tab, like the table's other keys,
     // reads a text already refused again without counting another attempt.
     void setCellEditor(bool cellEditor) { m_cellEditor = cellEditor; }

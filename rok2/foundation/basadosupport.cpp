@@ -57,6 +57,9 @@ std::int32_t AdoTypeToVarType(std::int32_t type) {
 bool FindRecord(const std::shared_ptr<ado::Recordset> &rs, const QString &criteria, int direction,
                 vb::ErrInfo *refused) {
     using namespace ado;
+    // No list to search (a lookup whose recordset is closed): nothing found.
+    if (!rs)
+        return false;
     const vb::ErrInfo before = vb::Err().info();
     auto finish = [&](bool result) {
         vb::Err().set(before);

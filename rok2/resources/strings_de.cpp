@@ -115,6 +115,11 @@ const StringEntry entries[] = {
            u"enthält.\nNein: Ihre Änderungen vorerst hier behalten."},
     {2751, u"Das zuvor aufgegebene Speichern hat den Server doch erreicht: der Datensatz ist mit "
            u"Ihren Änderungen gespeichert."},
+    {2752, u"Die Verbindung steht wieder, aber der bearbeitete Datensatz ist nicht unter den jetzt "
+           u"gelesenen (ein anderer Benutzer hat ihn vielleicht gelöscht oder seinen Schlüssel "
+           u"geändert). Ihre Eingaben wurden nicht gespeichert:\n\n%1"},
+    {2753, u"Die Änderungen des aktuellen Datensatzes speichern, bevor die Datensätze neu gelesen "
+           u"werden?"},
     {2790, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde; der Datensatz ist "
            u"nicht gespeichert. Ihre Änderungen bleiben hier, bis Sie sie rückgängig machen."},
     {2791, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "

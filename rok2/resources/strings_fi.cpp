@@ -107,6 +107,10 @@ const StringEntry entries[] = {
            u"kun se vastaa.\n\nKyllä: yhdistä uudelleen; tietue luetaan ja tallennetaan, ellei "
            u"siinä jo ole muutoksiasi.\nEi: säilytä muutokset toistaiseksi tässä."},
     {2751, u"Aiemmin keskeytetty tallennus ehti palvelimelle: tietue on tallennettu muutoksinesi."},
+    {2752, u"Yhteys on taas auki, mutta muokattu tietue ei ole nyt luettujen joukossa (toinen "
+           u"käyttäjä on ehkä poistanut sen tai muuttanut sen avainta). Kirjoittamaasi ei "
+           u"tallennettu:\n\n%1"},
+    {2753, u"Tallennetaanko nykyisen tietueen muutokset ennen kuin tietueet luetaan uudelleen?"},
     {2790, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen; tietuetta ei ole "
            u"tallennettu. Muutoksesi pysyvät tässä, kunnes peruutat ne."},
     {2791, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "

@@ -110,6 +110,10 @@ const StringEntry entries[] = {
      u"non contenga già le tue modifiche.\nNo: mantieni per ora le modifiche qui."},
     {2751, u"Il salvataggio abbandonato prima ha raggiunto il server: il record è salvato con le "
            u"tue modifiche."},
+    {2752, u"Connessione ristabilita, ma il record modificato non è tra quelli letti ora (un altro "
+           u"utente potrebbe averlo eliminato o averne cambiato la chiave). Quanto digitato non è "
+           u"stato salvato:\n\n%1"},
+    {2753, u"Salvare le modifiche del record corrente prima di rileggere i record?"},
     {2790, u"Il file del database %1 è stato eliminato dopo l'apertura; il record non è "
            u"salvato. Le modifiche restano qui finché non le annulli."},
     {2791, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "

@@ -110,6 +110,9 @@ const StringEntry entries[] = {
            u"contenha as suas alterações.\nNão: manter as alterações aqui por agora."},
     {2751, u"A gravação abandonada antes chegou ao servidor: o registo está gravado com as suas "
            u"alterações."},
+    {2752, u"Ligado de novo, mas o registo editado não está entre os lidos agora (outro utilizador "
+           u"pode tê-lo eliminado ou alterado a sua chave). O que escreveu não foi gravado:\n\n%1"},
+    {2753, u"Guardar as alterações do registo atual antes de ler os registos novamente?"},
     {2790, u"O ficheiro da base de dados %1 foi eliminado depois de aberto; o registo não foi "
            u"guardado. As suas alterações ficam aqui até as anular."},
     {2791, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "

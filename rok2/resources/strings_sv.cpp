@@ -106,6 +106,11 @@ const StringEntry entries[] = {
            u"svarar.\n\nJa: anslut igen; posten läses och sparas om den inte redan har dina "
            u"ändringar.\nNej: behåll dina ändringar här tills vidare."},
     {2751, u"Sparandet som gavs upp nådde servern ändå: posten är sparad med dina ändringar."},
+    {2752,
+     u"Anslutningen är åter öppen, men posten du ändrade finns inte bland de poster som lästs nu "
+     u"(en annan användare kan ha tagit bort den eller ändrat dess nyckel). Det du skrev "
+     u"sparades inte:\n\n%1"},
+    {2753, u"Spara ändringarna i den aktuella posten innan posterna läses om?"},
     {2790, u"Databasfilen %1 har tagits bort sedan den öppnades; posten är inte sparad. Dina "
            u"ändringar finns kvar här tills du ångrar dem."},
     {2791, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "

@@ -6,6 +6,7 @@
 #include "platform/forms/usercontrol.h"
 #include "platform/vb/err.h"
 #include "platform/vb/variant.h"
+#include "rok2/datatable/data/celledit.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -294,7 +295,13 @@ public:
     // The record commands: the two-step delete, the field-by-field undo and
     // the record mark's click.
     void DeleteCommand(bool &fDelete);
+    // Escape and Undo: the text typed into the current cell since it was
+    // entered, and once there is none, the whole record.
     void UndoCommand();
+    // The user's Refresh (the button, F5): an edited record is saved or
+    // dropped as the user answers, or the refresh does not happen. The
+    // button reports what fails itself; F5 leaves it to the host.
+    void UserRefresh(bool report);
     void RecordMarkClicked();
     void SkipNextEnterFocus() { mfSkipEnterFocus = true; }
     bool DeletePending() const { return m_deletePending; }
@@ -374,6 +381,9 @@ private:
     // says so, in words about the field, once for each text, and raises, so
     // that the cell keeps the caret and the text.
     void RefuseUnlistedValue(const vb::Variant &typed);
+    // The typed text names an entry of the lookup's list (an empty one
+    // clears the lookup).
+    bool Listed(Column &column, const vb::Variant &typed);
     // A value of the cell editor into the active column, as the editor
     // edits it: its display value on a lookup.
     void StoreEditorValue(const vb::Variant &value);
@@ -387,6 +397,9 @@ private:
     void EditorKeyPress(std::int16_t &keyAscii);
     void CellButtonClicked(bool list);
     void WatchCellButtonPresses();
+    // Takes back the text typed into the current cell since its editor
+    // opened; false when there is none.
+    bool TakeBackField();
 
     std::shared_ptr<txt> mEditor;
     std::shared_ptr<forms::Extender> mEditorSite;
@@ -401,8 +414,8 @@ private:
     // would round or cannot hold (a stored 1.23456 in a currency column)
     // stays as stored.
     QString m_editorText;
-    // The text typed into a lookup cell whose refusal was said last.
-    QString m_unlistedSaid;
+    // The cell the editor stands on and the column it writes into.
+    CellEdit m_cellEdit;
     std::int16_t mintHeldRow = 0;
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;
@@ -716,6 +729,8 @@ private:
     // The user's Refresh (the button, F5): a lost connection is made again
     // where the user says so, and a failure is said once it has ended.
     void refreshAndReport(bool mayConnectAgain);
+    // The button's refresh (reported) or F5's (raised or told the host).
+    void refreshAsAsked(bool report);
     // Raises "still executing" with the table's words while work of another
     // window holds the connection.
     void requireIdleConnection() const;
@@ -739,6 +754,10 @@ private:
     void saveRecordThen(std::function<void(bool)> then, bool again = false);
     void saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void(bool)> then);
     void afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater = false);
+    // The save asked for once connected again, where the rows shown were
+    // read on the connection given up: the table is read again on the new
+    // one and the values typed are saved into the record found there.
+    void saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then);
     bool settleChangedByAnother(bool &failed);
     bool holdsTheEditAlready();
     void deleteEnded();

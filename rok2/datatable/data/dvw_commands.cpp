@@ -13,6 +13,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
+#include "rok2/fields/txt.h"
 
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -101,7 +102,7 @@ void dvw::ToolButtonClicked(const QString &key) {
                 ConnectAgain(2743, 2744, 2791, subject);
             if (gone())
                 return;
-            refreshAndReport(true);
+            UserRefresh(true);
         }
     }
     vb::Err().set(before);
@@ -221,62 +222,88 @@ void dvw::DeleteCommand(bool &fDelete) {
     vb::Err().Clear();
 }
 
-void dvw::UndoCommand() {
-    if (!Dirty()) {
-        setDirty(false);
-        return;
-    }
-    // A new record has nothing stored to keep: once its cell has nothing
-    // left to undo, it goes whole, without a question.
-    const bool adding = TryEditMode() == ado::adEditAdd;
-    if (mActiveColumn && mActiveColumn->Dirty()) {
-        if (vb::resumeNext([&] { mActiveColumn->setDirty(false); })) {
-            SwitchCellEditor(true);
-            return;
-        }
+void dvw::UserRefresh(bool report) {
+    // Reading the records again drops the record's changes: the user says
+    // first whether they are saved, as closing the window asks. Text the
+    // cell cannot take has been said and stays.
+    if (mrec && !vb::resumeNext([&] { TakeTypedText(); })) {
         vb::Err().Clear();
-        if (adding) {
-            setDirty(false);
+        return;
+    }
+    vb::Err().Clear();
+    if (mrec && Dirty()) {
+        const int answer = forms::MsgBox(basLocale::LoadLocalString(2753),
+                                         forms::vbYesNoCancel | forms::vbQuestion,
+                                         basZebGrid::ReportCaption(Subject({}).window, {}));
+        if (answer == forms::vbCancel)
             return;
-        }
-        const int answer =
-            forms::MsgBox(basLocale::LoadLocalString(2704), forms::vbQuestion | forms::vbYesNo,
-                          basZebGrid::ReportCaption(Subject({}).window, {}));
-        if (answer == forms::vbYes)
+        if (answer == forms::vbNo) {
             setDirty(false);
-        else
-            SwitchCellEditor(true);
-        return;
-    }
-    if (adding) {
-        setDirty(false);
-        return;
-    }
-    std::vector<ColumnPtr> columns = mColumns->NewEnum();
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-        const ColumnPtr &c = *it;
-        if (!c->Dirty())
-            continue;
-        if (mlngView == GridView) {
-            if (c->Width() > 0 && c->Visible()) {
-                SetActiveColumn(QString(), c->Index());
-                mActiveColumn = c;
-                SwitchCellEditor(true);
+        } else {
+            if (Saving())
                 return;
-            }
-            vb::resumeNext([&] { c->setDirty(false); });
-            continue;
+            const QPointer<dvw> self(this);
+            const std::optional<bool> saved = saveBefore([self, report] {
+                if (self && !self->m_released)
+                    self->refreshAsAsked(report);
+                vb::Err().Clear();
+            });
+            if (!saved || !*saved)
+                return; // the refresh follows the save, or not when it fails
         }
-        if (c->BoundExtender()) {
-            vb::resumeNext(
-                [&] { com::callByName(c->BoundExtender(), u"SetFocus", com::InvokeMethod); });
-            mActiveColumn = c;
-            return;
-        }
-        vb::resumeNext([&] { c->setDirty(false); });
+    }
+    refreshAsAsked(report);
+}
+
+void dvw::refreshAsAsked(bool report) {
+    if (report) {
+        refreshAndReport(true);
         return;
     }
+    // F5 reads again as it always did: what fails is raised to the caller or
+    // told to the host once the refresh ends.
+    vb::resumeNext([&] { Refresh(WithRecordSource); });
+}
+
+void dvw::UndoCommand() {
+    // What the user typed into the current cell goes first; once there is
+    // none, the whole record (a new one goes with it).
+    if (TakeBackField())
+        return;
     setDirty(false);
+    // The cell the user stands on keeps its editor, the record taken back
+    // or not.
+    if (mlngView == GridView)
+        vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::Err().Clear();
+}
+
+bool dvw::TakeBackField() {
+    // In the form view: the box of the active column, typed into.
+    if (mlngView == FormView) {
+        const ColumnPtr column = mActiveColumn;
+        const auto box = column ? std::dynamic_pointer_cast<txt>(column->BoundControl()) : nullptr;
+        return box && box->TakeBackTyped();
+    }
+    if (mlngView != GridView || !CellEditorShown() || !m_cellEdit.column() ||
+        !m_cellEdit.typedSince(mEditor->Text()))
+        return false;
+    // A value the field refused goes with the rest of the typing: it is no
+    // longer said as the cell is left.
+    mEditor->DropTyped();
+    vb::resumeNext([&] { m_cellEdit.takeBack(); });
+    vb::Err().Clear();
+    // The editor shows the column's value again, on the cell it stands on
+    // (opened again when the record's edit ended with the field).
+    m_editorShows = vb::Variant::missing();
+    vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::resumeNext([&] {
+        std::int16_t row = -1;
+        PaintGridRow(row);
+    });
+    vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), Dirty()); });
+    vb::Err().Clear();
+    return true;
 }
 
 } // namespace CorvaneVm2

@@ -271,7 +271,10 @@ void dvw::RefreshRow() {
                 vb::takeCurrentException();
             }
             const std::int32_t number = vb::Err().Number();
-            if (number == std::int32_t(0x80004005u) || number == std::int32_t(0x80040E20u)) {
+            // Nor is there a record to re-read once the new record of an
+            // empty table is taken back (no current record).
+            if (number == std::int32_t(0x80004005u) || number == std::int32_t(0x80040E20u) ||
+                number == 3021 || number == std::int32_t(0x800A0BCDu)) {
                 vb::Err().Clear();
                 if (mConnection)
                     mConnection->Errors()->Clear();
@@ -293,7 +296,17 @@ void dvw::RefreshRow() {
         }
     });
     step([&] {
-        if (mrec && mrec->Supports(ado::adResync)) {
+        // The row is read again only when the engine is free for it now:
+        // while a job (the table's own open included) or the thread that
+        // reads the rest of the keys holds the connection, the values shown
+        // are the ones read, and nothing on the window's thread waits. Nor
+        // is there a record to read again once the new record of an empty
+        // table is taken back (the recordset stands at its end).
+        const ado::RowStore *store = mrec ? mrec->store() : nullptr;
+        const bool engineBusy = Refreshing() || (mConnection && mConnection->refusesCalls()) ||
+                                (store && store->fetcherRunning());
+        if (mrec && !engineBusy && !mrec->BOF() && !mrec->EOF_() &&
+            mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);
@@ -343,12 +356,17 @@ void dvw::TakeTypedText() {
         PullControls();
         return;
     }
-    if (!CellEditorShown() || mEditor->Locked() || !mActiveColumn)
+    if (!CellEditorShown() || mEditor->Locked() || !m_cellEdit.column())
         return;
     // Untouched, the cell keeps its value as stored.
     if (mEditor->Text() == m_editorText)
         return;
-    StoreEditorValue(TakeEditorValue());
+    const vb::Variant value = TakeEditorValue();
+    // A lookup's text that names no entry of its list is refused as
+    // leaving the cell refuses it, never taken as an empty lookup.
+    if (mfEditorOnLookup)
+        RefuseUnlistedValue(value);
+    StoreEditorValue(value);
 }
 
 void dvw::setDisplayAll(bool value) {

@@ -201,8 +201,9 @@ void dvw::refreshAndReport(bool mayConnectAgain) {
             vb::resumeNext([&] { table.mConnection->Errors()->Clear(); });
             // A server that stopped answering is said plainly first.
             const QString givenUp = ado::Connection::givenUpText();
-            if (table.ConnectAgain(2743, 2744, 2791, subject,
-                                   failure.description.contains(givenUp) ? givenUp : QString()))
+            const bool wasGivenUp =
+                failure.description.contains(givenUp) || table.mConnection->IsGivenUp();
+            if (table.ConnectAgain(2743, 2744, 2791, subject, wasGivenUp ? givenUp : QString()))
                 table.refreshAndReport(false);
             forms::Screen().setMousePointer(0);
             return;

@@ -349,6 +349,133 @@ bool dvw::holdsTheEditAlready() {
     return same;
 }
 
+namespace {
+
+// What the user typed into a record, kept across the open that binds the
+// table to a connection made again.
+struct TypedRecord {
+    std::vector<std::pair<QString, vb::Variant>> typed; // column name, value
+    std::vector<std::pair<QString, vb::Variant>> match; // field name, stored value
+};
+
+bool holdsTypedRecord(const RecordsetPtr &rs, const TypedRecord &record) {
+    bool same = true;
+    vb::resumeNext([&] {
+        for (const auto &[name, value] : record.match)
+            same = same && basZebGrid::VariantsEqual(rs->Fields()->Item(name)->Value(), value);
+    });
+    vb::Err().Clear();
+    return same;
+}
+
+} // namespace
+
+void dvw::saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then) {
+    // The rows shown were read on the connection given up, which is never
+    // used again: the table is opened again on the new one, the record found
+    // by its key (or by the values the edit left alone), the values typed put
+    // back into it and saved.
+    TypedRecord record;
+    QStringList typedFields;
+    QStringList said;
+    vb::resumeNext([&] {
+        for (const ColumnPtr &c : mColumns->NewEnum()) {
+            if (c->ReadOnly() || !(wasNew ? !basZebGrid::IsEmptyOrNull(c->Value()) : c->Dirty()))
+                continue;
+            record.typed.emplace_back(c->Name(), c->Value());
+            if (const FieldPtr f = c->Field())
+                typedFields << f->Name();
+            said << c->Caption() + QStringLiteral(": ") + vb::CStr(c->Value());
+        }
+    });
+    vb::Err().Clear();
+    if (!wasNew) {
+        std::vector<std::pair<QString, vb::Variant>> keys;
+        vb::resumeNext([&] {
+            for (const ado::FieldPtr &f : *mrec->Fields()) {
+                if (f->Attributes() & ado::adFldKeyColumn)
+                    keys.emplace_back(f->Name(), f->OriginalValue());
+                else if (!typedFields.contains(f->Name(), Qt::CaseInsensitive))
+                    record.match.emplace_back(f->Name(), f->OriginalValue());
+            }
+        });
+        vb::Err().Clear();
+        if (!keys.empty())
+            record.match = std::move(keys);
+    }
+    const QPointer<dvw> self(this);
+    RefreshThen([self, wasNew, record, said, then = std::move(then)](const vb::ErrInfo &failure) {
+        if (!self || self->m_released)
+            return;
+        dvw &table = *self;
+        forms::Screen().setMousePointer(0);
+        const QString title =
+            basZebGrid::ReportCaption(table.Subject({}).window, basLocale::LoadLocalString(2720));
+        if (failure.number != 0) {
+            vb::Err().set(failure);
+            basZebGrid::ShowErrorAbout(table.mConnection, 0,
+                                       table.Subject(basLocale::LoadLocalString(2720), true));
+            vb::Err().Clear();
+        }
+        // The grid row of the record among the rows read again.
+        int found = -1;
+        if (failure.number == 0 && !wasNew) {
+            RecordsetPtr probe;
+            vb::resumeNext([&] { probe = table.mrec->Clone(ado::adLockReadOnly); });
+            vb::Err().Clear();
+            for (std::size_t r = 0; probe && found < 0 && r < table.mavarRowBookmarks.size(); ++r) {
+                const vb::Variant &bookmark = table.mavarRowBookmarks[r];
+                if (bookmark.isEmpty() || bookmark.isString())
+                    continue;
+                if (vb::resumeNext([&] { probe->setBookmark(bookmark); }) &&
+                    holdsTypedRecord(probe, record))
+                    found = int(r);
+                vb::Err().Clear();
+            }
+        }
+        if (failure.number == 0 && (wasNew || found >= 0)) {
+            if (wasNew) {
+                vb::resumeNext([&] { table.AddNewRecord(); });
+            } else {
+                const bool byCode = table.mfGridRowByCode;
+                vb::resumeNext([&] { table.GotoGridRow(std::int16_t(found)); });
+                table.mfGridRowByCode = byCode;
+                vb::resumeNext([&] { table.fgd1->setRow(found); });
+            }
+            vb::Err().Clear();
+            for (const auto &[name, value] : record.typed) {
+                vb::resumeNext([&, name = name, value = value] {
+                    const ColumnPtr c = table.mColumns->Item(name);
+                    if (!basZebGrid::VariantsEqual(c->Value(), value))
+                        c->setValue(value);
+                });
+            }
+            vb::Err().Clear();
+            if (!table.Dirty()) {
+                // The record as read again holds every value typed: the save
+                // given up before did reach the server.
+                if (table.m_saveMayHaveReached)
+                    forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation, title);
+                table.m_saveMayHaveReached = false;
+                if (then)
+                    then(true);
+                return;
+            }
+            table.m_saveMayHaveReached = false;
+            table.saveRecordThen(then, true);
+            return;
+        }
+        // Not found again (another user deleted it or changed its key): what
+        // was typed is said, so that nothing of it is lost unseen.
+        table.m_saveMayHaveReached = false;
+        forms::MsgBox(basLocale::LoadLocalString(2752).replace(QStringLiteral("%1"),
+                                                               said.join(QLatin1Char('\n'))),
+                      forms::vbExclamation, title);
+        if (then)
+            then(false);
+    });
+}
+
 void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater) {
     forms::Screen().setMousePointer(0);
     bool failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
@@ -366,7 +493,13 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
             m_saveMayHaveReached = true;
         if (ConnectAgain(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
                          givenUp ? cause : QString())) {
-            saveRecordThen(std::move(then), true);
+            bool readBefore = false;
+            vb::resumeNext([&] { readBefore = mrec && mrec->readOnGivenUpConnection(); });
+            vb::Err().Clear();
+            if (readBefore)
+                saveOnConnectionMadeAgain(wasNew, std::move(then));
+            else
+                saveRecordThen(std::move(then), true);
             return;
         }
         // The edit stays until the user chooses.

@@ -32,8 +32,7 @@ bool escapeOfTablesWindow(QWidget *table, const QWidget *widget) {
     return holdsWidget(tablesWindow(table), widget);
 }
 
-RefreshRun::RefreshRun(dvw *table, dvw::RefreshDone then)
-    : then(std::move(then)), m_table(table) {}
+RefreshRun::RefreshRun(dvw *table, dvw::RefreshDone then) : then(std::move(then)), m_table(table) {}
 
 RefreshRun::~RefreshRun() {
     if (m_background)

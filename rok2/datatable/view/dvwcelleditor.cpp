@@ -11,6 +11,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/promptservice.h"
+#include "platform/forms/toolbar.h"
 #include "platform/forms/twips.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
@@ -79,9 +80,11 @@ void dvw::SwitchCellEditor(bool on) {
         else
             ExitCellEditor(false); // a value the editor cannot give back reaches the caller
     } else if (on && mEditor && !mEditor->isHidden() &&
-               (fgd1->Row() != m_editorRow || fgd1->Col() != m_editorCol)) {
-        // The record moved under an open editor: it follows the cell. Its
-        // value belongs to the record left, which has been saved.
+               (fgd1->Row() != m_editorRow || fgd1->Col() != m_editorCol ||
+                m_cellEdit.column() != mActiveColumn)) {
+        // The record or the column moved under an open editor: it follows
+        // the cell, and writes the column it stands on. Its value belongs to
+        // the record left, which has been saved.
         vb::resumeNext([&] { ExitCellEditor(true); });
         vb::resumeNext([&] { EnterCellEditor(); });
     } else if (on && mEditor && !mEditor->isHidden() && mActiveColumn) {
@@ -133,6 +136,11 @@ void dvw::CreateCellEditor() {
     mEditor->setCellEditor(true);
     txtEdi = mEditor;
     mCellEditor = mEditorSite;
+    // A click on the table's tool bar leaves the keyboard in the cell: the
+    // editor does not lose the focus to the control (and say a refusal)
+    // before Undo or another button acts on what it holds.
+    if (tbr1)
+        tbr1->setFocusProxy(mEditor.get());
     // The control previews the editor's keys (KeyDownHandler runs once per
     // press); the editor itself reports committed values and released keys.
     mEditor->Change.connect([this] {
@@ -321,6 +329,7 @@ void dvw::EnterCellEditor() {
     vb::resumeNext([&] { editor.setValue(value); });
     m_editorShows = value;
     m_editorText = editor.Text();
+    m_cellEdit.open(column, m_editorRow, m_editorCol, m_editorText);
     vb::resumeNext([&] { editor.setAlignment(fgd1->ColAlignment(col) == 6 ? 1 : 0); });
     const int gap = 2;
     // A lookup's list button stands at the cell's right end, inside the
@@ -407,7 +416,7 @@ void dvw::ExitCellEditor(bool fCancel) {
         if (!fCancel && !mEditor->Locked() && mrec) {
             const vb::ErrInfo before = vb::Err().info();
             vb::resumeNext([&] {
-                if (mActiveColumn)
+                if (m_cellEdit.column())
                     StoreEditorValue(value);
             });
             vb::Err().set(before);
@@ -426,6 +435,7 @@ void dvw::ExitCellEditor(bool fCancel) {
     mfCheckCellEditing = false;
     mfCellEditorActive = false;
     m_editorRow = m_editorCol = -1;
+    m_cellEdit.close();
     if (mfEditorEntered) {
         mfEditorEntered = false;
         AfterCellEditorExit.raise();
@@ -455,61 +465,73 @@ vb::Variant dvw::TakeEditorValue() {
     return value;
 }
 
-void dvw::RefuseUnlistedValue(const vb::Variant &typed) {
-    // Emptying the cell clears the lookup.
-    if (!mActiveColumn || typed.isNull() || typed.isEmpty())
-        return;
-    const ColumnPtr column = mActiveColumn;
+bool dvw::Listed(Column &column, const vb::Variant &typed) {
+    if (typed.isNull() || typed.isEmpty())
+        return true;
     bool listed = true;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        const RecordsetPtr foreign = column->ForeignRecordset();
+        const RecordsetPtr foreign = column.ForeignRecordset();
         listed =
             !foreign || basAdoSupport::FindRecord(foreign,
                                                   basSqlSupport::BuildEqualsCondition(
-                                                      column->ForeignDisplayFieldName(), typed, {}),
+                                                      column.ForeignDisplayFieldName(), typed, {}),
                                                   0);
     });
     vb::Err().set(before);
-    if (listed) {
-        m_unlistedSaid.clear();
+    return listed;
+}
+
+void dvw::RefuseUnlistedValue(const vb::Variant &typed) {
+    // Emptying the cell clears the lookup.
+    const ColumnPtr column = m_cellEdit.column();
+    if (!column || Listed(*column, typed))
         return;
-    }
+    // Said each time the user tries to leave the cell with it, until it is
+    // mended or taken back.
     const QString text = mEditor->Text();
     const QString message = basLocale::LoadLocalString(2736, {column->Caption(), text});
-    if (m_unlistedSaid != text) {
-        m_unlistedSaid = text;
-        forms::MsgBox(message, forms::vbOKOnly | forms::vbExclamation,
-                      basZebGrid::ReportCaption(Subject({}).window, {}));
-    } else {
-        QApplication::beep();
-    }
+    forms::MsgBox(message, forms::vbOKOnly | forms::vbExclamation,
+                  basZebGrid::ReportCaption(Subject({}).window, {}));
     vb::raiseError(380, message);
 }
 
 void dvw::StoreEditorValue(const vb::Variant &value) {
+    const ColumnPtr column = m_cellEdit.column();
+    if (!column)
+        vb::raiseError(91);
     if (mfEditorOnLookup)
-        mActiveColumn->setDisplayValue(value);
+        column->setDisplayValue(value);
     else
-        mActiveColumn->setValue(value);
-    m_editorShows = mActiveColumn->DisplayValue();
+        column->setValue(value);
+    m_editorShows = column->DisplayValue();
 }
 
 void dvw::WriteEditorValue() {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        if (!mActiveColumn || mEditor->Locked())
+        const ColumnPtr column = m_cellEdit.column();
+        if (!column || mEditor->Locked())
             return;
         if (mEditor->Text() == m_editorText)
             return;
-        StoreEditorValue(mEditor->Value());
+        const vb::Variant value = mEditor->Value();
+        // A lookup takes only a text of its list as it is typed: another
+        // waits in the editor, to be refused when the cell is left.
+        if (mfEditorOnLookup && !Listed(*column, value))
+            return;
+        StoreEditorValue(value);
         m_editorText = mEditor->Text();
     });
     vb::Err().set(before);
 }
 
 void dvw::EditorKeyUp(std::int16_t keyCode) {
-    if (!cmdButton || cmdButton->isHidden() || !mActiveColumn)
+    const ColumnPtr column = m_cellEdit.column();
+    // Typing is there to take back, a text the field will refuse too.
+    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text()))
+        vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), true); });
+    if (!cmdButton || cmdButton->isHidden() || !column || !mfEditorOnLookup)
         return;
     const QString typed = mEditor->Text();
     // Backspace and Delete take letters away: completing the text again
@@ -524,13 +546,14 @@ void dvw::EditorKeyUp(std::int16_t keyCode) {
         return;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        const ColumnPtr column = mActiveColumn;
         const QString displayName = column->ForeignDisplayFieldName();
         const QString criterion = basSqlSupport::BuildCondition(displayName, QStringLiteral("LIKE"),
                                                                 vb::Variant(typed + u'*'),
                                                                 QStringLiteral("AND"), QString());
         const RecordsetPtr foreign = column->ForeignRecordset();
         mstrTypeAhead = typed;
+        if (!foreign)
+            return;
         if (basAdoSupport::FindRecord(foreign, criterion, 0)) {
             mEditor->setValue(foreign->Fields()->Item(vb::Variant(displayName))->Value());
             mEditor->setSelStart(std::int32_t(typed.size()));

@@ -10,6 +10,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/tbt.h"
 #include "rok2/foundation/variantcompare.h"
 
@@ -123,6 +124,8 @@ void dvw::GridLeaveCell() {
     mfLeavingCell = true;
     if (mfGridRowByCode || !mfCellEditorActive || View() != GridView)
         return;
+    if (CellEditorShown())
+        mEditor->SayRefusalAgain();
     const vb::ErrInfo before = vb::Err().info();
     const bool closed = vb::resumeNext([&] { SwitchCellEditor(false); });
     bool fOk = true;

@@ -14,9 +14,9 @@
 #include "rok2/fields/txt.h"
 #include "rok2/foundation/tbt.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -279,7 +279,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         break;
     }
     case 116:
-        vb::resumeNext([&] { Refresh(WithRecordSource); });
+        vb::resumeNext([&] { UserRefresh(false); });
         break;
     case CtrlKey + 116:
         vb::resumeNext([&] { Refresh(DataOfRow); });
@@ -333,6 +333,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         keyCode = 0;
         return;
     }
+    // Each try to leave the cell says again why its text is refused.
+    if ((rowStep != 0 || colStep != 0 || textMove == TextMove::Previous ||
+         textMove == TextMove::Next) &&
+        CellEditorShown())
+        mEditor->SayRefusalAgain();
     // A key that leaves the edited record saves it first, with the text
     // still in the cell editor, and acts once it is written: from where the
     // window stands then. Text the cell cannot take is said as leaving the
@@ -341,6 +346,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     if (rowStep != 0 && CurrentView() == GridView && mrec) {
         typedTaken = vb::resumeNext([&] { TakeTypedText(); });
         vb::Err().Clear();
+        // Refused (and said): the cell keeps its text and the record stays.
+        if (!typedTaken) {
+            keyCode = 0;
+            return;
+        }
     }
     if (rowStep != 0 && CurrentView() == GridView && mrec && typedTaken && Dirty()) {
         if (Saving()) {
@@ -449,6 +459,10 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
                     const ColumnPtr c = mColumns->Item(i);
                     usable[std::size_t(i)] = !c->ReadOnly() && c->Width() > 0;
                 });
+            // From the cell the cursor stands on: a table opened from the
+            // tree shows its cursor before any cell was entered.
+            if (View() == GridView && fgd1->Col() >= fgd1->FixedCols() && fgd1->Col() <= count)
+                mintGridCol = std::int16_t(fgd1->Col());
             const std::int32_t target = columnTarget(usable, mintGridCol, colStep, rowStep, wrap);
             colStep = target - mintGridCol;
         }

@@ -10,9 +10,11 @@
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/tablewindows.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 namespace tessary {
 
@@ -38,10 +40,54 @@ QString captionOf(const CTable &table) {
     return numeric ? QString() : caption;
 }
 
-// A window still fetching its rows gives them all before they are copied.
-void waitForRows(const ado::RecordsetPtr &recordset) {
-    while (recordset->State() & ado::adStateFetching)
-        forms::DoEvents();
+// Whether the table's rows are all there to be copied: a window whose open
+// or Refresh still runs, or that still fetches its rows, is not ready, and
+// nothing here waits for it.
+bool rowsReady(const CTable &table, const ado::RecordsetPtr &recordset) {
+    if (recordset->State() & ado::adStateFetching)
+        return false;
+    if (table.Connection().IsScribble())
+        return true;
+    TableWindow *window = Global::FindTableForm(table.Node);
+    return !window || !window->ReadsRecords();
+}
+
+void copyWhenReady(const CTable &table, int waited);
+
+// Edit > Copy of a table whose window still reads its records: the copy is
+// made once they are all there (the tree's selection may have moved on
+// meanwhile: it is the table asked for that is copied), never of a half-read
+// grid. A window closed meanwhile copies nothing.
+void copyLater(const CTable &table, int waited) {
+    QTimer::singleShot(waited < 10 ? 10 : 50, qApp, [table, waited] {
+        vb::resumeNext([&] { copyWhenReady(table, waited + 1); });
+        vb::Err().Clear();
+    });
+}
+
+void putOnClipboard(const CTable &table, const ado::RecordsetPtr &recordset) {
+    const ClipboardTable out = copyTable(recordset, captionOf(table), int(ClipboardTable::All));
+    auto *data = new QMimeData;
+    data->setHtml(HtmlPrefix + out.html + HtmlSuffix);
+    data->setText(out.text);
+    data->setData(QStringLiteral("text/rtf"), out.richText.toLatin1());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void copyWhenReady(const CTable &table, int waited) {
+    const ado::RecordsetPtr recordset = recordsetOf(table);
+    TableWindow *window = table.isNothing() ? nullptr : Global::FindTableForm(table.Node);
+    if (!recordset) {
+        // Still opening (its recordset comes with the open's end), or gone.
+        if (window && window->ReadsRecords())
+            copyLater(table, waited);
+        return;
+    }
+    if (!rowsReady(table, recordset)) {
+        copyLater(table, waited);
+        return;
+    }
+    putOnClipboard(table, recordset);
 }
 
 std::optional<QString> copy(int format, bool mayOpen) {
@@ -63,21 +109,28 @@ std::optional<QString> copy(int format, bool mayOpen) {
             return std::nullopt;
         tree->OpenTbl();
         // A table that did not open has been reported; it is not asked for
-        // again.
+        // again. One that reads its records in the background is copied once
+        // they are there.
+        TableWindow *window = Global::FindTableForm(table.Node);
+        if (window && window->ReadsRecords()) {
+            copyLater(table, 0);
+            return std::nullopt;
+        }
         return copy(format, false);
     }
-    waitForRows(recordset);
-    const int formats = format == 0 ? int(ClipboardTable::All) : format;
-    const ClipboardTable out = copyTable(recordset, captionOf(table), formats);
-    switch (format) {
-    case 0: {
-        auto *data = new QMimeData;
-        data->setHtml(HtmlPrefix + out.html + HtmlSuffix);
-        data->setText(out.text);
-        data->setData(QStringLiteral("text/rtf"), out.richText.toLatin1());
-        QGuiApplication::clipboard()->setMimeData(data);
+    if (!rowsReady(table, recordset)) {
+        // A drag cannot wait: it carries nothing until the rows are there.
+        if (format != 0)
+            return std::nullopt;
+        copyLater(table, 0);
         return std::nullopt;
     }
+    if (format == 0) {
+        putOnClipboard(table, recordset);
+        return std::nullopt;
+    }
+    const ClipboardTable out = copyTable(recordset, captionOf(table), format);
+    switch (format) {
     case ClipboardTable::Html:
         return HtmlPrefix + out.html + HtmlSuffix;
     case ClipboardTable::RichText:

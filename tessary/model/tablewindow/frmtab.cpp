@@ -236,6 +236,18 @@ ado::RecordsetPtr frmTab::Recordset() const {
     return rs;
 }
 
+bool frmTab::ReadsRecords() const {
+    if (!m_dvw || m_unloaded)
+        return false;
+    bool running = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        running = vb::CBool(com::callByName(m_dvw, u"Refreshing", com::InvokePropertyGet));
+    });
+    vb::Err().set(before);
+    return running;
+}
+
 bool frmTab::SettleEditedRecord() {
     ClosingPlan plan;
     return AskAboutEditedRecord(plan) && plan.carryOut();
@@ -357,17 +369,16 @@ void frmTab::closeWhenSaved() {
     // runs, and holds nothing of the table.
     const auto connection = std::make_shared<int>(0);
     auto *updated = &events->AfterUpdateEvent();
-    *connection = updated->connect(
-        [self = QPointer<frmTab>(this), updated, connection](bool &ok) {
-            updated->disconnect(*connection);
-            if (!self || self->m_unloaded || !ok)
-                return;
-            // Once the save's own end has run.
-            QTimer::singleShot(0, self, [self] {
-                if (self && !self->m_unloaded && !self->isDirty())
-                    self->frame()->close();
-            });
+    *connection = updated->connect([self = QPointer<frmTab>(this), updated, connection](bool &ok) {
+        updated->disconnect(*connection);
+        if (!self || self->m_unloaded || !ok)
+            return;
+        // Once the save's own end has run.
+        QTimer::singleShot(0, self, [self] {
+            if (self && !self->m_unloaded && !self->isDirty())
+                self->frame()->close();
         });
+    });
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {

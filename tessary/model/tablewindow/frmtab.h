@@ -52,6 +52,7 @@ public:
     // cancels.
     bool AskToClose(ClosingPlan &plan) override;
     ado::RecordsetPtr Recordset() const override;
+    bool ReadsRecords() const override;
     bool isUnloaded() const { return m_unloaded; }
 
     // The program's help file, which the library's controls take as theirs

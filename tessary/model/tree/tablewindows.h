@@ -35,6 +35,8 @@ public:
     virtual ado::RecordsetPtr Recordset() const { return nullptr; }
     // The active window of the main window's area: its node shows in bold.
     virtual bool IsActive() const { return false; }
+    // Its open or Refresh still runs: the rows shown are not all there yet.
+    virtual bool ReadsRecords() const { return false; }
 };
 
 namespace TableWindows {

@@ -258,8 +258,14 @@ TEST(Clipboard, CopyingATableThatIsNotOpenAsksToOpenIt) {
     chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
     EXPECT_EQ(user.user.remaining(), 0u);
     EXPECT_EQ(user.shownWindows().size(), 1);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("CategoryId\tName\n1\tTea\n2\tCoffee\n3\tCocoa"));
+    // The window reads its records in the background: the copy is made once
+    // they are all there, never of a half-read grid.
+    const QString whole = QStringLiteral("CategoryId\tName\n1\tTea\n2\tCoffee\n3\tCocoa");
+    const QString now = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(now == QStringLiteral("kept") || now == whole) << now.toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == whole; }, 30000))
+        << QGuiApplication::clipboard()->text().toStdString();
 }
 
 // The names of the New Object items shown for the selected node.
@@ -463,9 +469,16 @@ TEST(Clipboard, EveryTableComesBackFromTheClipboardValueForValue) {
         chooseMenu(user.window, {QStringLiteral("mnuEdit"), QStringLiteral("mnuECopy")});
         EXPECT_EQ(opening.text, QStringLiteral("The table will be opened in order to copy its "
                                                "contents to the clipboard."));
+        // Copied once the window has read its records.
+        const QString caption = QStringLiteral("<caption>%1</caption>").arg(name);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+                return now && now->html().contains(caption);
+            },
+            30000));
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        ASSERT_TRUE(data &&
-                    data->html().contains(QStringLiteral("<caption>%1</caption>").arg(name)));
+        ASSERT_TRUE(data && data->html().contains(caption));
         // Ordinary blanks between words, fixed ones only where HTML would
         // merge or drop them.
         if (name == QLatin1String("Artist")) {

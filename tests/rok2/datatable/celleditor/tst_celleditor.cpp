@@ -221,8 +221,8 @@ TEST_F(CellEditor, TypedValuesGoIntoTheColumnWhenTheCellIsLeft) {
 }
 
 TEST_F(CellEditor, ARefusedValueKeepsTheEditorOpen) {
-    // The refusal is said once, naming the field, however often the user
-    // tries to leave with the same text.
+    // The refusal is said naming the field, each time the user tries to
+    // leave with the same text.
     forms::ScriptedAnswerer answers;
     answers.setFailureHandler(
         [](const QString &why) { ADD_FAILURE() << "unexpected: " << why.toStdString(); });
@@ -238,14 +238,16 @@ TEST_F(CellEditor, ARefusedValueKeepsTheEditorOpen) {
     EXPECT_EQ(child.table->ActiveColumn()->Name(), QStringLiteral("Weight"));
     EXPECT_EQ(editor()->Text(), QStringLiteral("heavy"));
     EXPECT_TRUE(child.table->CellEditorActive());
-    // By mouse: the grid comes back to the cell.
+    // By mouse: said again, and the grid comes back to the cell.
+    answers.answerMessage(forms::vbOK);
     clickCell(2, "Name");
     EXPECT_TRUE(editorShown());
     EXPECT_EQ(grid().Col(), colOf("Weight"));
     EXPECT_EQ(grid().Row(), 1);
     EXPECT_EQ(currentId(), 1);
     EXPECT_EQ(editor()->Text(), QStringLiteral("heavy"));
-    EXPECT_EQ(answers.asked().size(), 1u) << "said once";
+    ASSERT_EQ(answers.asked().size(), 2u) << "said again";
+    EXPECT_EQ(answers.asked().back().text, QStringLiteral("Weight: heavy is not a number."));
     // The closed message box gives the activation back to the form, as the
     // window manager of a desktop does (the offscreen platform does not),
     // and the editor has the focus again.

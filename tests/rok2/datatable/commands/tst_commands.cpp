@@ -110,26 +110,18 @@ TEST_F(Commands, DeleteOnlyBeepsWhenItMayNot) {
     EXPECT_FALSE(control->DeletePending()) << "a new record is undone, not deleted";
 }
 
-TEST_F(Commands, UndoWalksTheChangedFieldsFromTheRight) {
+// With nothing typed into the current cell, Undo takes back the whole
+// record: every changed field at once, the active column staying where it
+// was (typing in a cell is taken back first: tst_editstate).
+TEST_F(Commands, UndoWithNothingTypedTakesBackTheRecord) {
     column("A")->setValue(QStringLiteral("A!"));
     column("C")->setValue(QStringLiteral("C!"));
     control->SetActiveColumn(QString(), std::int16_t(column("B")->Index() - 10000));
-    struct Step {
-        const char *active; // the active column after the Undo
-        bool aDirty, cDirty;
-    } steps[] = {
-        {"C", true, true},   // the clean active field moves to the right-most change
-        {"C", true, false},  // which the next Undo restores
-        {"A", true, false},  // then the walk goes on to the other change
-        {"A", false, false}, // and restores it
-    };
-    for (const Step &s : steps) {
-        control->ToolButtonClicked(QStringLiteral("Undo"));
-        ASSERT_TRUE(control->ActiveColumn());
-        EXPECT_EQ(control->ActiveColumn()->Name(), QString::fromUtf8(s.active));
-        EXPECT_EQ(column("A")->Dirty(), s.aDirty);
-        EXPECT_EQ(column("C")->Dirty(), s.cDirty);
-    }
+    control->ToolButtonClicked(QStringLiteral("Undo"));
+    ASSERT_TRUE(control->ActiveColumn());
+    EXPECT_EQ(control->ActiveColumn()->Name(), QStringLiteral("B"));
+    EXPECT_FALSE(column("A")->Dirty());
+    EXPECT_FALSE(column("C")->Dirty());
     EXPECT_FALSE(control->Dirty());
 }
 

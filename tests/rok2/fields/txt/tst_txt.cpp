@@ -698,8 +698,8 @@ TEST_F(TxtTest, AnUnreadableDateKeepsTheFocusAndTheThirdAttemptAsks) {
     line->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     QTest::keyClicks(line, QStringLiteral("31.xx.2020"));
-    // The first refusal is said at once, naming the field; the second of
-    // the same text says nothing more.
+    // The refusal is said at once, naming the field, and again at each try
+    // to leave with the same text.
     forms::ScriptedAnswerer answers;
     QString refused;
     answers.answerMessage(forms::vbOK, [&](const forms::Prompt &r) { refused = r.text; });
@@ -708,9 +708,11 @@ TEST_F(TxtTest, AnUnreadableDateKeepsTheFocusAndTheThirdAttemptAsks) {
     EXPECT_TRUE(line->hasFocus()) << "the focus stays";
     EXPECT_EQ(control->SelStart(), 3) << "from the failing character on";
     EXPECT_EQ(control->SelLength(), 7);
+    answers.answerMessage(forms::vbOK);
     QTest::keyClick(line, Qt::Key_Tab);
     EXPECT_TRUE(line->hasFocus());
-    EXPECT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked().size(), 2u);
+    EXPECT_EQ(answers.asked().back().text, QStringLiteral("Caption: 31.xx.2020 is not a date."));
 
     QString asked;
     answers.answerMessage(forms::vbYes, [&](const forms::Prompt &r) { asked = r.text; });

@@ -232,9 +232,12 @@ TEST(Relations, ALookupShowsNamesAndSaysATypedNameIsNotInItsList) {
     ASSERT_TRUE(editor) << "the caret stays in the cell";
     EXPECT_EQ(editor->text(), QStringLiteral("Mate"));
     EXPECT_EQ(gridOf(w)->Row(), 2);
-    // Said once: the same text refused again says nothing more.
+    // Said again at the next try to leave with it: the record stays.
+    u.user.answerMessage(forms::vbOK);
     u.press(Qt::Key_Down);
-    EXPECT_EQ(u.user.asked().size(), 1u);
+    EXPECT_EQ(u.user.asked().size(), 2u);
+    EXPECT_EQ(u.user.asked().back().text, QStringLiteral("CategoryId: Mate is not in the list."));
+    backToTheWindow(u);
     EXPECT_EQ(gridOf(w)->Row(), 2);
     EXPECT_EQ(sqliteRows(u.file, all), expected) << "nothing is stored for the name";
 

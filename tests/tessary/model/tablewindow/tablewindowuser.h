@@ -162,6 +162,19 @@ inline QStringList linesOf(const QListWidget *list) {
     return lines;
 }
 
+// Waits (with a generous limit) until the keyboard is in the window's cell
+// editor, as it is once a click on a cell has been handled.
+inline bool untilInCellEditor(QWidget *window) {
+    return QTest::qWaitFor(
+        [window] {
+            auto *editor =
+                window ? window->findChild<QWidget *>(QStringLiteral("txtEdi")) : nullptr;
+            QWidget *focus = QApplication::focusWidget();
+            return editor && focus && (focus == editor || editor->isAncestorOf(focus));
+        },
+        10000);
+}
+
 // Reads the library's error box as the user does and clicks its OK.
 struct ErrorBoxSeen {
     QString title;
@@ -277,6 +290,13 @@ public:
     // Selects the node; a click on the node already selected would start
     // editing its name, so it is clicked only when it is not.
     void select(const QString &key) {
+        // Loading the levels above may select the node already (the first
+        // child of a branch opened): a click then would be a second one.
+        if (!node(key)) {
+            const qsizetype at = key.lastIndexOf(tessary::KeySeparator);
+            if (at > 0)
+                expand(key.left(at));
+        }
         const forms::NodePtr selected = tree->SelectedItem();
         if (!selected || selected->Key() != key)
             click(key);

@@ -1,7 +1,8 @@
 // A value refused as typed and then corrected by the user: the refusal is
-// said once, about the text refused, however often the focus leaves and comes
-// back; the corrected text is what the record keeps, with no question about
-// the text the user already replaced.
+// said at once, and again each time the user tries to leave the cell with
+// it (Tab, a click on another row, Down), but not when the focus merely goes
+// elsewhere and comes back; the corrected text is what the record keeps,
+// with no question about the text the user already replaced.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "tests/support/eventsrun.h"
@@ -11,15 +12,16 @@ namespace {
 using namespace tablewindowtest;
 using tessary::frmTab;
 
-TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
+TEST(CorrectedValue, ARefusalIsSaidAtEachTryToLeaveAndTheCorrectionIsKept) {
     enum class Away { Tree, Tab, OtherRow, Down };
     const struct {
         const char *what;
         Away away;
-    } ways[] = {{"the focus goes to the tree", Away::Tree},
-                {"Tab", Away::Tab},
-                {"a click on another row", Away::OtherRow},
-                {"Down again", Away::Down}};
+        std::size_t said; // times the refusal is said, the first Down with it
+    } ways[] = {{"the focus goes to the tree", Away::Tree, 1},
+                {"Tab", Away::Tab, 4},
+                {"a click on another row", Away::OtherRow, 4},
+                {"Down again", Away::Down, 4}};
     MainWindowUser u({QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, big SMALLINT, "
                                      "note VARCHAR(20))"),
                       QStringLiteral("INSERT INTO t VALUES (1, 42, 'a'), (2, 43, 'b')")});
@@ -30,8 +32,11 @@ TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
         const QList<QStringList> before = sqliteRows(u.file, sql);
         frmTab *w = u.open(u.table(QStringLiteral("t")));
         ASSERT_TRUE(w);
-        forms::ScriptedAnswerer user; // any second question fails the test
+        forms::ScriptedAnswerer user; // a question more than expected fails the test
         user.answerMessage(forms::vbOK);
+        // The third try asks whether the value goes back: No keeps the text.
+        for (std::size_t i = 1; i < way.said; ++i)
+            user.answerMessage(i < 2 ? forms::vbOK : forms::vbNo);
         u.clickCell(w, 1, 2);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40000"));
         u.press(Qt::Key_Down);
@@ -39,6 +44,9 @@ TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
         EXPECT_EQ(user.asked()[0].text,
                   QStringLiteral("big: 40000 is outside the numbers this field holds, -32768 to "
                                  "32767."));
+        // The box gone, the caret is back in the cell (the scripted answer
+        // leaves the window without the keyboard; the user's click gives it).
+        u.clickCell(w, 1, 2);
         // The user goes away and back three times with the text refused.
         for (int i = 0; i < 3; ++i) {
             switch (way.away) {
@@ -65,7 +73,10 @@ TEST(CorrectedValue, ARefusalIsSaidOnceAndTheCorrectionIsKept) {
         QTest::keyClicks(box, QStringLiteral("32767"));
         u.press(Qt::Key_Down);
         testsupport::runQueuedWork();
-        EXPECT_EQ(user.asked().size(), 1u) << "said once, about the text refused";
+        EXPECT_EQ(user.asked().size(), way.said) << "said at each try to leave, no more";
+        for (const forms::Prompt &p : user.asked())
+            EXPECT_TRUE(p.text.startsWith(QStringLiteral("big: 40000 is outside")))
+                << p.text.toStdString();
         QList<QStringList> expected = before;
         expected[0][1] = QStringLiteral("32767");
         EXPECT_EQ(sqliteRows(u.file, sql), expected);

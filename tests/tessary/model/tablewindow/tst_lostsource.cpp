@@ -339,12 +339,15 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     edited[0][1] = QStringLiteral("edited");
     const QList<QStringList> resumed = storedRows(server->connect(), QStringLiteral("lost_t"));
     EXPECT_TRUE(resumed == expected || resumed == edited);
-    // Connecting again, the window saves the record, or finds it saved
-    // already and says so.
+    // Connecting again, the window reads the table again on the new
+    // connection (the rows shown were read on the one given up), and saves
+    // the record, or finds it saved already and says so.
     QString said;
     u->user.answerMessage(forms::vbYes);
     u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { said = p.text; });
     u->clickCell(w, 2, 1);
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 30000));
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
     EXPECT_LE(u->user.remaining(), 1u);
     if (resumed == edited) {
         EXPECT_FALSE(said.isEmpty()) << "the save that had reached the server is said";
@@ -354,7 +357,21 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
                                        "record is saved with your changes."));
     }
     EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
-    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited"));
+    // In the order the engine gives them now: a row changed on PostgreSQL
+    // comes last.
+    QList<QStringList> shown = shownBy(w).rows;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, edited);
+    // The connection works on: another edit is saved without a question.
+    const int second = shownBy(w).rows.indexOf(edited[1]);
+    ASSERT_GE(second, 0);
+    u->clickCell(w, second + 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("again"));
+    u->press(second == 0 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    EXPECT_EQ(u->user.remaining(), 0u);
+    edited[1][1] = QStringLiteral("again");
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
 }
 
 // The window's Refresh while the server does not answer: Escape gives the

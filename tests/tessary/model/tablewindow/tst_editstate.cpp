@@ -1,0 +1,339 @@
+// Editing a record with more than one field changed, in the grid of a table
+// window, with keys and clicks: what Escape and Undo take back, what a
+// refused value does to the keys that follow, and that the cell editor
+// always writes the column it stands in. Every case ends with the file's
+// rows, which hold only what the user left in a cell and saved.
+#include "tests/tessary/model/tablewindow/tablewindowuser.h"
+
+#include "platform/forms/promptservice.h"
+
+namespace {
+
+using namespace tablewindowtest;
+
+const QString productDump = QStringLiteral(
+    "SELECT ProductId, Name, CategoryId, Price, Qty, Made, Note FROM Product ORDER BY ProductId");
+
+// The shop with a price, a count, a date and a note on each product.
+class EditState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        u = std::make_unique<MainWindowUser>(QStringList{
+            QStringLiteral("ALTER TABLE Product ADD COLUMN Price NUMERIC(10,2)"),
+            QStringLiteral("ALTER TABLE Product ADD COLUMN Qty INTEGER"),
+            QStringLiteral("ALTER TABLE Product ADD COLUMN Made DATETIME"),
+            QStringLiteral("ALTER TABLE Product ADD COLUMN Note VARCHAR(40)"),
+            QStringLiteral("UPDATE Product SET Price = 2.5, Qty = ProductId * 10, "
+                           "Made = '2024-03-15 14:05:00.500', Note = 'n' || ProductId")});
+        ASSERT_TRUE(u->window);
+        w = u->open(u->table(QStringLiteral("Product")));
+        ASSERT_TRUE(w);
+        // Every column in sight, as the user sees it in a maximized window.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            frame->showMaximized();
+        MainWindowUser::settle(w);
+        before = sqliteRows(u->file, productDump);
+        ASSERT_EQ(before.size(), 4);
+        const Shown shown = shownBy(w);
+        for (const char *name : {"Name", "CategoryId", "Price", "Qty", "Made", "Note"})
+            col[QLatin1String(name)] = int(shown.captions.indexOf(QLatin1String(name))) + 1;
+        ASSERT_GT(col[QStringLiteral("Note")], 0) << shown.captions.join(u',').toStdString();
+    }
+    void TearDown() override {
+        if (w && u) {
+            vb::resumeNext(
+                [&] { com::callByName(w->dvw1(), u"Dirty", com::InvokePropertyPut, {false}); });
+            vb::Err().Clear();
+            w->Unload();
+        }
+    }
+
+    // A click on the cell, then the keys typed into its editor.
+    void typeInto(int row, const char *column, const QString &text, bool atEnd = false) {
+        u->clickCell(w, row, col[QLatin1String(column)]);
+        EXPECT_TRUE(untilInCellEditor(w));
+        if (atEnd)
+            press(Qt::Key_End);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClicks(focus, text);
+        QApplication::processEvents();
+    }
+    // The editor shown over the current cell and the text it shows.
+    QString editorText() const {
+        auto *editor = w->findChild<QWidget *>(QStringLiteral("txtEdi"));
+        if (!editor || !editor->isVisible())
+            return QStringLiteral("<no editor>");
+        auto *box = editor->findChild<QLineEdit *>();
+        return box ? box->text() : QStringLiteral("<no box>");
+    }
+    QString cellText(int row, const char *column) const {
+        return gridOf(w)->TextMatrix(row, col[QLatin1String(column)]);
+    }
+    int gridCol() const { return gridOf(w)->Col(); }
+    QString stored(int row, int field) const {
+        return sqliteRows(u->file, productDump).value(row - 1).value(field);
+    }
+    // Answers the refusal that comes next with its OK, and counts it.
+    void expectRefusal() {
+        u->user.cancel([this](const forms::Prompt &) { ++refusals; });
+    }
+    // A key pressed where the keyboard is. A box answered meanwhile gives
+    // the keyboard back to where it was, as it does for the user once it
+    // goes (the scripted answer leaves the window without one).
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        const QPointer<QWidget> before = QApplication::focusWidget();
+        u->press(key, modifiers);
+        if (!QApplication::focusWidget() && before && before->isVisible()) {
+            w->activateWindow();
+            (void)QTest::qWaitForWindowActive(w->window());
+            before->setFocus();
+            QApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<MainWindowUser> u;
+    QPointer<frmTab> w;
+    QHash<QString, int> col;
+    QList<QStringList> before;
+    int refusals = 0;
+};
+
+// Escape after a refused lookup value in a record whose other field was
+// typed: the program goes on, the cell editor stays on its column, and the
+// record comes back as it was.
+TEST_F(EditState, EscapeAfterARefusedLookupValueTakesBackTheFieldThenTheRecord) {
+    typeInto(2, "Name", QStringLiteral(" X"), true);
+    typeInto(2, "CategoryId", QStringLiteral("199"));
+    expectRefusal();
+    press(Qt::Key_Down);
+    ASSERT_EQ(refusals, 1) << "the value not in the list is said";
+    EXPECT_EQ(editorText(), QStringLiteral("199")) << "the refused value stays in its cell";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(gridCol(), col[QStringLiteral("CategoryId")]);
+    EXPECT_EQ(editorText(), QStringLiteral("Coffee")) << "the first Escape takes back the field";
+    EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java X")) << "and leaves the record's edit";
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/editstate-escape.png")));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java")) << "the second takes back the record";
+    EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+// Escape twice takes back every field of the record, whatever the field
+// last typed was: a number, a lookup completed from the list's text.
+TEST_F(EditState, EscapeTwiceTakesBackTheWholeRecord) {
+    struct Case {
+        const char *column;
+        QString typed;
+    } cases[] = {{"Price", QStringLiteral("9.99")},
+                 {"CategoryId", QStringLiteral("Co")},
+                 {"Qty", QStringLiteral("77")},
+                 {"Note", QStringLiteral("changed")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        typeInto(3, "Name", QStringLiteral(" X"), true);
+        typeInto(3, c.column, c.typed);
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(cellText(3, "Name"), QStringLiteral("Darjeeling"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Up);
+        EXPECT_EQ(sqliteRows(u->file, productDump), before);
+    }
+}
+
+// After a refused lookup value the window's Undo takes back that value: the
+// editor stays on the lookup and shows the lookup's value, and the record
+// saved with the next Down holds the name typed and the category as it was.
+TEST_F(EditState, UndoAfterARefusedValueKeepsTheEditorOnItsColumn) {
+    typeInto(3, "Name", QStringLiteral(" Z"), true);
+    typeInto(3, "CategoryId", QStringLiteral("199"));
+    expectRefusal();
+    press(Qt::Key_Down);
+    ASSERT_EQ(refusals, 1);
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(gridCol(), col[QStringLiteral("CategoryId")]);
+    EXPECT_EQ(editorText(), QStringLiteral("Tea"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(stored(3, 1), QStringLiteral("Darjeeling Z"));
+    EXPECT_EQ(stored(3, 2), QStringLiteral("1"));
+    EXPECT_EQ(gridCol(), col[QStringLiteral("CategoryId")]);
+    EXPECT_EQ(editorText(), QStringLiteral("Cocoa")) << "the next row's editor shows its own value";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Te"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(stored(4, 1), QStringLiteral("Criollo"));
+    EXPECT_EQ(stored(4, 2), QStringLiteral("1")) << "Tea, completed from Te";
+}
+
+// The window's Undo clicked while the cell holds a value the field will
+// refuse takes it back without a word: the click on the tool bar is no try
+// to leave the cell, and the keyboard stays in it.
+TEST_F(EditState, UndoTakesBackARefusedValueNotYetSaid) {
+    typeInto(2, "Note", QStringLiteral(" kept"), true);
+    typeInto(2, "Qty", QStringLiteral("9223372036854775808"));
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(u->user.asked().empty()) << u->user.asked().front().text.toStdString();
+    EXPECT_EQ(gridCol(), col[QStringLiteral("Qty")]);
+    EXPECT_EQ(editorText(), QStringLiteral("20"));
+    EXPECT_TRUE(untilInCellEditor(w)) << "the keyboard stays in the cell";
+    press(Qt::Key_Down);
+    EXPECT_EQ(stored(2, 6), QStringLiteral("n2 kept"));
+    EXPECT_EQ(stored(2, 4), QStringLiteral("20"));
+}
+
+// A value the field refuses is said each time the user tries to leave it,
+// and nothing of the record is saved meanwhile; Escape takes it back and the
+// rest of the record is saved with the next Down.
+TEST_F(EditState, ARefusedValueIsSaidEachTimeTheUserTriesToLeave) {
+    struct Case {
+        const char *column;
+        QString typed;
+        int field;
+    } cases[] = {{"Qty", QStringLiteral("9223372036854775808"), 4},
+                 {"Made", QStringLiteral("13/45/2024"), 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        refusals = 0;
+        const QList<QStringList> now = sqliteRows(u->file, productDump);
+        typeInto(1, "Note", QStringLiteral(" edit"), true);
+        typeInto(1, c.column, c.typed);
+        expectRefusal();
+        press(Qt::Key_Down);
+        expectRefusal();
+        press(Qt::Key_Down);
+        // The third try asks whether the value should go back: No keeps it.
+        u->user.answerMessage(forms::vbNo, [this](const forms::Prompt &) { ++refusals; });
+        press(Qt::Key_Tab);
+        EXPECT_EQ(refusals, 3);
+        EXPECT_EQ(editorText(), c.typed);
+        EXPECT_EQ(sqliteRows(u->file, productDump), now) << "nothing saved meanwhile";
+        press(Qt::Key_Escape);
+        press(Qt::Key_Down);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(stored(1, 6), now.value(0).value(6) + QStringLiteral(" edit"));
+        EXPECT_EQ(stored(1, c.field), now.value(0).value(c.field));
+        press(Qt::Key_Up);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A table opened from the tree with a double click, its new record filled in
+// with Tab between the fields: each value lands in the column after the one
+// the cursor stood on.
+TEST(EditStateNewTable, TabGoesOnToTheNextColumnFromWhereTheCursorStands) {
+    MainWindowUser u({QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20), d DATETIME)")});
+    ASSERT_TRUE(u.window);
+    u.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(u.window));
+    const QString key = u.table(QStringLiteral("t"));
+    u.select(key);
+    const forms::NodePtr node = u.node(key);
+    ASSERT_TRUE(node);
+    QTest::mouseDClick(u.tree->viewport(), Qt::LeftButton, {},
+                       u.tree->visualRect(node->index()).center());
+    frmTab *w = tessary::FindTabForm(node);
+    ASSERT_TRUE(w);
+    MainWindowUser::settle(w);
+    u.clickCell(w, 1, 1);
+    const auto type = [&](const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClicks(focus, text);
+    };
+    type(QStringLiteral("1"));
+    u.press(Qt::Key_Tab);
+    type(QStringLiteral("alpha"));
+    u.press(Qt::Key_Tab);
+    type(QStringLiteral("2024-03-15 14:05:00.123"));
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u.file, QStringLiteral("SELECT id, name, d FROM t")),
+              (QList<QStringList>{{"1", "alpha", "2024-03-15 14:05:00.123"}}));
+    w->Unload();
+}
+
+// Escape on the new record of an empty table takes back what was typed and
+// then the record, without a word; nothing reaches the file.
+TEST(EditStateNewTable, EscapeOnTheNewRecordOfAnEmptyTableTakesItBackQuietly) {
+    MainWindowUser u({QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20), d DATETIME)")});
+    ASSERT_TRUE(u.window);
+    frmTab *w = u.open(u.table(QStringLiteral("t")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, QStringLiteral("beta"));
+    u.press(Qt::Key_Escape);
+    u.press(Qt::Key_Escape);
+    u.press(Qt::Key_Escape);
+    EXPECT_TRUE(u.user.asked().empty()) << "no box: " << u.user.asked().front().text.toStdString();
+    EXPECT_EQ(gridOf(w)->TextMatrix(1, 2), QString());
+    u.press(Qt::Key_Down);
+    EXPECT_TRUE(sqliteRows(u.file, QStringLiteral("SELECT * FROM t")).isEmpty());
+    w->Unload();
+}
+
+} // namespace
+
+namespace {
+
+// The window's Refresh (F5, its button) asks about an edited record as
+// closing the window does: No drops it, Cancel keeps it and reads nothing,
+// Yes saves it before the records are read again.
+TEST_F(EditState, RefreshAsksAboutTheEditedRecord) {
+    struct Case {
+        const char *how;
+        int answer;
+        QString cellAfter;
+        QString stored;
+    } cases[] = {
+        {"F5, No", forms::vbNo, QStringLiteral("Assam"), QStringLiteral("Assam")},
+        {"button, Cancel", forms::vbCancel, QStringLiteral("Assam R"), QStringLiteral("Assam")},
+        {"F5, Yes", forms::vbYes, QStringLiteral("Assam R"), QStringLiteral("Assam R")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        testsupport::MessageBoxSeen seen;
+        typeInto(1, "Name", QStringLiteral(" R"), true);
+        u->user.answerMessage(c.answer, testsupport::readMessageBox(seen));
+        if (QLatin1String(c.how).startsWith(QLatin1String("F5"))) {
+            press(Qt::Key_F5);
+        } else {
+            QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+            ASSERT_TRUE(refresh);
+            QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        }
+        // The records read again are all in before the user goes on.
+        MainWindowUser::settle(w);
+        testsupport::untilTablesSaved();
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("Save the changes")))
+            << seen.text.toStdString();
+        EXPECT_EQ(stored(1, 1), c.stored);
+        const QString shown = editorText() != QLatin1String("<no editor>") &&
+                                      gridCol() == col[QStringLiteral("Name")] &&
+                                      gridOf(w)->Row() == 1
+                                  ? editorText()
+                                  : cellText(1, "Name");
+        EXPECT_EQ(shown, c.cellAfter);
+        if (c.answer == forms::vbCancel) {
+            // What Cancel kept goes, for the next case.
+            u->clickCell(w, 1, col[QStringLiteral("Name")]);
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+        }
+    }
+}
+
+} // namespace
