@@ -8,6 +8,7 @@
 #include "tessary/model/connection/cconnection.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/ctable.h"
+#include "tessary/model/schema/catalogread.h"
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -191,6 +192,16 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
     }
     if (!Node)
         return std::nullopt;
+    // A lookup reads the levels it passes, but it is nobody opening them:
+    // its fills leave the selection where it is. A fill that selects its
+    // Tables folder would switch the connection to that folder's database,
+    // and on a server that lists its other databases the walk passes those
+    // before the one it looks for.
+    CatalogReading lookup;
+    if (const CatalogReading *reading = CatalogReading::current())
+        lookup = *reading;
+    lookup.setMaySelect(false);
+    const CatalogReading::Scope scope(&lookup);
     std::optional<CNode> result;
     vb::resumeNext([&] {
         if (isPlaceholderParent(Node))

@@ -15,6 +15,7 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -445,6 +446,53 @@ TEST_P(CommandsOnEngine, AParameterInsertWrittenToTheScribblingBlockRunsAgainFro
     const QList<QStringList> twice =
         once + QList<QStringList>{{QStringLiteral("8"), QStringLiteral("Rooibos")}};
     EXPECT_EQ(dump(QStringLiteral("product")), twice);
+}
+
+// The same INSERT on a server that lists other databases before the test's
+// own, one of them with a table (as other sessions' databases are listed):
+// finding where the kept command goes reads past them, and leaves the
+// connection in the database the command ran in, the tree's selection on
+// the command, and the other database as it was.
+TEST_P(CommandsOnEngine, AKeptCommandFoundPastOtherDatabasesLeavesTheConnectionInItsOwn) {
+    const bool databasesAreCatalogs = QLatin1String(engine()) == QLatin1String("MariaDB");
+    const QString earlier = QStringLiteral("corvane_a%1").arg(QCoreApplication::applicationPid());
+    if (databasesAreCatalogs) {
+        db.execute(QStringLiteral("CREATE DATABASE %1").arg(earlier));
+        db.execute(QStringLiteral("CREATE TABLE %1.kept (id integer)").arg(earlier));
+        db.execute(QStringLiteral("INSERT INTO %1.kept VALUES (5)").arg(earlier));
+        // The program started again, so that its tree lists it.
+        u.reset();
+        u = std::make_unique<MainWindowUser>(db.connection);
+        ASSERT_TRUE(u->window);
+    }
+    const auto dropEarlier = qScopeGuard([&] {
+        if (databasesAreCatalogs)
+            db.tryExecute({QStringLiteral("DROP DATABASE %1").arg(earlier)});
+    });
+    const QString before = db.connection->DefaultDatabase();
+    MessageBoxSeen executed;
+    u->user.answerMessage(forms::vbOK, readMessageBox(executed));
+    run(QStringLiteral("INSERT INTO product (product_id, name) VALUES (:id, :nm)"),
+        ParameterAnswer{{QStringLiteral("9"), QStringLiteral("Mate")}, false, true});
+    EXPECT_EQ(executed.text, QStringLiteral("Command executed: 1 row affected"));
+    EXPECT_EQ(db.connection->DefaultDatabase(), before)
+        << "the connection was switched to another database";
+    const forms::NodePtr insertNode = u->tree->SelectedItem();
+    ASSERT_TRUE(insertNode);
+    EXPECT_EQ(insertNode->Parent()->Text(), QStringLiteral("Temp Commands"));
+    if (databasesAreCatalogs) {
+        EXPECT_TRUE(insertNode->Key().startsWith(
+            tablewindowtest::keyOf({u->connection, db.database()}) + KeySeparator))
+            << "the command is not under its own database";
+        EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT count(*) FROM %1.kept").arg(earlier))),
+                  QStringLiteral("1"));
+    }
+    EXPECT_EQ(dump(QStringLiteral("product")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Tea")},
+                                  {QStringLiteral("2"), QStringLiteral("Coffee")},
+                                  {QStringLiteral("3"), QStringLiteral("Cocoa")},
+                                  {QStringLiteral("9"), QStringLiteral("Mate")}}));
+    EXPECT_EQ(u->user.remaining(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandsOnEngine, testing::ValuesIn(enginetest::engines),
