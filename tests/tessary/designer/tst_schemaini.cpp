@@ -74,6 +74,16 @@ protected:
         chooseMenu(window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFOpen")});
         ASSERT_TRUE(tessary::gTree());
         ASSERT_FALSE(tessary::gTree()->ActiveTable().isNothing()) << "no table selected";
+        // Its window reads the file as a job: what the test writes next is
+        // a change made while the table is open, never before it was read.
+        tessary::frmTab *w = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                w = tessary::FindTabForm(tessary::gTree()->ActiveTable().Node);
+                return w != nullptr;
+            },
+            60000));
+        tablewindowtest::MainWindowUser::settle(w);
     }
     void openEditor() {
         chooseMenu(window, {QStringLiteral("mnuTable"), QStringLiteral("mnuTSchemaIni")});

@@ -606,6 +606,8 @@ TEST_F(ReplacedFile, ADeletedFileIsSaidToBeDeletedAndNothingIsOffered) {
                   .arg(QFileInfo(u.file).absoluteFilePath()));
     EXPECT_EQ(saved.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("Zq")) << "the edit stays";
+    // Back in the cell (the box took the keyboard), the edit taken back.
+    u.clickCell(w, 1, 2);
     u.press(Qt::Key_Escape);
     u.press(Qt::Key_Escape);
 

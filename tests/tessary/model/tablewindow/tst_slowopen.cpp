@@ -306,7 +306,8 @@ TEST_P(SlowOpen, TheCloseBoxDuringASlowFilterStopsItAndClosesTheWindow) {
         << "the engine still runs the open";
     EXPECT_EQ(storedRows(watcher, QStringLiteral("slow")), before);
     // The cancelled open has handed its end back: the connection is free.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !con0->refusesCalls(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !con0->refusesCalls() && !con0->runsInBackground(); }, 60000));
     // The connection goes on: the table opens again with its rows.
     frmTab *again = u->open(u->table(QStringLiteral("slow")));
     ASSERT_TRUE(again);
