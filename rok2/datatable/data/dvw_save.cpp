@@ -20,6 +20,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 
@@ -530,6 +531,11 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
             mfNewRowCounted = false;
         }
         RefreshDisplayValues();
+        // The text still in the cell's editor is saved now: the key or click
+        // handled again after the save does not take it a second time, which
+        // could make the saved record changed again and save it without end.
+        if (mEditor && CellEditorShown())
+            m_editorText = mEditor->Text();
     }
     // The user stays on the record not saved, its cell editor where the
     // save's end put the caret (the key or click that started it has been
