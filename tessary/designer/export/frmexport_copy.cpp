@@ -16,6 +16,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
 #include "platform/vb/conversions.h"
+#include "platform/vb/err.h"
 #include "tessary/designer/grd/grd.h"
 #include "tessary/designer/struct/frmstruct.h"
 #include "tessary/model/connection/cconnection.h"
@@ -64,18 +65,6 @@ constexpr std::int32_t ImportFromColumn = 9;
 QWidget *mainWindow() {
     MainWindowHost *host = gMainWindow();
     return host ? host->widget() : nullptr;
-}
-
-std::int32_t numberOf(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
-    }
-    return -1;
 }
 
 // Reads a step's records from the source (on the source's job thread):
@@ -640,8 +629,8 @@ void frmExportPrivate::sendEnded(int index, std::size_t first, std::size_t done,
             waitOnLock([this, index, from] { sendStep(index, from); });
             return;
         }
-        if (numberOf(error) == ado::adErrOperationCancelled ||
-            numberOf(error) == ado::adErrStillExecuting || mcnDest->IsLost() ||
+        if (errorNumberOf(error) == ado::adErrOperationCancelled ||
+            errorNumberOf(error) == ado::adErrStillExecuting || mcnDest->IsLost() ||
             mcnDest->State() != ado::adStateOpen) {
             // Stopped by the connection itself (closed), or lost with it.
             m_stepStopped = true;

@@ -10,6 +10,7 @@
 #include "tessary/designer/export/frmexport_p.h"
 
 #include "platform/forms/promptservice.h"
+#include "platform/vb/err.h"
 #include "tessary/model/general/closingplan.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tessary/model/objects/cnode.h"
@@ -23,18 +24,6 @@
 namespace tessary {
 
 namespace {
-
-std::int32_t endingErrorNumber(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
-    }
-    return -1;
-}
 
 vb::ErrInfo infoOf(const std::exception_ptr &error) {
     try {
@@ -153,7 +142,7 @@ void frmExportPrivate::continueEnding() {
                     finishCommit({});
                     return;
                 }
-                if (endingErrorNumber(error) == ado::adErrOperationCancelled && !mrsDest->lost()) {
+                if (errorNumberOf(error) == ado::adErrOperationCancelled && !mrsDest->lost()) {
                     endingStopped(QStringLiteral("Not committed: the wait was stopped. The "
                                                  "records written are neither committed nor "
                                                  "rolled back."));
@@ -183,7 +172,7 @@ void frmExportPrivate::continueEnding() {
             if (!alive)
                 return;
             if (error) {
-                endingStopped(endingErrorNumber(error) == ado::adErrOperationCancelled
+                endingStopped(errorNumberOf(error) == ado::adErrOperationCancelled
                                   ? QStringLiteral("Not rolled back: the wait was stopped. The "
                                                    "records written are neither committed nor "
                                                    "rolled back.")

@@ -102,18 +102,6 @@ std::optional<std::pair<int, int>> digitsOf(const vb::Variant &value) {
 constexpr int EndLockRetryMilliseconds = 250;
 constexpr int EndBusyRetryMilliseconds = 50;
 
-std::int32_t errorNumber(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
-    }
-    return -1;
-}
-
 std::exception_ptr cancelledError() {
     try {
         vb::raiseError(ado::adErrOperationCancelled,
@@ -195,6 +183,18 @@ struct RecordWriter::Ending {
     bool stopped = false;
     bool waited = false; // the last step waited (told once per wait)
 };
+
+std::int32_t errorNumberOf(const std::exception_ptr &failure) {
+    if (!failure)
+        return 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const vb::VbError &e) {
+        return e.number();
+    } catch (...) {
+    }
+    return -1;
+}
 
 RecordWriter::RecordWriter(ado::ConnectionPtr connection, QString schema, QString table)
     : m_connection(std::move(connection)), m_schema(std::move(schema)), m_table(std::move(table)) {
@@ -671,7 +671,7 @@ void RecordWriter::levelEnded(const std::shared_ptr<Ending> &ending, int levelBe
         endStep(ending);
         return;
     }
-    const std::int32_t number = errorNumber(error);
+    const std::int32_t number = errorNumberOf(error);
     if (ending->stopped || number == ado::adErrOperationCancelled) {
         finishEnding(ending, error);
         return;

@@ -6,12 +6,17 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tessary {
+
+// The number of the run-time error a failure of a job carries: 0 for none,
+// -1 for a failure that is no run-time error.
+std::int32_t errorNumberOf(const std::exception_ptr &failure);
 
 // Whether a failure is a lock another user holds (a database file another
 // program writes, a row another session holds), which may let the same
