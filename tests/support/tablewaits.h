@@ -30,9 +30,12 @@ inline QLabel *tableWaitNote(const QWidget *within = nullptr) {
 }
 
 // Waits until no table waits for a save or delete (with a generous limit),
-// the event loop turning meanwhile; false when one still does.
+// the event loop turning meanwhile; false when one still does. What a save's
+// end asked for next (the close of its window) is an event of its own: it
+// is handed out before the wait returns, also when the save ended before
+// the wait began.
 inline bool untilTablesSaved(int milliseconds = 120000) {
-    if (!tableWaitNote())
+    if (!QCoreApplication::instance())
         return true;
     const QDeadlineTimer deadline(milliseconds);
     while (tableWaitNote()) {
