@@ -688,6 +688,11 @@ protected:
             workWindow->showInFront();
             QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
             ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 60000));
+            // The open's job has ended, but the table still reads the rest
+            // of its records on the window's thread, and on a file database
+            // that read holds the file until it ends: the test's own write
+            // below, made on this thread, would wait for it in vain.
+            MainWindowUser::settle(workWindow);
         }
         setPace(true);
         const QMap<QString, QList<QStringList>> before = dump();
