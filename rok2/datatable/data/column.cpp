@@ -1,6 +1,8 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columndescriptions.h"
 
+#include "platform/ado/connection.h"
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
@@ -395,6 +397,23 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known) {
     LoadAlignment();
     bool connected = false;
     vb::resumeNext([&] { connected = rec && rec->activeConnection() != nullptr; });
+    // The descriptions are read only when the engine is free for it now:
+    // while a job or a thread reading another table's keys holds the
+    // connection, the tool tip is the caption and is read again later;
+    // nothing on the window's thread waits for a tool tip.
+    bool engineBusy = false;
+    if (connected)
+        vb::resumeNext([&] {
+            const ado::ConnectionPtr con = rec->activeConnection();
+            engineBusy =
+                con->runsInBackground() || con->refusesCalls() || !con->gate()->heldByCaller();
+        });
+    if (engineBusy) {
+        mfSchemaInfoLoaded = false;
+        vb::resumeNext([&] { showToolTipText(Caption()); });
+        vb::Err().set(before);
+        return;
+    }
     if (connected) {
         QString names[4];
         const char *keys[4] = {"BASECATALOGNAME", "BASESCHEMANAME", "BASETABLENAME",
