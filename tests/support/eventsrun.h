@@ -5,8 +5,11 @@
 // machine, where the queued work may not have had its turn yet.
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QTimer>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -21,6 +24,18 @@ inline void runQueuedWork(int rounds = 4) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Turns the event loop until done holds (false once the limit has passed
+// without it): the ends of jobs come back through it.
+inline bool turnUntil(const std::function<bool()> &done, int milliseconds = 120000) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace testsupport

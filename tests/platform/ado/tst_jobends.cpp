@@ -5,6 +5,8 @@
 // job whose failure made the engine end the transaction sees it ended at
 // once, so that its work never goes on outside the transaction.
 #include "adotestdb.h"
+#include "tests/support/errorof.h"
+#include "tests/support/eventsrun.h"
 #include "tests/support/faultyvfs.h"
 
 #include "platform/ado/batchinsert.h"
@@ -25,28 +27,6 @@ using namespace ado;
 using namespace adotest;
 
 namespace {
-
-bool turnUntilDone(const std::function<bool()> &done, int limit = 120000) {
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-std::int32_t endNumber(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
-    }
-    return -1;
-}
 
 struct LockedFile {
     QTemporaryDir dir;
@@ -81,7 +61,7 @@ JobPtr startWaitingWrite(const ConnectionPtr &c, std::atomic<int> &tries,
                 c->call([] {}); // not made once the job is stopped
             }
         },
-        [&ended](std::exception_ptr error) { ended = endNumber(error); },
+        [&ended](std::exception_ptr error) { ended = errorOf(error); },
         static_cast<const QObject *>(nullptr), JobWrites | JobOwnCancel);
 }
 
@@ -93,18 +73,18 @@ TEST(AdoJobEnds, AJobOfItsOwnCancelIsStoppedByItsHandleOrCloseNeverByTheConnecti
         std::atomic<int> tries{0};
         std::optional<std::int32_t> ended;
         const JobPtr job = startWaitingWrite(c, tries, ended);
-        ASSERT_TRUE(turnUntilDone([&] { return tries.load() > 0; }));
+        ASSERT_TRUE(testsupport::turnUntil([&] { return tries.load() > 0; }));
         c->Cancel();
         EXPECT_FALSE(job->cancelRequested());
         const int before = tries.load();
         // It goes on trying (the engine waits a while between tries).
-        ASSERT_TRUE(turnUntilDone([&] { return tries.load() > before + 1 || ended; }));
+        ASSERT_TRUE(testsupport::turnUntil([&] { return tries.load() > before + 1 || ended; }));
         EXPECT_FALSE(ended) << "the connection's Cancel stopped it";
         if (byClose)
             c->Close();
         else
             EXPECT_TRUE(job->cancel());
-        ASSERT_TRUE(turnUntilDone([&] { return ended.has_value(); }));
+        ASSERT_TRUE(testsupport::turnUntil([&] { return ended.has_value(); }));
         EXPECT_EQ(*ended, adErrOperationCancelled);
         EXPECT_EQ(scalar(file.path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
     }
@@ -150,7 +130,7 @@ TEST(AdoJobEnds, AJobSeesATransactionTheEngineEndedAsEndedAtOnce) {
         },
         [&](std::exception_ptr) { ended = true; }, static_cast<const QObject *>(nullptr),
         JobWrites);
-    ASSERT_TRUE(turnUntilDone([&] { return ended; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     disk.heal();
     ASSERT_FALSE(seen->failure.isEmpty()) << "the disk never failed";
     EXPECT_EQ(seen->failure, QStringLiteral("database or disk is full"));

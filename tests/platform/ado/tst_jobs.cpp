@@ -5,6 +5,7 @@
 // requery reads the rows the caller goes to next inside its job.
 #include "adotestdb.h"
 #include "tests/support/errorof.h"
+#include "tests/support/eventsrun.h"
 
 #include "platform/ado/connectiongate.h"
 #include "platform/ado/field.h"
@@ -47,26 +48,6 @@ struct SortedDb {
     }
 };
 
-bool turnsUntil(const std::function<bool()> &done) {
-    const QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-std::int32_t numberOf(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    }
-}
-
 // A requery of a sorted keyset cancelled from another thread at random
 // moments while its job runs (a seeded run of the same moments each time):
 // each requery either hears the cancel and ends cancelled with the rows of
@@ -88,7 +69,7 @@ TEST(AdoJobs, ARequeryCancelledAtAnyMomentNeverEndsAsIfItHadRun) {
         bool ended = false;
         std::int32_t number = -1;
         const JobPtr job = rs->RequeryJob(adAsyncFetch | adAsyncExecute, [&](std::exception_ptr e) {
-            number = numberOf(e);
+            number = errorOf(e);
             ended = true;
         });
         ASSERT_TRUE(job);
@@ -97,7 +78,7 @@ TEST(AdoJobs, ARequeryCancelledAtAnyMomentNeverEndsAsIfItHadRun) {
             std::this_thread::sleep_for(std::chrono::microseconds(wait));
             cancelHeard = job->cancel();
         });
-        ASSERT_TRUE(turnsUntil([&] { return ended; }));
+        ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
         canceller.join();
         if (cancelHeard) {
             ++heard;
@@ -135,14 +116,14 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
             ran = true;
         },
         [&](std::exception_ptr e) {
-            EXPECT_EQ(numberOf(e), 0);
+            EXPECT_EQ(errorOf(e), 0);
             endedOn = std::this_thread::get_id();
             ended = true;
         });
     EXPECT_FALSE(ended) << "the continuation came before start returned";
     EXPECT_TRUE(c->runsInBackground());
     EXPECT_EQ(errorOf([&] { c->start([] {}, [](std::exception_ptr) {}); }), adErrStillExecuting);
-    ASSERT_TRUE(turnsUntil([&] { return ended; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     EXPECT_TRUE(ran);
     EXPECT_EQ(endedOn, std::this_thread::get_id());
     EXPECT_NE(ranOn, std::this_thread::get_id());
@@ -171,7 +152,7 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
     std::int32_t number = 0;
     const JobPtr early = c->start([&] { ranEarly = true; },
                                   [&](std::exception_ptr e) {
-                                      number = numberOf(e);
+                                      number = errorOf(e);
                                       ended = true;
                                   });
     EXPECT_TRUE(early->cancel());
@@ -181,7 +162,7 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
         changed.notify_all();
     }
     holder.join();
-    ASSERT_TRUE(turnsUntil([&] { return ended; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     EXPECT_FALSE(ranEarly);
     EXPECT_EQ(number, adErrOperationCancelled);
 }
@@ -196,7 +177,7 @@ TEST(AdoJobs, AContinuationWhoseContextIsGoneIsDropped) {
     c->start([&] { c->call([&] { c->Execute(QStringLiteral("SELECT no_such_column FROM s")); }); },
              [&](std::exception_ptr) { called = true; }, std::weak_ptr<const void>(context));
     context.reset();
-    ASSERT_TRUE(turnsUntil([&] { return !c->runsInBackground(); }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return !c->runsInBackground(); }));
     EXPECT_FALSE(called);
     ASSERT_GE(c->Errors()->Count(), 1);
     EXPECT_TRUE(c->Errors()->Item(0)->Description().contains(QStringLiteral("no_such_column")));
@@ -216,7 +197,7 @@ TEST(AdoJobs, AFailingJobsErrorsArriveWithItsEnd) {
         bool ended = false;
         c->start([&] { c->call([&] { c->Execute(QStringLiteral("SELECT missing_col FROM s")); }); },
                  [&](std::exception_ptr e) {
-                     EXPECT_NE(numberOf(e), 0);
+                     EXPECT_NE(errorOf(e), 0);
                      ended = true;
                  });
         // The window's thread reads and clears Errors while the job fails.
@@ -246,13 +227,13 @@ TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
     rs->RequeryJob(
         adAsyncFetch | adAsyncExecute,
         [&](std::exception_ptr e) {
-            EXPECT_EQ(numberOf(e), 0);
+            EXPECT_EQ(errorOf(e), 0);
             // Before any fetch thread could read a key.
             EXPECT_GE(rs->store()->size(), std::size_t(12000));
             ended = true;
         },
         nullptr, 12000);
-    ASSERT_TRUE(turnsUntil([&] { return ended; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     // Another job holds the connection until told: the place needs no
     // engine.
     bool other = false;
@@ -268,7 +249,7 @@ TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
     EXPECT_EQ(errorOf([&] { rs->setAbsolutePosition(12000); }), 0);
     EXPECT_EQ(rs->AbsolutePosition(), 12000);
     release = true;
-    ASSERT_TRUE(turnsUntil([&] { return other; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return other; }));
 }
 
 } // namespace

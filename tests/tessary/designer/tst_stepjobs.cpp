@@ -9,6 +9,8 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/err.h"
 
+#include "tests/support/errorof.h"
+#include "tests/support/eventsrun.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -27,28 +29,6 @@ ado::ConnectionPtr openFile(const QString &path) {
     auto c = std::make_shared<ado::Connection>();
     c->Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
     return c;
-}
-
-bool turnUntil(const std::function<bool()> &done, int ms = 60000) {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-std::int32_t numberOf(const std::exception_ptr &error) {
-    if (!error)
-        return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.number();
-    } catch (...) {
-    }
-    return -1;
 }
 
 struct Files {
@@ -102,7 +82,7 @@ TEST(StepJobs, BothPartsRunAtOnceOffTheCallersThreadAndEndTogether) {
     });
     returned = true;
     EXPECT_TRUE(jobs.running());
-    ASSERT_TRUE(turnUntil([&] { return ends > 0; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ends > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(jobs.running());
@@ -128,7 +108,7 @@ TEST(StepJobs, BothPartsRunAtOnceOffTheCallersThreadAndEndTogether) {
         });
     returned = true;
     EXPECT_TRUE(ranHere);
-    ASSERT_TRUE(turnUntil([&] { return ends > 0; }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ends > 0; }));
 }
 
 // A connection busy with another job refuses the step whole: nothing of
@@ -154,7 +134,7 @@ TEST(StepJobs, ABusyConnectionRefusesTheWholeStep) {
         EXPECT_EQ(e.number(), ado::adErrStillExecuting);
     }
     release = true;
-    ASSERT_TRUE(turnUntil([&] { return otherEnded && !f.ca->runsInBackground(); }));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return otherEnded && !f.ca->runsInBackground(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(firstRan.load()) << "the part started first went on";
     EXPECT_FALSE(ended);
@@ -182,14 +162,14 @@ TEST(StepJobs, ACancelReachesAPartWaitingForALockedFileButTheConnectionsCancelDo
                     }
                 },
                 ado::JobWrites | ado::JobOwnCancel},
-               {}, [&](std::exception_ptr error, std::exception_ptr) { ended = numberOf(error); });
-    ASSERT_TRUE(turnUntil([&] { return tries.load() > 0; }));
+               {}, [&](std::exception_ptr error, std::exception_ptr) { ended = errorOf(error); });
+    ASSERT_TRUE(testsupport::turnUntil([&] { return tries.load() > 0; }));
     f.cb->Cancel();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_FALSE(ended) << "the connection's Cancel stopped the copy's own part";
     EXPECT_TRUE(jobs.running());
     jobs.cancel();
-    ASSERT_TRUE(turnUntil([&] { return ended.has_value(); }, 30000));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return ended.has_value(); }, 30000));
     EXPECT_NE(*ended, 0);
     stop = true;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -214,9 +194,9 @@ TEST(StepJobs, AnOwnerThatGoesCancelsAndDropsTheEnd) {
                     },
                     ado::JobReads | ado::JobOwnCancel},
                    {}, [&](std::exception_ptr, std::exception_ptr) { ended = true; });
-        ASSERT_TRUE(turnUntil([&] { return started.load(); }));
+        ASSERT_TRUE(testsupport::turnUntil([&] { return started.load(); }));
     }
-    ASSERT_TRUE(turnUntil([&] { return !f.ca->runsInBackground(); }, 30000));
+    ASSERT_TRUE(testsupport::turnUntil([&] { return !f.ca->runsInBackground(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(ended);
 }
