@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,11 @@ protected:
             return nullptr;
         tessary::gTree()->SelectNode(vb::Variant(node));
         tessary::gTree()->OpenTbl();
-        tessary::frmTab *w = tessary::FindTabForm(node);
+        // The open runs in the background: a window the user closed while it
+        // was read is gone once the open has settled.
+        const QPointer<tessary::frmTab> w(tessary::FindTabForm(node));
         tablewindowtest::MainWindowUser::settle(w);
-        return w;
+        return w.data();
     }
 
     testsupport::TessaryFixture program;

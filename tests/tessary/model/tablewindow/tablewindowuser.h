@@ -319,9 +319,10 @@ public:
     tessary::frmTab *open(const QString &key) {
         select(key);
         tessary::gTree()->OpenTbl();
-        tessary::frmTab *w = tessary::FindTabForm(node(key));
+        // A window closed while its open ran is gone once the open settled.
+        const QPointer<tessary::frmTab> w(tessary::FindTabForm(node(key)));
         settle(w);
-        return w;
+        return w.data();
     }
     // The window's table reads its records in the background now (an open
     // or Refresh that has not ended).
