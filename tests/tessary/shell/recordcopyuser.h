@@ -115,6 +115,7 @@ public:
     void copyIntoNewTable(const QString &name) {
         select(connection);
         typeTableName(name);
+        EXPECT_TRUE(waitSettled()) << "the connection's work did not end";
         pressButton("optStart");
         acceptDesigner();
     }
@@ -123,6 +124,7 @@ public:
     void copyIntoNewTableAt(const QString &place, const QString &name, const char *grabName) {
         select(place);
         typeTableName(name);
+        EXPECT_TRUE(waitSettled()) << "the connection's work did not end";
         pressButton("optStart");
         ASSERT_TRUE(QTest::qWaitFor([&] { return designer(); }));
         grab(grabName);

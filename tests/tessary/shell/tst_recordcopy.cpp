@@ -744,6 +744,9 @@ TEST(RecordCopy, ANewTableNameThatExistsIsToldAsSuch) {
         SCOPED_TRACE(name.toStdString());
         u.select(u.connection);
         u.typeTableName(name);
+        // The tree's reading of the node clicked is the connection's work
+        // too: the designer would say the connection is busy.
+        ASSERT_TRUE(u.waitSettled());
         u.pressButton("optStart");
         MessageBoxSeen exists;
         u.user.answerMessage(forms::vbOK, readMessageBox(exists));
