@@ -155,13 +155,22 @@ QString GetSetting(const QString &appName, const QString &section, const QString
 
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
                  const QString &value) {
+    SaveSettings(appName, section, {{key, value}});
+}
+
+void SaveSettings(const QString &appName, const QString &section,
+                  const QList<QPair<QString, QString>> &values) {
     requireName(appName);
     requireName(section);
-    requireName(key);
+    for (const auto &[key, value] : values)
+        requireName(key);
+    if (values.isEmpty())
+        return;
     QDir().mkpath(settingsFolder());
     changeSettingsFile(settingsFile(appName), [&](QSettings &s) {
         s.beginGroup(storedName(s.childGroups(), section));
-        s.setValue(storedName(s.childKeys(), key), value);
+        for (const auto &[key, value] : values)
+            s.setValue(storedName(s.childKeys(), key), value);
         s.endGroup();
     });
 }

@@ -24,6 +24,10 @@ QString GetSetting(const QString &appName, const QString &section, const QString
 // Stores a value; an empty application, section or key name raises 5.
 void SaveSetting(const QString &appName, const QString &section, const QString &key,
                  const QString &value);
+// Stores several keys of one section with one write of the file, in order
+// (a later value of the same key wins); names as SaveSetting.
+void SaveSettings(const QString &appName, const QString &section,
+                  const QList<QPair<QString, QString>> &values);
 // Deletes a key, or a whole section when key is empty, or every section of
 // the application when section is empty too. Deleting what is not stored
 // raises 5.

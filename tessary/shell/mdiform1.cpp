@@ -399,6 +399,7 @@ void MDIForm1::mnuFQuit_Click() {
 
 void MDIForm1::saveLayout() {
     using namespace ShellSettings;
+    const Batch batch;
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
     if (normal.isValid()) {
         writeNumber(MainHeight, forms::pixelsToTwipsY(normal.height()));

@@ -340,6 +340,7 @@ void MDIForm1::restoreTreeHost() {
 // window is off or being dragged.
 void MDIForm1::saveTreeHost() {
     using namespace ShellSettings;
+    const Batch batch;
     QRect place;
     switch (d->treeMode) {
     case TreeDocked:

@@ -28,6 +28,7 @@ void RecentFiles::load() {
 }
 
 void RecentFiles::save() const {
+    const ShellSettings::Batch batch;
     for (int n = 0; n < m_entries.size(); ++n) {
         ShellSettings::write(pathKey + QString::number(n), m_entries.at(n).path);
         ShellSettings::write(attrKey + QString::number(n), m_entries.at(n).tag);

@@ -33,4 +33,16 @@ void writeNumber(const QString &key, double value);
 // Removes a key; one that is missing or cannot be removed is skipped.
 void remove(const QString &key);
 
+// While a Batch lives, writes are kept (and read back) and stored together
+// when the outermost one ends: a window's whole layout is one write of the
+// settings file, not a synced write per key. A remove stores what is kept
+// first.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+};
+
 } // namespace tessary::ShellSettings
