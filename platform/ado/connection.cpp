@@ -1,5 +1,6 @@
 #include "platform/ado/connection.h"
 
+#include "platform/ado/memoryrowset.h"
 #include "platform/ado/recordset.h"
 #include "platform/vb/err.h"
 
@@ -336,11 +337,46 @@ RecordsetPtr Connection::OpenSchema(int schema, const vb::Variant &restrictions,
     if (restrictions.isArray())
         for (std::int32_t i = restrictions.lBound(); i <= restrictions.uBound(); ++i)
             list.push_back(restrictions.at(i));
-    RowsetPtr rows = call([&] { return session().schema(schema, list); });
+    const bool literals =
+        schema == adSchemaDBInfoLiterals &&
+        std::all_of(list.begin(), list.end(), [](const vb::Variant &v) { return v.isEmpty(); });
+    RowsetPtr rows;
+    if (literals) {
+        std::lock_guard lock(m_literalsMutex);
+        if (m_literals && m_literals->serial == m_sessionSerial) {
+            auto kept = std::make_shared<MemoryRowset>(m_literals->columns);
+            for (const Row &row : m_literals->rows)
+                kept->appendRow(row);
+            rows = std::move(kept);
+        }
+    }
+    if (!rows) {
+        std::optional<KeptLiterals> read;
+        rows = call([&] {
+            RowsetPtr made = session().schema(schema, list);
+            if (!literals || !made)
+                return made;
+            read = KeptLiterals{m_sessionSerial, made->columns(), {}};
+            auto copy = std::make_shared<MemoryRowset>(read->columns);
+            Row row;
+            while (made->nextRow(row, nullptr)) {
+                read->rows.push_back(row);
+                copy->appendRow(row);
+            }
+            return RowsetPtr(std::move(copy));
+        });
+        if (read) {
+            std::lock_guard lock(m_literalsMutex);
+            m_literals = std::move(read);
+        }
+    }
+    // The literals are rows in memory: reading them must not pass the
+    // connection's gate either.
     auto recordset = Recordset::create();
     recordset->openOnRowset(std::move(rows),
-                            std::static_pointer_cast<Connection>(shared_from_this()), QString(),
-                            adOpenStatic, adLockReadOnly, adUseClient);
+                            literals ? ConnectionPtr()
+                                     : std::static_pointer_cast<Connection>(shared_from_this()),
+                            QString(), adOpenStatic, adLockReadOnly, adUseClient);
     return recordset;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -171,7 +172,10 @@ public:
     static bool commandMayWrite(const CommandRequest &command);
 
     // A schema rowset as a static, read-only recordset. restrictions: an
-    // array of values (Empty entries do not restrict), or Empty.
+    // array of values (Empty entries do not restrict), or Empty. The
+    // provider's literals (adSchemaDBInfoLiterals, unrestricted) are read
+    // once per session and kept: quoting a name never waits for the engine
+    // while other work holds it.
     RecordsetPtr OpenSchema(int schema, const vb::Variant &restrictions = {},
                             const vb::Variant &schemaId = {});
     // Cancels the job that runs on the connection (Job::cancel); nothing
@@ -359,7 +363,15 @@ private:
     ado::ConnectionString m_openedWith;
     // Counts the sessions the connection had: a ReconnectJob takes the
     // session it made only while the count is the one it began with.
-    std::uint64_t m_sessionSerial = 0;
+    std::atomic<std::uint64_t> m_sessionSerial = 0;
+    // The provider's literals as read for the session of that serial.
+    struct KeptLiterals {
+        std::uint64_t serial = 0;
+        std::vector<ColumnInfo> columns;
+        std::vector<Row> rows;
+    };
+    std::mutex m_literalsMutex;
+    std::optional<KeptLiterals> m_literals;
     std::vector<JobDone> m_reconnectWaiting;
     int m_giveUpAfter = defaultGiveUpAfter();
     ado::ConnectionString m_connectionString;

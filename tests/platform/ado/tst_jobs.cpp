@@ -253,3 +253,51 @@ TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
 }
 
 } // namespace
+
+// The provider's literals (its quote characters) are read once for a
+// session and kept: asked again while another thread holds the engine,
+// they come at once; a session opened anew reads them again.
+TEST(AdoJobs, TheProvidersLiteralsNeverWaitForTheEngineOnceRead) {
+    SortedDb db;
+    const ConnectionPtr c = open(db.path);
+    const auto quote = [&] {
+        const RecordsetPtr rs = c->OpenSchema(adSchemaDBInfoLiterals);
+        for (; !rs->EOF_(); rs->MoveNext())
+            if (vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()) == u"QUOTE")
+                return vb::CStr(rs->Fields()->Item(QStringLiteral("LiteralValue"))->Value());
+        return QString();
+    };
+    ASSERT_EQ(quote(), QStringLiteral("\""));
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool release = false;
+        std::thread holder([&] {
+            ConnectionGate::Use use(c->gate().get());
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            // A limit, so that a wait for the engine fails the test rather
+            // than hanging it.
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+            holding = false;
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return holding; });
+        }
+        EXPECT_EQ(quote(), QStringLiteral("\""));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(holding) << "the literals waited for the engine";
+            release = true;
+            changed.notify_all();
+        }
+        holder.join();
+        c->Close();
+        c->Open(connectionString(db.path));
+        ASSERT_EQ(quote(), QStringLiteral("\""));
+    }
+}
