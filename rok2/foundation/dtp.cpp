@@ -74,10 +74,9 @@ void dtp::setValue(const vb::Variant &value) {
         value.varType() == vb::vbDate || (value.varType() == vb::vbString && vb::IsDate(value));
     bool taken = false;
     if (isDate) {
-        QDateTime dateTime = vb::toQDateTime(vb::CDate(value));
-        const QTime time = dateTime.time();
-        dateTime.setTime(QTime(time.hour(), time.minute(), time.second()));
-        taken = widget->setSystemTime(NativeDatePicker::GDT_VALID, dateTime);
+        // The milliseconds stay, for a day picked to keep the whole time.
+        taken =
+            widget->setSystemTime(NativeDatePicker::GDT_VALID, vb::toQDateTime(vb::CDate(value)));
     } else {
         taken = widget->setSystemTime(NativeDatePicker::GDT_NONE, {});
     }
@@ -89,11 +88,8 @@ vb::Variant dtp::Value() const {
     NativeDatePicker *widget = requirePicker();
     QDateTime dateTime;
     switch (widget->systemTime(dateTime)) {
-    case NativeDatePicker::GDT_VALID: {
-        const QTime time = dateTime.time();
-        dateTime.setTime(QTime(time.hour(), time.minute(), time.second()));
+    case NativeDatePicker::GDT_VALID:
         return vb::fromQDateTime(dateTime);
-    }
     case NativeDatePicker::GDT_NONE:
         return vb::Null;
     default:
@@ -142,6 +138,10 @@ void dtp::ModifyStyle(std::int32_t add, std::int32_t remove) {
     const QRect place = widget->geometry();
     const Hwnd parent = hwndOf(widget->parentWidget());
     Create(style, place.x(), place.y(), place.width(), place.height(), parent);
+}
+
+void dtp::DropDown() {
+    requirePicker()->dropDown();
 }
 
 void dtp::SetFocus() {
