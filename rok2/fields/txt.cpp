@@ -1795,6 +1795,31 @@ void txt::connectOptionList() {
 
 } // namespace CorvaneVm2
 
+namespace {
+
+// The picker holds whole seconds: the value it was given comes back as it
+// was when the picker shows it unchanged, and a day picked keeps the time
+// of day to the millisecond (a time the picker did change goes as picked).
+vb::Variant pickedKeepingTheTime(const vb::Variant &picked, const vb::Variant &given) {
+    if (picked.varType() != vb::vbDate || given.isNull() || given.isEmpty())
+        return picked;
+    vb::Date was;
+    const vb::ErrInfo before = vb::Err().info();
+    const bool isDate = vb::resumeNext([&] { was = vb::CDate(given); });
+    vb::Err().set(before);
+    if (!isDate)
+        return picked;
+    const QDateTime now = vb::toQDateTime(picked.date());
+    const QDateTime then = vb::toQDateTime(vb::wholeSecond(was));
+    if (now == then)
+        return given;
+    if (now.time() != then.time() || given.varType() != vb::vbDate)
+        return picked;
+    return vb::fromQDateTime(QDateTime(now.date(), vb::toQDateTime(was).time()));
+}
+
+} // namespace
+
 namespace CorvaneVm2 {
 
 // ---- Date picker ----
@@ -1834,7 +1859,9 @@ void txt::ShowDatePicker(bool open) {
         }
     } else if (!open && DTPicker1) {
         txt1->setVisible(true);
-        const vb::Variant picked = DTPicker1->Value();
+        // Only a day picked changes the value, and it counts as an edit at
+        // once, as a value chosen from a list does.
+        const vb::Variant picked = pickedKeepingTheTime(DTPicker1->Value(), mvarValue);
         // The picker may be handling the key that closes it: it goes once
         // that is over.
         std::shared_ptr<rok2::dtp> closing(DTPicker1.release());
@@ -1842,9 +1869,6 @@ void txt::ShowDatePicker(bool open) {
             shown->hide();
         QMetaObject::invokeMethod(
             qApp, [closing] { quietly([&] { closing->Destroy(); }); }, Qt::QueuedConnection);
-        // Only a day picked changes the value (the picker holds the time to
-        // the millisecond), and it counts as an edit at once, as a value
-        // chosen from a list does.
         const bool changed = !m_locked && !basZebGrid::VariantsEqual(picked, mvarValue);
         if (changed)
             quietly([&] { StoreValue(picked); });

@@ -74,9 +74,10 @@ void dtp::setValue(const vb::Variant &value) {
         value.varType() == vb::vbDate || (value.varType() == vb::vbString && vb::IsDate(value));
     bool taken = false;
     if (isDate) {
-        // The milliseconds stay, for a day picked to keep the whole time.
-        taken =
-            widget->setSystemTime(NativeDatePicker::GDT_VALID, vb::toQDateTime(vb::CDate(value)));
+        QDateTime dateTime = vb::toQDateTime(vb::CDate(value));
+        const QTime time = dateTime.time();
+        dateTime.setTime(QTime(time.hour(), time.minute(), time.second()));
+        taken = widget->setSystemTime(NativeDatePicker::GDT_VALID, dateTime);
     } else {
         taken = widget->setSystemTime(NativeDatePicker::GDT_NONE, {});
     }
@@ -88,8 +89,11 @@ vb::Variant dtp::Value() const {
     NativeDatePicker *widget = requirePicker();
     QDateTime dateTime;
     switch (widget->systemTime(dateTime)) {
-    case NativeDatePicker::GDT_VALID:
+    case NativeDatePicker::GDT_VALID: {
+        const QTime time = dateTime.time();
+        dateTime.setTime(QTime(time.hour(), time.minute(), time.second()));
         return vb::fromQDateTime(dateTime);
+    }
     case NativeDatePicker::GDT_NONE:
         return vb::Null;
     default:

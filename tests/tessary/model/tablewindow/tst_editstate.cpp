@@ -343,9 +343,9 @@ TEST_F(EditState, RefreshAsksAboutTheEditedRecord) {
 
 namespace {
 
-// The form view of the shop's products, on the first record, and its date
-// box (Made) as the user finds it: by the label beside it.
-class FormDates : public EditState {
+// The form view of the shop's products, on the first record, and its boxes
+// as the user finds them: by the labels beside them.
+class FormView : public EditState {
 protected:
     void SetUp() override {
         EditState::SetUp();
@@ -357,17 +357,19 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(QTest::qWaitFor([this] { return made() != nullptr; }, 10000));
     }
-    // The date box: the form's box labelled Made.
-    QWidget *madeControl() const {
-        for (QLabel *label : w->findChildren<QLabel *>(QStringLiteral("lbl1")))
-            if (label->isVisible() && label->text() == QLatin1String("Made"))
-                return label->parentWidget();
+    // The form's box labelled so, as the user finds it.
+    QWidget *control(const char *label) const {
+        for (QLabel *l : w->findChildren<QLabel *>(QStringLiteral("lbl1")))
+            if (l->isVisible() && l->text() == QLatin1String(label))
+                return l->parentWidget();
         return nullptr;
     }
-    QLineEdit *made() const {
-        QWidget *t = madeControl();
+    QLineEdit *box(const char *label) const {
+        QWidget *t = control(label);
         return t ? t->findChild<QLineEdit *>() : nullptr;
     }
+    QWidget *madeControl() const { return control("Made"); }
+    QLineEdit *made() const { return box("Made"); }
     QString storedMade() const { return stored(1, 5); }
     // A click in the box, its text replaced by the keys typed, then Tab to
     // the next box and Page Down, which leaves the record and saves it.
@@ -386,7 +388,7 @@ protected:
 // A time typed to the millisecond in the form view is stored as typed, also
 // at the last millisecond a date holds; a date past it is refused with a
 // message, never dropped without a word.
-TEST_F(FormDates, TypedMillisecondsAreStoredAsTyped) {
+TEST_F(FormView, TypedMillisecondsAreStoredAsTyped) {
     struct Case {
         QString typed;
         QString stored;
@@ -414,7 +416,7 @@ TEST_F(FormDates, TypedMillisecondsAreStoredAsTyped) {
 }
 
 // Typing over only the day of a time with milliseconds keeps them.
-TEST_F(FormDates, EditingTheDayKeepsTheMilliseconds) {
+TEST_F(FormView, EditingTheDayKeepsTheMilliseconds) {
     QLineEdit *box = made();
     ASSERT_EQ(box->text(), QStringLiteral("3/15/2024 2:05:00.500 PM"));
     QTest::mouseClick(box, Qt::LeftButton);
@@ -434,28 +436,41 @@ TEST_F(FormDates, EditingTheDayKeepsTheMilliseconds) {
 // The button beside the date box drops a calendar down. Closed with Escape
 // it leaves the box's text and the record as they were; a day picked in it
 // changes the date and keeps the time to the millisecond.
-TEST_F(FormDates, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
+TEST_F(FormView, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
     struct Case {
         const char *how;
+        bool byKey;          // F4 in the box, else a click on the button
         QList<Qt::Key> keys; // in the calendar
         QString shown;
         QString stored;
     } cases[] = {
         {"Escape",
+         false,
          {Qt::Key_Escape},
          QStringLiteral("3/15/2024 2:05:00.500 PM"),
          QStringLiteral("2024-03-15 14:05:00.500")},
         {"the 20th",
+         false,
          {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
           Qt::Key_Return},
+         QStringLiteral("3/20/2024 2:05:00.500 PM"),
+         QStringLiteral("2024-03-20 14:05:00.500")},
+        {"F4, Escape",
+         true,
+         {Qt::Key_Escape},
          QStringLiteral("3/20/2024 2:05:00.500 PM"),
          QStringLiteral("2024-03-20 14:05:00.500")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
-        QWidget *drop = madeControl()->findChild<QWidget *>(QStringLiteral("tbtDtp"));
-        ASSERT_TRUE(drop && drop->isVisible());
-        QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+        if (c.byKey) {
+            QTest::mouseClick(made(), Qt::LeftButton);
+            QTest::keyClick(made(), Qt::Key_F4);
+        } else {
+            QWidget *drop = madeControl()->findChild<QWidget *>(QStringLiteral("tbtDtp"));
+            ASSERT_TRUE(drop && drop->isVisible());
+            QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+        }
         QCalendarWidget *calendar = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -467,7 +482,9 @@ TEST_F(FormDates, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
             },
             10000))
             << "no calendar";
-        EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 15));
+        EXPECT_EQ(calendar->selectedDate(), storedMade().startsWith(QLatin1String("2024-03-20"))
+                                                ? QDate(2024, 3, 20)
+                                                : QDate(2024, 3, 15));
         EXPECT_TRUE(w->window()->grab().save(
             QStringLiteral(TESSARY_GRAB_FOLDER "/formdates-calendar.png")));
         for (Qt::Key key : c.keys) {
@@ -478,7 +495,7 @@ TEST_F(FormDates, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
         EXPECT_EQ(made()->text(), c.shown);
         QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
         ASSERT_TRUE(undo);
-        EXPECT_EQ(undo->isEnabled(), c.shown != QStringLiteral("3/15/2024 2:05:00.500 PM"))
+        EXPECT_EQ(undo->isEnabled(), QLatin1String(c.how) == QLatin1String("the 20th"))
             << "the record counts as edited only once a day is picked";
         QTest::mouseClick(made(), Qt::LeftButton);
         press(Qt::Key_Tab);
@@ -490,6 +507,31 @@ TEST_F(FormDates, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
         MainWindowUser::settle(w);
         ASSERT_TRUE(made());
     }
+}
+
+// In the form view Escape takes back the box being typed in, a second one
+// the rest of the record: Page Down then saves nothing.
+TEST_F(FormView, EscapeTakesBackTheBoxThenTheRecord) {
+    QLineEdit *name = box("Name");
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" X"));
+    press(Qt::Key_Tab);
+    QLineEdit *price = box("Price");
+    ASSERT_TRUE(price);
+    QTest::mouseClick(price, Qt::LeftButton);
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, QStringLiteral("9.99"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(box("Price")->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam X"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam"));
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
 }
 
 } // namespace
