@@ -1511,6 +1511,13 @@ void txt::EnterFocus() {
 }
 
 void txt::ExitFocus() {
+    // The calendar the picker dropped down is part of the box: the focus
+    // going into it leaves nothing, and comes back when it closes.
+    if (QWidget *picker = DTPicker1 ? DTPicker1->picker() : nullptr)
+        if (QWidget *now = QApplication::focusWidget(); now &&
+                                                        now->window()->windowType() == Qt::Popup &&
+                                                        now->window()->parentWidget() == picker)
+            return;
     // Typed text that cannot be read keeps the focus, however it was leaving.
     // A text already refused is refused again without a word: the focus
     // leaves for every box and window, and each would count as another try.
@@ -1788,6 +1795,31 @@ void txt::connectOptionList() {
 
 } // namespace CorvaneVm2
 
+namespace {
+
+// The picker holds whole seconds: the value it was given comes back as it
+// was when the picker shows it unchanged, and a day picked keeps the time
+// of day to the millisecond (a time the picker did change goes as picked).
+vb::Variant pickedKeepingTheTime(const vb::Variant &picked, const vb::Variant &given) {
+    if (picked.varType() != vb::vbDate || given.isNull() || given.isEmpty())
+        return picked;
+    vb::Date was;
+    const vb::ErrInfo before = vb::Err().info();
+    const bool isDate = vb::resumeNext([&] { was = vb::CDate(given); });
+    vb::Err().set(before);
+    if (!isDate)
+        return picked;
+    const QDateTime now = vb::toQDateTime(picked.date());
+    const QDateTime then = vb::toQDateTime(vb::wholeSecond(was));
+    if (now == then)
+        return given;
+    if (now.time() != then.time() || given.varType() != vb::vbDate)
+        return picked;
+    return vb::fromQDateTime(QDateTime(now.date(), vb::toQDateTime(was).time()));
+}
+
+} // namespace
+
 namespace CorvaneVm2 {
 
 // ---- Date picker ----
@@ -1827,7 +1859,9 @@ void txt::ShowDatePicker(bool open) {
         }
     } else if (!open && DTPicker1) {
         txt1->setVisible(true);
-        const vb::Variant picked = DTPicker1->Value();
+        // Only a day picked changes the value, and it counts as an edit at
+        // once, as a value chosen from a list does.
+        const vb::Variant picked = pickedKeepingTheTime(DTPicker1->Value(), mvarValue);
         // The picker may be handling the key that closes it: it goes once
         // that is over.
         std::shared_ptr<rok2::dtp> closing(DTPicker1.release());
@@ -1835,21 +1869,30 @@ void txt::ShowDatePicker(bool open) {
             shown->hide();
         QMetaObject::invokeMethod(
             qApp, [closing] { quietly([&] { closing->Destroy(); }); }, Qt::QueuedConnection);
-        if (!m_locked)
+        const bool changed = !m_locked && !basZebGrid::VariantsEqual(picked, mvarValue);
+        if (changed)
             quietly([&] { StoreValue(picked); });
         mlngEditMode = EditTextBox;
         quietly([&] { setText(FormatValue(mvarValue)); });
+        if (changed)
+            CommitEdit();
+        else
+            mfTextPending = false;
     }
     mfPickerOpen = DTPicker1 != nullptr;
-    if (txt1)
-        txt1->setVisible(!mfPickerOpen);
     if (mfPickerOpen) {
-        RemoveDropButton();
+        // The picker takes the focus before the box under it hides: a
+        // hidden box hands the focus on out of the field, which would leave
+        // the field and close the picker again.
         setFocus(Qt::OtherFocusReason);
         quietly([&] { DTPicker1->SetFocus(); });
-    } else {
-        LayoutControls();
     }
+    if (txt1)
+        txt1->setVisible(!mfPickerOpen);
+    if (mfPickerOpen)
+        RemoveDropButton();
+    else
+        LayoutControls();
 }
 
 void txt::SetPickerFormat(rok2::dtp &picker, const QString &format) {
@@ -1899,6 +1942,10 @@ void txt::dropButtonClicked() {
     }
     if (!IsDateMode())
         return;
+    // The box takes the focus first, as a click in it would: the table
+    // moves to its field then, and that move does not close the calendar.
+    if (txt1 && !txt1->editor()->hasFocus())
+        txt1->editor()->setFocus(Qt::MouseFocusReason);
     quietly([&] { ShowDatePicker(true); });
     dropCalendar();
 }
@@ -1926,13 +1973,9 @@ void txt::closeOleEditor() {
     mfrmOle = nullptr;
 }
 
-// F4 to the picker that has just taken the focus drops its calendar down.
 void txt::dropCalendar() {
-    if (!DTPicker1)
-        return;
-    if (QWidget *focused = QApplication::focusWidget())
-        QCoreApplication::postEvent(focused,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier));
+    if (DTPicker1)
+        quietly([&] { DTPicker1->DropDown(); });
 }
 
 } // namespace CorvaneVm2

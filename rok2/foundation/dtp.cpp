@@ -144,6 +144,10 @@ void dtp::ModifyStyle(std::int32_t add, std::int32_t remove) {
     Create(style, place.x(), place.y(), place.width(), place.height(), parent);
 }
 
+void dtp::DropDown() {
+    requirePicker()->dropDown();
+}
+
 void dtp::SetFocus() {
     requirePicker()->setFocus(Qt::OtherFocusReason);
 }

@@ -39,6 +39,8 @@ public:
     Hwnd hwnd() const;
     Hwnd hWndParent() const { return m_hWndParent; }
     void SetFocus();
+    // Drops the calendar down.
+    void DropDown();
 
     // KeyDown(key code, shift state); the shift state is always 0.
     com::Event<std::int16_t, std::int16_t> KeyDown;

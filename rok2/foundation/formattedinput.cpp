@@ -528,6 +528,11 @@ vb::Variant ValueFromDisplay(const vb::Variant &text, const com::StdDataFormat &
             break;
         }
     }
+    // A date a box hands over as a date is no text to read: its text would
+    // keep only whole seconds, and a last millisecond of 9999-12-31 rounded
+    // to the second would fall past the last day a date holds.
+    if (kind == KindDate && text.varType() == vb::vbDate)
+        return text;
     const QString pattern = type == 1 ? format.Format() : QString();
     const QString input = text.isNull() ? QString() : vb::CStr(text);
     // An exact number or a whole one is read on all its digits, where a

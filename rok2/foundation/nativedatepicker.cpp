@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace rok2 {
 
@@ -95,6 +97,24 @@ bool NativeDatePicker::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void NativeDatePicker::dropDown() {
+    if (!calendarPopup() || !isEnabled())
+        return;
+    // The editor opens its calendar only for a press on its arrow: no key
+    // of its own does.
+    QStyleOptionComboBox option;
+    option.initFrom(this);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QPoint arrow =
+        style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this)
+            .center();
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
 }
 
 void NativeDatePicker::resizeEvent(QResizeEvent *event) {

@@ -51,6 +51,9 @@ public:
     std::int32_t setMonthCalColor(int part, std::int32_t color);
     QColor monthCalColor(int part) const;
     QCheckBox *noneBox() const { return m_noneBox; }
+    // Drops the calendar down as a click on the picker's arrow does; nothing
+    // for an up-down picker.
+    void dropDown();
 
     // The Qt display format for a format in the picker's letters.
     static QString displayFormatFor(const QString &pickerFormat);

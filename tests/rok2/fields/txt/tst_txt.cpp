@@ -658,8 +658,10 @@ TEST_F(TxtTest, TheDropButtonOpensThePickerAndClosingStoresItsDate) {
     EXPECT_FALSE(control->dropButton()) << "and the button";
     EXPECT_EQ(control->datePicker()->Value(), Variant(vb::Date{44196}));
     control->datePicker()->setValue(Variant(vb::Date{44197}));
+    // The calendar dropped down with the picker shows its date: Return picks
+    // that day, which is stored as the calendar closes, and the picker with it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_FALSE(control->PickerOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->PickerOpen(); }, 10000));
     EXPECT_EQ(control->Value(), Variant(vb::Date{44197}));
     EXPECT_EQ(control->Text(), QStringLiteral("01.01.2021"));
     ASSERT_TRUE(control->dropButton()) << "the button is back";

@@ -7,6 +7,9 @@
 
 #include "platform/forms/promptservice.h"
 
+#include <QCalendarWidget>
+#include <QLabel>
+
 namespace {
 
 using namespace tablewindowtest;
@@ -334,6 +337,201 @@ TEST_F(EditState, RefreshAsksAboutTheEditedRecord) {
             press(Qt::Key_Escape);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The form view of the shop's products, on the first record, and its boxes
+// as the user finds them: by the labels beside them.
+class FormView : public EditState {
+protected:
+    void SetUp() override {
+        EditState::SetUp();
+        if (HasFatalFailure())
+            return;
+        QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+        ASSERT_TRUE(formButton && formButton->isVisible());
+        QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return made() != nullptr; }, 10000));
+    }
+    // The form's box labelled so, as the user finds it.
+    QWidget *control(const char *label) const {
+        for (QLabel *l : w->findChildren<QLabel *>(QStringLiteral("lbl1")))
+            if (l->isVisible() && l->text() == QLatin1String(label))
+                return l->parentWidget();
+        return nullptr;
+    }
+    QLineEdit *box(const char *label) const {
+        QWidget *t = control(label);
+        return t ? t->findChild<QLineEdit *>() : nullptr;
+    }
+    QWidget *madeControl() const { return control("Made"); }
+    QLineEdit *made() const { return box("Made"); }
+    QString storedMade() const { return stored(1, 5); }
+    // A click in the box, its text replaced by the keys typed, then Tab to
+    // the next box and Page Down, which leaves the record and saves it.
+    void typeMade(const QString &text) {
+        QLineEdit *box = made();
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        press(Qt::Key_Tab);
+        press(Qt::Key_PageDown);
+        MainWindowUser::settle(w);
+    }
+};
+
+// A time typed to the millisecond in the form view is stored as typed, also
+// at the last millisecond a date holds; a date past it is refused with a
+// message, never dropped without a word.
+TEST_F(FormView, TypedMillisecondsAreStoredAsTyped) {
+    struct Case {
+        QString typed;
+        QString stored;
+        QString shown; // once the record is read again
+    } cases[] = {
+        {QStringLiteral("3/16/2024 2:05:00.123 PM"), QStringLiteral("2024-03-16 14:05:00.123"),
+         QStringLiteral("3/16/2024 2:05:00.123 PM")},
+        {QStringLiteral("1/2/2024 10:00:00.7 AM"), QStringLiteral("2024-01-02 10:00:00.700"),
+         QStringLiteral("1/2/2024 10:00:00.700 AM")},
+        {QStringLiteral("12/29/9999 11:59:59.999 PM"), QStringLiteral("9999-12-29 23:59:59.999"),
+         QStringLiteral("12/29/9999 11:59:59.999 PM")},
+        {QStringLiteral("12/31/9999 11:59:59.999 PM"), QStringLiteral("9999-12-31 23:59:59.999"),
+         QStringLiteral("12/31/9999 11:59:59.999 PM")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeMade(c.typed);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(storedMade(), c.stored);
+        press(Qt::Key_PageUp);
+        MainWindowUser::settle(w);
+        ASSERT_TRUE(made());
+        EXPECT_EQ(made()->text(), c.shown);
+    }
+}
+
+// Typing over only the day of a time with milliseconds keeps them.
+TEST_F(FormView, EditingTheDayKeepsTheMilliseconds) {
+    QLineEdit *box = made();
+    ASSERT_EQ(box->text(), QStringLiteral("3/15/2024 2:05:00.500 PM"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClicks(box, QStringLiteral("16"));
+    ASSERT_EQ(box->text(), QStringLiteral("3/16/2024 2:05:00.500 PM"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(storedMade(), QStringLiteral("2024-03-16 14:05:00.500"));
+}
+
+// The button beside the date box drops a calendar down. Closed with Escape
+// it leaves the box's text and the record as they were; a day picked in it
+// changes the date and keeps the time to the millisecond.
+TEST_F(FormView, TheCalendarKeepsTheTimeAndChangesOnlyAPickedDay) {
+    struct Case {
+        const char *how;
+        bool byKey;          // F4 in the box, else a click on the button
+        QList<Qt::Key> keys; // in the calendar
+        QString shown;
+        QString stored;
+    } cases[] = {
+        {"Escape",
+         false,
+         {Qt::Key_Escape},
+         QStringLiteral("3/15/2024 2:05:00.500 PM"),
+         QStringLiteral("2024-03-15 14:05:00.500")},
+        {"the 20th",
+         false,
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+          Qt::Key_Return},
+         QStringLiteral("3/20/2024 2:05:00.500 PM"),
+         QStringLiteral("2024-03-20 14:05:00.500")},
+        {"F4, Escape",
+         true,
+         {Qt::Key_Escape},
+         QStringLiteral("3/20/2024 2:05:00.500 PM"),
+         QStringLiteral("2024-03-20 14:05:00.500")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.byKey) {
+            QTest::mouseClick(made(), Qt::LeftButton);
+            QTest::keyClick(made(), Qt::Key_F4);
+        } else {
+            QWidget *drop = madeControl()->findChild<QWidget *>(QStringLiteral("tbtDtp"));
+            ASSERT_TRUE(drop && drop->isVisible());
+            QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+        }
+        QCalendarWidget *calendar = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    for (QCalendarWidget *cw : top->findChildren<QCalendarWidget *>())
+                        if (cw->isVisible())
+                            calendar = cw;
+                return calendar != nullptr;
+            },
+            10000))
+            << "no calendar";
+        EXPECT_EQ(calendar->selectedDate(), storedMade().startsWith(QLatin1String("2024-03-20"))
+                                                ? QDate(2024, 3, 20)
+                                                : QDate(2024, 3, 15));
+        EXPECT_TRUE(w->window()->grab().save(
+            QStringLiteral(TESSARY_GRAB_FOLDER "/formdates-calendar.png")));
+        for (Qt::Key key : c.keys) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget *>(calendar), key);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made() && made()->isVisible(); }, 10000));
+        EXPECT_EQ(made()->text(), c.shown);
+        QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+        ASSERT_TRUE(undo);
+        EXPECT_EQ(undo->isEnabled(), QLatin1String(c.how) == QLatin1String("the 20th"))
+            << "the record counts as edited only once a day is picked";
+        QTest::mouseClick(made(), Qt::LeftButton);
+        press(Qt::Key_Tab);
+        press(Qt::Key_PageDown);
+        MainWindowUser::settle(w);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(storedMade(), c.stored);
+        press(Qt::Key_PageUp);
+        MainWindowUser::settle(w);
+        ASSERT_TRUE(made());
+    }
+}
+
+// In the form view Escape takes back the box being typed in, a second one
+// the rest of the record: Page Down then saves nothing.
+TEST_F(FormView, EscapeTakesBackTheBoxThenTheRecord) {
+    QLineEdit *name = box("Name");
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" X"));
+    press(Qt::Key_Tab);
+    QLineEdit *price = box("Price");
+    ASSERT_TRUE(price);
+    QTest::mouseClick(price, Qt::LeftButton);
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, QStringLiteral("9.99"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(box("Price")->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam X"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam"));
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
 }
 
 } // namespace
