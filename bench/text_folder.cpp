@@ -12,6 +12,8 @@
 //   is open (its rows wait until a command needs them), beside reading its
 //   first megabyte, and then the time of the first count of its rows,
 //   beside the SQLite shell's import of the same file into memory;
+// - a row saved after another program appended 1,000 rows to that file
+//   (only those are read), beside the first count of its rows;
 // - a commit of 100,000 new rows into that file (written beside it and
 //   renamed), beside copying the file.
 // The files are made in a temporary folder (or BENCH_TEXT_FOLDER) and
@@ -166,6 +168,26 @@ int main(int argc, char **argv) {
     std::printf("%-52s %10.1f %10.1f %8.2f  (%lld rows; baseline: sqlite3 .import)\n",
                 "  first count of its rows", first, imported, first / imported,
                 static_cast<long long>(counted));
+
+    // Another program appends rows, then a row is saved: the appended lines
+    // are read alone, beside the first count's read of the whole file.
+    {
+        QFile log(rows);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+            return 1;
+        QByteArray theirs;
+        for (int i = 0; i < 1000; ++i)
+            theirs +=
+                QByteArray::number(count + i + 1) + ",Theirs " + QByteArray::number(i) + ",0.5\n";
+        log.write(theirs);
+        log.close();
+        t.restart();
+        c->Execute(QStringLiteral("INSERT INTO [rows#csv] VALUES (-1, 'Mine', 1.25)"));
+        const double saved = msSince(t);
+        std::printf("%-52s %10.1f %10.1f %8.2f  (beside the first count)\n",
+                    "  a row saved after 1,000 rows appended by another", saved, first,
+                    saved / first);
+    }
 
     // A commit of many rows: the file written beside and renamed.
     {

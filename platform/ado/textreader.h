@@ -20,13 +20,20 @@ class TextReader {
 public:
     TextReader(const QString &path, const QString &characterSet, bool latin1 = false,
                std::int64_t pieceBytes = std::int64_t(1) << 20);
-    // False when the file cannot be opened.
-    bool open();
+    // False when the file cannot be opened. From a byte past the start (where
+    // a record of a file read before begins) no mark is looked for: the
+    // character set is the one given.
+    bool open(std::int64_t from = 0);
+    // Reads no further than the size the file had when it was opened, or on
+    // to the end of the line that size cuts: a file another program keeps
+    // appending to is read once, not chased to an end it keeps moving.
+    void stopAtOpenedSize() { m_stopAtSize = true; }
     // The next piece of text; false at the end of the file, and on a read
     // error (failed() then says so).
     bool next(QString &piece);
     bool failed() const { return m_failed; }
     bool notUtf8() const { return m_notUtf8; }
+    // The bytes read, counted from the start of the file.
     std::int64_t bytesRead() const { return m_read; }
     std::int64_t size() const { return m_size; }
     // The line end of the file's first line ("\n" until one is read).
@@ -37,6 +44,8 @@ public:
     QString characterSetFound() const { return m_characterSetFound; }
 
 private:
+    QByteArray readBytes();
+
     QFile m_file;
     QString m_characterSet;
     bool m_latin1;
@@ -47,6 +56,9 @@ private:
     bool m_lastWasCr = false;
     bool m_failed = false;
     bool m_notUtf8 = false;
+    bool m_stopAtSize = false;
+    bool m_atLineEnd = true; // the bytes read so far end with a line end (or none were read)
+    QByteArray m_lf;         // a line feed in the file's bytes
     std::int64_t m_read = 0;
     std::int64_t m_size = 0;
     QString m_lineEnd = QStringLiteral("\n");

@@ -36,6 +36,13 @@ bool RecordSplitter::fieldTooLong() {
     return true;
 }
 
+bool RecordSplitter::betweenRecords() const {
+    if (!m_carry.isEmpty() || !m_field.isEmpty())
+        return false;
+    return m_layout.format == TextLayout::Format::FixedLength ||
+           (!m_quoted && m_lineEmpty && m_fields.isEmpty());
+}
+
 bool RecordSplitter::feed(QStringView piece, bool atEnd, std::vector<QStringList> &records) {
     if (tooLong())
         return false;

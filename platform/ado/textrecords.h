@@ -31,6 +31,13 @@ public:
     std::int64_t tooLongAt() const { return m_tooLongLine; }
     // The line the next record begins on, from 1.
     std::int64_t line() const { return m_recordLine; }
+    // Splits text that follows the line before this one (lines added to a
+    // file read before), so that a record's line is told as in the file.
+    void startAtLine(std::int64_t line) { m_line = m_recordLine = line; }
+    // Nothing of a record is held: the text fed so far ended where a record
+    // ends (after a line end outside quotes), so that text added after it
+    // begins a record of its own.
+    bool betweenRecords() const;
 
 private:
     bool feedFixed(QStringView text, bool atEnd, std::vector<QStringList> &records);

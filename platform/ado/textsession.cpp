@@ -444,7 +444,9 @@ void TextSession::sync(const QString &commandText) {
         const bool changed = added || layoutsChanged || table.size != info.size() ||
                              table.modified != info.lastModified();
         table.fileName = file;
-        if (changed)
+        // Lines another program appended are read alone; anything else
+        // changed reads the file again.
+        if (changed && (added || layoutsChanged || !readAppended(table, name, info)))
             load(table, name);
     }
     // Files that went away take their tables with them; a new table whose
@@ -481,6 +483,7 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
     table.skipped = false;
     table.rowsRead = false;
     table.readAtLevel = m_level;
+    forgetReadTo(table);
     // A file the engine cannot hold is left out with the reason, which the
     // commands naming its table and the list of skipped files tell: the
     // other files of the folder open all the same.
@@ -625,6 +628,15 @@ void TextSession::load(Table &table, const QString &name, bool latin1) {
 }
 
 void TextSession::readRows(Table &table, const QString &name) {
+    if (insertRecords(table, name, 0))
+        return;
+    // Read again from the start as Latin-1, its columns too.
+    load(table, name, true);
+    if (!table.rowsRead && table.broken.isEmpty())
+        readRows(table, name);
+}
+
+bool TextSession::insertRecords(Table &table, const QString &name, std::int64_t from) {
     const QString path = m_folder + table.fileName;
     sqlite3 *db = m_engine->handle();
     const QScopedValueRollback reading(m_readingRows, true);
@@ -633,94 +645,154 @@ void TextSession::readRows(Table &table, const QString &name) {
     for (size_t i = 0; i < table.layout.columns.size(); ++i)
         insert += i > 0 ? QStringLiteral(", ?") : QStringLiteral("?");
     insert += QLatin1Char(')');
-    const bool large = QFileInfo(path).size() > limits().readWithFolderBytes;
 
-    for (;;) {
-        TextReader reader(path, table.layout.characterSet, table.latin1, limits().pieceBytes);
-        if (!reader.open()) {
-            table.broken = QStringLiteral("The file '%1' cannot be read.").arg(path);
-            raiseProviderError(hr::E_FAIL, table.broken, errorSource());
-        }
-        RecordSplitter splitter(table.layout, limits().maxFieldChars);
-        std::vector<ValueKind> kinds;
-        for (const TextColumn &c : table.layout.columns)
-            kinds.push_back(kindOfType(c.type));
-        bool header = table.layout.header;
-        std::int64_t told = 0;
-        sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
-        auto undo = [&] {
-            sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
-        };
-        bool restart = false;
-        try {
-            sqlite::Statement s = m_engine->prepare(insert);
-            std::vector<QStringList> records;
-            bool atEnd = false;
-            while (!atEnd) {
-                throwIfCancelled();
-                QString piece;
-                atEnd = !reader.next(piece);
-                if (reader.failed())
-                    raiseProviderError(hr::E_FAIL,
-                                       QStringLiteral("The file '%1' cannot be read.").arg(path),
-                                       errorSource());
-                if (reader.notUtf8() && !table.latin1) {
-                    restart = true;
-                    break;
-                }
-                if (!splitter.feed(piece, atEnd, records)) {
-                    table.broken =
-                        QStringLiteral("The file '%1' cannot be read: the record of its line %2 "
-                                       "holds a field of more than %3 characters, more than a "
-                                       "cell takes.")
-                            .arg(path)
-                            .arg(splitter.tooLongAt())
-                            .arg(limits().maxFieldChars);
-                    table.skipped = true;
-                    raiseProviderError(hr::E_FAIL, table.broken, errorSource());
-                }
-                for (const QStringList &record : records) {
-                    if (header) {
-                        header = false;
-                        continue;
-                    }
-                    sqlite3_reset(s.get());
-                    for (size_t i = 0; i < table.layout.columns.size(); ++i) {
-                        const QString field =
-                            qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
-                        sqlite::bindValue(
-                            s.get(), int(i) + 1,
-                            valueOfField(field, table.layout.columns[i], table.layout, kinds[i]));
-                    }
-                    if (sqlite3_step(s.get()) != SQLITE_DONE)
-                        raiseProviderError(hr::E_FAIL,
-                                           QStringLiteral("The file '%1' cannot be read: %2")
-                                               .arg(path, QString::fromUtf8(sqlite3_errmsg(db))),
-                                           errorSource());
-                }
-                records.clear();
-                if (large && reader.bytesRead() > told) {
-                    told = reader.bytesRead();
-                    tellProgress(path, told, reader.size());
-                }
-            }
-        } catch (...) {
-            undo();
-            throw;
-        }
-        if (restart) {
-            // Read again from the start as Latin-1, its columns too.
-            undo();
-            load(table, name, true);
-            if (!table.rowsRead && table.broken.isEmpty())
-                readRows(table, name);
-            return;
-        }
-        sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
-        table.rowsRead = true;
-        table.readAtLevel = m_level;
-        return;
+    TextReader reader(path, table.layout.characterSet, table.latin1, limits().pieceBytes);
+    // What another program appends while the file is read is left for the
+    // next command, which reads only that.
+    reader.stopAtOpenedSize();
+    if (!reader.open(from)) {
+        table.broken = QStringLiteral("The file '%1' cannot be read.").arg(path);
+        raiseProviderError(hr::E_FAIL, table.broken, errorSource());
     }
+    const bool large = reader.size() - from > limits().readWithFolderBytes;
+    RecordSplitter splitter(table.layout, limits().maxFieldChars);
+    if (from > 0)
+        splitter.startAtLine(table.nextLine);
+    std::vector<ValueKind> kinds;
+    for (const TextColumn &c : table.layout.columns)
+        kinds.push_back(kindOfType(c.type));
+    bool header = from == 0 && table.layout.header;
+    bool between = true; // the text fed ends where a record ends
+    std::int64_t told = 0;
+    sqlite3_exec(db, "SAVEPOINT text_load", nullptr, nullptr, nullptr);
+    auto undo = [&] {
+        sqlite3_exec(db, "ROLLBACK TO text_load; RELEASE text_load", nullptr, nullptr, nullptr);
+    };
+    try {
+        sqlite::Statement s = m_engine->prepare(insert);
+        std::vector<QStringList> records;
+        bool atEnd = false;
+        while (!atEnd) {
+            throwIfCancelled();
+            QString piece;
+            atEnd = !reader.next(piece);
+            if (reader.failed())
+                raiseProviderError(hr::E_FAIL,
+                                   QStringLiteral("The file '%1' cannot be read.").arg(path),
+                                   errorSource());
+            if (reader.notUtf8() && !table.latin1) {
+                undo();
+                return false;
+            }
+            if (!splitter.feed(piece, atEnd, records)) {
+                table.broken =
+                    QStringLiteral("The file '%1' cannot be read: the record of its line %2 "
+                                   "holds a field of more than %3 characters, more than a "
+                                   "cell takes.")
+                        .arg(path)
+                        .arg(splitter.tooLongAt())
+                        .arg(limits().maxFieldChars);
+                table.skipped = true;
+                raiseProviderError(hr::E_FAIL, table.broken, errorSource());
+            }
+            // The end of the file's last piece is what counts, before the
+            // end of the text closes a record it cut.
+            if (!atEnd || !piece.isEmpty())
+                between = splitter.betweenRecords();
+            for (const QStringList &record : records) {
+                if (header) {
+                    header = false;
+                    continue;
+                }
+                sqlite3_reset(s.get());
+                for (size_t i = 0; i < table.layout.columns.size(); ++i) {
+                    const QString field =
+                        qsizetype(i) < record.size() ? record[qsizetype(i)] : QString();
+                    sqlite::bindValue(
+                        s.get(), int(i) + 1,
+                        valueOfField(field, table.layout.columns[i], table.layout, kinds[i]));
+                }
+                if (sqlite3_step(s.get()) != SQLITE_DONE)
+                    raiseProviderError(hr::E_FAIL,
+                                       QStringLiteral("The file '%1' cannot be read: %2")
+                                           .arg(path, QString::fromUtf8(sqlite3_errmsg(db))),
+                                       errorSource());
+            }
+            records.clear();
+            if (large && reader.bytesRead() > told) {
+                told = reader.bytesRead();
+                tellProgress(path, told, std::max(reader.size(), told));
+            }
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    sqlite3_exec(db, "RELEASE text_load", nullptr, nullptr, nullptr);
+    table.rowsRead = true;
+    // Rows read inside a statement go with it when it fails.
+    table.readAtLevel = m_inStatement && m_level == 0 ? queueLevel() : m_level;
+    table.nextLine = splitter.line();
+    // A header line not yet complete is no place to add records after.
+    rememberReadTo(table, reader.bytesRead(), between && !header);
+    return true;
+}
+
+namespace {
+
+// How many bytes at the start of a file, and before the end of what was read
+// of it, must be found again for lines after them to be read alone: a file
+// rewritten by another program differs there.
+constexpr qsizetype KeptBytes = 64 * 1024;
+
+QByteArray bytesAt(const QString &path, std::int64_t at, qsizetype count) {
+    QFile file(path);
+    if (count <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(at))
+        return {};
+    return file.read(count);
+}
+
+} // namespace
+
+void TextSession::forgetReadTo(Table &table) {
+    table.readTo = -1;
+    table.appendable = false;
+    table.headBytes.clear();
+    table.lastBytes.clear();
+}
+
+void TextSession::rememberReadTo(Table &table, std::int64_t readTo, bool appendable) {
+    const QString path = m_folder + table.fileName;
+    table.readTo = readTo;
+    const qsizetype kept = qsizetype(std::min<std::int64_t>(KeptBytes, readTo));
+    table.headBytes = bytesAt(path, 0, kept);
+    table.lastBytes = bytesAt(path, readTo - kept, kept);
+    table.appendable = appendable && readTo > 0 && table.headBytes.size() == kept &&
+                       table.lastBytes.size() == kept;
+}
+
+bool TextSession::readAppended(Table &table, const QString &name, const QFileInfo &info) {
+    if (!table.rowsRead || !table.broken.isEmpty() || !table.appendable || table.readTo <= 0)
+        return false;
+    // Grown, or found grown already by the read before: a file of the same
+    // size with another time is read whole, as one written over may be.
+    const std::int64_t size = info.size();
+    if (size < table.readTo || (size == table.readTo && table.size == table.readTo))
+        return false;
+    const QString path = m_folder + table.fileName;
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
+        std::uint64_t(file.st_dev) != table.device || std::uint64_t(file.st_ino) != table.inode)
+        return false;
+    if (bytesAt(path, 0, table.headBytes.size()) != table.headBytes ||
+        bytesAt(path, table.readTo - table.lastBytes.size(), table.lastBytes.size()) !=
+            table.lastBytes)
+        return false;
+    if (!insertRecords(table, name, table.readTo))
+        return false;
+    table.size = size;
+    table.modified = info.lastModified();
+    return true;
 }
 
 void TextSession::readRowsNamedIn(const QString &commandText) {

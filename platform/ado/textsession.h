@@ -5,6 +5,7 @@
 #include "platform/ado/provider.h"
 #include "platform/ado/textlayout.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QFileInfo;
 struct sqlite3_context;
 struct sqlite3_value;
 
@@ -165,13 +167,22 @@ private:
         // expects to find at its name.
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
-        QString broken;         // why the file could not be read; empty when loaded
-        bool skipped = false;   // broken, and not merely empty
-        bool rowsRead = false;  // the rows are in the engine
-        bool latin1 = false;    // the file is no UTF-8
-        int readAtLevel = 0;    // read inside this transaction level (0: outside)
-        int createdAtLevel = 0; // made inside this level, no file yet
-        int droppedAtLevel = 0; // dropped inside this level, its file still there
+        QString broken;        // why the file could not be read; empty when loaded
+        bool skipped = false;  // broken, and not merely empty
+        bool rowsRead = false; // the rows are in the engine
+        // The engine holds the records of the file's bytes up to readTo
+        // (-1: not known); when they end where a record ends (appendable),
+        // lines another program adds after them are read alone, once the
+        // bytes at the start and before readTo are found as they were read.
+        std::int64_t readTo = -1;
+        bool appendable = false;
+        std::int64_t nextLine = 1; // the line of the file the next record begins on
+        QByteArray headBytes;      // as read: the first bytes of the file
+        QByteArray lastBytes;      // and those before readTo
+        bool latin1 = false;       // the file is no UTF-8
+        int readAtLevel = 0;       // read inside this transaction level (0: outside)
+        int createdAtLevel = 0;    // made inside this level, no file yet
+        int droppedAtLevel = 0;    // dropped inside this level, its file still there
         // Lines waiting to be written, with the level that wrote each.
         std::vector<std::pair<int, QString>> pending;
     };
@@ -181,6 +192,19 @@ private:
     void sync(const QString &commandText);
     void load(Table &table, const QString &name, bool latin1 = false);
     void readRows(Table &table, const QString &name);
+    // Reads the records of the file from the byte `from` on (0: all of it,
+    // its header line left out) into the engine, in one piece or not at all.
+    // False, with nothing read, when bytes that are no UTF-8 turn up in a
+    // file read as UTF-8.
+    bool insertRecords(Table &table, const QString &name, std::int64_t from);
+    // Reads only the lines added to a file read before, when the file is
+    // the one read and its bytes up to where it was read are still there
+    // (found at its start and at that end); false when it must be read
+    // whole. `info` is the file as found now.
+    bool readAppended(Table &table, const QString &name, const QFileInfo &info);
+    // Forgets where the file was read to: it is read whole the next time.
+    static void forgetReadTo(Table &table);
+    void rememberReadTo(Table &table, std::int64_t readTo, bool appendable);
     void readRowsNamedIn(const QString &commandText);
     void makeEngineTable(const QString &name, const Table &table);
     // The line end a file that has none yet gets: the folder's, as its

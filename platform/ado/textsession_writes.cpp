@@ -226,8 +226,16 @@ void TextSession::writeLines(Table &table, bool beside) {
     const QString path = m_folder + table.fileName;
     // Lines go only to the file their table was read from.
     requireUnchanged(&table);
-    const QFileInfo before(path);
-    const bool ours = before.size() == table.size && before.lastModified() == table.modified;
+    QFileInfo before(path);
+    bool ours = before.size() == table.size && before.lastModified() == table.modified;
+    // Lines another program added since the file was read are read first,
+    // alone, so that the engine holds what the file will hold.
+    if (!ours && readAppended(table, tableOfFile(table.fileName), before)) {
+        before.refresh();
+        ours = before.size() == table.readTo;
+    }
+    // Where the engine's rows of the file end is where these lines go.
+    const bool readToEnd = table.appendable && before.size() == table.readTo;
     // The new lines start on a line of their own, also when the file's last
     // line has no line end. A file emptied since (by another program) gets
     // its header line first, and the mark of its character set where it
@@ -265,10 +273,17 @@ void TextSession::writeLines(Table &table, bool beside) {
                            errorSource());
     table.pending.clear();
     rememberFile(table, path);
-    // Lines another program added meanwhile are read with the next command.
+    // Lines another program added meanwhile are read with the next command:
+    // alone when these lines are found right after the rows read.
     const QFileInfo after(path);
     table.size = ours ? after.size() : -1;
     table.modified = after.lastModified();
+    if (readToEnd && after.size() == before.size() + bytes.size()) {
+        table.nextLine += text.count(QLatin1Char('\n'));
+        rememberReadTo(table, after.size(), true);
+    } else {
+        forgetReadTo(table);
+    }
 }
 
 void TextSession::writeNewTable(Table &table) {
@@ -326,6 +341,9 @@ void TextSession::writeNewTable(Table &table) {
     const QFileInfo info(path);
     table.size = info.size();
     table.modified = info.lastModified();
+    // The engine holds the file's rows, all of them whole lines.
+    table.nextLine = text.count(QLatin1Char('\n')) + 1;
+    rememberReadTo(table, info.size(), true);
 }
 
 void TextSession::removeTableFile(const Table &table) {
@@ -371,8 +389,10 @@ void TextSession::writeQueued(bool beside) {
     } catch (const ProviderError &e) {
         for (const QString &file : written) {
             const auto it = m_tables.find(tableOfFile(file).toLower());
-            if (it != m_tables.end())
+            if (it != m_tables.end()) {
                 it->second.size = -1;
+                forgetReadTo(it->second);
+            }
         }
         if (written.isEmpty())
             throw;
@@ -404,6 +424,7 @@ void TextSession::forgetQueued(int level) {
         if (table.readAtLevel >= level) {
             table.readAtLevel = 0;
             table.size = -1;
+            forgetReadTo(table);
         }
         if (table.createdAtLevel >= level)
             it = m_tables.erase(it);

@@ -5,10 +5,12 @@
 // are there after the folder is opened again; a row typed into a table whose
 // folder was replaced asks as a replaced database file does; a row typed
 // into a file another program emptied comes after the header again; a file
-// another program shortened reads to its end; Table > New Table on a full
+// another program shortened reads to its end; a row typed after lines
+// another program appended follows them, and only those are read; Table > New Table on a full
 // disk says the system's reason and leaves the folder as it was.
 #include "tests/tessary/shell/textfolderuser.h"
 
+#include "platform/ado/textsession.h"
 #include "platform/sys/filewriter.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/support/messageboxseen.h"
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <mutex>
 #include <optional>
 
 #include <QToolButton>
@@ -241,6 +244,72 @@ TEST_F(TextFolderChangesByUser, AfterAnotherProgramShortensAFileCtrlEndGoesToIts
     // The last line, past the last record, is the one for a new record.
     EXPECT_EQ(grid->Row(), grid->Rows() - 1);
     EXPECT_EQ(grid->TextMatrix(grid->Row() - 1, grid->FixedCols()), QStringLiteral("3"));
+}
+
+// Another program appends to a large file while its window is open (a log
+// still written): a row typed and saved comes after their lines, each save
+// reads only what they appended since, never the file from its start, and
+// the folder opened again shows their rows and the user's, each once.
+TEST_F(TextFolderChangesByUser, ARowTypedAfterAnotherProgramAppendedFollowsTheirLines) {
+    const ado::text::TextSession::Limits saved = ado::text::TextSession::limits();
+    ado::text::TextSession::limits().readWithFolderBytes = 1000;
+    ado::text::TextSession::limits().pieceBytes = 4096;
+    auto lines = [](int from, int to) {
+        QByteArray bytes;
+        for (int i = from; i <= to; ++i)
+            bytes += QByteArray::number(i) + ",Name " + QByteArray::number(i) + "\n";
+        return bytes;
+    };
+    QByteArray bytes = "Id,Name\n" + lines(1, 3000);
+    write(QStringLiteral("log.csv"), bytes);
+    std::mutex mutex;
+    std::vector<qint64> readFrom; // where each read of the file was when it told its progress
+    ado::text::TextSession::setReadProgress([&](const QString &path, qint64 done, qint64) {
+        if (path == file(QStringLiteral("log.csv"))) {
+            std::lock_guard lock(mutex);
+            readFrom.push_back(done);
+        }
+    });
+    openFolder();
+    tessary::frmTab *w = openTable(QStringLiteral("log#csv"));
+    ASSERT_TRUE(w);
+    for (int round = 0; round < 2; ++round) {
+        const qint64 before = bytes.size();
+        const QByteArray theirs = lines(3001 + round * 100, 3100 + round * 100);
+        QFile log(file(QStringLiteral("log.csv")));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
+        log.write(theirs);
+        log.close();
+        bytes += theirs + QByteArray::number(9000 + round) + ",Mine\n";
+        {
+            std::lock_guard lock(mutex);
+            readFrom.clear();
+        }
+        typeNewRecord(w, {QString::number(9000 + round), QStringLiteral("Mine")});
+        press(Qt::Key_Down);
+        EXPECT_EQ(read(QStringLiteral("log.csv")), bytes);
+        std::lock_guard lock(mutex);
+        for (const qint64 at : readFrom)
+            EXPECT_GT(at, before) << "the file was read again from its start";
+    }
+    ado::text::TextSession::setReadProgress({});
+    closeFolder();
+    ado::text::TextSession::limits() = saved;
+    openFolder();
+    w = openTable(QStringLiteral("log#csv"));
+    ASSERT_TRUE(w);
+    forms::FlexGrid *grid = tablewindowtest::gridOf(w);
+    clickCell(w, 1, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::keyClick(grid->viewport(), Qt::Key_End, Qt::ControlModifier);
+            return tablewindowtest::shownBy(w).rows.contains(
+                QStringList{QStringLiteral("9001"), QStringLiteral("Mine")});
+        },
+        60000));
+    // The last lines: the second round of theirs, then the user's second.
+    EXPECT_EQ(grid->TextMatrix(grid->Rows() - 2, grid->FixedCols()), QStringLiteral("9001"));
+    EXPECT_EQ(grid->TextMatrix(grid->Rows() - 3, grid->FixedCols()), QStringLiteral("3200"));
 }
 
 // Files whose names hold a byte that is no UTF-8 text (a Latin-1 é): a
