@@ -140,16 +140,23 @@ Wait fromCommandWindow(bench::ProgramWindows &program, const QString &sql, long 
     return wait;
 }
 
+bool loopUntil(const std::function<bool()> &done);
+
 // A double click on a view's node in the tree: from the double click until
-// the tree has opened it. The tree handles the double click once the open
-// has ended, the event loop going on meanwhile. Its table window is closed
-// after; shown: the value it showed.
+// its table window has read the view. The window shows at once and its open
+// runs as a job, the event loop going on meanwhile. Its table window is
+// closed after; shown: the value it showed.
 Wait fromTree(bench::ProgramWindows &program, const QString &key, long long &shown) {
     Clocks clocks;
     program.openFromTree(key, [&] { clocks.start(); });
+    const bool ended = loopUntil([] {
+        tessary::frmTab *tab = bench::shownTableWindow();
+        const ado::RecordsetPtr rs = tab ? bench::recordsetOf(tab) : nullptr;
+        return rs && !bench::refreshingOf(tab) && rs->State() == ado::adStateOpen;
+    });
     const Wait wait = clocks.stop();
     tessary::frmTab *tab = bench::shownTableWindow();
-    shown = shownValue(tab);
+    shown = ended ? shownValue(tab) : -1;
     bench::ProgramWindows::close(tab);
     return wait;
 }

@@ -731,6 +731,7 @@ protected:
         });
         serverStopped = false;
         testsupport::StallWatch stall;
+        const StallStacks stacks;
         stall.start();
         clock.start();
         runWork();
