@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -149,10 +150,13 @@ bool loopUntil(const std::function<bool()> &done);
 Wait fromTree(bench::ProgramWindows &program, const QString &key, long long &shown) {
     Clocks clocks;
     program.openFromTree(key, [&] { clocks.start(); });
-    const bool ended = loopUntil([] {
-        tessary::frmTab *tab = bench::shownTableWindow();
-        const ado::RecordsetPtr rs = tab ? bench::recordsetOf(tab) : nullptr;
-        return rs && !bench::refreshingOf(tab) && rs->State() == ado::adStateOpen;
+    // The window is looked for once it shows, and then only asked.
+    QPointer<tessary::frmTab> opened;
+    const bool ended = loopUntil([&] {
+        if (!opened)
+            opened = bench::shownTableWindow();
+        const ado::RecordsetPtr rs = opened ? bench::recordsetOf(opened) : nullptr;
+        return rs && !bench::refreshingOf(opened) && rs->State() == ado::adStateOpen;
     });
     const Wait wait = clocks.stop();
     tessary::frmTab *tab = bench::shownTableWindow();

@@ -3,6 +3,8 @@
 #include "platform/ado/adoconstants.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/fields.h"
 #include "platform/ado/quotedname.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/promptservice.h"
@@ -17,6 +19,9 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QRegularExpression>
+
+#include <mutex>
+#include <vector>
 
 namespace tessary {
 
@@ -137,22 +142,77 @@ ado::RecordsetPtr CConnection::run(const TermStatement &statement) const {
 }
 
 namespace basDDL {
+namespace {
+// A provider's literal information as read once for a connection: it stays
+// what it is as long as the connection does, and a name quoted while other
+// work holds the connection (a table opened from the tree during a slow
+// statement) must not wait for the engine to say it again.
+struct KeptInfoLiterals {
+    std::weak_ptr<ado::Connection> connection;
+    QString connectionString;
+    int schema = 0;
+    // Each row's literal name, and its fields by their names in lower case.
+    QList<QPair<QString, QHash<QString, vb::Variant>>> rows;
+};
+std::mutex keptInfoLiteralsMutex;
+std::vector<KeptInfoLiterals> keptInfoLiterals;
+
+const KeptInfoLiterals *keptFor(const ado::ConnectionPtr &connection, const QString &text,
+                                int schema) {
+    std::erase_if(keptInfoLiterals,
+                  [](const KeptInfoLiterals &k) { return k.connection.expired(); });
+    for (const KeptInfoLiterals &k : keptInfoLiterals)
+        if (k.connection.lock() == connection && k.connectionString == text && k.schema == schema)
+            return &k;
+    return nullptr;
+}
+} // namespace
+
 vb::Variant InfoLiteral(const ado::ConnectionPtr &connection, int schema,
                         const QString &literalName, const QString &fieldName) {
     vb::Variant value;
     // The scribbling block has no connection of its own: nothing to read.
     if (!connection)
         return value;
+    QString text;
+    vb::resumeNext([&] { text = connection->ConnectionString(); });
+    vb::Err().Clear();
+    {
+        std::lock_guard lock(keptInfoLiteralsMutex);
+        if (const KeptInfoLiterals *kept = keptFor(connection, text, schema)) {
+            for (const auto &row : kept->rows)
+                if (row.first == literalName)
+                    return row.second.value(fieldName.toLower());
+            return value;
+        }
+    }
+    KeptInfoLiterals read;
+    bool complete = false;
     vb::resumeNext([&] {
         const ado::RecordsetPtr rs = connection->OpenSchema(schema);
+        const ado::FieldsPtr fields = rs->Fields();
         for (; !rs->EOF_(); rs->MoveNext()) {
-            if (vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()) == literalName) {
-                value = rs->Fields()->Item(fieldName)->Value();
-                break;
+            QHash<QString, vb::Variant> row;
+            for (int i = 0; i < fields->Count(); ++i) {
+                const ado::FieldPtr field = fields->Item(std::int32_t(i));
+                row.insert(field->Name().toLower(), field->Value());
             }
+            const QString name = vb::CStr(fields->Item(std::int32_t(0))->Value());
+            if (name == literalName && value.isEmpty())
+                value = row.value(fieldName.toLower());
+            read.rows.append({name, row});
         }
         rs->Close();
+        complete = true;
     });
+    if (complete) {
+        read.connection = connection;
+        read.connectionString = text;
+        read.schema = schema;
+        std::lock_guard lock(keptInfoLiteralsMutex);
+        if (!keptFor(connection, text, schema))
+            keptInfoLiterals.push_back(std::move(read));
+    }
     return value;
 }
 } // namespace basDDL

@@ -65,10 +65,14 @@ public:
             }
         });
     }
-    ~StallStacks() {
+    ~StallStacks() { stop(); }
+    // Once the watched part is over: the test's own calls after it are no
+    // stall of the program.
+    void stop() {
         m_quit = true;
         if (m_thread.joinable())
             m_thread.join();
+        m_timer.stop();
     }
     StallStacks(const StallStacks &) = delete;
     StallStacks &operator=(const StallStacks &) = delete;

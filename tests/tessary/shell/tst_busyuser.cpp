@@ -731,7 +731,7 @@ protected:
         });
         serverStopped = false;
         testsupport::StallWatch stall;
-        const StallStacks stacks;
+        StallStacks stacks;
         stall.start();
         clock.start();
         runWork();
@@ -744,6 +744,7 @@ protected:
         (void)QTest::qWaitFor([&] { return idle() && machine.idle(); }, 60000);
         clock.stop();
         stall.stop();
+        stacks.stop();
         EXPECT_TRUE(idle()) << "work still runs";
         EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
         EXPECT_TRUE(QTest::qWaitFor([&] { return !holder || holder->idle(); }, 60000))
@@ -936,7 +937,7 @@ protected:
 
 TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
     // Seeds that once found a fault first.
-    runAll({117, 313}, 2);
+    runAll({117, 313, 5011}, 2);
 }
 
 // The same on a spare server that stops answering at a random point of
