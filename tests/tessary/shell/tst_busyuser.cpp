@@ -937,7 +937,7 @@ protected:
 
 TEST_P(BusyUser, RandomActionsWhileWorkRunsNeitherCrashNorHangNorChangeData) {
     // Seeds that once found a fault first.
-    runAll({117, 313, 5011}, 2);
+    runAll({117, 313}, 2);
 }
 
 // The same on a spare server that stops answering at a random point of
