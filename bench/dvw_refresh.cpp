@@ -150,6 +150,9 @@ struct Refreshed {
     double firstRows = 0;
     double complete = 0;
     double stall = 0;
+    // The process's CPU time (every thread) until the keyset was complete:
+    // near the engine's own whole sort when the keys are sorted once.
+    double busy = 0;
     QString firstCell;
 };
 
@@ -159,8 +162,10 @@ Refreshed refreshRun(CorvaneVm2::dvw &table) {
     Refreshed r;
     QElapsedTimer t;
     bool finished = false;
+    double cpu = 0;
     r.stall = longestGap(
         [&] {
+            cpu = processCpuMs();
             t.start();
             table.Refresh();
         },
@@ -178,6 +183,7 @@ Refreshed refreshRun(CorvaneVm2::dvw &table) {
             if (!finished && r.firstRows > 0 &&
                 (!live || !(live->State() & ado::adStateFetching))) {
                 r.complete = msSince(t);
+                r.busy = processCpuMs() - cpu;
                 finished = true;
             }
             return finished;
@@ -227,9 +233,9 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
          "SELECT * FROM t WHERE flag = 1"},
     };
-    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %8s %8s %8s\n", "sort / filter (medians)",
-                "1st rows", "engine", "ratio", "Refresh", "ratio", "complete", "eng. all", "ratio",
-                "stall", "refr. st", "worst");
+    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s %8s %8s %8s\n",
+                "sort / filter (medians)", "1st rows", "engine", "ratio", "Refresh", "ratio",
+                "complete", "eng. all", "ratio", "busy", "ratio", "stall", "refr. st", "worst");
     for (const auto &c : cases) {
         const QByteArray screen = c.engine + " LIMIT " + QByteArray::number(ScreenRows);
         const QByteArray keys = QByteArray(c.engine).replace("SELECT *", "SELECT id");
@@ -252,6 +258,7 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         const double again = median(tables, [](const TableRun &r) { return r.again.firstRows; });
         const double complete = median(tables, [](const TableRun &r) { return r.open.complete; });
         const double all = median(engineAlls);
+        const double busy = median(tables, [](const TableRun &r) { return r.open.busy; });
         double worst = 0;
         for (const TableRun &r : tables)
             worst = std::max({worst, r.open.stall, r.again.stall});
@@ -266,10 +273,11 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
                            : first / engine <= 1.2 && again / first <= 2.0 && worst <= FrameMs
                                ? "  met"
                                : "  NOT MET";
-        std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %6.1fms "
-                    "%6.1fms %6.1fms%s%s\n",
+        std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms %6.2f "
+                    "%6.1fms %6.1fms %6.1fms%s%s\n",
                     c.what, first, engine, first / engine, again, again / first, complete, all,
-                    complete / all, median(tables, [](const TableRun &r) { return r.open.stall; }),
+                    complete / all, busy, busy / all,
+                    median(tables, [](const TableRun &r) { return r.open.stall; }),
                     median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal,
                     sameCount ? "" : "  (row counts differ)");
     }
@@ -277,9 +285,12 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
         "beside the engine reading a first screen of %d rows, every column (LIMIT): goal for "
         "the sorts at most 1.2; Refresh: Refresh pressed again once the fetch completed, to the "
-        "first painted rows, beside the first rows: goal for the sorts at most 2, and the worst stall "
+        "first painted rows, beside the first rows: goal for the sorts at most 2, and the worst "
+        "stall "
         "within a frame; complete: the "
-        "whole keyset beside the engine stepping every key; stall, refr. st: the longest gap of "
+        "whole keyset beside the engine stepping every key; busy: the CPU time of every thread of "
+        "the process until then, beside the engine stepping every key (near 1 when the keys are "
+        "sorted once); stall, refr. st: the longest gap of "
         "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
         "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "
         "ms)\n",

@@ -44,11 +44,14 @@
 #include "tests/support/stoppedserver.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -140,16 +143,43 @@ Wait fromCommandWindow(bench::ProgramWindows &program, const QString &sql, long 
     return wait;
 }
 
+// Turns the event loop until done holds (at most two minutes), asking every
+// 10 ms and sleeping meanwhile: the window's thread's CPU time is the
+// program's own.
+bool sleepUntil(const std::function<bool()> &done) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
 // A double click on a view's node in the tree: from the double click until
-// the tree has opened it. The tree handles the double click once the open
-// has ended, the event loop going on meanwhile. Its table window is closed
-// after; shown: the value it showed.
+// its table window has read the view. The window shows at once and its open
+// runs as a job, the event loop going on meanwhile. Its table window is
+// closed after; shown: the value it showed.
 Wait fromTree(bench::ProgramWindows &program, const QString &key, long long &shown) {
     Clocks clocks;
     program.openFromTree(key, [&] { clocks.start(); });
+    // The window is looked for once it shows, and then only asked.
+    QPointer<tessary::frmTab> opened;
+    const bool ended = sleepUntil([&] {
+        if (!opened)
+            opened = bench::shownTableWindow();
+        const ado::RecordsetPtr rs = opened ? bench::recordsetOf(opened) : nullptr;
+        return rs && !bench::refreshingOf(opened) && rs->State() == ado::adStateOpen;
+    });
     const Wait wait = clocks.stop();
     tessary::frmTab *tab = bench::shownTableWindow();
-    shown = shownValue(tab);
+    shown = ended ? shownValue(tab) : -1;
     bench::ProgramWindows::close(tab);
     return wait;
 }

@@ -31,7 +31,10 @@ if(ROK_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
     # The tests run with the repository's suppressions, each of which says
-    # why it is there; a report fails its suite (TSan's exit code).
+    # why it is there; a report fails its suite (TSan's exit code). The
+    # stopped-server tests fork the guard that continues a server from a
+    # process that runs threads (the child only starts a shell), which
+    # ThreadSanitizer would otherwise end the test for.
     set(ROK_TEST_SANITIZER_ENV
-        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 history_size=4")
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1 history_size=4 die_after_fork=0")
 endif()

@@ -9,17 +9,21 @@
 #include "platform/forms/screen.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -27,6 +31,64 @@
 #include <thread>
 
 namespace busyusertest {
+
+// Where the window's thread stands while its loop does not turn: with
+// CORVANE_STALL_STACKS=<ms> in the environment, once no tick of a 5 ms timer
+// of that loop came for that long, the debugger prints the stack of the
+// window's thread once for that stall (and the process stands still while
+// it does: for finding a stall's cause, not for timing). Nothing without the
+// variable.
+class StallStacks {
+public:
+    StallStacks() : m_after(qEnvironmentVariableIntValue("CORVANE_STALL_STACKS")) {
+        if (m_after <= 0)
+            return;
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_last = now(); });
+        m_last = now();
+        m_timer.start();
+        m_thread = std::thread([this] {
+            bool printed = false;
+            while (!m_quit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const bool stalled = now() - m_last.load() > m_after;
+                if (stalled && !printed) {
+                    std::fprintf(stderr, "STALL of the window's thread, %lld ms so far:\n",
+                                 now() - m_last.load());
+                    std::fflush(stderr);
+                    const std::string command =
+                        "gdb -p " + std::to_string(QCoreApplication::applicationPid()) +
+                        " -batch -ex 'thread 1' -ex 'bt 40' 2>/dev/null | grep '^#' >&2";
+                    (void)std::system(command.c_str());
+                }
+                printed = stalled;
+            }
+        });
+    }
+    ~StallStacks() { stop(); }
+    // Once the watched part is over: the test's own calls after it are no
+    // stall of the program.
+    void stop() {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_timer.stop();
+    }
+    StallStacks(const StallStacks &) = delete;
+    StallStacks &operator=(const StallStacks &) = delete;
+
+private:
+    static long long now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    const long long m_after;
+    QTimer m_timer;
+    std::atomic<long long> m_last{0};
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};
 
 // Ends the process, naming the sequence, when a sequence does not end in
 // time: the program hangs.

@@ -731,6 +731,7 @@ protected:
         });
         serverStopped = false;
         testsupport::StallWatch stall;
+        StallStacks stacks;
         stall.start();
         clock.start();
         runWork();
@@ -743,6 +744,7 @@ protected:
         (void)QTest::qWaitFor([&] { return idle() && machine.idle(); }, 60000);
         clock.stop();
         stall.stop();
+        stacks.stop();
         EXPECT_TRUE(idle()) << "work still runs";
         EXPECT_LT(stall.longest(), StallBound) << "the window's thread stood still";
         EXPECT_TRUE(QTest::qWaitFor([&] { return !holder || holder->idle(); }, 60000))
