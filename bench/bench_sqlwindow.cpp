@@ -192,6 +192,15 @@ int hugeResult(const QStringList &args) {
         return 1;
     }
     GridPaints paints;
+    // The command window opens on the connection of the node selected: the
+    // table's, opened once and closed as the other rounds do.
+    const QString table = program.objectKey(QStringLiteral("Tables"), QStringLiteral("big"));
+    if (table.isEmpty()) {
+        std::fprintf(stderr, "the table's node was not found\n");
+        return 1;
+    }
+    measure(paints,
+            [&](const std::function<void()> &start) { program.openFromTree(table, start); });
     QApplication::processEvents();
     const long before = statusKb("VmRSS");
     resetPeak();

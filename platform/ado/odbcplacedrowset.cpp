@@ -38,16 +38,15 @@ OdbcPlacedRowset::OdbcPlacedRowset(LinkPtr link, const PlacesQueries &places, co
 }
 
 OdbcPlacedRowset::~OdbcPlacedRowset() {
-    OdbcPlacedRowset::close();
+    // Run by the connection's next user: this may be any thread, while
+    // another holds the connection.
+    if (m_open)
+        m_link->leave(QString::fromLatin1(m_places.close).replace(QLatin1String("%1"), m_name));
 }
 
 void OdbcPlacedRowset::close() {
-    if (!m_open)
-        return;
-    m_open = false;
-    // Run by the connection's next user: this may be any thread, while
-    // another holds the connection.
-    m_link->leave(QString::fromLatin1(m_places.close).replace(QLatin1String("%1"), m_name));
+    // The end of the counting: the rows stay to be read by their places
+    // until the rowset goes.
 }
 
 std::unique_ptr<Statement> OdbcPlacedRowset::run(const char *pattern, std::int64_t first,

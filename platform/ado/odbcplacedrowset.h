@@ -20,6 +20,7 @@ public:
     // prepared statement describes them. Raises what the engine says.
     OdbcPlacedRowset(LinkPtr link, const PlacesQueries &places, const QString &sql,
                      std::vector<ColumnInfo> columns);
+    // Lets go of what the server keeps, with the connection's next statement.
     ~OdbcPlacedRowset() override;
 
     const std::vector<ColumnInfo> &columns() const override { return m_columns; }

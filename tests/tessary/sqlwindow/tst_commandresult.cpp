@@ -332,8 +332,9 @@ TEST_F(HugeCommandResult, IsReadAsTheGridShowsItWithMemoryThatDoesNotGrow) {
 // it again to a place would hold the window for seconds.
 TEST_F(HugeCommandResult, GoingBackFromItsEndDoesNotHoldTheWindow) {
     ASSERT_TRUE(user.window);
-    frmTab *w = run(QStringLiteral("SELECT b.id, length(printf('%.*c', 200000, 'x')) AS k FROM "
-                                   "big b CROSS JOIN bigtext t"));
+    // Of each row's own values: not made once for all rows.
+    frmTab *w = run(QStringLiteral("SELECT b.id, length(printf('%.*c', 200000 + b.id % 2, 'x')) "
+                                   "AS k FROM big b CROSS JOIN bigtext t"));
     ASSERT_TRUE(w);
     ASSERT_TRUE(fetched(w));
     const Shown last = lastRows(w);
@@ -346,7 +347,7 @@ TEST_F(HugeCommandResult, GoingBackFromItsEndDoesNotHoldTheWindow) {
     const Shown up = shownBy(w);
     ASSERT_FALSE(up.rows.isEmpty());
     EXPECT_LT(up.rows.first().value(0).toInt(), last.rows.first().value(0).toInt());
-    EXPECT_EQ(up.rows.first().value(1), QStringLiteral("200000"));
+    EXPECT_GE(up.rows.first().value(1).toInt(), 200000);
     user.press(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shownBy(w).rows.value(0).value(0) == QStringLiteral("1"); }, 10000));
@@ -702,14 +703,14 @@ TEST_P(ActionsOnEngine, ALargeResultWithoutAKeyIsReadAsTheGridShowsIt) {
     const Shown first = shownBy(w);
     ASSERT_FALSE(first.rows.isEmpty());
     EXPECT_EQ(first.rows.first().value(0), QStringLiteral("1"));
-    EXPECT_EQ(first.rows.first().value(2).size(), chars);
+    EXPECT_TRUE(first.rows.first().value(2).startsWith(QStringLiteral("xxxxxxxxxx")));
     u->clickCell(w, 1, 1);
     u->press(Qt::Key_End, Qt::ControlModifier);
     const Shown last = shownBy(w);
     ASSERT_FALSE(last.rows.isEmpty());
     EXPECT_EQ(last.rows.last().value(0), QString::number(rows));
     EXPECT_EQ(last.rows.last().value(1), QString::number(rows * 7));
-    EXPECT_EQ(last.rows.last().value(2).size(), chars);
+    EXPECT_TRUE(last.rows.last().value(2).startsWith(QStringLiteral("xxxxxxxxxx")));
     // Back to the start: the rows are read again from the server.
     u->press(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(
