@@ -3,6 +3,7 @@
 // window in one process.
 //
 //   bench_sqlwindow [rows] [rounds]      (1000000 rows, 5 rounds by default)
+//   bench_sqlwindow --huge [rows] [chars] (100000 rows of 21000 characters)
 //
 // Each round, as a user does it:
 //  - the baseline: a double click on the table's node in the tree; the table
@@ -10,7 +11,15 @@
 //  - the command: Table > Open Command/SQL, "SELECT * FROM t" typed into the
 //    command window's editor and run with its key (F5); the result's table
 //    window opens and fills; it is closed.
-// Prints, as medians of the rounds, beside each other with their ratios:
+// With --huge, a result far larger than memory instead: a table of rows
+// joined with one row of a long text (100000 x 21000 characters: 2 GB of
+// text, 4 GB as the program's strings), run from the command window, its
+// rows fetched, Ctrl+End in its grid until the last row shows, the window
+// closed. Prints the resident size before, at most (the kernel's peak) and
+// after closing, each beside the size before as the baseline, and the growth
+// beside the result's size.
+//
+// Otherwise prints, as medians of the rounds, beside each other with their ratios:
 //  - the time and the thread CPU time from the request (the double click,
 //    the key) to the end of the first paint of the grid that shows a page
 //    (ten) of records, and to the first paint that shows a record at all;
@@ -26,6 +35,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,12 +163,117 @@ Figures measure(GridPaints &paints, const Request &request) {
     return f;
 }
 
+// The rows of a query that are not held: resident sizes before, at most and
+// after closing, beside the size before.
+int hugeResult(const QStringList &args) {
+    const long rows = args.size() > 2 ? args.at(2).toLong() : 100000;
+    const long chars = args.size() > 3 ? args.at(3).toLong() : 21000;
+    QTemporaryDir dir;
+    bench::useOwnFolders(dir);
+    const QString file = dir.filePath(QStringLiteral("huge.sqlite"));
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        const QByteArray make =
+            QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INT);"
+                           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                           "WHERE i < %1) INSERT INTO big SELECT i, i * 7 FROM k;"
+                           "CREATE TABLE bigtext (t TEXT);"
+                           "INSERT INTO bigtext VALUES (printf('%.*c', %2, 'x'));")
+                .arg(rows)
+                .arg(chars)
+                .toUtf8();
+        sqlite3_exec(db, make.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ProgramWindows program;
+    if (!program.open(file)) {
+        std::fprintf(stderr, "the file did not open\n");
+        return 1;
+    }
+    GridPaints paints;
+    // The command window opens on the connection of the node selected: the
+    // table's, opened once and closed as the other rounds do.
+    const QString table = program.objectKey(QStringLiteral("Tables"), QStringLiteral("big"));
+    if (table.isEmpty()) {
+        std::fprintf(stderr, "the table's node was not found\n");
+        return 1;
+    }
+    measure(paints,
+            [&](const std::function<void()> &start) { program.openFromTree(table, start); });
+    QApplication::processEvents();
+    const long before = statusKb("VmRSS");
+    resetPeak();
+    QElapsedTimer wall;
+    wall.start();
+    paints.arm([](int) {});
+    program.runFromCommandWindow(
+        QStringLiteral("SELECT b.id, b.n, t.t FROM big b CROSS JOIN bigtext t"), [] {});
+    auto rowsOf = [&]() -> ado::RecordsetPtr {
+        return paints.tab() ? recordsetOf(paints.tab()) : nullptr;
+    };
+    QElapsedTimer limit;
+    limit.start();
+    auto waitFor = [&](const std::function<bool()> &done) {
+        while (!done() && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    const bool fetched = waitFor([&] {
+        const ado::RecordsetPtr rs = rowsOf();
+        return rs && !(rs->State() & ado::adStateFetching);
+    });
+    const double fetchedMs = msSince(wall);
+    tessary::frmTab *tab = paints.tab();
+    auto *grid = tab ? tab->findChild<forms::FlexGrid *>() : nullptr;
+    if (!fetched || !grid) {
+        std::fprintf(stderr, "the result was not fetched\n");
+        return 1;
+    }
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    const QString lastId = QString::number(rows);
+    const bool atEnd = waitFor([&] {
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, grid->FixedCols()) == lastId)
+                return true;
+        return false;
+    });
+    const double endMs = msSince(wall);
+    const long peak = statusKb("VmHWM");
+    ProgramWindows::close(tab);
+    QApplication::processEvents();
+    const long after = statusKb("VmRSS");
+    if (!atEnd) {
+        std::fprintf(stderr, "the last row did not show\n");
+        return 1;
+    }
+    const double result = double(rows) * double(chars) / (1024.0 * 1024.0);
+    std::printf("result of %ld rows of %ld characters: %.0f MB of text; fetched in %.1f s, "
+                "last row shown after %.1f s\n",
+                rows, chars, result, fetchedMs / 1000, endMs / 1000);
+    std::printf("%-44s %10s %10s %8s\n", "figure", "resident", "baseline", "ratio");
+    auto line = [&](const char *figure, long kb) {
+        std::printf("%-44s %8.1fMB %8.1fMB %8.2f\n", figure, kb / 1024.0, before / 1024.0,
+                    double(kb) / double(before));
+    };
+    line("before the command (baseline)", before);
+    line("at most, until the last row showed", peak);
+    line("after closing the result's window", after);
+    std::printf("%-44s %8.1fMB %8.0fMB %8.4f   (goal: under 200 MB for 20 GB)\n",
+                "growth at most beside the result", (peak - before) / 1024.0, result,
+                (peak - before) / 1024.0 / result);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1) == QLatin1String("--huge"))
+        return hugeResult(args);
     const long rows = args.size() > 1 ? args.at(1).toLong() : 1000000;
     const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
 

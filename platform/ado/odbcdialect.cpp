@@ -64,6 +64,25 @@ const TablesQuery postgresTables{
     "AND BINARY k." side "TABLE_NAME = ? ORDER BY k.TABLE_SCHEMA, k.TABLE_NAME, "                  \
     "k.CONSTRAINT_NAME, k.ORDINAL_POSITION"
 
+// A held cursor is filled once, as its statement ends; it moves both ways.
+const PlacesQueries postgresPlaces{"DECLARE %1 SCROLL CURSOR WITH HOLD FOR %2",
+                                   "MOVE FORWARD %2 IN %1",
+                                   "MOVE ABSOLUTE %2 IN %1",
+                                   "FETCH FORWARD %4 FROM %1",
+                                   0,
+                                   "CLOSE %1"};
+// A temporary table of the session numbers the rows as the query gives them;
+// one that does not take part in transactions keeps them whatever the
+// session's transactions do.
+const PlacesQueries mariadbPlaces{
+    "CREATE TEMPORARY TABLE %1 (tessary_place BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY) "
+    "ENGINE=MyISAM %2",
+    nullptr,
+    nullptr,
+    "SELECT * FROM %1 WHERE tessary_place BETWEEN %2 AND %3 ORDER BY tessary_place",
+    1,
+    "DROP TEMPORARY TABLE IF EXISTS %1"};
+
 const Dialect dialects[] = {
     {"PostgreSQL", "SELECT datname FROM pg_catalog.pg_database WHERE NOT datistemplate ORDER BY 1",
      "SELECT current_database(), schemaname, viewname, definition FROM pg_catalog.pg_views",
@@ -75,7 +94,8 @@ const Dialect dialects[] = {
      true, false, false, &postgresTables, nullptr, nullptr, nullptr,
      " unknown json xml point line lseg box path polygon circle ", false,
      // The first statement of a transaction starts at its start.
-     "SELECT CASE WHEN statement_timestamp() <> transaction_timestamp() THEN 1 ELSE 0 END"},
+     "SELECT CASE WHEN statement_timestamp() <> transaction_timestamp() THEN 1 ELSE 0 END",
+     &postgresPlaces},
     {"MariaDB", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "
@@ -83,7 +103,7 @@ const Dialect dialects[] = {
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
      "WHERE TABLE_NAME = ? AND EXTRA LIKE '%auto_increment%'",
      true, true, true, nullptr, MARIADB_FOREIGN_KEYS(""), MARIADB_FOREIGN_KEYS("REFERENCED_"),
-     "BINARY %1 = ?", nullptr, true, "SELECT @@in_transaction"},
+     "BINARY %1 = ?", nullptr, true, "SELECT @@in_transaction", &mariadbPlaces},
     {"MySQL", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1",
      "SELECT TABLE_SCHEMA, NULL, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS",
      "SELECT ROUTINE_SCHEMA, NULL, ROUTINE_NAME, ROUTINE_DEFINITION "

@@ -44,6 +44,27 @@ struct TablesQuery {
     Kind kinds[6];
 };
 
+// How the rows of a query without a key are kept on the server and read by
+// their places (1 for the first row), so that the program holds only the
+// rows shown, however large the result. %1 is the server-side name of the
+// rows (quoted), %2 the query, or the first place wanted, %3 the last place
+// wanted, %4 how many.
+struct PlacesQueries {
+    // Runs the query once and keeps its rows.
+    const char *open;
+    // Counts up to %2 further rows (the statement's row count); nullptr
+    // where the open's row count is the count of all the rows.
+    const char *count;
+    // Goes to the row before the first wanted; nullptr where read needs not.
+    const char *seek;
+    // The rows of places %2 to %3, in their order.
+    const char *read;
+    // The columns of read's rows before the query's own.
+    int readSkips;
+    // Lets the rows go.
+    const char *close;
+};
+
 // What the ODBC provider asks of a database engine beyond the catalog
 // functions, chosen by the engine's DBMS name. Queries return their rows in
 // the column order stated.
@@ -90,6 +111,7 @@ struct Dialect {
     // One row of one number, not 0 while the session is inside a
     // transaction (one its statements began by themselves included).
     const char *transactionOpen = nullptr;
+    const PlacesQueries *places = nullptr;
 };
 
 // The dialect of an engine; a general one for engines not listed.

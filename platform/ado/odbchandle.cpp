@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <utility>
+
 namespace ado::odbc {
 
 namespace {
@@ -98,6 +100,16 @@ Link::~Link() {
             SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     }
+}
+
+void Link::leave(const QString &statement) {
+    std::lock_guard lock(m_leftoversMutex);
+    m_leftovers.push_back(statement);
+}
+
+std::vector<QString> Link::takeLeftovers() {
+    std::lock_guard lock(m_leftoversMutex);
+    return std::exchange(m_leftovers, {});
 }
 
 QString Link::quote(const QString &name) const {

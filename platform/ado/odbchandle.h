@@ -86,7 +86,15 @@ struct Link {
         Link &m_link;
     };
 
+    // Statements that let go what rowsets kept on the server (a held
+    // cursor, a temporary table), left by a rowset closed from any thread
+    // and run by the next user of the connection.
+    void leave(const QString &statement);
+    std::vector<QString> takeLeftovers();
+
 private:
+    std::mutex m_leftoversMutex;
+    std::vector<QString> m_leftovers;
     std::mutex m_cancelMutex;
     bool m_cancellable = false;
     bool m_cancelled = false;

@@ -4,6 +4,7 @@
 #include "platform/ado/connectionstring.h"
 #include "platform/ado/memoryrowset.h"
 #include "platform/ado/odbcdialect.h"
+#include "platform/ado/odbcplacedrowset.h"
 #include "platform/ado/odbcrowset.h"
 #include "platform/ado/odbcvalues.h"
 #include "platform/vb/conversions.h"
@@ -224,16 +225,7 @@ QString OdbcSession::quoteTableName(const QString &name) const {
     return parts.join(QLatin1Char('.'));
 }
 
-std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
-    alive();
-    // Only a text that names a transaction's beginning (or a call, whose
-    // procedure may begin one) can leave a transaction open where none was:
-    // otherwise the server need not be asked after the job.
-    static const QRegularExpression beginning(
-        QStringLiteral("\\b(BEGIN|START|AUTOCOMMIT|CALL|EXEC|EXECUTE|XA|SAVEPOINT|DO)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!m_mayHaveBegun && beginning.match(command.text).hasMatch())
-        m_mayHaveBegun = true;
+OdbcSession::Text OdbcSession::driverText(const CommandRequest &command, QString *table) const {
     QString sql = command.text;
     int type = command.commandType;
     if (type == adCmdUnknown || type == adCmdUnspecified) {
@@ -285,6 +277,30 @@ std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QStri
                 values.push_back(command.parameters[parameter]);
         }
     }
+    return Text{sql, type, std::move(values)};
+}
+
+void OdbcSession::runLeftovers() {
+    for (const QString &leftover : m_link->takeLeftovers()) {
+        // What another statement needs not wait for: a failure (the rows
+        // went with a lost connection) changes nothing.
+        Statement statement(m_link);
+        SQLExecDirectW(statement.handle(), wide(leftover), SQL_NTS);
+    }
+}
+
+std::unique_ptr<Statement> OdbcSession::run(const CommandRequest &command, QString *table) {
+    alive();
+    runLeftovers();
+    auto [sql, type, values] = driverText(command, table);
+    // Only a text that names a transaction's beginning (or a call, whose
+    // procedure may begin one) can leave a transaction open where none was:
+    // otherwise the server need not be asked after the job.
+    static const QRegularExpression beginning(
+        QStringLiteral("\\b(BEGIN|START|AUTOCOMMIT|CALL|EXEC|EXECUTE|XA|SAVEPOINT|DO)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!m_mayHaveBegun && beginning.match(command.text).hasMatch())
+        m_mayHaveBegun = true;
     // The MariaDB driver sends a text of several statements whole, and when
     // the server refuses it (it runs one statement a call), the driver keeps
     // the connection's lock for the thread that sent it: the next call from
@@ -412,6 +428,9 @@ RowsetPtr OdbcSession::readAllResults(std::unique_ptr<Statement> statement, bool
 RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
     m_lastOpenAffected = -1;
     m_lastOpenResults.clear();
+    if (command.wantKeys)
+        if (RowsetPtr placed = openPlaced(command))
+            return placed;
     QString table;
     std::unique_ptr<Statement> statement = run(command, &table);
     if (command.commandType == adCmdText || command.commandType == adCmdUnknown ||
@@ -434,6 +453,61 @@ RowsetPtr OdbcSession::openRowset(const CommandRequest &command) {
     if (command.wantKeys)
         keyed = keyedSource(columns, table);
     return std::make_shared<OdbcRowset>(std::move(statement), std::move(columns), std::move(keyed));
+}
+
+RowsetPtr OdbcSession::openPlaced(const CommandRequest &command) {
+    const PlacesQueries *places = m_link->dialect ? m_link->dialect->places : nullptr;
+    if (!places || command.maxRecords > 0 || !command.parameters.empty() ||
+        (command.commandType != adCmdText && command.commandType != adCmdUnknown &&
+         command.commandType != adCmdUnspecified))
+        return nullptr;
+    // One query; a text of several statements or one that writes runs as
+    // it is.
+    static const QRegularExpression query(QStringLiteral("^\\s*SELECT\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const SqlLexis lexis = lexisOf(*m_link->dialect);
+    if (!query.match(sqlCode(command.text, lexis)).hasMatch() ||
+        holdsSeveralStatements(command.text, lexis))
+        return nullptr;
+    QString table;
+    const Text text = driverText(command, &table);
+    if (text.type != adCmdText || !table.isEmpty() || !text.values.empty())
+        return nullptr;
+    alive();
+    runLeftovers();
+    std::vector<ColumnInfo> columns;
+    try {
+        // Rows that have a key are read by it, as any other query's; inside
+        // a transaction the rows are not kept apart from it.
+        if (transactionOpen())
+            return nullptr;
+        Statement prepared(m_link);
+        prepared.check(SQLPrepareW(prepared.handle(), wide(text.sql), SQL_NTS),
+                       QStringLiteral("Could not prepare the query."));
+        columns = describeResult(prepared);
+        if (columns.empty() || keyedSource(columns, QString()))
+            return nullptr;
+    } catch (const ProviderError &) {
+        // Said by the query's own run, if it is the query's.
+        if (m_link->lost)
+            throw;
+        return nullptr;
+    }
+    QString sql = text.sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    try {
+        return std::make_shared<OdbcPlacedRowset>(m_link, *places, sql, std::move(columns));
+    } catch (const ProviderError &e) {
+        // A query the engine does not keep so (a lock it takes, a data
+        // change in its WITH, columns of one name) runs as it is; nothing of
+        // it ran.
+        for (const ErrorRecord &r : e.records())
+            if (r.sqlState.startsWith(QLatin1String("42")) ||
+                r.sqlState.startsWith(QLatin1String("0A")))
+                return nullptr;
+        throw;
+    }
 }
 
 std::optional<KeyedSource> OdbcSession::keyedSource(const std::vector<ColumnInfo> &columns,

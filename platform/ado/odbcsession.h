@@ -72,7 +72,21 @@ private:
     void alive() const;
     QString info(SQLUSMALLINT type) const;
     SQLUINTEGER infoNumber(SQLUSMALLINT type) const;
+    // A command's text as the driver gets it: a table's SELECT, a call, or
+    // the text with its named parameters as "?" and their values in order.
+    struct Text {
+        QString sql;
+        int type;
+        std::vector<vb::Variant> values;
+    };
+    Text driverText(const CommandRequest &command, QString *table) const;
+    // Lets go what closed rowsets kept on the server.
+    void runLeftovers();
     std::unique_ptr<Statement> run(const CommandRequest &command, QString *table);
+    // The rows of a query without a key, kept on the server and read by their
+    // places (OdbcPlacedRowset); nullptr where the query has a key, the
+    // engine cannot keep its rows so, or it runs inside a transaction.
+    RowsetPtr openPlaced(const CommandRequest &command);
     // Every result of a text of several statements or a call, kept as
     // OpenedActionCounter's results; the rows of the last, when it has rows.
     RowsetPtr readAllResults(std::unique_ptr<Statement> statement, bool call);

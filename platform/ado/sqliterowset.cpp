@@ -114,6 +114,8 @@ void SqliteRowset::followReopenedFile() {
     m_keys = Statement();
     m_atPlace = Statement();
     m_at = 0;
+    m_behind.clear();
+    m_behindBytes = 0;
 }
 
 void SqliteRowset::followReopenedFileReading() {
@@ -204,7 +206,7 @@ RowsetPtr SqliteRowset::createPositional(const SqliteSession &session, DatabaseP
     return r;
 }
 
-bool SqliteRowset::goToPlace(std::int64_t place) {
+bool SqliteRowset::goToPlace(std::int64_t place, std::int64_t keepFrom) {
     if (!m_atPlace)
         m_atPlace = prepareKeys(m_positionText, m_keysParameters);
     if (!m_atPlace)
@@ -219,6 +221,11 @@ bool SqliteRowset::goToPlace(std::int64_t place) {
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
             ++m_at;
+            if (m_at >= keepFrom && m_at < place) {
+                std::size_t bytes = 0;
+                Row row = rowAtPlace(&bytes);
+                keepBehind(m_at, std::move(row), bytes);
+            }
             continue;
         }
         sqlite3_reset(s);
@@ -245,6 +252,30 @@ void SqliteRowset::keepEarly(sqlite3_stmt *statement, std::int64_t place) {
     m_early.emplace(place, std::move(row));
 }
 
+Row SqliteRowset::rowAtPlace(std::size_t *bytes) const {
+    Row row(m_columns.size());
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        row[c] = columnValue(m_atPlace.get(), int(c), m_columns[c].type);
+        if (bytes)
+            *bytes += std::size_t(sqlite3_column_bytes(m_atPlace.get(), int(c))) * 2 + 16;
+    }
+    return row;
+}
+
+void SqliteRowset::keepBehind(std::int64_t place, Row row, std::size_t bytes) {
+    // A few pages of the grid, and not much memory for long rows.
+    constexpr std::size_t BehindRows = 512;
+    constexpr std::size_t BehindBytes = std::size_t(32) << 20;
+    if (!m_behind.emplace(place, std::make_pair(std::move(row), bytes)).second)
+        return;
+    m_behindBytes += bytes;
+    while (m_behind.size() > 1 && (m_behind.size() > BehindRows || m_behindBytes > BehindBytes)) {
+        // The rows farthest back go first.
+        m_behindBytes -= m_behind.begin()->second.second;
+        m_behind.erase(m_behind.begin());
+    }
+}
+
 void SqliteRowset::readPlaces(const std::vector<RowKey> &keys, std::vector<Row> &rows,
                               std::vector<bool> &found) {
     followReopenedFile();
@@ -256,19 +287,24 @@ void SqliteRowset::readPlaces(const std::vector<RowKey> &keys, std::vector<Row> 
         if (const auto early = m_early.find(keys[i].id); early != m_early.end()) {
             rows[i] = early->second;
             found[i] = true;
+        } else if (const auto behind = m_behind.find(keys[i].id); behind != m_behind.end()) {
+            rows[i] = behind->second.first;
+            found[i] = true;
         } else {
             places.emplace_back(keys[i].id, i);
         }
     }
     std::sort(places.begin(), places.end());
+    // The rows passed on the way to the farthest place are kept for a few
+    // pages before it.
+    const std::int64_t keepFrom = places.empty() ? 0 : places.back().first - 512;
     for (const auto &[place, i] : places) {
-        if (!goToPlace(place))
+        if (!goToPlace(place, keepFrom))
             continue;
-        Row &row = rows[i];
-        row.resize(m_columns.size());
-        for (std::size_t c = 0; c < m_columns.size(); ++c)
-            row[c] = columnValue(m_atPlace.get(), int(c), m_columns[c].type);
+        std::size_t bytes = 0;
+        rows[i] = rowAtPlace(&bytes);
         found[i] = true;
+        keepBehind(place, rows[i], bytes);
     }
 }
 

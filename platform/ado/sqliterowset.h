@@ -178,7 +178,7 @@ private:
     std::int64_t m_at = 0;
     // Puts m_atPlace on the row of the place; false when the query has no
     // such row (any more).
-    bool goToPlace(std::int64_t place);
+    bool goToPlace(std::int64_t place, std::int64_t keepFrom);
     void readPlaces(const std::vector<RowKey> &keys, std::vector<Row> &rows,
                     std::vector<bool> &found);
     // The first rows' values, read as their places are counted: a small
@@ -186,6 +186,14 @@ private:
     // them.
     std::map<std::int64_t, Row> m_early;
     std::size_t m_earlyBytes = 0;
+    // The rows just before the last place read (read as the statement
+    // passed them), so that going back a few pages (PgUp, the scroll bar
+    // drawn up a little) never runs the query again from its start.
+    std::map<std::int64_t, std::pair<Row, std::size_t>> m_behind; // with its bytes
+    std::size_t m_behindBytes = 0;
+    void keepBehind(std::int64_t place, Row row, std::size_t bytes);
+    // The values of the row m_atPlace stands on; bytes gets what it holds.
+    Row rowAtPlace(std::size_t *bytes = nullptr) const;
     void keepEarly(sqlite3_stmt *statement, std::int64_t place);
 };
 

@@ -11,6 +11,7 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 #include "tests/platform/ado/providers/engines.h"
 #include "tests/support/messageboxseen.h"
+#include "tests/support/stallwatch.h"
 
 #include <QFile>
 #include <QMdiSubWindow>
@@ -324,6 +325,36 @@ TEST_F(HugeCommandResult, IsReadAsTheGridShowsItWithMemoryThatDoesNotGrow) {
     EXPECT_LT(closed - before, 100);
 }
 
+// Going back from the end of a result read by its rows' places (PgUp, then
+// Ctrl+Home) never runs the query again from its start on the window's
+// thread: the rows a few pages before the last read are kept, the first
+// ones too. Each row of this query takes its time to make, so that running
+// it again to a place would hold the window for seconds.
+TEST_F(HugeCommandResult, GoingBackFromItsEndDoesNotHoldTheWindow) {
+    ASSERT_TRUE(user.window);
+    // Of each row's own values: not made once for all rows.
+    frmTab *w = run(QStringLiteral("SELECT b.id, length(printf('%.*c', 200000 + b.id % 2, 'x')) "
+                                   "AS k FROM big b CROSS JOIN bigtext t"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(fetched(w));
+    const Shown last = lastRows(w);
+    ASSERT_FALSE(last.rows.isEmpty());
+    ASSERT_EQ(last.rows.last().value(0), QString::number(hugeRows));
+    testsupport::StallWatch watch;
+    watch.start();
+    for (int page = 0; page < 3; ++page)
+        user.press(Qt::Key_PageUp);
+    const Shown up = shownBy(w);
+    ASSERT_FALSE(up.rows.isEmpty());
+    EXPECT_LT(up.rows.first().value(0).toInt(), last.rows.first().value(0).toInt());
+    EXPECT_GE(up.rows.first().value(1).toInt(), 200000);
+    user.press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownBy(w).rows.value(0).value(0) == QStringLiteral("1"); }, 10000));
+    watch.stop();
+    EXPECT_LT(watch.longest(), 1000) << "ms the window stood still going back";
+}
+
 // Statements that change rows or objects, typed into the command window on
 // each engine: a change of rows says how many it touched, and a table or
 // view made or dropped shows in the tree at once, the node the user had
@@ -629,6 +660,76 @@ TEST_P(ActionsOnEngine, ANewRecordRowOnlyWhereItSavesShowingWhatWasTyped) {
         w->frame()->close();
         QApplication::processEvents();
     }
+}
+
+// A result without a key of hundreds of megabytes on a server: the rows are
+// kept on the server and read as the grid shows them, so the program's
+// resident size stays small while the result opens, while Ctrl+End goes to
+// its last row (the database's last), and once the window is closed; a
+// small query run on the connection meanwhile answers.
+TEST_P(ActionsOnEngine, ALargeResultWithoutAKeyIsReadAsTheGridShowsIt) {
+    if (is("SQLite"))
+        GTEST_SKIP() << "HugeCommandResult reads SQLite's";
+    const int rows = fromEnvironment("TESSARY_LARGE_SERVER_ROWS", 20000);
+    const int chars = fromEnvironment("TESSARY_LARGE_SERVER_CHARS", 10000);
+    db.execute(QStringLiteral("CREATE TABLE digit (i INT)"));
+    db.execute(QStringLiteral("INSERT INTO digit VALUES (0), (1), (2), (3), (4), (5), (6), (7), "
+                              "(8), (9)"));
+    db.execute(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, n INT)"));
+    db.execute(QStringLiteral("INSERT INTO big SELECT a.i * 10000 + b.i * 1000 + c.i * 100 + "
+                              "d.i * 10 + e.i + 1, (a.i * 10000 + b.i * 1000 + c.i * 100 + d.i * "
+                              "10 + e.i + 1) * 7 FROM digit a, digit b, digit c, digit d, digit e "
+                              "WHERE a.i * 10000 + b.i * 1000 + c.i * 100 + d.i * 10 + e.i < %1")
+                   .arg(rows));
+    db.execute(QStringLiteral("CREATE TABLE bigtext (t TEXT)"));
+    db.execute(QStringLiteral("INSERT INTO bigtext VALUES (REPEAT('x', %1))").arg(chars));
+    const long before = residentMegabytes();
+    ASSERT_GT(before, 0);
+    long peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peak = std::max(peak, residentMegabytes()); });
+    sampler.start(20);
+    run(QStringLiteral("SELECT b.id, b.n, t.t FROM big b CROSS JOIN bigtext t ORDER BY b.id"));
+    const forms::NodePtr selected = u->tree->SelectedItem();
+    frmTab *w = selected ? FindTabForm(selected) : nullptr;
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fetching(w); }, 60000));
+    QApplication::processEvents();
+    // Read-only, as any result without a key.
+    QWidget *add = tablewindowtest::toolButtonOf(w, QStringLiteral("New"));
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    const Shown first = shownBy(w);
+    ASSERT_FALSE(first.rows.isEmpty());
+    EXPECT_EQ(first.rows.first().value(0), QStringLiteral("1"));
+    EXPECT_TRUE(first.rows.first().value(2).startsWith(QStringLiteral("xxxxxxxxxx")));
+    u->clickCell(w, 1, 1);
+    u->press(Qt::Key_End, Qt::ControlModifier);
+    const Shown last = shownBy(w);
+    ASSERT_FALSE(last.rows.isEmpty());
+    EXPECT_EQ(last.rows.last().value(0), QString::number(rows));
+    EXPECT_EQ(last.rows.last().value(1), QString::number(rows * 7));
+    EXPECT_TRUE(last.rows.last().value(2).startsWith(QStringLiteral("xxxxxxxxxx")));
+    // Back to the start: the rows are read again from the server.
+    u->press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownBy(w).rows.value(0).value(0) == QStringLiteral("1"); }, 10000));
+    // The connection answers another query while the result is open.
+    EXPECT_EQ(items().size(), 3);
+    const long opened = std::max(peak, residentMegabytes());
+    w->frame()->close();
+    QApplication::processEvents();
+    const long closed = residentMegabytes();
+    sampler.stop();
+    const double resultMegabytes = double(rows) * chars / (1024.0 * 1024.0);
+    std::printf("%s: result %.0f MB of text; resident %ld MB before, at most %ld MB while open, "
+                "%ld MB after closing\n",
+                GetParam().name, resultMegabytes, before, opened, closed);
+    EXPECT_LT(opened - before, 150) << "of a result of " << resultMegabytes << " MB";
+    EXPECT_LT(closed - before, 100);
+    // What the server kept for the result goes with the next statement.
+    EXPECT_EQ(items().size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ActionsOnEngine, testing::ValuesIn(enginetest::engines),
