@@ -401,6 +401,9 @@ TEST_P(LostServer, ConnectingAgainToAServerThatDoesNotAnswerIsAWaitEscapeStops) 
         // Should the connection be made again on the window's thread, the
         // server answers again after a while.
         testsupport::InCaseOfFreeze freeze(std::chrono::seconds(20), [&] { stopped.resume(); });
+        // Stopped once the statement has reached the server: the wait is
+        // given up then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.hasUnreadInput(); }, 10000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -408,7 +411,10 @@ TEST_P(LostServer, ConnectingAgainToAServerThatDoesNotAnswerIsAWaitEscapeStops) 
                 return note && note->text().startsWith(QStringLiteral("Connecting again"));
             },
             30000))
-            << "no wait for the connection said";
+            << "no wait for the connection said; asked: " << asked.toStdString() << "; note: "
+            << (testsupport::tableWaitNote(w) ? testsupport::tableWaitNote(w)->text().toStdString()
+                                              : std::string("none"))
+            << "; answers left: " << u->user.remaining();
         ASSERT_EQ(u->user.remaining(), 0u);
         EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
         EXPECT_TRUE(testsupport::tableWaitNote(w)->text().contains(QStringLiteral("Esc")));
@@ -418,7 +424,10 @@ TEST_P(LostServer, ConnectingAgainToAServerThatDoesNotAnswerIsAWaitEscapeStops) 
         QDir().mkpath(QStringLiteral(TESSARY_GRAB_FOLDER));
         w->window()->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/connecting-again-%1.png")
                                      .arg(QLatin1String(GetParam().name)));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        w->activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(gridOf(w)),
+                        Qt::Key_Escape);
         ASSERT_TRUE(testsupport::untilTablesSaved(30000));
         EXPECT_FALSE(freeze.callOff()) << "the window's thread connected";
     }

@@ -179,9 +179,9 @@ TEST_P(SavingHeldRows, WritingOverAnotherUsersChangeWaitsForTheirRowAndEscapeSto
         // user lets go after a while.
         testsupport::InCaseOfFreeze freeze(std::chrono::seconds(20), letGo);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        ASSERT_EQ(u.user.remaining(), 0u);
-        EXPECT_TRUE(asked.text.contains(QStringLiteral("another user")) ||
-                    asked.text.contains(QStringLiteral("changed")))
+        // Asked once the save's first try has met their change.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return u.user.remaining() == 0; }, 30000));
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("Another user changed this record")))
             << asked.text.toStdString();
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
