@@ -407,8 +407,7 @@ JobPtr Recordset::ResyncCurrentJob(Done done, const QObject *context) {
             if (read->found) {
                 r.m_store->setRow(slot, std::move(read->row));
             } else {
-                r.m_store->setRow(slot,
-                                  Row(r.m_store->columns().size(), vb::Variant(vb::Null)));
+                r.m_store->setRow(slot, Row(r.m_store->columns().size(), vb::Variant(vb::Null)));
                 r.m_store->setStatus(slot, adRecDBDeleted);
             }
         }

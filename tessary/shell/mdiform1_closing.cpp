@@ -168,25 +168,26 @@ void MDIForm1::CloseConNode(const forms::NodePtr &nodCon, std::function<void(boo
         bool waited = false;
     };
     const auto turn = std::make_shared<Turn>();
-    plan.carryOut([self = QPointer<MDIForm1>(this), nodCon, key, turn,
-                   done = std::move(done)](bool ok) {
-        if (!self) {
+    plan.carryOut(
+        [self = QPointer<MDIForm1>(this), nodCon, key, turn, done = std::move(done)](bool ok) {
+            if (!self) {
+                if (done)
+                    done(false);
+                return;
+            }
+            self->d->settlingConnections.removeAll(key);
+            // A record typed into one of its windows while the save was waited
+            // for has not been asked about: the connection stays, and the next
+            // File > Close asks.
+            if (ok && turn->waited &&
+                (!self->d->treeView->Nodes().find(key) ||
+                 Global::AnyEditedTableFormOfConnection(nodCon)))
+                ok = false;
+            if (ok)
+                self->closeConnectionAnswered(nodCon);
             if (done)
-                done(false);
-            return;
-        }
-        self->d->settlingConnections.removeAll(key);
-        // A record typed into one of its windows while the save was waited
-        // for has not been asked about: the connection stays, and the next
-        // File > Close asks.
-        if (ok && turn->waited && (!self->d->treeView->Nodes().find(key) ||
-                                   Global::AnyEditedTableFormOfConnection(nodCon)))
-            ok = false;
-        if (ok)
-            self->closeConnectionAnswered(nodCon);
-        if (done)
-            done(ok);
-    });
+                done(ok);
+        });
     turn->returned = true;
     turn->waited = d->settlingConnections.contains(key);
 }

@@ -338,9 +338,9 @@ void dvw::askAboutChangedByAnother(bool wasNew, std::function<void(bool)> then) 
         saveEnded(true, wasNew, std::move(then), true);
         return;
     }
-    const int answer = forms::MsgBox(
-        basLocale::LoadLocalString(2739),
-        forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
+    const int answer =
+        forms::MsgBox(basLocale::LoadLocalString(2739),
+                      forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
     if (answer == forms::vbYes) {
         // The values typed go over the record as stored now, once it is
         // read; a change made again meanwhile is asked about again (the
@@ -463,17 +463,17 @@ void dvw::connectAgainThen(std::int32_t serverQuestion, std::int32_t fileQuestio
     // has none to open in its place.
     const QString file = mConnection->LostFile();
     if (!file.isEmpty() && !QFileInfo::exists(file)) {
-        forms::MsgBox(basLocale::LoadLocalString(deletedNote)
-                          .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"')),
-                      forms::vbOKOnly | forms::vbExclamation, title);
+        forms::MsgBox(
+            basLocale::LoadLocalString(deletedNote)
+                .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"')),
+            forms::vbOKOnly | forms::vbExclamation, title);
         then(false);
         return;
     }
-    QString question =
-        file.isEmpty()
-            ? basLocale::LoadLocalString(serverQuestion)
-            : basLocale::LoadLocalString(fileQuestion)
-                  .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"'));
+    QString question = file.isEmpty() ? basLocale::LoadLocalString(serverQuestion)
+                                      : basLocale::LoadLocalString(fileQuestion)
+                                            .replace(QStringLiteral("%1"),
+                                                     QLatin1Char('"') + file + QLatin1Char('"'));
     // Why it is lost, where the connection knows it (a server that stopped
     // answering was given up), comes first and plainly.
     if (!why.isEmpty())
@@ -642,26 +642,28 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         if (givenUp)
             m_saveMayHaveReached = true;
         const QPointer<dvw> self(this);
-        connectAgainThen(
-            givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
-            givenUp ? cause : QString(), [self, wasNew, then = std::move(then)](bool connected) {
-                if (!self || self->m_released)
-                    return;
-                dvw &table = *self;
-                if (!connected) {
-                    // The edit stays until the user chooses.
-                    table.keepGridOnRecord();
-                    table.saveEnded(true, wasNew, then, true);
-                    return;
-                }
-                bool readBefore = false;
-                vb::resumeNext([&] { readBefore = table.mrec && table.mrec->readOnGivenUpConnection(); });
-                vb::Err().Clear();
-                if (readBefore)
-                    table.saveOnConnectionMadeAgain(wasNew, then);
-                else
-                    table.saveRecordThen(then, true);
-            });
+        connectAgainThen(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
+                         givenUp ? cause : QString(),
+                         [self, wasNew, then = std::move(then)](bool connected) {
+                             if (!self || self->m_released)
+                                 return;
+                             dvw &table = *self;
+                             if (!connected) {
+                                 // The edit stays until the user chooses.
+                                 table.keepGridOnRecord();
+                                 table.saveEnded(true, wasNew, then, true);
+                                 return;
+                             }
+                             bool readBefore = false;
+                             vb::resumeNext([&] {
+                                 readBefore = table.mrec && table.mrec->readOnGivenUpConnection();
+                             });
+                             vb::Err().Clear();
+                             if (readBefore)
+                                 table.saveOnConnectionMadeAgain(wasNew, then);
+                             else
+                                 table.saveRecordThen(then, true);
+                         });
         return;
     }
     if (failed && !wasNew && vb::Err().Number() == ado::hr::DB_E_CONCURRENCYVIOLATION) {

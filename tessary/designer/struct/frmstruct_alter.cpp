@@ -71,14 +71,15 @@ void frmStructPrivate::cmdAlterTable_Click() {
             // Asked and carried out first; a save the engine makes ends
             // later, and the alter is made once it has (asking nothing
             // again: the record is saved or dropped by then).
-            window->QueryUnloadThen([self = QPointer<frmStruct>(q), key = mstrNodeKey](bool settled) {
-                if (!settled || !self)
-                    return;
-                TableWindow *still = Global::FindTableForm(key);
-                if (still && still->HasEditedRecord())
-                    return;
-                self->d->cmdAlterTable_Click();
-            });
+            window->QueryUnloadThen(
+                [self = QPointer<frmStruct>(q), key = mstrNodeKey](bool settled) {
+                    if (!settled || !self)
+                        return;
+                    TableWindow *still = Global::FindTableForm(key);
+                    if (still && still->HasEditedRecord())
+                        return;
+                    self->d->cmdAlterTable_Click();
+                });
             return;
         }
         if (window && !window->QueryUnload())

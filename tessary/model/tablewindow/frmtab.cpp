@@ -25,8 +25,8 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -354,8 +354,9 @@ void frmTab::saveEditedRecordThen(const vb::ErrInfo &unreadable, ClosingPlan::Th
     }
     const auto saving = [this] {
         bool running = false;
-        vb::resumeNext(
-            [&] { running = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet)); });
+        vb::resumeNext([&] {
+            running = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet));
+        });
         return running;
     };
     // Saved as leaving the record in the grid saves it: a refusal is said
@@ -392,8 +393,8 @@ void frmTab::saveEditedRecordThen(const vb::ErrInfo &unreadable, ClosingPlan::Th
     waiting->then = std::move(then);
     const auto connection = std::make_shared<int>(0);
     auto *updated = &events->AfterUpdateEvent();
-    *connection = updated->connect(
-        [self = QPointer<frmTab>(this), updated, connection, waiting](bool &ok) {
+    *connection =
+        updated->connect([self = QPointer<frmTab>(this), updated, connection, waiting](bool &ok) {
             updated->disconnect(*connection);
             ClosingPlan::Then next = std::exchange(waiting->then, {});
             if (!next)
