@@ -790,8 +790,7 @@ void DeleteActiveObject() {
                     tree->Nodes().Remove(vb::Variant(n->Key()));
                 tree->Nodes().Remove(vb::Variant(key));
             } catch (const vb::VbError &e) {
-                forms::MsgBox(e.description(), forms::vbCritical,
-                              QStringLiteral("Deleting table"));
+                forms::MsgBox(e.description(), forms::vbCritical, QStringLiteral("Deleting table"));
             }
         });
     } catch (const vb::VbError &e) {

@@ -353,8 +353,8 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     ASSERT_TRUE(testsupport::untilTablesSaved(30000));
     EXPECT_LE(u->user.remaining(), 1u);
     if (resumed == edited) {
-        EXPECT_FALSE(said.isEmpty()) << "the save that had reached the server is said; asked "
-                                     << connectAsked.toStdString();
+        EXPECT_FALSE(said.isEmpty())
+            << "the save that had reached the server is said; asked " << connectAsked.toStdString();
     }
     if (!said.isEmpty()) {
         EXPECT_EQ(said, QStringLiteral("The save given up before did reach the server: the "
