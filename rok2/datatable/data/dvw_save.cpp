@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 #include <utility>
 
@@ -50,12 +51,18 @@ public:
             m_note->move(corner.x() + 2, std::max(0, corner.y() - m_note->height() - 2));
             m_note->raise();
             m_note->show();
+            // The note is the table's one: a wait that follows this one
+            // (connecting again after a save refused at once) takes it over,
+            // and this one's end leaves it shown.
+            m_note->setProperty(ownerProperty, QVariant::fromValue(static_cast<void *>(this)));
         }
     }
     ~SaveWait() override {
         qApp->removeEventFilter(this);
-        if (m_note)
+        if (m_note && m_note->property(ownerProperty).value<void *>() == this) {
+            m_note->setProperty(ownerProperty, QVariant());
             m_note->hide();
+        }
     }
     void setJob(ado::JobPtr job) { m_job = std::move(job); }
     // What Escape stops when the wait has no job of the connection (a
@@ -95,6 +102,8 @@ protected:
     }
 
 private:
+    static constexpr const char *ownerProperty = "rokSaveWait";
+
     QPointer<dvw> m_table;
     QPointer<QLabel> m_note;
     ado::JobPtr m_job;
@@ -231,7 +240,7 @@ void dvw::saveRecordThen(std::function<void(bool)> then, bool again) {
         saveOnConnectionMadeAgain(wasNew, std::move(then));
         return;
     }
-    const auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
     m_saveWait = wait;
     try {
         const QPointer<dvw> self(this);
@@ -244,8 +253,10 @@ void dvw::saveRecordThen(std::function<void(bool)> then, bool again) {
         wait->setJob(std::move(job));
     } catch (const vb::VbError &e) {
         // Refused before it reached the engine (another window's work holds
-        // the connection, the record copy holds its transaction).
+        // the connection, the record copy holds its transaction). The wait
+        // ends before what follows begins its own (connecting again).
         m_saveWait.reset();
+        wait.reset();
         vb::Err().set(e.info());
         afterSave(wasNew, std::move(then));
     }
@@ -373,7 +384,7 @@ void dvw::readStoredThen(std::function<void(bool)> then) {
     // note: a held row or a server that does not answer is a wait the user
     // stops with Escape (the edit stays). A failure is said as a refused
     // save is; then(false) after it, or when stopped.
-    const auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
     m_saveWait = wait;
     const QPointer<dvw> self(this);
     const auto ended = [self, then](std::exception_ptr error) {
@@ -407,6 +418,7 @@ void dvw::readStoredThen(std::function<void(bool)> then) {
     } catch (...) {
         // Refused before it reached the engine (another window's work holds
         // the connection).
+        wait.reset();
         ended(std::current_exception());
     }
 }
@@ -739,7 +751,7 @@ void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
             then(true);
         return;
     }
-    const auto wait = std::make_shared<SaveWait>(this, waitNote(2749));
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2749));
     m_saveWait = wait;
     try {
         const QPointer<dvw> self(this);
@@ -773,6 +785,7 @@ void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
         wait->setJob(std::move(job));
     } catch (const vb::VbError &e) {
         m_saveWait.reset();
+        wait.reset();
         vb::Err().set(e.info());
         deleteEnded();
         if (then)
