@@ -345,16 +345,15 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     // Connecting again, the window reads the table again on the new
     // connection (the rows shown were read on the one given up), and saves
     // the record, or finds it saved already and says so.
-    QString said, connectAsked;
-    u->user.answerMessage(forms::vbYes, [&](const forms::Prompt &p) { connectAsked = p.text; });
+    QString said;
+    u->user.answerMessage(forms::vbYes);
     u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { said = p.text; });
     u->clickCell(w, 2, 1);
     ASSERT_TRUE(MainWindowUser::untilOpened(w, 30000));
     ASSERT_TRUE(testsupport::untilTablesSaved(30000));
     EXPECT_LE(u->user.remaining(), 1u);
     if (resumed == edited) {
-        EXPECT_FALSE(said.isEmpty())
-            << "the save that had reached the server is said; asked " << connectAsked.toStdString();
+        EXPECT_FALSE(said.isEmpty()) << "the save that had reached the server is said";
     }
     if (!said.isEmpty()) {
         EXPECT_EQ(said, QStringLiteral("The save given up before did reach the server: the "
