@@ -67,6 +67,11 @@ public:
                       std::size_t wanted = 0);
     JobPtr UpdateJob(Done done, const QObject *context = nullptr);
     JobPtr DeleteJob(Done done, const QObject *context = nullptr);
+    // Resync of the current record's stored values (adAffectCurrent,
+    // adResyncUnderlyingValues) as a job: a pending edit keeps the values
+    // typed and is compared with the row read from then on. Changing,
+    // saving and moving are refused until it ends, as for UpdateJob.
+    JobPtr ResyncCurrentJob(Done done, const QObject *context = nullptr);
 
     // Source: SQL text, a table name or a Command. ActiveConnection: a
     // Connection or a connection string. -1 takes the current setting.

@@ -356,4 +356,72 @@ JobPtr Recordset::DeleteJob(Done done, const QObject *context) {
     }
 }
 
+JobPtr Recordset::ResyncCurrentJob(Done done, const QObject *context) {
+    requireOpen();
+    requireNoSave();
+    if (!m_store->keyed() || m_store->mode() == RowStore::Mode::ForwardOnly)
+        raiseAdoError(adErrFeatureNotAvailable,
+                      QStringLiteral("Insufficient key column information for updating or "
+                                     "refreshing."));
+    requireRecord();
+    if (m_editMode == adEditAdd || !m_connection) {
+        // Nothing stored to read back.
+        endWithoutJob(std::move(done), context);
+        return nullptr;
+    }
+    m_connection->requireIdle();
+    m_connection->call([&] { m_store->requireUsable(); });
+    RecordsetPtr me = self();
+    EventReasonEnum reason = adRsnResynch;
+    EventStatusEnum status = adStatusOK;
+    WillChangeRecordset.raise(reason, status, me);
+    raiseIfCancelled(status);
+    const std::uint32_t slot = currentSlot();
+    struct Read {
+        std::shared_ptr<RowStore> store;
+        RowKey key;
+        Row row;
+        bool found = false;
+    };
+    const auto read = std::make_shared<Read>();
+    read->store = m_store;
+    read->key = m_store->key(slot);
+    const ConnectionPtr connection = m_connection;
+    const auto work = [read, connection] {
+        read->found =
+            connection->call([&] { return read->store->rowset().readRow(read->key, read->row); });
+    };
+    const auto finish = [read, slot, reason](Recordset &r, std::exception_ptr &error) {
+        r.m_saving = false;
+        RecordsetPtr me = r.self();
+        EventReasonEnum why = reason;
+        if (error) {
+            ErrorPtr e = jobErrorOf(error);
+            EventStatusEnum failed = adStatusErrorsOccurred;
+            r.RecordsetChangeComplete.raise(why, e, failed, me);
+            return;
+        }
+        // The store may have been read again meanwhile: the row read goes
+        // only where it was read from.
+        if (r.m_store == read->store) {
+            if (read->found) {
+                r.m_store->setRow(slot, std::move(read->row));
+            } else {
+                r.m_store->setRow(slot, Row(r.m_store->columns().size(), vb::Variant(vb::Null)));
+                r.m_store->setStatus(slot, adRecDBDeleted);
+            }
+        }
+        ErrorPtr none;
+        EventStatusEnum ok = adStatusOK;
+        r.RecordsetChangeComplete.raise(why, none, ok, me);
+    };
+    m_saving = true;
+    try {
+        return startJob(work, finish, std::move(done), context, JobReads);
+    } catch (...) {
+        m_saving = false;
+        throw;
+    }
+}
+
 } // namespace ado

@@ -107,6 +107,7 @@ const StringEntry entries[] = {
     {2752, u"Connected again, but the record you edited is not among the records read now (another "
            u"user may have deleted it or changed its key). What you typed was not saved:\n\n%1"},
     {2753, u"Save the changes of the current record before the records are read again?"},
+    {2756, u"Connecting again… Esc stops the wait."},
     {2790, u"The database file %1 was deleted since it was opened; the record is not saved. "
            u"Your changes stay here until you undo them."},
     {2791, u"The database file %1 was deleted since it was opened: the window shows the file "

@@ -95,8 +95,10 @@ public:
     std::int32_t OpenJet(const QString &file, std::int32_t attr, bool create = false,
                          const QString &fileType = QString()) override;
     // Closes the connection of a connection node and removes the node;
-    // false when the user kept it.
-    bool CloseConNode(const forms::NodePtr &nodCon);
+    // done(false) when the user kept it (or a save it asked for failed or
+    // was stopped). A record the engine writes first ends later: done then
+    // follows from the event loop.
+    void CloseConNode(const forms::NodePtr &nodCon, std::function<void(bool)> done = {});
 
     // File > Quit: closes the window, which the user may refuse.
     void mnuFQuit_Click();
@@ -200,9 +202,11 @@ private:
     void endLockWait();
     void openCommandLineFiles();
     // ---- Closing: every question first, then the closing ----
-    // Asks everything Quit would lose and carries the answers out; false
-    // when the user keeps the program (nothing has been closed then).
-    bool queryUnload();
+    // Asks everything Quit would lose and carries the answers out;
+    // done(false) when the user keeps the program (nothing has been closed
+    // then). done follows from the event loop when an answer waits (a
+    // record the engine writes).
+    void queryUnload(std::function<void(bool)> done);
     // The command windows and designers of a connection (or all of them):
     // asked about what closing them would lose; closed as answered.
     bool askToCloseWindows(const ado::Connection *of, bool all);

@@ -428,12 +428,11 @@ void MDIForm1::mnuFForward_Click() {
         return;
     // The other program gets the file only once this one has let it go: an
     // edit or a connection the user keeps keeps the database here.
-    if (!CloseConNode(selected.node))
-        return;
-    if (!sys::ShellExecute(path))
-        forms::MsgBox(
-            QStringLiteral("\"%1\" could not be handed to %2.").arg(path, application->name),
-            forms::vbExclamation);
+    CloseConNode(selected.node, [path, name = application->name](bool closed) {
+        if (closed && !sys::ShellExecute(path))
+            forms::MsgBox(QStringLiteral("\"%1\" could not be handed to %2.").arg(path, name),
+                          forms::vbExclamation);
+    });
 }
 
 void MDIForm1::setBackupHandlers() {

@@ -36,6 +36,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <optional>
+
 namespace tessary {
 
 namespace {
@@ -143,14 +145,51 @@ bool MDIForm1::askToCloseConnection(const forms::NodePtr &node, ClosingPlan &pla
     return !scribble || AskToCloseConScribble();
 }
 
-bool MDIForm1::CloseConNode(const forms::NodePtr &nodCon) {
+void MDIForm1::CloseConNode(const forms::NodePtr &nodCon, std::function<void(bool)> done) {
+    const auto fail = [&done] {
+        if (done)
+            done(false);
+    };
     if (!nodCon)
-        return false;
+        return fail();
+    const QString key = nodCon->Key();
+    // Its answers are still carried out (a record being written): this
+    // close waits for nothing of its own.
+    if (d->settlingConnections.contains(key)) {
+        QApplication::beep();
+        return fail();
+    }
     ClosingPlan plan;
-    if (!askToCloseConnection(nodCon, plan) || !plan.carryOut())
-        return false;
-    closeConnectionAnswered(nodCon);
-    return true;
+    if (!askToCloseConnection(nodCon, plan))
+        return fail();
+    d->settlingConnections << key;
+    struct Turn {
+        bool returned = false;
+        bool waited = false;
+    };
+    const auto turn = std::make_shared<Turn>();
+    plan.carryOut(
+        [self = QPointer<MDIForm1>(this), nodCon, key, turn, done = std::move(done)](bool ok) {
+            if (!self) {
+                if (done)
+                    done(false);
+                return;
+            }
+            self->d->settlingConnections.removeAll(key);
+            // A record typed into one of its windows while the save was waited
+            // for has not been asked about: the connection stays, and the next
+            // File > Close asks.
+            if (ok && turn->waited &&
+                (!self->d->treeView->Nodes().find(key) ||
+                 Global::AnyEditedTableFormOfConnection(nodCon)))
+                ok = false;
+            if (ok)
+                self->closeConnectionAnswered(nodCon);
+            if (done)
+                done(ok);
+        });
+    turn->returned = true;
+    turn->waited = d->settlingConnections.contains(key);
 }
 
 void MDIForm1::closeConnectionAnswered(const forms::NodePtr &nodCon) {
@@ -185,47 +224,64 @@ void MDIForm1::closeConnectionAnswered(const forms::NodePtr &nodCon) {
     vb::Err().Clear();
 }
 
-bool MDIForm1::queryUnload() {
+void MDIForm1::queryUnload(std::function<void(bool)> done) {
+    const auto fail = [&done] { done(false); };
     // Every question first, in the order the user meets the windows: what
     // is typed in the command windows and designers, the records of the
     // table windows and the record copy, then each connection's parameters
     // and the scribbling block. Nothing is done before the last answer.
     ClosingPlan plan;
     if (!askToCloseWindows(nullptr, true))
-        return false;
+        return fail();
     for (TableWindow *window : TableWindows::loaded())
         if (!window->AskToClose(plan))
-            return false;
+            return fail();
     if (!Global::ExportAskToClose(nullptr, nullptr, plan))
-        return false;
+        return fail();
     const std::vector<ado::ConnectionPtr> &connections = gConnections();
     for (std::size_t i = 1; i < connections.size(); ++i) {
         const ado::ConnectionPtr &connection = connections[i];
         const QString key = QStringLiteral("Z") + QString::number(i);
         if (!connection) {
             if (key == ScribbleBlockKey() && !AskToCloseConScribble())
-                return false;
+                return fail();
             continue;
         }
         if (connection->State() != ado::adStateOpen)
             continue;
         if (!AskAboutUserTransaction(connection, plan))
-            return false;
+            return fail();
         forms::NodePtr node;
         vb::resumeNext([&] { node = Global::FindConnectionNode(int(i)); });
         vb::Err().Clear();
         if (node && !askAboutConnectionParameters(node, plan))
-            return false;
+            return fail();
     }
-    // The answers are carried out; a save the database refuses keeps the
-    // program running with that window open.
-    if (!plan.carryOut())
-        return false;
-    closeWindowsAnswered(nullptr, true);
-    for (const ado::ConnectionPtr &connection : gConnections())
-        if (connection && connection->runsInBackground())
-            connection->Cancel();
-    return true;
+    // The answers are carried out; a save the database refuses (or the user
+    // stops) keeps the program running with that window open.
+    struct Turn {
+        bool returned = false;
+    };
+    const auto turn = std::make_shared<Turn>();
+    plan.carryOut([self = QPointer<MDIForm1>(this), turn, done = std::move(done)](bool ok) {
+        if (!self) {
+            done(false);
+            return;
+        }
+        // A record typed into another window while a save was waited for
+        // has not been asked about: the program stays, and the next Quit
+        // asks.
+        if (ok && turn->returned && Global::AnyEditedTableForm())
+            ok = false;
+        if (ok) {
+            self->closeWindowsAnswered(nullptr, true);
+            for (const ado::ConnectionPtr &connection : gConnections())
+                if (connection && connection->runsInBackground())
+                    connection->Cancel();
+        }
+        done(ok);
+    });
+    turn->returned = true;
 }
 
 void MDIForm1::closeEverythingAnswered() {
@@ -323,7 +379,36 @@ void MDIForm1::closingLook() {
 void MDIForm1::closeEvent(QCloseEvent *event) {
     if (d->loaded && !d->unloading) {
         if (!d->quitAnswered) {
-            if (!queryUnload()) {
+            // Asked once: a Quit while the answers are carried out does
+            // nothing more.
+            if (d->quitSettling) {
+                event->ignore();
+                return;
+            }
+            struct Turn {
+                bool returned = false;
+                std::optional<bool> atOnce;
+            };
+            const auto turn = std::make_shared<Turn>();
+            d->quitSettling = true;
+            queryUnload([self = QPointer<MDIForm1>(this), turn](bool ok) {
+                if (!self)
+                    return;
+                self->d->quitSettling = false;
+                if (!turn->returned) {
+                    turn->atOnce = ok;
+                    return;
+                }
+                // A save waited for has ended: the program closes as if
+                // the answers had been carried out at once.
+                if (ok) {
+                    self->d->quitAnswered = true;
+                    Start::QuitAnswered();
+                    self->close();
+                }
+            });
+            turn->returned = true;
+            if (!turn->atOnce.value_or(false)) {
                 event->ignore();
                 return;
             }

@@ -61,14 +61,24 @@ void MDIForm1::setTableHandlers() {
     setMenuHandler(QStringLiteral("mnuTClose"), [](int) {
         vb::resumeNext([] {
             const forms::NodePtr node = gTree()->tv1()->SelectedItem();
-            if (TableWindow *window = Global::FindTableForm(node)) {
-                // As its close box does: an edited record is settled first.
-                if (!window->QueryUnload())
-                    return;
-                window->Unload();
+            TableWindow *window = Global::FindTableForm(node);
+            if (!window) {
+                if (gTree()->nodeClick)
+                    gTree()->nodeClick(node);
+                return;
             }
-            if (gTree()->nodeClick)
-                gTree()->nodeClick(node);
+            // As its close box does: an edited record is settled first, and
+            // the window goes once it is (a save the engine makes ends
+            // later).
+            const QString key = window->NodeKey();
+            window->QueryUnloadThen([node, key](bool settled) {
+                TableWindow *still = Global::FindTableForm(key);
+                if (!settled || !still)
+                    return;
+                still->Unload();
+                if (gTree() && gTree()->nodeClick)
+                    vb::resumeNext([&] { gTree()->nodeClick(node); });
+            });
         });
     });
     setMenuHandler(QStringLiteral("mnuTOpenCommand"), [](int) { OpenCommandSql(); });

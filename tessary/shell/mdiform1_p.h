@@ -72,6 +72,11 @@ struct MDIForm1Private {
     // while stopped statements still end, waiting (quitWaiting, since
     // quitWaited) until they have or their time is over (quitWaitOver).
     bool quitAnswered = false;
+    // The answers are carried out and one of them waits (a record the
+    // engine writes): another Quit meanwhile does nothing.
+    bool quitSettling = false;
+    // The connections whose answers to File > Close wait likewise.
+    QStringList settlingConnections;
     bool quitWaiting = false;
     bool quitWaitOver = false;
     QElapsedTimer quitWaited;

@@ -745,10 +745,14 @@ private:
     // moved or replaced): the user is asked (the question of a server, or of
     // a file with its path for %1) whether to connect again, and a failure
     // to is said and asked again. A file deleted since has nothing to open:
-    // the user is told so (deletedNote) and nothing is asked. True once
-    // connected again; false when the user says No.
-    bool ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                      std::int32_t deletedNote, const QString &subject, const QString &why = {});
+    // the user is told so (deletedNote) and nothing is asked.
+    // then(true) once connected again; then(false) when the user says No or
+    // stops the wait. The connection is made again as a job of its own
+    // (a server that still does not answer holds no window): the table says
+    // so, and Escape in its window stops the wait.
+    void connectAgainThen(std::int32_t serverQuestion, std::int32_t fileQuestion,
+                          std::int32_t deletedNote, const QString &subject, const QString &why,
+                          std::function<void(bool)> then);
     // The save of the edited record with its end as a continuation (`again`:
     // once more after connecting again, without asking the host first).
     void saveRecordThen(std::function<void(bool)> then, bool again = false);
@@ -758,8 +762,17 @@ private:
     // read on the connection given up: the table is read again on the new
     // one and the values typed are saved into the record found there.
     void saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then);
-    bool settleChangedByAnother(bool &failed);
-    bool holdsTheEditAlready();
+    // The end of every save, also one that failed or was stopped:
+    // AfterUpdate, then `then`.
+    void saveEnded(bool failed, bool wasNew, std::function<void(bool)> then, bool endedLater);
+    // A save refused because another user changed the record since it was
+    // read (the error pending): asked about, and ended through saveEnded.
+    void settleChangedByAnother(bool wasNew, std::function<void(bool)> then);
+    void askAboutChangedByAnother(bool wasNew, std::function<void(bool)> then);
+    // The current record's stored values read again as a job with the
+    // save's note; then(false) when it failed (said) or was stopped.
+    void readStoredThen(std::function<void(bool)> then);
+    bool storedHoldsTheEdit();
     void deleteEnded();
     void markDeleteRow(bool marked);
     // The two-step delete's end: the row's mark and the toolbar as before.

@@ -98,11 +98,16 @@ void dvw::ToolButtonClicked(const QString &key) {
             // again; a server that went away fails the refresh, and once it
             // is back the refresh is tried again on a new connection.
             const QString subject = basLocale::LoadLocalString(2738);
-            if (mConnection && mConnection->IsLost())
-                ConnectAgain(2743, 2744, 2791, subject);
-            if (gone())
-                return;
-            UserRefresh(true);
+            if (mConnection && mConnection->IsLost() && !Saving()) {
+                const QPointer<dvw> self(this);
+                connectAgainThen(2743, 2744, 2791, subject, QString(), [self](bool) {
+                    if (self && !self->m_released)
+                        vb::resumeNext([&] { self->UserRefresh(true); });
+                    vb::Err().Clear();
+                });
+            } else {
+                UserRefresh(true);
+            }
         }
     }
     vb::Err().set(before);

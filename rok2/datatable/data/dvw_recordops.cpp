@@ -80,44 +80,6 @@ ColumnPtr dvw::RefusedColumn(const QStringList &messages) const {
     return named ? named : missing;
 }
 
-bool dvw::ConnectAgain(std::int32_t serverQuestion, std::int32_t fileQuestion,
-                       std::int32_t deletedNote, const QString &subject, const QString &why) {
-    const QString title = basZebGrid::ReportCaption(Subject({}).window, subject);
-    for (;;) {
-        // A database file moved or replaced under the connection is opened
-        // again where it was; a server is connected to again. A file deleted
-        // has none to open in its place.
-        const QString file = mConnection->LostFile();
-        if (!file.isEmpty() && !QFileInfo::exists(file)) {
-            forms::MsgBox(
-                basLocale::LoadLocalString(deletedNote)
-                    .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"')),
-                forms::vbOKOnly | forms::vbExclamation, title);
-            return false;
-        }
-        QString question =
-            file.isEmpty()
-                ? basLocale::LoadLocalString(serverQuestion)
-                : basLocale::LoadLocalString(fileQuestion)
-                      .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"'));
-        // Why it is lost, where the connection knows it (a server that
-        // stopped answering was given up), comes first and plainly.
-        if (!why.isEmpty())
-            question = why + QStringLiteral("\n\n") + question;
-        if (forms::MsgBox(question, forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes)
-            return false;
-        forms::Screen().setMousePointer(11);
-        const bool connected = vb::resumeNext([&] { mConnection->Reconnect(); });
-        forms::Screen().setMousePointer(0);
-        if (connected)
-            return true;
-        // Still away: said as it is, and asked again.
-        basZebGrid::ShowErrorAbout(mConnection, 0, Subject(subject, true));
-        vb::Err().Clear();
-        clearProviderErrors(mConnection);
-    }
-}
-
 void dvw::GoToColumn(const ColumnPtr &column) {
     if (!column)
         return;

@@ -203,9 +203,12 @@ void dvw::refreshAndReport(bool mayConnectAgain) {
             const QString givenUp = ado::Connection::givenUpText();
             const bool wasGivenUp =
                 failure.description.contains(givenUp) || table.mConnection->IsGivenUp();
-            if (table.ConnectAgain(2743, 2744, 2791, subject, wasGivenUp ? givenUp : QString()))
-                table.refreshAndReport(false);
-            forms::Screen().setMousePointer(0);
+            table.connectAgainThen(2743, 2744, 2791, subject, wasGivenUp ? givenUp : QString(),
+                                   [self](bool connected) {
+                                       forms::Screen().setMousePointer(0);
+                                       if (connected && self && !self->m_released)
+                                           self->refreshAndReport(false);
+                                   });
             return;
         }
         vb::Err().set(failure);

@@ -25,9 +25,14 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
+#include <QVariant>
+
+#include <utility>
 
 namespace CorvaneVm2 {
 
@@ -46,14 +51,23 @@ public:
             m_note->move(corner.x() + 2, std::max(0, corner.y() - m_note->height() - 2));
             m_note->raise();
             m_note->show();
+            // The note is the table's one: a wait that follows this one
+            // (connecting again after a save refused at once) takes it over,
+            // and this one's end leaves it shown.
+            m_note->setProperty(ownerProperty, QVariant::fromValue(static_cast<void *>(this)));
         }
     }
     ~SaveWait() override {
         qApp->removeEventFilter(this);
-        if (m_note)
+        if (m_note && m_note->property(ownerProperty).value<void *>() == this) {
+            m_note->setProperty(ownerProperty, QVariant());
             m_note->hide();
+        }
     }
     void setJob(ado::JobPtr job) { m_job = std::move(job); }
+    // What Escape stops when the wait has no job of the connection (a
+    // connection being made again).
+    void setOnStop(std::function<void()> stop) { m_onStop = std::move(stop); }
     bool stoppedByUser() const { return m_stopped; }
 
 protected:
@@ -70,6 +84,9 @@ protected:
                     m_stopped = true;
                     if (m_job)
                         m_job->cancel();
+                    if (m_onStop)
+                        // Not from inside this filter: the stop ends the wait.
+                        QTimer::singleShot(0, m_table, std::exchange(m_onStop, {}));
                 }
                 event->accept();
                 return true;
@@ -85,9 +102,12 @@ protected:
     }
 
 private:
+    static constexpr const char *ownerProperty = "rokSaveWait";
+
     QPointer<dvw> m_table;
     QPointer<QLabel> m_note;
     ado::JobPtr m_job;
+    std::function<void()> m_onStop;
     bool m_stopped = false;
 };
 
@@ -210,7 +230,17 @@ void dvw::saveRecordThen(std::function<void(bool)> then, bool again) {
         afterSave(wasNew, std::move(then));
         return;
     }
-    const auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
+    bool readBefore = false;
+    vb::resumeNext([&] { readBefore = mrec->readOnGivenUpConnection(); });
+    vb::Err().Clear();
+    if (readBefore && mConnection && !mConnection->IsLost()) {
+        // The connection given up was made again meanwhile (the connect the
+        // user stopped waiting for ended after all, or another window made
+        // it): the rows shown are read again on it first.
+        saveOnConnectionMadeAgain(wasNew, std::move(then));
+        return;
+    }
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
     m_saveWait = wait;
     try {
         const QPointer<dvw> self(this);
@@ -223,8 +253,10 @@ void dvw::saveRecordThen(std::function<void(bool)> then, bool again) {
         wait->setJob(std::move(job));
     } catch (const vb::VbError &e) {
         // Refused before it reached the engine (another window's work holds
-        // the connection, the record copy holds its transaction).
+        // the connection, the record copy holds its transaction). The wait
+        // ends before what follows begins its own (connecting again).
         m_saveWait.reset();
+        wait.reset();
         vb::Err().set(e.info());
         afterSave(wasNew, std::move(then));
     }
@@ -258,80 +290,145 @@ void dvw::saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void
     afterSave(wasNew, std::move(then), true);
 }
 
-bool dvw::settleChangedByAnother(bool &failed) {
+void dvw::settleChangedByAnother(bool wasNew, std::function<void(bool)> then) {
     // A save refused because another user changed or deleted the record
     // since it was read: the user decides whether to write the values typed
-    // again, to see the record as stored, or to keep the edit for now. False
-    // for any other failure; failed is cleared once the values are written.
-    for (;;) {
-        // Any other failure is reported as the refusal it is.
-        if (vb::Err().Number() != ado::hr::DB_E_CONCURRENCYVIOLATION)
-            return false;
-        vb::Err().Clear();
-        clearSaveErrors(mConnection);
-        const QString title =
-            basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
-        if (m_saveMayHaveReached && holdsTheEditAlready()) {
-            // The save given up before reached the server after all: the
-            // record is written as typed, which the user is told, and the
-            // edit ends as after any save.
-            m_saveMayHaveReached = false;
-            forms::Screen().setMousePointer(11);
-            vb::resumeNext([&] { mrec->Update(); });
-            forms::Screen().setMousePointer(0);
-            failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
-            if (failed)
-                continue;
-            RefreshDisplayValues();
-            forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation, title);
-            return true;
-        }
-        bool deleted = false;
-        vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
-        vb::Err().Clear();
-        if (deleted) {
-            // Nothing is left to write over; what was typed stays until the
-            // user undoes it.
-            forms::MsgBox(basLocale::LoadLocalString(2740), forms::vbExclamation, title);
-            return true;
-        }
-        const int answer = forms::MsgBox(
-            basLocale::LoadLocalString(2739),
-            forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
-        if (answer == forms::vbYes) {
-            // The values typed go over the record as stored now; a change
-            // made again meanwhile is asked about again.
-            forms::Screen().setMousePointer(11);
-            vb::resumeNext([&] {
-                mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues);
-                mrec->Update();
-            });
-            forms::Screen().setMousePointer(0);
-            failed = vb::Err().Number() != 0 || (mConnection && mConnection->Errors()->Count() > 0);
-            if (!failed) {
-                RefreshDisplayValues();
-                return true;
+    // again, to see the record as stored, or to keep the edit for now. What
+    // the engine must read or write for it runs as the save does, the
+    // window saying so and Escape stopping the wait.
+    vb::Err().Clear();
+    clearSaveErrors(mConnection);
+    const QString title =
+        basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+    const QPointer<dvw> self(this);
+    if (m_saveMayHaveReached) {
+        // A save given up before may have reached the server after all: the
+        // record as stored now is read beside the values typed.
+        m_saveMayHaveReached = false;
+        readStoredThen([self, wasNew, then, title](bool read) {
+            if (!self || self->m_released)
+                return;
+            dvw &table = *self;
+            if (!read) {
+                table.saveEnded(true, wasNew, then, true);
+                return;
             }
-            continue;
+            if (!table.storedHoldsTheEdit()) {
+                table.askAboutChangedByAnother(wasNew, then);
+                return;
+            }
+            // It did: the record is written as typed (nothing changes on
+            // the server), which the user is told, and the edit ends as
+            // after any save.
+            table.saveRecordThen(
+                [self, then, title](bool saved) {
+                    if (saved && self)
+                        forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation,
+                                      title);
+                    if (then)
+                        then(saved);
+                },
+                true);
+        });
+        return;
+    }
+    askAboutChangedByAnother(wasNew, std::move(then));
+}
+
+void dvw::askAboutChangedByAnother(bool wasNew, std::function<void(bool)> then) {
+    const QString title =
+        basZebGrid::ReportCaption(Subject({}).window, basLocale::LoadLocalString(2720));
+    bool deleted = false;
+    vb::resumeNext([&] { deleted = (mrec->Status() & ado::adRecDBDeleted) != 0; });
+    vb::Err().Clear();
+    if (deleted) {
+        // Nothing is left to write over; what was typed stays until the
+        // user undoes it.
+        forms::MsgBox(basLocale::LoadLocalString(2740), forms::vbExclamation, title);
+        keepGridOnRecord();
+        saveEnded(true, wasNew, std::move(then), true);
+        return;
+    }
+    const int answer =
+        forms::MsgBox(basLocale::LoadLocalString(2739),
+                      forms::vbYesNoCancel | forms::vbExclamation | forms::vbDefaultButton3, title);
+    if (answer == forms::vbYes) {
+        // The values typed go over the record as stored now, once it is
+        // read; a change made again meanwhile is asked about again (the
+        // save's end comes here once more).
+        const QPointer<dvw> self(this);
+        readStoredThen([self, wasNew, then](bool read) {
+            if (!self || self->m_released)
+                return;
+            if (read)
+                self->saveRecordThen(then, true);
+            else
+                self->saveEnded(true, wasNew, then, true);
+        });
+        return;
+    }
+    if (answer == forms::vbNo) {
+        // The record as stored, the typed values dropped: nothing is left
+        // to save, and what the user asked for (the move, the close) goes
+        // on.
+        setDirty(false);
+        saveEnded(false, wasNew, std::move(then), true);
+        return;
+    }
+    keepGridOnRecord();
+    saveEnded(true, wasNew, std::move(then), true);
+}
+
+void dvw::readStoredThen(std::function<void(bool)> then) {
+    // The current record's stored values, read as a job with the save's
+    // note: a held row or a server that does not answer is a wait the user
+    // stops with Escape (the edit stays). A failure is said as a refused
+    // save is; then(false) after it, or when stopped.
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2748));
+    m_saveWait = wait;
+    const QPointer<dvw> self(this);
+    const auto ended = [self, then](std::exception_ptr error) {
+        if (!self)
+            return;
+        dvw &table = *self;
+        const bool stopped = table.m_saveWait && table.m_saveWait->stoppedByUser();
+        table.m_saveWait.reset();
+        if (table.m_released)
+            return;
+        vb::Err().Clear();
+        if (!error) {
+            then(true);
+            return;
         }
-        if (answer == forms::vbNo) {
-            // The record as stored, the typed values dropped: nothing is
-            // left to save, and what the user asked for (the move, the
-            // close) goes on.
-            setDirty(false);
-            failed = false;
+        const vb::ErrInfo failure = saveErrorOf(error);
+        clearSaveErrors(table.mConnection);
+        if (!(stopped && failure.number == ado::adErrOperationCancelled)) {
+            vb::Err().set(failure);
+            if (failure.number == ado::adErrStillExecuting)
+                vb::Err().setDescription(basLocale::LoadLocalString(2746));
+            basZebGrid::ShowErrorAbout(table.mConnection, 0,
+                                       table.Subject(basLocale::LoadLocalString(2720), true));
+            vb::Err().Clear();
         }
-        return true;
+        table.keepGridOnRecord();
+        then(false);
+    };
+    try {
+        wait->setJob(mrec->ResyncCurrentJob(ended, this));
+    } catch (...) {
+        // Refused before it reached the engine (another window's work holds
+        // the connection).
+        wait.reset();
+        ended(std::current_exception());
     }
 }
 
-bool dvw::holdsTheEditAlready() {
-    // The record as stored now, read beside the values typed: the edit is
-    // there when every field holds what the user typed.
+bool dvw::storedHoldsTheEdit() {
+    // The record as stored now (read just before), beside the values typed:
+    // the edit is there when every field holds what the user typed.
     const vb::ErrInfo pending = vb::Err().info();
-    bool same =
-        vb::resumeNext([&] { mrec->Resync(ado::adAffectCurrent, ado::adResyncUnderlyingValues); });
-    if (same && !(mrec->Status() & ado::adRecDBDeleted)) {
+    bool same = !(mrec->Status() & ado::adRecDBDeleted);
+    if (same) {
         vb::resumeNext([&] {
             for (const ado::FieldPtr &f : *mrec->Fields()) {
                 const vb::Variant typed = f->Value();
@@ -342,8 +439,6 @@ bool dvw::holdsTheEditAlready() {
                     same = same && (typed == stored || vb::CStr(typed) == vb::CStr(stored));
             }
         });
-    } else {
-        same = false;
     }
     vb::Err().set(pending);
     clearSaveErrors(mConnection);
@@ -370,6 +465,74 @@ bool holdsTypedRecord(const RecordsetPtr &rs, const TypedRecord &record) {
 }
 
 } // namespace
+
+void dvw::connectAgainThen(std::int32_t serverQuestion, std::int32_t fileQuestion,
+                           std::int32_t deletedNote, const QString &subject, const QString &why,
+                           std::function<void(bool)> then) {
+    const QString title = basZebGrid::ReportCaption(Subject({}).window, subject);
+    // A database file moved or replaced under the connection is opened
+    // again where it was; a server is connected to again. A file deleted
+    // has none to open in its place.
+    const QString file = mConnection->LostFile();
+    if (!file.isEmpty() && !QFileInfo::exists(file)) {
+        forms::MsgBox(
+            basLocale::LoadLocalString(deletedNote)
+                .replace(QStringLiteral("%1"), QLatin1Char('"') + file + QLatin1Char('"')),
+            forms::vbOKOnly | forms::vbExclamation, title);
+        then(false);
+        return;
+    }
+    QString question = file.isEmpty() ? basLocale::LoadLocalString(serverQuestion)
+                                      : basLocale::LoadLocalString(fileQuestion)
+                                            .replace(QStringLiteral("%1"),
+                                                     QLatin1Char('"') + file + QLatin1Char('"'));
+    // Why it is lost, where the connection knows it (a server that stopped
+    // answering was given up), comes first and plainly.
+    if (!why.isEmpty())
+        question = why + QStringLiteral("\n\n") + question;
+    if (forms::MsgBox(question, forms::vbYesNo | forms::vbExclamation, title) != forms::vbYes) {
+        then(false);
+        return;
+    }
+    // Made again off the window's thread: the table says that it connects,
+    // and Escape in its window stops the wait (the connection may still be
+    // made behind it, and is used by the next thing the user does).
+    const auto wait = std::make_shared<SaveWait>(this, waitNote(2756));
+    m_saveWait = wait;
+    const auto over = std::make_shared<bool>(false);
+    const QPointer<dvw> self(this);
+    wait->setOnStop([self, over, then] {
+        if (*over || !self)
+            return;
+        *over = true;
+        self->m_saveWait.reset();
+        if (!self->m_released)
+            then(false);
+    });
+    const ado::ConnectionPtr connection = mConnection;
+    connection->ReconnectJob(
+        [self, over, connection, serverQuestion, fileQuestion, deletedNote, subject, why,
+         then](std::exception_ptr error) {
+            if (*over || !self)
+                return;
+            *over = true;
+            dvw &table = *self;
+            table.m_saveWait.reset();
+            if (table.m_released)
+                return;
+            if (!error) {
+                then(true);
+                return;
+            }
+            // Still away: said as it is, and asked again.
+            vb::Err().set(saveErrorOf(error));
+            basZebGrid::ShowErrorAbout(connection, 0, table.Subject(subject, true));
+            vb::Err().Clear();
+            clearSaveErrors(connection);
+            table.connectAgainThen(serverQuestion, fileQuestion, deletedNote, subject, why, then);
+        },
+        this);
+}
 
 void dvw::saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then) {
     // The rows shown were read on the connection given up, which is never
@@ -458,8 +621,7 @@ void dvw::saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then)
                 if (table.m_saveMayHaveReached)
                     forms::MsgBox(basLocale::LoadLocalString(2751), forms::vbInformation, title);
                 table.m_saveMayHaveReached = false;
-                if (then)
-                    then(true);
+                table.saveEnded(false, wasNew, then, true);
                 return;
             }
             table.m_saveMayHaveReached = false;
@@ -472,8 +634,7 @@ void dvw::saveOnConnectionMadeAgain(bool wasNew, std::function<void(bool)> then)
         forms::MsgBox(basLocale::LoadLocalString(2752).replace(QStringLiteral("%1"),
                                                                said.join(QLatin1Char('\n'))),
                       forms::vbExclamation, title);
-        if (then)
-            then(false);
+        table.saveEnded(true, wasNew, then, true);
     });
 }
 
@@ -492,24 +653,37 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         // A save given up may still be carried out once the server answers.
         if (givenUp)
             m_saveMayHaveReached = true;
-        if (ConnectAgain(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
-                         givenUp ? cause : QString())) {
-            bool readBefore = false;
-            vb::resumeNext([&] { readBefore = mrec && mrec->readOnGivenUpConnection(); });
-            vb::Err().Clear();
-            if (readBefore)
-                saveOnConnectionMadeAgain(wasNew, std::move(then));
-            else
-                saveRecordThen(std::move(then), true);
-            return;
-        }
-        // The edit stays until the user chooses.
-        keepGridOnRecord();
-    } else if (failed && !wasNew && settleChangedByAnother(failed)) {
+        const QPointer<dvw> self(this);
+        connectAgainThen(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
+                         givenUp ? cause : QString(),
+                         [self, wasNew, then = std::move(then)](bool connected) {
+                             if (!self || self->m_released)
+                                 return;
+                             dvw &table = *self;
+                             if (!connected) {
+                                 // The edit stays until the user chooses.
+                                 table.keepGridOnRecord();
+                                 table.saveEnded(true, wasNew, then, true);
+                                 return;
+                             }
+                             bool readBefore = false;
+                             vb::resumeNext([&] {
+                                 readBefore = table.mrec && table.mrec->readOnGivenUpConnection();
+                             });
+                             vb::Err().Clear();
+                             if (readBefore)
+                                 table.saveOnConnectionMadeAgain(wasNew, then);
+                             else
+                                 table.saveRecordThen(then, true);
+                         });
+        return;
+    }
+    if (failed && !wasNew && vb::Err().Number() == ado::hr::DB_E_CONCURRENCYVIOLATION) {
         // Said and answered: the record saved, shown as stored, or kept.
-        if (failed)
-            keepGridOnRecord();
-    } else if (failed) {
+        settleChangedByAnother(wasNew, std::move(then));
+        return;
+    }
+    if (failed) {
         keepGridOnRecord();
         const QStringList said = basZebGrid::PendingMessages(mConnection);
         if (vb::Err().Number() == ado::adErrStillExecuting)
@@ -537,6 +711,10 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         if (mEditor && CellEditorShown())
             m_editorText = mEditor->Text();
     }
+    saveEnded(failed, wasNew, std::move(then), endedLater);
+}
+
+void dvw::saveEnded(bool failed, bool wasNew, std::function<void(bool)> then, bool endedLater) {
     // The user stays on the record not saved, its cell editor where the
     // save's end put the caret (the key or click that started it has been
     // handled long since).
@@ -573,7 +751,7 @@ void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
             then(true);
         return;
     }
-    const auto wait = std::make_shared<SaveWait>(this, waitNote(2749));
+    auto wait = std::make_shared<SaveWait>(this, waitNote(2749));
     m_saveWait = wait;
     try {
         const QPointer<dvw> self(this);
@@ -607,6 +785,7 @@ void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
         wait->setJob(std::move(job));
     } catch (const vb::VbError &e) {
         m_saveWait.reset();
+        wait.reset();
         vb::Err().set(e.info());
         deleteEnded();
         if (then)

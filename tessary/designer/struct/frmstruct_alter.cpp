@@ -27,6 +27,7 @@
 #include "tessary/model/tree/tablewindows.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace tessary {
 
@@ -66,6 +67,21 @@ void frmStructPrivate::cmdAlterTable_Click() {
         // The table's window goes before its columns change; an edited
         // record in it is saved, dropped or kept (ending the alter) first.
         TableWindow *window = Global::FindTableForm(mstrNodeKey);
+        if (window && window->HasEditedRecord()) {
+            // Asked and carried out first; a save the engine makes ends
+            // later, and the alter is made once it has (asking nothing
+            // again: the record is saved or dropped by then).
+            window->QueryUnloadThen(
+                [self = QPointer<frmStruct>(q), key = mstrNodeKey](bool settled) {
+                    if (!settled || !self)
+                        return;
+                    TableWindow *still = Global::FindTableForm(key);
+                    if (still && still->HasEditedRecord())
+                        return;
+                    self->d->cmdAlterTable_Click();
+                });
+            return;
+        }
         if (window && !window->QueryUnload())
             return;
         mConnection = tree->ActiveConnection().AdoConnection();

@@ -85,6 +85,7 @@ void openPlainChild(const CTable &current, const vb::Variant &parts) {
 }
 
 void moveToMatch(frmTab *relatedWindow, const QString &criterion);
+void moveToSettledMatch(frmTab *relatedWindow, const QString &criterion);
 
 void openValueDependentChild(const CTable &current, const QString &entry) {
     frmTab *window = FindTabForm(current.Node);
@@ -141,9 +142,17 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
 
 void moveToMatch(frmTab *relatedWindow, const QString &criterion) {
     // A record being edited there is not left behind unsaved: the user
-    // saves or drops it, or keeps it and the window stays where it is.
-    if (!relatedWindow->SettleEditedRecord())
-        return;
+    // saves or drops it, or keeps it and the window stays where it is. A
+    // save the engine makes ends later: the move follows it.
+    const QPointer<frmTab> later(relatedWindow);
+    relatedWindow->SettleEditedRecordThen([later, criterion](bool settled) {
+        if (settled && later && !later->isUnloaded())
+            vb::resumeNext([&] { moveToSettledMatch(later, criterion); });
+        vb::Err().Clear();
+    });
+}
+
+void moveToSettledMatch(frmTab *relatedWindow, const QString &criterion) {
     const auto rs = com::callByName(relatedWindow->dvw1(), u"Recordset", com::InvokePropertyGet)
                         .objectAs<ado::Recordset>();
     if (!rs)

@@ -766,24 +766,33 @@ void DeleteActiveObject() {
         }
         // Every window of the object goes, copies included, before the
         // object does; an edited record is settled first, so that a drop
-        // the engine refuses leaves nothing lost.
-        if (!Global::QueryUnloadTableFormsBelow(key))
-            return;
-        Global::CloseTableFormsBelow(key);
-        if (scribble) {
-            ScribbleBlock().RemoveTable(dbName);
-        } else if (dbObject) {
-            auto catalog = adox::Catalog::create();
-            catalog->setActiveConnection(connection.AdoConnection());
-            DropObject(catalog, sqlName, objectType);
-        }
-        std::vector<forms::NodePtr> copies;
-        for (const forms::NodePtr &n : tree->Nodes().madeNodes())
-            if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
-                copies.push_back(n);
-        for (const forms::NodePtr &n : copies)
-            tree->Nodes().Remove(vb::Variant(n->Key()));
-        tree->Nodes().Remove(vb::Variant(key));
+        // the engine refuses leaves nothing lost. A save the engine makes
+        // ends later: the drop follows it.
+        const ado::ConnectionPtr ado = connection.AdoConnection();
+        Global::QueryUnloadTableFormsBelowThen(key, [=](bool settled) {
+            CTree *tree = gTree();
+            if (!settled || !tree || !tree->Nodes().find(key))
+                return;
+            try {
+                Global::CloseTableFormsBelow(key);
+                if (scribble) {
+                    ScribbleBlock().RemoveTable(dbName);
+                } else if (dbObject) {
+                    auto catalog = adox::Catalog::create();
+                    catalog->setActiveConnection(ado);
+                    DropObject(catalog, sqlName, objectType);
+                }
+                std::vector<forms::NodePtr> copies;
+                for (const forms::NodePtr &n : tree->Nodes().madeNodes())
+                    if (Global::IsNodeCopy(n) && vb::CStr(Global::GetNodeTag(n, tsLink)) == key)
+                        copies.push_back(n);
+                for (const forms::NodePtr &n : copies)
+                    tree->Nodes().Remove(vb::Variant(n->Key()));
+                tree->Nodes().Remove(vb::Variant(key));
+            } catch (const vb::VbError &e) {
+                forms::MsgBox(e.description(), forms::vbCritical, QStringLiteral("Deleting table"));
+            }
+        });
     } catch (const vb::VbError &e) {
         forms::MsgBox(e.description(), forms::vbCritical, QStringLiteral("Deleting table"));
     }

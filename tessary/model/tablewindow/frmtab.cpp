@@ -25,8 +25,8 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -34,6 +34,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace tessary {
 
@@ -63,11 +65,23 @@ frmTab::frmTab() {
         if (m_unloadingByCode)
             return;
         // Closed by itself: a record the engine still writes closes it once
-        // written.
-        m_closingItself = true;
-        if (!QueryUnload())
+        // written, and a save that fails or that the user stops keeps it.
+        struct Turn {
+            bool returned = false;
+            std::optional<bool> atOnce;
+        };
+        const auto turn = std::make_shared<Turn>();
+        QueryUnloadThen([self = QPointer<frmTab>(this), turn](bool ok) {
+            if (!turn->returned) {
+                turn->atOnce = ok;
+                return;
+            }
+            if (ok && self && !self->m_unloaded && !self->isDirty())
+                self->frame()->close();
+        });
+        turn->returned = true;
+        if (!turn->atOnce.value_or(false))
             cancel = 1;
-        m_closingItself = false;
     });
     resize(sizeHint());
     if (MainWindowHost *host = gMainWindow(); host && host->mdiArea()) {
@@ -248,9 +262,13 @@ bool frmTab::ReadsRecords() const {
     return running;
 }
 
-bool frmTab::SettleEditedRecord() {
+void frmTab::SettleEditedRecordThen(ClosingPlan::Then done) {
     ClosingPlan plan;
-    return AskAboutEditedRecord(plan) && plan.carryOut();
+    if (!AskAboutEditedRecord(plan)) {
+        done(false);
+        return;
+    }
+    plan.carryOut(std::move(done));
 }
 
 bool frmTab::AskAboutEditedRecord(ClosingPlan &plan) {
@@ -281,8 +299,26 @@ bool frmTab::AskAboutEditedRecord(ClosingPlan &plan) {
         });
         return true;
     }
-    plan.add([self, unreadable] { return !self || self->saveEditedRecord(unreadable); });
+    plan.addLater([self, unreadable](ClosingPlan::Then then) {
+        if (!self) {
+            then(true);
+            return;
+        }
+        self->saveEditedRecordThen(unreadable, std::move(then));
+    });
     return true;
+}
+
+bool frmTab::HasEditedRecord() {
+    if (!m_dvw || m_unloaded)
+        return false;
+    // Text still in the cell editor counts, as for the question; text that
+    // cannot be read is an edit too.
+    const vb::ErrInfo before = vb::Err().info();
+    const bool read =
+        vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {true}); });
+    vb::Err().set(before);
+    return !read || isDirty();
 }
 
 bool frmTab::isDirty() const {
@@ -302,83 +338,72 @@ void frmTab::dropEditedRecord() {
     vb::Err().set(before);
 }
 
-bool frmTab::saveEditedRecord(const vb::ErrInfo &unreadable) {
-    if (m_unloaded || !m_dvw)
-        return true;
+void frmTab::saveEditedRecordThen(const vb::ErrInfo &unreadable, ClosingPlan::Then then) {
+    if (m_unloaded || !m_dvw) {
+        then(true);
+        return;
+    }
     const vb::ErrInfo before = vb::Err().info();
     if (unreadable.number != 0) {
         // The typed text stays in the window, for the user to mend.
         vb::Err().set(unreadable);
         Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
         vb::Err().set(before);
-        return false;
+        then(false);
+        return;
     }
+    const auto saving = [this] {
+        bool running = false;
+        vb::resumeNext([&] {
+            running = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet));
+        });
+        return running;
+    };
     // Saved as leaving the record in the grid saves it: a refusal is said
     // as there, and a record another user changed meanwhile asks whether to
-    // write over theirs, show theirs or keep the edit. The close goes on
-    // once nothing is left to save.
-    if (!vb::resumeNext([&] { com::callByName(m_dvw, u"SaveRecord", com::InvokeMethod); }))
+    // write over theirs, show theirs or keep the edit. A save already under
+    // way (the user left the record just before) is the one waited for.
+    if (!saving() &&
+        !vb::resumeNext([&] { com::callByName(m_dvw, u"SaveRecord", com::InvokeMethod); }))
         Global::ShowErrorBox(windowTitle() + QStringLiteral(" - Save record"));
-    bool saving = false;
-    vb::resumeNext(
-        [&] { saving = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet)); });
+    const bool waits = saving();
     vb::Err().set(before);
-    if (saving && m_closingItself) {
-        // The engine writes the record now, the window saying so: it closes
-        // once the record is written, and stays (with the edit) when the
-        // save fails or the user stops it.
-        closeWhenSaved();
-        return false;
-    }
-    if (saving) {
-        // The closing of others (Quit, File > Close, a child window's sync)
-        // carries its plan out in one go: it goes on once the save has
-        // ended, the window saying that it saves and Escape in it stopping
-        // the wait. The plan's steps are to become continuations of their
-        // own; until then this is the one wait left here.
-        QEventLoop saved;
-        auto events = com::query<RokInterface::IDataTableEvents>(m_events);
-        int handler = 0;
-        if (events)
-            handler = events->AfterUpdateEvent().connect([&saved](bool &) { saved.quit(); });
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, &saved, [&] {
-            bool still = false;
-            vb::resumeNext([&] {
-                still = vb::CBool(com::callByName(m_dvw, u"Saving", com::InvokePropertyGet));
-            });
-            vb::Err().Clear();
-            if (!still)
-                saved.quit();
-        });
-        poll.start();
-        saved.exec();
-        if (events)
-            events->AfterUpdateEvent().disconnect(handler);
-        vb::Err().set(before);
-    }
-    return !isDirty();
-}
-
-void frmTab::closeWhenSaved() {
-    auto events = com::query<RokInterface::IDataTableEvents>(m_events);
-    if (!events)
+    if (!waits) {
+        then(!isDirty());
         return;
-    // The handler lives in the table's own event, which it leaves when it
-    // runs, and holds nothing of the table.
+    }
+    // The engine writes the record now, the window saying so and Escape in
+    // it stopping the wait: what closes goes on once the save has ended,
+    // and stops when it failed or was stopped (the window keeps the edit).
+    auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+    if (!events) {
+        then(false);
+        return;
+    }
+    // The end is handed on once: by the save's end, or as "not saved" when
+    // the table goes before its save ended.
+    struct Waiting {
+        ClosingPlan::Then then;
+        ~Waiting() {
+            if (then)
+                QTimer::singleShot(0, qApp, [then = std::move(then)] { then(false); });
+        }
+    };
+    const auto waiting = std::make_shared<Waiting>();
+    waiting->then = std::move(then);
     const auto connection = std::make_shared<int>(0);
     auto *updated = &events->AfterUpdateEvent();
-    *connection = updated->connect([self = QPointer<frmTab>(this), updated, connection](bool &ok) {
-        updated->disconnect(*connection);
-        if (!self || self->m_unloaded || !ok)
-            return;
-        // Once the save's own end has run.
-        QTimer::singleShot(0, self, [self] {
-            if (self && !self->m_unloaded && !self->isDirty())
-                self->frame()->close();
+    *connection =
+        updated->connect([self = QPointer<frmTab>(this), updated, connection, waiting](bool &ok) {
+            updated->disconnect(*connection);
+            ClosingPlan::Then next = std::exchange(waiting->then, {});
+            if (!next)
+                return;
+            // Once the save's own end has run.
+            QTimer::singleShot(0, qApp, [self, saved = ok, next = std::move(next)] {
+                next(saved && (!self || self->m_unloaded || !self->isDirty()));
+            });
         });
-    });
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {

@@ -41,16 +41,18 @@ public:
     void setNodeKey(const QString &key) { m_nodeKey = key; }
     void Unload() override;
     // An edited record, text still in the cell editor or a box of the form
-    // view included, is saved, dropped or kept as the user answers; false
-    // when it is kept (Cancel, or a save the database refused), which ends
-    // what was about to leave the record.
-    bool SettleEditedRecord();
-    // The question of SettleEditedRecord, its answer put into the plan.
+    // view included, is saved, dropped or kept as the user answers; done
+    // gets false when it is kept (Cancel, a save the database refused or the
+    // user stopped), which ends what was about to leave the record. A save
+    // the engine makes ends later: done follows from the event loop.
+    void SettleEditedRecordThen(ClosingPlan::Then done);
+    // The question of SettleEditedRecordThen, its answer put into the plan.
     bool AskAboutEditedRecord(ClosingPlan &plan);
     // The edited record is asked about, and a record copy from this window
     // (paused, or finished and waiting for Commit); false when the user
     // cancels.
     bool AskToClose(ClosingPlan &plan) override;
+    bool HasEditedRecord() override;
     ado::RecordsetPtr Recordset() const override;
     bool ReadsRecords() const override;
     bool isUnloaded() const { return m_unloaded; }
@@ -84,11 +86,9 @@ protected:
 private:
     bool isDirty() const;
     void dropEditedRecord();
-    // False when the record is still edited: refused, or kept by the user.
-    bool saveEditedRecord(const vb::ErrInfo &unreadable);
-    // The close waits for the save the table runs: the window closes once
-    // the record is written.
-    void closeWhenSaved();
+    // then(false) when the record is still edited: refused, stopped, or
+    // kept by the user; called once the save has ended.
+    void saveEditedRecordThen(const vb::ErrInfo &unreadable, ClosingPlan::Then then);
     void activated();
     void deactivated();
     void unloading();
@@ -108,8 +108,6 @@ private:
     bool m_active = false;
     bool m_unloaded = false;
     bool m_unloadingByCode = false;
-    // The window's own close asks about its edited record now.
-    bool m_closingItself = false;
     bool m_placed = false; // given its first place in the MDI area
 };
 

@@ -111,6 +111,22 @@ bool queryUnload(const std::vector<TableWindow *> &windows) {
     return askToClose(windows, plan) && plan.carryOut();
 }
 
+void queryUnloadThen(const std::vector<TableWindow *> &windows, ClosingPlan::Then done) {
+    ClosingPlan plan;
+    if (!askToClose(windows, plan)) {
+        done(false);
+        return;
+    }
+    plan.carryOut(std::move(done));
+}
+
+bool anyEdited(const std::vector<TableWindow *> &windows) {
+    for (TableWindow *w : windows)
+        if (w->HasEditedRecord())
+            return true;
+    return false;
+}
+
 void unload(const std::vector<TableWindow *> &windows) {
     for (TableWindow *w : windows)
         w->Unload();
@@ -119,6 +135,18 @@ void unload(const std::vector<TableWindow *> &windows) {
 
 bool QueryUnloadTableFormsBelow(const QString &nodeKey) {
     return queryUnload(windowsBelow(nodeKey));
+}
+
+void QueryUnloadTableFormsBelowThen(const QString &nodeKey, ClosingPlan::Then done) {
+    queryUnloadThen(windowsBelow(nodeKey), std::move(done));
+}
+
+bool AnyEditedTableForm() {
+    return anyEdited(TableWindows::loaded());
+}
+
+bool AnyEditedTableFormOfConnection(const forms::NodePtr &connectionNode) {
+    return anyEdited(TableFormsOfConnection(connectionNode));
 }
 
 void CloseTableFormsBelow(const QString &nodeKey) {
@@ -134,6 +162,11 @@ std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connecti
 
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode) {
     return queryUnload(TableFormsOfConnection(connectionNode));
+}
+
+void QueryUnloadTableFormsOfConnectionThen(const forms::NodePtr &connectionNode,
+                                           ClosingPlan::Then done) {
+    queryUnloadThen(TableFormsOfConnection(connectionNode), std::move(done));
 }
 
 bool AskToCloseTableFormsOfConnection(const forms::NodePtr &connectionNode, ClosingPlan &plan) {

@@ -25,12 +25,26 @@ public:
         return true;
     }
     // Before a command unloads the window: asks as above and carries the
-    // answer out. False when the user keeps the window, which ends the
-    // command.
+    // answer out; done(false) when the user keeps the window (or the save
+    // failed or was stopped), which ends the command. A save the engine
+    // makes ends later: done follows from the event loop.
+    void QueryUnloadThen(ClosingPlan::Then done) {
+        ClosingPlan plan;
+        if (!AskToClose(plan)) {
+            done(false);
+            return;
+        }
+        plan.carryOut(std::move(done));
+    }
+    // The same for a command that cannot go on later: false also while the
+    // save still runs (the command is given again once it has ended).
     bool QueryUnload() {
         ClosingPlan plan;
         return AskToClose(plan) && plan.carryOut();
     }
+    // A record is edited in the window now (typed text not taken yet
+    // included): what closing it would lose.
+    virtual bool HasEditedRecord() { return false; }
     // A clone of the window's recordset (the rows the user sees), or null.
     virtual ado::RecordsetPtr Recordset() const { return nullptr; }
     // The active window of the main window's area: its node shows in bold.
@@ -61,6 +75,14 @@ std::vector<TableWindow *> TableFormsOfConnection(const forms::NodePtr &connecti
 // dropped or kept as the user answers); false when one is to stay, and
 // then no window has been unloaded.
 bool QueryUnloadTableFormsOfConnection(const forms::NodePtr &connectionNode);
+// As above, with the end as a continuation: done(false) when a window is
+// kept; a save the engine makes ends later.
+void QueryUnloadTableFormsOfConnectionThen(const forms::NodePtr &connectionNode,
+                                           ClosingPlan::Then done);
+// A loaded window (of the connection) has an edited record: one typed while
+// the answers of a close were carried out, which nobody has asked about.
+bool AnyEditedTableForm();
+bool AnyEditedTableFormOfConnection(const forms::NodePtr &connectionNode);
 // Asks every window of the connection about what closing it would lose,
 // the answers going into the plan; false when one is to stay.
 bool AskToCloseTableFormsOfConnection(const forms::NodePtr &connectionNode, ClosingPlan &plan);
@@ -70,6 +92,7 @@ void CloseTableFormsOfConnection(const forms::NodePtr &connectionNode);
 // Asks every window of a node and of everything below it about its edited
 // record, as QueryUnloadTableFormsOfConnection does.
 bool QueryUnloadTableFormsBelow(const QString &nodeKey);
+void QueryUnloadTableFormsBelowThen(const QString &nodeKey, ClosingPlan::Then done);
 // Unloads every window of a node and of everything below it.
 void CloseTableFormsBelow(const QString &nodeKey);
 

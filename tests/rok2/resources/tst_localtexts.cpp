@@ -211,8 +211,8 @@ TEST(LocalTexts, EveryLanguageCarriesTheSameTexts) {
     QSet<std::int32_t> englishIds;
     for (const resources::StringEntry &e : resources::englishStrings.entries)
         englishIds.insert(e.id);
-    EXPECT_EQ(englishIds.size(), 87);
-    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 85);
+    EXPECT_EQ(englishIds.size(), 88);
+    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 86);
 
     QSet<sys::LanguageId> languages;
     for (const resources::StringTable *table : tables) {

@@ -212,6 +212,8 @@ TEST(Closing, CommandsThatTakeTheWindowAwayAskAboutTheEditedRecordToo) {
             break;
         }
         QApplication::processEvents();
+        // A record saved on the way: the command goes on once it is written.
+        ASSERT_TRUE(testsupport::untilTablesSaved());
         EXPECT_EQ(u.user.remaining(), 0u) << "every question was asked";
         if (c.answer) {
             EXPECT_EQ(seen.text, Question);
@@ -449,6 +451,8 @@ TEST_P(ClosingOnServer, AlterTableAsksAboutTheRecordBeforeTheTableChanges) {
     MessageBoxSeen done;
     u.user.answerMessage(forms::vbYes).answerMessage(forms::vbOK, readMessageBox(done));
     designertest::press(designer, "cmdAlterTable");
+    // The record is written first; the alter follows once it is.
+    ASSERT_TRUE(testsupport::untilTablesSaved());
     EXPECT_EQ(u.user.remaining(), 0u);
     EXPECT_EQ(done.text, QStringLiteral("Table altered"));
     EXPECT_FALSE(user.windowOpen());

@@ -125,6 +125,8 @@ struct Everything {
 void quitFromMenu(MainWindowUser &u) {
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
     QApplication::processEvents();
+    // A record saved on the way ends the program once it is written.
+    ASSERT_TRUE(testsupport::untilTablesSaved());
 }
 
 } // namespace
@@ -235,6 +237,7 @@ TEST(Quitting, FileCloseAsksEveryQuestionOfItsConnectionFirst) {
         u.select(u.connection);
         testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFClose")});
         QApplication::processEvents();
+        ASSERT_TRUE(testsupport::untilTablesSaved());
         EXPECT_EQ(u.user.remaining(), 0u);
         EXPECT_TRUE(seen[0].text.startsWith(QLatin1String(questions[1].text)));
         if (keepAt > 0) {

@@ -339,7 +339,10 @@ public:
     // Waits until the window's open or Refresh has ended (what its end asks
     // answered); false when it has not within the limit.
     static bool untilOpened(const QPointer<tessary::frmTab> &w, int milliseconds = 120000) {
-        const bool ended = QTest::qWaitFor([&] { return !refreshing(w); }, milliseconds);
+        // A connection made again after a failed open is waited for too (the
+        // window says so as it says that it saves).
+        const bool ended = QTest::qWaitFor(
+            [&] { return !refreshing(w) && !testsupport::tableWaitNote(); }, milliseconds);
         QApplication::processEvents();
         return ended;
     }

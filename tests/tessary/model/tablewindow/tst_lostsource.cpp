@@ -3,6 +3,7 @@
 // windows stay usable; nothing is written, nothing is lost.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include "tests/support/incaseoffreeze.h"
 #include "tests/support/stallwatch.h"
 #include "tests/support/stoppedserver.h"
 
@@ -10,9 +11,11 @@
 #include "platform/ado/fields.h"
 #include "platform/vb/conversions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -371,6 +374,81 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     ASSERT_TRUE(testsupport::untilTablesSaved(30000));
     EXPECT_EQ(u->user.remaining(), 0u);
     edited[1][1] = QStringLiteral("again");
+    EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
+}
+
+// Connecting again to a server that still does not answer: the save given
+// up on the stopped server asks, the user says Yes, and the connection is
+// made again off the window's thread, the window saying so and answering
+// meanwhile. Escape stops that wait with the edit kept and nothing more
+// asked. The connect ends by itself once the server answers again, and
+// leaving the record then saves it on the connection made meanwhile.
+TEST_P(LostServer, ConnectingAgainToAServerThatDoesNotAnswerIsAWaitEscapeStops) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    u->clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+    ASSERT_TRUE(stopped.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    QString asked;
+    u->user.answerMessage(forms::vbYes, [&](const forms::Prompt &p) { asked = p.text; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    {
+        // Should the connection be made again on the window's thread, the
+        // server answers again after a while.
+        testsupport::InCaseOfFreeze freeze(std::chrono::seconds(20), [&] { stopped.resume(); });
+        // Stopped once the statement has reached the server: the wait is
+        // given up then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.hasUnreadInput(); }, 10000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QLabel *note = testsupport::tableWaitNote(w);
+                return note && note->text().startsWith(QStringLiteral("Connecting again"));
+            },
+            30000))
+            << "no wait for the connection said; asked: " << asked.toStdString() << "; note: "
+            << (testsupport::tableWaitNote(w) ? testsupport::tableWaitNote(w)->text().toStdString()
+                                              : std::string("none"))
+            << "; answers left: " << u->user.remaining();
+        ASSERT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(asked.startsWith(ado::Connection::givenUpText())) << asked.toStdString();
+        EXPECT_TRUE(testsupport::tableWaitNote(w)->text().contains(QStringLiteral("Esc")));
+        QTest::qWait(300);
+        EXPECT_TRUE(testsupport::tableWaitNote(w)) << "connected to a stopped server";
+        EXPECT_TRUE(con->IsLost());
+        QDir().mkpath(QStringLiteral(TESSARY_GRAB_FOLDER));
+        w->window()->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/connecting-again-%1.png")
+                                     .arg(QLatin1String(GetParam().name)));
+        w->activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(gridOf(w)),
+                        Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+        EXPECT_FALSE(freeze.callOff()) << "the window's thread connected";
+    }
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    EXPECT_EQ(u->user.remaining(), 0u) << "a stopped wait says nothing";
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
+
+    stopped.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->IsLost(); }, 60000))
+        << "the connect stopped waiting for did not end once the server answered";
+    QList<QStringList> edited = expected;
+    edited[0][1] = QStringLiteral("edited");
+    const QList<QStringList> resumed = storedRows(server->connect(), QStringLiteral("lost_t"));
+    EXPECT_TRUE(resumed == expected || resumed == edited);
+    // The save given up may have reached the server after all: said once.
+    u->user.answerMessage(forms::vbOK);
+    u->clickCell(w, 2, 1);
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 30000));
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    EXPECT_EQ(u->user.remaining(), resumed == edited ? 0u : 1u);
     EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
 }
 

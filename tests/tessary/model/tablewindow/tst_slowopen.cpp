@@ -8,6 +8,7 @@
 
 #include "platform/forms/screen.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/support/stallwatch.h"
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include <QDialog>
@@ -401,6 +402,34 @@ TEST_P(SlowViewOpen, TheCloseBoxCancelsTheOpenOfASlowView) {
     const ViewOpen seen = openAndStop([](frmTab &w) { w.frame()->close(); });
     EXPECT_TRUE(seen.stopped) << "the open ended before it could be stopped";
     EXPECT_TRUE(seen.shown);
+    expectNothingLeft();
+}
+
+// Another table of the connection opened while the view's open runs: the
+// open is refused at once in the connection's busy words (it would only
+// wait behind the view's statement, which may run for minutes), the program
+// answering meanwhile, and nothing is left queued: once the view's open is
+// stopped, the table opens when the user asks again.
+TEST_P(SlowViewOpen, ASecondOpenWhileTheViewOpensIsRefusedAtOnceInTheBusyWords) {
+    const QString table = u->table(QStringLiteral("slow"));
+    QString told;
+    bool secondShown = true;
+    testsupport::StallWatch stall;
+    const ViewOpen seen = openAndStop([&](frmTab &w) {
+        u->user.answerMessage(forms::vbOK, [&](const forms::Prompt &p) { told = p.text; });
+        stall.start();
+        u->select(table);
+        tessary::gTree()->OpenTbl();
+        QApplication::processEvents();
+        secondShown = tessary::FindTabForm(u->node(table)) != nullptr;
+        stall.stop();
+        w.frame()->close();
+    });
+    EXPECT_TRUE(seen.stopped) << "the open ended before the second was asked for";
+    EXPECT_LT(stall.longest(), 1000);
+    EXPECT_TRUE(told.contains(QStringLiteral("busy with a running statement")))
+        << told.toStdString();
+    EXPECT_FALSE(secondShown) << "the second open went on behind the first";
     expectNothingLeft();
 }
 
