@@ -7,6 +7,7 @@
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
 #include "platform/vb/conversions.h"
+#include "tessary/model/connection/connections.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/nodetag.h"
 #include "tessary/model/tree/tablewindows.h"
@@ -138,7 +139,19 @@ public:
     QString connection;
     // The keys of the table windows shown, in the order they were opened
     // (a lookup's foreign window stays hidden).
+    // Opens run as jobs of their connection: read once they have ended, as
+    // the user sees them.
     static QStringList opened() {
+        const bool ended = QTest::qWaitFor(
+            [] {
+                for (const ado::ConnectionPtr &c : tessary::gConnections())
+                    if (c && c->runsInBackground())
+                        return false;
+                return true;
+            },
+            60000);
+        EXPECT_TRUE(ended) << "an open did not end";
+        QApplication::processEvents();
         QStringList keys;
         for (tessary::TableWindow *w : tessary::TableWindows::loaded())
             if (const auto *tab = dynamic_cast<tessary::frmTab *>(w);
