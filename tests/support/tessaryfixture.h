@@ -96,7 +96,9 @@ public:
             return true;
         if (auto *quitAction = window->findChild<QAction *>(QStringLiteral("mnuFQuit")))
             quitAction->trigger();
-        const bool closed = !window->isVisible();
+        // Quit goes on once what it waits for has ended (an open of files
+        // named on the command line, a save): the window goes then.
+        const bool closed = QTest::qWaitFor([&] { return !window->isVisible(); }, 30000);
         if (closed)
             window.reset();
         return closed;
