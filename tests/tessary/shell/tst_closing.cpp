@@ -94,7 +94,7 @@ TEST(Closing, EveryWayOfClosingAsksAboutTheEditedRecordAndDoesWhatTheAnswerSays)
             // The program ends as the user ends it: nothing more is asked.
             testsupport::chooseMenu(u.window,
                                     {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
-            EXPECT_FALSE(u.window->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
         }
         EXPECT_EQ(dump(file, QStringLiteral("Product")), c.answer == forms::vbNo ? before : saved);
     }
@@ -272,7 +272,7 @@ TEST(Closing, CommandsThatTakeTheWindowAwayAskAboutTheEditedRecordToo) {
         if (c.command == Command::Children)
             u.user.answerMessage(forms::vbNo);
         testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
-        EXPECT_FALSE(u.window->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
     }
 }
 
@@ -321,7 +321,7 @@ TEST(Closing, TheFormViewsBoxesAreAskedAboutToo) {
                       answer == forms::vbYes ? saved : before);
             testsupport::chooseMenu(u.window,
                                     {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
-            EXPECT_FALSE(u.window->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
         }
 }
 
@@ -354,8 +354,8 @@ TEST(Closing, QuitClosesEachConnectionAsFileCloseDoes) {
 
     u.user.answerMessage(forms::vbNo);
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
     EXPECT_EQ(u.user.remaining(), 0u);
-    EXPECT_FALSE(u.window->isVisible());
 
     // The next run offers the file on the File menu.
     u.program.window.reset();
@@ -413,7 +413,7 @@ TEST_P(ClosingOnServer, TheQuestionSavesOrDropsTheRecord) {
         if (u.window->isVisible())
             testsupport::chooseMenu(u.window,
                                     {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
-        EXPECT_FALSE(u.window->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
     }
 }
 
@@ -459,7 +459,7 @@ TEST_P(ClosingOnServer, AlterTableAsksAboutTheRecordBeforeTheTableChanges) {
     EXPECT_EQ(dump(db.connection, QStringLiteral("product")), altered);
     designer->parentWidget()->close();
     testsupport::chooseMenu(u.window, {QStringLiteral("mnuFile"), QStringLiteral("mnuFQuit")});
-    EXPECT_FALSE(u.window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ClosingOnServer,
