@@ -6,6 +6,7 @@
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
 #include "platform/forms/promptservice.h"
+#include "tessary/model/connection/connections.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -53,6 +54,9 @@ protected:
 
     // A click on the cell, then the keys typed into its editor.
     void typeInto(int row, const char *column, const QString &text, bool atEnd = false) {
+        // The user goes on once what the window reads (a Refresh) is in.
+        for (const ado::ConnectionPtr &c : tessary::gConnections())
+            EXPECT_TRUE(untilConnectionFree(c));
         u->clickCell(w, row, col[QLatin1String(column)]);
         EXPECT_TRUE(untilInCellEditor(w));
         if (atEnd)
