@@ -33,6 +33,46 @@ namespace {
 
 constexpr int SortedRows = 20000;
 
+// Another thread of the connection holds its gate from construction until
+// release (or a limit, so that a wait for the engine fails a test rather
+// than hanging it).
+class GateHolder {
+public:
+    explicit GateHolder(const ConnectionPtr &c) {
+        m_thread = std::thread([this, gate = c->gate()] {
+            ConnectionGate::Use use(gate.get());
+            std::unique_lock lock(m_mutex);
+            m_holding = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_release; });
+            m_holding = false;
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_holding; });
+    }
+    ~GateHolder() { release(); }
+    // Whether the gate is still held, then lets it go.
+    bool release() {
+        bool held = false;
+        {
+            std::lock_guard lock(m_mutex);
+            held = m_holding;
+            m_release = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return held;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_release = false;
+    std::thread m_thread;
+};
+
 // A file with a table whose sorted keyset the engine takes a few
 // milliseconds over.
 struct SortedDb {
@@ -132,21 +172,7 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
 
     // Cancelled while its thread waits for the connection (another thread
     // of the connection holds it): never runs.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holding = false;
-    bool release = false;
-    std::thread holder([&] {
-        ConnectionGate::Use use(c->gate().get());
-        std::unique_lock lock(mutex);
-        holding = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return holding; });
-    }
+    GateHolder holder(c);
     std::atomic<bool> ranEarly{false};
     ended = false;
     std::int32_t number = 0;
@@ -156,12 +182,7 @@ TEST(AdoJobs, AJobEndsAsAContinuationOfTheEventLoop) {
                                       ended = true;
                                   });
     EXPECT_TRUE(early->cancel());
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    holder.join();
+    holder.release();
     ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     EXPECT_FALSE(ranEarly);
     EXPECT_EQ(number, adErrOperationCancelled);
@@ -270,32 +291,9 @@ TEST(AdoJobs, TheProvidersLiteralsNeverWaitForTheEngineOnceRead) {
     ASSERT_EQ(quote(), QStringLiteral("\""));
     for (int session = 0; session < 2; ++session) {
         SCOPED_TRACE(session);
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool holding = false;
-        bool release = false;
-        std::thread holder([&] {
-            ConnectionGate::Use use(c->gate().get());
-            std::unique_lock lock(mutex);
-            holding = true;
-            changed.notify_all();
-            // A limit, so that a wait for the engine fails the test rather
-            // than hanging it.
-            changed.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
-            holding = false;
-        });
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return holding; });
-        }
+        GateHolder holder(c);
         EXPECT_EQ(quote(), QStringLiteral("\""));
-        {
-            std::lock_guard lock(mutex);
-            EXPECT_TRUE(holding) << "the literals waited for the engine";
-            release = true;
-            changed.notify_all();
-        }
-        holder.join();
+        EXPECT_TRUE(holder.release()) << "the literals waited for the engine";
         c->Close();
         c->Open(connectionString(db.path));
         ASSERT_EQ(quote(), QStringLiteral("\""));
