@@ -130,7 +130,9 @@ TEST_P(SavingHeldRows, TheCloseGoesOnOnceTheSaveHasEndedAndEscapeStopsBoth) {
         stall.stop();
         EXPECT_LT(stall.longest(), 1000);
         EXPECT_EQ(u.user.remaining(), 0u);
-        EXPECT_FALSE(w) << "the window stayed";
+        // Quit hides the main window first; its table windows go once the
+        // event loop turns again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }, 30000)) << "the window stayed";
         EXPECT_EQ(storedRows(holder, QStringLiteral("held")), saved);
     }
 }
