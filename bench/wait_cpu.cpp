@@ -398,7 +398,10 @@ double sqlWindowEscapeOnAStoppedServer(bench::ProgramWindows &program, const cha
         return -1;
     }
     window->raise();
-    if (!bench::activate(*window) && !bench::activate(*window)) {
+    // Offscreen, a window shown again after it was hidden as the active one
+    // is not activated on request: it is made the active one directly.
+    if (!bench::activate(*window) &&
+        (QApplication::setActiveWindow(window), !bench::activate(*window))) {
         std::fprintf(stderr, "the SQL window did not become active for %s\n", qPrintable(server));
         window->hide();
         return -1;
