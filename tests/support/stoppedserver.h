@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -42,10 +43,12 @@ public:
         QStringList pids;
         for (pid_t pid : all)
             pids << QString::number(pid);
-        startGuard(
-            QStringLiteral("while kill -0 %1 2>/dev/null && "
-                           "[ \"$(sed 's/.*) //' /proc/%1/stat 2>/dev/null | cut -c1)\" != Z ]; "
-                           "do sleep 0.2; done; kill -CONT %2 2>/dev/null")
+        // The loop starts no process but its sleep: many seeded sequences
+        // stop the server one after another.
+        m_guard = startGuard(
+            QStringLiteral("while kill -0 %1 2>/dev/null && read -r s < /proc/%1/stat; do "
+                           "s=${s##*) }; [ \"${s%% *}\" = Z ] && break; sleep 0.2; done; "
+                           "kill -CONT %2 2>/dev/null")
                 .arg(QCoreApplication::applicationPid())
                 .arg(pids.join(QLatin1Char(' '))));
         // The children first, so that the server cannot start another one
@@ -65,9 +68,16 @@ public:
         }
         return !m_stopped.isEmpty();
     }
+    // Continues the server, and ends its guard: a guard left waiting for
+    // this process's end would poll as long as the whole test runs.
     void resume() {
         for (pid_t pid : std::exchange(m_stopped, {}))
             ::kill(pid, SIGCONT);
+        if (const pid_t guard = std::exchange(m_guard, 0); guard > 0) {
+            ::kill(-guard, SIGKILL); // its loop and its sleep, once it leads its session
+            ::kill(guard, SIGKILL);
+            ::waitpid(guard, nullptr, 0);
+        }
     }
     bool stopped() const { return !m_stopped.isEmpty(); }
 
@@ -157,11 +167,11 @@ private:
     // The guard holds none of this process's descriptors: a pipe it kept
     // open (a death test's to its parent) would keep the parent waiting for
     // its end, and so for this process's, which the guard waits for.
-    static void startGuard(const QString &script) {
+    static pid_t startGuard(const QString &script) {
         const QByteArray command = script.toLocal8Bit();
         const pid_t pid = ::fork();
         if (pid != 0)
-            return;
+            return pid;
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);
@@ -176,6 +186,7 @@ private:
 
     QString m_server;
     QList<pid_t> m_stopped;
+    pid_t m_guard = 0;
 };
 
 } // namespace testsupport
