@@ -52,6 +52,16 @@ function(rok_link_tests)
         add_executable(${exe})
         target_link_libraries(${exe} PRIVATE ${parts})
         add_dependencies(${exe} ${parts})
+        # What a part depends on (the libraries and modules its tests load at
+        # run time) must be built with the executable: a dependency of an
+        # object library orders only its compiling, so a build of the test
+        # executable alone would leave those libraries out, or stale.
+        foreach(part ${parts})
+            get_target_property(loaded ${part} MANUALLY_ADDED_DEPENDENCIES)
+            if(loaded)
+                add_dependencies(${exe} ${loaded})
+            endif()
+        endforeach()
         # The tests are registered by cmake/RokTestSuites.cmake when ctest
         # starts, one CTest test per test suite.
         set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)

@@ -28,8 +28,12 @@ public:
         qputenv("CORVANE_CLASS_REGISTRY",
                 m_dir.filePath(QStringLiteral("classes.ini")).toLocal8Bit());
         com::setServerSearchPath({m_dir.path()});
-        if (registered)
+        if (registered) {
+            // Without it every test below would see only error 429.
+            EXPECT_TRUE(QFile::exists(QStringLiteral(CONTROL_SERVER_PATH)))
+                << "the test control server " CONTROL_SERVER_PATH " was not built";
             com::RegisterServer(QStringLiteral(CONTROL_SERVER_PATH));
+        }
     }
     ~Registry() { qunsetenv("CORVANE_CLASS_REGISTRY"); }
 
