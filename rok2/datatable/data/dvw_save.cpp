@@ -650,11 +650,16 @@ void dvw::afterSave(bool wasNew, std::function<void(bool)> then, bool endedLater
         vb::Err().Clear();
         clearSaveErrors(mConnection);
         const bool givenUp = cause == ado::Connection::givenUpText();
-        // A save given up may still be carried out once the server answers.
-        if (givenUp)
+        // A save whose own wait was given up may still be carried out once
+        // the server answers. One refused at once, the connection having
+        // been given up before (by another window's work, or by this
+        // window's earlier save), never left the program: the record is
+        // simply not saved.
+        const bool mayHaveReached = givenUp && endedLater;
+        if (mayHaveReached)
             m_saveMayHaveReached = true;
         const QPointer<dvw> self(this);
-        connectAgainThen(givenUp ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
+        connectAgainThen(mayHaveReached ? 2750 : 2741, 2742, 2790, basLocale::LoadLocalString(2720),
                          givenUp ? cause : QString(),
                          [self, wasNew, then = std::move(then)](bool connected) {
                              if (!self || self->m_released)

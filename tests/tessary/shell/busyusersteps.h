@@ -268,7 +268,9 @@ public:
             QAbstractButton *button = nullptr;
             if (prompt.text.contains(QStringLiteral("discard")) ||
                 prompt.text.contains(QStringLiteral("Stop it and close")) ||
-                (saveEdits && prompt.text.contains(QStringLiteral("Save the changes"))))
+                (saveEdits && (prompt.text.contains(QStringLiteral("Save the changes")) ||
+                               // its connection lost meanwhile: made again, and saved
+                               prompt.text.contains(QStringLiteral("Yes: connect again")))))
                 button = forms::messageBoxButton(box, forms::vbYes);
             if (!button)
                 button = forms::messageBoxButton(box, forms::vbCancel);

@@ -953,7 +953,9 @@ protected:
 };
 
 TEST_P(BusyUserStalledServer, AServerThatStopsAnsweringNeitherHangsTheProgramNorChangesData) {
-    runAll({}, 1);
+    // Seeds that once found a fault first: 1018 closes a window holding an
+    // edit whose connection was given up meanwhile.
+    runAll({1018}, 1);
 }
 
 // A suite for each engine, so that they run beside each other.

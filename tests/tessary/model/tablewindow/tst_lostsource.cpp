@@ -377,6 +377,51 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
 }
 
+// A save tried once the connection has been given up never leaves the
+// program: the question says that the record is not saved, not that the
+// server may still carry it out (only the save whose own wait was given up
+// may have reached it).
+TEST_P(LostServer, ASaveAfterTheConnectionWasGivenUpSaysTheRecordIsNotSaved) {
+    const ado::ConnectionPtr con = w->Recordset()->activeConnection();
+    ASSERT_TRUE(con);
+    con->setGiveUpAfter(300);
+    testsupport::StoppedServer stopped(QString::fromLatin1(GetParam().service));
+    u->clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("edited"));
+    ASSERT_TRUE(stopped.stop());
+    QString first;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { first = p.text; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    // Stopped once the statement has reached the server: the wait is given
+    // up then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.hasUnreadInput(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    ASSERT_EQ(u->user.remaining(), 0u) << "the given-up save was not said";
+    ASSERT_TRUE(con->IsLost());
+    EXPECT_TRUE(first.contains(QStringLiteral("may still carry it out"))) << first.toStdString();
+
+    // Leaving the record again, the server still stopped: refused at once.
+    QString second;
+    u->user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { second = p.text; });
+    u->clickCell(w, 2, 1);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000));
+    ASSERT_EQ(u->user.remaining(), 0u) << "the refused save was not said";
+    EXPECT_TRUE(second.startsWith(ado::Connection::givenUpText())) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("the record is not saved"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("connect again"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("may still carry it out"))) << second.toStdString();
+    EXPECT_EQ(shownBy(w).rows.value(0).value(1), QStringLiteral("edited")) << "the edit stays";
+
+    // Nothing but the first save can have reached the server.
+    stopped.resume();
+    QList<QStringList> edited = expected;
+    edited[0][1] = QStringLiteral("edited");
+    const QList<QStringList> resumed = storedRows(server->connect(), QStringLiteral("lost_t"));
+    EXPECT_TRUE(resumed == expected || resumed == edited);
+}
+
 // Connecting again to a server that still does not answer: the save given
 // up on the stopped server asks, the user says Yes, and the connection is
 // made again off the window's thread, the window saying so and answering
