@@ -882,6 +882,16 @@ bool cbo::keyRoutine(std::int16_t &keyCode, std::int16_t &shift) {
             Refresh();
             keyCode = 0;
         });
+    } else if (key == 27 || key == 2 * 65536 + 90) {
+        // A list-only box holds no typed text: Escape (or Ctrl+Z) takes back
+        // the record's changes, as in a text box with nothing typed.
+        step([&] {
+            if (!mfRegistered)
+                return;
+            if (const std::shared_ptr<dvw> table = boundDvw())
+                table->UndoCommand();
+            keyCode = 0;
+        });
     }
     if (failed)
         forms::Beep();

@@ -147,7 +147,14 @@ void dvw::CreateCellEditor() {
         if (mEditor && !mEditor->isHidden())
             WriteEditorValue();
     });
-    mEditor->KeyUp.connect([this](std::int16_t &keyCode, std::int16_t &) { EditorKeyUp(keyCode); });
+    // A key released with Ctrl or Alt held (Ctrl+A, Ctrl+V) is no letter
+    // typed: the text as it stands is not completed from the lookup's list,
+    // which would drop the selection Ctrl+A made.
+    mEditor->KeyUp.connect([this](std::int16_t &keyCode, std::int16_t &shift) {
+        if ((shift & (2 | 4)) && mEditor)
+            mstrTypeAhead = mEditor->Text();
+        EditorKeyUp(keyCode);
+    });
     mEditor->KeyPress.connect([this](std::int16_t &keyAscii) { EditorKeyPress(keyAscii); });
 }
 

@@ -377,7 +377,11 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         Caret caret;
         const bool readable = shown && readCaret(txtEdi, caret);
         const bool atStart = caret.start == 0 && caret.length == 0;
-        const bool atEnd = caret.start == caret.textLength;
+        // Enter takes a lookup's completion, selected to the end of the
+        // text, as it stands; an arrow first puts the caret at its end.
+        const bool atEnd =
+            caret.start == caret.textLength ||
+            (keyCode == 13 && caret.length > 0 && caret.start + caret.length == caret.textLength);
         const bool allSelected = caret.length >= caret.textLength;
         switch (textMove) {
         case TextMove::Previous:
