@@ -311,6 +311,19 @@ public:
             throw;
         }
     }
+    // A check that asks nothing of the engine (whether the handle was given
+    // up), its failure recorded as a call's is, without taking the handle:
+    // on the window's thread a fetch thread's long read may hold it.
+    template <class F> decltype(auto) check(F &&f) {
+        requireIdle();
+        try {
+            return std::forward<F>(f)();
+        } catch (const ProviderError &e) {
+            recordErrors(e.records());
+            noticeEndedTransaction(e.records());
+            throw;
+        }
+    }
     // The gate of the engine's handle this thread uses: a job's own (the
     // connection may have been given up and made again meanwhile).
     const std::shared_ptr<ConnectionGate> &gate() const { return gateOfThisThread(); }

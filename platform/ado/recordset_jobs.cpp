@@ -182,7 +182,7 @@ JobPtr Recordset::UpdateJob(Done done, const QObject *context) {
     }
     m_connection->requireWrite();
     m_connection->requireIdle();
-    m_connection->call([&] { m_store->requireUsable(); });
+    m_connection->check([&] { m_store->requireUsable(); });
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnUpdate;
     std::int32_t records = 1;
@@ -314,7 +314,7 @@ JobPtr Recordset::DeleteJob(Done done, const QObject *context) {
     requireRecord();
     m_connection->requireWrite();
     m_connection->requireIdle();
-    m_connection->call([&] { m_store->requireUsable(); });
+    m_connection->check([&] { m_store->requireUsable(); });
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnDelete;
     std::int32_t records = 1;
@@ -370,7 +370,7 @@ JobPtr Recordset::ResyncCurrentJob(Done done, const QObject *context) {
         return nullptr;
     }
     m_connection->requireIdle();
-    m_connection->call([&] { m_store->requireUsable(); });
+    m_connection->check([&] { m_store->requireUsable(); });
     RecordsetPtr me = self();
     EventReasonEnum reason = adRsnResynch;
     EventStatusEnum status = adStatusOK;

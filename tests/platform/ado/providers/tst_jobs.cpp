@@ -10,12 +10,15 @@
 #include "tests/support/errorof.h"
 #include "tests/support/stallwatch.h"
 
+#include "platform/ado/connectiongate.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/property.h"
 
 #include <QDeadlineTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace ado;
@@ -298,6 +301,48 @@ TEST_P(Jobs, CancelStopsASaveWaitingForAHeldRow) {
               QStringLiteral("mine"));
     EXPECT_EQ(vb::CStr(watched(QStringLiteral("SELECT name FROM jt WHERE id = 2"))),
               QStringLiteral("a"));
+}
+
+// A save started while another thread uses the connection's handle (a
+// fetch thread's long read of keys) returns at once: the window's thread
+// never waits for that read, and the save runs once the read lets go.
+TEST_P(Jobs, ASaveStartsWithoutWaitingForAReadThatHoldsTheConnection) {
+    const RecordsetPtr rs = Recordset::create();
+    rs->Open(QStringLiteral("SELECT id, name FROM jt ORDER BY id"), vb::Variant(db.connection),
+             adOpenKeyset, adLockOptimistic);
+    rs->Fields()->Item(QStringLiteral("name"))->setValue(vb::Variant(QStringLiteral("mine")));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool release = false;
+    std::thread reader([&, gate = db.connection->gate()] {
+        ConnectionGate::Use use(gate.get());
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        holding = false;
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    Ending saved;
+    const JobPtr job = rs->UpdateJob(saved.done());
+    bool heldWhenStarted = false;
+    {
+        std::lock_guard lock(mutex);
+        heldWhenStarted = holding;
+        release = true;
+        changed.notify_all();
+    }
+    reader.join();
+    EXPECT_TRUE(heldWhenStarted) << "the save waited for the read to let go";
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(saved.wait());
+    EXPECT_EQ(saved.number, 0) << saved.description.toStdString();
+    EXPECT_EQ(vb::CStr(watched(QStringLiteral("SELECT name FROM jt WHERE id = 1"))),
+              QStringLiteral("mine"));
 }
 
 // A delete and a new record as jobs: the recordset follows once the engine
