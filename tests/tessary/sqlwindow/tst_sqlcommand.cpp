@@ -144,6 +144,9 @@ TEST_F(SqlCommandWindow, AFailingStatementComesBackWithItsErrorUntilCancelled) {
         typeCommand(w, QStringLiteral("SELECT * FROM NoSuchTable"));
         click(w.cmdOk());
         whenShown(&frmSqlCommand::instance, [&](frmSqlCommand &again) {
+            // The window stays while its statement runs; on a loaded
+            // machine this step may come before the engine's answer.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !again.running(); }, 60000));
             errorShown = again.txtError()->toPlainText();
             errorVisible = again.txtError()->isVisible() && again.split1()->isVisible();
             textKept = again.txtSql()->toPlainText();
