@@ -303,26 +303,14 @@ public:
         requireIdle();
         beforeEngineCall();
         ConnectionGate::Use use(gateOfThisThread().get());
-        try {
-            return std::forward<F>(f)();
-        } catch (const ProviderError &e) {
-            recordErrors(e.records());
-            noticeEndedTransaction(e.records());
-            throw;
-        }
+        return recordingFailures(std::forward<F>(f));
     }
     // A check that asks nothing of the engine (whether the handle was given
     // up), its failure recorded as a call's is, without taking the handle:
     // on the window's thread a fetch thread's long read may hold it.
     template <class F> decltype(auto) check(F &&f) {
         requireIdle();
-        try {
-            return std::forward<F>(f)();
-        } catch (const ProviderError &e) {
-            recordErrors(e.records());
-            noticeEndedTransaction(e.records());
-            throw;
-        }
+        return recordingFailures(std::forward<F>(f));
     }
     // The gate of the engine's handle this thread uses: a job's own (the
     // connection may have been given up and made again meanwhile).
@@ -339,6 +327,17 @@ public:
 
 private:
     friend class Job;
+    // Runs f; a provider's failure is kept in Errors, and a transaction the
+    // engine ended with it is given up.
+    template <class F> decltype(auto) recordingFailures(F &&f) {
+        try {
+            return std::forward<F>(f)();
+        } catch (const ProviderError &e) {
+            recordErrors(e.records());
+            noticeEndedTransaction(e.records());
+            throw;
+        }
+    }
     void resetProperties();
     // After a failure: a transaction the engine ended is given up (see
     // transactionSerial); on a job's thread, noted for its continuation.
