@@ -5,6 +5,7 @@
 #include "platform/vb/err.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ado {
 
@@ -339,6 +340,17 @@ std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> 
         }
     }
     return readByFields(recordset, max, rows, bookmarks);
+}
+
+bool recordAtHand(const Recordset &recordset, const vb::Variant &bookmark) {
+    const RowStore *store = recordset.store();
+    if (!store || !bookmark.isNumeric() || bookmark.varType() == vb::vbBoolean)
+        return false;
+    const double value = bookmark.numericValue();
+    if (value < 1 || value != std::floor(value) || value > double(store->size()))
+        return false;
+    return store->mode() != RowStore::Mode::Keyset ||
+           store->cachedRow(std::uint32_t(value - 1)) != nullptr;
 }
 
 } // namespace ado

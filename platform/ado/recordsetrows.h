@@ -22,4 +22,9 @@ std::size_t readRecords(Recordset &recordset, std::size_t max, std::vector<Row> 
 std::size_t readRecords(Recordset &recordset, std::size_t max, RowBuffer &rows,
                         std::vector<vb::Variant> *bookmarks, bool stored);
 
+// Whether moving the recordset to a bookmark reads nothing from the engine:
+// the recordset holds its rows, or a keyset's row there was read already.
+// False for a bookmark that names no record.
+bool recordAtHand(const Recordset &recordset, const vb::Variant &bookmark);
+
 } // namespace ado

@@ -231,7 +231,9 @@ public:
     void RaiseValidateValue(std::int16_t intCol, bool &fOk) { ValidateValue.raise(intCol, fOk); }
     void CancelEdit();
     void ShowCurrentRecord();
-    void RefreshRow();
+    // Shows the current record again; readAgain reads it from the engine
+    // first (the refresh of a row), else it shows the values as read.
+    void RefreshRow(bool readAgain = true);
     void RefreshDisplayValues();
     // Every write of a column value goes through here.
     void SetColumnValue(const ColumnPtr &column, const vb::Variant &v);

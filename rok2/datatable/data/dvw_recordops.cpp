@@ -220,7 +220,7 @@ void dvw::RefreshDisplayValues() {
     vb::Err().set(before);
 }
 
-void dvw::RefreshRow() {
+void dvw::RefreshRow(bool readAgain) {
     // A re-read the provider cannot do (E_FAIL, or a row it cannot give again)
     // is passed over quietly; anything else is reported, and every answer but
     // Retry goes on, so that the display always catches up.
@@ -267,7 +267,7 @@ void dvw::RefreshRow() {
         const ado::RowStore *store = mrec ? mrec->store() : nullptr;
         const bool engineBusy = Refreshing() || (mConnection && mConnection->refusesCalls()) ||
                                 (store && store->fetcherRunning());
-        if (mrec && !engineBusy && !mrec->BOF() && !mrec->EOF_() &&
+        if (readAgain && mrec && !engineBusy && !mrec->BOF() && !mrec->EOF_() &&
             mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
@@ -308,7 +308,11 @@ void dvw::setDirty(bool value) {
     // editor goes without being read.
     vb::resumeNext([&] { ExitCellEditor(true); });
     vb::Err().Clear();
-    RefreshRow();
+    // Taking changes back needs nothing of the engine: the record shows
+    // the values it was read with (a save that met another user's change
+    // read them again in its job). Reading here would hold the window for
+    // as long as a server that stopped answering.
+    RefreshRow(false);
 }
 
 void dvw::TakeTypedText() {

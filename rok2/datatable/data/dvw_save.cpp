@@ -368,11 +368,21 @@ void dvw::askAboutChangedByAnother(bool wasNew, std::function<void(bool)> then) 
         return;
     }
     if (answer == forms::vbNo) {
-        // The record as stored, the typed values dropped: nothing is left
-        // to save, and what the user asked for (the move, the close) goes
-        // on.
-        setDirty(false);
-        saveEnded(false, wasNew, std::move(then), true);
+        // The record as stored, once it is read (a job: a held row or a
+        // server that does not answer is a wait Escape stops, keeping the
+        // edit), the typed values dropped: nothing is left to save, and
+        // what the user asked for (the move, the close) goes on.
+        const QPointer<dvw> self(this);
+        readStoredThen([self, wasNew, then](bool read) {
+            if (!self || self->m_released)
+                return;
+            if (!read) {
+                self->saveEnded(true, wasNew, then, true);
+                return;
+            }
+            self->setDirty(false);
+            self->saveEnded(false, wasNew, then, true);
+        });
         return;
     }
     keepGridOnRecord();

@@ -826,7 +826,14 @@ void frmExportPrivate::follow(bool now, bool badRecord) {
         const ado::RecordsetPtr shown = mfrmSource->Recordset();
         if (!dvw || !shown)
             return;
-        shown->setBookmark(readAhead ? ahead.bookmarks[m_reached] : mrsSource->Bookmark());
+        const vb::Variant target = readAhead ? ahead.bookmarks[m_reached] : mrsSource->Bookmark();
+        // Following the copy is only for the eye: a record the source
+        // window has not read yet is not gone to, for reading it would hold
+        // the window for as long as a server that stopped answering since
+        // the step. A bad record is always shown, for the user must see it.
+        if (!badRecord && !ado::recordAtHand(*shown, target))
+            return;
+        shown->setBookmark(target);
         if (badRecord) {
             const com::ObjectPtr columns =
                 com::callByName(dvw, u"Columns", com::InvokePropertyGet).object();

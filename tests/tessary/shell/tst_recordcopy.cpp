@@ -2451,9 +2451,13 @@ TEST_P(RecordCopyQuitOnServer, QuitDuringAPausedCopyAsksAndKeepsWhatWasAnswered)
         // The program ends once the commit or rollback answered is made.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !u.window->isVisible(); }, 15000))
             << "the program ended";
+        // This test's database alone: other tests on the same server copy
+        // into tables of that name too.
         const QList<QStringList> tables = connectionRows(
-            db.connection, QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                          "WHERE table_name = 'kept'"));
+            db.connection,
+            QStringLiteral("SELECT table_name FROM information_schema.tables "
+                           "WHERE table_name = 'kept' AND table_schema = %1")
+                .arg(maria ? QStringLiteral("DATABASE()") : QStringLiteral("current_schema()")));
         if (answer == forms::vbNo) {
             EXPECT_TRUE(tables.isEmpty());
             continue;

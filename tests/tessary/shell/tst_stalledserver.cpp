@@ -433,6 +433,44 @@ TEST_P(ClosingStalledServer, FileCloseReturnsAtOnce) {
     }
 }
 
+// Taking an edit back while the server does not answer: Escape or the
+// toolbar's Undo on the field, then on the record, answer at once and show
+// the record as it was read; nothing reaches the table.
+TEST_P(ClosingStalledServer, TakingAnEditBackNeverWaitsForTheServer) {
+    MainWindowUser &u = *spare->u;
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("stalled_t")));
+    ASSERT_TRUE(w);
+    forms::FlexGrid *grid = gridOf(w);
+    ASSERT_TRUE(grid);
+    for (const bool toolbar : {false, true}) {
+        SCOPED_TRACE(toolbar ? "the toolbar's Undo" : "Escape twice");
+        // Both fields of the first record: the key, then the text.
+        u.clickCell(w, 1, 1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        u.press(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+        spare->stop();
+        testsupport::StallWatch stall;
+        stall.start();
+        if (toolbar) {
+            QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+            ASSERT_TRUE(undo);
+            // The field being typed, then the record.
+            QTest::mouseClick(undo, Qt::LeftButton);
+            QTest::mouseClick(undo, Qt::LeftButton);
+        } else {
+            u.press(Qt::Key_Escape);
+            u.press(Qt::Key_Escape);
+        }
+        QTest::qWait(200);
+        EXPECT_LT(stall.longest(), ServerStallLimit) << "the window waited for the server";
+        EXPECT_EQ(grid->TextMatrix(1, 1), QStringLiteral("1"));
+        EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("one"));
+        spare->server.resume();
+        EXPECT_EQ(spare->rowsNow(), spare->before);
+    }
+}
+
 // Quit while a statement runs on a server that does not answer: Yes to
 // stopping it, and the process ends within Quit's ten seconds (checked in a
 // process of its own, which ends as the program does). Its end does not
