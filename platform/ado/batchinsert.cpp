@@ -28,27 +28,38 @@ BatchInsert::BatchInsert(ConnectionPtr connection, QString table, QStringList co
         m_rowsPerStatement = 1;
 }
 
+namespace {
+
+// Lets go of what a session prepared with the handle of that session in use:
+// now, or as the thread that uses it lets go (a job, or one left inside a
+// server that does not answer), never waiting for it here nor refused by it.
+template <typename T> void letGo(T &prepared, const std::shared_ptr<ConnectionGate> &gate) {
+    auto held = std::make_shared<T>(std::move(prepared));
+    prepared = T();
+    gate->whenFree([held] { *held = T(); });
+}
+
+} // namespace
+
 BatchInsert::~BatchInsert() {
-    // Statements prepared on the connection use it as they go: with the
-    // handle in use, now or as the thread that uses it lets go (a job of the
-    // connection), never waiting for it here nor refused by it.
-    if (m_statements.empty() && !m_bulk)
-        return;
-    auto statements = std::make_shared<decltype(m_statements)>(std::move(m_statements));
-    auto bulk = std::make_shared<std::unique_ptr<BulkInsert>>(std::move(m_bulk));
-    m_connection->gate()->whenFree([statements, bulk] {
-        statements->clear();
-        bulk->reset();
-    });
+    if (!m_statements.empty())
+        letGo(m_statements, m_statementsGate ? m_statementsGate : m_connection->gate());
+    if (m_bulk)
+        letGo(m_bulk, m_bulkGate ? m_bulkGate : m_connection->gate());
 }
 
 PreparedStatement &BatchInsert::statementFor(std::size_t rows) {
     // Statements belong to the session they were prepared on: a connection
     // closed and opened again prepares them anew.
     const Session *session = &m_connection->session();
-    if (session != m_session || m_statements.size() >= KeptStatements) {
+    if (session != m_session && !m_statements.empty() && m_statementsGate) {
+        letGo(m_statements, m_statementsGate);
+    } else if (session != m_session || m_statements.size() >= KeptStatements) {
         m_connection->call([&] { m_statements.clear(); });
+    }
+    if (session != m_session) {
         m_session = session;
+        m_statementsGate = m_connection->gate();
     }
     std::unique_ptr<PreparedStatement> &statement = m_statements[rows];
     if (!statement) {
@@ -76,8 +87,10 @@ BulkInsert *BatchInsert::bulkPath() {
     const Session *session = &m_connection->session();
     if (session == m_bulkSession)
         return m_bulk.get();
-    m_connection->call([&] { m_bulk.reset(); });
+    if (m_bulk && m_bulkGate)
+        letGo(m_bulk, m_bulkGate);
     m_bulkSession = session;
+    m_bulkGate = m_connection->gate();
     // Looking the columns up is no part of adding rows: when it fails the
     // plain INSERT goes on, and reports whatever is wrong with the table.
     // Under a savepoint, as a failure may end a transaction.

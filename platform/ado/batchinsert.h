@@ -98,6 +98,11 @@ private:
     // By number of rows; they belong to the session they were prepared on.
     std::map<std::size_t, std::unique_ptr<PreparedStatement>> m_statements;
     const Session *m_session = nullptr;
+    // The gates of the sessions the statements and the bulk path belong to:
+    // letting go of them goes through those (a connection given up and made
+    // again has a gate of its own, and the old handle may still be held).
+    std::shared_ptr<ConnectionGate> m_statementsGate;
+    std::shared_ptr<ConnectionGate> m_bulkGate;
     std::size_t m_prepared = 0;
     std::vector<vb::Variant> m_values; // the values of one statement
     std::unique_ptr<BulkInsert> m_bulk;

@@ -117,7 +117,10 @@ bool Job::cancel() {
         // Stopping a statement waits on the network (PQcancel's reply, the
         // KILL connection of MariaDB's driver): never on the caller's thread.
         jobthreads::started();
-        std::thread([job = shared_from_this()] {
+        const std::shared_ptr<ConnectionGate> gate = d->gate;
+        if (gate)
+            gate->cancelStarts();
+        std::thread([job = shared_from_this(), gate] {
             {
                 JobPrivate &d = *job->d;
                 std::lock_guard lock(d.engineMutex);
@@ -126,6 +129,8 @@ bool Job::cancel() {
                 if (d.inEngine)
                     d.session->cancel();
             }
+            if (gate)
+                gate->cancelEnds();
             jobthreads::ended();
         }).detach();
     }

@@ -108,6 +108,8 @@ void ConnectionGate::leave() {
 
 void ConnectionGate::runWhenFree() {
     while (m_afterUseCount.load() > 0) {
+        if (m_cancels.load() > 0)
+            return; // the cancel's thread runs them as it ends
         if (usedByThisThread())
             m_state.fetch_add(1);
         else if (!tryEnter())
@@ -128,6 +130,11 @@ void ConnectionGate::runWhenFree() {
             m_changed.notify_all();
         }
     }
+}
+
+void ConnectionGate::cancelEnds() {
+    if (--m_cancels == 0 && m_afterUseCount.load() > 0)
+        runWhenFree();
 }
 
 void ConnectionGate::addFetcher() {

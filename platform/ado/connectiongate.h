@@ -106,6 +106,15 @@ public:
     // for the work. f must not throw.
     void whenFree(std::function<void()> f);
 
+    // A cancel asked of the engine from a thread of its own runs beside the
+    // handle's user, as drivers allow; some hold their connection's own lock
+    // for as long as the cancel waits on the network (a server that does
+    // not answer). Between cancelStarts() and cancelEnds(), what lets go of
+    // something the engine holds (whenFree) waits for the cancel's end and
+    // runs on its thread, so that letting go never waits for it.
+    void cancelStarts() { ++m_cancels; }
+    void cancelEnds();
+
     // The calling thread is inside a use of the handle, or no fetch thread
     // could be using it.
     bool heldByCaller() const;
@@ -146,6 +155,7 @@ private:
     std::vector<std::function<void()>> m_afterUse;
     std::atomic<int> m_afterUseCount{0};
     std::atomic<bool> m_longStep{false};
+    std::atomic<int> m_cancels{0};
     std::atomic<bool> m_forsaken{false};
     QString m_forsakenCause; // set once, before m_forsaken
     std::mutex m_mutex;

@@ -982,6 +982,31 @@ TEST(ConnectionGate, OneThreadAtATime) {
     EXPECT_GE(batches, 10);
 }
 
+// What lets go of something the engine holds waits for a cancel under way
+// on another thread (a driver may hold its connection's lock while the
+// cancel waits on a server that does not answer), and runs on the cancel's
+// thread as it ends; the thread that let go never waits.
+TEST(ConnectionGate, LettingGoWaitsForACancelUnderWay) {
+    ConnectionGate gate;
+    std::atomic<int> ran{0};
+    std::thread::id ranOn;
+    gate.whenFree([&] { ++ran; });
+    EXPECT_EQ(ran, 1) << "with no cancel, at once";
+    gate.cancelStarts();
+    gate.whenFree([&] {
+        ranOn = std::this_thread::get_id();
+        ++ran;
+    });
+    EXPECT_EQ(ran, 1) << "not while the cancel runs";
+    std::thread cancel([&] { gate.cancelEnds(); });
+    cancel.join();
+    EXPECT_EQ(ran, 2);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    // The handle is free again for callers.
+    ConnectionGate::Use use(&gate);
+    EXPECT_TRUE(gate.usedByThisThread());
+}
+
 // The blocks that hold a fetch's keys: values survive growth across the
 // block sizes (into blocks backed by huge pages), truncation and a move;
 // elements that own memory are made and released as they come and go.

@@ -56,9 +56,15 @@ public:
                     std::fprintf(stderr, "STALL of the window's thread, %lld ms so far:\n",
                                  now() - m_last.load());
                     std::fflush(stderr);
+                    // CORVANE_STALL_STACKS_ALL: every thread's, to find who
+                    // holds what the window's thread waits for.
+                    const std::string threads =
+                        qEnvironmentVariableIsSet("CORVANE_STALL_STACKS_ALL")
+                            ? " -batch -ex 'thread apply all bt 30' 2>/dev/null | "
+                              "grep '^#\\|^Thread' >&2"
+                            : " -batch -ex 'thread 1' -ex 'bt 40' 2>/dev/null | grep '^#' >&2";
                     const std::string command =
-                        "gdb -p " + std::to_string(QCoreApplication::applicationPid()) +
-                        " -batch -ex 'thread 1' -ex 'bt 40' 2>/dev/null | grep '^#' >&2";
+                        "gdb -p " + std::to_string(QCoreApplication::applicationPid()) + threads;
                     (void)std::system(command.c_str());
                 }
                 printed = stalled;

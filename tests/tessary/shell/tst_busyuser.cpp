@@ -954,8 +954,9 @@ protected:
 
 TEST_P(BusyUserStalledServer, AServerThatStopsAnsweringNeitherHangsTheProgramNorChangesData) {
     // Seeds that once found a fault first: 1018 closes a window holding an
-    // edit whose connection was given up meanwhile.
-    runAll({1018}, 1);
+    // edit whose connection was given up meanwhile; 2273 stops a record copy
+    // whose statements go once its connection was given up.
+    runAll({1018, 2273}, 1);
 }
 
 // A suite for each engine, so that they run beside each other.

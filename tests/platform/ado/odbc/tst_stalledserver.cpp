@@ -7,6 +7,7 @@
 // has a spare server of its own (scripts/servers.sh), so that the other
 // tests keep theirs; the guard continues a stopped server also when a test
 // fails.
+#include "platform/ado/batchinsert.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
@@ -217,6 +218,36 @@ TEST_P(StalledServer, ASaveIntoAStoppedServerIsGivenUpAndTheEditKept) {
     rs->Fields()->Item(V(QStringLiteral("name")))->setValue(V(QStringLiteral("again")));
     rs->Update();
     EXPECT_EQ(rowsNow(), (QStringList{"1=again", "2=two"}));
+}
+
+// Rows added with prepared statements, then a statement that the stopped
+// server never answers, given up: letting go of the prepared statements
+// (the copy that made them goes) waits for the old handle's thread, never
+// here, though the connection has a gate of its own by then.
+TEST_P(StalledServer, LettingGoOfPreparedInsertsAfterAGiveUpNeverHoldsTheThread) {
+    auto insert = std::make_unique<BatchInsert>(
+        c, QStringLiteral("st_rows"), QStringList{QStringLiteral("id"), QStringLiteral("name")});
+    const std::vector<Row> rows{{V(3), V(QStringLiteral("three"))},
+                                {V(4), V(QStringLiteral("four"))}};
+    std::size_t done = 0;
+    insert->insert(rows, done);
+    ASSERT_EQ(done, 2u);
+    JobEnd slow;
+    const JobPtr job = c->ExecuteJob(QString::fromLatin1(GetParam().slowQuery), {},
+                                     [&](std::exception_ptr e, RecordsetPtr) { slow.take(e); });
+    ASSERT_TRUE(turnUntilOr([&] { return serverRunsOne() || slow.ended; }));
+    ASSERT_FALSE(slow.ended) << slow.description.toStdString();
+    stopServer();
+    testsupport::StallWatch stall;
+    stall.start();
+    EXPECT_TRUE(job->cancel());
+    ASSERT_TRUE(turnUntilOr([&] { return slow.ended; }));
+    EXPECT_EQ(slow.description, Connection::givenUpText());
+    insert.reset();
+    EXPECT_LT(stall.longest(), StallLimit);
+    server.resume();
+    EXPECT_TRUE(waitForEngineThreads(std::chrono::seconds(120)));
+    EXPECT_EQ(rowsNow(), (QStringList{"1=one", "2=two", "3=three", "4=four"}));
 }
 
 // Close of a connection whose statement waits on the stopped server:
