@@ -90,6 +90,13 @@ protected:
             result << vb::CLng(rs->Fields()->Item(QStringLiteral("Id"))->Value());
         return result;
     }
+    // Opens the table again and waits for its end: Escape pressed while it
+    // still reads (in the table's window or a dialog of it) stops the read
+    // instead of reaching the dialog.
+    void refreshed() {
+        control->Refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control->Refreshing(); }, 120000));
+    }
     // Opens a dialog by the table's toolbar button; the steps run while it
     // is shown and must leave it closed.
     template <class Dialog>
@@ -606,7 +613,7 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
 // letter goes to that box and types nothing.
 TEST_F(Dialogs, EscapeCancelsTheFilterDialogAndAltGoesToABox) {
     control->setFilter(QStringLiteral("Id > 1"));
-    control->Refresh();
+    refreshed();
     for (const bool inOrder : {false, true}) {
         SCOPED_TRACE(inOrder ? "in the order box" : "in the filter box");
         QPointer<frmFilterOrder> shown;
@@ -643,7 +650,7 @@ TEST_F(Dialogs, FindTakesADateAsTheGridShowsIt) {
     con->Execute(QStringLiteral("ALTER TABLE T ADD COLUMN Seen DATETIME"));
     con->Execute(QStringLiteral("UPDATE T SET Seen = '2024-03-15 14:05:00.123' WHERE Id = 4"));
     con->Execute(QStringLiteral("UPDATE T SET Seen = '2024-03-15 14:05:00' WHERE Id = 2"));
-    control->Refresh();
+    refreshed();
     struct Case {
         const char *criterion;
         int found; // 0: not found
