@@ -539,3 +539,75 @@ TEST_F(FormView, EscapeTakesBackTheBoxThenTheRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// A record marked for deleting by the first click of Delete (red, struck
+// through) is asked about when its window closes, by its close box or by
+// Quit: Yes deletes it, No keeps it, Cancel keeps the window and the mark.
+TEST(EditStateMarkedRecord, ClosingAsksAboutARecordMarkedForDeleting) {
+    enum class How { CloseBox, Quit };
+    struct Case {
+        const char *what;
+        How how;
+        int answer;
+        QStringList stored; // the products' names once the close has ended
+        bool closed;
+    } cases[] = {
+        {"close box, Yes", How::CloseBox, forms::vbYes, {"Assam", "Darjeeling", "Criollo"}, true},
+        {"close box, No",
+         How::CloseBox,
+         forms::vbNo,
+         {"Assam", "Java", "Darjeeling", "Criollo"},
+         true},
+        {"close box, Cancel",
+         How::CloseBox,
+         forms::vbCancel,
+         {"Assam", "Java", "Darjeeling", "Criollo"},
+         false},
+        {"Quit, Yes", How::Quit, forms::vbYes, {"Assam", "Darjeeling", "Criollo"}, true},
+        {"Quit, No", How::Quit, forms::vbNo, {"Assam", "Java", "Darjeeling", "Criollo"}, true},
+    };
+    const QString names = QStringLiteral("SELECT Name FROM Product ORDER BY ProductId");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowUser u;
+        ASSERT_TRUE(u.window);
+        const QString key = u.table(QStringLiteral("Product"));
+        QPointer<frmTab> w = u.open(key);
+        ASSERT_TRUE(w);
+        const QList<QStringList> before = sqliteRows(u.file, names);
+        ASSERT_EQ(before.size(), 4);
+        EXPECT_EQ(shownBy(w).rows.value(1).value(1), QStringLiteral("Java"));
+        u.clickCell(w, 2, 1);
+        QWidget *del = toolButtonOf(w, QStringLiteral("Delete"));
+        ASSERT_TRUE(del && del->isEnabled());
+        QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+        QApplication::processEvents();
+        testsupport::MessageBoxSeen seen;
+        u.user.answerMessage(c.answer, testsupport::readMessageBox(seen));
+        if (c.how == How::Quit) {
+            EXPECT_TRUE(u.program.quit());
+        } else {
+            w->frame()->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w == c.closed; }, 30000));
+        }
+        EXPECT_EQ(u.user.remaining(), 0u) << "the close asked";
+        EXPECT_EQ(seen.text, QStringLiteral("Delete the record marked for deletion?"));
+        QStringList stored;
+        for (const QStringList &row : sqliteRows(u.file, names))
+            stored << row.value(0);
+        EXPECT_EQ(stored, c.stored);
+        if (c.closed)
+            continue;
+        // Cancel keeps the window with the mark: the second click deletes.
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownBy(w).rows.size(), 4);
+        QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+        testsupport::untilTablesSaved();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sqliteRows(u.file, names).size() == 3; }, 30000));
+        w->Unload();
+    }
+}
+
+} // namespace
