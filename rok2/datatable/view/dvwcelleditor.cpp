@@ -169,9 +169,19 @@ bool dvw::RefuseTyping(bool &told) {
     bool readOnlyDatabase = false;
     vb::resumeNext([&] { readOnlyDatabase = mConnection->Mode() == ado::adModeRead; });
     vb::Err().Clear();
+    // Records the engine cannot write back at all (a view, a query without
+    // a table's key): the typing is refused, and the user told why. With no
+    // records behind the grid (a refresh that failed) the cell only takes
+    // no typing.
+    bool unwritable = false;
+    vb::resumeNext([&] {
+        unwritable = mrec && (mrec->State() & ado::adStateOpen) && !mrec->Supports(ado::adUpdate) &&
+                     !mrec->Supports(ado::adAddNew);
+    });
+    vb::Err().Clear();
     // A table whose records can be added to but not changed (the rows of
     // a text file): typing into a record it holds says so too.
-    if (!readOnlyDatabase && (!AppendOnly() || FillingAppendedRecord()))
+    if (!readOnlyDatabase && !unwritable && (!AppendOnly() || FillingAppendedRecord()))
         return false;
     if (told)
         return true;
@@ -180,8 +190,10 @@ bool dvw::RefuseTyping(bool &told) {
     QString title;
     for (const QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
         title = w->windowTitle();
-    forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712 : 2719), forms::vbExclamation,
-                  title);
+    forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712
+                                             : unwritable     ? 2792
+                                                              : 2719),
+                  forms::vbExclamation, title);
     return true;
 }
 

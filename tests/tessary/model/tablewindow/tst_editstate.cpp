@@ -611,3 +611,38 @@ TEST(EditStateMarkedRecord, ClosingAsksAboutARecordMarkedForDeleting) {
 }
 
 } // namespace
+
+namespace {
+
+// Typing into a cell of a view, whose records the engine cannot write back,
+// is refused with a word that says why, once for the cell; the view and the
+// table under it keep what they held.
+TEST(EditStateView, TypingIntoAViewSaysWhyItIsRefused) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    QPointer<frmTab> w = u.open(u.view(QStringLiteral("ProductNames")));
+    ASSERT_TRUE(w);
+    const QString names = QStringLiteral("SELECT Name FROM Product ORDER BY ProductId");
+    const QList<QStringList> before = sqliteRows(u.file, names);
+    const Shown shown = shownBy(w);
+    ASSERT_EQ(shown.rows.value(0), QStringList{QStringLiteral("Assam")});
+    u.clickCell(w, 1, 1);
+    ASSERT_TRUE(untilInCellEditor(w));
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, QStringLiteral("XY"));
+    QApplication::processEvents();
+    EXPECT_EQ(u.user.remaining(), 0u) << "the refusal is said";
+    EXPECT_EQ(u.user.asked().size(), 1u) << "once for the cell";
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The records shown here cannot be changed")))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(shownBy(w).rows, shown.rows);
+    EXPECT_EQ(sqliteRows(u.file, names), before);
+    w->Unload();
+}
+
+} // namespace
