@@ -646,3 +646,49 @@ TEST(EditStateView, TypingIntoAViewSaysWhyItIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A record another user deleted while it was edited here: its save says
+// so, and Undo (Escape twice, or the toolbar's button) takes the edit back
+// to the record as it was read, never to an empty row; nothing is written.
+TEST_F(EditState, UndoOnARecordAnotherUserDeletedShowsItAsRead) {
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the Undo button" : "Escape twice");
+        const int row = byButton ? 3 : 2;
+        const QStringList shownBefore = shownBy(w).rows.value(row - 1);
+        const QString id = before.value(row - 1).value(0);
+        typeInto(row, "Name", QStringLiteral(" X"), true);
+        auto other = std::make_shared<ado::Connection>();
+        other->Open(QStringLiteral("Provider=SQLite;Data Source=") + u->file);
+        other->Execute(QStringLiteral("DELETE FROM Product WHERE ProductId = ") + id);
+        other->Close();
+        const QList<QStringList> now = sqliteRows(u->file, productDump);
+        testsupport::MessageBoxSeen seen;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        press(Qt::Key_Down);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Another user deleted")))
+            << seen.text.toStdString();
+        if (byButton) {
+            QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+            ASSERT_TRUE(undo && undo->isEnabled());
+            QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+            QApplication::processEvents();
+            if (undo->isEnabled())
+                QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+            QApplication::processEvents();
+        } else {
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+        }
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(shownBy(w).rows.value(row - 1), shownBefore) << "the record as it was read";
+        EXPECT_EQ(cellText(row, "Name"), shownBefore.value(col[QStringLiteral("Name")] - 1));
+        EXPECT_EQ(sqliteRows(u->file, productDump), now) << "nothing written";
+        press(Qt::Key_Down);
+        EXPECT_EQ(sqliteRows(u->file, productDump), now) << "nor once the row is left";
+    }
+}
+
+} // namespace
