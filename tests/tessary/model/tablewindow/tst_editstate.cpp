@@ -692,3 +692,59 @@ TEST_F(EditState, UndoOnARecordAnotherUserDeletedShowsItAsRead) {
 }
 
 } // namespace
+
+namespace {
+
+// The edge of a column dragged in the grid's heading, as the user widens it.
+void dragColumnEdge(forms::FlexGrid *grid, int col, int by) {
+    QWidget *port = grid->viewport();
+    const QRect heading = grid->cellRect(0, col);
+    const QPoint from(heading.right() + 1, heading.center().y());
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(port, from + QPoint(by * step / 4, 0));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, from + QPoint(by, 0));
+    QApplication::processEvents();
+}
+
+// The editor's place over the grid, in the grid's viewport.
+QRect editorPlace(QWidget *window) {
+    auto *editor = window->findChild<QWidget *>(QStringLiteral("txtEdi"));
+    forms::FlexGrid *grid = gridOf(window);
+    if (!editor || !editor->isVisible())
+        return {};
+    return QRect(grid->viewport()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))),
+                 editor->size());
+}
+
+// The cell editor follows its cell when the user widens its column or one
+// before it: it stands over the cell, as wide as the cell, and keeps what
+// was typed.
+TEST_F(EditState, TheEditorFollowsItsCellWhenAColumnIsWidened) {
+    forms::FlexGrid *grid = gridOf(w);
+    const int name = col[QStringLiteral("Name")];
+    struct Case {
+        const char *what;
+        int dragged;
+        int by;
+    } cases[] = {{"its own column", name, 60}, {"the column before", name - 1, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(1, "Name", QStringLiteral(" X"), true);
+        const int widthBefore = grid->cellRect(1, c.dragged).width();
+        dragColumnEdge(grid, c.dragged, c.by);
+        ASSERT_EQ(grid->cellRect(1, c.dragged).width(), widthBefore + c.by) << "widened";
+        const QRect cell = grid->cellRect(1, name);
+        const QRect place = editorPlace(w);
+        EXPECT_EQ(place.left(), cell.left());
+        EXPECT_EQ(place.top(), cell.top());
+        EXPECT_NEAR(place.width(), cell.width(), 3) << "as wide as its cell";
+        EXPECT_EQ(editorText(), QStringLiteral("Assam X"));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+} // namespace
