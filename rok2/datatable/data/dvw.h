@@ -400,6 +400,10 @@ private:
     // values, into their columns.
     void TakeTypedText();
     void EditorKeyUp(std::int16_t keyCode);
+    // Text typed in the open cell editor that it has not yet taken.
+    bool TypedInCell() const;
+    // The current row shows the edited-record mark.
+    void MarkRowTyped();
     // Typing into a cell of a record that cannot be changed says so, once
     // for each time the editor opens.
     void EditorKeyPress(std::int16_t &keyAscii);

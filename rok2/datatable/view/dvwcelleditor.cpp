@@ -596,11 +596,33 @@ void dvw::WriteEditorValue() {
     vb::Err().set(before);
 }
 
+bool dvw::TypedInCell() const {
+    return mEditor && !mEditor->isHidden() && !mEditor->Locked() && m_cellEdit.column() &&
+           m_cellEdit.typedSince(mEditor->Text());
+}
+
+void dvw::MarkRowTyped() {
+    if (mlngView != GridView)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    // The pencil, on a new record's row with the new record's star.
+    const std::int16_t row = mintCurrentGridRow;
+    bool fresh = TryEditMode() == ado::adEditAdd;
+    if (row > 0 && std::size_t(row) < mavarRowBookmarks.size() &&
+        IsRowMark(mavarRowBookmarks[std::size_t(row)]))
+        fresh = true;
+    SetRowMark(row, 4 + (fresh ? 1 : 0));
+    vb::Err().set(before);
+}
+
 void dvw::EditorKeyUp(std::int16_t keyCode) {
     const ColumnPtr column = m_cellEdit.column();
-    // Typing is there to take back, a text the field will refuse too.
-    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text()))
+    // Typing is there to take back, a text the field will refuse too; the
+    // row shows it is edited from the first key on, not once it is left.
+    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text())) {
         vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), true); });
+        MarkRowTyped();
+    }
     if (!cmdButton || cmdButton->isHidden() || !column || !mfEditorOnLookup)
         return;
     const QString typed = mEditor->Text();

@@ -649,6 +649,41 @@ TEST(EditStateView, TypingIntoAViewSaysWhyItIsRefused) {
 
 namespace {
 
+// The row's mark beside the grid, as the user sees it.
+QImage rowMark(QWidget *window, int row) {
+    forms::FlexGrid *grid = gridOf(window);
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+    return grid->viewport()->grab(grid->cellRect(row, 0)).toImage();
+}
+
+// The edited-record mark (the pencil) shows at the first key typed into a
+// cell, as it shows once the cell is left; Escape takes it back with the
+// typing.
+TEST_F(EditState, TheEditedMarkShowsAtTheFirstKey) {
+    u->clickCell(w, 1, col[QStringLiteral("Name")]);
+    ASSERT_TRUE(untilInCellEditor(w));
+    const QImage current = rowMark(w, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    const QImage typed = rowMark(w, 1);
+    EXPECT_NE(typed, current) << "the first key marks the record edited";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(rowMark(w, 1), current) << "Escape takes the mark back with the key";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Y"));
+    EXPECT_EQ(rowMark(w, 1), typed);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(cellText(1, "Name"), QStringLiteral("Y"));
+    EXPECT_EQ(rowMark(w, 1), typed) << "the same mark once the cell is left";
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+} // namespace
+
+namespace {
+
 // A record another user deleted while it was edited here: its save says
 // so, and Undo (Escape twice, or the toolbar's button) takes the edit back
 // to the record as it was read, never to an empty row; nothing is written.
