@@ -783,3 +783,53 @@ TEST_F(EditState, TheEditorFollowsItsCellWhenAColumnIsWidened) {
 }
 
 } // namespace
+
+namespace {
+
+// The calendar a date box dropped down, once it shows; null when none does.
+QCalendarWidget *shownCalendar() {
+    QCalendarWidget *calendar = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QCalendarWidget *cw : top->findChildren<QCalendarWidget *>())
+                    if (cw->isVisible())
+                        calendar = cw;
+            return calendar != nullptr;
+        },
+        10000);
+    return calendar;
+}
+
+// A calendar dropped by F4 and closed with Escape leaves the box as it
+// was: a day picked with the button next is shown and saved, as without it.
+TEST_F(FormView, ADayPickedAfterF4AndEscapeIsSaved) {
+    QTest::mouseClick(made(), Qt::LeftButton);
+    QTest::keyClick(made(), Qt::Key_F4);
+    QCalendarWidget *calendar = shownCalendar();
+    ASSERT_TRUE(calendar) << "F4 drops the calendar";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : calendar,
+                    Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made() && made()->isVisible(); }, 10000));
+    EXPECT_EQ(made()->text(), QStringLiteral("3/15/2024 2:05:00.500 PM"));
+    QWidget *drop = madeControl()->findChild<QWidget *>(QStringLiteral("tbtDtp"));
+    ASSERT_TRUE(drop && drop->isVisible());
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    calendar = shownCalendar();
+    ASSERT_TRUE(calendar) << "the button drops it again";
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : calendar, key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made() && made()->isVisible(); }, 10000));
+    EXPECT_EQ(made()->text(), QStringLiteral("3/16/2024 2:05:00.500 PM"));
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->isEnabled()) << "the day picked is an edit";
+    QTest::mouseClick(made(), Qt::LeftButton);
+    press(Qt::Key_Tab);
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(storedMade(), QStringLiteral("2024-03-16 14:05:00.500"));
+}
+
+} // namespace
