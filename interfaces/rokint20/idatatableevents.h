@@ -28,6 +28,9 @@ public:
     // Raised when a save of the edited record has ended (fUpdateWasOk), also
     // one that SaveRecord started and returned from before it ended.
     virtual com::Event<bool &> &AfterUpdateEvent() = 0;
+    // Raised when the delete of the record marked for deleting has ended
+    // (fDeleteRecordWasOk), also one that DeleteMarked started.
+    virtual com::Event<bool &> &AfterDeleteRecordEvent() = 0;
 };
 
 } // namespace RokInterface

@@ -255,9 +255,13 @@ private:
             vb::Date d;
             if (sqlite::dateOfIsoText(body, d))
                 return vb::Variant(d);
-            // Month/day/year as date literals are written.
-            for (const char *format : {"M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy", "M/d/yy"}) {
-                const QDateTime dt = QDateTime::fromString(body, QLatin1String(format));
+            // Month/day/year as date literals are written, and as the
+            // grid shows a time: with AM or PM and to the millisecond.
+            const QString spaced = body.simplified();
+            for (const char *format :
+                 {"M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy", "M/d/yy", "M/d/yyyy H:mm:ss.z",
+                  "M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm:ss.z AP", "M/d/yyyy h:mm AP"}) {
+                const QDateTime dt = QDateTime::fromString(spaced, QLatin1String(format));
                 if (dt.isValid()) {
                     const double days = double(QDate(1899, 12, 30).daysTo(dt.date())) +
                                         dt.time().msecsSinceStartOfDay() / 86400000.0;

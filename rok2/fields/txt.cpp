@@ -1818,6 +1818,17 @@ vb::Variant pickedKeepingTheTime(const vb::Variant &picked, const vb::Variant &g
     return vb::fromQDateTime(QDateTime(now.date(), vb::toQDateTime(was).time()));
 }
 
+// The picker, or the calendar it dropped down, has the keyboard: the focus
+// is in one of them, or the calendar was the window last active.
+bool pickerHoldsKeyboard(const QWidget *picker) {
+    const auto ofPicker = [picker](const QWidget *w) {
+        return w &&
+               (w == picker || picker->isAncestorOf(w) ||
+                (w->window()->windowType() == Qt::Popup && w->window()->parentWidget() == picker));
+    };
+    return ofPicker(QApplication::focusWidget()) || ofPicker(QApplication::activeWindow());
+}
+
 } // namespace
 
 namespace CorvaneVm2 {
@@ -1865,8 +1876,19 @@ void txt::ShowDatePicker(bool open) {
         // The picker may be handling the key that closes it: it goes once
         // that is over.
         std::shared_ptr<rok2::dtp> closing(DTPicker1.release());
-        if (QWidget *shown = closing->picker())
+        if (QWidget *shown = closing->picker()) {
+            // The keyboard the picker or its calendar held goes back to the
+            // box before the picker hides: hidden, it would hand it on out
+            // of the field, or to nothing once its calendar was the window
+            // last active, and the keys next (Tab, Page Down) would not
+            // reach the table.
+            if (pickerHoldsKeyboard(shown) && txt1) {
+                if (QWidget *top = window(); top != QApplication::activeWindow())
+                    top->activateWindow();
+                txt1->editor()->setFocus(Qt::PopupFocusReason);
+            }
             shown->hide();
+        }
         QMetaObject::invokeMethod(
             qApp, [closing] { quietly([&] { closing->Destroy(); }); }, Qt::QueuedConnection);
         const bool changed = !m_locked && !basZebGrid::VariantsEqual(picked, mvarValue);

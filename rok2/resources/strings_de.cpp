@@ -125,6 +125,9 @@ const StringEntry entries[] = {
            u"nicht gespeichert. Ihre Änderungen bleiben hier, bis Sie sie rückgängig machen."},
     {2791, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "
            u"die Datei, wie sie gelesen wurde, und nichts kann darin gespeichert werden."},
+    {2792,
+     u"Die hier gezeigten Datensätze können nicht geändert werden: die Datenbank kann sie nicht "
+     u"zurückschreiben (eine Sicht oder eine Abfrage ohne den Schlüssel einer Tabelle)."},
 };
 } // namespace
 

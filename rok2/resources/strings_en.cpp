@@ -112,6 +112,8 @@ const StringEntry entries[] = {
            u"Your changes stay here until you undo them."},
     {2791, u"The database file %1 was deleted since it was opened: the window shows the file "
            u"as it was read, and nothing can be saved to it."},
+    {2792, u"The records shown here cannot be changed: the database cannot write them back (a "
+           u"view, or a query without the key of a table)."},
 };
 } // namespace
 

@@ -116,6 +116,8 @@ const StringEntry entries[] = {
            u"tallennettu. Muutoksesi pysyvät tässä, kunnes peruutat ne."},
     {2791, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "
            u"tiedoston sellaisena kuin se luettiin, eikä siihen voi tallentaa mitään."},
+    {2792, u"Tässä näytettyjä tietueita ei voi muuttaa: tietokanta ei voi kirjoittaa niitä "
+           u"takaisin (näkymä tai kysely ilman taulun avainta)."},
 };
 } // namespace
 

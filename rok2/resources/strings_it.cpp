@@ -119,6 +119,8 @@ const StringEntry entries[] = {
            u"salvato. Le modifiche restano qui finché non le annulli."},
     {2791, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "
            u"file come è stato letto, e non vi si può salvare nulla."},
+    {2792, u"I record mostrati qui non possono essere modificati: il database non può riscriverli "
+           u"(una vista o una query senza la chiave di una tabella)."},
 };
 } // namespace
 

@@ -120,6 +120,8 @@ const StringEntry entries[] = {
            u"salvo. Suas alterações ficam aqui até que você as desfaça."},
     {2791, u"O arquivo de banco de dados %1 foi excluído depois de aberto: a janela mostra o "
            u"arquivo como foi lido, e nada pode ser salvo nele."},
+    {2792, u"Os registros mostrados aqui não podem ser alterados: o banco de dados não pode "
+           u"gravá-los de volta (uma visão ou uma consulta sem a chave de uma tabela)."},
 };
 } // namespace
 

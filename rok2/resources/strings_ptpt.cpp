@@ -118,6 +118,8 @@ const StringEntry entries[] = {
            u"guardado. As suas alterações ficam aqui até as anular."},
     {2791, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "
            u"ficheiro como foi lido, e nada pode ser guardado nele."},
+    {2792, u"Os registos mostrados aqui não podem ser alterados: a base de dados não os pode "
+           u"voltar a escrever (uma vista ou uma consulta sem a chave de uma tabela)."},
 };
 } // namespace
 

@@ -116,6 +116,8 @@ const StringEntry entries[] = {
            u"ändringar finns kvar här tills du ångrar dem."},
     {2791, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "
            u"lästes, och ingenting kan sparas i den."},
+    {2792, u"Posterna som visas här kan inte ändras: databasen kan inte skriva tillbaka dem (en vy "
+           u"eller en fråga utan en tabells nyckel)."},
 };
 } // namespace
 

@@ -354,6 +354,12 @@ public:
     // them. Leaving raises when the typed text cannot be taken: the editor
     // then stays open.
     void EnterCellEditor();
+    // Where the editor stands over the current cell, in the main area: the
+    // part of the cell the grid shows, scrolled into view first when asked.
+    QRect CellEditorPlace(bool scrollIntoView);
+    // The open editor and its button follow their cell, its column widened
+    // or narrowed.
+    void PlaceCellEditor();
     void ExitCellEditor(bool fCancel);
     // The editor and its buttons; nullptr before the first use.
     txt *CellEditor() const { return mEditor.get(); }
@@ -370,6 +376,8 @@ private:
     void GridLeaveCell();
     void GridMouseMove();
     void GridScroll();
+    // PlaceCellEditor once the grid's own handling of the mouse is over.
+    void FollowCellWithEditor();
     void GridSelChange();
     // The selection spans a whole record (a click on the record-mark column).
     bool WholeRecordSelected() const;
@@ -394,6 +402,10 @@ private:
     // values, into their columns.
     void TakeTypedText();
     void EditorKeyUp(std::int16_t keyCode);
+    // Text typed in the open cell editor that it has not yet taken.
+    bool TypedInCell() const;
+    // The current row shows the edited-record mark.
+    void MarkRowTyped();
     // Typing into a cell of a record that cannot be changed says so, once
     // for each time the editor opens.
     void EditorKeyPress(std::int16_t &keyAscii);
@@ -422,6 +434,7 @@ private:
     std::int16_t mintHeldCol = 0;
     int m_editorRow = -1;
     int m_editorCol = -1;
+    bool m_editorFollowQueued = false;
     bool mfCellHeld = false;
     bool mfEditorEntered = false;
     bool m_readOnlyTold = false;

@@ -264,11 +264,13 @@ void dvw::RefreshRow(bool readAgain) {
         // are the ones read, and nothing on the window's thread waits. Nor
         // is there a record to read again once the new record of an empty
         // table is taken back (the recordset stands at its end).
+        // A record another user deleted has nothing left to read: it stays
+        // as it was read, not emptied.
         const ado::RowStore *store = mrec ? mrec->store() : nullptr;
         const bool engineBusy = Refreshing() || (mConnection && mConnection->refusesCalls()) ||
                                 (store && store->fetcherRunning());
         if (readAgain && mrec && !engineBusy && !mrec->BOF() && !mrec->EOF_() &&
-            mrec->Supports(ado::adResync)) {
+            !(mrec->Status() & ado::adRecDBDeleted) && mrec->Supports(ado::adResync)) {
             const vb::Variant bookmark = mrec->Bookmark();
             mrec->Resync(ado::adAffectCurrent, ado::adResyncAllValues);
             mrec->setBookmark(bookmark);

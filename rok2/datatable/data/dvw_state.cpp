@@ -33,6 +33,7 @@ public:
         return m_table->RefreshEnded;
     }
     com::Event<bool &> &AfterUpdateEvent() override { return m_table->AfterUpdate; }
+    com::Event<bool &> &AfterDeleteRecordEvent() override { return m_table->AfterDeleteRecord; }
 
 private:
     std::shared_ptr<dvw> m_table;
@@ -403,6 +404,23 @@ const com::DispatchTable *dvw::dispatchTable() const {
         {QStringLiteral("Saving"), 0x68030066, InvokePropertyGet,
          [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
              return vb::Variant(static_cast<dvw &>(o).Saving());
+         }},
+        // Hidden: a record is marked for deleting (the first click of
+        // Delete), the second click or Undo still to come.
+        {QStringLiteral("DeletePending"), 0x68030067, InvokePropertyGet,
+         [](Object &o, InvokeKind, Arguments &) -> vb::Variant {
+             return vb::Variant(static_cast<dvw &>(o).DeletePending());
+         }},
+        // Hidden: ends the mark as the toolbar does, deleting the record
+        // (True, its end coming as AfterDeleteRecord) or keeping it (False).
+        // A host closing its window settles the mark through it.
+        {QStringLiteral("DeleteMarked"), 0x60030068, InvokeMethod,
+         [](Object &o, InvokeKind, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             bool del = vb::CBool(argument(a, 0));
+             if (self.DeletePending())
+                 self.DeleteCommand(del);
+             return {};
          }},
         {QStringLiteral("Updatability"), 0x68030060, getLet,
          [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {

@@ -169,9 +169,19 @@ bool dvw::RefuseTyping(bool &told) {
     bool readOnlyDatabase = false;
     vb::resumeNext([&] { readOnlyDatabase = mConnection->Mode() == ado::adModeRead; });
     vb::Err().Clear();
+    // Records the engine cannot write back at all (a view, a query without
+    // a table's key): the typing is refused, and the user told why. With no
+    // records behind the grid (a refresh that failed) the cell only takes
+    // no typing.
+    bool unwritable = false;
+    vb::resumeNext([&] {
+        unwritable = mrec && (mrec->State() & ado::adStateOpen) && !mrec->Supports(ado::adUpdate) &&
+                     !mrec->Supports(ado::adAddNew);
+    });
+    vb::Err().Clear();
     // A table whose records can be added to but not changed (the rows of
     // a text file): typing into a record it holds says so too.
-    if (!readOnlyDatabase && (!AppendOnly() || FillingAppendedRecord()))
+    if (!readOnlyDatabase && !unwritable && (!AppendOnly() || FillingAppendedRecord()))
         return false;
     if (told)
         return true;
@@ -180,8 +190,10 @@ bool dvw::RefuseTyping(bool &told) {
     QString title;
     for (const QWidget *w = this; w && title.isEmpty(); w = w->parentWidget())
         title = w->windowTitle();
-    forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712 : 2719), forms::vbExclamation,
-                  title);
+    forms::MsgBox(basLocale::LoadLocalString(readOnlyDatabase ? 2712
+                                             : unwritable     ? 2792
+                                                              : 2719),
+                  forms::vbExclamation, title);
     return true;
 }
 
@@ -198,24 +210,19 @@ rok2::tbt &dvw::MakeCellButton(std::shared_ptr<rok2::tbt> &button, const char *n
     return *button;
 }
 
-void dvw::EnterCellEditor() {
-    const ColumnPtr column = mActiveColumn;
-    if (!fgd1->isVisibleTo(this) || CurrentGridRow() < 1 || !column || !column->Visible() ||
-        fgd1->Col() == 0)
-        return;
-    if (!IsActiveControl())
-        return;
-
+QRect dvw::CellEditorPlace(bool scrollIntoView) {
     // Reading the cell's place can scroll it into view; that scroll is ours.
     const int col = fgd1->Col();
     QRect cell;
+    const bool placing = mfPlacingEditor;
     mfPlacingEditor = true;
     vb::resumeNext([&] {
         // A cell the keys moved to may be out of view, or partly: the grid
         // shows it first, as a click on it would (its own geometry reads
         // scroll; the table's keep the grid where it is and would give the
         // place the cell has once scrolled).
-        (void)fgd1->CellLeft();
+        if (scrollIntoView)
+            (void)fgd1->CellLeft();
         // The cell's place in the control, over which the editor stands:
         // where the grid draws it, to the pixel, less its grid lines.
         const QRect drawn = fgd1->cellRect(fgd1->Row(), col);
@@ -229,7 +236,7 @@ void dvw::EnterCellEditor() {
         cell = QRect(picMain->mapFrom(this, topLeft), QSize(forms::twipsToPixelsX(CellWidth()),
                                                             forms::twipsToPixelsY(CellHeight())));
     });
-    mfPlacingEditor = false;
+    mfPlacingEditor = placing;
     // The part of the cell the grid shows: a column wider than the grid, or
     // partly scrolled out, would put the editor and its buttons over the
     // grid's scroll bar or outside the grid.
@@ -239,6 +246,62 @@ void dvw::EnterCellEditor() {
         if (!shown.isEmpty())
             cell = shown;
     });
+    return cell;
+}
+
+void dvw::PlaceCellEditor() {
+    // Only an editor shown over the cell the grid stands on follows it.
+    if (!mEditor || mEditor->isHidden() || mlngView != GridView || fgd1->Row() != m_editorRow ||
+        fgd1->Col() != m_editorCol)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    // A column widened so far that the cell left the view: the grid stays
+    // where the user put it.
+    QRect cell;
+    if (fgd1->ColIsVisible(m_editorCol))
+        cell = CellEditorPlace(false);
+    vb::Err().set(before);
+    if (cell.isEmpty())
+        return;
+    txt &editor = *mEditor;
+    const int gap = 2;
+    const int room = cell.width();
+    const int buttonWidth = forms::twipsToPixelsX(255);
+    rok2::tbt *list = cmdButton && !cmdButton->isHidden() ? cmdButton.get() : nullptr;
+    rok2::tbt *zoom = cmdZoom && !cmdZoom->isHidden() ? cmdZoom.get() : nullptr;
+    editor.move(cell.topLeft());
+    if (list) {
+        const int listWidth = std::min(buttonWidth, room);
+        editor.resize(std::max(0, room - listWidth), cell.height());
+        list->setGeometry(cell.left() + room - listWidth, cell.top(), listWidth, cell.height());
+    } else if (zoom) {
+        // Just right of the cell, or inside its end at the grid's edge.
+        const QWidget *view = fgd1->viewport();
+        const QRect port(view->mapTo(picMain, QPoint(0, 0)), view->size());
+        const int zoomWidth = std::min(buttonWidth, room);
+        int left = cell.right() + 1;
+        int width = cell.width() - gap;
+        if (left + zoomWidth - 1 > port.right()) {
+            left = cell.left() + room - zoomWidth;
+            width = left - cell.left();
+        }
+        editor.resize(std::max(0, width), cell.height());
+        zoom->setGeometry(left, cell.top(), zoomWidth, cell.height());
+    } else {
+        editor.resize(std::max(0, cell.width() - gap), cell.height());
+    }
+}
+
+void dvw::EnterCellEditor() {
+    const ColumnPtr column = mActiveColumn;
+    if (!fgd1->isVisibleTo(this) || CurrentGridRow() < 1 || !column || !column->Visible() ||
+        fgd1->Col() == 0)
+        return;
+    if (!IsActiveControl())
+        return;
+
+    const int col = fgd1->Col();
+    const QRect cell = CellEditorPlace(true);
 
     mfEditorEntered = true;
     m_readOnlyTold = false;
@@ -533,11 +596,33 @@ void dvw::WriteEditorValue() {
     vb::Err().set(before);
 }
 
+bool dvw::TypedInCell() const {
+    return mEditor && !mEditor->isHidden() && !mEditor->Locked() && m_cellEdit.column() &&
+           m_cellEdit.typedSince(mEditor->Text());
+}
+
+void dvw::MarkRowTyped() {
+    if (mlngView != GridView)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    // The pencil, on a new record's row with the new record's star.
+    const std::int16_t row = mintCurrentGridRow;
+    bool fresh = TryEditMode() == ado::adEditAdd;
+    if (row > 0 && std::size_t(row) < mavarRowBookmarks.size() &&
+        IsRowMark(mavarRowBookmarks[std::size_t(row)]))
+        fresh = true;
+    SetRowMark(row, 4 + (fresh ? 1 : 0));
+    vb::Err().set(before);
+}
+
 void dvw::EditorKeyUp(std::int16_t keyCode) {
     const ColumnPtr column = m_cellEdit.column();
-    // Typing is there to take back, a text the field will refuse too.
-    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text()))
+    // Typing is there to take back, a text the field will refuse too; the
+    // row shows it is edited from the first key on, not once it is left.
+    if (column && mEditor && !mEditor->Locked() && m_cellEdit.typedSince(mEditor->Text())) {
         vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), true); });
+        MarkRowTyped();
+    }
     if (!cmdButton || cmdButton->isHidden() || !column || !mfEditorOnLookup)
         return;
     const QString typed = mEditor->Text();

@@ -649,7 +649,8 @@ void dvw::PaintGridRow(std::int16_t &row) {
     bool dirty = false;
     bool fresh = false;
     if (current) {
-        vb::resumeNext([&] { dirty = Dirty(); });
+        // Text typed in the cell and not yet taken is an edit of the row too.
+        vb::resumeNext([&] { dirty = Dirty() || TypedInCell(); });
         fresh = TryEditMode() == ado::adEditAdd;
     }
     if (dirty)

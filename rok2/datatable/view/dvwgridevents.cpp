@@ -29,7 +29,15 @@ void dvw::ConnectGridEvents() {
     grid.KeyDown.connect(
         [this](std::int16_t keyCode, std::int16_t shift) { GridKeyDown(keyCode, shift); });
     grid.LeaveCell.connect([this] { GridLeaveCell(); });
-    grid.MouseMove.connect([this](std::int16_t, std::int16_t, float, float) { GridMouseMove(); });
+    grid.MouseMove.connect([this](std::int16_t button, std::int16_t, float, float) {
+        GridMouseMove();
+        // A column's edge dragged: the editor follows its cell once the
+        // grid has taken the new width.
+        if (button == 1)
+            FollowCellWithEditor();
+    });
+    grid.MouseUp.connect(
+        [this](std::int16_t, std::int16_t, float, float) { FollowCellWithEditor(); });
     grid.Scroll.connect([this] { GridScroll(); });
     grid.SelChange.connect([this] { GridSelChange(); });
 }
@@ -151,6 +159,23 @@ void dvw::GridMouseMove() {
     vb::Err().set(before);
     if (fgd1->toolTip() != tip)
         fgd1->setToolTip(tip);
+}
+
+void dvw::FollowCellWithEditor() {
+    if (m_editorFollowQueued || !mEditor || mEditor->isHidden())
+        return;
+    m_editorFollowQueued = true;
+    const QPointer<dvw> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_editorFollowQueued = false;
+            if (!self->m_released)
+                self->PlaceCellEditor();
+        },
+        Qt::QueuedConnection);
 }
 
 void dvw::GridScroll() {

@@ -41,9 +41,11 @@ frmFilterOrder::frmFilterOrder(QWidget *parent)
     m_txtFilter->setParent(this);
     m_txtOrder->setParent(this);
     m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
-    m_txtFilter->setCaption(QStringLiteral("Filter"));
+    // Alt with the underlined letter goes to the box, as it does to a
+    // button; it types nothing into the box that has the keyboard.
+    m_txtFilter->setCaption(QStringLiteral("&Filter"));
     m_txtOrder->setObjectName(QStringLiteral("txtOrder"));
-    m_txtOrder->setCaption(QStringLiteral("Order By"));
+    m_txtOrder->setCaption(QStringLiteral("&Order By"));
     for (txt *box : {m_txtFilter.get(), m_txtOrder.get()}) {
         box->setMultiLine(true);
         box->setLabelAlign(1);
@@ -252,6 +254,10 @@ void frmFilterOrder::Cancel() {
     m_txtFilter->setFocus(Qt::OtherFocusReason);
     mDvw = nullptr;
     hide();
+}
+
+void frmFilterOrder::reject() {
+    Cancel();
 }
 
 void frmFilterOrder::Unload() {

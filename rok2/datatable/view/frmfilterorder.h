@@ -55,8 +55,8 @@ public:
     QWidget &pic1() const { return *m_pic1; }
     WordToolbar &Words() const { return *m_words; }
 
-    // Esc does not close this dialog.
-    void reject() override {}
+    // Esc cancels, as the Cancel button does: nothing is handed over.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

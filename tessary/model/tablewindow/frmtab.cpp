@@ -274,6 +274,10 @@ void frmTab::SettleEditedRecordThen(ClosingPlan::Then done) {
 bool frmTab::AskAboutEditedRecord(ClosingPlan &plan) {
     if (!m_dvw || m_unloaded)
         return true;
+    // A record marked for deleting waits for the second click: closing
+    // would drop the mark without a word.
+    if (deletePending())
+        return askAboutMarkedRecord(plan);
     const vb::ErrInfo before = vb::Err().info();
     // Text still in the cell editor or in a box of the form view is a change
     // too: the table takes it into the record first. Text it cannot read
@@ -312,6 +316,9 @@ bool frmTab::AskAboutEditedRecord(ClosingPlan &plan) {
 bool frmTab::HasEditedRecord() {
     if (!m_dvw || m_unloaded)
         return false;
+    // A record marked for deleting is asked about as an edited one.
+    if (deletePending())
+        return true;
     // Text still in the cell editor counts, as for the question; text that
     // cannot be read is an edit too.
     const vb::ErrInfo before = vb::Err().info();
@@ -319,6 +326,86 @@ bool frmTab::HasEditedRecord() {
         vb::resumeNext([&] { com::callByName(m_dvw, u"Dirty", com::InvokePropertyPut, {true}); });
     vb::Err().set(before);
     return !read || isDirty();
+}
+
+bool frmTab::deletePending() const {
+    bool pending = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        pending = vb::CBool(com::callByName(m_dvw, u"DeletePending", com::InvokePropertyGet));
+    });
+    vb::Err().set(before);
+    return pending;
+}
+
+bool frmTab::askAboutMarkedRecord(ClosingPlan &plan) {
+    const int answer = forms::MsgBox(QStringLiteral("Delete the record marked for deletion?"),
+                                     forms::vbYesNoCancel | forms::vbQuestion, windowTitle());
+    if (answer == forms::vbCancel)
+        return false;
+    const QPointer<frmTab> self(this);
+    if (answer == forms::vbNo) {
+        // The record stays as it is stored, its mark taken off.
+        plan.add([self] {
+            if (self && !self->m_unloaded) {
+                const vb::ErrInfo before = vb::Err().info();
+                vb::resumeNext([&] {
+                    com::callByName(self->m_dvw, u"DeleteMarked", com::InvokeMethod, {false});
+                });
+                vb::Err().set(before);
+            }
+            return true;
+        });
+        return true;
+    }
+    plan.addLater([self](ClosingPlan::Then then) {
+        if (!self || self->m_unloaded) {
+            then(true);
+            return;
+        }
+        self->deleteMarkedRecordThen(std::move(then));
+    });
+    return true;
+}
+
+void frmTab::deleteMarkedRecordThen(ClosingPlan::Then then) {
+    auto events = com::query<RokInterface::IDataTableEvents>(m_events);
+    if (!events) {
+        then(false);
+        return;
+    }
+    // The delete runs as the second click of Delete runs it: a refusal is
+    // said there, and what closes goes on once the engine has deleted the
+    // record (a delete that failed or was stopped keeps the window).
+    struct Waiting {
+        ClosingPlan::Then then;
+        ~Waiting() {
+            if (then)
+                QTimer::singleShot(0, qApp, [then = std::move(then)] { then(false); });
+        }
+    };
+    const auto waiting = std::make_shared<Waiting>();
+    waiting->then = std::move(then);
+    const auto connection = std::make_shared<int>(0);
+    auto *deleted = &events->AfterDeleteRecordEvent();
+    *connection = deleted->connect([deleted, connection, waiting](bool &ok) {
+        deleted->disconnect(*connection);
+        ClosingPlan::Then next = std::exchange(waiting->then, {});
+        if (!next)
+            return;
+        // Once the delete's own end has run.
+        QTimer::singleShot(0, qApp, [saved = ok, next = std::move(next)] { next(saved); });
+    });
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { com::callByName(m_dvw, u"DeleteMarked", com::InvokeMethod, {true}); });
+    vb::Err().set(before);
+    // A host that kept the record (its BeforeDeleteRecord said so) ended the
+    // mark without a delete: nothing more comes, and the window stays.
+    if (waiting->then && !deletePending()) {
+        deleted->disconnect(*connection);
+        ClosingPlan::Then next = std::exchange(waiting->then, {});
+        next(false);
+    }
 }
 
 bool frmTab::isDirty() const {

@@ -85,6 +85,11 @@ protected:
 
 private:
     bool isDirty() const;
+    bool deletePending() const;
+    // Asks about a record marked for deleting that the window would close
+    // on; false when the user cancels.
+    bool askAboutMarkedRecord(ClosingPlan &plan);
+    void deleteMarkedRecordThen(ClosingPlan::Then then);
     void dropEditedRecord();
     // then(false) when the record is still edited: refused, stopped, or
     // kept by the user; called once the save has ended.

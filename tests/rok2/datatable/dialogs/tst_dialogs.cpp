@@ -90,6 +90,13 @@ protected:
             result << vb::CLng(rs->Fields()->Item(QStringLiteral("Id"))->Value());
         return result;
     }
+    // Opens the table again and waits for its end: Escape pressed while it
+    // still reads (in the table's window or a dialog of it) stops the read
+    // instead of reaching the dialog.
+    void refreshed() {
+        control->Refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control->Refreshing(); }, 120000));
+    }
     // Opens a dialog by the table's toolbar button; the steps run while it
     // is shown and must leave it closed.
     template <class Dialog>
@@ -541,9 +548,9 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         // The filter box: fields, comparisons and operators.
         EXPECT_TRUE(enabled(0) && visible(4096) && visible(8192));
         EXPECT_FALSE(visible(12288));
-        // Esc does not close this dialog; like any key in a box, it enables OK.
+        // Any key in a box enables OK, one that changes nothing too.
         EXPECT_FALSE(dialog.cmdOk().isEnabled());
-        QTest::keyClick(dialog.txtFilter().editBox()->editor(), Qt::Key_Escape);
+        QTest::keyClick(dialog.txtFilter().editBox()->editor(), Qt::Key_End);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.cmdOk().isEnabled());
         dialog.cmdOk().setEnabled(false);
@@ -599,6 +606,74 @@ TEST_F(Dialogs, TheOrderBoxTakesFieldsAsAListAndDesc) {
         EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("Id"));
         dialog.cmdCancel().click();
     });
+}
+
+// Escape in the filter dialog cancels it as its Cancel button does, from
+// either box: nothing typed is handed over. Alt with a box's underlined
+// letter goes to that box and types nothing.
+TEST_F(Dialogs, EscapeCancelsTheFilterDialogAndAltGoesToABox) {
+    control->setFilter(QStringLiteral("Id > 1"));
+    refreshed();
+    for (const bool inOrder : {false, true}) {
+        SCOPED_TRACE(inOrder ? "in the order box" : "in the filter box");
+        QPointer<frmFilterOrder> shown;
+        open<frmFilterOrder>("Filter", [&](frmFilterOrder &dialog) {
+            shown = &dialog;
+            QWidget *filter = dialog.txtFilter().editBox()->editor();
+            QWidget *order = dialog.txtOrder().editBox()->editor();
+            ASSERT_TRUE(filter->hasFocus());
+            QTest::keyClick(filter, Qt::Key_O, Qt::AltModifier);
+            EXPECT_TRUE(order->hasFocus()) << "Alt+O goes to the order box";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+            EXPECT_TRUE(filter->hasFocus()) << "Alt+F goes to the filter box";
+            EXPECT_EQ(dialog.txtFilter().Text(), QStringLiteral("Id > 1"));
+            EXPECT_EQ(dialog.txtOrder().Text(), QStringLiteral("Id"));
+            QWidget *box = inOrder ? order : filter;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClicks(box, QStringLiteral(" AND Name = 'Ann'"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible()) << "Escape closes the dialog";
+        });
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->BoundTable(), nullptr);
+        EXPECT_EQ(answers.remaining(), 0u);
+        EXPECT_EQ(control->Filter(), QStringLiteral("Id > 1"));
+        EXPECT_EQ(control->OrderBy(), QString());
+        EXPECT_EQ(ids(), (QList<int>{2, 3, 4, 5}));
+    }
+}
+
+// Find takes a date and time written as the grid shows them, with AM or PM
+// and to the millisecond, as well as the other ways dates are written.
+TEST_F(Dialogs, FindTakesADateAsTheGridShowsIt) {
+    con->Execute(QStringLiteral("ALTER TABLE T ADD COLUMN Seen DATETIME"));
+    con->Execute(QStringLiteral("UPDATE T SET Seen = '2024-03-15 14:05:00.123' WHERE Id = 4"));
+    con->Execute(QStringLiteral("UPDATE T SET Seen = '2024-03-15 14:05:00' WHERE Id = 2"));
+    refreshed();
+    struct Case {
+        const char *criterion;
+        int found; // 0: not found
+    } cases[] = {
+        {"Seen = #3/15/2024 2:05:00.123 PM#", 4}, {"Seen = #3/15/2024 2:05:00 PM#", 2},
+        {"Seen = #3/15/2024 2:05 PM#", 2},        {"Seen = #3/15/2024 14:05:00.123#", 4},
+        {"Seen = #2024-03-15 14:05:00.123#", 4},  {"Seen = #3/15/2024 2:05:00.124 PM#", 0},
+        {"Seen > #3/15/2024 2:05:00.1 PM#", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.criterion);
+        goToId(1);
+        open<frmFind>("Find", [&](frmFind &dialog) {
+            dialog.txtFind().setText(QString());
+            QTest::keyClicks(dialog.txtFind().editBox()->editor(), QString::fromUtf8(c.criterion));
+            if (!c.found)
+                expectNotFound();
+            QTest::mouseClick(&dialog.cmdFind(0), Qt::LeftButton);
+            dialog.cmdClose().click();
+        });
+        EXPECT_EQ(answers.remaining(), 0u) << "no error, nothing else asked";
+        EXPECT_EQ(currentId(), c.found ? c.found : 1);
+    }
 }
 
 TEST_F(Dialogs, OneDialogOfEachKindLivesAsLongAsTheTable) {

@@ -539,3 +539,297 @@ TEST_F(FormView, EscapeTakesBackTheBoxThenTheRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// A record marked for deleting by the first click of Delete (red, struck
+// through) is asked about when its window closes, by its close box or by
+// Quit: Yes deletes it, No keeps it, Cancel keeps the window and the mark.
+TEST(EditStateMarkedRecord, ClosingAsksAboutARecordMarkedForDeleting) {
+    enum class How { CloseBox, Quit };
+    struct Case {
+        const char *what;
+        How how;
+        int answer;
+        QStringList stored; // the products' names once the close has ended
+        bool closed;
+    } cases[] = {
+        {"close box, Yes", How::CloseBox, forms::vbYes, {"Assam", "Darjeeling", "Criollo"}, true},
+        {"close box, No",
+         How::CloseBox,
+         forms::vbNo,
+         {"Assam", "Java", "Darjeeling", "Criollo"},
+         true},
+        {"close box, Cancel",
+         How::CloseBox,
+         forms::vbCancel,
+         {"Assam", "Java", "Darjeeling", "Criollo"},
+         false},
+        {"Quit, Yes", How::Quit, forms::vbYes, {"Assam", "Darjeeling", "Criollo"}, true},
+        {"Quit, No", How::Quit, forms::vbNo, {"Assam", "Java", "Darjeeling", "Criollo"}, true},
+    };
+    const QString names = QStringLiteral("SELECT Name FROM Product ORDER BY ProductId");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowUser u;
+        ASSERT_TRUE(u.window);
+        const QString key = u.table(QStringLiteral("Product"));
+        QPointer<frmTab> w = u.open(key);
+        ASSERT_TRUE(w);
+        const QList<QStringList> before = sqliteRows(u.file, names);
+        ASSERT_EQ(before.size(), 4);
+        EXPECT_EQ(shownBy(w).rows.value(1).value(1), QStringLiteral("Java"));
+        u.clickCell(w, 2, 1);
+        QWidget *del = toolButtonOf(w, QStringLiteral("Delete"));
+        ASSERT_TRUE(del && del->isEnabled());
+        QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+        QApplication::processEvents();
+        testsupport::MessageBoxSeen seen;
+        u.user.answerMessage(c.answer, testsupport::readMessageBox(seen));
+        if (c.how == How::Quit) {
+            EXPECT_TRUE(u.program.quit());
+        } else {
+            w->frame()->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w == c.closed; }, 30000));
+        }
+        EXPECT_EQ(u.user.remaining(), 0u) << "the close asked";
+        EXPECT_EQ(seen.text, QStringLiteral("Delete the record marked for deletion?"));
+        QStringList stored;
+        for (const QStringList &row : sqliteRows(u.file, names))
+            stored << row.value(0);
+        EXPECT_EQ(stored, c.stored);
+        if (c.closed)
+            continue;
+        // Cancel keeps the window with the mark: the second click deletes.
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shownBy(w).rows.size(), 4);
+        QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+        testsupport::untilTablesSaved();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sqliteRows(u.file, names).size() == 3; }, 30000));
+        w->Unload();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Typing into a cell of a view, whose records the engine cannot write back,
+// is refused with a word that says why, once for the cell; the view and the
+// table under it keep what they held.
+TEST(EditStateView, TypingIntoAViewSaysWhyItIsRefused) {
+    MainWindowUser u;
+    ASSERT_TRUE(u.window);
+    QPointer<frmTab> w = u.open(u.view(QStringLiteral("ProductNames")));
+    ASSERT_TRUE(w);
+    const QString names = QStringLiteral("SELECT Name FROM Product ORDER BY ProductId");
+    const QList<QStringList> before = sqliteRows(u.file, names);
+    const Shown shown = shownBy(w);
+    ASSERT_EQ(shown.rows.value(0), QStringList{QStringLiteral("Assam")});
+    u.clickCell(w, 1, 1);
+    ASSERT_TRUE(untilInCellEditor(w));
+    testsupport::MessageBoxSeen seen;
+    u.user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClicks(focus, QStringLiteral("XY"));
+    QApplication::processEvents();
+    EXPECT_EQ(u.user.remaining(), 0u) << "the refusal is said";
+    EXPECT_EQ(u.user.asked().size(), 1u) << "once for the cell";
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("The records shown here cannot be changed")))
+        << seen.text.toStdString();
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    u.press(Qt::Key_Down);
+    EXPECT_EQ(shownBy(w).rows, shown.rows);
+    EXPECT_EQ(sqliteRows(u.file, names), before);
+    w->Unload();
+}
+
+} // namespace
+
+namespace {
+
+// The row's mark beside the grid, as the user sees it.
+QImage rowMark(QWidget *window, int row) {
+    forms::FlexGrid *grid = gridOf(window);
+    QApplication::processEvents();
+    grid->viewport()->repaint();
+    return grid->viewport()->grab(grid->cellRect(row, 0)).toImage();
+}
+
+// The edited-record mark (the pencil) shows at the first key typed into a
+// cell, as it shows once the cell is left; Escape takes it back with the
+// typing.
+TEST_F(EditState, TheEditedMarkShowsAtTheFirstKey) {
+    u->clickCell(w, 1, col[QStringLiteral("Name")]);
+    ASSERT_TRUE(untilInCellEditor(w));
+    const QImage current = rowMark(w, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    const QImage typed = rowMark(w, 1);
+    EXPECT_NE(typed, current) << "the first key marks the record edited";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(rowMark(w, 1), current) << "Escape takes the mark back with the key";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Y"));
+    EXPECT_EQ(rowMark(w, 1), typed);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(cellText(1, "Name"), QStringLiteral("Y"));
+    EXPECT_EQ(rowMark(w, 1), typed) << "the same mark once the cell is left";
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+} // namespace
+
+namespace {
+
+// A record another user deleted while it was edited here: its save says
+// so, and Undo (Escape twice, or the toolbar's button) takes the edit back
+// to the record as it was read, never to an empty row; nothing is written.
+TEST_F(EditState, UndoOnARecordAnotherUserDeletedShowsItAsRead) {
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the Undo button" : "Escape twice");
+        const int row = byButton ? 3 : 2;
+        const QStringList shownBefore = shownBy(w).rows.value(row - 1);
+        const QString id = before.value(row - 1).value(0);
+        typeInto(row, "Name", QStringLiteral(" X"), true);
+        auto other = std::make_shared<ado::Connection>();
+        other->Open(QStringLiteral("Provider=SQLite;Data Source=") + u->file);
+        other->Execute(QStringLiteral("DELETE FROM Product WHERE ProductId = ") + id);
+        other->Close();
+        const QList<QStringList> now = sqliteRows(u->file, productDump);
+        testsupport::MessageBoxSeen seen;
+        u->user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+        press(Qt::Key_Down);
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Another user deleted")))
+            << seen.text.toStdString();
+        if (byButton) {
+            QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+            ASSERT_TRUE(undo && undo->isEnabled());
+            QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+            QApplication::processEvents();
+            if (undo->isEnabled())
+                QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+            QApplication::processEvents();
+        } else {
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+        }
+        EXPECT_EQ(u->user.remaining(), 0u);
+        EXPECT_EQ(shownBy(w).rows.value(row - 1), shownBefore) << "the record as it was read";
+        EXPECT_EQ(cellText(row, "Name"), shownBefore.value(col[QStringLiteral("Name")] - 1));
+        EXPECT_EQ(sqliteRows(u->file, productDump), now) << "nothing written";
+        press(Qt::Key_Down);
+        EXPECT_EQ(sqliteRows(u->file, productDump), now) << "nor once the row is left";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The edge of a column dragged in the grid's heading, as the user widens it.
+void dragColumnEdge(forms::FlexGrid *grid, int col, int by) {
+    QWidget *port = grid->viewport();
+    const QRect heading = grid->cellRect(0, col);
+    const QPoint from(heading.right() + 1, heading.center().y());
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(port, from + QPoint(by * step / 4, 0));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, from + QPoint(by, 0));
+    QApplication::processEvents();
+}
+
+// The editor's place over the grid, in the grid's viewport.
+QRect editorPlace(QWidget *window) {
+    auto *editor = window->findChild<QWidget *>(QStringLiteral("txtEdi"));
+    forms::FlexGrid *grid = gridOf(window);
+    if (!editor || !editor->isVisible())
+        return {};
+    return QRect(grid->viewport()->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0))),
+                 editor->size());
+}
+
+// The cell editor follows its cell when the user widens its column or one
+// before it: it stands over the cell, as wide as the cell, and keeps what
+// was typed.
+TEST_F(EditState, TheEditorFollowsItsCellWhenAColumnIsWidened) {
+    forms::FlexGrid *grid = gridOf(w);
+    const int name = col[QStringLiteral("Name")];
+    struct Case {
+        const char *what;
+        int dragged;
+        int by;
+    } cases[] = {{"its own column", name, 60}, {"the column before", name - 1, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(1, "Name", QStringLiteral(" X"), true);
+        const int widthBefore = grid->cellRect(1, c.dragged).width();
+        dragColumnEdge(grid, c.dragged, c.by);
+        ASSERT_EQ(grid->cellRect(1, c.dragged).width(), widthBefore + c.by) << "widened";
+        const QRect cell = grid->cellRect(1, name);
+        const QRect place = editorPlace(w);
+        EXPECT_EQ(place.left(), cell.left());
+        EXPECT_EQ(place.top(), cell.top());
+        EXPECT_NEAR(place.width(), cell.width(), 3) << "as wide as its cell";
+        EXPECT_EQ(editorText(), QStringLiteral("Assam X"));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+} // namespace
+
+namespace {
+
+// The calendar a date box dropped down, once it shows; null when none does.
+QCalendarWidget *shownCalendar() {
+    QCalendarWidget *calendar = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QCalendarWidget *cw : top->findChildren<QCalendarWidget *>())
+                    if (cw->isVisible())
+                        calendar = cw;
+            return calendar != nullptr;
+        },
+        10000);
+    return calendar;
+}
+
+// A calendar dropped by F4 and closed with Escape leaves the box as it
+// was: a day picked with the button next is shown and saved, as without it.
+TEST_F(FormView, ADayPickedAfterF4AndEscapeIsSaved) {
+    QTest::mouseClick(made(), Qt::LeftButton);
+    QTest::keyClick(made(), Qt::Key_F4);
+    QCalendarWidget *calendar = shownCalendar();
+    ASSERT_TRUE(calendar) << "F4 drops the calendar";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : calendar,
+                    Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made() && made()->isVisible(); }, 10000));
+    EXPECT_EQ(made()->text(), QStringLiteral("3/15/2024 2:05:00.500 PM"));
+    QWidget *drop = madeControl()->findChild<QWidget *>(QStringLiteral("tbtDtp"));
+    ASSERT_TRUE(drop && drop->isVisible());
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    calendar = shownCalendar();
+    ASSERT_TRUE(calendar) << "the button drops it again";
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Return})
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : calendar, key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made() && made()->isVisible(); }, 10000));
+    EXPECT_EQ(made()->text(), QStringLiteral("3/16/2024 2:05:00.500 PM"));
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->isEnabled()) << "the day picked is an edit";
+    QTest::mouseClick(made(), Qt::LeftButton);
+    press(Qt::Key_Tab);
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(storedMade(), QStringLiteral("2024-03-16 14:05:00.500"));
+}
+
+} // namespace
