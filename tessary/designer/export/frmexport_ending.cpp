@@ -296,28 +296,38 @@ void frmExportPrivate::takeBack(std::function<void(bool, std::exception_ptr)> th
                 const bool answers = mcnDest && !mcnDest->IsLost() &&
                                      mcnDest->State() == ado::adStateOpen &&
                                      left != RecordWriter::TableLeft::Unknown;
-                if ((m_tableDropped || hadTransaction) && answers && !m_newTablePlace.isNothing())
-                    vb::resumeNext([&] {
-                        // The place the table was made at is selected first,
-                        // so that the tree selects no other table in its
-                        // stead, which the copy would take as its
-                        // destination; it is read again, so that nothing the
-                        // engine made with the table (its key counters'
-                        // folder) stays shown.
-                        gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                        if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
-                            gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
-                        const int type = m_newTablePlace.typ();
-                        if (type == ntRoot || type == ntConnection)
-                            DataBases::RefreshNode(m_newTablePlace);
-                        else
-                            DataBases::FillSchemaNode(m_newTablePlace);
-                        gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                    });
-                vb::Err().Clear();
                 m_newTable = false;
                 mrsDest.reset();
-                then(hadTransaction, nullptr);
+                if (!(m_tableDropped || hadTransaction) || !answers ||
+                    m_newTablePlace.isNothing()) {
+                    then(hadTransaction, nullptr);
+                    return;
+                }
+                // The place the table was made at is selected first, so that
+                // the tree selects no other table in its stead, which the copy
+                // would take as its destination; it is read again (as the
+                // tree reads a level, while the window goes on answering), so
+                // that nothing the engine made with the table (its key
+                // counters' folder) stays shown.
+                vb::resumeNext([&] {
+                    gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
+                    if (const auto node = m_newTablePlace.FindShownObject(m_newTableName, otTable))
+                        gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
+                });
+                vb::Err().Clear();
+                const QString placeKey = m_newTablePlace.Node->Key();
+                DataBases::ReadNode(
+                    m_newTablePlace,
+                    [alive, placeKey, hadTransaction, then](bool) {
+                        vb::Err().Clear();
+                        if (CTree *tree = gTree())
+                            if (const forms::NodePtr place = tree->Nodes().find(placeKey))
+                                vb::resumeNext([&] { tree->SelectNode(vb::Variant(place)); });
+                        vb::Err().Clear();
+                        if (alive)
+                            then(hadTransaction, nullptr);
+                    },
+                    DataBases::ReadFor::Lookup);
             });
         },
         [this, alive](RecordWriter::Wait why) {
