@@ -14,11 +14,16 @@
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include "platform/ado/job.h"
+#include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/connectagain.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/start.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
+#include <QLineEdit>
 #include <QStatusBar>
 
 #include <csignal>
@@ -69,11 +74,18 @@ public:
         EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
     }
     // False when the server is not there (not inside a servers.sh run).
-    bool setUp() {
+    // `more` runs before the tree is made, each statement on its own (one
+    // that fails, say a DROP of nothing, is passed over).
+    bool setUp(const QStringList &more = {}) {
         odbc = qEnvironmentVariable(spare.environment);
         if (odbc.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
             return false;
         watcher = connect();
+        for (const QString &sql : more)
+            try {
+                watcher->Execute(sql);
+            } catch (const vb::VbError &) {
+            }
         try {
             watcher->Execute(QStringLiteral("DROP TABLE stalled_t"));
         } catch (const vb::VbError &) {
@@ -378,6 +390,153 @@ TEST_P(TreeStalledServer, RefreshingTheBranchNeverHoldsTheTreeAndKeepsItsNodes) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Spares, TreeStalledServer, testing::ValuesIn(stalledSpares),
+                         [](const testing::TestParamInfo<StalledSpare> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where a table stands in a level of the tree not read yet: a schema of its
+// own on PostgreSQL, a database of its own on MariaDB; the statements that
+// make it, and the key of that level below the connection.
+struct FarLevel {
+    QStringList make;
+    QString levelKey;
+};
+FarLevel farLevelOf(const StalledSpare &spare) {
+    const bool pg = QLatin1String(spare.name) == QLatin1String("PostgreSQL");
+    const QString holder = pg ? QStringLiteral("CREATE SCHEMA stalled_far")
+                              : QStringLiteral("CREATE DATABASE stalled_far");
+    return {{holder, QStringLiteral("DROP TABLE stalled_far.far_t"),
+             QStringLiteral("CREATE TABLE stalled_far.far_t (id INTEGER PRIMARY KEY)"),
+             QStringLiteral("INSERT INTO stalled_far.far_t VALUES (7)"),
+             QStringLiteral("DROP TABLE stalled_r")},
+            {}};
+}
+
+class TreeLookupStalledServer : public testing::TestWithParam<StalledSpare> {
+protected:
+    void SetUp() override {
+        spare.emplace(GetParam());
+        far = farLevelOf(GetParam());
+        if (!spare->setUp(far.make))
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+        MainWindowUser &u = *spare->u;
+        const bool pg = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+        far.levelKey =
+            pg ? keyOf({u.connection, spare->con->DefaultDatabase(), QStringLiteral("stalled_far")})
+               : keyOf({u.connection, QStringLiteral("stalled_far")});
+    }
+    void TearDown() override { spare.reset(); }
+    bool unread(const QString &key) {
+        const forms::NodePtr node = spare->u->node(key);
+        const forms::NodePtr child = node ? node->Child() : nullptr;
+        return child && forms::ImageList::isNoImage(child->Image());
+    }
+    std::optional<OnStalledServer> spare;
+    FarLevel far;
+};
+
+// A lookup of an object in a level the tree has not read yet, while the
+// server does not answer: the level is read as the tree reads one, the
+// window goes on answering and the selection stays; once the server is
+// back, the object is found where it is, and nothing of the data changed.
+TEST_P(TreeLookupStalledServer, FindingAnObjectInALevelNotReadYetNeverHoldsTheWindow) {
+    MainWindowUser &u = *spare->u;
+    if (!unread(far.levelKey))
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    std::optional<std::optional<tessary::CNode>> answer;
+    tessary::CNode(u.node(u.connection))
+        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
+                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    EXPECT_FALSE(answer) << "answered without the server";
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    // The window answers meanwhile.
+    u.click(u.connection);
+    u.click(table);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_FALSE(answer);
+
+    spare->server.resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        << "the lookup did not end";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    ASSERT_TRUE(answer && *answer) << "far_t was not found";
+    EXPECT_EQ((**answer).Node->Key(),
+              keyOf({far.levelKey, QStringLiteral("Tables"), QStringLiteral("far_t")}));
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), table) << "the lookup moved the selection";
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// A lookup among levels read already answers at once, the server stopped:
+// the table by name as the table window's relations find it, and the same
+// without waiting, before the call has returned.
+TEST_P(TreeLookupStalledServer, ALookupOfALevelReadAlreadyAnswersAtOnce) {
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    const tessary::CConnection connection(u.node(u.connection));
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    const std::optional<tessary::CTable> found = connection.Table(QStringLiteral("stalled_t"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Node->Key(), table);
+    // A level not read yet is not waited for: the far table is not found.
+    EXPECT_FALSE(connection.Table(QStringLiteral("far_t")));
+    std::optional<std::optional<tessary::CTable>> answer;
+    connection.TableThen(QStringLiteral("stalled_t"),
+                         [&](std::optional<tessary::CTable> t) { answer = t; });
+    ASSERT_TRUE(answer) << "the answer waited";
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ((**answer).Node->Key(), table);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_FALSE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+}
+
+// A table renamed in the tree (F2, a new name, Enter) while the server does
+// not answer: the window answers, the node keeps its name and the status
+// line says it renames; once the server is back, the table has the new name
+// in the database, with its rows, and the node shows it.
+TEST_P(TreeLookupStalledServer, RenamingATableNeverHoldsTheWindow) {
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(u.tree, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = u.tree->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("stalled_r"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return u.window->statusBar()->currentMessage() ==
+               QStringLiteral("Renaming \"stalled_t\"...");
+    })) << u.window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(u.node(table)->Text(), QStringLiteral("stalled_t")) << "renamed without the server";
+    u.click(u.connection);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+
+    spare->server.resume();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return u.node(table) && u.node(table)->Text() == QStringLiteral("stalled_r"); },
+        60000))
+        << "the node does not show the new name";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(storedRows(spare->connect(), QStringLiteral("stalled_r")), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, TreeLookupStalledServer, testing::ValuesIn(stalledSpares),
                          [](const testing::TestParamInfo<StalledSpare> &info) {
                              return std::string(info.param.name);
                          });
