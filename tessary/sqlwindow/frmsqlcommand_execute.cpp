@@ -358,12 +358,21 @@ void frmSqlCommandPrivate::designRan(QString errors) {
         if (window)
             window->d->designShown(errors, objectSelected);
     };
-    CTree *tree = gTree();
-    if (!tree || node.isNothing()) {
+    // The window's node may be gone from the tree by now (its level read
+    // again meanwhile): there is then nothing to show it at.
+    QString nodeKey;
+    bool withoutSchemas = false;
+    vb::resumeNext([&] {
+        if (gTree() && !node.isNothing()) {
+            nodeKey = node.Node->Key();
+            withoutSchemas = node.Schema().isNothing();
+        }
+    });
+    vb::Err().Clear();
+    if (nodeKey.isEmpty()) {
         shown(false);
         return;
     }
-    const QString nodeKey = node.Node->Key();
     std::optional<CNode> schema;
     vb::resumeNext([&] {
         schema = node.FindSchema(schemaName);
@@ -397,7 +406,11 @@ void frmSqlCommandPrivate::designRan(QString errors) {
                 if (const forms::NodePtr n = tree->Nodes().find(nodeKey))
                     d->node.Node = n;
                 CNode(again).FindObjectThen(
-                    d->objectName, d->objectType, [shown](std::optional<CNode> object) {
+                    d->objectName, d->objectType, [window, shown](std::optional<CNode> object) {
+                        // The window closed meanwhile: the tree stays as the
+                        // user left it.
+                        if (!window)
+                            return;
                         bool objectSelected = false;
                         vb::resumeNext([&] {
                             CTree *tree = gTree();
@@ -413,7 +426,7 @@ void frmSqlCommandPrivate::designRan(QString errors) {
             DataBases::ReadFor::Lookup);
     };
     // Engines without schemas name the database where a schema stands.
-    if (!schema && node.Schema().isNothing()) {
+    if (!schema && withoutSchemas) {
         CNode(connection.Node).FindObjectThen(schemaName, otNone, readSchema);
         return;
     }

@@ -298,8 +298,14 @@ void frmExportPrivate::takeBack(std::function<void(bool, std::exception_ptr)> th
                                      left != RecordWriter::TableLeft::Unknown;
                 m_newTable = false;
                 mrsDest.reset();
-                if (!(m_tableDropped || hadTransaction) || !answers ||
-                    m_newTablePlace.isNothing()) {
+                // The place is found again by its key: the tree may have made
+                // its level anew since the copy began. One no longer shown has
+                // nothing to read again.
+                CTree *tree = gTree();
+                const forms::NodePtr placeNode = tree && !m_newTablePlaceKey.isEmpty()
+                                                     ? tree->Nodes().find(m_newTablePlaceKey)
+                                                     : nullptr;
+                if (!(m_tableDropped || hadTransaction) || !answers || !placeNode) {
                     then(hadTransaction, nullptr);
                     return;
                 }
@@ -309,23 +315,26 @@ void frmExportPrivate::takeBack(std::function<void(bool, std::exception_ptr)> th
                 // tree reads a level, while the window goes on answering), so
                 // that nothing the engine made with the table (its key
                 // counters' folder) stays shown.
+                const CNode place(placeNode);
                 vb::resumeNext([&] {
-                    gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                    if (const auto node = m_newTablePlace.FindShownObject(m_newTableName, otTable))
-                        gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
+                    tree->SelectNode(vb::Variant(placeNode));
+                    if (const auto node = place.FindShownObject(m_newTableName, otTable))
+                        tree->Nodes().Remove(vb::Variant(node->Node->Key()));
                 });
                 vb::Err().Clear();
-                const QString placeKey = m_newTablePlace.Node->Key();
                 DataBases::ReadNode(
-                    m_newTablePlace,
-                    [alive, placeKey, hadTransaction, then](bool) {
+                    place,
+                    [alive, placeKey = m_newTablePlaceKey, hadTransaction, then](bool) {
                         vb::Err().Clear();
+                        // The copy window closed meanwhile: nothing is left
+                        // to choose its destination.
+                        if (!alive)
+                            return;
                         if (CTree *tree = gTree())
-                            if (const forms::NodePtr place = tree->Nodes().find(placeKey))
-                                vb::resumeNext([&] { tree->SelectNode(vb::Variant(place)); });
+                            if (const forms::NodePtr again = tree->Nodes().find(placeKey))
+                                vb::resumeNext([&] { tree->SelectNode(vb::Variant(again)); });
                         vb::Err().Clear();
-                        if (alive)
-                            then(hadTransaction, nullptr);
+                        then(hadTransaction, nullptr);
                     },
                     DataBases::ReadFor::Lookup);
             });

@@ -1,5 +1,6 @@
 #include "tessary/model/objects/cnode.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/error.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -345,20 +346,37 @@ void CNode::FindObjectThen(const QString &strObject, int eType,
     if (eType == otPackage)
         eType = otPackageContainer;
     CTree *tree = gTree();
-    if (!Node || !tree) {
+    // A node the tree no longer holds (its level was made anew) has nothing
+    // below it to look in.
+    QString fromKey;
+    CNode schema;
+    vb::resumeNext([&] {
+        if (!Node || !tree)
+            return;
+        fromKey = Node->Key();
+        if (eType == otPackageBody)
+            schema = Schema();
+    });
+    vb::Err().Clear();
+    if (fromKey.isEmpty()) {
         then(std::nullopt);
         return;
     }
     const auto passed = std::make_shared<QSet<QString>>();
     if (eType == otPackageBody) {
-        const CNode schema = Schema();
-        if (schema.isNothing()) {
+        QString schemaKey;
+        vb::resumeNext([&] {
+            if (!schema.isNothing())
+                schemaKey = schema.Node->Key();
+        });
+        vb::Err().Clear();
+        if (schemaKey.isEmpty()) {
             then(std::nullopt);
             return;
         }
         const QChar s = KeySeparator;
-        const QString key = schema.Node->Key() + s + QStringLiteral("Packages") + s + strObject +
-                            s + QStringLiteral("Package Body");
+        const QString key = schemaKey + s + QStringLiteral("Packages") + s + strObject + s +
+                            QStringLiteral("Package Body");
         readKeyPathThen(key, passed, [key, then] {
             CTree *tree = gTree();
             if (!tree) {
@@ -375,8 +393,8 @@ void CNode::FindObjectThen(const QString &strObject, int eType,
     // and the walk starts again from the top once it has been: the path
     // taken and the object found are those of FindObject. A level is tried
     // once: one that could not be read is passed over, as FindObject passes
-    // one.
-    const QString fromKey = Node->Key();
+    // one. A read the user stopped (Escape in the tree) ends the lookup
+    // there, with nothing found.
     const auto step = std::make_shared<std::function<void()>>();
     *step = [fromKey, strObject, eType, then, passed,
              weak = std::weak_ptr<std::function<void()>>(step)] {
@@ -394,8 +412,13 @@ void CNode::FindObjectThen(const QString &strObject, int eType,
         passed->insert(lookup.unread->Key());
         DataBases::ReadNode(
             CNode(lookup.unread),
-            [next = weak.lock()](bool) {
+            [next = weak.lock(), then](bool read) {
+                const bool stopped = !read && vb::Err().Number() == ado::adErrOperationCancelled;
                 vb::Err().Clear();
+                if (stopped) {
+                    then(std::nullopt);
+                    return;
+                }
                 (*next)();
             },
             DataBases::ReadFor::Lookup);

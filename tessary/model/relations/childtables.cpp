@@ -75,10 +75,16 @@ void openPlainChild(const CTable &current, const vb::Variant &parts) {
     // decorated and the value written as a literal, so that neither can
     // change what the statement does. It is the value shown when the user
     // asked, also when the child's level is read first.
-    const vb::Variant value = currentValue(FindTabForm(current.Node), column);
+    frmTab *window = FindTabForm(current.Node);
+    const vb::Variant value = currentValue(window, column);
     const QString filter = Global::FormatText(
         QStringLiteral("{0}={1}"), {con.DecorateName(childColumn), SqlValueLiteral(con, value)});
-    con.TableThen(childName, [childName, filter](std::optional<CTable> child) {
+    // A window closed while the child was looked up asked for nothing any
+    // more.
+    const QPointer<frmTab> asking(window);
+    con.TableThen(childName, [asking, childName, filter](std::optional<CTable> child) {
+        if (!asking || asking->isUnloaded())
+            return;
         if (!child) {
             tableNotFound(childName);
             return;
@@ -117,14 +123,18 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
         QStringLiteral("{0}={1}"),
         {criterionName(relation.otherColumn),
          Global::ValueUtility().SqlLiteral(currentValue(window, relation.column))});
-    con.TableThen(relation.otherTable, [con, relation, criterion](std::optional<CTable> related) {
-        if (!related) {
-            tableNotFound(relation.otherTable);
-            return;
-        }
-        vb::resumeNext([&] { openRelatedAt(con, *related, criterion); });
-        vb::Err().Clear();
-    });
+    const QPointer<frmTab> asking(window);
+    con.TableThen(relation.otherTable,
+                  [asking, con, relation, criterion](std::optional<CTable> related) {
+                      if (!asking || asking->isUnloaded())
+                          return;
+                      if (!related) {
+                          tableNotFound(relation.otherTable);
+                          return;
+                      }
+                      vb::resumeNext([&] { openRelatedAt(con, *related, criterion); });
+                      vb::Err().Clear();
+                  });
 }
 
 void openRelatedAt(const CConnection &con, const CTable &related, const QString &criterion) {

@@ -5,6 +5,7 @@
 #include "tessary/model/schema/databases.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -472,10 +473,16 @@ void ReadCancel(const CNode &node) {
     }
     if (queue.empty())
         readQueues().erase(it);
+    // Those dropped were stopped by the user as much as the one that runs:
+    // their callers are told so alike.
     for (const std::shared_ptr<TreeRead> &read : dropped)
         for (const std::function<void(bool)> &then : read->thens)
-            if (then)
+            if (then) {
+                vb::Err().set({ado::adErrOperationCancelled,
+                               ado::adoErrorText(ado::adErrOperationCancelled), QString(),
+                               QString(), 0});
                 vb::resumeNext([&] { then(false); });
+            }
     vb::Err().Clear();
 }
 
