@@ -24,6 +24,8 @@
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <csignal>
@@ -432,6 +434,20 @@ protected:
         const forms::NodePtr child = node ? node->Child() : nullptr;
         return child && forms::ImageList::isNoImage(child->Image());
     }
+    // A level on the way to the far table is still to be read: the far
+    // level, one above it (PostgreSQL reads a database's schemas when it is
+    // opened), or its Tables folder (a schema's folders may come with it).
+    bool farUnread() {
+        const QStringList parts = far.levelKey.split(tessary::KeySeparator);
+        for (qsizetype n = 1; n <= parts.size(); ++n) {
+            const QString key = parts.first(n).join(tessary::KeySeparator);
+            if (!spare->u->node(key))
+                return false;
+            if (unread(key))
+                return true;
+        }
+        return unread(keyOf({far.levelKey, QStringLiteral("Tables")}));
+    }
     std::optional<OnStalledServer> spare;
     FarLevel far;
 };
@@ -442,7 +458,7 @@ protected:
 // back, the object is found where it is, and nothing of the data changed.
 TEST_P(TreeLookupStalledServer, FindingAnObjectInALevelNotReadYetNeverHoldsTheWindow) {
     MainWindowUser &u = *spare->u;
-    if (!unread(far.levelKey))
+    if (!farUnread())
         GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
                         "to read";
     const QString table = u.table(QStringLiteral("stalled_t"));
@@ -534,6 +550,92 @@ TEST_P(TreeLookupStalledServer, RenamingATableNeverHoldsTheWindow) {
         << "the node does not show the new name";
     EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
     EXPECT_EQ(storedRows(spare->connect(), QStringLiteral("stalled_r")), spare->before);
+}
+
+// Escape in the tree while a lookup waits for a level the server does not
+// read: the lookup ends there with nothing found and reads no other level,
+// the window answering all the while; the data is as it was.
+TEST_P(TreeLookupStalledServer, EscapeInTheTreeEndsALookupThatWaits) {
+    MainWindowUser &u = *spare->u;
+    if (!farUnread())
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    u.click(u.connection);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    std::optional<std::optional<tessary::CNode>> answer;
+    tessary::CNode(u.node(u.connection))
+        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
+                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    ASSERT_FALSE(answer) << "answered without the server";
+    ASSERT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    QTest::keyClick(u.tree, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        << "the lookup did not end";
+    EXPECT_TRUE(answer && !*answer) << "found without the server";
+    EXPECT_FALSE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))))
+        << "the lookup read on after Escape";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+    spare->server.resume();
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// Table > Children on a record whose child table stands in a level the tree
+// has not read yet, while the server does not answer: the window answers,
+// and once the server is back the child opens on that record's rows.
+TEST_P(TreeLookupStalledServer, AChildInALevelNotReadYetOpensOnceTheServerAnswers) {
+    MainWindowUser &u = *spare->u;
+    // MariaDB's foreign-key rows name the child without its database, which
+    // is then looked for in the parent's own.
+    if (QLatin1String(GetParam().name) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "a child in another database is not named as such on " << GetParam().name;
+    if (!farUnread())
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    // The child goes again at the end, the server answering by then: a
+    // table that refers to stalled_t would keep the next test from making
+    // it anew.
+    const auto dropChild = qScopeGuard([&] {
+        spare->server.resume();
+        spare->watcher->Execute(QStringLiteral("DROP TABLE stalled_far.far_t"));
+    });
+    spare->watcher->Execute(QStringLiteral(
+        "ALTER TABLE stalled_far.far_t ADD COLUMN ref INTEGER REFERENCES stalled_t (id)"));
+    spare->watcher->Execute(QStringLiteral("UPDATE stalled_far.far_t SET ref = 2"));
+    spare->watcher->Execute(QStringLiteral("INSERT INTO stalled_far.far_t VALUES (8, 1)"));
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    tessary::frmTab *parent = u.open(table);
+    ASSERT_TRUE(parent);
+    // On the record of id 2.
+    u.clickCell(parent, 2, 1);
+    u.select(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    u.click(u.connection);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+
+    spare->server.resume();
+    tessary::frmTab *child = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMdiSubWindow *sub = u.window->mdiArea()->activeSubWindow();
+            child = sub ? qobject_cast<tessary::frmTab *>(sub->widget()) : nullptr;
+            return child && child != parent;
+        },
+        60000))
+        << "the child did not open";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    ASSERT_TRUE(child && child != parent);
+    MainWindowUser::settle(child);
+    EXPECT_EQ(shownBy(child).rows,
+              (QList<QStringList>{{QStringLiteral("7"), QStringLiteral("2")}}));
+    EXPECT_EQ(spare->rowsNow(), spare->before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spares, TreeLookupStalledServer, testing::ValuesIn(stalledSpares),
