@@ -283,12 +283,13 @@ Lookup walkFor(const CNode &from, const QString &strObject, int eType, UnreadLev
 }
 
 // The package body's key path, each level not read yet on the way read as
-// a job first; then `then`, with the deepest node of the path there is.
+// a job first; then `then`, with true when a read the user stopped (Escape
+// in the tree) ended the walk.
 void readKeyPathThen(const QString &key, std::shared_ptr<QSet<QString>> passed,
-                     std::function<void()> then) {
+                     std::function<void(bool stopped)> then) {
     CTree *tree = gTree();
     if (!tree) {
-        then();
+        then(false);
         return;
     }
     const QStringList parts = key.split(KeySeparator);
@@ -303,14 +304,35 @@ void readKeyPathThen(const QString &key, std::shared_ptr<QSet<QString>> passed,
         passed->insert(running);
         DataBases::ReadNode(
             CNode(node),
-            [key, passed, then](bool) {
+            [key, passed, then](bool read) {
+                const bool stopped = !read && vb::Err().Number() == ado::adErrOperationCancelled;
                 vb::Err().Clear();
+                if (stopped) {
+                    then(true);
+                    return;
+                }
                 readKeyPathThen(key, passed, then);
             },
             DataBases::ReadFor::Lookup);
         return;
     }
-    then();
+    then(false);
+}
+
+// The deepest node of a key path that the tree shows.
+forms::NodePtr deepestShown(const QString &key) {
+    CTree *tree = gTree();
+    forms::NodePtr deepest;
+    const QStringList parts = key.split(KeySeparator);
+    QString running;
+    for (int i = 0; tree && i < parts.size(); ++i) {
+        running += (i ? QString(KeySeparator) : QString()) + parts[i];
+        const forms::NodePtr node = tree->Nodes().find(running);
+        if (!node)
+            break;
+        deepest = node;
+    }
+    return deepest;
 }
 
 } // namespace
@@ -377,14 +399,18 @@ void CNode::FindObjectThen(const QString &strObject, int eType,
         const QChar s = KeySeparator;
         const QString key = schemaKey + s + QStringLiteral("Packages") + s + strObject + s +
                             QStringLiteral("Package Body");
-        readKeyPathThen(key, passed, [key, then] {
+        readKeyPathThen(key, passed, [key, then](bool stopped) {
             CTree *tree = gTree();
-            if (!tree) {
+            const forms::NodePtr node = stopped ? nullptr : deepestShown(key);
+            if (!tree || !node) {
                 then(std::nullopt);
                 return;
             }
-            // Every level of the path is read: the selection reads nothing.
-            tree->SelectNode(key);
+            // Every level of the path that could be read is: the deepest
+            // node there is gets selected, and nothing more is read (a level
+            // that could not be read is not waited for).
+            vb::resumeNext([&] { tree->SelectNode(vb::Variant(node)); });
+            vb::Err().Clear();
             then(tree->ActiveCNode());
         });
         return;
