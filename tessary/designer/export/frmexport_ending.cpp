@@ -330,8 +330,12 @@ void frmExportPrivate::takeBack(std::function<void(bool, std::exception_ptr)> th
                         // to choose its destination.
                         if (!alive)
                             return;
+                        // Selected again only where the selection moved off
+                        // it meanwhile: a selection makes the tree ask the
+                        // connection (its database), which may not answer.
                         if (CTree *tree = gTree())
-                            if (const forms::NodePtr again = tree->Nodes().find(placeKey))
+                            if (const forms::NodePtr again = tree->Nodes().find(placeKey);
+                                again && tree->tv1()->SelectedItem() != again)
                                 vb::resumeNext([&] { tree->SelectNode(vb::Variant(again)); });
                         vb::Err().Clear();
                         then(hadTransaction, nullptr);
