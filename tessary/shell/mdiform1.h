@@ -144,6 +144,10 @@ private:
     void setTableCommandHandlers();
     void setBackupHandlers();
     std::optional<QString> askBackupPath(const QString &database);
+    // Once the windows of the connection have settled their records: they
+    // close, the connection closes, and the backup starts.
+    void startBackup(const forms::NodePtr &node, const ado::ConnectionPtr &connection,
+                     const QString &path, const QString &backupPath);
     // ---- A backup running on a thread of its own ----
     bool backupRuns() const;
     // Asks the running backup to stop; never waits.

@@ -264,14 +264,34 @@ void MDIForm1::mnuFBackup_Click() {
     if (forms::MsgBox(question, forms::vbOKCancel | forms::vbInformation, backupTitle) !=
         forms::vbOK)
         return;
-    // Their edits are saved or dropped first, as the user says.
-    if (!Global::QueryUnloadTableFormsOfConnection(selected.node))
+    // Their edits are saved or dropped first, as the user says; a save the
+    // engine makes ends later, and the backup follows it.
+    const QPointer<MDIForm1> self(this);
+    Global::QueryUnloadTableFormsOfConnectionThen(
+        selected.node, [self, selected, backupPath = *backupPath](bool settled) {
+            if (settled && self)
+                self->startBackup(selected.node, selected.connection, selected.path, backupPath);
+        });
+}
+
+void MDIForm1::startBackup(const forms::NodePtr &node, const ado::ConnectionPtr &connection,
+                           const QString &path, const QString &backupPath) {
+    // The program may be closing, and another backup, or work of another
+    // window on the connection, may have begun while the saves ran.
+    if (d->quitAnswered || refusedWhileBackup(QStringLiteral("mnuFBackup")))
         return;
-    Global::CloseTableFormsOfConnection(selected.node);
+    if (connection->runsInBackground()) {
+        forms::MsgBox(QStringLiteral("A statement still runs on \"%1\". Wait until it has ended, "
+                                     "or stop it, before you compact the file.")
+                          .arg(path),
+                      forms::vbExclamation, backupTitle);
+        return;
+    }
+    Global::CloseTableFormsOfConnection(node);
     // Idle now (nothing of it runs): closing it waits for nothing.
     if (!vb::resumeNext([&] {
-            if (selected.connection->State() != ado::adStateClosed)
-                selected.connection->Close();
+            if (connection->State() != ado::adStateClosed)
+                connection->Close();
         })) {
         const QString failure = vb::Err().Description();
         vb::Err().Clear();
@@ -281,9 +301,9 @@ void MDIForm1::mnuFBackup_Click() {
 
     auto run = std::make_shared<BackupRun>();
     run->path = path;
-    run->backupPath = *backupPath;
-    run->node = selected.node;
-    run->connection = selected.connection;
+    run->backupPath = backupPath;
+    run->node = node;
+    run->connection = connection;
     d->backup = run;
     run->keys = new BackupKeys(
         this, d->treeWindow, [this] { stopBackup(); },
@@ -294,7 +314,7 @@ void MDIForm1::mnuFBackup_Click() {
     connect(run->look, &QTimer::timeout, this, [this] { backupLook(); });
     run->look->start();
     backupLook();
-    run->thread = std::thread([state = run->state, path, backupPath = *backupPath] {
+    run->thread = std::thread([state = run->state, path, backupPath] {
         try {
             ado::sqlite::backupAndCompact(path, backupPath, true, [&](qint64 done, qint64 total) {
                 state->done = done;

@@ -307,7 +307,8 @@ void frmSqlCommandPrivate::executeDesign() {
                 if (!window || !window->d->running)
                     return;
                 frmSqlCommandPrivate *const d = window->d.get();
-                d->setBusy(false);
+                // The window stays busy while the tree is read again
+                // (designRan): one user action, to its end.
                 d->cancelRunner = {};
                 QString raised = run->raised;
                 if (error) {
@@ -340,42 +341,104 @@ void frmSqlCommandPrivate::designRan(QString errors) {
     // The text may now name another object than the one loaded.
     vb::resumeNext([&] { DetectObjectName(false); });
     vb::Err().Clear();
-
     errors.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    txtError->setPlainText(errors);
-    txtError->setVisible(!errors.isEmpty());
+    // Refused before anything reached the engine: the tree has nothing new
+    // to show.
+    if (!running) {
+        designShown(errors, false);
+        return;
+    }
 
-    // The object's schema is read again; the object may not exist after a
-    // failed create, so every step here may fail.
-    bool objectSelected = false;
+    // The object's schema is read again, as the tree reads a level (a job of
+    // the connection; Escape stops it), and the object is selected once it
+    // shows. The object may not exist after a failed create, so every step
+    // here may fail, and ends in designShown all the same.
+    const QPointer<frmSqlCommand> window(q);
+    const auto shown = [window, errors](bool objectSelected) {
+        if (window)
+            window->d->designShown(errors, objectSelected);
+    };
+    // The window's node may be gone from the tree by now (its level read
+    // again meanwhile): there is then nothing to show it at.
+    QString nodeKey;
+    bool withoutSchemas = false;
     vb::resumeNext([&] {
-        CTree *tree = gTree();
-        if (!tree || node.isNothing())
-            return;
-        const QString key = node.Node->Key();
-        std::optional<CNode> schema = node.FindSchema(schemaName);
+        if (gTree() && !node.isNothing()) {
+            nodeKey = node.Node->Key();
+            withoutSchemas = node.Schema().isNothing();
+        }
+    });
+    vb::Err().Clear();
+    if (nodeKey.isEmpty()) {
+        shown(false);
+        return;
+    }
+    std::optional<CNode> schema;
+    vb::resumeNext([&] {
+        schema = node.FindSchema(schemaName);
         // A text that names no schema made its object where the window's
         // node is: in that node's schema, or in the catalog of engines
         // without schemas.
         if (!schema && schemaName.isEmpty())
             schema = node.Schema().isNothing() ? node.Catalog(true) : node.Schema();
-        // Engines without schemas name the database where a schema stands.
-        if (!schema && node.Schema().isNothing())
-            schema = CNode(connection.Node).FindObject(schemaName, otNone);
-        if (!schema || schema->isNothing())
-            return;
-        const QString schemaKey = schema->Node->Key();
-        DataBases::FillSchemaNode(*schema);
-        if (forms::NodePtr again = tree->Nodes().find(schemaKey))
-            schema->Node = again;
-        if (forms::NodePtr again = tree->Nodes().find(key))
-            node.Node = again;
-        if (std::optional<CNode> object = schema->FindObject(objectName, objectType)) {
-            tree->SelectNode(vb::Variant(object->Node->Key()));
-            objectSelected = tree->ActiveTable().Node == object->Node;
-        }
     });
     vb::Err().Clear();
+    cancelRunner = [connectionNode = connection.Node] {
+        DataBases::ReadCancel(CNode(connectionNode));
+    };
+    const auto readSchema = [window, nodeKey, shown](std::optional<CNode> schema) {
+        if (!window || !schema || schema->isNothing()) {
+            shown(false);
+            return;
+        }
+        const QString schemaKey = schema->Node->Key();
+        DataBases::ReadNode(
+            *schema,
+            [window, nodeKey, schemaKey, shown](bool) {
+                vb::Err().Clear();
+                CTree *tree = gTree();
+                const forms::NodePtr again = tree ? tree->Nodes().find(schemaKey) : nullptr;
+                if (!window || !again) {
+                    shown(false);
+                    return;
+                }
+                frmSqlCommandPrivate *const d = window->d.get();
+                if (const forms::NodePtr n = tree->Nodes().find(nodeKey))
+                    d->node.Node = n;
+                CNode(again).FindObjectThen(
+                    d->objectName, d->objectType, [window, shown](std::optional<CNode> object) {
+                        // The window closed meanwhile: the tree stays as the
+                        // user left it.
+                        if (!window)
+                            return;
+                        bool objectSelected = false;
+                        vb::resumeNext([&] {
+                            CTree *tree = gTree();
+                            if (!object || !tree)
+                                return;
+                            tree->SelectNode(vb::Variant(object->Node->Key()));
+                            objectSelected = tree->ActiveTable().Node == object->Node;
+                        });
+                        vb::Err().Clear();
+                        shown(objectSelected);
+                    });
+            },
+            DataBases::ReadFor::Lookup);
+    };
+    // Engines without schemas name the database where a schema stands.
+    if (!schema && withoutSchemas) {
+        CNode(connection.Node).FindObjectThen(schemaName, otNone, readSchema);
+        return;
+    }
+    readSchema(schema);
+}
+
+void frmSqlCommandPrivate::designShown(const QString &errors, bool objectSelected) {
+    if (running)
+        setBusy(false);
+    cancelRunner = {};
+    txtError->setPlainText(errors);
+    txtError->setVisible(!errors.isEmpty());
     // A create that failed leaves the object still to be created.
     if (errors.isEmpty()) {
         newObject = false;

@@ -111,6 +111,10 @@ public:
     // designRan shows what came of it.
     void executeDesign();
     void designRan(QString errors);
+    // Its end, once the tree shows the object again: the errors in the
+    // pane, the window no longer busy, and the design as the database keeps
+    // it when the object was selected.
+    void designShown(const QString &errors, bool objectSelected);
     void runOpenedCommand(const ado::ConnectionPtr &con, const QString &text);
     // The failure raised and the connection's errors but those numbered
     // `skipped`, a line each.

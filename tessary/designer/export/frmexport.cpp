@@ -476,7 +476,7 @@ void frmExportPrivate::optStart_Click() {
         press(optStop);
         q->SetState(frmExport::DefiningDestination);
         break;
-    case frmExport::DefiningDestination:
+    case frmExport::DefiningDestination: {
         if (boxText(txtTbl).trimmed().isEmpty()) {
             forms::MsgBox(QStringLiteral("Please type in a name for the destination table."),
                           forms::vbExclamation, caption());
@@ -503,9 +503,11 @@ void frmExportPrivate::optStart_Click() {
         // No table selected: the designer makes a new one. Unsure, the
         // copy never counts a table as its own, so it never drops one.
         m_newTable = false;
+        m_newTablePlaceKey.clear();
+        CNode place;
         vb::resumeNext([&] {
             m_newTable = gTree()->ActiveTable().isNothing();
-            m_newTablePlace = gTree()->ActiveCNode();
+            place = gTree()->ActiveCNode();
         });
         vb::Err().Clear();
         // Chosen at a connection whose databases are its catalogs, the new
@@ -515,14 +517,18 @@ void frmExportPrivate::optStart_Click() {
         // (reading another catalog's branch makes it the connection's own).
         vb::resumeNext([&] {
             const QString catalog = boxText(txtCat);
-            if (!m_newTable || catalog.isEmpty() || m_newTablePlace.typ() != ntConnection)
+            if (!m_newTable || catalog.isEmpty() || place.typ() != ntConnection)
                 return;
             // By its key: a search would read the branches of the catalogs
             // before it, each becoming the connection's own in turn.
-            const CNode node(
-                gTree()->Nodes().find(m_newTablePlace.Node->Key() + KeySeparator + catalog));
+            const CNode node(gTree()->Nodes().find(place.Node->Key() + KeySeparator + catalog));
             if (!node.isNothing() && node.typ() == ntCatalog)
-                m_newTablePlace = node;
+                place = node;
+        });
+        vb::Err().Clear();
+        vb::resumeNext([&] {
+            if (!place.isNothing())
+                m_newTablePlaceKey = place.Node->Key();
         });
         vb::Err().Clear();
         // A new table of a folder of text files is a file, named with # for
@@ -533,6 +539,7 @@ void frmExportPrivate::optStart_Click() {
         q->SetState(frmExport::Blocked);
         popDesigner();
         break;
+    }
     case frmExport::Paused:
         q->SetState(frmExport::Resumed);
         RunExport();

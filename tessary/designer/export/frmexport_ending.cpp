@@ -296,28 +296,51 @@ void frmExportPrivate::takeBack(std::function<void(bool, std::exception_ptr)> th
                 const bool answers = mcnDest && !mcnDest->IsLost() &&
                                      mcnDest->State() == ado::adStateOpen &&
                                      left != RecordWriter::TableLeft::Unknown;
-                if ((m_tableDropped || hadTransaction) && answers && !m_newTablePlace.isNothing())
-                    vb::resumeNext([&] {
-                        // The place the table was made at is selected first,
-                        // so that the tree selects no other table in its
-                        // stead, which the copy would take as its
-                        // destination; it is read again, so that nothing the
-                        // engine made with the table (its key counters'
-                        // folder) stays shown.
-                        gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                        if (const auto node = m_newTablePlace.FindObject(m_newTableName, otTable))
-                            gTree()->Nodes().Remove(vb::Variant(node->Node->Key()));
-                        const int type = m_newTablePlace.typ();
-                        if (type == ntRoot || type == ntConnection)
-                            DataBases::RefreshNode(m_newTablePlace);
-                        else
-                            DataBases::FillSchemaNode(m_newTablePlace);
-                        gTree()->SelectNode(vb::Variant(m_newTablePlace.Node));
-                    });
-                vb::Err().Clear();
                 m_newTable = false;
                 mrsDest.reset();
-                then(hadTransaction, nullptr);
+                // The place is found again by its key: the tree may have made
+                // its level anew since the copy began. One no longer shown has
+                // nothing to read again.
+                CTree *tree = gTree();
+                const forms::NodePtr placeNode = tree && !m_newTablePlaceKey.isEmpty()
+                                                     ? tree->Nodes().find(m_newTablePlaceKey)
+                                                     : nullptr;
+                if (!(m_tableDropped || hadTransaction) || !answers || !placeNode) {
+                    then(hadTransaction, nullptr);
+                    return;
+                }
+                // The place the table was made at is selected first, so that
+                // the tree selects no other table in its stead, which the copy
+                // would take as its destination; it is read again (as the
+                // tree reads a level, while the window goes on answering), so
+                // that nothing the engine made with the table (its key
+                // counters' folder) stays shown.
+                const CNode place(placeNode);
+                vb::resumeNext([&] {
+                    tree->SelectNode(vb::Variant(placeNode));
+                    if (const auto node = place.FindShownObject(m_newTableName, otTable))
+                        tree->Nodes().Remove(vb::Variant(node->Node->Key()));
+                });
+                vb::Err().Clear();
+                DataBases::ReadNode(
+                    place,
+                    [alive, placeKey = m_newTablePlaceKey, hadTransaction, then](bool) {
+                        vb::Err().Clear();
+                        // The copy window closed meanwhile: nothing is left
+                        // to choose its destination.
+                        if (!alive)
+                            return;
+                        // Selected again only where the selection moved off
+                        // it meanwhile: a selection makes the tree ask the
+                        // connection (its database), which may not answer.
+                        if (CTree *tree = gTree())
+                            if (const forms::NodePtr again = tree->Nodes().find(placeKey);
+                                again && tree->tv1()->SelectedItem() != again)
+                                vb::resumeNext([&] { tree->SelectNode(vb::Variant(again)); });
+                        vb::Err().Clear();
+                        then(hadTransaction, nullptr);
+                    },
+                    DataBases::ReadFor::Lookup);
             });
         },
         [this, alive](RecordWriter::Wait why) {

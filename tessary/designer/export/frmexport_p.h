@@ -275,7 +275,9 @@ public:
     bool m_commitLost = false; // the last commit found the transaction gone
     ado::ConnectionPtr m_begunOn;
     int m_begunLevel = 0;
-    CNode m_newTablePlace; // where it was made
+    // Where it was made, by its key: the tree may make that level's nodes
+    // anew (a read of the connection's databases) while the copy runs.
+    QString m_newTablePlaceKey;
     QString m_newTableName;
 
     int m_state = 0;

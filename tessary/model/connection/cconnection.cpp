@@ -327,45 +327,86 @@ vb::Variant CConnection::FilterArray(const QString &name) const {
     return parts;
 }
 
+namespace {
+
+// Where a table named without its schema is looked for: the active schema;
+// engines without schemas hold their tables in a catalog (a database), or
+// right below the connection (in folders). The catalog of the selection is
+// searched: another database of the server may hold a table of the same
+// name.
+CNode tableHolder(const CConnection &connection) {
+    CTree *tree = gTree();
+    if (!tree)
+        return {};
+    const CNode s = tree->ActiveCNode().Schema();
+    if (!s.isNothing())
+        return s;
+    CNode holder = connection.cnode();
+    if (const CNode catalog = tree->ActiveCNode().Catalog();
+        catalog.Node && Global::FindNodeOfType(catalog.Node, ntConnection) == connection.Node)
+        holder = catalog;
+    return holder;
+}
+
+// The schema of a "schema.object" name, and the object's part; nothing for
+// a name without a dot or a schema the tree does not show.
+std::optional<std::pair<CNode, QString>> schemaAndObject(const QString &strName) {
+    CTree *tree = gTree();
+    const qsizetype dot = strName.indexOf(QLatin1Char('.'));
+    if (!tree || dot < 0)
+        return std::nullopt;
+    const std::optional<CNode> schema = tree->ActiveCatalog().FindSchema(strName.left(dot));
+    if (!schema || schema->isNothing())
+        return std::nullopt;
+    return std::make_pair(*schema, strName.mid(dot + 1));
+}
+
+} // namespace
+
 std::optional<CTable> CConnection::Table(const QString &strName) const {
     std::optional<CTable> result;
     vb::resumeNext([&] {
-        CTree *tree = gTree();
-        if (!tree)
+        const CNode holder = tableHolder(*this);
+        if (holder.isNothing())
             return;
-        // An object of the active schema; engines without schemas hold
-        // their tables in a catalog (a database), or right below the
-        // connection (in folders). The catalog of the selection is searched:
-        // another database of the server may hold a table of the same name.
-        auto findHere = [&](const QString &object) -> std::optional<CTable> {
-            const CNode s = tree->ActiveCNode().Schema();
-            if (!s.isNothing()) {
-                if (auto found = s.FindObject(object, otTable))
-                    return CTable(found->Node);
-                return std::nullopt;
-            }
-            CNode holder = cnode();
-            if (const CNode catalog = tree->ActiveCNode().Catalog();
-                catalog.Node && Global::FindNodeOfType(catalog.Node, ntConnection) == Node)
-                holder = catalog;
-            if (auto found = holder.FindObject(object, otTable))
-                return CTable(found->Node);
-            return std::nullopt;
-        };
         // A name is the name of an object first, dots and all; only one that
         // names none is read as "schema.object".
-        if ((result = findHere(strName)))
-            return;
-        const qsizetype dot = strName.indexOf(QLatin1Char('.'));
-        if (dot < 0)
-            return;
-        const std::optional<CNode> schema = tree->ActiveCatalog().FindSchema(strName.left(dot));
-        if (!schema || schema->isNothing())
-            return;
-        if (auto found = schema->FindObject(strName.mid(dot + 1), otTable))
+        if (auto found = holder.FindShownObject(strName, otTable)) {
             result = CTable(found->Node);
+            return;
+        }
+        if (const auto split = schemaAndObject(strName))
+            if (auto found = split->first.FindShownObject(split->second, otTable))
+                result = CTable(found->Node);
     });
     return result;
+}
+
+void CConnection::TableThen(const QString &strName,
+                            std::function<void(std::optional<CTable>)> then) const {
+    CNode holder;
+    vb::resumeNext([&] { holder = tableHolder(*this); });
+    vb::Err().Clear();
+    if (holder.isNothing()) {
+        then(std::nullopt);
+        return;
+    }
+    holder.FindObjectThen(strName, otTable, [strName, then](std::optional<CNode> found) {
+        if (found) {
+            then(CTable(found->Node));
+            return;
+        }
+        std::optional<std::pair<CNode, QString>> split;
+        vb::resumeNext([&] { split = schemaAndObject(strName); });
+        vb::Err().Clear();
+        if (!split) {
+            then(std::nullopt);
+            return;
+        }
+        split->first.FindObjectThen(split->second, otTable, [then](std::optional<CNode> found) {
+            then(found ? std::optional<CTable>(CTable(found->Node)) : std::nullopt);
+        });
+    });
 }
 
 QString CConnection::tempCommandsKey() const {
@@ -386,7 +427,10 @@ QString CConnection::tempCommandsKey() const {
             const QString database = con ? con->DefaultDatabase() : QString();
             if (database.isEmpty())
                 return;
-            if (auto catalog = holder.FindObject(database, otNone);
+            // The catalogs are the connection's first level, read when it
+            // was connected: a command kept while another level is still to
+            // be read does not wait for it.
+            if (auto catalog = holder.FindShownObject(database, otNone);
                 catalog && catalog->typ() == ntCatalog)
                 holder = *catalog;
         });

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,8 +69,13 @@ public:
     vb::Variant UndecoratedNameArray(const QString &name) const;
     // A schema-rowset restriction for a written name.
     vb::Variant FilterArray(const QString &name) const;
-    // An object by written name ("schema.object" or "object").
+    // An object by written name ("schema.object" or "object"), among the
+    // levels of the tree read already: never waits for the engine.
     std::optional<CTable> Table(const QString &strName) const;
+    // The same, reading the levels not read yet on the way as jobs of the
+    // connection (CNode::FindObjectThen); `then` runs with what was found,
+    // at once when nothing was to be read.
+    void TableThen(const QString &strName, std::function<void(std::optional<CTable>)> then) const;
     // A temporary command node for an opened command.
     CNode NewTblCommand(const ado::RecordsetPtr &rec) const;
     QString NextCommandCaption(const QString &caption) const;

@@ -5,9 +5,7 @@
 #include "tessary/model/general/errorboxes.h"
 #include "tessary/model/general/mainwindowhost.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace tessary {
 
@@ -37,29 +35,6 @@ bool saidFileDeleted(const ado::ConnectionPtr &connection, const QString &title)
     return true;
 }
 } // namespace
-
-bool ConnectAgain(const ado::ConnectionPtr &connection, const QString &title) {
-    if (!connection || connection->State() != ado::adStateOpen || !connection->IsLost())
-        return true;
-    for (;;) {
-        if (saidFileDeleted(connection, title))
-            return false;
-        if (forms::MsgBox(ConnectAgainQuestion(connection), forms::vbYesNo | forms::vbExclamation,
-                          title) != forms::vbYes)
-            return false;
-        bool connected = false;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const auto waited = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-            connected = vb::resumeNext([&] { connection->Reconnect(); });
-        }
-        if (connected)
-            return true;
-        // Still away: said as it is, and asked again.
-        Global::ShowErrorMessage(title);
-        vb::Err().Clear();
-    }
-}
 
 void ConnectAgainThen(const ado::ConnectionPtr &connection, const QString &title,
                       const QObject *context, std::function<void(bool usable)> then) {

@@ -1,5 +1,6 @@
 #include "tessary/model/objects/cnode.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/error.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -12,6 +13,11 @@
 #include "tessary/model/schema/databases.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
+
+#include <QSet>
+
+#include <functional>
+#include <memory>
 
 namespace tessary {
 
@@ -177,6 +183,160 @@ std::optional<CNode> CNode::FindSchema(const QString &strSchema) const {
     return result;
 }
 
+namespace {
+
+// What a walk does at a level not read yet: reads it at once (waiting for
+// the engine), stops there so that it is read as a job first, or passes
+// over it.
+enum class UnreadLevel { ReadNow, Stop, Pass };
+
+// What a walk below a node found: the object, or the level not read yet
+// where it stopped (Stop), or neither.
+struct Lookup {
+    std::optional<CNode> found;
+    forms::NodePtr unread;
+};
+
+bool hasPlaceholderChild(const forms::NodePtr &node) {
+    bool placeholder = false;
+    vb::resumeNext([&] {
+        const forms::NodePtr child = node->Child();
+        placeholder = child && forms::ImageList::isNoImage(child->Image());
+    });
+    vb::Err().Clear();
+    return placeholder;
+}
+
+// Pre-order walk of the subtree below `from`: every way of looking up takes
+// the same path, so that each finds the same object; only what is done at a
+// level not read yet differs. Levels in `passed` were tried and could not be
+// read: they are passed over.
+Lookup walkFor(const CNode &from, const QString &strObject, int eType, UnreadLevel unread,
+               const QSet<QString> &passed = {}) {
+    Lookup out;
+    const auto stopsAt = [&](const forms::NodePtr &n) {
+        if (unread != UnreadLevel::Stop || passed.contains(n->Key()))
+            return false;
+        out.unread = n;
+        return true;
+    };
+    // A lookup reads the levels it passes, but it is nobody opening them:
+    // its fills leave the selection where it is. A fill that selects its
+    // Tables folder would switch the connection to that folder's database,
+    // and on a server that lists its other databases the walk passes those
+    // before the one it looks for.
+    CatalogReading lookup;
+    if (const CatalogReading *reading = CatalogReading::current())
+        lookup = *reading;
+    lookup.setMaySelect(false);
+    const CatalogReading::Scope scope(&lookup);
+    if (unread == UnreadLevel::ReadNow)
+        vb::resumeNext([&] {
+            if (isPlaceholderParent(from.Node))
+                DataBases::RefreshNode(from);
+        });
+    else if (hasPlaceholderChild(from.Node) && stopsAt(from.Node))
+        return out;
+    std::function<bool(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
+        // A table of a folder is found by its key first: the folder's other
+        // tables need not be made into nodes to be passed over.
+        if (eType == otTable && Global::NodeTypeOf(parent) == ntFolder && gTree()) {
+            const forms::NodePtr n =
+                gTree()->Nodes().find(parent->Key() + KeySeparator + strObject);
+            QString dbName;
+            if (n)
+                vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
+            if (n && Global::ObjectTypeOf(n) == otTable && !Global::IsNodeCopy(n) &&
+                dbName == strObject) {
+                out.found = CNode(n);
+                return true;
+            }
+        }
+        // A table row not made into a node yet is what is looked for only
+        // by its name: its database name is its text.
+        const auto mayMatch = [&](const QString &text) { return text == strObject; };
+        for (const forms::NodePtr &n : parent->childrenWhere(mayMatch)) {
+            if (forms::ImageList::isNoImage(n->Image()))
+                continue; // a placeholder
+            if (Global::ObjectTypeOf(n) == eType) {
+                const bool copy = Global::IsNodeCopy(n);
+                QString dbName;
+                vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
+                if ((eType == otNone && n->Text() == strObject) || (!copy && dbName == strObject)) {
+                    out.found = CNode(n);
+                    return true;
+                }
+            }
+            if (n->Child() && forms::ImageList::isNoImage(n->Child()->Image())) {
+                if (unread == UnreadLevel::ReadNow)
+                    vb::resumeNext([&] { DataBases::RefreshNode(CNode(n)); });
+                else if (stopsAt(n))
+                    return true;
+            }
+            if (n->Child() && walk(n))
+                return true;
+        }
+        return false;
+    };
+    vb::resumeNext([&] { walk(from.Node); });
+    return out;
+}
+
+// The package body's key path, each level not read yet on the way read as
+// a job first; then `then`, with true when a read the user stopped (Escape
+// in the tree) ended the walk.
+void readKeyPathThen(const QString &key, std::shared_ptr<QSet<QString>> passed,
+                     std::function<void(bool stopped)> then) {
+    CTree *tree = gTree();
+    if (!tree) {
+        then(false);
+        return;
+    }
+    const QStringList parts = key.split(KeySeparator);
+    QString running;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        running += (i ? QString(KeySeparator) : QString()) + parts[i];
+        const forms::NodePtr node = tree->Nodes().find(running);
+        if (!node)
+            break;
+        if (!hasPlaceholderChild(node) || passed->contains(running))
+            continue;
+        passed->insert(running);
+        DataBases::ReadNode(
+            CNode(node),
+            [key, passed, then](bool read) {
+                const bool stopped = !read && vb::Err().Number() == ado::adErrOperationCancelled;
+                vb::Err().Clear();
+                if (stopped) {
+                    then(true);
+                    return;
+                }
+                readKeyPathThen(key, passed, then);
+            },
+            DataBases::ReadFor::Lookup);
+        return;
+    }
+    then(false);
+}
+
+// The deepest node of a key path that the tree shows.
+forms::NodePtr deepestShown(const QString &key) {
+    CTree *tree = gTree();
+    forms::NodePtr deepest;
+    const QStringList parts = key.split(KeySeparator);
+    QString running;
+    for (int i = 0; tree && i < parts.size(); ++i) {
+        running += (i ? QString(KeySeparator) : QString()) + parts[i];
+        const forms::NodePtr node = tree->Nodes().find(running);
+        if (!node)
+            break;
+        deepest = node;
+    }
+    return deepest;
+}
+
+} // namespace
+
 std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) const {
     if (eType == otPackage)
         eType = otPackageContainer;
@@ -192,61 +352,104 @@ std::optional<CNode> CNode::FindObject(const QString &strObject, int eType) cons
     }
     if (!Node)
         return std::nullopt;
-    // A lookup reads the levels it passes, but it is nobody opening them:
-    // its fills leave the selection where it is. A fill that selects its
-    // Tables folder would switch the connection to that folder's database,
-    // and on a server that lists its other databases the walk passes those
-    // before the one it looks for.
-    CatalogReading lookup;
-    if (const CatalogReading *reading = CatalogReading::current())
-        lookup = *reading;
-    lookup.setMaySelect(false);
-    const CatalogReading::Scope scope(&lookup);
-    std::optional<CNode> result;
+    return walkFor(*this, strObject, eType, UnreadLevel::ReadNow).found;
+}
+
+std::optional<CNode> CNode::FindShownObject(const QString &strObject, int eType) const {
+    if (eType == otPackage)
+        eType = otPackageContainer;
+    if (!Node || eType == otPackageBody)
+        return std::nullopt;
+    return walkFor(*this, strObject, eType, UnreadLevel::Pass).found;
+}
+
+void CNode::FindObjectThen(const QString &strObject, int eType,
+                           std::function<void(std::optional<CNode>)> then) const {
+    if (eType == otPackage)
+        eType = otPackageContainer;
+    CTree *tree = gTree();
+    // A node the tree no longer holds (its level was made anew) has nothing
+    // below it to look in.
+    QString fromKey;
+    CNode schema;
     vb::resumeNext([&] {
-        if (isPlaceholderParent(Node))
-            DataBases::RefreshNode(*this);
+        if (!Node || !tree)
+            return;
+        fromKey = Node->Key();
+        if (eType == otPackageBody)
+            schema = Schema();
     });
-    // Pre-order walk of the subtree, loading levels that are still placeholders.
-    std::function<bool(const forms::NodePtr &)> walk = [&](const forms::NodePtr &parent) {
-        // A table of a folder is found by its key first: the folder's other
-        // tables need not be made into nodes to be passed over.
-        if (eType == otTable && Global::NodeTypeOf(parent) == ntFolder && gTree()) {
-            const forms::NodePtr n =
-                gTree()->Nodes().find(parent->Key() + KeySeparator + strObject);
-            QString dbName;
-            if (n)
-                vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
-            if (n && Global::ObjectTypeOf(n) == otTable && !Global::IsNodeCopy(n) &&
-                dbName == strObject) {
-                result = CNode(n);
-                return true;
-            }
+    vb::Err().Clear();
+    if (fromKey.isEmpty()) {
+        then(std::nullopt);
+        return;
+    }
+    const auto passed = std::make_shared<QSet<QString>>();
+    if (eType == otPackageBody) {
+        QString schemaKey;
+        vb::resumeNext([&] {
+            if (!schema.isNothing())
+                schemaKey = schema.Node->Key();
+        });
+        vb::Err().Clear();
+        if (schemaKey.isEmpty()) {
+            then(std::nullopt);
+            return;
         }
-        // A table row not made into a node yet is what is looked for only
-        // by its name: its database name is its text.
-        const auto mayMatch = [&](const QString &text) { return text == strObject; };
-        for (const forms::NodePtr &n : parent->childrenWhere(mayMatch)) {
-            if (forms::ImageList::isNoImage(n->Image()))
-                continue; // a placeholder
-            if (Global::ObjectTypeOf(n) == eType) {
-                const bool copy = Global::IsNodeCopy(n);
-                QString dbName;
-                vb::resumeNext([&] { dbName = vb::CStr(Global::GetNodeTag(n, tsDbName)); });
-                if ((eType == otNone && n->Text() == strObject) || (!copy && dbName == strObject)) {
-                    result = CNode(n);
-                    return true;
+        const QChar s = KeySeparator;
+        const QString key = schemaKey + s + QStringLiteral("Packages") + s + strObject + s +
+                            QStringLiteral("Package Body");
+        readKeyPathThen(key, passed, [key, then](bool stopped) {
+            CTree *tree = gTree();
+            const forms::NodePtr node = stopped ? nullptr : deepestShown(key);
+            if (!tree || !node) {
+                then(std::nullopt);
+                return;
+            }
+            // Every level of the path that could be read is: the deepest
+            // node there is gets selected, and nothing more is read (a level
+            // that could not be read is not waited for).
+            vb::resumeNext([&] { tree->SelectNode(vb::Variant(node)); });
+            vb::Err().Clear();
+            then(tree->ActiveCNode());
+        });
+        return;
+    }
+    // Each level not read yet on the way is read as a job of the connection,
+    // and the walk starts again from the top once it has been: the path
+    // taken and the object found are those of FindObject. A level is tried
+    // once: one that could not be read is passed over, as FindObject passes
+    // one. A read the user stopped (Escape in the tree) ends the lookup
+    // there, with nothing found.
+    const auto step = std::make_shared<std::function<void()>>();
+    *step = [fromKey, strObject, eType, then, passed,
+             weak = std::weak_ptr<std::function<void()>>(step)] {
+        CTree *tree = gTree();
+        const forms::NodePtr from = tree ? tree->Nodes().find(fromKey) : nullptr;
+        if (!from) {
+            then(std::nullopt);
+            return;
+        }
+        const Lookup lookup = walkFor(CNode(from), strObject, eType, UnreadLevel::Stop, *passed);
+        if (!lookup.unread) {
+            then(lookup.found);
+            return;
+        }
+        passed->insert(lookup.unread->Key());
+        DataBases::ReadNode(
+            CNode(lookup.unread),
+            [next = weak.lock(), then](bool read) {
+                const bool stopped = !read && vb::Err().Number() == ado::adErrOperationCancelled;
+                vb::Err().Clear();
+                if (stopped) {
+                    then(std::nullopt);
+                    return;
                 }
-            }
-            if (n->Child() && forms::ImageList::isNoImage(n->Child()->Image()))
-                vb::resumeNext([&] { DataBases::RefreshNode(CNode(n)); });
-            if (n->Child() && walk(n))
-                return true;
-        }
-        return false;
+                (*next)();
+            },
+            DataBases::ReadFor::Lookup);
     };
-    vb::resumeNext([&] { walk(Node); });
-    return result;
+    (*step)();
 }
 
 CNode CNode::TableType() const {

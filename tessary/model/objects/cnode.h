@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -44,8 +45,19 @@ public:
     QString DefaultSchemaName() const;
     std::optional<CNode> FindSchema(const QString &strSchema) const;
     // The first object below with that database name and object type,
-    // loading levels not read yet on the way.
+    // loading levels not read yet on the way and waiting for the engine
+    // meanwhile: for tests and callers without a window.
     std::optional<CNode> FindObject(const QString &strObject, int eType) const;
+    // The same without waiting: each level not read yet on the way is read
+    // as the tree reads a level (a job of the connection, the branch saying
+    // that it reads), and `then` runs with what was found once the walk has
+    // ended; before the call returns when every level on the way is read
+    // already. A level that cannot be read (busy, refused, cancelled) is
+    // passed over. The fills of the lookup leave the selection alone.
+    void FindObjectThen(const QString &strObject, int eType,
+                        std::function<void(std::optional<CNode>)> then) const;
+    // The same among the levels read already: never reads, never waits.
+    std::optional<CNode> FindShownObject(const QString &strObject, int eType) const;
     CNode TableType() const;
     CTable Table() const;
     void setBold(bool fBold) const;

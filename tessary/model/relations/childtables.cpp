@@ -71,20 +71,30 @@ void openPlainChild(const CTable &current, const vb::Variant &parts) {
     const QString childName = vb::CStr(parts.at(first + 1));
     const QString childColumn = vb::CStr(parts.at(first + 2));
     const CConnection con = current.Connection();
-    const std::optional<CTable> child = con.Table(childName);
-    if (!child) {
-        tableNotFound(childName);
-        return;
-    }
     // The filter becomes part of the child window's statement: the name is
     // decorated and the value written as a literal, so that neither can
-    // change what the statement does.
-    const vb::Variant value = currentValue(FindTabForm(current.Node), column);
-    child->OpenNodeCopy(Global::FormatText(
-        QStringLiteral("{0}={1}"), {con.DecorateName(childColumn), SqlValueLiteral(con, value)}));
+    // change what the statement does. It is the value shown when the user
+    // asked, also when the child's level is read first.
+    frmTab *window = FindTabForm(current.Node);
+    const vb::Variant value = currentValue(window, column);
+    const QString filter = Global::FormatText(
+        QStringLiteral("{0}={1}"), {con.DecorateName(childColumn), SqlValueLiteral(con, value)});
+    // A window closed while the child was looked up asked for nothing any
+    // more.
+    const QPointer<frmTab> asking(window);
+    con.TableThen(childName, [asking, childName, filter](std::optional<CTable> child) {
+        if (!asking || asking->isUnloaded())
+            return;
+        if (!child) {
+            tableNotFound(childName);
+            return;
+        }
+        vb::resumeNext([&] { child->OpenNodeCopy(filter); });
+    });
 }
 
 void moveToMatch(frmTab *relatedWindow, const QString &criterion);
+void openRelatedAt(const CConnection &con, const CTable &related, const QString &criterion);
 void moveToSettledMatch(frmTab *relatedWindow, const QString &criterion);
 
 void openValueDependentChild(const CTable &current, const QString &entry) {
@@ -107,19 +117,31 @@ void openValueDependentChild(const CTable &current, const QString &entry) {
         illegalSyntax(file, key, target);
         return;
     }
-    const std::optional<CTable> related = con.Table(relation.otherTable);
-    if (!related) {
-        tableNotFound(relation.otherTable);
-        return;
-    }
-    related->OpenNode();
-    frmTab *relatedWindow = FindTabForm(related->Node);
-    if (!relatedWindow)
-        return;
+    // The match is the value shown when the user asked, also when the
+    // related table's level is read first.
     const QString criterion = Global::FormatText(
         QStringLiteral("{0}={1}"),
         {criterionName(relation.otherColumn),
          Global::ValueUtility().SqlLiteral(currentValue(window, relation.column))});
+    const QPointer<frmTab> asking(window);
+    con.TableThen(relation.otherTable,
+                  [asking, con, relation, criterion](std::optional<CTable> related) {
+                      if (!asking || asking->isUnloaded())
+                          return;
+                      if (!related) {
+                          tableNotFound(relation.otherTable);
+                          return;
+                      }
+                      vb::resumeNext([&] { openRelatedAt(con, *related, criterion); });
+                      vb::Err().Clear();
+                  });
+}
+
+void openRelatedAt(const CConnection &con, const CTable &related, const QString &criterion) {
+    related.OpenNode();
+    frmTab *relatedWindow = FindTabForm(related.Node);
+    if (!relatedWindow)
+        return;
     // A window opened just now reads its records in the background: it
     // moves to the match once that work has ended.
     bool refreshing = false;

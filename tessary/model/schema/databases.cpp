@@ -631,7 +631,7 @@ void RefreshNode(const CNode &given) {
     // that answers: one lost with its server (or whose file was moved or
     // replaced) keeps what it shows, instead of being emptied by a reading
     // that fails. The failure stays pending for the caller, who may offer
-    // to connect again (ConnectAgain).
+    // to connect again (ConnectAgainThen).
     const forms::NodePtr firstChild = node.Node ? node.Node->Child() : nullptr;
     if (node.typ() != ntRoot && firstChild && !forms::ImageList::isNoImage(firstChild->Image())) {
         const ado::ConnectionPtr con = node.ConnectionNode().AdoConnection();

@@ -51,7 +51,12 @@ void FillNode(const CNode &node);
 // its failure in Err for the caller, who may offer to connect again. Reads
 // of one connection take turns; work of another kind that holds the
 // connection refuses the read (`then` with false, Err saying it is busy).
-void ReadNode(const CNode &node, std::function<void(bool read)> then = {});
+// A read for a lookup (ReadFor::Lookup) is nobody opening the level: its
+// fill leaves the selection where it is, unless an open asks for the same
+// read before its fill.
+enum class ReadFor { Open, Lookup };
+void ReadNode(const CNode &node, std::function<void(bool read)> then = {},
+              ReadFor purpose = ReadFor::Open);
 // A read of the node's connection runs or waits now.
 bool Reading(const CNode &node);
 // A read of any connection runs or waits now.

@@ -5,6 +5,7 @@
 #include "tessary/model/schema/databases.h"
 
 #include "platform/ado/adoconstants.h"
+#include "platform/ado/error.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/nodes.h"
 #include "platform/forms/treeview.h"
@@ -175,6 +176,7 @@ struct TreeRead {
     ado::JobPtr job;
     bool started = false;
     bool cancelled = false; // by the user (ReadCancel)
+    bool lookupOnly = true; // nobody opens the level: only lookups wait for it
 };
 using ReadQueue = std::deque<std::shared_ptr<TreeRead>>;
 
@@ -314,8 +316,8 @@ void startNextRead(QueueKey connectionKey) {
     try {
         next->job = con->start(
             [con, plan, reading] { readPlan(con, plan, *reading); },
-            [connectionKey, nodeKey, con, reading, showsContent,
-             selectedKey](std::exception_ptr error) {
+            [connectionKey, nodeKey, con, reading, showsContent, selectedKey,
+             asked = std::weak_ptr<TreeRead>(next)](std::exception_ptr error) {
                 // The node, where it is still this connection's.
                 forms::NodePtr at = nodeOfKey(nodeKey);
                 if (at && connectionOf(CNode(at)) != con)
@@ -355,7 +357,8 @@ void startNextRead(QueueKey connectionKey) {
                         if (const forms::NodePtr selected = gTree()->tv1()->SelectedItem())
                             selectedNow = selected->Key();
                     });
-                    reading->setMaySelect(selectedNow == selectedKey);
+                    reading->setMaySelect(selectedNow == selectedKey &&
+                                          !(asked.lock() && asked.lock()->lookupOnly));
                     const CatalogReading::Scope scope(reading.get());
                     vb::resumeNext([&] { FillNode(CNode(at)); });
                 }
@@ -375,7 +378,7 @@ void startNextRead(QueueKey connectionKey) {
 
 } // namespace
 
-void ReadNode(const CNode &given, std::function<void(bool read)> then) {
+void ReadNode(const CNode &given, std::function<void(bool read)> then, ReadFor purpose) {
     CTree *tree = gTree();
     if (!tree) {
         if (then)
@@ -422,10 +425,13 @@ void ReadNode(const CNode &given, std::function<void(bool read)> then) {
     for (const std::shared_ptr<TreeRead> &waiting : queue)
         if (waiting->nodeKey == node.Node->Key()) {
             waiting->thens.push_back(std::move(then));
+            if (purpose == ReadFor::Open)
+                waiting->lookupOnly = false;
             return;
         }
     auto read = std::make_shared<TreeRead>();
     read->nodeKey = node.Node->Key();
+    read->lookupOnly = purpose == ReadFor::Lookup;
     read->thens.push_back(std::move(then));
     queue.push_back(read);
     startNextRead(connectionKey);
@@ -467,10 +473,16 @@ void ReadCancel(const CNode &node) {
     }
     if (queue.empty())
         readQueues().erase(it);
+    // Those dropped were stopped by the user as much as the one that runs:
+    // their callers are told so alike.
     for (const std::shared_ptr<TreeRead> &read : dropped)
         for (const std::function<void(bool)> &then : read->thens)
-            if (then)
+            if (then) {
+                vb::Err().set({ado::adErrOperationCancelled,
+                               ado::adoErrorText(ado::adErrOperationCancelled), QString(),
+                               QString(), 0});
                 vb::resumeNext([&] { then(false); });
+            }
     vb::Err().Clear();
 }
 

@@ -156,7 +156,9 @@ CNode CTree::ActiveCatalog() const {
         const CConnection con = ActiveConnection();
         if (!con.Node)
             return;
-        if (auto n = CNode(con.Node).FindObject(ActiveCatalogCaption(), otNone))
+        // Among the levels shown: the catalogs are the connection's first
+        // level, read when it was connected.
+        if (auto n = CNode(con.Node).FindShownObject(ActiveCatalogCaption(), otNone))
             found = *n;
     });
     return found;

@@ -264,6 +264,11 @@ void frmTree::tv1_KeyDown(QKeyEvent *event, bool &handled) {
             handled = true;
             DataBases::ReadCancel(CNode(node));
         }
+        // And a rename that runs: the name stays as it was.
+        if (renaming()) {
+            handled = true;
+            stopRenaming();
+        }
         return;
     }
     case Qt::Key_Menu: {

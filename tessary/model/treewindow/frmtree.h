@@ -38,6 +38,10 @@ public:
     // Table > Rename: asks the new name of the selected node in a box.
     void PopRenameNode();
     void Form_Resize();
+    // A rename of a table runs in its database now; stopping it leaves the
+    // name as it was.
+    bool renaming() const;
+    void stopRenaming();
 
     // The mode the main window shows the tree in (Docked when unset).
     std::function<int()> GetTreeMode;
@@ -65,6 +69,7 @@ private:
     // Whether the object node's name may be edited, as Table > Rename says.
     static bool RenameOffered(const forms::NodePtr &node);
     bool renameObject(const forms::NodePtr &node, const QString &newName);
+    void renameInEngine(const QString &key, const QString &newName, bool wasOpen);
 
     std::unique_ptr<FrmTreePrivate> d;
 };

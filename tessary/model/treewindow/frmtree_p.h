@@ -2,6 +2,8 @@
 
 #include "tessary/model/treewindow/frmtree.h"
 
+#include "platform/ado/job.h"
+
 #include <QPoint>
 
 namespace tessary {
@@ -17,6 +19,8 @@ struct FrmTreePrivate {
     bool editPending = false;
     // The name of the selected node is being asked in the box.
     bool askingName = false;
+    // The rename that runs in the database, while it does.
+    ado::JobPtr renameJob;
     // The connection the New Object sub-menu was last built for.
     int createMenuConnection = 0;
     // Where the left button went down, for starting a drag; null when no

@@ -2,7 +2,9 @@
 #include "tessary/model/treewindow/frmtree.h"
 #include "tessary/model/treewindow/frmtree_p.h"
 
+#include "platform/ado/adoconstants.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/job.h"
 #include "platform/adox/catalog.h"
 #include "platform/adox/tables.h"
 #include "platform/forms/promptservice.h"
@@ -21,6 +23,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 namespace tessary {
@@ -114,6 +117,8 @@ void frmTree::tv1_AfterLabelEdit(int &cancel, QString &newString) {
     case ntUnknown:
         break;
     case ntObject:
+        // A table of the database keeps its name here until the engine has
+        // renamed it.
         if (!renameObject(selected, newString)) {
             cancel = 1;
             return;
@@ -132,8 +137,12 @@ void frmTree::tv1_AfterLabelEdit(int &cancel, QString &newString) {
 
 // Renames the object of a node in the database: through the catalog, else
 // by the provider's statement. An open table window is closed first (its
-// pending edit saved or asked about) and opened again afterwards. False when
-// nothing was renamed; the user has been told why.
+// pending edit saved or asked about) and opened again afterwards. True when
+// it was renamed at once (an object that is only a caption); false when
+// nothing is renamed now: the rename of a table of the database goes on as
+// one job of its connection while the tree answers (the status line says
+// so, Escape in the tree stops it), and the node takes the new name once
+// the engine has it; a rename that fails says why and leaves the name.
 bool frmTree::renameObject(const forms::NodePtr &node, const QString &newName) {
     const CTable table(node);
     TableWindow *window = Global::FindTableForm(node);
@@ -143,61 +152,145 @@ bool frmTree::renameObject(const forms::NodePtr &node, const QString &newName) {
             widget->setWindowTitle(forms::visibleText(newName));
         return true;
     }
-    const bool wasOpen = window != nullptr;
-    if (window) {
-        if (!window->QueryUnload())
-            return false;
-        window->Unload();
-    }
-    auto reopen = [&] {
-        if (wasOpen)
-            vb::resumeNext([&] { CNode(node).OpenNode(); });
+    const QString key = node->Key();
+    const QPointer<frmTree> self(this);
+    const auto rename = [self, key, newName](bool wasOpen) {
+        if (self)
+            self->renameInEngine(key, newName, wasOpen);
     };
+    if (!window) {
+        rename(false);
+        return false;
+    }
+    // The window's edit is settled first; a save the engine makes ends
+    // later, and the rename follows it.
+    window->QueryUnloadThen([self, key, rename](bool settled) {
+        if (!settled || !self)
+            return;
+        if (TableWindow *still = Global::FindTableForm(key))
+            still->Unload();
+        rename(true);
+    });
+    return false;
+}
 
-    const QString oldName = table.DbTableName();
-    const CConnection connection = gTree() ? gTree()->ActiveConnection() : CConnection();
-    const ado::ConnectionPtr adoConnection = connection.AdoConnection();
-    QString error;
-    bool renamed = false;
-    try {
-        if (!adoConnection)
-            vb::raiseError(3709, QStringLiteral("The connection is closed."));
-        auto catalog = adox::Catalog::create();
-        catalog->setActiveConnection(vb::Variant(adoConnection));
-        catalog->Tables()->Item(vb::Variant(oldName))->setName(newName);
-        renamed = true;
-    } catch (const vb::VbError &e) {
-        error = e.description();
-    }
-    vb::Err().Clear();
-    if (!renamed && adoConnection) {
-        try {
-            // Engines without schemas have no schema node.
-            const CNode schema = CNode(node).Schema();
-            const std::optional<QString> statement = RenameStatement(
-                ProviderKey(adoConnection), schema.isNothing() ? QString() : schema.Caption(),
-                oldName, newName);
-            if (statement) {
-                adoConnection->Execute(*statement);
-                renamed = true;
-            }
-        } catch (const vb::VbError &e) {
-            error = e.description();
-        }
+void frmTree::renameInEngine(const QString &key, const QString &newName, bool wasOpen) {
+    CTree *tree = gTree();
+    const forms::NodePtr node = tree ? tree->Nodes().find(key) : nullptr;
+    if (!node)
+        return;
+    const auto reopen = [key, wasOpen] {
+        if (!wasOpen)
+            return;
+        if (CTree *tree = gTree())
+            if (const forms::NodePtr node = tree->Nodes().find(key))
+                vb::resumeNext([&] { CNode(node).OpenNode(); });
         vb::Err().Clear();
-    }
-    if (!renamed) {
+    };
+    const auto refuse = [reopen](const QString &error) {
         forms::MsgBox(error, forms::vbCritical | forms::vbOKOnly,
                       QStringLiteral("Provider can't rename table"));
         reopen();
-        return false;
+    };
+    const QString oldName = CTable(node).DbTableName();
+    const CConnection connection = CNode(node).ConnectionNode();
+    const ado::ConnectionPtr adoConnection = connection.AdoConnection();
+    if (!adoConnection) {
+        refuse(QStringLiteral("The connection is closed."));
+        return;
     }
-    Global::SetNodeTag(node, tsDbName, vb::Variant(newName));
-    if (wasOpen) {
-        vb::resumeNext([&] { node->setText(newName); });
-        reopen();
+    // What the job needs of the tree and the dialect is read here, on the
+    // window's thread.
+    std::optional<QString> statement;
+    // The connection works in the table's database (the catalog above it),
+    // as for anything done to the selected node.
+    QString database;
+    vb::resumeNext([&] {
+        if (const CNode catalog = CNode(node).Catalog(); !catalog.isNothing())
+            database = catalog.Caption();
+    });
+    vb::resumeNext([&] {
+        // Engines without schemas have no schema node.
+        const CNode schema = CNode(node).Schema();
+        statement =
+            RenameStatement(ProviderKey(adoConnection),
+                            schema.isNothing() ? QString() : schema.Caption(), oldName, newName);
+    });
+    vb::Err().Clear();
+    struct Outcome {
+        bool renamed = false;
+        QString error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const QPointer<frmTree> self(this);
+    const auto status = [](const QString &text) {
+        if (MainWindowHost *host = gMainWindow())
+            host->setStatusText(text);
+    };
+    status(QStringLiteral("Renaming \"%1\"...").arg(oldName));
+    try {
+        d->renameJob = adoConnection->start(
+            [adoConnection, database, oldName, newName, statement, outcome] {
+                if (!database.isEmpty() && adoConnection->DefaultDatabase() != database)
+                    adoConnection->setDefaultDatabase(database);
+                try {
+                    auto catalog = adox::Catalog::create();
+                    catalog->setActiveConnection(vb::Variant(adoConnection));
+                    catalog->Tables()->Item(vb::Variant(oldName))->setName(newName);
+                    outcome->renamed = true;
+                    return;
+                } catch (const vb::VbError &e) {
+                    outcome->error = e.description();
+                }
+                if (!statement)
+                    return;
+                adoConnection->Execute(*statement);
+                outcome->renamed = true;
+            },
+            [self, key, newName, outcome, reopen, refuse, status](std::exception_ptr error) {
+                status(QString());
+                if (self)
+                    self->d->renameJob.reset();
+                if (error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const vb::VbError &e) {
+                        outcome->error = e.description();
+                    } catch (...) {
+                    }
+                }
+                vb::Err().Clear();
+                if (error || !outcome->renamed) {
+                    refuse(outcome->error);
+                    return;
+                }
+                CTree *tree = gTree();
+                const forms::NodePtr node = tree ? tree->Nodes().find(key) : nullptr;
+                if (!node)
+                    return;
+                Global::SetNodeTag(node, tsDbName, vb::Variant(newName));
+                vb::resumeNext([&] { node->setText(newName); });
+                vb::Err().Clear();
+                reopen();
+                if (self && node == self->d->tv1->SelectedItem())
+                    self->tv1_NodeClick(node);
+            },
+            this, ado::JobWrites);
+    } catch (const vb::VbError &e) {
+        // Work of another kind holds the connection.
+        status(QString());
+        refuse(e.number() == ado::adErrStillExecuting ? CConnection::BusyText(connection.Caption())
+                                                      : e.description());
     }
-    return true;
+}
+
+bool frmTree::renaming() const {
+    return d->renameJob != nullptr;
+}
+
+void frmTree::stopRenaming() {
+    if (d->renameJob)
+        d->renameJob->cancel();
 }
 
 } // namespace tessary

@@ -628,6 +628,35 @@ TEST_F(BackupCompact, AnEditKeptOpenStopsTheBackup) {
     EXPECT_EQ(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))), w);
 }
 
+// An open table window with an edit not yet saved, which the user saves:
+// the backup follows once the record is saved, and both the backup and the
+// compacted file hold the saved record.
+TEST_F(BackupCompact, AnEditSavedFirstIsInTheCompactedFile) {
+    const QByteArray before = testsupport::checksum(u.file);
+    const QString category = QStringLiteral("SELECT CategoryId, Name FROM Category ORDER BY 1");
+    QList<QStringList> expected = sqliteRows(u.file, category);
+    tessary::frmTab *w = u.open(u.table(QStringLiteral("Category")));
+    ASSERT_TRUE(w);
+    u.clickCell(w, 1, 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Green"));
+    QApplication::processEvents();
+    saveBackupAs(backupOf(1));
+    testsupport::MessageBoxSeen done;
+    u.user.answerMessage(forms::vbOK)
+        .answerMessage(forms::vbYes)
+        .answerMessage(forms::vbOK, testsupport::readMessageBox(done));
+    startBackup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return u.user.remaining() == 0 && !backupShown(); }, 120000))
+        << status().toStdString();
+    EXPECT_TRUE(done.text.startsWith(QStringLiteral("The database has been compacted.")))
+        << done.text.toStdString();
+    EXPECT_NE(testsupport::checksum(u.file), before);
+    expected[0][1] = QStringLiteral("Green");
+    EXPECT_EQ(sqliteRows(backupOf(1), category), expected) << "backed up before the save";
+    EXPECT_EQ(sqliteRows(u.file, category), expected);
+    EXPECT_FALSE(tessary::FindTabForm(u.node(u.table(QStringLiteral("Category")))));
+}
+
 // The desktop of the test: its own data and configuration folders, with a
 // viewer set up for SQLite files when asked.
 class Desktop {

@@ -14,11 +14,18 @@
 #include "tests/tessary/sqlwindow/sqlwindowuser.h"
 
 #include "platform/ado/job.h"
+#include "tessary/model/connection/cconnection.h"
 #include "tessary/model/connection/connectagain.h"
+#include "tessary/model/objects/cnode.h"
+#include "tessary/model/objects/ctable.h"
 #include "tessary/model/schema/databases.h"
+#include "tessary/model/tree/nodetag.h"
 #include "tessary/shell/start.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <csignal>
@@ -69,11 +76,18 @@ public:
         EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
     }
     // False when the server is not there (not inside a servers.sh run).
-    bool setUp() {
+    // `more` runs before the tree is made, each statement on its own (one
+    // that fails, say a DROP of nothing, is passed over).
+    bool setUp(const QStringList &more = {}) {
         odbc = qEnvironmentVariable(spare.environment);
         if (odbc.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
             return false;
         watcher = connect();
+        for (const QString &sql : more)
+            try {
+                watcher->Execute(sql);
+            } catch (const vb::VbError &) {
+            }
         try {
             watcher->Execute(QStringLiteral("DROP TABLE stalled_t"));
         } catch (const vb::VbError &) {
@@ -378,6 +392,253 @@ TEST_P(TreeStalledServer, RefreshingTheBranchNeverHoldsTheTreeAndKeepsItsNodes) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Spares, TreeStalledServer, testing::ValuesIn(stalledSpares),
+                         [](const testing::TestParamInfo<StalledSpare> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where a table stands in a level of the tree not read yet: a schema of its
+// own on PostgreSQL, a database of its own on MariaDB; the statements that
+// make it, and the key of that level below the connection.
+struct FarLevel {
+    QStringList make;
+    QString levelKey;
+};
+FarLevel farLevelOf(const StalledSpare &spare) {
+    const bool pg = QLatin1String(spare.name) == QLatin1String("PostgreSQL");
+    const QString holder = pg ? QStringLiteral("CREATE SCHEMA stalled_far")
+                              : QStringLiteral("CREATE DATABASE stalled_far");
+    return {{holder, QStringLiteral("DROP TABLE stalled_far.far_t"),
+             QStringLiteral("CREATE TABLE stalled_far.far_t (id INTEGER PRIMARY KEY)"),
+             QStringLiteral("INSERT INTO stalled_far.far_t VALUES (7)"),
+             QStringLiteral("DROP TABLE stalled_r")},
+            {}};
+}
+
+class TreeLookupStalledServer : public testing::TestWithParam<StalledSpare> {
+protected:
+    void SetUp() override {
+        spare.emplace(GetParam());
+        far = farLevelOf(GetParam());
+        if (!spare->setUp(far.make))
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+        MainWindowUser &u = *spare->u;
+        const bool pg = QLatin1String(GetParam().name) == QLatin1String("PostgreSQL");
+        far.levelKey =
+            pg ? keyOf({u.connection, spare->con->DefaultDatabase(), QStringLiteral("stalled_far")})
+               : keyOf({u.connection, QStringLiteral("stalled_far")});
+    }
+    void TearDown() override { spare.reset(); }
+    bool unread(const QString &key) {
+        const forms::NodePtr node = spare->u->node(key);
+        const forms::NodePtr child = node ? node->Child() : nullptr;
+        return child && forms::ImageList::isNoImage(child->Image());
+    }
+    // A level on the way to the far table is still to be read: the far
+    // level, one above it (PostgreSQL reads a database's schemas when it is
+    // opened), or its Tables folder (a schema's folders may come with it).
+    bool farUnread() {
+        const QStringList parts = far.levelKey.split(tessary::KeySeparator);
+        for (qsizetype n = 1; n <= parts.size(); ++n) {
+            const QString key = parts.first(n).join(tessary::KeySeparator);
+            if (!spare->u->node(key))
+                return false;
+            if (unread(key))
+                return true;
+        }
+        return unread(keyOf({far.levelKey, QStringLiteral("Tables")}));
+    }
+    std::optional<OnStalledServer> spare;
+    FarLevel far;
+};
+
+// A lookup of an object in a level the tree has not read yet, while the
+// server does not answer: the level is read as the tree reads one, the
+// window goes on answering and the selection stays; once the server is
+// back, the object is found where it is, and nothing of the data changed.
+TEST_P(TreeLookupStalledServer, FindingAnObjectInALevelNotReadYetNeverHoldsTheWindow) {
+    MainWindowUser &u = *spare->u;
+    if (!farUnread())
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    std::optional<std::optional<tessary::CNode>> answer;
+    tessary::CNode(u.node(u.connection))
+        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
+                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    EXPECT_FALSE(answer) << "answered without the server";
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    // The window answers meanwhile.
+    u.click(u.connection);
+    u.click(table);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_FALSE(answer);
+
+    spare->server.resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        << "the lookup did not end";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    ASSERT_TRUE(answer && *answer) << "far_t was not found";
+    EXPECT_EQ((**answer).Node->Key(),
+              keyOf({far.levelKey, QStringLiteral("Tables"), QStringLiteral("far_t")}));
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), table) << "the lookup moved the selection";
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// A lookup among levels read already answers at once, the server stopped:
+// the table by name as the table window's relations find it, and the same
+// without waiting, before the call has returned.
+TEST_P(TreeLookupStalledServer, ALookupOfALevelReadAlreadyAnswersAtOnce) {
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    const tessary::CConnection connection(u.node(u.connection));
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    const std::optional<tessary::CTable> found = connection.Table(QStringLiteral("stalled_t"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Node->Key(), table);
+    // A level not read yet is not waited for: the far table is not found.
+    EXPECT_FALSE(connection.Table(QStringLiteral("far_t")));
+    std::optional<std::optional<tessary::CTable>> answer;
+    connection.TableThen(QStringLiteral("stalled_t"),
+                         [&](std::optional<tessary::CTable> t) { answer = t; });
+    ASSERT_TRUE(answer) << "the answer waited";
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ((**answer).Node->Key(), table);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_FALSE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+}
+
+// A table renamed in the tree (F2, a new name, Enter) while the server does
+// not answer: the window answers, the node keeps its name and the status
+// line says it renames; once the server is back, the table has the new name
+// in the database, with its rows, and the node shows it.
+TEST_P(TreeLookupStalledServer, RenamingATableNeverHoldsTheWindow) {
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    u.click(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(u.tree, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = u.tree->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("stalled_r"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return u.window->statusBar()->currentMessage() ==
+               QStringLiteral("Renaming \"stalled_t\"...");
+    })) << u.window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(u.node(table)->Text(), QStringLiteral("stalled_t")) << "renamed without the server";
+    u.click(u.connection);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+
+    spare->server.resume();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return u.node(table) && u.node(table)->Text() == QStringLiteral("stalled_r"); },
+        60000))
+        << "the node does not show the new name";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(storedRows(spare->connect(), QStringLiteral("stalled_r")), spare->before);
+}
+
+// Escape in the tree while a lookup waits for a level the server does not
+// read: the lookup ends there with nothing found and reads no other level,
+// the window answering all the while; the data is as it was.
+TEST_P(TreeLookupStalledServer, EscapeInTheTreeEndsALookupThatWaits) {
+    MainWindowUser &u = *spare->u;
+    if (!farUnread())
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    u.click(u.connection);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    std::optional<std::optional<tessary::CNode>> answer;
+    tessary::CNode(u.node(u.connection))
+        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
+                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    ASSERT_FALSE(answer) << "answered without the server";
+    ASSERT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    QTest::keyClick(u.tree, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        << "the lookup did not end";
+    EXPECT_TRUE(answer && !*answer) << "found without the server";
+    EXPECT_FALSE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))))
+        << "the lookup read on after Escape";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), u.connection);
+    spare->server.resume();
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// Table > Children on a record whose child table stands in a level the tree
+// has not read yet, while the server does not answer: the window answers,
+// and once the server is back the child opens on that record's rows.
+TEST_P(TreeLookupStalledServer, AChildInALevelNotReadYetOpensOnceTheServerAnswers) {
+    MainWindowUser &u = *spare->u;
+    // MariaDB's foreign-key rows name the child without its database, which
+    // is then looked for in the parent's own.
+    if (QLatin1String(GetParam().name) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "a child in another database is not named as such on " << GetParam().name;
+    if (!farUnread())
+        GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
+                        "to read";
+    // The child goes again at the end, the server answering by then: a
+    // table that refers to stalled_t would keep the next test from making
+    // it anew.
+    const auto dropChild = qScopeGuard([&] {
+        spare->server.resume();
+        spare->watcher->Execute(QStringLiteral("DROP TABLE stalled_far.far_t"));
+    });
+    spare->watcher->Execute(QStringLiteral(
+        "ALTER TABLE stalled_far.far_t ADD COLUMN ref INTEGER REFERENCES stalled_t (id)"));
+    spare->watcher->Execute(QStringLiteral("UPDATE stalled_far.far_t SET ref = 2"));
+    spare->watcher->Execute(QStringLiteral("INSERT INTO stalled_far.far_t VALUES (8, 1)"));
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    tessary::frmTab *parent = u.open(table);
+    ASSERT_TRUE(parent);
+    // On the record of id 2.
+    u.clickCell(parent, 2, 1);
+    u.select(table);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::chooseMenu(u.window, {QStringLiteral("mnuTable"), QStringLiteral("mnuChildren"),
+                                       QStringLiteral("mnuChild(0)")});
+    EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
+    u.click(u.connection);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+
+    spare->server.resume();
+    tessary::frmTab *child = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMdiSubWindow *sub = u.window->mdiArea()->activeSubWindow();
+            child = sub ? qobject_cast<tessary::frmTab *>(sub->widget()) : nullptr;
+            return child && child != parent;
+        },
+        60000))
+        << "the child did not open";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    ASSERT_TRUE(child && child != parent);
+    MainWindowUser::settle(child);
+    EXPECT_EQ(shownBy(child).rows,
+              (QList<QStringList>{{QStringLiteral("7"), QStringLiteral("2")}}));
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, TreeLookupStalledServer, testing::ValuesIn(stalledSpares),
                          [](const testing::TestParamInfo<StalledSpare> &info) {
                              return std::string(info.param.name);
                          });

@@ -25,8 +25,24 @@
 
 namespace treewindowtest {
 
+// A table is renamed as a job of its connection: a step that renamed one
+// waits here until every rename has ended.
+inline void waitForRenames() {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *tree = dynamic_cast<tessary::frmTree *>(w); tree && tree->renaming())
+                    return false;
+            return true;
+        },
+        60000))
+        << "the rename did not end";
+    QApplication::processEvents();
+}
+
 // Types a name into the tree's open label editor and ends the edit with
-// Enter; the edit ends when the event loop runs again.
+// Enter; the edit ends when the event loop runs again, the rename once the
+// engine has made it.
 inline void typeLabel(forms::TreeView *tv, const QString &name) {
     QLineEdit *editor = tv->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
@@ -35,6 +51,7 @@ inline void typeLabel(forms::TreeView *tv, const QString &name) {
     QPointer<QLineEdit> open(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }));
+    waitForRenames();
 }
 
 class TreeWindowFixture {

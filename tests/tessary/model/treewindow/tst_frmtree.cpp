@@ -2,6 +2,7 @@
 // context menus from the mouse and the keyboard, opening, the menus' states
 // after a click, renames, deleting, dragging and dropping.
 #include "tests/support/messageboxseen.h"
+#include "tests/support/stallwatch.h"
 #include "tests/tessary/model/tablewindowstandin.h"
 #include "tests/tessary/model/treewindow/treewindowfixture.h"
 #include "tests/tessary/shell/mainwindowuser.h"
@@ -311,6 +312,7 @@ TEST(TreeWindow, BesideTableWindowsADoubleClickOpensAndASlowSecondClickAsksTheNa
     t.click(category);
     letTheEditTimeComeDue();
     EXPECT_TRUE(QTest::qWaitFor([&] { return user.remaining() == 0; }));
+    treewindowtest::waitForRenames();
     EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Sorts"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
 }
@@ -353,6 +355,7 @@ TEST(TreeWindow, TableRenameAsksTheNameInTheBox) {
     });
     t.click(product, Qt::RightButton);
     TreeWindowFixture::choose(t.item("mnuTRenameTable"));
+    treewindowtest::waitForRenames();
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Goods"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Goods")));
@@ -372,6 +375,7 @@ TEST(TreeWindow, DockedBesideTwoTableWindowsRenamesThroughTheBox) {
     ASSERT_EQ(t.tv->SelectedItem(), t.node(category));
     QTest::keyClick(t.tv, Qt::Key_F2);
     EXPECT_EQ(t.labelEditor(), nullptr);
+    treewindowtest::waitForRenames();
     EXPECT_EQ(user.remaining(), 0u);
     EXPECT_EQ(t.node(category)->Text(), QStringLiteral("Sorts"));
     EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Sorts")));
@@ -418,6 +422,40 @@ TEST(TreeWindow, ARefusedRenameIsReportedAndKeepsTheName) {
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_FALSE(seen.text.isEmpty());
     EXPECT_EQ(t.node(view)->Text(), QStringLiteral("ProductNames"));
+}
+
+// A rename that meets another program's lock on the file waits for it on a
+// thread of the connection: the tree answers all the while, and once the
+// wait has given up the user is told why and the table keeps its name. With
+// the lock gone, the same rename is made.
+TEST(TreeWindow, ARenameThatMeetsALockNeverHoldsTheTree) {
+    TreeWindowFixture t;
+    t.start();
+    t.expand(t.key({QStringLiteral("Tables")}));
+    const QString product = t.table(QStringLiteral("Product"));
+    auto other = std::make_shared<ado::Connection>();
+    other->Open(QStringLiteral("Provider=SQLite;Data Source=") + t.file);
+    other->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    testsupport::MessageBoxSeen seen;
+    forms::ScriptedAnswerer user;
+    user.answerMessage(forms::vbOK, testsupport::readMessageBox(seen));
+    t.click(product);
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(t.tv, Qt::Key_F2);
+    t.typeLabel(QStringLiteral("Goods"));
+    EXPECT_LT(stall.longest(), 1000) << "the tree stood still while the lock was held";
+    EXPECT_EQ(user.remaining(), 0u);
+    EXPECT_EQ(seen.title, QStringLiteral("Provider can't rename table"));
+    EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Product"));
+
+    other->Execute(QStringLiteral("ROLLBACK"));
+    other->Close();
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Product")));
+    QTest::keyClick(t.tv, Qt::Key_F2);
+    t.typeLabel(QStringLiteral("Goods"));
+    EXPECT_EQ(t.node(product)->Text(), QStringLiteral("Goods"));
+    EXPECT_TRUE(t.catalogTables().contains(QStringLiteral("Goods")));
 }
 
 // A window that the user keeps open (its edit not given up) stops the
