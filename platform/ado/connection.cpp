@@ -11,6 +11,25 @@ namespace ado {
 
 namespace {
 const QString ProviderKey = QStringLiteral("Provider");
+
+// On a job's thread, before the connection's levels change after an engine
+// call: the job's lock, held while they change. A job given up meanwhile
+// (its server did not answer in time) changes nothing: the give-up ended
+// the connection's transaction and made it lost, under the same lock.
+std::unique_lock<std::mutex> settlingLock(JobPrivate *job) {
+    if (!job)
+        return {};
+    std::unique_lock lock(job->mutex);
+    if (job->phase == JobPrivate::Phase::GivenUp)
+        throw ProviderError(ErrorRecord{hr::E_FAIL,
+                                        Connection::givenUpText(),
+                                        QStringLiteral("ADODB.Connection"),
+                                        0,
+                                        QStringLiteral("08S01"),
+                                        {},
+                                        0});
+    return lock;
+}
 } // namespace
 
 Connection::Connection()
@@ -285,7 +304,9 @@ RecordsetPtr Connection::Execute(const QString &commandText,
 
 int Connection::BeginTrans() {
     requireWrite();
-    call([&] { session().beginTransaction(m_transactionLevel + 1); });
+    const int level = m_transactionLevel + 1;
+    call([&] { session().beginTransaction(level); });
+    const std::unique_lock settling = settlingLock(jobOfThisThread());
     if (m_transactionLevel == 0)
         ++m_transactionSerial;
     return ++m_transactionLevel;
@@ -327,6 +348,7 @@ void Connection::RollbackTrans() {
 }
 
 void Connection::leaveLevel(int level) {
+    const std::unique_lock settling = settlingLock(jobOfThisThread());
     if (m_transactionLevel == level && --m_transactionLevel == 0)
         m_holder = nullptr;
 }

@@ -173,11 +173,15 @@ const std::shared_ptr<ConnectionGate> &Connection::gateOfThisThread() const {
 
 void Connection::beforeEngineCall() const {
     JobPrivate *job = jobOfThisThread();
-    if (!job || !job->cancelHeard.load())
+    if (!job)
         return;
     {
+        // Taken before every call, also when no cancel was heard: a give-up
+        // changes the connection under this lock while the job's thread may
+        // still be inside the engine, and so after what the job read of the
+        // connection before its call.
         std::lock_guard lock(job->mutex);
-        if (job->written)
+        if (!job->cancelHeard.load() || job->written)
             return;
     }
     const_cast<Connection *>(this)->raiseCancelled();
@@ -427,28 +431,32 @@ void Connection::finishJob(const JobPtr &job) {
 
 void Connection::giveUp(const JobPtr &job) {
     JobPrivate &d = *job->d;
-    {
-        std::lock_guard lock(d.mutex);
-        if (d.phase != JobPrivate::Phase::Waiting && d.phase != JobPrivate::Phase::Working)
-            return;
-        d.phase = JobPrivate::Phase::GivenUp;
-        if (ThreadPost *receiver = std::exchange(d.receiver, nullptr))
-            receiver->deleteLater();
-    }
+    // The job's thread may still run its work: what the connection keeps
+    // changes under the job's lock, which that thread takes before each
+    // engine call and before it changes the connection's levels after one.
+    std::unique_lock settling(d.mutex);
+    if (d.phase != JobPrivate::Phase::Waiting && d.phase != JobPrivate::Phase::Working)
+        return;
+    d.phase = JobPrivate::Phase::GivenUp;
+    if (ThreadPost *receiver = std::exchange(d.receiver, nullptr))
+        receiver->deleteLater();
     const QString cause = givenUpText();
-    // Every use of the old handle fails at once from now on, the job's own
-    // next calls included; the connection made again gets a gate of its own.
-    d.gate->forsake(cause);
+    // The connection made again gets a gate of its own.
     if (m_gate == d.gate)
         m_gate = std::make_shared<ConnectionGate>();
     if (m_session && m_session == d.session) {
         m_session.reset();
         m_givenUp = true;
         m_lostCause = cause;
-        // Fetch threads of the connection's recordsets end too.
         if (m_transactionLevel > 0)
             endTransaction(cause);
     }
+    // Every use of the old handle fails at once from now on, the job's own
+    // next calls included, and fetch threads of the connection's recordsets
+    // end too. Last, so that the job's thread, leaving the call it was in,
+    // finds the connection as the give-up left it (ConnectionGate::leave).
+    d.gate->forsake(cause);
+    settling.unlock();
     {
         std::lock_guard lock(m_workMutex);
         if (m_job == job)

@@ -4,6 +4,7 @@
 #include "platform/ado/connection.h"
 
 #include "platform/ado/job_p.h"
+#include "platform/ado/threadpost.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -89,7 +90,10 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
     }
     const std::weak_ptr<com::Object> weak = weak_from_this();
     const std::uint64_t serial = m_sessionSerial;
-    auto *receiver = new QObject;
+    // The new session comes back through a poster of this thread, whose
+    // queue's lock orders what the opening thread made before what this
+    // thread reads of it.
+    auto *receiver = new ThreadPost;
     jobthreads::started();
     std::thread([provider, options = m_openedWith, mode = m_mode, weak, serial, receiver] {
         std::shared_ptr<Session> opened;
@@ -99,47 +103,44 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            receiver,
-            [weak, serial, receiver, opened, error]() mutable {
-                receiver->deleteLater();
-                const std::shared_ptr<com::Object> object = weak.lock();
-                if (!object) {
-                    closeAside(std::move(opened));
-                    return;
+        receiver->post([weak, serial, receiver, opened = std::move(opened), error]() mutable {
+            receiver->deleteLater();
+            const std::shared_ptr<com::Object> object = weak.lock();
+            if (!object) {
+                closeAside(std::move(opened));
+                return;
+            }
+            auto *self = static_cast<Connection *>(object.get());
+            if (opened && self->m_givenUp && self->m_sessionSerial == serial) {
+                self->m_session = std::move(opened);
+                ++self->m_sessionSerial;
+                self->m_givenUp = false;
+                self->m_lostCause.clear();
+                self->m_gate->open();
+                self->setUserTransaction(false);
+            } else {
+                closeAside(std::move(opened));
+                if (!error && self->m_sessionSerial != serial)
+                    error = std::make_exception_ptr(
+                        ProviderError(ErrorRecord{adErrOperationCancelled,
+                                                  adoErrorText(adErrOperationCancelled),
+                                                  QStringLiteral("ADODB.Connection"),
+                                                  0,
+                                                  QString(),
+                                                  {},
+                                                  0}));
+            }
+            if (error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const ProviderError &e) {
+                    self->recordErrors(e.records());
+                } catch (...) {
                 }
-                auto *self = static_cast<Connection *>(object.get());
-                if (opened && self->m_givenUp && self->m_sessionSerial == serial) {
-                    self->m_session = std::move(opened);
-                    ++self->m_sessionSerial;
-                    self->m_givenUp = false;
-                    self->m_lostCause.clear();
-                    self->m_gate->open();
-                    self->setUserTransaction(false);
-                } else {
-                    closeAside(std::move(opened));
-                    if (!error && self->m_sessionSerial != serial)
-                        error = std::make_exception_ptr(
-                            ProviderError(ErrorRecord{adErrOperationCancelled,
-                                                      adoErrorText(adErrOperationCancelled),
-                                                      QStringLiteral("ADODB.Connection"),
-                                                      0,
-                                                      QString(),
-                                                      {},
-                                                      0}));
-                }
-                if (error) {
-                    try {
-                        std::rethrow_exception(error);
-                    } catch (const ProviderError &e) {
-                        self->recordErrors(e.records());
-                    } catch (...) {
-                    }
-                }
-                for (const JobDone &f : std::exchange(self->m_reconnectWaiting, {}))
-                    f(error);
-            },
-            Qt::QueuedConnection);
+            }
+            for (const JobDone &f : std::exchange(self->m_reconnectWaiting, {}))
+                f(error);
+        });
         jobthreads::ended();
     }).detach();
 }

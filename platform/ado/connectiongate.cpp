@@ -95,6 +95,11 @@ bool ConnectionGate::tryEnter() {
 }
 
 void ConnectionGate::leave() {
+    // A call that outlived the forsaking of the handle (its server answered
+    // after the connection was given up) sees from here on what was changed
+    // before the handle was forsaken; what it reads next (the transaction's
+    // level, why it ended) is that.
+    (void)m_forsaken.load(std::memory_order_acquire);
     const std::uint64_t s = m_state.fetch_sub(1) - 1;
     if (depthOf(s) != 0)
         return;

@@ -18,10 +18,11 @@
 #include "tessary/shell/filetypes.h"
 
 #include "platform/ado/adoconstants.h"
-#include "platform/ado/error.h"
 #include "platform/ado/connectionstring.h"
+#include "platform/ado/error.h"
 #include "platform/ado/property.h"
 #include "platform/ado/textsession.h"
+#include "platform/ado/threadpost.h"
 #include "platform/adox/catalog.h"
 #include "platform/forms/imagelist.h"
 #include "platform/forms/promptservice.h"
@@ -382,24 +383,22 @@ std::int32_t MDIForm1::OpenJet(const QString &file, std::int32_t attr, bool crea
 
 void MDIForm1::setFileHandlers() {
     // A large text file is read when its table is first opened, on the
-    // thread of the open: the status bar tells how far it is.
+    // thread of the open: the status bar tells how far it is, through the
+    // application's poster (made here, on the window's thread).
     ado::text::TextSession::setReadProgress(
-        [self = QPointer<MDIForm1>(this), shown = std::make_shared<std::atomic<int>>(-1)](
-            const QString &path, std::int64_t read, std::int64_t size) {
+        [self = QPointer<MDIForm1>(this), post = ado::applicationPost(),
+         shown = std::make_shared<std::atomic<int>>(-1)](const QString &path, std::int64_t read,
+                                                         std::int64_t size) {
             const int percent = size > 0 ? int(read * 100 / size) : 100;
-            if (shown->exchange(percent) == percent)
+            if (!post || shown->exchange(percent) == percent)
                 return;
             const QString name = QFileInfo(path).fileName();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, name, percent] {
-                    if (self)
-                        self->setStatusText(
-                            percent >= 100
-                                ? QString()
-                                : QStringLiteral("Reading %1: %2%").arg(name).arg(percent));
-                },
-                Qt::QueuedConnection);
+            post->post([self, name, percent] {
+                if (self)
+                    self->setStatusText(
+                        percent >= 100 ? QString()
+                                       : QStringLiteral("Reading %1: %2%").arg(name).arg(percent));
+            });
         });
     setMenuHandler(QStringLiteral("mnuFOpen"), [this](int) { OpenJet(QString(), 0, false); });
     setMenuHandler(QStringLiteral("mnuFNFileDatabase"),

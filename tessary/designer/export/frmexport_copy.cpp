@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -583,11 +584,21 @@ void frmExportPrivate::readEnded(std::exception_ptr error) {
 }
 
 void frmExportPrivate::sendStep(int index, std::size_t first, int readInto) {
-    const auto sent = std::make_shared<std::size_t>(0);
+    // Counted on the job's thread, read here once the step has ended; a step
+    // given up (its server did not answer) ends here while its thread may
+    // still count.
+    const auto sent = std::make_shared<std::atomic<std::size_t>>(0);
     StepJobs::Part send{
         mcnDest,
         [writer = mrsDest, buffers = m_buffers, index, first, stored = m_takesStored, sent] {
-            addRecordsOf(*writer, buffers->steps[index], first, *sent, stored);
+            std::size_t done = 0;
+            try {
+                addRecordsOf(*writer, buffers->steps[index], first, done, stored);
+            } catch (...) {
+                *sent = done;
+                throw;
+            }
+            *sent = done;
         },
         ado::JobWrites | ado::JobOwnCancel};
     // Nothing to send: no job for it.
