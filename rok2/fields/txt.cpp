@@ -1674,11 +1674,14 @@ bool txt::editBoxEvent(QEvent *event) {
         std::int16_t shift = forms::FlexGrid::shiftOf(key->modifiers());
         vb::resumeNext([&] { KeyUp.raise(code, shift); });
         // Typing into a field of the form view is there to take back, as
-        // typing into a cell of the grid is.
-        if (mfRegistered && !m_cellEditor && typedOverEntry())
+        // typing into a cell of the grid is; typed back to what the box
+        // showed, only the record's other changes are.
+        if (mfRegistered && !m_cellEditor && mfTyped)
             quietly([&] {
-                if (const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false))
-                    table->SetToolButtonEnabled(QStringLiteral("Undo"), true);
+                const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
+                if (table && !table->DeletePending())
+                    table->SetToolButtonEnabled(QStringLiteral("Undo"),
+                                                typedOverEntry() || table->Dirty());
             });
         return code == 0;
     }
