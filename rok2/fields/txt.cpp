@@ -1656,7 +1656,12 @@ bool txt::editBoxEvent(QEvent *event) {
         mfKeyHandled = false;
         if (coded && code == 0)
             return true; // its key press is swallowed with it
-        if (!key->text().isEmpty() && key->text().at(0).unicode() >= 32) {
+        // Ctrl with a key types no text (Ctrl+A selects, Ctrl+C copies),
+        // whatever text the platform gives the key: the letter itself or a
+        // control character.
+        const bool typesText = !(key->modifiers() & Qt::ControlModifier) &&
+                               !key->text().isEmpty() && key->text().at(0).unicode() >= 32;
+        if (typesText) {
             std::int16_t ascii = std::int16_t(key->text().at(0).unicode());
             vb::resumeNext([&] { KeyPress.raise(ascii); });
             // A record saved while the box kept the focus is one the source

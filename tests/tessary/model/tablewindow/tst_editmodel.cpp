@@ -1025,9 +1025,10 @@ protected:
 
 TEST_F(TextEditModel, RandomEditingOfATextFileAddsRecordsAtItsEndAndChangesNoOther) {
     const int length = 40;
-    // Beside the first few, a seed that once showed Shift+Tab from a new
-    // record typed into landing on the record selector.
-    const std::vector<unsigned> seeds = seedsToRun({1, 2, 3, 4, 1025});
+    // Beside the first few, seeds that once showed Shift+Tab from a new
+    // record typed into landing on the record selector, and Ctrl+A in a
+    // record of the file taken for typing (Enter then stayed in the cell).
+    const std::vector<unsigned> seeds = seedsToRun({1, 2, 3, 4, 1025, 1040});
     int failed = 0;
     for (unsigned seed : seeds)
         if (!run(seed, length))
