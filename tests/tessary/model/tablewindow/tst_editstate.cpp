@@ -124,8 +124,50 @@ TEST_F(EditState, EscapeAfterARefusedLookupValueTakesBackTheFieldThenTheRecord) 
     press(Qt::Key_Escape);
     EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java")) << "the second takes back the record";
     EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
+    // The list gone, the keyboard is back in the cell.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
     press(Qt::Key_Down);
     EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+// A name picked from the lookup's list replaces a text the lookup refused,
+// also the name the record holds already: the cell shows it, nothing more
+// is said, and the record saved holds the rest of what was typed.
+TEST_F(EditState, ANamePickedFromTheListReplacesARefusedText) {
+    typeInto(2, "Name", QStringLiteral(" X"), true);
+    typeInto(2, "CategoryId", QStringLiteral("Zz"));
+    expectRefusal();
+    press(Qt::Key_Down);
+    ASSERT_EQ(refusals, 1);
+    ASSERT_EQ(editorText(), QStringLiteral("Zz"));
+    QWidget *button = nullptr;
+    for (QWidget *c : w->findChildren<QWidget *>(QStringLiteral("cmdButton")))
+        if (c->isVisible())
+            button = c;
+    ASSERT_TRUE(button) << "the list button beside the lookup";
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QListWidget *list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = openListPopup()) != nullptr; }, 10000));
+    const QList<QListWidgetItem *> coffee =
+        list->findItems(QStringLiteral("Coffee"), Qt::MatchExactly);
+    ASSERT_EQ(coffee.size(), 1) << linesOf(list).join(u',').toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(coffee.front()).center());
+    if (QListWidget *still = openListPopup())
+        QTest::keyClick(still, Qt::Key_Return);
+    QApplication::processEvents();
+    if (!QApplication::activeWindow()) {
+        u->window->activateWindow();
+        (void)QTest::qWaitForWindowActive(u->window);
+    }
+    EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
+    // The list gone, the keyboard is back in the cell.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
+    press(Qt::Key_Down);
+    EXPECT_EQ(refusals, 1) << "the refused text went with the pick";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(stored(2, 1), QStringLiteral("Java X"));
+    EXPECT_EQ(stored(2, 2), before.value(1).value(2));
 }
 
 // Escape twice takes back every field of the record, whatever the field
