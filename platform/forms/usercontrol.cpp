@@ -170,6 +170,11 @@ void UserControl::showEvent(QShowEvent *event) {
 }
 
 void UserControl::focusChanged(QWidget *old, QWidget *now) {
+    // A control told of this change before may have moved the focus on
+    // already (a field that keeps it for text it cannot take): that move
+    // has been told to every control, and this one is out of date.
+    if (now && QApplication::focusWidget() != now)
+        return;
     const bool inside = now && (now == this || isAncestorOf(now));
     if (inside && !m_hasFocus) {
         m_hasFocus = true;

@@ -1477,6 +1477,22 @@ QString txt::RefusalText(std::int32_t error) const {
 
 void txt::EnterFocus() {
     mfFocused = true;
+    // The table's active column is this box's, also when the keyboard comes
+    // back to text that could not be read: another box may have taken the
+    // column for the moment the focus was there.
+    auto activate = [&] {
+        quietly([&] {
+            if (!mfRegistered)
+                return;
+            const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
+            if (!table)
+                vb::raiseError(91);
+            // The offset tells the table that the column's own control has
+            // the focus already.
+            table->SetActiveColumn(QString(), std::int16_t(mintCol - 10000));
+        });
+    };
+    activate();
     if (mfRefocusing)
         return; // back after text that could not be read: the flags stay
     // Back from the box that said a refusal: the text refused is still
@@ -1487,16 +1503,6 @@ void txt::EnterFocus() {
     mfValueChanged = false;
     mfTextPending = false;
     mfTyped = false;
-    quietly([&] {
-        if (!mfRegistered)
-            return;
-        const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
-        if (!table)
-            vb::raiseError(91);
-        // The offset tells the table that the column's own control has the
-        // focus already.
-        table->SetActiveColumn(QString(), std::int16_t(mintCol - 10000));
-    });
     quietly([&] { basZebGrid::InheritHelpIds(Extender(), this); });
     quietly([&] {
         // Only a focus given to the control itself is handed on; one that
@@ -1521,6 +1527,12 @@ void txt::ExitFocus() {
     // Typed text that cannot be read keeps the focus, however it was leaving.
     // A text already refused is refused again without a word: the focus
     // leaves for every box and window, and each would count as another try.
+    // A click into another field of the same window is the user's own try,
+    // as Tab is: said again.
+    if (mfTyped && txt1 && !mfInCommit && !m_cellEditor &&
+        QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (const QWidget *now = QApplication::focusWidget(); now && now->window() == window())
+            SayRefusalAgain();
     if (mfTyped && txt1 && !mfInCommit && !ValidateTyped()) {
         vb::Err().Clear();
         forms::Beep();
@@ -1559,8 +1571,22 @@ void txt::controlKeyDown(std::int16_t &keyCode, std::int16_t shift) {
     }
 }
 
-bool txt::TakeBackTyped() {
+bool txt::typedOverEntry() {
     if (!mfTyped)
+        return false;
+    // Typed back to what the box showed as it was entered, nothing is there
+    // to take back: the text and the value are those of the entry.
+    QString entry;
+    bool shown = false;
+    quietly([&] {
+        entry = FormatValue(mvarEntryValue);
+        shown = true;
+    });
+    return !shown || Text() != entry;
+}
+
+bool txt::TakeBackTyped() {
+    if (!typedOverEntry())
         return false;
     quietly([&] { LetValue(mvarEntryValue); });
     mintValidateFailures = 0;
@@ -1571,7 +1597,7 @@ bool txt::TakeBackTyped() {
 bool txt::controlKeyPress(std::int16_t keyAscii) {
     if ((keyAscii != 27 && keyAscii != 26) || !mfRegistered)
         return false;
-    if (mfTyped) {
+    if (typedOverEntry()) {
         quietly([&] { LetValue(mvarEntryValue); });
     } else {
         quietly([&] {
@@ -1630,7 +1656,12 @@ bool txt::editBoxEvent(QEvent *event) {
         mfKeyHandled = false;
         if (coded && code == 0)
             return true; // its key press is swallowed with it
-        if (!key->text().isEmpty() && key->text().at(0).unicode() >= 32) {
+        // Ctrl with a key types no text (Ctrl+A selects, Ctrl+C copies),
+        // whatever text the platform gives the key: the letter itself or a
+        // control character.
+        const bool typesText = !(key->modifiers() & Qt::ControlModifier) &&
+                               !key->text().isEmpty() && key->text().at(0).unicode() >= 32;
+        if (typesText) {
             std::int16_t ascii = std::int16_t(key->text().at(0).unicode());
             vb::resumeNext([&] { KeyPress.raise(ascii); });
             // A record saved while the box kept the focus is one the source
@@ -1647,6 +1678,16 @@ bool txt::editBoxEvent(QEvent *event) {
         std::int16_t code = forms::FlexGrid::keyCodeOf(key);
         std::int16_t shift = forms::FlexGrid::shiftOf(key->modifiers());
         vb::resumeNext([&] { KeyUp.raise(code, shift); });
+        // Typing into a field of the form view is there to take back, as
+        // typing into a cell of the grid is; typed back to what the box
+        // showed, only the record's other changes are.
+        if (mfRegistered && !m_cellEditor && mfTyped)
+            quietly([&] {
+                const std::shared_ptr<dvw> table = basZebGrid::FindBoundDvw(Extender(), false);
+                if (table && !table->DeletePending())
+                    table->SetToolButtonEnabled(QStringLiteral("Undo"),
+                                                typedOverEntry() || table->Dirty());
+            });
         return code == 0;
     }
     case QEvent::FocusIn: {

@@ -269,6 +269,8 @@ private:
     // Keys.
     void controlKeyDown(std::int16_t &keyCode, std::int16_t shift);
     bool controlKeyPress(std::int16_t keyAscii);
+    // Text typed since the box was entered that differs from what it showed.
+    bool typedOverEntry();
     // Locks the box as its column is, or opens it; a locked box is no tab
     // stop.
     void lockAsColumn(const std::shared_ptr<Column> &column);

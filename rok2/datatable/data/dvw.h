@@ -333,6 +333,9 @@ public:
     // Zooms the editor's value; nothing unless it is a text.
     void OpenTextZoom(const vb::Variant &value);
     void CloseListPopup();
+    // The entry chosen from the list into the active column; the cell shows
+    // it in place of whatever was typed there.
+    void ChooseListValue(const vb::Variant &key);
     void CloseTextZoom();
     void ListButtonClicked();
     void ZoomButtonClicked(const vb::Variant &value);
@@ -452,6 +455,10 @@ private:
     std::int32_t m_lastKeyCode = 0;
     std::int32_t m_lastKeyRow = -1;
     std::int32_t m_lastKeyCol = -1;
+    // Where Tab, Shift+Tab or Enter past the row's end goes (the column and
+    // the record step), decided on the record it left: the key acts again
+    // once that record is saved, when its cells may take no typing any more.
+    std::optional<std::pair<std::int32_t, std::int64_t>> m_wrapDecided;
 
 public:
     // Services for a designer host that embeds the control: v(0) selects

@@ -288,7 +288,11 @@ bool dvw::TakeBackField() {
     if (mlngView == FormView) {
         const ColumnPtr column = mActiveColumn;
         const auto box = column ? std::dynamic_pointer_cast<txt>(column->BoundControl()) : nullptr;
-        return box && box->TakeBackTyped();
+        if (!box || !box->TakeBackTyped())
+            return false;
+        vb::resumeNext([&] { SetToolButtonEnabled(QStringLiteral("Undo"), Dirty()); });
+        vb::Err().Clear();
+        return true;
     }
     if (mlngView != GridView || !CellEditorShown() || !m_cellEdit.column() ||
         !m_cellEdit.typedSince(mEditor->Text()))

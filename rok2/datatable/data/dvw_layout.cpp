@@ -6,6 +6,7 @@
 #include "platform/forms/extender.h"
 #include "platform/forms/flexgrid.h"
 #include "platform/forms/form.h"
+#include "platform/forms/toolbar.h"
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
@@ -62,6 +63,17 @@ void dvw::SetActiveColumn(const QString &text, std::int16_t column) {
             mintGridCol = column;
         });
     vb::resumeNext([&] { mActiveColumn = mColumns->Item(std::int32_t(mintGridCol)); });
+    // A click on the tool bar leaves the keyboard in the field's box, as it
+    // leaves it in the grid's cell: Undo then acts on what the box holds.
+    if (mlngView == FormView && tbr1)
+        vb::resumeNext([&] {
+            const auto extender =
+                mActiveColumn
+                    ? std::dynamic_pointer_cast<forms::Extender>(mActiveColumn->BoundExtender())
+                    : nullptr;
+            if (extender && extender->widget())
+                tbr1->setFocusProxy(extender->widget());
+        });
     if (mlngView == FormView && focus)
         vb::resumeNext([&] {
             if (!mActiveColumn)

@@ -10,6 +10,7 @@
 #include "rok2/datatable/data/column.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/tbt.h"
 
 #include <QApplication>
@@ -143,6 +144,9 @@ void dvw::SwitchToGridView() {
         return;
     }
     mlngView = GridView;
+    // The tool bar's clicks leave the keyboard in the cell's editor again.
+    if (tbr1)
+        tbr1->setFocusProxy(mEditor.get());
     cmdRsMark->hide();
     picForm->hide();
     hsc->hide();

@@ -104,7 +104,9 @@ void dvw::SwitchCellEditor(bool on) {
     }
     vb::resumeNext([&] {
         const bool shown = mEditor && !mEditor->isHidden();
-        if (!IsActiveControl())
+        // In the form view the keyboard stays in the field's box: the grid,
+        // hidden there, is no place for it.
+        if (!IsActiveControl() || mlngView != GridView)
             return;
         QWidget *focus = QApplication::focusWidget();
         if (shown) {

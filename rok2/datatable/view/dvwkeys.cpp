@@ -143,6 +143,11 @@ bool dvw::FormViewRecordKey(std::int32_t code) {
     default:
         return false;
     }
+    // The user tries to leave the field for another record: a text it
+    // refused is said again, as for Tab.
+    if (const auto box =
+            mActiveColumn ? std::dynamic_pointer_cast<txt>(mActiveColumn->BoundControl()) : nullptr)
+        box->SayRefusalAgain();
     if (!mrec)
         return true;
     // Another record may need the engine that another window's work holds.
@@ -215,6 +220,24 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
     bool used = true;
     bool toLastRecord = false;
     TextMove textMove = TextMove::None;
+    // Which columns take the cursor (entry 0 unused): editable and shown.
+    auto usableColumns = [&] {
+        const std::int32_t count = mColumns ? mColumns->Count() : 0;
+        std::vector<bool> usable(std::size_t(count) + 1, false);
+        for (std::int32_t i = 1; i <= count; ++i)
+            vb::resumeNext([&] {
+                const ColumnPtr c = mColumns->Item(i);
+                usable[std::size_t(i)] = !c->ReadOnly() && c->Width() > 0;
+            });
+        return usable;
+    };
+    // A column step goes from the cell the cursor stands on: a table opened
+    // from the tree shows its cursor before any cell was entered.
+    auto columnFrom = [&](std::int32_t count) -> std::int32_t {
+        if (View() == GridView && fgd1->Col() >= fgd1->FixedCols() && fgd1->Col() <= count)
+            return fgd1->Col();
+        return mintGridCol;
+    };
 
     switch (code) {
     case 9:
@@ -338,40 +361,6 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
          textMove == TextMove::Next) &&
         CellEditorShown())
         mEditor->SayRefusalAgain();
-    // A key that leaves the edited record saves it first, with the text
-    // still in the cell editor, and acts once it is written: from where the
-    // window stands then. Text the cell cannot take is said as leaving the
-    // cell says it.
-    bool typedTaken = true;
-    if (rowStep != 0 && CurrentView() == GridView && mrec) {
-        typedTaken = vb::resumeNext([&] { TakeTypedText(); });
-        vb::Err().Clear();
-        // Refused (and said): the cell keeps its text and the record stays.
-        if (!typedTaken) {
-            keyCode = 0;
-            return;
-        }
-    }
-    if (rowStep != 0 && CurrentView() == GridView && mrec && typedTaken && Dirty()) {
-        if (Saving()) {
-            keyCode = 0;
-            return;
-        }
-        const QPointer<dvw> self(this);
-        const std::int16_t pressed = keyCode;
-        const std::optional<bool> saved = saveBefore([self, pressed, shift] {
-            if (!self)
-                return;
-            std::int16_t again = pressed;
-            vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
-            vb::Err().Clear();
-        });
-        if (!saved || !*saved) {
-            keyCode = 0;
-            return;
-        }
-    }
-
     if (textMove != TextMove::None) {
         const bool shown = CellEditorShown();
         Caret caret;
@@ -431,6 +420,58 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
             used = false;
     }
 
+    // A key that leaves the edited record saves it first, with the text
+    // still in the cell editor, and acts once it is written: from where the
+    // window stands then. Text the cell cannot take is said as leaving the
+    // cell says it.
+    // Tab, Shift+Tab and Enter past the row's ends leave it too.
+    std::int64_t recordStep = rowStep;
+    std::optional<std::pair<std::int32_t, std::int64_t>> wrapping;
+    if (colStep != 0 && wrap && CurrentView() == GridView) {
+        if (m_wrapDecided) {
+            recordStep = m_wrapDecided->second;
+        } else if (const std::vector<bool> usable = usableColumns(); usable.size() > 1) {
+            std::int32_t c = colStep;
+            bool w = wrap;
+            const std::int32_t target =
+                columnTarget(usable, columnFrom(std::int32_t(usable.size()) - 1), c, recordStep, w);
+            if (recordStep != rowStep)
+                wrapping.emplace(target, recordStep);
+        }
+    }
+    bool typedTaken = true;
+    if (recordStep != 0 && CurrentView() == GridView && mrec) {
+        typedTaken = vb::resumeNext([&] { TakeTypedText(); });
+        vb::Err().Clear();
+        // Refused (and said): the cell keeps its text and the record stays.
+        if (!typedTaken) {
+            keyCode = 0;
+            return;
+        }
+    }
+    if (recordStep != 0 && CurrentView() == GridView && mrec && typedTaken && Dirty()) {
+        if (Saving()) {
+            keyCode = 0;
+            return;
+        }
+        const QPointer<dvw> self(this);
+        const std::int16_t pressed = keyCode;
+        const std::optional<bool> saved = saveBefore([self, pressed, shift, wrapping] {
+            if (!self)
+                return;
+            std::int16_t again = pressed;
+            self->m_wrapDecided = wrapping;
+            vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
+            if (self)
+                self->m_wrapDecided.reset();
+            vb::Err().Clear();
+        });
+        if (!saved || !*saved) {
+            keyCode = 0;
+            return;
+        }
+    }
+
     if ((rowStep != 0 || colStep != 0) && fgd1->isEnabled()) {
         // Leaving the cell: a value the editor cannot give back keeps it open.
         if (mfCellEditorActive) {
@@ -452,22 +493,22 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         }
 
         if (colStep != 0) {
-            const std::int32_t count = mColumns ? mColumns->Count() : 0;
+            const std::vector<bool> usable = usableColumns();
+            const std::int32_t count = std::int32_t(usable.size()) - 1;
             if (count == 0) {
                 keyCode = 0;
                 return;
             }
-            std::vector<bool> usable(std::size_t(count) + 1, false);
-            for (std::int32_t i = 1; i <= count; ++i)
-                vb::resumeNext([&] {
-                    const ColumnPtr c = mColumns->Item(i);
-                    usable[std::size_t(i)] = !c->ReadOnly() && c->Width() > 0;
-                });
-            // From the cell the cursor stands on: a table opened from the
-            // tree shows its cursor before any cell was entered.
-            if (View() == GridView && fgd1->Col() >= fgd1->FixedCols() && fgd1->Col() <= count)
-                mintGridCol = std::int16_t(fgd1->Col());
-            const std::int32_t target = columnTarget(usable, mintGridCol, colStep, rowStep, wrap);
+            mintGridCol = std::int16_t(columnFrom(count));
+            // Decided on the record left, before it was saved.
+            const auto decided = m_wrapDecided ? m_wrapDecided : wrapping;
+            std::int32_t target = 0;
+            if (decided && wrap) {
+                target = decided->first;
+                rowStep = decided->second;
+            } else {
+                target = columnTarget(usable, mintGridCol, colStep, rowStep, wrap);
+            }
             colStep = target - mintGridCol;
         }
 

@@ -10,6 +10,7 @@
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/view/frmlstpopup.h"
 #include "rok2/datatable/view/frmtxtzoom.h"
+#include "rok2/fields/txt.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
@@ -64,6 +65,21 @@ void dvw::OpenTextZoom(const vb::Variant &value) {
     if (!mfrmTxtZoom)
         mfrmTxtZoom = new frmTxtZoom(this);
     zoomOf(mfrmTxtZoom)->Init(this, value);
+}
+
+void dvw::ChooseListValue(const vb::Variant &key) {
+    const ColumnPtr column = ActiveColumn();
+    if (!column)
+        vb::raiseError(91);
+    column->setValue(key);
+    // A text typed over the column's value (one the list refused, too) gives
+    // way to the entry, also when that is the value the column holds.
+    if (!CellEditorShown() || m_cellEdit.column() != column)
+        return;
+    mEditor->DropTyped();
+    m_editorShows = vb::Variant::missing();
+    vb::resumeNext([&] { SwitchCellEditor(true); });
+    vb::Err().Clear();
 }
 
 void dvw::CloseListPopup() {

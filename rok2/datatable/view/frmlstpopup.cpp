@@ -415,7 +415,7 @@ void frmLstPopup::chosen(int row) {
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
         if (m_owner)
-            m_owner->ActiveColumn()->setValue(m_keys[std::size_t(row)]);
+            m_owner->ChooseListValue(m_keys[std::size_t(row)]);
     });
     vb::Err().set(before);
     Done();

@@ -166,10 +166,6 @@ struct Model {
         if (row == newLine() && !typed && pending.empty() && cameFrom > 0)
             row = cameFrom;
     }
-    void undoRecord() {
-        typed.reset();
-        pending.clear();
-    }
 };
 
 // The cell Tab (forward) or Shift+Tab goes to from row, col; the id column
@@ -675,12 +671,9 @@ protected:
                 const bool something = m.typed || !m.pending.empty();
                 QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
                 if (undo && undo->isEnabled()) {
-                    // The form view's Undo takes back the whole record at
-                    // once, and leaves the keyboard in none of its boxes.
-                    if (view == EditView::Form)
-                        m.undoRecord(), m.col = 0;
-                    else
-                        m.escape();
+                    // As Escape does: the field typed into, else the
+                    // record; the keyboard stays where it was.
+                    m.escape();
                     QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
                 } else if (something)
                     ok = false, ADD_FAILURE() << "seed " << seed << ": Undo is not offered after "
@@ -734,14 +727,15 @@ protected:
 
 TEST_P(EditModel, RandomEditingInTheGridSavesWhatTheUserLeftInTheCells) {
     // Beside the first few, seeds that once showed a fault: Enter on a lookup
-    // completed from its list, and Ctrl+A over a name picked from the list.
-    runSeeds(EditView::Grid, {1, 2, 3, 4, 5, 6, 1056, 1117});
+    // completed from its list, Ctrl+A over a name picked from the list, and
+    // the name picked from the list over a text it refused.
+    runSeeds(EditView::Grid, {1, 2, 3, 4, 5, 6, 1056, 1117, 1070});
 }
 
 TEST_P(EditModel, RandomEditingInTheFormViewSavesWhatTheUserLeftInTheBoxes) {
     // Beside the first few, a seed that once showed Escape in the lookup's
     // box leaving the record's changes.
-    runSeeds(EditView::Form, {2, 3, 4});
+    runSeeds(EditView::Form, {1, 2, 3, 4});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EditModel, ::testing::ValuesIn(enginetest::engines),
@@ -1031,7 +1025,10 @@ protected:
 
 TEST_F(TextEditModel, RandomEditingOfATextFileAddsRecordsAtItsEndAndChangesNoOther) {
     const int length = 40;
-    const std::vector<unsigned> seeds = seedsToRun({1, 2, 3, 4});
+    // Beside the first few, seeds that once showed Shift+Tab from a new
+    // record typed into landing on the record selector, and Ctrl+A in a
+    // record of the file taken for typing (Enter then stayed in the cell).
+    const std::vector<unsigned> seeds = seedsToRun({1, 2, 3, 4, 1025, 1040});
     int failed = 0;
     for (unsigned seed : seeds)
         if (!run(seed, length))

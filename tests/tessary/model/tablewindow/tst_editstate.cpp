@@ -124,8 +124,50 @@ TEST_F(EditState, EscapeAfterARefusedLookupValueTakesBackTheFieldThenTheRecord) 
     press(Qt::Key_Escape);
     EXPECT_EQ(cellText(2, "Name"), QStringLiteral("Java")) << "the second takes back the record";
     EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
+    // The list gone, the keyboard is back in the cell.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
     press(Qt::Key_Down);
     EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+// A name picked from the lookup's list replaces a text the lookup refused,
+// also the name the record holds already: the cell shows it, nothing more
+// is said, and the record saved holds the rest of what was typed.
+TEST_F(EditState, ANamePickedFromTheListReplacesARefusedText) {
+    typeInto(2, "Name", QStringLiteral(" X"), true);
+    typeInto(2, "CategoryId", QStringLiteral("Zz"));
+    expectRefusal();
+    press(Qt::Key_Down);
+    ASSERT_EQ(refusals, 1);
+    ASSERT_EQ(editorText(), QStringLiteral("Zz"));
+    QWidget *button = nullptr;
+    for (QWidget *c : w->findChildren<QWidget *>(QStringLiteral("cmdButton")))
+        if (c->isVisible())
+            button = c;
+    ASSERT_TRUE(button) << "the list button beside the lookup";
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QListWidget *list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = openListPopup()) != nullptr; }, 10000));
+    const QList<QListWidgetItem *> coffee =
+        list->findItems(QStringLiteral("Coffee"), Qt::MatchExactly);
+    ASSERT_EQ(coffee.size(), 1) << linesOf(list).join(u',').toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(coffee.front()).center());
+    if (QListWidget *still = openListPopup())
+        QTest::keyClick(still, Qt::Key_Return);
+    QApplication::processEvents();
+    if (!QApplication::activeWindow()) {
+        u->window->activateWindow();
+        (void)QTest::qWaitForWindowActive(u->window);
+    }
+    EXPECT_EQ(editorText(), QStringLiteral("Coffee"));
+    // The list gone, the keyboard is back in the cell.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
+    press(Qt::Key_Down);
+    EXPECT_EQ(refusals, 1) << "the refused text went with the pick";
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(stored(2, 1), QStringLiteral("Java X"));
+    EXPECT_EQ(stored(2, 2), before.value(1).value(2));
 }
 
 // Escape twice takes back every field of the record, whatever the field
@@ -830,6 +872,87 @@ TEST_F(FormView, ADayPickedAfterF4AndEscapeIsSaved) {
     MainWindowUser::settle(w);
     EXPECT_EQ(u->user.remaining(), 0u);
     EXPECT_EQ(storedMade(), QStringLiteral("2024-03-16 14:05:00.500"));
+}
+
+using namespace tablewindowtest;
+
+// The toolbar's Undo in the form view takes back what Escape does: the box
+// typed into, then the record. Typing alone offers it, and the keyboard
+// stays in the box the user typed into.
+TEST_F(FormView, TheToolbarsUndoTakesBackTheBoxThenTheRecord) {
+    QWidget *undo = toolButtonOf(w, QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    QLineEdit *name = box("Name");
+    ASSERT_TRUE(name);
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_FALSE(undo->isEnabled());
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" X"));
+    EXPECT_TRUE(undo->isEnabled()) << "typing is there to take back";
+    press(Qt::Key_Tab);
+    QLineEdit *price = box("Price");
+    ASSERT_TRUE(price);
+    QTest::mouseClick(price, Qt::LeftButton);
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, QStringLiteral("9.99"));
+    QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+    EXPECT_EQ(box("Price")->text(), QStringLiteral("2.50"));
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam X"));
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_TRUE(undo->isEnabled()) << "the record is still changed";
+    QTest::mouseClick(undo, Qt::LeftButton, {}, undo->rect().center());
+    EXPECT_EQ(box("Name")->text(), QStringLiteral("Assam"));
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_FALSE(undo->isEnabled());
+    // Typed back to what the box showed, nothing is left to take back.
+    QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(price, QStringLiteral("2.50"));
+    EXPECT_FALSE(undo->isEnabled());
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(u->user.remaining(), 0u);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
+}
+
+// A value a box refuses is said each time the user tries to leave it: a
+// click into another box, again, Page Down; the keyboard stays in the box
+// and nothing is saved.
+TEST_F(FormView, ARefusedValueIsSaidEachTimeTheUserTriesToLeaveTheBox) {
+    QLineEdit *qty = box("Qty");
+    QLineEdit *note = box("Note");
+    ASSERT_TRUE(qty && note);
+    QTest::mouseClick(qty, Qt::LeftButton);
+    QTest::keyClick(qty, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(qty, QStringLiteral("9223372036854775808"));
+    // The box said goes and gives the keyboard back, as it does for the user.
+    auto backToQty = [&] {
+        if (QApplication::focusWidget() != qty) {
+            w->activateWindow();
+            (void)QTest::qWaitForWindowActive(w->window());
+            qty->setFocus();
+            QApplication::processEvents();
+        }
+    };
+    expectRefusal();
+    QTest::mouseClick(note, Qt::LeftButton);
+    backToQty();
+    EXPECT_EQ(refusals, 1);
+    expectRefusal();
+    QTest::mouseClick(note, Qt::LeftButton);
+    backToQty();
+    EXPECT_EQ(refusals, 2);
+    // The third try asks whether the value should go back: No keeps it.
+    u->user.answerMessage(forms::vbNo, [this](const forms::Prompt &) { ++refusals; });
+    press(Qt::Key_PageDown);
+    backToQty();
+    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(qty->text(), QStringLiteral("9223372036854775808"));
+    EXPECT_EQ(u->user.remaining(), 0u);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(qty->text(), QStringLiteral("10"));
+    press(Qt::Key_PageDown);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(sqliteRows(u->file, productDump), before);
 }
 
 } // namespace
