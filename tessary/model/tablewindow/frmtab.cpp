@@ -54,6 +54,41 @@ void setExportEnabled(bool enabled) {
         if (QAction *item = host->menuItem(QStringLiteral("mnuTExport")))
             item->setEnabled(enabled);
 }
+
+// Hands `then` on once: with what the event says the next time it is raised
+// (once the end's own handlers have run, as `judge` makes of it), or as
+// false when the table goes first. The function returned ends the wait at
+// once (false) when it has not ended yet.
+std::function<void()> thenOnceRaised(com::Event<bool &> &event, ClosingPlan::Then then,
+                                     std::function<bool(bool)> judge) {
+    struct Waiting {
+        ClosingPlan::Then then;
+        ~Waiting() {
+            if (then)
+                QTimer::singleShot(0, qApp, [then = std::move(then)] { then(false); });
+        }
+    };
+    const auto waiting = std::make_shared<Waiting>();
+    waiting->then = std::move(then);
+    const auto connection = std::make_shared<int>(0);
+    com::Event<bool &> *raised = &event;
+    *connection = raised->connect([raised, connection, waiting, judge](bool &ok) {
+        raised->disconnect(*connection);
+        ClosingPlan::Then next = std::exchange(waiting->then, {});
+        if (!next)
+            return;
+        QTimer::singleShot(0, qApp, [saved = ok, next = std::move(next), judge] {
+            next(judge ? judge(saved) : saved);
+        });
+    });
+    return [raised, connection, waiting] {
+        if (!waiting->then)
+            return;
+        raised->disconnect(*connection);
+        ClosingPlan::Then next = std::exchange(waiting->then, {});
+        next(false);
+    };
+}
 } // namespace
 
 frmTab::frmTab() {
@@ -377,35 +412,15 @@ void frmTab::deleteMarkedRecordThen(ClosingPlan::Then then) {
     // The delete runs as the second click of Delete runs it: a refusal is
     // said there, and what closes goes on once the engine has deleted the
     // record (a delete that failed or was stopped keeps the window).
-    struct Waiting {
-        ClosingPlan::Then then;
-        ~Waiting() {
-            if (then)
-                QTimer::singleShot(0, qApp, [then = std::move(then)] { then(false); });
-        }
-    };
-    const auto waiting = std::make_shared<Waiting>();
-    waiting->then = std::move(then);
-    const auto connection = std::make_shared<int>(0);
-    auto *deleted = &events->AfterDeleteRecordEvent();
-    *connection = deleted->connect([deleted, connection, waiting](bool &ok) {
-        deleted->disconnect(*connection);
-        ClosingPlan::Then next = std::exchange(waiting->then, {});
-        if (!next)
-            return;
-        // Once the delete's own end has run.
-        QTimer::singleShot(0, qApp, [saved = ok, next = std::move(next)] { next(saved); });
-    });
+    const std::function<void()> endNow =
+        thenOnceRaised(events->AfterDeleteRecordEvent(), std::move(then), {});
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] { com::callByName(m_dvw, u"DeleteMarked", com::InvokeMethod, {true}); });
     vb::Err().set(before);
     // A host that kept the record (its BeforeDeleteRecord said so) ended the
     // mark without a delete: nothing more comes, and the window stays.
-    if (waiting->then && !deletePending()) {
-        deleted->disconnect(*connection);
-        ClosingPlan::Then next = std::exchange(waiting->then, {});
-        next(false);
-    }
+    if (!deletePending())
+        endNow();
 }
 
 bool frmTab::isDirty() const {
@@ -469,28 +484,10 @@ void frmTab::saveEditedRecordThen(const vb::ErrInfo &unreadable, ClosingPlan::Th
     }
     // The end is handed on once: by the save's end, or as "not saved" when
     // the table goes before its save ended.
-    struct Waiting {
-        ClosingPlan::Then then;
-        ~Waiting() {
-            if (then)
-                QTimer::singleShot(0, qApp, [then = std::move(then)] { then(false); });
-        }
-    };
-    const auto waiting = std::make_shared<Waiting>();
-    waiting->then = std::move(then);
-    const auto connection = std::make_shared<int>(0);
-    auto *updated = &events->AfterUpdateEvent();
-    *connection =
-        updated->connect([self = QPointer<frmTab>(this), updated, connection, waiting](bool &ok) {
-            updated->disconnect(*connection);
-            ClosingPlan::Then next = std::exchange(waiting->then, {});
-            if (!next)
-                return;
-            // Once the save's own end has run.
-            QTimer::singleShot(0, qApp, [self, saved = ok, next = std::move(next)] {
-                next(saved && (!self || self->m_unloaded || !self->isDirty()));
-            });
-        });
+    thenOnceRaised(events->AfterUpdateEvent(), std::move(then),
+                   [self = QPointer<frmTab>(this)](bool saved) {
+                       return saved && (!self || self->m_unloaded || !self->isDirty());
+                   });
 }
 
 void frmTab::closeEvent(QCloseEvent *event) {
