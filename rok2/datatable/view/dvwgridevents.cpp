@@ -43,6 +43,18 @@ void dvw::ConnectGridEvents() {
 }
 
 void dvw::GridClick() {
+    if (!mfCheckCellEditing && View() == GridView && !mfGridRowByCode && !CellEditorShown() &&
+        !WholeRecordSelected()) {
+        // A click on the cell the cursor stands on brings its editor back
+        // where the cell was entered while the table could not take the
+        // keyboard (its window not active yet as a box closed, a refresh
+        // ending meanwhile): no other cell is entered to show it.
+        const vb::ErrInfo before = vb::Err().info();
+        if (fgd1->ColWidth(fgd1->Col()) > 0)
+            vb::resumeNext([&] { SwitchCellEditor(true); });
+        vb::Err().set(before);
+        return;
+    }
     if (!mfCheckCellEditing || !mActiveColumn)
         return;
     const vb::ErrInfo before = vb::Err().info();
