@@ -256,6 +256,10 @@ TEST_P(Jobs, TwoConnectionsJobsEndEachInItsOwnTime) {
 // free meanwhile; Cancel ends the wait, the edit stays pending, and once the
 // other session lets go the same save goes through.
 TEST_P(Jobs, CancelStopsASaveWaitingForAHeldRow) {
+    // The server answers the cancel: on a machine loaded by other suites
+    // that may take longer than the program's few seconds before it gives
+    // a server up, which is not what this test is about.
+    db.connection->setGiveUpAfter(60000);
     if (is("SQLite"))
         db.connection->Properties()
             ->Item(QStringLiteral("Busy Timeout"))
