@@ -112,6 +112,21 @@ protected:
     void stopServer() {
         ASSERT_TRUE(server.stop()) << "the processes of " << GetParam().server << " not found";
     }
+    // A long statement runs; the server stops (the stall watch starts
+    // then); the statement is cancelled and, the server not answering, its
+    // job given up a moment later with the plain cause.
+    void cancelASlowStatementOnTheStoppedServer(testsupport::StallWatch &stall) {
+        JobEnd slow;
+        const JobPtr job = c->ExecuteJob(QString::fromLatin1(GetParam().slowQuery), {},
+                                         [&](std::exception_ptr e, RecordsetPtr) { slow.take(e); });
+        ASSERT_TRUE(turnUntilOr([&] { return serverRunsOne() || slow.ended; }));
+        ASSERT_FALSE(slow.ended) << slow.description.toStdString();
+        stopServer();
+        stall.start();
+        EXPECT_TRUE(job->cancel());
+        ASSERT_TRUE(turnUntilOr([&] { return slow.ended; }));
+        EXPECT_EQ(slow.description, Connection::givenUpText());
+    }
     QStringList rowsNow() {
         QStringList all;
         const auto rs =
@@ -148,17 +163,9 @@ protected:
 // thread; the program could end (waitForEngineThreads says what still runs);
 // once the server is back the connection is made again and holds its rows.
 TEST_P(StalledServer, AStatementAndItsCancelNeverHoldTheThread) {
-    JobEnd slow;
-    const JobPtr job = c->ExecuteJob(QString::fromLatin1(GetParam().slowQuery), {},
-                                     [&](std::exception_ptr e, RecordsetPtr) { slow.take(e); });
-    ASSERT_TRUE(turnUntilOr([&] { return serverRunsOne() || slow.ended; }));
-    ASSERT_FALSE(slow.ended) << slow.description.toStdString();
-    stopServer();
     testsupport::StallWatch stall;
-    stall.start();
-    EXPECT_TRUE(job->cancel());
-    ASSERT_TRUE(turnUntilOr([&] { return slow.ended; }));
-    EXPECT_EQ(slow.description, Connection::givenUpText());
+    cancelASlowStatementOnTheStoppedServer(stall);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(c->runsInBackground());
     expectGivenUp(nullptr);
     // Something is still inside the stopped server: the program would end
@@ -232,17 +239,9 @@ TEST_P(StalledServer, LettingGoOfPreparedInsertsAfterAGiveUpNeverHoldsTheThread)
     std::size_t done = 0;
     insert->insert(rows, done);
     ASSERT_EQ(done, 2u);
-    JobEnd slow;
-    const JobPtr job = c->ExecuteJob(QString::fromLatin1(GetParam().slowQuery), {},
-                                     [&](std::exception_ptr e, RecordsetPtr) { slow.take(e); });
-    ASSERT_TRUE(turnUntilOr([&] { return serverRunsOne() || slow.ended; }));
-    ASSERT_FALSE(slow.ended) << slow.description.toStdString();
-    stopServer();
     testsupport::StallWatch stall;
-    stall.start();
-    EXPECT_TRUE(job->cancel());
-    ASSERT_TRUE(turnUntilOr([&] { return slow.ended; }));
-    EXPECT_EQ(slow.description, Connection::givenUpText());
+    cancelASlowStatementOnTheStoppedServer(stall);
+    ASSERT_FALSE(HasFatalFailure());
     insert.reset();
     EXPECT_LT(stall.longest(), StallLimit);
     server.resume();
