@@ -372,7 +372,9 @@ TEST_P(LostServer, ASaveOnAStoppedServerIsGivenUpAndSavedOnceConnectedAgain) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("again"));
     u->press(second == 0 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_TRUE(testsupport::untilTablesSaved(30000));
-    EXPECT_EQ(u->user.remaining(), 0u);
+    // Nothing asked: the OK kept for the note on a save that had reached the
+    // server stays unused when that save had not.
+    EXPECT_EQ(u->user.remaining(), said.isEmpty() ? 1u : 0u);
     edited[1][1] = QStringLiteral("again");
     EXPECT_EQ(storedRows(server->connect(), QStringLiteral("lost_t")), edited);
 }
