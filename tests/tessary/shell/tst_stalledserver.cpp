@@ -437,6 +437,18 @@ protected:
     // A level on the way to the far table is still to be read: the far
     // level, one above it (PostgreSQL reads a database's schemas when it is
     // opened), or its Tables folder (a schema's folders may come with it).
+    // The server stops (the stall watch starts then), and the connection's
+    // node looks up the table of the level not read yet; its answer comes
+    // into `answer`.
+    void lookUpFarTableOnStoppedServer(testsupport::StallWatch &stall,
+                                       std::optional<std::optional<tessary::CNode>> &answer) {
+        MainWindowUser &u = *spare->u;
+        spare->stop();
+        stall.start();
+        tessary::CNode(u.node(u.connection))
+            .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
+                            [&answer](std::optional<tessary::CNode> found) { answer = found; });
+    }
     bool farUnread() {
         const QStringList parts = far.levelKey.split(tessary::KeySeparator);
         for (qsizetype n = 1; n <= parts.size(); ++n) {
@@ -463,13 +475,9 @@ TEST_P(TreeLookupStalledServer, FindingAnObjectInALevelNotReadYetNeverHoldsTheWi
                         "to read";
     const QString table = u.table(QStringLiteral("stalled_t"));
     u.click(table);
-    spare->stop();
     testsupport::StallWatch stall;
-    stall.start();
     std::optional<std::optional<tessary::CNode>> answer;
-    tessary::CNode(u.node(u.connection))
-        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
-                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    lookUpFarTableOnStoppedServer(stall, answer);
     EXPECT_FALSE(answer) << "answered without the server";
     EXPECT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
     // The window answers meanwhile.
@@ -561,13 +569,9 @@ TEST_P(TreeLookupStalledServer, EscapeInTheTreeEndsALookupThatWaits) {
         GTEST_SKIP() << "the tree read the far level with the connection: no level is left "
                         "to read";
     u.click(u.connection);
-    spare->stop();
     testsupport::StallWatch stall;
-    stall.start();
     std::optional<std::optional<tessary::CNode>> answer;
-    tessary::CNode(u.node(u.connection))
-        .FindObjectThen(QStringLiteral("far_t"), tessary::otTable,
-                        [&](std::optional<tessary::CNode> found) { answer = found; });
+    lookUpFarTableOnStoppedServer(stall, answer);
     ASSERT_FALSE(answer) << "answered without the server";
     ASSERT_TRUE(tessary::DataBases::Reading(tessary::CNode(u.node(u.connection))));
     QTest::keyClick(u.tree, Qt::Key_Escape);
