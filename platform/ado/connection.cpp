@@ -130,6 +130,11 @@ QString Connection::Provider() const {
     return m_connectionString.value(ProviderKey, defaultProviderName());
 }
 
+bool Connection::OverNetwork() const {
+    const ProviderPtr provider = findProvider(Provider());
+    return provider && provider->overNetwork();
+}
+
 void Connection::setProvider(const QString &name) {
     if (m_session)
         raiseAdoError(adErrObjectOpen);

@@ -254,6 +254,9 @@ public:
     int CursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(int location) { m_cursorLocation = location; }
     QString Provider() const;
+    // Whether its provider reaches the engine over the network, where a call
+    // waits as long as the server does not answer.
+    bool OverNetwork() const;
     // A name that no registered provider answers to raises 3706.
     void setProvider(const QString &name);
     QString DefaultDatabase() const;

@@ -15,6 +15,7 @@ public:
     explicit OdbcProvider(QString name = QStringLiteral("MSDASQL")) : m_name(std::move(name)) {}
     QString name() const override { return m_name; }
     std::unique_ptr<Session> open(const ConnectionString &options, int mode) override;
+    bool overNetwork() const override { return true; }
 
     // The ODBC connection string for a data-layer connection string.
     static QString odbcConnectionString(const ConnectionString &options);

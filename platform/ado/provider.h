@@ -242,6 +242,10 @@ public:
     virtual QString name() const = 0;
     // Opens a session; mode is a ConnectModeEnum value.
     virtual std::unique_ptr<Session> open(const ConnectionString &options, int mode) = 0;
+    // Whether its engine is reached over the network, where a call may wait
+    // as long as the server does not answer (a file database answers at
+    // once, or within its busy timeout).
+    virtual bool overNetwork() const { return false; }
 };
 using ProviderPtr = std::shared_ptr<Provider>;
 

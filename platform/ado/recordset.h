@@ -72,6 +72,16 @@ public:
     // typed and is compared with the row read from then on. Changing,
     // saving and moving are refused until it ends, as for UpdateJob.
     JobPtr ResyncCurrentJob(Done done, const QObject *context = nullptr);
+    // Whether the rows at the positions first .. first + count - 1 (from 1,
+    // in the recordset's order, as far as its records are read) are at hand
+    // without the engine: moving there and showing them reads nothing.
+    bool RowsAtHand(std::int32_t first, std::int32_t count) const;
+    // Reads those rows as a job, so that moving there and showing them then
+    // reads nothing on the caller's thread; null (and `done` from the event
+    // loop) when they are at hand. Rows the engine cannot read are left to
+    // raise why when they are moved to.
+    JobPtr ReadRowsJob(std::int32_t first, std::int32_t count, Done done,
+                       const QObject *context = nullptr);
 
     // Source: SQL text, a table name or a Command. ActiveConnection: a
     // Connection or a connection string. -1 takes the current setting.

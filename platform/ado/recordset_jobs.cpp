@@ -424,4 +424,55 @@ JobPtr Recordset::ResyncCurrentJob(Done done, const QObject *context) {
     }
 }
 
+namespace {
+
+// The slots of the positions asked for, as far as the records are read.
+template <class SlotAt>
+std::vector<std::uint32_t> slotsOf(std::int32_t first, std::int32_t count, std::size_t size,
+                                   SlotAt slotAt) {
+    std::vector<std::uint32_t> list;
+    const std::size_t from = std::size_t(std::max<std::int32_t>(first, 1) - 1);
+    const std::size_t to = std::min(size, from + std::size_t(std::max<std::int32_t>(count, 0)));
+    for (std::size_t p = from; p < to; ++p)
+        list.push_back(slotAt(p));
+    return list;
+}
+
+} // namespace
+
+bool Recordset::RowsAtHand(std::int32_t first, std::int32_t count) const {
+    if (!m_open || !m_store || m_store->mode() != RowStore::Mode::Keyset)
+        return true;
+    return !m_store->takeRead(
+        slotsOf(first, count, viewSize(), [this](std::size_t p) { return slotAt(p); }));
+}
+
+JobPtr Recordset::ReadRowsJob(std::int32_t first, std::int32_t count, Done done,
+                              const QObject *context) {
+    requireOpen();
+    const std::shared_ptr<RowStore::TakenRead> read =
+        m_store->mode() == RowStore::Mode::Keyset && m_connection
+            ? m_store->takeRead(
+                  slotsOf(first, count, viewSize(), [this](std::size_t p) { return slotAt(p); }))
+            : nullptr;
+    if (!read) {
+        endWithoutJob(std::move(done), context);
+        return nullptr;
+    }
+    m_connection->requireIdle();
+    m_connection->check([&] { m_store->requireUsable(); });
+    const std::shared_ptr<RowStore> store = m_store;
+    const ConnectionPtr connection = m_connection;
+    const auto work = [read, store, connection] {
+        connection->call([&] { RowStore::readTaken(store->rowset(), *read); });
+    };
+    const auto finish = [read, store](Recordset &r, std::exception_ptr &error) {
+        // The store may have been read again meanwhile: the rows read go
+        // only where they were read from.
+        if (!error && r.m_store == store)
+            store->putRead(*read);
+    };
+    return startJob(work, finish, std::move(done), context, JobReads);
+}
+
 } // namespace ado

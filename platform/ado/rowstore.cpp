@@ -295,55 +295,67 @@ void RowStore::prefetch(const std::vector<std::uint32_t> &slotList) {
     // missing are read with the next window that starts at one of them.
     if (slotList.size() <= m_window && m_cache.contains(slotList.front()))
         return;
-    if (m_cache.size() > qsizetype(m_window * 8))
-        m_cache.clear();
-    std::vector<std::uint32_t> wanted;
-    std::vector<RowKey> keys;
+    const std::shared_ptr<TakenRead> read = takeRead(slotList);
+    if (!read)
+        return;
+    {
+        ConnectionGate::Use use(m_gate.get());
+        readTaken(*m_rowset, *read);
+    }
+    putRead(*read);
+}
+
+std::shared_ptr<RowStore::TakenRead>
+RowStore::takeRead(const std::vector<std::uint32_t> &slotList) const {
+    if (m_mode != Mode::Keyset)
+        return nullptr;
+    auto read = std::make_shared<TakenRead>();
     for (std::uint32_t slot : slotList) {
         if (slot >= m_size || m_cache.contains(slot) || m_removed.contains(slot))
             continue;
-        wanted.push_back(slot);
-        keys.push_back(m_keys.at(slot));
+        read->wanted.push_back(slot);
+        read->keys.push_back(m_keys.at(slot));
     }
-    if (wanted.empty())
-        return;
-    std::vector<Row> rows;
-    std::vector<bool> found;
-    // Rows the engine could not read: neither kept nor taken for gone, so
-    // that reading them again raises what keeps them from being read.
-    std::vector<bool> unreadable;
-    {
-        ConnectionGate::Use use(m_gate.get());
-        try {
-            readRows(*m_rowset, keys, rows, found);
-        } catch (const vb::VbError &) {
-            if (keys.size() < 2)
-                throw;
-            // A window the engine cannot read whole (a damaged page under
-            // one of its rows): each row on its own, so that the others
-            // are read and only those that cannot be say so.
-            rows.assign(keys.size(), Row());
-            found.assign(keys.size(), false);
-            unreadable.assign(keys.size(), false);
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                try {
-                    found[i] = m_rowset->readRow(keys[i], rows[i]);
-                } catch (const vb::VbError &) {
-                    unreadable[i] = true;
-                }
-            if (std::all_of(unreadable.begin(), unreadable.end(), [](bool u) { return u; }))
-                throw;
-        }
+    return read->wanted.empty() ? nullptr : read;
+}
+
+void RowStore::readTaken(Rowset &rowset, TakenRead &read) {
+    try {
+        readRows(rowset, read.keys, read.rows, read.found);
+    } catch (const vb::VbError &) {
+        if (read.keys.size() < 2)
+            throw;
+        // A window the engine cannot read whole (a damaged page under one
+        // of its rows): each row on its own, so that the others are read
+        // and only those that cannot be say so.
+        read.rows.assign(read.keys.size(), Row());
+        read.found.assign(read.keys.size(), false);
+        read.unreadable.assign(read.keys.size(), false);
+        for (std::size_t i = 0; i < read.keys.size(); ++i)
+            try {
+                read.found[i] = rowset.readRow(read.keys[i], read.rows[i]);
+            } catch (const vb::VbError &) {
+                read.unreadable[i] = true;
+            }
+        if (std::all_of(read.unreadable.begin(), read.unreadable.end(), [](bool u) { return u; }))
+            throw;
     }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (!unreadable.empty() && unreadable[i])
+}
+
+void RowStore::putRead(TakenRead &read) {
+    if (m_cache.size() > qsizetype(m_window * 8))
+        m_cache.clear();
+    for (std::size_t i = 0; i < read.wanted.size() && i < read.found.size(); ++i) {
+        const std::uint32_t slot = read.wanted[i];
+        if ((!read.unreadable.empty() && read.unreadable[i]) || slot >= m_size ||
+            m_removed.contains(slot))
             continue;
-        if (found[i]) {
-            m_cache.insert(wanted[i], std::move(rows[i]));
+        if (read.found[i]) {
+            m_cache.insert(slot, std::move(read.rows[i]));
         } else {
             // Gone from the table since the keys were read.
-            m_cache.insert(wanted[i], Row(columns().size(), vb::Variant(vb::Null)));
-            m_status.insert(wanted[i], adRecDBDeleted);
+            m_cache.insert(slot, Row(columns().size(), vb::Variant(vb::Null)));
+            m_status.insert(slot, adRecDBDeleted);
         }
     }
 }

@@ -98,6 +98,27 @@ public:
     const Row &row(std::uint32_t slot);
     // Reads the rows of the given slotList that are not cached (keyset mode).
     void prefetch(const std::vector<std::uint32_t> &slotList);
+    // A read of rows by key made apart from the store, for a thread that may
+    // wait on the engine while the store's own thread goes on: taken there
+    // (the slots not cached and their keys), run on the other thread
+    // (readTaken, through the connection as any call of that thread), and
+    // its rows put into the cache on the store's thread again (putRead).
+    struct TakenRead {
+        std::vector<std::uint32_t> wanted;
+        std::vector<RowKey> keys;
+        std::vector<Row> rows;
+        std::vector<bool> found;
+        // Rows the engine could not read: left out of the cache, so that
+        // reading them again raises what keeps them from being read.
+        std::vector<bool> unreadable;
+    };
+    // Null when every row of the list is at hand (keyset mode: cached,
+    // removed or past the keys read).
+    std::shared_ptr<TakenRead> takeRead(const std::vector<std::uint32_t> &slotList) const;
+    // Reads the rows of a taken read from the rowset; safe on another thread
+    // while the store's thread does not use the rowset.
+    static void readTaken(Rowset &rowset, TakenRead &read);
+    void putRead(TakenRead &read);
     // The row of a slot when it is at hand without a read (keyset mode: in
     // the cache), else null.
     const Row *cachedRow(std::uint32_t slot) const;

@@ -121,6 +121,7 @@ const StringEntry entries[] = {
     {2753, u"Die Änderungen des aktuellen Datensatzes speichern, bevor die Datensätze neu gelesen "
            u"werden?"},
     {2756, u"Verbindung wird neu hergestellt… Esc beendet das Warten."},
+    {2757, u"Datensätze werden gelesen… Esc beendet das Warten."},
     {2790, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde; der Datensatz ist "
            u"nicht gespeichert. Ihre Änderungen bleiben hier, bis Sie sie rückgängig machen."},
     {2791, u"Die Datenbankdatei %1 wurde gelöscht, seit sie geöffnet wurde: das Fenster zeigt "

@@ -108,6 +108,7 @@ const StringEntry entries[] = {
            u"user may have deleted it or changed its key). What you typed was not saved:\n\n%1"},
     {2753, u"Save the changes of the current record before the records are read again?"},
     {2756, u"Connecting again… Esc stops the wait."},
+    {2757, u"Reading the records… Esc stops the wait."},
     {2790, u"The database file %1 was deleted since it was opened; the record is not saved. "
            u"Your changes stay here until you undo them."},
     {2791, u"The database file %1 was deleted since it was opened: the window shows the file "

@@ -112,6 +112,7 @@ const StringEntry entries[] = {
            u"tallennettu:\n\n%1"},
     {2753, u"Tallennetaanko nykyisen tietueen muutokset ennen kuin tietueet luetaan uudelleen?"},
     {2756, u"Yhdistetään uudelleen… Esc lopettaa odotuksen."},
+    {2757, u"Tietueita luetaan… Esc lopettaa odotuksen."},
     {2790, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen; tietuetta ei ole "
            u"tallennettu. Muutoksesi pysyvät tässä, kunnes peruutat ne."},
     {2791, u"Tietokantatiedosto %1 on poistettu sen avaamisen jälkeen: ikkuna näyttää "

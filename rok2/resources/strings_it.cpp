@@ -115,6 +115,7 @@ const StringEntry entries[] = {
            u"stato salvato:\n\n%1"},
     {2753, u"Salvare le modifiche del record corrente prima di rileggere i record?"},
     {2756, u"Nuova connessione in corso… Esc interrompe l'attesa."},
+    {2757, u"Lettura dei record… Esc interrompe l'attesa."},
     {2790, u"Il file del database %1 è stato eliminato dopo l'apertura; il record non è "
            u"salvato. Le modifiche restano qui finché non le annulli."},
     {2791, u"Il file del database %1 è stato eliminato dopo l'apertura: la finestra mostra il "

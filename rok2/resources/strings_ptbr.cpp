@@ -116,6 +116,7 @@ const StringEntry entries[] = {
      u"pode tê-lo excluído ou mudado sua chave). O que você digitou não foi salvo:\n\n%1"},
     {2753, u"Salvar as alterações do registro atual antes de ler os registros novamente?"},
     {2756, u"Conectando novamente… Esc interrompe a espera."},
+    {2757, u"Lendo os registros… Esc interrompe a espera."},
     {2790, u"O arquivo de banco de dados %1 foi excluído depois de aberto; o registro não foi "
            u"salvo. Suas alterações ficam aqui até que você as desfaça."},
     {2791, u"O arquivo de banco de dados %1 foi excluído depois de aberto: a janela mostra o "

@@ -114,6 +114,7 @@ const StringEntry entries[] = {
            u"pode tê-lo eliminado ou alterado a sua chave). O que escreveu não foi gravado:\n\n%1"},
     {2753, u"Guardar as alterações do registo atual antes de ler os registos novamente?"},
     {2756, u"A ligar novamente… Esc interrompe a espera."},
+    {2757, u"A ler os registos… Esc interrompe a espera."},
     {2790, u"O ficheiro da base de dados %1 foi eliminado depois de aberto; o registo não foi "
            u"guardado. As suas alterações ficam aqui até as anular."},
     {2791, u"O ficheiro da base de dados %1 foi eliminado depois de aberto: a janela mostra o "

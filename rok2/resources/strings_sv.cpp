@@ -112,6 +112,7 @@ const StringEntry entries[] = {
      u"sparades inte:\n\n%1"},
     {2753, u"Spara ändringarna i den aktuella posten innan posterna läses om?"},
     {2756, u"Ansluter igen… Esc avbryter väntan."},
+    {2757, u"Läser posterna… Esc avbryter väntan."},
     {2790, u"Databasfilen %1 har tagits bort sedan den öppnades; posten är inte sparad. Dina "
            u"ändringar finns kvar här tills du ångrar dem."},
     {2791, u"Databasfilen %1 har tagits bort sedan den öppnades: fönstret visar filen som den "

@@ -213,8 +213,8 @@ public:
     bool SaveRecord();
     // A save of the edited record runs (its job on the engine).
     bool Saving() const { return m_saveWait != nullptr; }
-    // The note the window shows while it waits for a save or delete, empty
-    // when it waits for none.
+    // The note the window shows while it waits for a save, a delete or the
+    // records a move needs; empty when it waits for none.
     QString WaitText() const;
     // Saves the edited record, then runs `next` once it is written: the
     // result when the save ended at once, else nothing (`next` follows, or
@@ -312,6 +312,17 @@ public:
     // need records not read yet is refused: said at once in the table's
     // words (true), nothing of the window changed.
     bool refusedWhileBusy();
+    // Records a move or a scroll needs that are not read yet: read first as
+    // a job when the engine may keep the window waiting (a server), the
+    // window staying where it is and saying so ("Reading the records… Esc
+    // stops the wait"); `again` then makes the move, and `back` undoes what
+    // the caller showed of it when the read failed (said) or was stopped.
+    // True while that read runs; false when nothing is read that way, and
+    // the caller moves at once.
+    bool readRowsFirst(std::int32_t first, std::int32_t count, std::function<void()> again,
+                       std::function<void()> back);
+    // Records are read first for a move (readRowsFirst).
+    bool ReadingRows() const { return m_rowReadWait != nullptr; }
     // A record key of the form view moves the record; false for other keys.
     bool FormViewRecordKey(std::int32_t code);
     bool FormViewTabKey(bool back);
@@ -841,6 +852,7 @@ private:
     vb::Variant m_savedView[4];
     std::shared_ptr<RefreshRun> m_refresh;
     std::shared_ptr<SaveWait> m_saveWait;
+    std::shared_ptr<SaveWait> m_rowReadWait;
     QLabel *m_waitNote = nullptr;
     bool m_released = false;
     // A save given up on a server that stopped answering may have reached

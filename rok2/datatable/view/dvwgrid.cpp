@@ -882,6 +882,39 @@ void dvw::RecordScrollBarChanged() {
         vb::Err().set(before);
         return;
     }
+    // Records not read yet are read first, off the window's thread: the
+    // window stays as it is meanwhile, and the bar goes back if the read
+    // fails or is stopped.
+    {
+        const bool grid = CurrentView() == GridView;
+        const bool moves = grid ? vsc->value() != mlngTopPosition : true;
+        const bool dragged = mfScrollDragged;
+        const QPointer<dvw> self(this);
+        if (moves &&
+            readRowsFirst(
+                vsc->value(), grid ? std::max<std::int32_t>(m_visibleLines, 1) + 1 : 1,
+                [self, dragged] {
+                    if (!self)
+                        return;
+                    self->mfScrollDragged = self->mfScrollDragged || dragged;
+                    self->RecordScrollBarChanged();
+                },
+                [self, grid] {
+                    if (!self)
+                        return;
+                    self->mfScrollDragged = false;
+                    const bool byCode = self->mfScrollByCode;
+                    self->mfScrollByCode = true;
+                    vb::resumeNext([&] {
+                        self->vsc->setValue(grid ? self->mlngTopPosition
+                                                 : vb::CLng(self->RecordPosition(self->mrec)));
+                    });
+                    self->mfScrollByCode = byCode;
+                })) {
+            vb::Err().set(before);
+            return;
+        }
+    }
     // The record-number box closes without moving.
     vb::resumeNext([&] {
         bool fMove = false;

@@ -472,6 +472,39 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
         }
     }
 
+    // Records the move shows that are not read yet are read first, and the
+    // key acts once they are there (from where the window stands then).
+    if (recordStep != 0 && CurrentView() == GridView && mrec && fgd1->isEnabled()) {
+        std::int64_t top = vsc->value();
+        const std::int64_t row = fgd1->Row();
+        if (toLastRecord) {
+            vb::resumeNext([&] { CountRecordsSoFar(); });
+            vb::Err().Clear();
+            top = vsc->maximum();
+        } else if (row + recordStep > std::int64_t(m_visibleLines) - 1 ||
+                   row + recordStep < fgd1->FixedRows()) {
+            top += recordStep;
+        }
+        top = std::clamp<std::int64_t>(top, vsc->minimum(), vsc->maximum());
+        const QPointer<dvw> self(this);
+        const std::int16_t pressed = keyCode;
+        if (readRowsFirst(std::int32_t(top), std::max<std::int32_t>(m_visibleLines, 1) + 1,
+                          [self, pressed, shift, wrapping] {
+                              if (!self)
+                                  return;
+                              std::int16_t again = pressed;
+                              self->m_wrapDecided = wrapping;
+                              vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
+                              if (self)
+                                  self->m_wrapDecided.reset();
+                              vb::Err().Clear();
+                          },
+                          {})) {
+            keyCode = 0;
+            return;
+        }
+    }
+
     if ((rowStep != 0 || colStep != 0) && fgd1->isEnabled()) {
         // Leaving the cell: a value the editor cannot give back keeps it open.
         if (mfCellEditorActive) {

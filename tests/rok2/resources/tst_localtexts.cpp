@@ -211,8 +211,8 @@ TEST(LocalTexts, EveryLanguageCarriesTheSameTexts) {
     QSet<std::int32_t> englishIds;
     for (const resources::StringEntry &e : resources::englishStrings.entries)
         englishIds.insert(e.id);
-    EXPECT_EQ(englishIds.size(), 89);
-    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 87);
+    EXPECT_EQ(englishIds.size(), 90);
+    EXPECT_EQ(englishIds.size() - emptyEverywhere.size(), 88);
 
     QSet<sys::LanguageId> languages;
     for (const resources::StringTable *table : tables) {

@@ -25,7 +25,9 @@
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <csignal>
@@ -789,5 +791,153 @@ INSTANTIATE_TEST_SUITE_P(Spares, ClosingStalledServer, testing::ValuesIn(stalled
                          [](const testing::TestParamInfo<StalledSpare> &info) {
                              return std::string(info.param.name);
                          });
+
+// A table of some thousand records on the spare server, open in a table
+// window whose rows beyond the first screens are not read yet.
+class MovingStalledServer : public testing::TestWithParam<StalledSpare> {
+protected:
+    static constexpr int Records = 3000;
+    void SetUp() override {
+        spare.emplace(GetParam());
+        if (!spare->setUp())
+            GTEST_SKIP() << "no " << GetParam().environment
+                         << " in the environment; run under scripts/servers.sh";
+        QStringList values;
+        for (int id = 3; id <= Records; ++id)
+            values << QStringLiteral("(%1, 'r%1')").arg(id);
+        spare->watcher->Execute(QStringLiteral("INSERT INTO stalled_t VALUES ") +
+                                values.join(QLatin1Char(',')));
+        spare->before = storedRows(spare->watcher, QStringLiteral("stalled_t"));
+        w = spare->u->open(spare->u->table(QStringLiteral("stalled_t")));
+        ASSERT_TRUE(w);
+        grid = gridOf(w);
+        ASSERT_TRUE(grid);
+    }
+    void TearDown() override {
+        if (spare)
+            spare->server.resume();
+        if (w)
+            w->Unload();
+        QApplication::processEvents();
+        spare.reset();
+    }
+    // The key of the grid's first record row, and of the current record.
+    QString topKey() const { return grid->TextMatrix(grid->FixedRows(), grid->FixedCols()); }
+    QString currentKey() const { return grid->TextMatrix(grid->Row(), grid->FixedCols()); }
+    QScrollBar *recordBar() const {
+        for (QScrollBar *bar : w->findChildren<QScrollBar *>())
+            if (bar->orientation() == Qt::Vertical && bar->isVisible() && bar->maximum() > 100)
+                return bar;
+        return nullptr;
+    }
+
+    std::optional<OnStalledServer> spare;
+    QPointer<tessary::frmTab> w;
+    forms::FlexGrid *grid = nullptr;
+};
+
+// Moves to records not read yet while the server does not answer (the last
+// record with Ctrl+End, the middle with the scroll bar): the window says it
+// reads them and stays where it was, answering all the while; once the
+// server answers, the move is made and shows the records stored there.
+TEST_P(MovingStalledServer, MovingToRecordsNotReadYetWaitsWithoutHoldingTheWindow) {
+    MainWindowUser &u = *spare->u;
+    u.clickCell(w, 1, 2);
+    struct Move {
+        const char *name;
+        std::function<void()> make;
+        std::function<bool()> made;
+    };
+    const std::vector<Move> moves = {
+        {"Ctrl+End",
+         [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier); },
+         [&] { return currentKey() == QString::number(Records); }},
+        {"the scroll bar to the middle",
+         [&] {
+             QScrollBar *bar = recordBar();
+             ASSERT_TRUE(bar);
+             bar->setValue(Records / 2);
+         },
+         [&] { return topKey() == QString::number(Records / 2); }},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        const QString topBefore = topKey();
+        spare->stop();
+        testsupport::StallWatch stall;
+        stall.start();
+        move.make();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+        EXPECT_TRUE(testsupport::tableWaitNote(w)->text().startsWith(QStringLiteral("Reading")))
+            << testsupport::tableWaitNote(w)->text().toStdString();
+        QTest::qWait(300);
+        EXPECT_TRUE(testsupport::tableWaitNote(w)) << "the move waits for the server";
+        EXPECT_EQ(topKey(), topBefore) << "the window moved before the records were read";
+        // The program answers meanwhile.
+        u.click(tessary::RootKey);
+        EXPECT_EQ(u.tree->SelectedItem()->Key(), QString(tessary::RootKey));
+        EXPECT_LT(stall.longest(), ServerStallLimit) << "the window waited for the server";
+        spare->server.resume();
+        ASSERT_TRUE(testsupport::untilTablesSaved(60000));
+        EXPECT_TRUE(QTest::qWaitFor(move.made, 10000))
+            << "top " << topKey().toStdString() << ", current " << currentKey().toStdString();
+        stall.stop();
+        EXPECT_LT(stall.longest(), ServerStallLimit);
+        // What the grid shows is what is stored there.
+        const int top = topKey().toInt();
+        ASSERT_GT(top, 0);
+        for (int r = grid->FixedRows(); r < grid->Rows() && top + r - grid->FixedRows() <= Records;
+             ++r) {
+            const int id = top + r - grid->FixedRows();
+            if (grid->TextMatrix(r, grid->FixedCols()).isEmpty())
+                break;
+            EXPECT_EQ(grid->TextMatrix(r, grid->FixedCols()), QString::number(id));
+            EXPECT_EQ(grid->TextMatrix(r, grid->FixedCols() + 1),
+                      id <= 2 ? (id == 1 ? QStringLiteral("one") : QStringLiteral("two"))
+                              : QStringLiteral("r%1").arg(id));
+        }
+        w->activateWindow();
+        u.clickCell(w, 1, 2);
+    }
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+// Escape while the records of a move are read from a server that does not
+// answer: the wait ends, the window stays where it was, and the connection
+// is given up and said so; the table is as it was.
+TEST_P(MovingStalledServer, EscapeStopsTheWaitForRecordsNotReadYet) {
+    MainWindowUser &u = *spare->u;
+    u.clickCell(w, 1, 2);
+    const QString topBefore = topKey();
+    QScrollBar *bar = recordBar();
+    ASSERT_TRUE(bar);
+    const int valueBefore = bar->value();
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    bar->setValue(Records / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    QStringList said;
+    u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { said << p.text; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::untilTablesSaved(30000)) << "Escape did not end the wait";
+    QTest::qWait(GiveUpTime * 3);
+    stall.stop();
+    EXPECT_LT(stall.longest(), ServerStallLimit);
+    EXPECT_EQ(topKey(), topBefore);
+    EXPECT_EQ(bar->value(), valueBefore) << "the bar stays where the window is";
+    if (spare->con->IsLost()) {
+        ASSERT_EQ(u.user.remaining(), 0u) << "the given-up connection was not said";
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_TRUE(said.front().startsWith(ado::Connection::givenUpText()))
+            << said.front().toStdString();
+    }
+    spare->server.resume();
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spares, MovingStalledServer, testing::ValuesIn(stalledSpares),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
