@@ -903,6 +903,41 @@ TEST_P(MovingStalledServer, MovingToRecordsNotReadYetWaitsWithoutHoldingTheWindo
     EXPECT_EQ(spare->rowsNow(), spare->before);
 }
 
+// The form view's last record (Ctrl+End) while the server does not answer:
+// the form says it reads and stays on its record, answering meanwhile; once
+// the server answers it shows the last record as stored.
+TEST_P(MovingStalledServer, TheFormViewsMoveToARecordNotReadYetWaitsToo) {
+    MainWindowUser &u = *spare->u;
+    u.clickCell(w, 1, 2);
+    QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+    ASSERT_TRUE(formButton && formButton->isVisible());
+    QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+    QApplication::processEvents();
+    const auto box = [&](int index) {
+        const QList<QLineEdit *> boxes = formBoxes(w);
+        return index < boxes.size() ? boxes[index]->text() : QString();
+    };
+    ASSERT_EQ(box(0), QStringLiteral("1"));
+    QTest::mouseClick(formBoxes(w).value(1), Qt::LeftButton);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    EXPECT_TRUE(testsupport::tableWaitNote(w)->text().startsWith(QStringLiteral("Reading")));
+    QTest::qWait(300);
+    EXPECT_EQ(box(0), QStringLiteral("1")) << "the form moved before the record was read";
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window waited for the server";
+    spare->server.resume();
+    ASSERT_TRUE(testsupport::untilTablesSaved(60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box(0) == QString::number(Records); }, 10000))
+        << box(0).toStdString();
+    EXPECT_EQ(box(1), QStringLiteral("r%1").arg(Records));
+    stall.stop();
+    EXPECT_LT(stall.longest(), ServerStallLimit);
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
 // Escape while the records of a move are read from a server that does not
 // answer: the wait ends, the window stays where it was, and the connection
 // is given up and said so; the table is as it was.
