@@ -59,6 +59,22 @@ bool dvw::readRowsFirst(std::int32_t first, std::int32_t count, std::function<vo
         }
         if (back)
             vb::resumeNext([&] { back(); });
+        if (table.mConnection && table.mConnection->IsLost()) {
+            // The server went away (or was given up as it did not answer):
+            // said plainly, and once it is back the table is read again on a
+            // new connection, as after a Refresh that met it.
+            vb::resumeNext([&] { table.mConnection->Errors()->Clear(); });
+            const QString givenUp = ado::Connection::givenUpText();
+            const bool wasGivenUp =
+                failure.description.contains(givenUp) || table.mConnection->IsGivenUp();
+            table.connectAgainThen(2743, 2744, 2791, basLocale::LoadLocalString(2738),
+                                   wasGivenUp ? givenUp : QString(), [self](bool connected) {
+                                       if (connected && self && !self->m_released)
+                                           self->refreshAndReport(false);
+                                   });
+            vb::Err().set(kept);
+            return;
+        }
         if (!(stopped && failure.number == ado::adErrOperationCancelled)) {
             vb::Err().set(failure);
             vb::resumeNext(

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -95,6 +96,32 @@ void dvw::ShowRecordNumberBox() {
 }
 
 void dvw::GotoRecordNumber(bool &fMove) {
+    // A record of the grid whose window is not read yet: the box closes, and
+    // the window goes there once the records are read (readRowsFirst).
+    if (fMove && mfrmVscPos && CurrentView() == GridView) {
+        std::int32_t n = 0;
+        const vb::ErrInfo before = vb::Err().info();
+        const bool number = vb::resumeNext([&] {
+            const vb::Variant typed = box(mfrmVscPos)->Value();
+            n = typed.isEmpty() ? 0 : vb::CLng(typed);
+        });
+        vb::Err().set(before);
+        const QPointer<dvw> self(this);
+        if (number && n >= vsc->minimum() && n <= vsc->maximum() &&
+            readRowsFirst(n, std::max<std::int32_t>(m_visibleLines, 1) + 1,
+                          [self, n] {
+                              if (!self)
+                                  return;
+                              vb::resumeNext([&] { self->vsc->setValue(n); });
+                              self->GotoWindowRecord(n);
+                              vb::resumeNext([&] { self->SwitchCellEditor(true); });
+                          },
+                          {})) {
+            bool closeOnly = false;
+            GotoRecordNumber(closeOnly);
+            return;
+        }
+    }
     // The record typed, which becomes the current one.
     std::int32_t target = 0;
     // A number that cannot be taken ends here with the box still open.

@@ -837,7 +837,8 @@ protected:
 };
 
 // Moves to records not read yet while the server does not answer (the last
-// record with Ctrl+End, the middle with the scroll bar): the window says it
+// record with Ctrl+End, a record by its number with Ctrl+G, the middle with
+// the scroll bar): the window says it
 // reads them and stays where it was, answering all the while; once the
 // server answers, the move is made and shows the records stored there.
 TEST_P(MovingStalledServer, MovingToRecordsNotReadYetWaitsWithoutHoldingTheWindow) {
@@ -852,6 +853,27 @@ TEST_P(MovingStalledServer, MovingToRecordsNotReadYetWaitsWithoutHoldingTheWindo
         {"Ctrl+End",
          [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier); },
          [&] { return currentKey() == QString::number(Records); }},
+        {"Ctrl+G to a record far away",
+         [&] {
+             const auto numberBox = [] {
+                 for (QWidget *widget : QApplication::allWidgets())
+                     if (widget->objectName() == QLatin1String("txtVscPos") && widget->isVisible())
+                         return qobject_cast<QLineEdit *>(widget);
+                 return static_cast<QLineEdit *>(nullptr);
+             };
+             // Right after a scroll the first Ctrl+G hands the focus on, as
+             // a click on the scroll bar does; the next one opens the box.
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+             QApplication::processEvents();
+             if (!numberBox())
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+             QLineEdit *number = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (number = numberBox()) != nullptr; }))
+                 << "no record-number box";
+             QTest::keyClicks(number, QString::number(Records - 500));
+             QTest::keyClick(number, Qt::Key_Return);
+         },
+         [&] { return currentKey() == QString::number(Records - 500); }},
         {"the scroll bar to the middle",
          [&] {
              QScrollBar *bar = recordBar();
@@ -939,8 +961,10 @@ TEST_P(MovingStalledServer, TheFormViewsMoveToARecordNotReadYetWaitsToo) {
 }
 
 // Escape while the records of a move are read from a server that does not
-// answer: the wait ends, the window stays where it was, and the connection
-// is given up and said so; the table is as it was.
+// answer: the wait ends and the window stays where it was. When the cancel
+// could not reach the server in time the connection is given up: the window
+// says so plainly and offers to connect again (No). Once the server is back,
+// the move goes through. The table is as it was.
 TEST_P(MovingStalledServer, EscapeStopsTheWaitForRecordsNotReadYet) {
     MainWindowUser &u = *spare->u;
     u.clickCell(w, 1, 2);
@@ -957,16 +981,23 @@ TEST_P(MovingStalledServer, EscapeStopsTheWaitForRecordsNotReadYet) {
     u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { said << p.text; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(testsupport::untilTablesSaved(30000)) << "Escape did not end the wait";
+    // A give-up follows the cancel a moment later, when the server did not
+    // answer it.
     QTest::qWait(GiveUpTime * 3);
     stall.stop();
     EXPECT_LT(stall.longest(), ServerStallLimit);
     EXPECT_EQ(topKey(), topBefore);
     EXPECT_EQ(bar->value(), valueBefore) << "the bar stays where the window is";
-    if (spare->con->IsLost()) {
+    const bool lost = spare->con->IsLost();
+    if (lost) {
         ASSERT_EQ(u.user.remaining(), 0u) << "the given-up connection was not said";
-        ASSERT_FALSE(said.isEmpty());
+        ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said.front().startsWith(ado::Connection::givenUpText()))
             << said.front().toStdString();
+        EXPECT_TRUE(said.front().contains(QStringLiteral("connect again")))
+            << said.front().toStdString();
+    } else {
+        EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
     }
     spare->server.resume();
     EXPECT_EQ(spare->rowsNow(), spare->before);
