@@ -74,6 +74,9 @@ using bench::threadCpuMs;
 
 constexpr double GoalPeakMb = 150;
 constexpr double FrameMs = 16;
+// A sorted open's CPU time (every thread) beside the engine's own whole
+// sort: a second pass over every key puts it well above this.
+constexpr double GoalOneSort = 1.2;
 constexpr double GoalBytesPerRow = 1.5;
 
 void waitForFetch(const ado::RecordsetPtr &rs) {
@@ -233,13 +236,14 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         {"filtered: flag = 1 (50%)", QString(), QStringLiteral("flag = 1"),
          "SELECT * FROM t WHERE flag = 1"},
     };
-    std::printf("\n%-30s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s %8s %8s %8s\n",
-                "sort / filter (medians)", "1st rows", "engine", "ratio", "Refresh", "ratio",
-                "complete", "eng. all", "ratio", "busy", "ratio", "stall", "refr. st", "worst");
+    std::printf("\n%-30s %9s %9s %6s %9s %9s %6s %9s %9s %6s %9s %6s %8s %8s %8s\n",
+                "sort / filter (medians)", "1st rows", "engine", "ratio", "eng. 1st", "Refresh",
+                "ratio", "complete", "eng. all", "ratio", "busy", "ratio", "stall", "refr. st",
+                "worst");
     for (const auto &c : cases) {
         const QByteArray screen = c.engine + " LIMIT " + QByteArray::number(ScreenRows);
         const QByteArray keys = QByteArray(c.engine).replace("SELECT *", "SELECT id");
-        std::vector<double> engineScreens, engineAlls;
+        std::vector<double> engineScreens, engineFirsts, engineAlls;
         std::vector<TableRun> tables;
         long engineCount = 0;
         // The engine and the data table take turns, so that a spell of the
@@ -248,6 +252,7 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
             bench::onThread([&] {
                 engineScreens.push_back(engineScreen(file, screen));
                 const EngineRun all = engineRun(file, keys);
+                engineFirsts.push_back(all.first);
                 engineAlls.push_back(all.all);
                 engineCount = all.count;
             });
@@ -258,6 +263,7 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         const double again = median(tables, [](const TableRun &r) { return r.again.firstRows; });
         const double complete = median(tables, [](const TableRun &r) { return r.open.complete; });
         const double all = median(engineAlls);
+        const double engineFirst = median(engineFirsts);
         const double busy = median(tables, [](const TableRun &r) { return r.open.busy; });
         double worst = 0;
         for (const TableRun &r : tables)
@@ -273,28 +279,37 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
                            : first / engine <= 1.2 && again / first <= 2.0 && worst <= FrameMs
                                ? "  met"
                                : "  NOT MET";
-        std::printf("%-30s %7.0fms %7.0fms %6.2f %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms %6.2f "
-                    "%6.1fms %6.1fms %6.1fms%s%s\n",
-                    c.what, first, engine, first / engine, again, again / first, complete, all,
-                    complete / all, busy, busy / all,
-                    median(tables, [](const TableRun &r) { return r.open.stall; }),
-                    median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal,
-                    sameCount ? "" : "  (row counts differ)");
+        // Whether the keys were sorted once: a goal of its own, so that the
+        // verdict above still says what the user waits for.
+        const char *oneSort = c.orderBy.isEmpty()         ? ""
+                              : busy / all <= GoalOneSort ? ", one sort: met"
+                                                          : ", one sort: NOT MET";
+        std::printf(
+            "%-30s %7.0fms %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms "
+            "%6.2f %6.1fms %6.1fms %6.1fms%s%s%s\n",
+            c.what, first, engine, first / engine, engineFirst, again, again / first, complete, all,
+            complete / all, busy, busy / all,
+            median(tables, [](const TableRun &r) { return r.open.stall; }),
+            median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal, oneSort,
+            sameCount ? "" : "  (row counts differ)");
     }
     std::printf(
         "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
         "beside the engine reading a first screen of %d rows, every column (LIMIT): goal for "
-        "the sorts at most 1.2; Refresh: Refresh pressed again once the fetch completed, to the "
+        "the sorts at most 1.2; eng. 1st: the engine's whole sort of the keys to its first key "
+        "(the first rows of a sort that is done once and shows its first part); Refresh: Refresh "
+        "pressed again once the fetch completed, to the "
         "first painted rows, beside the first rows: goal for the sorts at most 2, and the worst "
         "stall "
         "within a frame; complete: the "
         "whole keyset beside the engine stepping every key; busy: the CPU time of every thread of "
         "the process until then, beside the engine stepping every key (near 1 when the keys are "
-        "sorted once); stall, refr. st: the longest gap of "
+        "sorted once: goal for the sorts at most %.1f, \"one sort\"); stall, refr. st: the longest "
+        "gap of "
         "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
         "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "
         "ms)\n",
-        runs, runs == 1 ? "" : "s", ScreenRows, FrameMs);
+        runs, runs == 1 ? "" : "s", ScreenRows, GoalOneSort, FrameMs);
 }
 
 } // namespace

@@ -309,4 +309,145 @@ TEST_F(DvwBackgroundOpen, AnEditWhileTheEngineSortsTheRestKeepsEveryRowOnce) {
     EXPECT_EQ(u.databaseRows(), edited) << "a row changed that the user did not change";
 }
 
+// The user sorts or filters the table and presses Refresh, one order after
+// another: the grid shows the first rows of the engine's own ORDER BY and
+// WHERE, and once the rest has arrived the table holds each of the engine's
+// rows once, in its order. Rows that tie on the order may come in another
+// order of the tie than the engine's own query gives: their order's values
+// follow the engine's. The table's data is left as it was.
+TEST_F(DvwBackgroundOpen, ASortedOrFilteredTableHoldsTheEnginesRowsInItsOrder) {
+    constexpr int Records = 3000;
+    DvwUser u(dir.path(), Records);
+    // Every fifth city unknown: Nulls sort first, and last when descending.
+    u.con->Execute(QStringLiteral("UPDATE T SET City = NULL WHERE Id % 5 = 0"));
+    ASSERT_TRUE(u.open());
+    const QList<QStringList> before = u.databaseRows();
+    const struct {
+        const char *order;
+        const char *filter;
+        int tiesOn; // the column whose values tie (the order's own), -1 when none do
+    } cases[] = {
+        {"Name", "", -1},
+        // Seven cities and Nulls, hundreds of rows each: the rows shown
+        // first end inside a tie, whose rest comes with the later rows.
+        {"City", "", 2},
+        {"City DESC", "", 2},
+        {"City DESC, Name", "", -1},
+        {"Name DESC", "City = 'City 3'", -1},
+        {"Name", "City = 'nowhere'", -1}, // a filter that keeps no row
+        {"", "Id % 2 = 0", -1},
+        {"City, Name DESC", "City IS NULL OR Id < 100", -1},
+    };
+    for (const auto &k : cases) {
+        const QString order = QString::fromLatin1(k.order);
+        const QString filter = QString::fromLatin1(k.filter);
+        SCOPED_TRACE(("ORDER BY " + order + " WHERE " + filter).toStdString());
+        const QList<QStringList> engine = testsupport::sqliteRows(
+            u.file, QStringLiteral("SELECT Id, Name, City FROM T") +
+                        (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter) +
+                        (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
+        u.table().setOrderBy(order);
+        u.table().setFilter(filter);
+        u.clickToolButton(QStringLiteral("Refresh"));
+        const QList<QStringList> shown = u.recordRows();
+        u.settle();
+        const CorvaneVm2::RecordsetPtr rs = u.table().Recordset();
+        ASSERT_TRUE(rs);
+        ASSERT_FALSE(rs->State() & ado::adStateFetching);
+        EXPECT_EQ(u.table().OrderBy(), order);
+        EXPECT_EQ(rs->RecordCount(), engine.size());
+        QList<QStringList> rows;
+        if (rs->RecordCount() > 0) {
+            const CorvaneVm2::RecordsetPtr all = rs->Clone();
+            for (all->MoveFirst(); !all->EOF_(); all->MoveNext()) {
+                QStringList row;
+                for (const char *field : {"Id", "Name", "City"}) {
+                    const vb::Variant v =
+                        all->Fields()->Item(vb::Variant(QString::fromLatin1(field)))->Value();
+                    row << (v.isNull() ? QString() : vb::CStr(v));
+                }
+                rows << row;
+            }
+        }
+        // What the order compares, row by row, where rows tie; whole rows
+        // where none do.
+        const auto ordered = [&](const QList<QStringList> &list) {
+            if (k.tiesOn < 0)
+                return list;
+            QList<QStringList> values;
+            for (const QStringList &row : list)
+                values << QStringList{row.value(k.tiesOn)};
+            return values;
+        };
+        const auto ids = [](const QList<QStringList> &list) {
+            QStringList all;
+            for (const QStringList &row : list)
+                all << row.first();
+            all.sort();
+            return all;
+        };
+        EXPECT_TRUE(ordered(rows) == ordered(engine)) << "every row, in the engine's order";
+        EXPECT_EQ(ids(rows), ids(engine)) << "each of the engine's rows once";
+        if (engine.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << "a row shown that the filter leaves out";
+        } else {
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(ordered(shown) == ordered(engine.mid(0, shown.size())))
+                << "the first rows of the engine's order";
+        }
+    }
+    EXPECT_EQ(answers.remaining(), 0u) << "nothing to say";
+    EXPECT_EQ(u.databaseRows(), before);
+}
+
+// Escape while the engine sorts for a new order: the report says the open
+// was cancelled, and the table shows the rows it showed, in the order it
+// had, with every record there; Refresh under that order works after.
+TEST_F(DvwBackgroundOpen, EscapeWhileTheEngineSortsKeepsTheOrderShown) {
+    constexpr int Records = 2000;
+    DvwUser u(dir.path(), Records);
+    ASSERT_TRUE(u.open());
+    const QList<QStringList> before = u.databaseRows();
+    const QString shownOrder = QStringLiteral("Name DESC");
+    u.table().setOrderBy(shownOrder);
+    u.clickToolButton(QStringLiteral("Refresh"));
+    u.settle();
+    const QList<QStringList> shownBefore = u.recordRows();
+    ASSERT_FALSE(shownBefore.isEmpty());
+
+    // Computed row by row, megabytes each, before the engine can sort.
+    u.table().setOrderBy(QStringLiteral("length(hex(zeroblob(500000 + Id % 2))), Id"));
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || forms::Screen().MousePointer() != 11)
+            return;
+        if (++ticks < 5)
+            return;
+        stopped = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
+    });
+    expectReport();
+    watch.start();
+    u.clickToolButton(QStringLiteral("Refresh"));
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the sort ended before it could be stopped";
+    EXPECT_EQ(answers.remaining(), 0u);
+    EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
+        << reported.toStdString();
+    EXPECT_EQ(u.table().OrderBy(), shownOrder);
+    EXPECT_EQ(u.recordRows(), shownBefore);
+    u.settle();
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), Records);
+
+    u.clickToolButton(QStringLiteral("Refresh"));
+    u.settle();
+    EXPECT_EQ(u.recordRows(), shownBefore);
+    ASSERT_TRUE(u.table().Recordset());
+    EXPECT_EQ(u.table().Recordset()->RecordCount(), Records);
+    EXPECT_EQ(u.databaseRows(), before);
+}
+
 } // namespace
