@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace ado {
@@ -902,6 +903,15 @@ Recordset::Prepared Recordset::prepareRows(const StoreSettings &settings, Rowset
     // read here too, not after.
     if (settings.wanted > store->size() && !store->complete())
         engine([&] { store->ensure(settings.wanted); });
+    // A keyset holds only keys: the values of the rows a window shows first
+    // are read here too, as part of an open that runs as a job, so that
+    // showing them once it has ended asks the engine nothing on the
+    // caller's thread (a server may stop answering just then).
+    if (async && mode == RowStore::Mode::Keyset && store->size() > 0) {
+        std::vector<std::uint32_t> first(std::min(store->size(), store->windowSize()));
+        std::iota(first.begin(), first.end(), std::uint32_t(0));
+        engine([&] { store->prefetch(first); });
+    }
     return {std::move(store), cursorType, async};
 }
 

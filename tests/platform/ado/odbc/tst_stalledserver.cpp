@@ -14,6 +14,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/errorof.h"
+#include "tests/support/incaseoffreeze.h"
 #include "tests/support/stallwatch.h"
 #include "tests/support/stoppedserver.h"
 
@@ -225,6 +226,38 @@ TEST_P(StalledServer, ASaveIntoAStoppedServerIsGivenUpAndTheEditKept) {
     rs->Fields()->Item(V(QStringLiteral("name")))->setValue(V(QStringLiteral("again")));
     rs->Update();
     EXPECT_EQ(rowsNow(), (QStringList{"1=again", "2=two"}));
+}
+
+// A keyset opened as a job, as a table window opens its table: once the
+// open has ended, the rows a window shows first are there without asking
+// the server, also when it stopped answering just then. Should they be
+// asked for all the same, the server answers again a while later, so that
+// the test fails on its stall watch instead of hanging.
+TEST_P(StalledServer, TheFirstRowsOfAnOpenAreShownWithoutTheServer) {
+    const RecordsetPtr rs = Recordset::create();
+    JobEnd opened;
+    const JobPtr job = rs->OpenJob(V(QStringLiteral("SELECT id, name FROM st_rows ORDER BY id")),
+                                   V(c), adOpenKeyset, adLockOptimistic, adAsyncFetch,
+                                   [&](std::exception_ptr e) { opened.take(e); });
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(turnUntilOr([&] { return opened.ended; }));
+    ASSERT_EQ(opened.number, 0) << opened.description.toStdString();
+    ASSERT_EQ(rs->CursorType(), adOpenKeyset);
+    stopServer();
+    testsupport::StallWatch stall;
+    stall.start();
+    QStringList shown;
+    {
+        testsupport::InCaseOfFreeze freeze(std::chrono::seconds(10), [&] { server.resume(); });
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            shown << vb::CStr(rs->Fields()->Item(V(QStringLiteral("id")))->Value()) +
+                         QLatin1Char('=') +
+                         vb::CStr(rs->Fields()->Item(V(QStringLiteral("name")))->Value());
+    }
+    stall.stop();
+    EXPECT_LT(stall.longest(), StallLimit);
+    EXPECT_EQ(shown, (QStringList{"1=one", "2=two"}));
+    EXPECT_FALSE(c->IsLost());
 }
 
 // Rows added with prepared statements, then a statement that the stopped
