@@ -576,9 +576,10 @@ std::vector<ParameterInfo> SqliteSession::describeParameters(const CommandReques
 }
 
 // The engine asks after this many steps of its virtual machine whether to
-// go on: often enough that a cancel takes hold at once, seldom enough that
-// the asking costs nothing measurable.
-constexpr int ProgressSteps = 1000;
+// go on: often enough that a cancel takes hold at once, also when each row
+// costs a function of megabytes (a step can take milliseconds then), seldom
+// enough that the asking costs nothing measurable.
+constexpr int ProgressSteps = 100;
 
 int SqliteSession::progress(void *session) {
     const auto *self = static_cast<SqliteSession *>(session);
