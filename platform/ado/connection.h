@@ -280,7 +280,18 @@ public:
     void ReconnectJob(JobDone done, const QObject *context = nullptr);
     // A ReconnectJob is under way.
     bool reconnecting() const { return !m_reconnectWaiting.empty(); }
+    // Switches to another database of the server now, waiting for it.
     void setDefaultDatabase(const QString &name);
+    // Chooses the database the connection works in without waiting for the
+    // engine: DefaultDatabase answers it at once, and the next call that
+    // reaches the engine switches to it first, on that call's thread (a
+    // job's own for a job). A switch the engine refuses (no such database,
+    // dropped since) fails that call with "Cannot switch to Database
+    // "name"." and the engine's words, and the connection stays in the
+    // database it was in. Made again after Reconnect. Raises at once where
+    // the engine has no databases to switch between, and like any call
+    // while a job runs.
+    void useDatabase(const QString &name);
     int State() const { return m_session || m_givenUp ? adStateOpen : adStateClosed; }
     int IsolationLevel() const { return m_isolationLevel; }
     void setIsolationLevel(int level) { m_isolationLevel = level; }
@@ -306,6 +317,8 @@ public:
         requireIdle();
         beforeEngineCall();
         ConnectionGate::Use use(gateOfThisThread().get());
+        if (m_databaseSwitch.load(std::memory_order_acquire))
+            switchDatabase();
         return recordingFailures(std::forward<F>(f));
     }
     // A check that asks nothing of the engine (whether the handle was given
@@ -356,6 +369,12 @@ private:
     // On a job's thread: the next engine call is not made once the job was
     // cancelled.
     void beforeEngineCall() const;
+    // Before an engine call: the switch useDatabase asked for, when one
+    // waits. Raises the refusal, the database then staying as it was.
+    void switchDatabase();
+    // The connection has a new session (Open, Reconnect): a database chosen
+    // before is made its own by the next call.
+    void databaseAfterNewSession();
     JobPtr startJob(std::function<void()> work, JobDone done, std::function<bool()> alive,
                     int flags);
     // The job's part on its thread; its end on the starting thread.
@@ -388,6 +407,15 @@ private:
     std::mutex m_literalsMutex;
     std::optional<KeptLiterals> m_literals;
     std::vector<JobDone> m_reconnectWaiting;
+    // The database chosen last (empty: none since Open), made the engine's
+    // again after a Reconnect. Read and written by the window's thread and
+    // a job's, under the mutex; m_databaseSwitch says that the switch to it
+    // waits for the next engine call, m_databaseChoice counts the choices
+    // (a switch made or refused settles the choice it was made for only).
+    mutable std::mutex m_databaseMutex;
+    QString m_database;
+    std::uint64_t m_databaseChoice = 0;
+    std::atomic<bool> m_databaseSwitch{false};
     int m_giveUpAfter = defaultGiveUpAfter();
     ado::ConnectionString m_connectionString;
     int m_mode = adModeUnknown;
