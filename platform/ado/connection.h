@@ -75,6 +75,9 @@ struct JobPrivate;
 //    (the engine no longer has it); only the engine's own end of a
 //    transaction gives every level up (transactionSerial).
 //  - whenIdle runs something once no job runs any more.
+//  - Choosing another database (useDatabase) never reaches the engine: the
+//    next call switches first, on its own thread, and fails if the engine
+//    refuses; a job given up keeps the choice for the connection made again.
 // The calls without a job (Execute, CommitTrans...) are kept for callers that
 // may wait: tests, memory and file databases that answer at once. Made on
 // the window's thread against a server that stops answering, they wait with
