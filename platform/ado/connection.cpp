@@ -149,6 +149,13 @@ QString Connection::DefaultDatabase() const {
     if (!m_session)
         return {};
     requireIdle();
+    {
+        // A database chosen and not switched to yet is the one the next
+        // call works in.
+        std::lock_guard lock(m_databaseMutex);
+        if (m_databaseSwitch.load())
+            return m_database;
+    }
     // The engine is asked on its handle, which a fetch thread may be using.
     ConnectionGate::Use use(m_gate.get());
     return m_session->defaultDatabase();
@@ -156,6 +163,106 @@ QString Connection::DefaultDatabase() const {
 
 void Connection::setDefaultDatabase(const QString &name) {
     call([&] { session().setDefaultDatabase(name); });
+    std::lock_guard lock(m_databaseMutex);
+    m_database = name;
+    ++m_databaseChoice;
+    m_databaseSwitch = false;
+}
+
+void Connection::useDatabase(const QString &name) {
+    requireIdle();
+    const Session &s = session(); // raises when closed or given up
+    if (name.isEmpty() || name == DefaultDatabase())
+        return;
+    if (!s.switchesDatabases()) {
+        const ErrorRecord refused{hr::E_FAIL,
+                                  QStringLiteral("Cannot switch to Database '%1'.").arg(name),
+                                  QStringLiteral("ADODB.Connection"),
+                                  0,
+                                  QStringLiteral("HY000"),
+                                  {},
+                                  0};
+        recordErrors({refused});
+        throw ProviderError(refused);
+    }
+    std::lock_guard lock(m_databaseMutex);
+    m_database = name;
+    ++m_databaseChoice;
+    m_databaseSwitch = true;
+}
+
+void Connection::switchDatabase() {
+    QString name;
+    std::uint64_t choice = 0;
+    {
+        std::lock_guard lock(m_databaseMutex);
+        if (!m_databaseSwitch.load())
+            return;
+        name = m_database;
+        choice = m_databaseChoice;
+    }
+    Session &s = session();
+    // A lost session switches once it is made again: the call fails with the
+    // loss, or is the one that makes it again.
+    if (s.lost())
+        return;
+    // The choice is settled by the connection's own session only: a job
+    // given up meanwhile may end its switch on the session it was left with.
+    const auto settles = [this, choice] {
+        if (JobPrivate *job = jobOfThisThread()) {
+            std::lock_guard jobLock(job->mutex);
+            if (job->phase == JobPrivate::Phase::GivenUp)
+                return false;
+        }
+        return choice == m_databaseChoice;
+    };
+    try {
+        // The name reaches the driver as a value of its own, never inside
+        // a statement's text.
+        s.setDefaultDatabase(name);
+    } catch (const ProviderError &e) {
+        std::vector<ErrorRecord> records = e.records();
+        if (!s.lost()) {
+            // The engine's own words say why (no such database, dropped,
+            // not allowed); the connection stays where it was.
+            QString why = e.description();
+            for (const ErrorRecord &r : records)
+                if (!r.description.startsWith(QLatin1String("Cannot switch to Database"))) {
+                    why = r.description;
+                    break;
+                }
+            ErrorRecord first = records.empty() ? ErrorRecord{hr::E_FAIL,
+                                                              {},
+                                                              QStringLiteral("ADODB.Connection"),
+                                                              0,
+                                                              QStringLiteral("HY000"),
+                                                              {},
+                                                              0}
+                                                : records.front();
+            first.description =
+                QStringLiteral("Cannot switch to Database \"%1\".\r\n").arg(name) + why;
+            records.insert(records.begin(), first);
+            std::lock_guard lock(m_databaseMutex);
+            if (settles()) {
+                m_databaseSwitch = false;
+                m_database.clear();
+            }
+        }
+        recordErrors(records);
+        noticeEndedTransaction(e.records());
+        throw ProviderError(std::move(records));
+    }
+    std::lock_guard lock(m_databaseMutex);
+    if (settles())
+        m_databaseSwitch = false;
+}
+
+void Connection::databaseAfterNewSession() {
+    std::lock_guard lock(m_databaseMutex);
+    if (m_database.isEmpty())
+        return;
+    ++m_databaseChoice;
+    m_databaseSwitch = true;
 }
 
 void Connection::Open(const QString &connectionString, const QString &userId,
@@ -190,6 +297,13 @@ void Connection::Open(const QString &connectionString, const QString &userId,
     ++m_sessionSerial;
     m_gate->open();
     m_openedWith = options;
+    {
+        // A new connection starts in the database its string names.
+        std::lock_guard lock(m_databaseMutex);
+        m_database.clear();
+        ++m_databaseChoice;
+        m_databaseSwitch = false;
+    }
     if (!options.contains(ProviderKey)) {
         ado::ConnectionString complete;
         complete.set(ProviderKey, provider->name());
@@ -236,9 +350,11 @@ void Connection::Reconnect() {
         m_lostCause.clear();
         m_gate->open();
         setUserTransaction(false);
+        databaseAfterNewSession();
         return;
     }
     call([&] { session().reconnect(); });
+    databaseAfterNewSession();
     setUserTransaction(false);
     if (m_transactionLevel > 0)
         endTransaction(QStringLiteral("The connection was made again after it had been lost: the "

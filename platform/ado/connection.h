@@ -75,6 +75,9 @@ struct JobPrivate;
 //    (the engine no longer has it); only the engine's own end of a
 //    transaction gives every level up (transactionSerial).
 //  - whenIdle runs something once no job runs any more.
+//  - Choosing another database (useDatabase) never reaches the engine: the
+//    next call switches first, on its own thread, and fails if the engine
+//    refuses; a job given up keeps the choice for the connection made again.
 // The calls without a job (Execute, CommitTrans...) are kept for callers that
 // may wait: tests, memory and file databases that answer at once. Made on
 // the window's thread against a server that stops answering, they wait with
@@ -280,7 +283,18 @@ public:
     void ReconnectJob(JobDone done, const QObject *context = nullptr);
     // A ReconnectJob is under way.
     bool reconnecting() const { return !m_reconnectWaiting.empty(); }
+    // Switches to another database of the server now, waiting for it.
     void setDefaultDatabase(const QString &name);
+    // Chooses the database the connection works in without waiting for the
+    // engine: DefaultDatabase answers it at once, and the next call that
+    // reaches the engine switches to it first, on that call's thread (a
+    // job's own for a job). A switch the engine refuses (no such database,
+    // dropped since) fails that call with "Cannot switch to Database
+    // "name"." and the engine's words, and the connection stays in the
+    // database it was in. Made again after Reconnect. Raises at once where
+    // the engine has no databases to switch between, and like any call
+    // while a job runs.
+    void useDatabase(const QString &name);
     int State() const { return m_session || m_givenUp ? adStateOpen : adStateClosed; }
     int IsolationLevel() const { return m_isolationLevel; }
     void setIsolationLevel(int level) { m_isolationLevel = level; }
@@ -306,6 +320,8 @@ public:
         requireIdle();
         beforeEngineCall();
         ConnectionGate::Use use(gateOfThisThread().get());
+        if (m_databaseSwitch.load(std::memory_order_acquire))
+            switchDatabase();
         return recordingFailures(std::forward<F>(f));
     }
     // A check that asks nothing of the engine (whether the handle was given
@@ -356,6 +372,12 @@ private:
     // On a job's thread: the next engine call is not made once the job was
     // cancelled.
     void beforeEngineCall() const;
+    // Before an engine call: the switch useDatabase asked for, when one
+    // waits. Raises the refusal, the database then staying as it was.
+    void switchDatabase();
+    // The connection has a new session (Open, Reconnect): a database chosen
+    // before is made its own by the next call.
+    void databaseAfterNewSession();
     JobPtr startJob(std::function<void()> work, JobDone done, std::function<bool()> alive,
                     int flags);
     // The job's part on its thread; its end on the starting thread.
@@ -388,6 +410,15 @@ private:
     std::mutex m_literalsMutex;
     std::optional<KeptLiterals> m_literals;
     std::vector<JobDone> m_reconnectWaiting;
+    // The database chosen last (empty: none since Open), made the engine's
+    // again after a Reconnect. Read and written by the window's thread and
+    // a job's, under the mutex; m_databaseSwitch says that the switch to it
+    // waits for the next engine call, m_databaseChoice counts the choices
+    // (a switch made or refused settles the choice it was made for only).
+    mutable std::mutex m_databaseMutex;
+    QString m_database;
+    std::uint64_t m_databaseChoice = 0;
+    std::atomic<bool> m_databaseSwitch{false};
     int m_giveUpAfter = defaultGiveUpAfter();
     ado::ConnectionString m_connectionString;
     int m_mode = adModeUnknown;

@@ -56,8 +56,10 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
         const ConnectionPtr self = std::static_pointer_cast<Connection>(shared_from_this());
         start([self] { self->call([&] { self->session().reconnect(); }); },
               [self, finish](std::exception_ptr error) {
-                  if (!error)
+                  if (!error) {
                       self->setUserTransaction(false);
+                      self->databaseAfterNewSession();
+                  }
                   if (!error && self->m_transactionLevel > 0)
                       self->endTransaction(
                           QStringLiteral("The connection was made again after it had been lost: "
@@ -118,6 +120,7 @@ void Connection::ReconnectJob(JobDone done, const QObject *context) {
                 self->m_lostCause.clear();
                 self->m_gate->open();
                 self->setUserTransaction(false);
+                self->databaseAfterNewSession();
             } else {
                 closeAside(std::move(opened));
                 if (!error && self->m_sessionSerial != serial)

@@ -798,6 +798,10 @@ QString OdbcSession::defaultDatabase() const {
     return info(SQL_DATABASE_NAME);
 }
 
+bool OdbcSession::switchesDatabases() const {
+    return m_link && m_link->dialect && m_link->dialect->catalogsAreDatabases;
+}
+
 void OdbcSession::setDefaultDatabase(const QString &name) {
     alive();
     if (name.isEmpty() || name == defaultDatabase())

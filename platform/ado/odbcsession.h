@@ -44,6 +44,7 @@ public:
     RowsetPtr schema(int schema, const std::vector<vb::Variant> &restrictions) override;
     QString defaultDatabase() const override;
     void setDefaultDatabase(const QString &name) override;
+    bool switchesDatabases() const override;
     bool lost() const override { return m_link && m_link->lost; }
     void reconnect() override;
     void beginCancellable() override;

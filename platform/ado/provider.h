@@ -212,6 +212,9 @@ public:
 
     virtual QString defaultDatabase() const { return {}; }
     virtual void setDefaultDatabase(const QString &name);
+    // Whether setDefaultDatabase may switch to another database, as far as
+    // the session knows without asking the engine.
+    virtual bool switchesDatabases() const { return false; }
 
     // Whether the server went away under the session: every call fails
     // then, until the session connects again. Connecting again keeps the

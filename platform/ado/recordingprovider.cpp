@@ -77,6 +77,7 @@ public:
     }
 
     QString defaultDatabase() const override { return m_database; }
+    bool switchesDatabases() const override { return !m_script->databases.isEmpty(); }
     void setDefaultDatabase(const QString &name) override {
         ensureOpen();
         RecordedCall call;

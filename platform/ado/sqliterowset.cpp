@@ -4,7 +4,9 @@
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace ado::sqlite {
 
@@ -218,7 +220,7 @@ bool SqliteRowset::goToPlace(std::int64_t place, std::int64_t keepFrom) {
         m_at = 0;
     }
     while (m_at < place) {
-        const int rc = sqlite3_step(s);
+        const int rc = m_at == 0 ? firstStepAtPlace(s) : sqlite3_step(s);
         if (rc == SQLITE_ROW) {
             ++m_at;
             if (m_at >= keepFrom && m_at < place) {
@@ -235,6 +237,27 @@ bool SqliteRowset::goToPlace(std::int64_t place, std::int64_t keepFrom) {
         return false;
     }
     return true;
+}
+
+int SqliteRowset::firstStepAtPlace(sqlite3_stmt *statement) {
+    QCoreApplication *const app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return sqlite3_step(statement);
+    // The query runs again from its start on the window's thread: it takes
+    // the file's lock first, and never waits there for another connection
+    // that holds it (up to the busy timeout, the window standing still).
+    sqlite3_busy_handler(db(), nullptr, nullptr);
+    const int rc = sqlite3_step(statement);
+    m_database->setBusyTimeout(m_database->busyTimeout);
+    if ((rc & 0xFF) != SQLITE_BUSY)
+        return rc;
+    sqlite3_reset(statement);
+    m_at = 0;
+    raiseProviderError(hr::E_FAIL,
+                       QStringLiteral("These records are read by running the query again, and "
+                                      "another connection holds the database file locked now. "
+                                      "Try again once it has let go of it."),
+                       QStringLiteral("SQLite"), rc, QStringLiteral("HYT00"));
 }
 
 void SqliteRowset::keepEarly(sqlite3_stmt *statement, std::int64_t place) {

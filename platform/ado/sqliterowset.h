@@ -179,6 +179,9 @@ private:
     // Puts m_atPlace on the row of the place; false when the query has no
     // such row (any more).
     bool goToPlace(std::int64_t place, std::int64_t keepFrom);
+    // The first step of m_atPlace's run; on the window's thread it never
+    // waits for a lock another connection holds on the file: refused then.
+    int firstStepAtPlace(sqlite3_stmt *statement);
     void readPlaces(const std::vector<RowKey> &keys, std::vector<Row> &rows,
                     std::vector<bool> &found);
     // The first rows' values, read as their places are counted: a small

@@ -71,8 +71,10 @@ CConnection CNode::Connection() const {
         return connection;
     const QString name = catalog.Caption();
     try {
-        if (con->DefaultDatabase() != name)
-            con->setDefaultDatabase(name);
+        // Chosen without waiting for the server: the next call that reaches
+        // the engine (a job's, for the work the caller starts) switches
+        // first, and fails with the same words when the database is gone.
+        con->useDatabase(name);
     } catch (const vb::VbError &e) {
         vb::ErrInfo info = e.info();
         info.description = QStringLiteral("Cannot switch to Database \"") + name +

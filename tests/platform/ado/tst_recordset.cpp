@@ -3,6 +3,10 @@
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/vb/conversions.h"
+#include "tests/support/errorof.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -627,4 +631,51 @@ TEST(AdoRecordset, NumberSignsAndLikeTakeTextsWithQuotesInFindAndFilter) {
         EXPECT_EQ(errorOf([&] { rs->setFilter(Variant(criteria)); }), adErrInvalidArgument)
             << criteria;
     }
+}
+
+// A result without a key of its own is read by its rows' places: its keys
+// are counted first, and a record of the middle is read by running the
+// query again to its place. While another connection holds the file locked,
+// that read is refused at once on the window's thread, with words that say
+// why, instead of waiting for the lock (here up to ten seconds); once the
+// file is free the same move reads the record of that place.
+TEST(AdoRecordset, ReadingIntoAKeylessResultNeverWaitsForALockedFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("places.db"));
+    exec(path, QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INT)"));
+    exec(path, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                              "WHERE i < 20000) INSERT INTO big SELECT i, i * 7 FROM k"));
+    exec(path, QStringLiteral("CREATE TABLE one (t TEXT)"));
+    exec(path, QStringLiteral("INSERT INTO one VALUES ('x')"));
+    const ConnectionPtr c = open(path, QStringLiteral(";Busy Timeout=10000"));
+    const RecordsetPtr rs =
+        openRs(c, QStringLiteral("SELECT b.id, b.n, o.t FROM big b CROSS JOIN one o"), adOpenKeyset,
+               adLockReadOnly);
+    ASSERT_EQ(rs->RecordCount(), 20000);
+    ASSERT_EQ(current(rs, "id"), QStringLiteral("1"));
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer took;
+    took.start();
+    QString description;
+    EXPECT_NE(errorOf(
+                  [&] {
+                      rs->setAbsolutePosition(10000);
+                      (void)current(rs, "id");
+                  },
+                  &description),
+              0);
+    EXPECT_LT(took.elapsed(), 1000) << "ms the read waited for the lock";
+    EXPECT_TRUE(description.contains(QStringLiteral("locked"))) << description.toStdString();
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    rs->setAbsolutePosition(10000);
+    EXPECT_EQ(current(rs, "id"), QStringLiteral("10000"));
+    EXPECT_EQ(current(rs, "n"), QStringLiteral("70000"));
+    // Back to a place before: the query runs again from its start.
+    rs->setAbsolutePosition(5000);
+    EXPECT_EQ(current(rs, "id"), QStringLiteral("5000"));
 }

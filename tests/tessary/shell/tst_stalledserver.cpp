@@ -23,13 +23,16 @@
 #include "tessary/shell/start.h"
 #include "tessary/sqlwindow/frmsqlcommand.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -560,6 +563,61 @@ TEST_P(TreeLookupStalledServer, RenamingATableNeverHoldsTheWindow) {
         << "the node does not show the new name";
     EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
     EXPECT_EQ(storedRows(spare->connect(), QStringLiteral("stalled_r")), spare->before);
+}
+
+// A table of another database of the server used from the tree while the
+// server does not answer (MariaDB switches databases on the connection):
+// choosing its database never holds the window, and says which it is at
+// once; once the server is back the table opens with that database's rows,
+// and the first database's table then with its own.
+TEST_P(TreeLookupStalledServer, UsingANodeOfAnotherDatabaseNeverHoldsTheWindow) {
+    if (QLatin1String(GetParam().name) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << GetParam().name << " reaches one database a connection";
+    MainWindowUser &u = *spare->u;
+    const QString table = u.table(QStringLiteral("stalled_t"));
+    const QString farTable =
+        keyOf({far.levelKey, QStringLiteral("Tables"), QStringLiteral("far_t")});
+    u.click(farTable);
+    ASSERT_TRUE(u.node(farTable));
+    u.click(table);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spare->con->runsInBackground(); }, 60000));
+    spare->stop();
+    // Should the choice wait for the server, the server is continued after
+    // a while, so that the test fails instead of waiting for ever.
+    std::atomic<bool> answered{false};
+    const QList<pid_t> stopped = spare->server.processes();
+    std::thread continuer([&answered, stopped] {
+        const QDeadlineTimer deadline(8000);
+        while (!answered.load() && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (!answered.load())
+            for (pid_t pid : stopped)
+                ::kill(pid, SIGCONT);
+    });
+    testsupport::StallWatch stall;
+    stall.start();
+    u.click(farTable);
+    QString database;
+    {
+        const tessary::CConnection connection = tessary::CNode(u.node(farTable)).Connection();
+        database = spare->con->DefaultDatabase();
+    }
+    u.click(u.connection);
+    const qint64 longest = stall.longest();
+    answered = true;
+    continuer.join();
+    EXPECT_LT(longest, ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(database, QStringLiteral("stalled_far"));
+
+    spare->server.resume();
+    tessary::frmTab *farWindow = u.open(farTable);
+    ASSERT_TRUE(farWindow);
+    EXPECT_EQ(shownBy(farWindow).rows, (QList<QStringList>{{QStringLiteral("7")}}));
+    tessary::frmTab *home = u.open(table);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(shownBy(home).rows, spare->before);
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window's thread stood still";
+    EXPECT_EQ(spare->rowsNow(), spare->before);
 }
 
 // Escape in the tree while a lookup waits for a level the server does not

@@ -282,6 +282,68 @@ TEST_P(StalledServer, LettingGoOfPreparedInsertsAfterAGiveUpNeverHoldsTheThread)
     EXPECT_EQ(rowsNow(), (QStringList{"1=one", "2=two", "3=three", "4=four"}));
 }
 
+// A database of the stopped server chosen (a node of it used in the tree)
+// returns at once, and DefaultDatabase answers it. The switch is the next
+// job's, on its thread: given up there with the server, the connection made
+// again once the server answers still works in the database chosen.
+// PostgreSQL reaches one database a connection: its own is chosen at once,
+// another refused at once.
+TEST_P(StalledServer, ChoosingADatabaseNeverWaitsForTheServer) {
+    const bool switches = QLatin1String(GetParam().name) == QLatin1String("MariaDB");
+    const QString home = c->DefaultDatabase();
+    const QString far = QStringLiteral("st_far_db");
+    if (switches) {
+        watcher->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + far);
+        watcher->Execute(QStringLiteral("DROP TABLE IF EXISTS %1.st_far").arg(far));
+        watcher->Execute(
+            QStringLiteral("CREATE TABLE %1.st_far (id INTEGER PRIMARY KEY)").arg(far));
+        watcher->Execute(QStringLiteral("INSERT INTO %1.st_far VALUES (7)").arg(far));
+    }
+    stopServer();
+    testsupport::StallWatch stall;
+    stall.start();
+    c->useDatabase(home);
+    if (!switches) {
+        QString description;
+        EXPECT_NE(errorOf([&] { c->useDatabase(far); }, &description), 0);
+        EXPECT_TRUE(description.contains(QStringLiteral("Cannot switch to Database")));
+        EXPECT_EQ(c->DefaultDatabase(), home);
+        EXPECT_LT(stall.longest(), StallLimit);
+        return;
+    }
+    c->useDatabase(far);
+    EXPECT_EQ(c->DefaultDatabase(), far);
+    EXPECT_LT(stall.longest(), StallLimit) << "the choice waited for the server";
+    JobEnd read;
+    const JobPtr job = c->ExecuteJob(QStringLiteral("SELECT id FROM st_far"), {},
+                                     [&](std::exception_ptr e, RecordsetPtr) { read.take(e); });
+    EXPECT_FALSE(turnUntilOr([&] { return read.ended; }, 300)) << read.description.toStdString();
+    EXPECT_TRUE(job->cancel());
+    ASSERT_TRUE(turnUntilOr([&] { return read.ended; }));
+    EXPECT_EQ(read.description, Connection::givenUpText());
+    EXPECT_LT(stall.longest(), StallLimit);
+    server.resume();
+    ASSERT_TRUE(waitForEngineThreads(std::chrono::seconds(120)));
+    JobEnd again;
+    c->ReconnectJob([&](std::exception_ptr e) { again.take(e); });
+    ASSERT_TRUE(turnUntilOr([&] { return again.ended; }));
+    ASSERT_EQ(again.number, 0) << again.description.toStdString();
+    EXPECT_EQ(c->DefaultDatabase(), far);
+    EXPECT_EQ(vb::CLng(c->Execute(QStringLiteral("SELECT id FROM st_far"))
+                           ->Fields()
+                           ->Item(std::int32_t(0))
+                           ->Value()),
+              7);
+    c->useDatabase(home);
+    EXPECT_EQ(rowsNow(), (QStringList{"1=one", "2=two"}));
+    EXPECT_EQ(vb::CLng(c->Execute(QStringLiteral("SELECT count(*) FROM st_rows"))
+                           ->Fields()
+                           ->Item(std::int32_t(0))
+                           ->Value()),
+              2);
+    watcher->Execute(QStringLiteral("DROP DATABASE ") + far);
+}
+
 // Close of a connection whose statement waits on the stopped server:
 // closed at once for its callers, its job ending by itself.
 TEST_P(StalledServer, CloseOfABusyConnectionReturnsAtOnce) {

@@ -3,6 +3,9 @@
 #include "tests/platform/ado/providers/engines.h"
 
 #include "platform/vb/datetime.h"
+#include "tests/support/errorof.h"
+
+#include <QScopeGuard>
 
 using namespace ado;
 using namespace enginetest;
@@ -289,6 +292,85 @@ TEST_P(Recordsets, DefaultDatabaseSwitchesWhereTheEngineHasCatalogs) {
         EXPECT_FALSE(switches.of(engine())) << e.info().description.toStdString();
         EXPECT_TRUE(e.info().description.contains(QStringLiteral("Cannot switch to Database")));
     }
+}
+
+// A database chosen without waiting for the engine (a tree node of another
+// database used) is switched to by the next call. One that does not exist,
+// or that another session dropped since, fails that call with the words the
+// tree gives and the engine's, and the connection stays where it was; a name
+// of any characters reaches the engine as a name, never as SQL. Engines
+// without databases to switch between refuse another one at once.
+TEST_P(Recordsets, AChosenDatabaseIsSwitchedToByTheNextCall) {
+    const PerEngine<bool> switches{false, false, true};
+    makeTable(QStringLiteral("rs_home"), QStringLiteral("id INTEGER NOT NULL PRIMARY KEY"));
+    db.execute(QStringLiteral("INSERT INTO rs_home (id) VALUES (1)"));
+    const QString home = db.connection->DefaultDatabase();
+    db.connection->useDatabase(home); // itself: nothing to do
+    db.connection->useDatabase(QString());
+    EXPECT_EQ(db.connection->DefaultDatabase(), home);
+    const auto homeRows = [&] {
+        return vb::CStr(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rs_home")));
+    };
+    const QString refused[] = {
+        db.database() + QStringLiteral("_none"),
+        QStringLiteral("x'; DROP TABLE rs_home; --"),
+        QStringLiteral("x`; DROP TABLE rs_home; --"),
+        QStringLiteral("x\"; DROP TABLE rs_home; --"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("bell\a and\x01"),
+    };
+    for (const QString &name : refused) {
+        SCOPED_TRACE(name.toStdString());
+        QString description;
+        if (!switches.of(engine())) {
+            EXPECT_NE(errorOf([&] { db.connection->useDatabase(name); }, &description), 0);
+            EXPECT_TRUE(description.contains(QStringLiteral("Cannot switch to Database")))
+                << description.toStdString();
+            EXPECT_EQ(db.connection->DefaultDatabase(), home);
+            continue;
+        }
+        db.connection->useDatabase(name);
+        EXPECT_EQ(db.connection->DefaultDatabase(), name);
+        EXPECT_NE(errorOf([&] { (void)homeRows(); }, &description), 0);
+        const QString words = QStringLiteral("Cannot switch to Database \"%1\".\r\n").arg(name);
+        EXPECT_TRUE(description.startsWith(words)) << description.toStdString();
+        EXPECT_GT(description.size(), words.size()) << "without the engine's words";
+        ASSERT_GT(db.connection->Errors()->Count(), 0);
+        EXPECT_EQ(db.connection->Errors()->Item(std::int32_t(0))->Description(), description);
+        EXPECT_EQ(db.connection->DefaultDatabase(), home);
+        EXPECT_EQ(homeRows(), QStringLiteral("1"));
+    }
+    EXPECT_EQ(homeRows(), QStringLiteral("1"));
+    if (!switches.of(engine()))
+        return;
+    // A database whose name has quotes of both kinds: switched to as named.
+    const QString odd = db.database() + QStringLiteral("_o'd\"d");
+    const QString quoted = QLatin1Char('`') + odd + QLatin1Char('`');
+    db.execute(QStringLiteral("CREATE DATABASE ") + quoted);
+    const auto dropOdd =
+        qScopeGuard([&] { db.tryExecute({QStringLiteral("DROP DATABASE IF EXISTS ") + quoted}); });
+    db.execute(
+        QStringLiteral("CREATE TABLE %1.rs_far (id INTEGER NOT NULL PRIMARY KEY)").arg(quoted));
+    db.execute(QStringLiteral("INSERT INTO %1.rs_far (id) VALUES (7)").arg(quoted));
+    db.connection->useDatabase(odd);
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT id FROM rs_far"))), QStringLiteral("7"));
+    EXPECT_EQ(vb::CStr(db.scalar(QStringLiteral("SELECT DATABASE()"))), odd);
+    EXPECT_EQ(db.connection->DefaultDatabase(), odd);
+    // Back home; then the odd one chosen again and dropped by another
+    // session before the next call.
+    db.connection->useDatabase(home);
+    EXPECT_EQ(homeRows(), QStringLiteral("1"));
+    db.connection->useDatabase(odd);
+    auto other = std::make_shared<Connection>();
+    other->Open(db.connectionString());
+    other->Execute(QStringLiteral("DROP DATABASE ") + quoted);
+    QString description;
+    EXPECT_NE(errorOf([&] { (void)homeRows(); }, &description), 0);
+    EXPECT_TRUE(
+        description.startsWith(QStringLiteral("Cannot switch to Database \"%1\".").arg(odd)))
+        << description.toStdString();
+    EXPECT_EQ(db.connection->DefaultDatabase(), home);
+    EXPECT_EQ(homeRows(), QStringLiteral("1"));
 }
 
 TEST_P(Recordsets, ChangesFromAnotherConnectionAreReadByKeyAndConflictsAreRefused) {
