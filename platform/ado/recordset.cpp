@@ -811,7 +811,7 @@ bool Recordset::beginOpen(const vb::Variant &source, const vb::Variant &activeCo
     return true;
 }
 
-Recordset::StoreSettings Recordset::storeSettings(int options, std::size_t wanted) const {
+Recordset::StoreSettings Recordset::storeSettings(int options, Reach reach) const {
     StoreSettings s;
     s.connection = m_connection;
     s.cursorType = m_cursorType;
@@ -819,7 +819,7 @@ Recordset::StoreSettings Recordset::storeSettings(int options, std::size_t wante
     s.maxRecords = std::size_t(m_maxRecords);
     s.cacheSize = std::size_t(m_cacheSize);
     s.options = options;
-    s.wanted = wanted;
+    s.reach = reach;
     return s;
 }
 
@@ -900,8 +900,32 @@ Recordset::Prepared Recordset::prepareRows(const StoreSettings &settings, Rowset
         engine([&] { store->fetchAll(); });
     // The rows the caller goes to next (the place a refresh shows again) are
     // read here too, not after.
-    if (settings.wanted > store->size() && !store->complete())
-        engine([&] { store->ensure(settings.wanted); });
+    const Reach &reach = settings.reach;
+    const std::size_t upTo = std::max(reach.upTo, reach.shown ? reach.shownFrom + reach.shown : 0);
+    if (upTo > store->size() && !store->complete())
+        engine([&] { store->ensure(upTo); });
+    // And the values of the rows it shows first: a keyset reads them by key,
+    // which would otherwise be the caller's first paint.
+    if (reach.shown && mode == RowStore::Mode::Keyset) {
+        const std::size_t count = std::max(reach.shown, store->windowSize());
+        const auto read = [&](std::size_t from, std::size_t end) {
+            std::vector<std::uint32_t> shown;
+            for (std::size_t slot = from; slot < std::min(store->size(), end); ++slot)
+                shown.push_back(std::uint32_t(slot));
+            if (shown.empty())
+                return;
+            try {
+                engine([&] { store->prefetch(shown); });
+            } catch (const vb::VbError &e) {
+                // A row the engine cannot read is said where it is shown,
+                // as before; a cancel or a server given up ends the work.
+                if (e.number() == adErrOperationCancelled || store->givenUp())
+                    throw;
+            }
+        };
+        read(0, count);
+        read(std::max(reach.shownFrom, count), reach.shownFrom + count);
+    }
     return {std::move(store), cursorType, async};
 }
 

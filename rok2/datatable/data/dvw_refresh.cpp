@@ -25,6 +25,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace CorvaneVm2 {
 
@@ -264,14 +266,21 @@ void dvw::FinishAttach() {
     // The columns' descriptions are only tool tips, and reading them costs
     // a schema rowset per table: they come once the rows are shown (or when
     // a tool tip is asked for before that).
-    QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec)] {
+    // A refresh that ran in the background read them in its job already.
+    std::shared_ptr<ColumnDescriptions> read;
+    if (m_readDescriptionsOf.lock() == mrec)
+        read = std::exchange(m_readDescriptions, nullptr);
+    m_readDescriptionsOf.reset();
+    QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec), read] {
         if (!mrec || attached.lock() != mrec)
             return;
         const vb::ErrInfo before = vb::Err().info();
         vb::resumeNext([&] {
-            ColumnDescriptions descriptions(mrec->activeConnection());
+            std::optional<ColumnDescriptions> here;
+            ColumnDescriptions &descriptions =
+                read ? *read : here.emplace(mrec->activeConnection());
             for (const ColumnPtr &c : mColumns->NewEnum())
-                c->LoadSchemaInfo(&descriptions);
+                c->LoadSchemaInfo(&descriptions, !read);
         });
         vb::Err().set(before);
     });
