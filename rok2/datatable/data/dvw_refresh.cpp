@@ -16,6 +16,7 @@
 #include "rok2/datatable/data/columndescriptions.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/refreshrun_p.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 
@@ -266,11 +267,17 @@ void dvw::FinishAttach() {
     // The columns' descriptions are only tool tips, and reading them costs
     // a schema rowset per table: they come once the rows are shown (or when
     // a tool tip is asked for before that).
-    // A refresh that ran in the background read them in its job already.
+    // A refresh that ran in the background read them in its job already;
+    // one that did not get to them (stopped, or refused and showing the
+    // rows it had again) leaves them to be read when a tool tip is asked
+    // for, as reading them here could wait for a server that does not
+    // answer.
     std::shared_ptr<ColumnDescriptions> read;
     if (m_readDescriptionsOf.lock() == mrec)
         read = std::exchange(m_readDescriptions, nullptr);
     m_readDescriptionsOf.reset();
+    if (!read && m_refresh && m_refresh->background())
+        read = std::make_shared<ColumnDescriptions>(nullptr);
     QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec), read] {
         if (!mrec || attached.lock() != mrec)
             return;

@@ -577,12 +577,23 @@ void frmTab::unloading() {
 }
 
 void frmTab::afterRequery(bool &) {
-    // A reload that read nothing beforehand (the recordset given to the
-    // table, a refresh that kept its rows) reads them here.
-    if (const auto read = std::exchange(m_relationsRead, nullptr))
+    // A refresh that read nothing beforehand kept the records it showed (it
+    // was stopped, or refused as the connection was busy) or only filtered
+    // them anew: the relations stay as they are, as reading them here could
+    // wait for the engine. A recordset given to the table outside a refresh
+    // has them read here.
+    if (const auto read = std::exchange(m_relationsRead, nullptr)) {
         Relations::Show(*this, *read);
-    else
-        Relations::AfterRequery(*this);
+    } else {
+        bool refreshing = false;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            refreshing = vb::CBool(com::callByName(m_dvw, u"Refreshing", com::InvokePropertyGet));
+        });
+        vb::Err().set(before);
+        if (!refreshing)
+            Relations::AfterRequery(*this);
+    }
     // A record saved or deleted on a connection where the user's SQL left a
     // transaction open joins that transaction: said before the first one.
     const ado::RecordsetPtr rs = Recordset();
