@@ -1,8 +1,6 @@
 #include "tessary/model/relations/relations.h"
 
 #include "platform/ado/connection.h"
-#include "platform/ado/fields.h"
-#include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
 #include "platform/sys/profile.h"
@@ -21,11 +19,9 @@
 #include "tessary/model/tree/nodetag.h"
 
 #include <QAction>
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 
 namespace tessary::Relations {
 
@@ -87,13 +83,11 @@ std::vector<ReadingPlan::Entry> readEntries(const CConnection &con, const QStrin
             value.truncate(nul);
         if (value.isEmpty())
             return entries;
-        ReadingPlan::Entry entry{value, RelationEntry::parse(value), std::nullopt, QString()};
+        ReadingPlan::Entry entry{value, RelationEntry::parse(value), std::nullopt};
         if (entry.relation.kind == RelationEntry::Lookup)
             vb::resumeNext([&] {
-                if (const std::optional<CTable> foreign = con.Table(entry.relation.otherTable)) {
+                if (const std::optional<CTable> foreign = con.Table(entry.relation.otherTable))
                     entry.foreign = namesOf(*foreign);
-                    entry.foreignSqlName = CNode(foreign->Node).SqlName(QString(), true);
-                }
             });
         const bool illegal = entry.relation.kind == RelationEntry::Illegal;
         entries.push_back(std::move(entry));

@@ -104,9 +104,8 @@ void RelationsReading::read() {
         if (entry.relation.kind != RelationEntry::Lookup)
             continue;
         m_result.entryDisplays[i] =
-            entry.foreign
-                ? displayColumnOf(*entry.foreign, entry.foreignSqlName, entry.relation.otherColumn)
-                : entry.relation.otherColumn;
+            entry.foreign ? displayColumnOf(*entry.foreign, entry.relation.otherColumn)
+                          : entry.relation.otherColumn;
     }
     tolerate([&] { readForeignKeys(); });
     tolerate([&] { readReferencingTables(); });
@@ -118,8 +117,7 @@ void RelationsReading::read() {
 // of its own; else the first text column that every record fills in; else
 // the key itself. (A text column that some records leave empty would show
 // the same blank for each of them.)
-QString RelationsReading::displayColumnOf(const TableNames &foreign, const QString &sqlName,
-                                          const QString &key) {
+QString RelationsReading::displayColumnOf(const TableNames &foreign, const QString &key) {
     const QStringList id{foreign.catalog, foreign.schema, foreign.name, key};
     for (const auto &[read, display] : m_displays)
         if (read == id)
@@ -164,14 +162,13 @@ QString RelationsReading::displayColumnOf(const TableNames &foreign, const QStri
             QStringList names;
             for (const QString &c : candidates)
                 names << decorate(c);
-            QString table = sqlName;
-            if (table.isEmpty()) {
-                QStringList parts;
-                for (const QString &part : {foreign.catalog, foreign.schema, foreign.name})
-                    if (!part.isEmpty())
-                        parts << decorate(part);
-                table = parts.join(QLatin1Char('.'));
-            }
+            // The table by its whole name, each part written as the
+            // connection writes names.
+            QStringList parts;
+            for (const QString &part : {foreign.catalog, foreign.schema, foreign.name})
+                if (!part.isEmpty())
+                    parts << decorate(part);
+            const QString table = parts.join(QLatin1Char('.'));
             if (m_plan.sampleTerm.isEmpty())
                 vb::raiseError(5);
             const TermStatement sample =
@@ -222,7 +219,7 @@ void RelationsReading::readForeignKeys() {
                 // one of the window's own database, whatever the tree shows
                 // of others.
                 key.display = displayColumnOf(
-                    {textOf(rs, "PK_TABLE_CATALOG"), textOf(rs, "PK_TABLE_SCHEMA"), key.table}, {},
+                    {textOf(rs, "PK_TABLE_CATALOG"), textOf(rs, "PK_TABLE_SCHEMA"), key.table},
                     key.field);
             }
             m_result.keys.push_back(std::move(key));

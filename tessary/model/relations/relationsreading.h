@@ -38,10 +38,8 @@ struct ReadingPlan {
     struct Entry {
         QString value; // as written
         RelationEntry relation;
-        // A lookup's foreign table where the tree shows it, and its name as
-        // written into SQL.
+        // A lookup's foreign table where the tree shows it.
         std::optional<TableNames> foreign;
-        QString foreignSqlName;
     };
     std::vector<Entry> entries;
     // Writes a name into SQL as the connection does, on any thread.
@@ -97,7 +95,7 @@ public:
     const ReadRelations &result() const { return m_result; }
 
 private:
-    QString displayColumnOf(const TableNames &foreign, const QString &sqlName, const QString &key);
+    QString displayColumnOf(const TableNames &foreign, const QString &key);
     void readForeignKeys();
     void readReferencingTables();
 
