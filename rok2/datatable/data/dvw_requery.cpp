@@ -621,9 +621,12 @@ void dvw::readForShow(const RecordsetPtr &rs, std::function<void()> then) {
     m_readDescriptions.reset();
     m_readDescriptionsOf.reset();
     const ado::ConnectionPtr connection = rs ? rs->activeConnection() : nullptr;
-    if (!connection || !m_refresh || !m_refresh->background()) {
-        // Read here as the table shows them, as it always was.
-        if (m_showReading) {
+    const bool background = m_refresh && m_refresh->background();
+    if (!connection || !background) {
+        // Read here as the table shows them, as it always was; a refresh in
+        // the background whose recordset has no connection any more reads
+        // nothing here (the host keeps what it showed).
+        if (m_showReading && !background) {
             std::function<void()> reading;
             vb::resumeNext([&] { reading = m_showReading(); });
             if (reading)
