@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace RokInterface {
 
@@ -31,6 +32,15 @@ public:
     // Raised when the delete of the record marked for deleting has ended
     // (fDeleteRecordWasOk), also one that DeleteMarked started.
     virtual com::Event<bool &> &AfterDeleteRecordEvent() = 0;
+
+    // What the host reads from the engine for what the table shows (the
+    // lookups of its columns): `prepare` is called on the window's thread
+    // once each refresh has read its rows, and returns that reading (or
+    // nothing); the refresh runs it as part of its own work, off the
+    // window's thread when the refresh runs in the background, before it
+    // raises AfterRequery, where the host only shows what was read.
+    using ShowReading = std::function<std::function<void()>()>;
+    virtual void setShowReading(ShowReading prepare) = 0;
 };
 
 } // namespace RokInterface

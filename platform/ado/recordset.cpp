@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <optional>
 
 namespace ado {
@@ -812,7 +811,7 @@ bool Recordset::beginOpen(const vb::Variant &source, const vb::Variant &activeCo
     return true;
 }
 
-Recordset::StoreSettings Recordset::storeSettings(int options, std::size_t wanted) const {
+Recordset::StoreSettings Recordset::storeSettings(int options, Reach reach) const {
     StoreSettings s;
     s.connection = m_connection;
     s.cursorType = m_cursorType;
@@ -820,7 +819,7 @@ Recordset::StoreSettings Recordset::storeSettings(int options, std::size_t wante
     s.maxRecords = std::size_t(m_maxRecords);
     s.cacheSize = std::size_t(m_cacheSize);
     s.options = options;
-    s.wanted = wanted;
+    s.reach = reach;
     return s;
 }
 
@@ -901,16 +900,34 @@ Recordset::Prepared Recordset::prepareRows(const StoreSettings &settings, Rowset
         engine([&] { store->fetchAll(); });
     // The rows the caller goes to next (the place a refresh shows again) are
     // read here too, not after.
-    if (settings.wanted > store->size() && !store->complete())
-        engine([&] { store->ensure(settings.wanted); });
-    // A keyset holds only keys: the values of the rows a window shows first
-    // are read here too, as part of an open that runs as a job, so that
-    // showing them once it has ended asks the engine nothing on the
-    // caller's thread (a server may stop answering just then).
-    if (async && mode == RowStore::Mode::Keyset && store->size() > 0) {
-        std::vector<std::uint32_t> first(std::min(store->size(), store->windowSize()));
-        std::iota(first.begin(), first.end(), std::uint32_t(0));
-        engine([&] { store->prefetch(first); });
+    const Reach &reach = settings.reach;
+    const std::size_t upTo = std::max(reach.upTo, reach.shown ? reach.shownFrom + reach.shown : 0);
+    if (upTo > store->size() && !store->complete())
+        engine([&] { store->ensure(upTo); });
+    // And the values of the rows it shows first: a keyset holds only keys and
+    // reads them by key, which would otherwise be the caller's first paint,
+    // on its thread (a server may stop answering just then). An open that
+    // runs as a job reads its first window also when the caller named none.
+    if (mode == RowStore::Mode::Keyset && (reach.shown || async) && store->size() > 0) {
+        const std::size_t count = std::max(reach.shown, store->windowSize());
+        const auto read = [&](std::size_t from, std::size_t end) {
+            std::vector<std::uint32_t> shown;
+            for (std::size_t slot = from; slot < std::min(store->size(), end); ++slot)
+                shown.push_back(std::uint32_t(slot));
+            if (shown.empty())
+                return;
+            try {
+                engine([&] { store->prefetch(shown); });
+            } catch (const vb::VbError &e) {
+                // A row the engine cannot read is said where it is shown,
+                // as before; a cancel or a server given up ends the work.
+                if (e.number() == adErrOperationCancelled || store->givenUp())
+                    throw;
+            }
+        };
+        read(0, count);
+        if (reach.shown)
+            read(std::max(reach.shownFrom, count), reach.shownFrom + count);
     }
     return {std::move(store), cursorType, async};
 }

@@ -23,6 +23,18 @@ using CommandPtr = std::shared_ptr<Command>;
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
+// How far a job form reads beyond the first rows, so that what its caller
+// shows next needs nothing of the engine on the caller's thread: keys (or
+// rows) up to `upTo` at least, and, where a keyset cursor would read them
+// by key as they are first shown, the values of the first `shown` rows and
+// of the `shown` rows from position `shownFrom` (from 0) on (a window of
+// the cursor's at least, as it reads them).
+struct Reach {
+    std::size_t upTo = 0;
+    std::size_t shownFrom = 0;
+    std::size_t shown = 0;
+};
+
 // A cursor over the rows of a source.
 //  - Server keyset cursors hold the key of each row and read rows by key in
 //    windows of CacheSize rows (at least 50); static and client cursors hold
@@ -49,10 +61,10 @@ public:
     // The job forms. `done` runs on the calling thread once the job has ended
     // (null error when it did what it was asked), unless context is gone by
     // then; the recordset's own part of the ending is done all the same.
-    //  - OpenJob: Open's statement, its first rows and at least `wanted`
-    //    rows or keys, in one job.
-    //  - RequeryJob: Requery's, in one job; one that fails or is cancelled
-    //    keeps the rows of before, as Requery does.
+    //  - OpenJob: Open's statement, its first rows and what `reach` asks
+    //    for, in one job.
+    //  - RequeryJob: Requery's (and `reach`), in one job; one that fails or
+    //    is cancelled keeps the rows of before, as Requery does.
     //  - UpdateJob: saves the pending change (Update); a failure or a cancel
     //    keeps it pending. Until the job ends, changing, saving and moving
     //    the recordset are refused (adErrStillExecuting).
@@ -62,9 +74,8 @@ public:
     using Done = std::function<void(std::exception_ptr)>;
     JobPtr OpenJob(const vb::Variant &source, const vb::Variant &activeConnection, int cursorType,
                    int lockType, int options, Done done, const QObject *context = nullptr,
-                   std::size_t wanted = 0);
-    JobPtr RequeryJob(int options, Done done, const QObject *context = nullptr,
-                      std::size_t wanted = 0);
+                   Reach reach = {});
+    JobPtr RequeryJob(int options, Done done, const QObject *context = nullptr, Reach reach = {});
     JobPtr UpdateJob(Done done, const QObject *context = nullptr);
     JobPtr DeleteJob(Done done, const QObject *context = nullptr);
     // Resync of the current record's stored values (adAffectCurrent,
@@ -204,7 +215,7 @@ public:
         std::size_t maxRecords = 0;
         std::size_t cacheSize = 1;
         int options = -1;
-        std::size_t wanted = 0; // rows or keys to read at least
+        Reach reach; // what to read beyond the first rows
     };
     struct Prepared {
         std::shared_ptr<RowStore> store;
@@ -250,7 +261,7 @@ private:
                    int lockType, int options, CommandRequest &request);
     // Requery's part before the engine.
     void beginRequery();
-    StoreSettings storeSettings(int options, std::size_t wanted = 0) const;
+    StoreSettings storeSettings(int options, Reach reach = {}) const;
     // The engine's part of an open or requery: the rowset and its first rows.
     static Prepared openRows(const CommandRequest &request, const StoreSettings &settings);
     // A job's end on the recordset's thread: false when the recordset was

@@ -122,13 +122,13 @@ bool Recordset::jobEnded(std::exception_ptr &error) {
 
 JobPtr Recordset::OpenJob(const vb::Variant &source, const vb::Variant &activeConnection,
                           int cursorType, int lockType, int options, Done done,
-                          const QObject *context, std::size_t wanted) {
+                          const QObject *context, Reach reach) {
     CommandRequest request;
     if (!beginOpen(source, activeConnection, cursorType, lockType, options, request)) {
         endWithoutJob(std::move(done), context);
         return nullptr;
     }
-    const StoreSettings settings = storeSettings(options, wanted);
+    const StoreSettings settings = storeSettings(options, reach);
     const auto prepared = std::make_shared<Prepared>();
     return startJob([prepared, request, settings] { *prepared = openRows(request, settings); },
                     [prepared, connection = m_connection, text = request.text,
@@ -147,9 +147,9 @@ JobPtr Recordset::OpenJob(const vb::Variant &source, const vb::Variant &activeCo
                     Connection::commandMayWrite(request) ? JobWrites : JobReads);
 }
 
-JobPtr Recordset::RequeryJob(int options, Done done, const QObject *context, std::size_t wanted) {
+JobPtr Recordset::RequeryJob(int options, Done done, const QObject *context, Reach reach) {
     beginRequery();
-    const StoreSettings settings = storeSettings(options < 0 ? m_openOptions : options, wanted);
+    const StoreSettings settings = storeSettings(options < 0 ? m_openOptions : options, reach);
     const auto prepared = std::make_shared<Prepared>();
     return startJob(
         [prepared, request = m_request, settings] { *prepared = openRows(request, settings); },

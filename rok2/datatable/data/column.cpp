@@ -387,7 +387,7 @@ void Column::LoadAlignment() {
     ApplyAlignment();
 }
 
-void Column::LoadSchemaInfo(ColumnDescriptions *known) {
+void Column::LoadSchemaInfo(ColumnDescriptions *known, bool mayRead) {
     if (mfSchemaInfoLoaded)
         return;
     mfSchemaInfoLoaded = true;
@@ -437,6 +437,12 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known) {
         std::optional<std::optional<QString>> description;
         if (known)
             description = known->description(names);
+        if (!description && !mayRead) {
+            mfSchemaInfoLoaded = false;
+            vb::resumeNext([&] { showToolTipText(Caption()); });
+            vb::Err().set(before);
+            return;
+        }
         RecordsetPtr schema;
         if (!description)
             vb::resumeNext([&] {

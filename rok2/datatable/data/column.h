@@ -104,8 +104,10 @@ public:
     // grid needs to show the column.
     void LoadAlignment();
     // Aligns the column and reads the base column's description for the tool
-    // tip, from the descriptions already read for the recordset when given.
-    void LoadSchemaInfo(ColumnDescriptions *known = nullptr);
+    // tip, from the descriptions already read for the recordset when given;
+    // with mayRead false, one not among them is left to be read when its
+    // tool tip is asked for.
+    void LoadSchemaInfo(ColumnDescriptions *known = nullptr, bool mayRead = true);
     RecordsetPtr ChapterRecordset(int kind, int recordsetNumber);
     void SetColumns(const ColumnsPtr &parent) { mParent = parent; }
     bool IsCheckBoxColumn() const;

@@ -24,6 +24,14 @@ public:
     // its table's rowset could be read: the text, or an empty optional inside
     // when the column has none. Nothing when the rowset could not be read.
     std::optional<std::optional<QString>> description(const QString names[4]);
+    // Reads the descriptions of a table's columns now (off the window's
+    // thread, in a job's work), so that asking for them later reads nothing.
+    void read(const QString &catalog, const QString &schema, const QString &name) {
+        (void)table(catalog, schema, name);
+    }
+    // From now on only the tables read so far are known: another one gives
+    // no description rather than a read.
+    void stopReading() { m_connection.reset(); }
 
 private:
     struct Table {

@@ -19,7 +19,8 @@
 
 namespace ado {
 class Recordset;
-}
+struct Reach;
+} // namespace ado
 namespace forms {
 class FlexGrid;
 class ImageList;
@@ -39,6 +40,8 @@ struct ReportSubject;
 }
 
 namespace CorvaneVm2 {
+
+class ColumnDescriptions;
 
 inline constexpr char TypeLibName[] = "CorvaneVm2";
 inline constexpr char ClsidDvw[] = "{E98593A5-D866-11D2-AEBE-0080AD00724A}";
@@ -108,6 +111,10 @@ public:
     // and Escape cancels the open.
     bool OpenInBackground() const { return mfOpenInBackground; }
     void setOpenInBackground(bool background) { mfOpenInBackground = background; }
+    // What the host reads from the engine for what the table shows, run by
+    // each refresh as part of its work (IDataTableEvents::setShowReading).
+    using ShowReading = std::function<std::function<void()>()>;
+    void setShowReading(ShowReading prepare) { m_showReading = std::move(prepare); }
 
     ColumnsPtr Columns() const { return mColumns; }
     bool ReadOnly() const;
@@ -735,6 +742,9 @@ private:
     // next (see RefreshRun).
     void requery(RefreshDone then);
     void requerySameSource();
+    // What a refresh's job reads for the table to show (the view shown
+    // again where it was when viewShownAgain), beyond its first rows.
+    ado::Reach shownReach(bool viewShownAgain) const;
     void requeryEnded(const RecordsetPtr &requeried, bool openBefore, std::exception_ptr error);
     void openNewSource(const RecordsetPtr &rs);
     void openSourceStep(const RecordsetPtr &rs, std::function<void(std::exception_ptr)> next);
@@ -744,6 +754,11 @@ private:
     void openChecked(const RecordsetPtr &rs, bool clientTried);
     void openNewSourceFailed(const vb::ErrInfo &failure);
     void attachAndFinish(const RecordsetPtr &rs);
+    // The refresh's last engine step, before the table shows the rows read:
+    // the descriptions of the columns' tables and what the host reads for
+    // them (its lookups), as a job when the refresh runs in the background.
+    // Stopped or failed, the table shows its rows without them.
+    void readForShow(const RecordsetPtr &rs, std::function<void()> then);
     // Runs one engine step of the refresh: as a job of the connection when
     // the refresh runs in the background (not started once it was
     // cancelled), else here; `next` gets how it ended.
@@ -851,6 +866,11 @@ private:
     std::int32_t CountRecordsSoFar();
     vb::Variant m_savedView[4];
     std::shared_ptr<RefreshRun> m_refresh;
+    ShowReading m_showReading;
+    // The descriptions of the columns' tables that the refresh read for the
+    // recordset it attached; FinishAttach shows them without reading.
+    std::shared_ptr<ColumnDescriptions> m_readDescriptions;
+    std::weak_ptr<ado::Recordset> m_readDescriptionsOf;
     std::shared_ptr<SaveWait> m_saveWait;
     std::shared_ptr<SaveWait> m_rowReadWait;
     QLabel *m_waitNote = nullptr;

@@ -16,6 +16,7 @@
 #include "rok2/datatable/data/columndescriptions.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
+#include "rok2/datatable/data/refreshrun_p.h"
 #include "rok2/foundation/baslocale.h"
 #include "rok2/foundation/baszebgrid.h"
 
@@ -25,6 +26,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace CorvaneVm2 {
 
@@ -264,14 +267,27 @@ void dvw::FinishAttach() {
     // The columns' descriptions are only tool tips, and reading them costs
     // a schema rowset per table: they come once the rows are shown (or when
     // a tool tip is asked for before that).
-    QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec)] {
+    // A refresh that ran in the background read them in its job already;
+    // one that did not get to them (stopped, or refused and showing the
+    // rows it had again) leaves them to be read when a tool tip is asked
+    // for, as reading them here could wait for a server that does not
+    // answer.
+    std::shared_ptr<ColumnDescriptions> read;
+    if (m_readDescriptionsOf.lock() == mrec)
+        read = std::exchange(m_readDescriptions, nullptr);
+    m_readDescriptionsOf.reset();
+    if (!read && m_refresh && m_refresh->background())
+        read = std::make_shared<ColumnDescriptions>(nullptr);
+    QTimer::singleShot(0, this, [this, attached = std::weak_ptr<ado::Recordset>(mrec), read] {
         if (!mrec || attached.lock() != mrec)
             return;
         const vb::ErrInfo before = vb::Err().info();
         vb::resumeNext([&] {
-            ColumnDescriptions descriptions(mrec->activeConnection());
+            std::optional<ColumnDescriptions> here;
+            ColumnDescriptions &descriptions =
+                read ? *read : here.emplace(mrec->activeConnection());
             for (const ColumnPtr &c : mColumns->NewEnum())
-                c->LoadSchemaInfo(&descriptions);
+                c->LoadSchemaInfo(&descriptions, !read);
         });
         vb::Err().set(before);
     });

@@ -14,6 +14,7 @@
 #include "platform/vb/conversions.h"
 #include "platform/vb/err.h"
 #include "rok2/datatable/data/column.h"
+#include "rok2/datatable/data/columndescriptions.h"
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
@@ -21,6 +22,9 @@
 #include "rok2/foundation/baszebgrid.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <array>
 
 namespace CorvaneVm2 {
 
@@ -313,6 +317,25 @@ void dvw::refreshStep(
     }
 }
 
+ado::Reach dvw::shownReach(bool viewShownAgain) const {
+    // What the continuation shows reads nothing on the window's thread: the
+    // first records (the table attaches at its first record) and, when the
+    // view is shown again where it was, the keys down to it and its rows.
+    ado::Reach reach;
+    const std::size_t lines = std::size_t(std::max<std::int32_t>(0, m_visibleLines)) + 2;
+    reach.shown = lines;
+    if (viewShownAgain && !m_savedView[3].isEmpty()) {
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            const auto top = std::size_t(std::max<std::int32_t>(1, vb::CLng(m_savedView[3])));
+            reach.upTo = top + lines;
+            reach.shownFrom = top - 1;
+        });
+        vb::Err().set(before);
+    }
+    return reach;
+}
+
 void dvw::requerySameSource() {
     RefreshRun &run = *m_refresh;
     vb::resumeNext([&] {
@@ -337,18 +360,10 @@ void dvw::requerySameSource() {
     // A recordset that a refresh failed to open before is closed already;
     // one closed by the requery itself was closed under it.
     const bool openBefore = requeried->State() != ado::adStateClosed;
-    // The rows down to the view shown again are read by the job, so that
-    // going back there reads nothing on the window's thread.
-    std::size_t wanted = 0;
-    if (!m_savedView[3].isEmpty())
-        vb::resumeNext([&] {
-            wanted = std::size_t(std::max<std::int32_t>(0, vb::CLng(m_savedView[3]))) +
-                     std::size_t(std::max<std::int32_t>(0, m_visibleLines)) + 2;
-        });
-    vb::Err().Clear();
+    const ado::Reach reach = shownReach(true);
     refreshStep(
-        [this, requeried, wanted](std::function<void(std::exception_ptr)> done) {
-            return requeried->RequeryJob(ado::adAsyncFetch, std::move(done), this, wanted);
+        [this, requeried, reach](std::function<void(std::exception_ptr)> done) {
+            return requeried->RequeryJob(ado::adAsyncFetch, std::move(done), this, reach);
         },
         [requeried] { requeried->Requery(ado::adAsyncFetch); },
         [this, requeried, openBefore](std::exception_ptr error) {
@@ -413,11 +428,13 @@ void dvw::requeryEnded(const RecordsetPtr &requeried, bool openBefore, std::exce
         if (rs->State() != ado::adStateClosed)
             rs->Close();
     };
+    const ado::Reach reach = shownReach(true);
     refreshStep(
-        [this, rs, active, closeFirst](std::function<void(std::exception_ptr)> done) {
+        [this, rs, active, closeFirst, reach](std::function<void(std::exception_ptr)> done) {
             closeFirst();
             return rs->OpenJob(rs->Source(), vb::Variant(active), ado::adOpenUnspecified,
-                               ado::adLockUnspecified, ado::adAsyncFetch, std::move(done), this);
+                               ado::adLockUnspecified, ado::adAsyncFetch, std::move(done), this,
+                               reach);
         },
         [rs, active, closeFirst] {
             closeFirst();
@@ -470,10 +487,12 @@ void dvw::openNewSource(const RecordsetPtr &rs) {
 void dvw::openSourceStep(const RecordsetPtr &rs, std::function<void(std::exception_ptr)> next) {
     const QString source = mstrRecordSource;
     const ado::ConnectionPtr connection = mConnection;
+    const ado::Reach reach = shownReach(false);
     refreshStep(
-        [this, rs, source, connection](std::function<void(std::exception_ptr)> done) {
+        [this, rs, source, connection, reach](std::function<void(std::exception_ptr)> done) {
             return rs->OpenJob(source, vb::Variant(connection), ado::adOpenUnspecified,
-                               ado::adLockUnspecified, ado::adAsyncFetch, std::move(done), this);
+                               ado::adLockUnspecified, ado::adAsyncFetch, std::move(done), this,
+                               reach);
         },
         [rs, source, connection] {
             rs->Open(source, vb::Variant(connection), ado::adOpenUnspecified,
@@ -587,13 +606,93 @@ void dvw::openNewSourceFailed(const vb::ErrInfo &failure) {
 }
 
 void dvw::attachAndFinish(const RecordsetPtr &rs) {
-    std::optional<vb::ErrInfo> failure;
-    try {
-        AttachRecordset(rs, false);
-    } catch (const vb::VbError &e) {
-        failure = e.info();
+    readForShow(rs, [this, rs] {
+        std::optional<vb::ErrInfo> failure;
+        try {
+            AttachRecordset(rs, false);
+        } catch (const vb::VbError &e) {
+            failure = e.info();
+        }
+        finishRequery(failure, false);
+    });
+}
+
+void dvw::readForShow(const RecordsetPtr &rs, std::function<void()> then) {
+    m_readDescriptions.reset();
+    m_readDescriptionsOf.reset();
+    const ado::ConnectionPtr connection = rs ? rs->activeConnection() : nullptr;
+    const bool background = m_refresh && m_refresh->background();
+    if (!connection || !background) {
+        // Read here as the table shows them, as it always was; a refresh in
+        // the background whose recordset has no connection any more reads
+        // nothing here (the host keeps what it showed).
+        if (m_showReading && !background) {
+            std::function<void()> reading;
+            vb::resumeNext([&] { reading = m_showReading(); });
+            if (reading)
+                vb::resumeNext([&] { reading(); });
+            vb::Err().Clear();
+        }
+        then();
+        return;
     }
-    finishRequery(failure, false);
+    // What is to be read is taken here, on the window's thread: the tables
+    // of the columns and what the host will read.
+    std::vector<std::array<QString, 3>> tables;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        for (const ado::FieldPtr &f : *rs->Fields()) {
+            std::array<QString, 3> names;
+            const char *keys[3] = {"BASECATALOGNAME", "BASESCHEMANAME", "BASETABLENAME"};
+            for (int i = 0; i < 3; ++i)
+                vb::resumeNext([&] {
+                    const vb::Variant v =
+                        f->Properties()->Item(vb::Variant(QString::fromLatin1(keys[i])))->Value();
+                    if (!v.isNull())
+                        names[std::size_t(i)] = vb::CStr(v);
+                });
+            if (!names[2].isEmpty() &&
+                std::find(tables.begin(), tables.end(), names) == tables.end())
+                tables.push_back(names);
+        }
+    });
+    std::function<void()> hostReading;
+    if (m_showReading)
+        vb::resumeNext([&] { hostReading = m_showReading(); });
+    vb::Err().set(before);
+    const auto descriptions = std::make_shared<ColumnDescriptions>(connection);
+    const auto work = [descriptions, tables, hostReading] {
+        for (const auto &t : tables)
+            descriptions->read(t[0], t[1], t[2]);
+        descriptions->stopReading();
+        if (hostReading)
+            hostReading();
+    };
+    refreshStep(
+        [this, connection, work](std::function<void(std::exception_ptr)> done) {
+            return connection->start(work, std::move(done), this);
+        },
+        work,
+        [this, rs, descriptions, then = std::move(then)](std::exception_ptr error) {
+            if (refreshReleased() || m_refresh->closing()) {
+                // Closed by the user meanwhile: nothing more is shown.
+                if (rs != mrec)
+                    vb::resumeNext([&] { rs->Close(); });
+                forgetRefreshErrors();
+                restoreAfterRefresh();
+                endRefresh({});
+                return;
+            }
+            if (error) {
+                // The rows are read: they are shown without what this step
+                // did not get to (the tool tips are read when asked for).
+                forgetRefreshErrors();
+            } else {
+                m_readDescriptions = descriptions;
+                m_readDescriptionsOf = rs;
+            }
+            then();
+        });
 }
 
 bool dvw::refreshReleased() const {

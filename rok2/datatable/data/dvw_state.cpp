@@ -34,6 +34,9 @@ public:
     }
     com::Event<bool &> &AfterUpdateEvent() override { return m_table->AfterUpdate; }
     com::Event<bool &> &AfterDeleteRecordEvent() override { return m_table->AfterDeleteRecord; }
+    void setShowReading(ShowReading prepare) override {
+        m_table->setShowReading(std::move(prepare));
+    }
 
 private:
     std::shared_ptr<dvw> m_table;

@@ -18,6 +18,8 @@
 
 #include <QRegularExpression>
 
+#include <mutex>
+
 namespace tessary {
 
 ado::ConnectionPtr CConnection::AdoConnection() const {
@@ -160,8 +162,13 @@ vb::Variant InfoLiteral(const ado::ConnectionPtr &connection, int schema,
 bool CConnection::fillIdentifierRules() const {
     if (m_rules)
         return true;
+    m_rules = readIdentifierRules(AdoConnection(), SqlTerm(QStringLiteral("SF_ReservedNames")));
+    return true;
+}
+
+std::shared_ptr<CConnection::IdentifierRules>
+CConnection::readIdentifierRules(const ado::ConnectionPtr &con, const QString &reservedNames) {
     auto rules = std::make_shared<IdentifierRules>();
-    const ado::ConnectionPtr con = AdoConnection();
     if (con) {
         auto literal = [&](const char *name, const char *field) {
             const vb::Variant v = basDDL::InfoLiteral(con, ado::adSchemaDBInfoLiterals,
@@ -178,11 +185,9 @@ bool CConnection::fillIdentifierRules() const {
     }
     // Reserved words are words of SQL, which knows no letter case: "select"
     // needs its quotes as much as "SELECT" does.
-    for (const QString &w :
-         SqlTerm(QStringLiteral("SF_ReservedNames")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &w : reservedNames.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         rules->reservedWords.insert(w.toUpper());
-    m_rules = rules;
-    return true;
+    return rules;
 }
 
 QString CConnection::Quote() const {
@@ -204,17 +209,51 @@ QString CConnection::QuotedName(const QString &name) const {
 QString CConnection::DecorateName(const QString &name) const {
     if (!fillIdentifierRules() || name.isEmpty())
         return name;
-    const IdentifierRules &r = *m_rules;
+    return decorate(
+        *m_rules, [this] { return SqlTerm(QStringLiteral("SF_UndecoratedNamePattern")); }, name);
+}
+
+std::function<QString(const QString &)> CConnection::NameDecorator() const {
+    // The provider's rules are read where the function is first used (a
+    // job's thread) when this connection has not read them yet: reading
+    // them may wait on the engine.
+    struct Rules {
+        std::once_flag once;
+        std::shared_ptr<const IdentifierRules> rules;
+        ado::ConnectionPtr con;
+        QString reservedNames;
+    };
+    const auto shared = std::make_shared<Rules>();
+    shared->rules = m_rules;
+    if (!m_rules) {
+        shared->con = AdoConnection();
+        shared->reservedNames = SqlTerm(QStringLiteral("SF_ReservedNames"));
+    }
+    const QString pattern = SqlTerm(QStringLiteral("SF_UndecoratedNamePattern"));
+    return [shared, pattern](const QString &name) {
+        std::call_once(shared->once, [&] {
+            if (!shared->rules)
+                shared->rules = readIdentifierRules(shared->con, shared->reservedNames);
+        });
+        if (name.isEmpty())
+            return name;
+        return decorate(
+            *shared->rules, [&pattern] { return pattern; }, name);
+    };
+}
+
+QString CConnection::decorate(const IdentifierRules &r, const std::function<QString()> &pattern,
+                              const QString &name) {
     if (r.quote.isEmpty())
         return name; // the scribbling block: nothing to quote with
-    auto decorated = [&] { return QuotedName(name); };
+    auto decorated = [&] { return ado::quotedName(name, r.quote, r.quoteSuffix); };
     // A name holding a quote character always needs quotes, whatever the
     // dialect's pattern says.
     if (name.contains(r.quote) || name.contains(r.quoteSuffix))
         return decorated();
-    const QString pattern = SqlTerm(QStringLiteral("SF_UndecoratedNamePattern"));
-    if (!pattern.isEmpty()) {
-        const QRegularExpression re(pattern);
+    const QString undecorated = pattern();
+    if (!undecorated.isEmpty()) {
+        const QRegularExpression re(undecorated);
         if (!re.isValid())
             return decorated();
         const QRegularExpressionMatch m = re.match(name);

@@ -62,6 +62,10 @@ public:
     // The name in the provider's quote characters when it needs them, with a
     // closing quote inside the name doubled.
     QString DecorateName(const QString &name) const;
+    // DecorateName's rules as they are now: the function writes a name as
+    // DecorateName does, on any thread (a job's work), without this node or
+    // the companion.
+    std::function<QString(const QString &)> NameDecorator() const;
     // The name in the provider's quote characters always (as DecorateName
     // writes one that needs them); as it is where the provider has none.
     QString QuotedName(const QString &name) const;
@@ -93,6 +97,13 @@ private:
         QSet<QString> reservedWords;
     };
     bool fillIdentifierRules() const;
+    // The provider's rules, read through that connection (any thread).
+    static std::shared_ptr<IdentifierRules> readIdentifierRules(const ado::ConnectionPtr &con,
+                                                                const QString &reservedNames);
+    // DecorateName with those rules; pattern gives the dialect's pattern of
+    // a name that needs no quotes, asked for only when it is needed.
+    static QString decorate(const IdentifierRules &r, const std::function<QString()> &pattern,
+                            const QString &name);
     QString tempCommandsKey() const;
 
     mutable std::shared_ptr<IdentifierRules> m_rules;

@@ -1,8 +1,6 @@
 #include "tessary/model/relations/relations.h"
 
 #include "platform/ado/connection.h"
-#include "platform/ado/fields.h"
-#include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 #include "platform/forms/promptservice.h"
 #include "platform/sys/profile.h"
@@ -15,16 +13,15 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/relations/relationentry.h"
+#include "tessary/model/relations/relationsreading.h"
 #include "tessary/model/tablewindow/frmtab.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
 
 #include <QAction>
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 
 namespace tessary::Relations {
 
@@ -37,127 +34,87 @@ QString captionOf(const CNode &node) {
     return node.isNothing() ? QString() : node.Caption();
 }
 
-vb::Variant orEmpty(const QString &text) {
-    return text.isEmpty() ? vb::Variant() : vb::Variant(text);
+TableNames namesOf(const CTable &table) {
+    const CNode node(table.Node);
+    return {captionOf(node.Catalog()), captionOf(node.Schema()), table.DbTableName()};
 }
 
-bool isTextType(int type) {
-    switch (type) {
-    case ado::adBSTR:
-    case ado::adChar:
-    case ado::adWChar:
-    case ado::adVarChar:
-    case ado::adVarWChar:
-    case ado::adLongVarChar:
-    case ado::adLongVarWChar:
-        return true;
-    default:
-        return false;
+// The window's table, its connection and data table, from the tree; nothing
+// when the window shows no table of the tree.
+struct Place {
+    CConnection con;
+    com::ObjectPtr dvw;
+    TableNames table;
+};
+
+std::optional<Place> placeOf(frmTab &window) {
+    CTree *tree = gTree();
+    const forms::NodePtr node = tree ? tree->Nodes().find(window.NodeKey()) : nullptr;
+    if (!node)
+        return std::nullopt;
+    const CTable table(node);
+    // A child window shows a copy of its table's node, filtered: it gets
+    // the table's lookups and children too.
+    const forms::NodePtr source =
+        table.IsCopy() ? tree->Nodes().find(vb::CStr(table.Prop(tsLink))) : node;
+    if (!source || Global::ObjectTypeOf(source) != otTable)
+        return std::nullopt;
+    return Place{table.Connection(), window.dvw1(), namesOf(table)};
+}
+
+// The connection the data table reads through; null when it has none.
+ado::ConnectionPtr connectionOf(const com::ObjectPtr &dvw) {
+    return com::callByName(dvw, u"Connection", com::InvokePropertyGet).objectAs<ado::Connection>();
+}
+
+// The relation entries of the connection file's section, up to the first
+// missing one or the first illegal one; a lookup's foreign table is found
+// among the levels of the tree read already.
+std::vector<ReadingPlan::Entry> readEntries(const CConnection &con, const QString &file,
+                                            const QString &section) {
+    std::vector<ReadingPlan::Entry> entries;
+    for (int i = 1;; ++i) {
+        QString value;
+        vb::resumeNext([&] {
+            value = sys::GetPrivateProfileString(section, QLatin1Char('R') + QString::number(i),
+                                                 QString(), file, EntryBuffer);
+        });
+        if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
+            value.truncate(nul);
+        if (value.isEmpty())
+            return entries;
+        ReadingPlan::Entry entry{value, RelationEntry::parse(value), std::nullopt};
+        if (entry.relation.kind == RelationEntry::Lookup)
+            vb::resumeNext([&] {
+                if (const std::optional<CTable> foreign = con.Table(entry.relation.otherTable))
+                    entry.foreign = namesOf(*foreign);
+            });
+        const bool illegal = entry.relation.kind == RelationEntry::Illegal;
+        entries.push_back(std::move(entry));
+        if (illegal)
+            return entries;
     }
 }
 
-// The single-column unique indexes of a table: the names of their columns,
-// in lower case.
-QSet<QString> uniqueColumnsOf(const ado::ConnectionPtr &ado, const CTable &table) {
-    const vb::Variant id = table.IdentifierArray(); // catalog, schema, name
-    const ado::RecordsetPtr rs = ado->OpenSchema(
-        ado::adSchemaIndexes,
-        vb::Variant::array({id.at(0), id.at(1), vb::Variant(), vb::Variant(), id.at(2)}));
-    QHash<QString, QStringList> columns; // of each unique index
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        auto field = [&](const char *name) {
-            return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
-        };
-        if (vb::CBool(field("UNIQUE")))
-            columns[vb::CStr(field("INDEX_NAME"))] << vb::CStr(field("COLUMN_NAME")).toLower();
-    }
-    QSet<QString> unique;
-    for (const QStringList &c : std::as_const(columns))
-        if (c.size() == 1)
-            unique.insert(c.front());
-    return unique;
+// The dialect's statement that samples a table's records, when it can be
+// filled in with the columns and the table alone.
+QString sampleTermOf(const CConnection &con) {
+    const QString name = QStringLiteral("SV_LookupSample");
+    const QString term = con.SqlTerm(name);
+    if (term.isEmpty())
+        return term;
+    const TermStatement trial = fillTerm(term,
+                                         {{QStringLiteral("Columns"), QStringLiteral("c")},
+                                          {QStringLiteral("Table"), QStringLiteral("t")}},
+                                         name, true);
+    return trial.sql.isEmpty() ? QString() : term;
 }
 
-// The text columns (in their order) that every record of a table fills in:
-// none Null, none empty. One statement reads them, over the first records
-// only, so that a large table neither holds the window up nor is read whole.
-std::vector<bool> filledColumns(const CConnection &con, const CTable &table,
-                                const QStringList &columns) {
-    std::vector<bool> filled(std::size_t(columns.size()), true);
-    QStringList names;
-    for (const QString &c : columns)
-        names << con.DecorateName(c);
-    const TermStatement sample = con.SqlTermStatement(
-        QStringLiteral("SV_LookupSample"),
-        {{QStringLiteral("Columns"), names.join(QStringLiteral(", "))},
-         {QStringLiteral("Table"), CNode(table.Node).SqlName(QString(), true)}});
-    if (sample.sql.isEmpty())
-        vb::raiseError(5);
-    const ado::RecordsetPtr rs = con.run(sample);
-    for (; !rs->EOF_(); rs->MoveNext())
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const vb::Variant v = rs->Fields()->Item(vb::Variant(std::int32_t(i)))->Value();
-            if (v.isNull() || v.isEmpty() || vb::CStr(v).isEmpty())
-                filled[std::size_t(i)] = false;
-        }
-    return filled;
-}
-
-// The column a lookup shows of the foreign table: one that tells its records
-// apart where the key is only a number. A text column with a unique index
-// of its own; else the first text column that every record fills in; else
-// the key itself. (A text column that some records leave empty would show
-// the same blank for each of them.)
-QString displayColumnOf(const CConnection &con, const CTable &foreign, const QString &key) {
-    QString display = key;
-    const vb::ErrInfo before = vb::Err().info();
-    vb::resumeNext([&] {
-        const ado::ConnectionPtr ado = con.AdoConnection();
-        if (!ado)
-            return;
-        std::vector<std::pair<std::int32_t, QString>> texts; // by position
-        const ado::RecordsetPtr rs =
-            ado->OpenSchema(ado::adSchemaColumns, foreign.IdentifierArray());
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            auto field = [&](const char *name) {
-                return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
-            };
-            const QString name = vb::CStr(field("COLUMN_NAME"));
-            if (name.compare(key, Qt::CaseInsensitive) != 0 &&
-                isTextType(vb::CInt(field("DATA_TYPE"))))
-                texts.emplace_back(vb::CLng(field("ORDINAL_POSITION")), name);
-        }
-        std::sort(texts.begin(), texts.end());
-        QSet<QString> unique;
-        vb::resumeNext([&] { unique = uniqueColumnsOf(ado, foreign); });
-        for (const auto &[position, name] : texts)
-            if (unique.contains(name.toLower())) {
-                display = name;
-                return;
-            }
-        QStringList candidates;
-        for (const auto &[position, name] : texts)
-            candidates << name;
-        if (candidates.isEmpty())
-            return;
-        std::vector<bool> filled;
-        if (!vb::resumeNext([&] { filled = filledColumns(con, foreign, candidates); }))
-            return;
-        for (qsizetype i = 0; i < candidates.size(); ++i)
-            if (filled[std::size_t(i)]) {
-                display = candidates[i];
-                return;
-            }
-    });
-    vb::Err().set(before);
-    return display;
-}
-
-// Gives a column its lookup, showing a column that tells the foreign
+// Gives a column its lookup, showing the column read to tell the foreign
 // table's records apart in place of the key; the foreign table's open
 // window, when ordered by one column, shows that column instead.
 void setLookup(const CConnection &con, const com::ObjectPtr &column, const QString &table,
-               const QString &field) {
+               const QString &field, const QString &display) {
     auto let = [&](const char16_t *property, const QString &value) {
         com::callByName(column, property, com::InvokePropertyPut, {vb::Variant(value)});
     };
@@ -171,7 +128,7 @@ void setLookup(const CConnection &con, const com::ObjectPtr &column, const QStri
         const std::optional<CTable> foreign = con.Table(table);
         if (!foreign)
             return;
-        let(u"ForeignDisplayFieldName", displayColumnOf(con, *foreign, field));
+        let(u"ForeignDisplayFieldName", display.isEmpty() ? field : display);
         frmTab *window = FindTabForm(foreign->Node);
         if (!window)
             return;
@@ -190,39 +147,38 @@ QString packed(std::initializer_list<QString> parts) {
     return Global::ValueUtility().JoinArray(array);
 }
 
-void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &dvw,
-                 const QString &file, const QString &section) {
-    for (int i = 1;; ++i) {
-        QString value;
-        vb::resumeNext([&] {
-            value = sys::GetPrivateProfileString(section, QLatin1Char('R') + QString::number(i),
-                                                 QString(), file, EntryBuffer);
-        });
-        if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
-            value.truncate(nul);
-        if (value.isEmpty())
-            return;
-        const RelationEntry entry = RelationEntry::parse(value);
-        switch (entry.kind) {
+void showEntries(frmTab &window, const Place &place, const RelationsReading &reading) {
+    const QString &file = reading.plan().file;
+    const QString &section = reading.plan().section;
+    const ReadRelations &read = reading.result();
+    const std::vector<ReadingPlan::Entry> &entries = reading.plan().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ReadingPlan::Entry &entry = entries[i];
+        const RelationEntry &relation = entry.relation;
+        switch (relation.kind) {
         case RelationEntry::ValueDependent:
-            vb::resumeNext([&] { window.mChildren.push_back({value, packed({value})}); });
+            vb::resumeNext([&] {
+                window.mChildren.push_back({entry.value, packed({entry.value})});
+            });
             break;
         case RelationEntry::Child:
             vb::resumeNext([&] {
                 window.mChildren.push_back(
-                    {value, packed({entry.column, entry.otherTable, entry.otherColumn})});
+                    {entry.value,
+                     packed({relation.column, relation.otherTable, relation.otherColumn})});
             });
             break;
         case RelationEntry::Lookup:
             vb::resumeNext([&] {
-                setLookup(con, ColumnOf(dvw, entry.column), entry.otherTable, entry.otherColumn);
+                setLookup(place.con, ColumnOf(place.dvw, relation.column), relation.otherTable,
+                          relation.otherColumn, read.entryDisplays.at(i));
             });
             break;
         case RelationEntry::Illegal:
             vb::resumeNext([&] {
                 forms::MsgBox(
                     Global::FormatText(QStringLiteral("Illegal syntax in file {0}: {1}={2}"),
-                                       {file, section, value}),
+                                       {file, section, entry.value}),
                     forms::vbOKOnly);
             });
             return;
@@ -230,90 +186,12 @@ void readEntries(frmTab &window, const CConnection &con, const com::ObjectPtr &d
     }
 }
 
-// The connection the data table reads through; null when it has none.
-ado::ConnectionPtr connectionOf(const com::ObjectPtr &dvw) {
-    return com::callByName(dvw, u"Connection", com::InvokePropertyGet).objectAs<ado::Connection>();
-}
-
-// The engine's foreign keys that match the restrictions (primary key's
-// catalog, schema and table, then the foreign key's), read through the data
-// table's connection; null when it has none.
-ado::RecordsetPtr foreignKeys(const com::ObjectPtr &dvw, std::vector<vb::Variant> restrictions) {
-    const auto ado = connectionOf(dvw);
-    return ado ? ado->OpenSchema(ado::adSchemaForeignKeys,
-                                 vb::Variant::array(std::move(restrictions)))
-               : nullptr;
-}
-
-void readForeignKeys(const CConnection &con, const com::ObjectPtr &dvw, const QString &catalog,
-                     const QString &schema, const QString &table) {
-    const ado::RecordsetPtr rs =
-        foreignKeys(dvw, {orEmpty(catalog), orEmpty(schema), vb::Variant(), orEmpty(catalog),
-                          orEmpty(schema), vb::Variant(table)});
-    if (!rs)
-        return;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        vb::resumeNext([&] {
-            auto field = [&](const char *name) {
-                return rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
-            };
-            const com::ObjectPtr column = ColumnOf(dvw, vb::CStr(field("FK_COLUMN_NAME")));
-            if (vb::CLng(field("ORDINAL")) == 1)
-                setLookup(con, column, vb::CStr(field("PK_TABLE_NAME")),
-                          vb::CStr(field("PK_COLUMN_NAME")));
-            else
-                setLookup(con, column, QString(), QString());
-        });
-    }
-}
-
-// The tables whose foreign keys refer to this one become its children: a
-// key of one column gives the child relation (this table's column, the
-// child table, the child's column). A key of several columns is left out,
-// as a child window filters by one column and would show rows of other
-// parents too. A child in another schema is named with its schema.
-void readReferencingTables(frmTab &window, const com::ObjectPtr &dvw, const QString &catalog,
-                           const QString &schema, const QString &table) {
-    const ado::RecordsetPtr rs =
-        foreignKeys(dvw, {orEmpty(catalog), orEmpty(schema), vb::Variant(table)});
-    if (!rs)
-        return;
-    struct Key {
-        QString column, child, childColumn;
-        int columns = 0;
-    };
-    std::vector<std::pair<QString, Key>> keys; // by the key's name, in rowset order
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        vb::resumeNext([&] {
-            auto field = [&](const char *name) {
-                const vb::Variant v =
-                    rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
-                return v.isNull() ? QString() : vb::CStr(v);
-            };
-            QString child = field("FK_TABLE_NAME");
-            const QString childSchema = field("FK_TABLE_SCHEMA");
-            if (!childSchema.isEmpty() && childSchema != schema)
-                child = childSchema + QLatin1Char('.') + child;
-            // A later column of a key without a name belongs to the key
-            // read last for that child.
-            const QString keyName = field("FK_NAME");
-            const QString name = child + QChar(0) + keyName;
-            const bool laterColumn =
-                vb::CLng(rs->Fields()->Item(vb::Variant(QStringLiteral("ORDINAL")))->Value()) > 1;
-            std::size_t at = keys.size();
-            for (std::size_t i = keys.size(); i-- > 0;)
-                if (keys[i].first == name) {
-                    at = i;
-                    break;
-                }
-            if (at == keys.size() || (keyName.isEmpty() && !laterColumn)) {
-                keys.push_back({name, {field("PK_COLUMN_NAME"), child, field("FK_COLUMN_NAME")}});
-                at = keys.size() - 1;
-            }
-            ++keys[at].second.columns;
-        });
-    }
-    for (const auto &[name, key] : keys) {
+// A key of one column of a table that refers to this one gives a child
+// relation (this table's column, the child table, the child's column). A
+// key of several columns is left out, as a child window filters by one
+// column and would show rows of other parents too.
+void showChildren(frmTab &window, const ReadRelations &read) {
+    for (const ReadRelations::ChildKey &key : read.children) {
         if (key.columns != 1 || key.column.isEmpty())
             continue;
         const QString caption =
@@ -330,6 +208,10 @@ void readReferencingTables(frmTab &window, const com::ObjectPtr &dvw, const QStr
     }
 }
 
+QString sectionOf(const TableNames &table) {
+    return table.catalog + QLatin1Char('.') + table.schema + QLatin1Char('.') + table.name;
+}
+
 } // namespace
 
 com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name) {
@@ -338,33 +220,59 @@ com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name) {
         .object();
 }
 
-void AfterRequery(frmTab &window) {
+std::shared_ptr<RelationsReading> Prepare(frmTab &window) {
+    std::shared_ptr<RelationsReading> reading;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
-        CTree *tree = gTree();
-        const forms::NodePtr node = tree ? tree->Nodes().find(window.NodeKey()) : nullptr;
-        if (!node)
+        const std::optional<Place> place = placeOf(window);
+        if (!place)
             return;
-        const CTable table(node);
-        const CNode cnode(node);
-        const QString catalog = captionOf(cnode.Catalog());
-        const QString schema = captionOf(cnode.Schema());
-        const QString name = table.DbTableName();
-        // A child window shows a copy of its table's node, filtered: it gets
-        // the table's lookups and children too.
-        const forms::NodePtr source =
-            table.IsCopy() ? tree->Nodes().find(vb::CStr(table.Prop(tsLink))) : node;
-        if (!source || Global::ObjectTypeOf(source) != otTable)
-            return;
-        const CConnection con = table.Connection();
-        const com::ObjectPtr dvw = window.dvw1();
-        window.mChildren.clear();
-        const QString section = catalog + QLatin1Char('.') + schema + QLatin1Char('.') + name;
-        readEntries(window, con, dvw, con.FileName(), section);
-        vb::resumeNext([&] { readForeignKeys(con, dvw, catalog, schema, name); });
-        vb::resumeNext([&] { readReferencingTables(window, dvw, catalog, schema, name); });
+        ReadingPlan plan;
+        plan.table = place->table;
+        vb::resumeNext([&] { plan.keys = connectionOf(place->dvw); });
+        plan.lookups = place->con.AdoConnection();
+        plan.file = place->con.FileName();
+        plan.section = sectionOf(plan.table);
+        plan.entries = readEntries(place->con, plan.file, plan.section);
+        vb::resumeNext([&] { plan.decorate = place->con.NameDecorator(); });
+        vb::resumeNext([&] { plan.sampleTerm = sampleTermOf(place->con); });
+        reading = std::make_shared<RelationsReading>(std::move(plan));
     });
     vb::Err().set(before);
+    return reading;
+}
+
+void Show(frmTab &window, const RelationsReading &reading) {
+    if (!reading.complete())
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const std::optional<Place> place = placeOf(window);
+        if (!place)
+            return;
+        window.mChildren.clear();
+        vb::resumeNext([&] { showEntries(window, *place, reading); });
+        for (const ReadRelations::KeyColumn &key : reading.result().keys)
+            vb::resumeNext([&] {
+                const com::ObjectPtr column = ColumnOf(place->dvw, key.column);
+                if (key.first)
+                    setLookup(place->con, column, key.table, key.field, key.display);
+                else
+                    setLookup(place->con, column, QString(), QString(), QString());
+            });
+        showChildren(window, reading.result());
+    });
+    vb::Err().set(before);
+}
+
+void AfterRequery(frmTab &window) {
+    const std::shared_ptr<RelationsReading> reading = Prepare(window);
+    if (!reading)
+        return;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { reading->read(); });
+    vb::Err().set(before);
+    Show(window, *reading);
 }
 
 void MakeChildrenMenu(const std::vector<ChildRelation> &children) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace tessary {
@@ -11,13 +12,32 @@ namespace tessary {
 class frmTab;
 struct ChildRelation;
 
+namespace Relations {
+class RelationsReading;
+}
+
 // The relations of a table window's table: lookups of its columns into
 // other tables and the list of its child tables, read from the relation
 // entries of the connection file and then from the provider's foreign keys,
 // which override the entries for the same column.
 namespace Relations {
 
-// Run on every reload of the window's data; every error is ignored.
+// Reading them is split from showing them, so that the reading can run as
+// part of the refresh's job, off the window's thread:
+//  - Prepare (window's thread) takes what the reading needs from the tree,
+//    the data table and the connection file; null when the window shows no
+//    table of the tree.
+//  - RelationsReading::read (any thread) reads the foreign keys, the
+//    referencing tables and the column each lookup shows.
+//  - Show (window's thread) gives the columns their lookups, fills the
+//    window's children and says an illegal entry; a reading that did not
+//    end (cancelled, connection given up) shows nothing, and the window
+//    keeps what it showed.
+// Every error is ignored.
+std::shared_ptr<RelationsReading> Prepare(frmTab &window);
+void Show(frmTab &window, const RelationsReading &reading);
+// The three in a row, here: for a reload of the window's data that read
+// nothing beforehand.
 void AfterRequery(frmTab &window);
 // The column of that name of a data table.
 com::ObjectPtr ColumnOf(const com::ObjectPtr &dvw, const QString &name);

@@ -20,6 +20,7 @@
 #include "tessary/model/objects/cnode.h"
 #include "tessary/model/objects/ctable.h"
 #include "tessary/model/relations/relations.h"
+#include "tessary/model/relations/relationsreading.h"
 #include "tessary/model/tablewindow/windowcaptions.h"
 #include "tessary/model/tree/ctree.h"
 #include "tessary/model/tree/nodetag.h"
@@ -183,6 +184,18 @@ com::ObjectPtr frmTab::dvw1() {
         events->BeforeDeleteRecordEvent().connect([self = QPointer<frmTab>(this)](bool &cancel) {
             if (self && !cancel)
                 cancel = !Relations::ConfirmDelete(*self);
+        });
+        // The relations are read by each refresh as part of its work (off the
+        // window's thread when it runs in the background); afterRequery
+        // shows them.
+        events->setShowReading([self = QPointer<frmTab>(this)]() -> std::function<void()> {
+            if (!self || self->m_unloaded)
+                return {};
+            const std::shared_ptr<Relations::RelationsReading> reading = Relations::Prepare(*self);
+            self->m_relationsRead = reading;
+            if (!reading)
+                return {};
+            return [reading] { reading->read(); };
         });
     }
     return m_dvw;
@@ -564,7 +577,23 @@ void frmTab::unloading() {
 }
 
 void frmTab::afterRequery(bool &) {
-    Relations::AfterRequery(*this);
+    // A refresh that read nothing beforehand kept the records it showed (it
+    // was stopped, or refused as the connection was busy) or only filtered
+    // them anew: the relations stay as they are, as reading them here could
+    // wait for the engine. A recordset given to the table outside a refresh
+    // has them read here.
+    if (const auto read = std::exchange(m_relationsRead, nullptr)) {
+        Relations::Show(*this, *read);
+    } else {
+        bool refreshing = false;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            refreshing = vb::CBool(com::callByName(m_dvw, u"Refreshing", com::InvokePropertyGet));
+        });
+        vb::Err().set(before);
+        if (!refreshing)
+            Relations::AfterRequery(*this);
+    }
     // A record saved or deleted on a connection where the user's SQL left a
     // transaction open joins that transaction: said before the first one.
     const ado::RecordsetPtr rs = Recordset();

@@ -9,11 +9,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QMdiSubWindow;
 
 namespace tessary {
+
+namespace Relations {
+class RelationsReading;
+}
 
 // One relation to a child table, as Table > Children offers it: the entry
 // text as written, and the relation packed for the menu item's tag.
@@ -109,6 +114,9 @@ private:
     // left open on the connection (they join it), and the handler's id.
     std::weak_ptr<ado::Recordset> m_watchedSaves;
     int m_savesHandler = 0;
+    // The relations the table's last refresh read as part of its work, for
+    // afterRequery to show.
+    std::shared_ptr<Relations::RelationsReading> m_relationsRead;
     QPointer<QMdiSubWindow> m_sub;
     bool m_active = false;
     bool m_unloaded = false;

@@ -236,8 +236,9 @@ TEST(AdoJobs, AFailingJobsErrorsArriveWithItsEnd) {
 }
 
 // A requery asked for the rows of the place it shows again reads their keys
-// inside its job: afterwards the place is reached without the engine, also
-// while another job holds the connection.
+// and their values inside its job, and the values of the first rows too:
+// afterwards the place is reached and its records read without the engine,
+// also while another job holds the connection.
 TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
     SortedDb db;
     const ConnectionPtr c = open(db.path);
@@ -253,7 +254,7 @@ TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
             EXPECT_GE(rs->store()->size(), std::size_t(12000));
             ended = true;
         },
-        nullptr, 12000);
+        nullptr, Reach{12000, 11989, 12});
     ASSERT_TRUE(testsupport::turnUntil([&] { return ended; }));
     // Another job holds the connection until told: the place needs no
     // engine.
@@ -267,7 +268,22 @@ TEST(AdoJobs, ARequeryReadsThePlaceItShowsAgainInsideItsJob) {
         },
         [&](std::exception_ptr) { other = true; });
     EXPECT_TRUE(c->refusesCalls());
-    EXPECT_EQ(errorOf([&] { rs->setAbsolutePosition(12000); }), 0);
+    // The labels sorted are the numbers from 0 on: the record at position p
+    // holds p - 1.
+    const auto labelAt = [&](std::int32_t position) {
+        QString label;
+        EXPECT_EQ(errorOf([&] {
+                      rs->setAbsolutePosition(position);
+                      label = vb::CStr(rs->Fields()->Item(std::int32_t(1))->Value());
+                  }),
+                  0)
+            << "position " << position;
+        return label;
+    };
+    EXPECT_EQ(labelAt(1), QStringLiteral("00000000"));
+    EXPECT_EQ(labelAt(40), QStringLiteral("00000039"));
+    EXPECT_EQ(labelAt(11990), QStringLiteral("00011989"));
+    EXPECT_EQ(labelAt(12000), QStringLiteral("00011999"));
     EXPECT_EQ(rs->AbsolutePosition(), 12000);
     release = true;
     ASSERT_TRUE(testsupport::turnUntil([&] { return other; }));

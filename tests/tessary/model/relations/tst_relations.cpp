@@ -4,15 +4,20 @@
 // relation entries of a connection file.
 #include "tests/tessary/model/tablewindow/tablewindowuser.h"
 
+#include "platform/ado/job.h"
 #include "platform/sys/profile.h"
 #include "tessary/model/general/mainwindowhost.h"
 #include "tests/platform/ado/providers/engines.h"
+#include "tests/support/incaseoffreeze.h"
+#include "tests/support/stallwatch.h"
+#include "tests/support/stoppedserver.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -457,5 +462,117 @@ TEST_P(ServerRelations, ANewRecordTakesAValueInItsLookupCell) {
 INSTANTIATE_TEST_SUITE_P(Servers, ServerRelations,
                          testing::Values(enginetest::engines[1], enginetest::engines[2]),
                          enginetest::engineName);
+
+// A spare server of scripts/servers.sh, which a test may stop.
+struct Spare {
+    const char *name;
+    const char *dsnVariable;
+    const char *service;
+};
+
+// Categories and products on a spare server, the products not referring to
+// the categories yet, and the products' window.
+class StalledServerRelations : public testing::TestWithParam<Spare> {
+protected:
+    void SetUp() override {
+        dsn = qEnvironmentVariable(GetParam().dsnVariable);
+        if (dsn.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+            GTEST_SKIP() << "no " << GetParam().dsnVariable
+                         << " in the environment; run under scripts/servers.sh";
+        watcher = connect();
+        for (const char *drop : {"DROP TABLE stall_product", "DROP TABLE stall_category"})
+            try {
+                watcher->Execute(QString::fromLatin1(drop));
+            } catch (const vb::VbError &) {
+            }
+        watcher->Execute(QStringLiteral(
+            "CREATE TABLE stall_category (id integer PRIMARY KEY, name varchar(20))"));
+        watcher->Execute(QStringLiteral("CREATE TABLE stall_product (id integer PRIMARY KEY, "
+                                        "name varchar(20), category_id integer)"));
+        watcher->Execute(
+            QStringLiteral("INSERT INTO stall_category VALUES (1, 'Tea'), (2, 'Coffee')"));
+        watcher->Execute(
+            QStringLiteral("INSERT INTO stall_product VALUES (10, 'Assam', 1), (11, 'Java', 2)"));
+        const ado::ConnectionPtr con = connect();
+        u.emplace(con);
+        ASSERT_TRUE(u->window);
+        u->setBranchOf(GetParam().name, con->DefaultDatabase());
+        w = u->open(u->table(QStringLiteral("stall_product")));
+        ASSERT_TRUE(w);
+    }
+    void TearDown() override {
+        server.resume();
+        if (w)
+            w->Unload();
+        QApplication::processEvents();
+        u.reset();
+        // What the test left inside the engine ends once it answers again.
+        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
+    }
+    ado::ConnectionPtr connect() const {
+        auto c = std::make_shared<ado::Connection>();
+        c->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
+        return c;
+    }
+
+    QString dsn;
+    ado::ConnectionPtr watcher;
+    testsupport::StoppedServer server{QString::fromLatin1(GetParam().service)};
+    std::optional<MainWindowUser> u;
+    QPointer<tessary::frmTab> w;
+};
+
+// The products come to refer to the categories, and the window's Refresh
+// reads the records again; the server stops as soon as they are read, and
+// stands still a while. The window's thread never stands still for a
+// second meanwhile (should it wait for the server all the same, a thread of
+// the test continues the server after seconds). Once the server answers,
+// the Refresh ends with the new lookup: the cells show the categories'
+// names, and the cell's list offers them.
+TEST_P(StalledServerRelations, ARefreshReadsItsLookupsWithoutHoldingTheWindowOnAStoppedServer) {
+    const QList<QStringList> before = storedRows(watcher, QStringLiteral("stall_product"));
+    ASSERT_EQ(column(shownBy(w).rows, 2), (QStringList{"1", "2"})) << "no lookup yet";
+    watcher->Execute(QStringLiteral("ALTER TABLE stall_product ADD FOREIGN KEY (category_id) "
+                                    "REFERENCES stall_category (id)"));
+
+    const ado::RecordsetPtr rs = w->Recordset();
+    ASSERT_TRUE(rs);
+    bool stoppedAtEnd = false;
+    const int watch =
+        rs->RecordsetChangeComplete.connect([&](ado::EventReasonEnum &reason, ado::ErrorPtr &,
+                                                ado::EventStatusEnum &, ado::RecordsetPtr &) {
+            if (reason == ado::adRsnRequery && !server.stopped())
+                stoppedAtEnd = server.stop();
+        });
+    const auto unwatch = qScopeGuard([&] { rs->RecordsetChangeComplete.disconnect(watch); });
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedAtEnd; }, 60000))
+        << "the server was not stopped as the refresh read the records";
+    // The server stands still a while; the window answers meanwhile, and its
+    // Refresh waits for the lookups.
+    QTest::qWait(1500);
+    EXPECT_TRUE(MainWindowUser::refreshing(w));
+    const bool froze = freeze.callOff();
+    server.resume();
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 60000));
+    stall.stop();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    MainWindowUser::settle(w);
+    EXPECT_EQ(column(shownBy(w).rows, 2), (QStringList{"Tea", "Coffee"}));
+    EXPECT_EQ(listOfCell(*u, w, 1, 3), (QStringList{"Tea", "Coffee"}));
+    EXPECT_EQ(storedRows(watcher, QStringLiteral("stall_product")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spares, StalledServerRelations,
+    testing::Values(Spare{"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare"},
+                    Spare{"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
