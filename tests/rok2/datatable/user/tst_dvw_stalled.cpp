@@ -103,6 +103,8 @@ TEST_P(DvwStalledServer, ARefreshWhoseServerStopsAsItsJobEndsShowsTheRowsWithout
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(rs->State() & ado::adStateFetching); }, 60000));
     constexpr int Top = Records / 2;
     table.RecordScrollBar().setValue(Top);
+    // Records not read yet are read from the server first, then shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !table.ReadingRows(); }, 60000));
     QApplication::processEvents();
     const QList<QStringList> before = shown(table);
     ASSERT_FALSE(before.isEmpty());
