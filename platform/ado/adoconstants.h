@@ -125,6 +125,22 @@ enum DataTypeEnum : int {
     adArray = 0x2000,
 };
 
+// Whether values of that data type are text, of any width and length.
+inline constexpr bool isTextType(int type) {
+    switch (type) {
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 enum FieldAttributeEnum : int {
     adFldUnspecified = -1,
     adFldMayDefer = 0x2,

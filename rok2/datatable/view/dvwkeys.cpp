@@ -439,6 +439,19 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
                 wrapping.emplace(target, recordStep);
         }
     }
+    // The key pressed again once what it waits for has ended (the save of
+    // the record left, the records the move shows), as decided here.
+    const QPointer<dvw> self(this);
+    const auto pressAgain = [self, pressed = keyCode, shift, wrapping] {
+        if (!self)
+            return;
+        std::int16_t again = pressed;
+        self->m_wrapDecided = wrapping;
+        vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
+        if (self)
+            self->m_wrapDecided.reset();
+        vb::Err().Clear();
+    };
     bool typedTaken = true;
     if (recordStep != 0 && CurrentView() == GridView && mrec) {
         typedTaken = vb::resumeNext([&] { TakeTypedText(); });
@@ -454,18 +467,7 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
             keyCode = 0;
             return;
         }
-        const QPointer<dvw> self(this);
-        const std::int16_t pressed = keyCode;
-        const std::optional<bool> saved = saveBefore([self, pressed, shift, wrapping] {
-            if (!self)
-                return;
-            std::int16_t again = pressed;
-            self->m_wrapDecided = wrapping;
-            vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
-            if (self)
-                self->m_wrapDecided.reset();
-            vb::Err().Clear();
-        });
+        const std::optional<bool> saved = saveBefore(pressAgain);
         if (!saved || !*saved) {
             keyCode = 0;
             return;
@@ -486,20 +488,8 @@ void dvw::KeyDownHandler(std::int16_t &keyCode, std::int16_t shift) {
             top += recordStep;
         }
         top = std::clamp<std::int64_t>(top, vsc->minimum(), vsc->maximum());
-        const QPointer<dvw> self(this);
-        const std::int16_t pressed = keyCode;
         if (readRowsFirst(std::int32_t(top), std::max<std::int32_t>(m_visibleLines, 1) + 1,
-                          [self, pressed, shift, wrapping] {
-                              if (!self)
-                                  return;
-                              std::int16_t again = pressed;
-                              self->m_wrapDecided = wrapping;
-                              vb::resumeNext([&] { self->KeyDownHandler(again, shift); });
-                              if (self)
-                                  self->m_wrapDecided.reset();
-                              vb::Err().Clear();
-                          },
-                          {})) {
+                          pressAgain, {})) {
             keyCode = 0;
             return;
         }

@@ -21,21 +21,6 @@ namespace tessary {
 
 namespace {
 
-bool isText(int type) {
-    switch (type) {
-    case ado::adChar:
-    case ado::adWChar:
-    case ado::adVarChar:
-    case ado::adVarWChar:
-    case ado::adLongVarChar:
-    case ado::adLongVarWChar:
-    case ado::adBSTR:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isExactNumber(int type) {
     return type == ado::adNumeric || type == ado::adDecimal || type == ado::adVarNumeric;
 }
@@ -378,7 +363,7 @@ bool RecordWriter::convert(std::size_t i, const vb::Variant &value, vb::Variant 
         }
         // A number that is none, or beyond every number, is its name in a
         // text; elsewhere it goes where the engine holds it.
-        if (isText(kind.type)) {
+        if (ado::isTextType(kind.type)) {
             converted = vb::CStr(value);
             return true;
         }
@@ -398,7 +383,7 @@ bool RecordWriter::convert(std::size_t i, const vb::Variant &value, vb::Variant 
         return false;
     }
     case vb::vbDate:
-        if (!isText(kind.type))
+        if (!ado::isTextType(kind.type))
             return false;
         converted = dateTextOf(value.date(), source);
         return true;

@@ -49,21 +49,6 @@ vb::Variant orEmpty(const QString &text) {
     return text.isEmpty() ? vb::Variant() : vb::Variant(text);
 }
 
-bool isTextType(int type) {
-    switch (type) {
-    case ado::adBSTR:
-    case ado::adChar:
-    case ado::adWChar:
-    case ado::adVarChar:
-    case ado::adVarWChar:
-    case ado::adLongVarChar:
-    case ado::adLongVarWChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A field of the current row of a rowset, as text (empty for Null).
 QString textOf(const ado::RecordsetPtr &rs, const char *name) {
     const vb::Variant v = rs->Fields()->Item(vb::Variant(QString::fromLatin1(name)))->Value();
@@ -135,7 +120,7 @@ QString RelationsReading::displayColumnOf(const TableNames &foreign, const QStri
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QString name = vb::CStr(valueOf(rs, "COLUMN_NAME"));
             if (name.compare(key, Qt::CaseInsensitive) != 0 &&
-                isTextType(vb::CInt(valueOf(rs, "DATA_TYPE"))))
+                ado::isTextType(vb::CInt(valueOf(rs, "DATA_TYPE"))))
                 texts.emplace_back(vb::CLng(valueOf(rs, "ORDINAL_POSITION")), name);
         }
         std::sort(texts.begin(), texts.end());

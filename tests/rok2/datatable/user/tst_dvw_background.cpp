@@ -78,6 +78,25 @@ protected:
         u.clickToolButton(QStringLiteral("Filter"));
         watch.stop();
     }
+    // Refresh with the toolbar's button, and Escape as the user presses it
+    // once the wait pointer has shown a few ticks.
+    void refreshAndEscapeWhileItWaits(DvwUser &u) {
+        ticks = 0;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (stopped || forms::Screen().MousePointer() != 11)
+                return;
+            if (++ticks < 5)
+                return;
+            stopped = true;
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
+        });
+        watch.start();
+        u.clickToolButton(QStringLiteral("Refresh"));
+        watch.stop();
+    }
     // Answers the report of the failed open with its first button.
     void expectReport() {
         answers.act(forms::PromptKind::Form, [this](forms::Prompt &prompt) {
@@ -231,22 +250,8 @@ TEST_F(DvwBackgroundOpen, EscapeCancelsTheRefreshOfAFilteredTable) {
                                   "'City ' || (i % 7) FROM n"));
     const QList<QStringList> before =
         testsupport::sqliteRows(u.file, QStringLiteral("SELECT * FROM T ORDER BY Id"));
-    ticks = 0;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stopped || forms::Screen().MousePointer() != 11)
-            return;
-        if (++ticks < 5)
-            return;
-        stopped = true;
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
-    });
     expectReport();
-    watch.start();
-    u.clickToolButton(QStringLiteral("Refresh"));
-    watch.stop();
+    refreshAndEscapeWhileItWaits(u);
     EXPECT_TRUE(stopped) << "the refresh ended before it could be stopped";
     expectCancelledAndTheTableAsItWas(u, before);
 }
@@ -417,21 +422,8 @@ TEST_F(DvwBackgroundOpen, EscapeWhileTheEngineSortsKeepsTheOrderShown) {
 
     // Computed row by row, megabytes each, before the engine can sort.
     u.table().setOrderBy(QStringLiteral("length(hex(zeroblob(500000 + Id % 2))), Id"));
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stopped || forms::Screen().MousePointer() != 11)
-            return;
-        if (++ticks < 5)
-            return;
-        stopped = true;
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &u.grid(), Qt::Key_Escape);
-    });
     expectReport();
-    watch.start();
-    u.clickToolButton(QStringLiteral("Refresh"));
-    watch.stop();
+    refreshAndEscapeWhileItWaits(u);
     EXPECT_TRUE(stopped) << "the sort ended before it could be stopped";
     EXPECT_EQ(answers.remaining(), 0u);
     EXPECT_TRUE(reported.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive))
