@@ -95,6 +95,16 @@ void takeCurrentException() {
     }
 }
 
+ErrInfo errorInfoOf(const std::exception_ptr &error, const ErrInfo &otherwise) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const VbError &e) {
+        return e.info();
+    } catch (...) {
+        return otherwise;
+    }
+}
+
 StepResult runStep(const std::function<void()> &step, const std::function<ErrorAnswer()> &onError) {
     for (;;) {
         try {

@@ -79,6 +79,10 @@ QString standardErrorText(std::int32_t number);
 // a VbError with its fields, anything else as an automation error (440).
 void takeCurrentException();
 
+// What an exception handed over from elsewhere (the end of a job) says, as
+// an error's fields: a VbError's own, anything else `otherwise`.
+ErrInfo errorInfoOf(const std::exception_ptr &error, const ErrInfo &otherwise);
+
 // Runs one step with errors ignored: a failure becomes the pending error and
 // the caller goes on. Returns true when the step succeeded.
 template <class F> bool resumeNext(F &&step) {

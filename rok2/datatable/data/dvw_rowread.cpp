@@ -50,13 +50,7 @@ bool dvw::readRowsFirst(std::int32_t first, std::int32_t count, std::function<vo
             vb::Err().set(kept);
             return;
         }
-        vb::ErrInfo failure{std::int32_t(0x80004005u), QString(), {}, {}, 0};
-        try {
-            std::rethrow_exception(error);
-        } catch (const vb::VbError &e) {
-            failure = e.info();
-        } catch (...) {
-        }
+        const vb::ErrInfo failure = waitErrorOf(error);
         if (back)
             vb::resumeNext([&] { back(); });
         if (table.mConnection && table.mConnection->IsLost()) {

@@ -44,16 +44,6 @@ void clearSaveErrors(const ado::ConnectionPtr &connection) {
         connection->Errors()->Clear();
 }
 
-vb::ErrInfo saveErrorOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.info();
-    } catch (...) {
-        return vb::ErrInfo{std::int32_t(0x80004005u), QString(), {}, {}, 0};
-    }
-}
-
 } // namespace
 
 QLabel *dvw::waitNote(std::int32_t text) {
@@ -197,7 +187,7 @@ void dvw::saveJobEnded(std::exception_ptr error, bool wasNew, std::function<void
         return;
     vb::Err().Clear();
     if (error) {
-        const vb::ErrInfo failure = saveErrorOf(error);
+        const vb::ErrInfo failure = waitErrorOf(error);
         if (stopped && failure.number == ado::adErrOperationCancelled) {
             // The user stopped the wait: the edit stays as typed, for a save
             // later, and nothing more is said.
@@ -338,7 +328,7 @@ void dvw::readStoredThen(std::function<void(bool)> then) {
             then(true);
             return;
         }
-        const vb::ErrInfo failure = saveErrorOf(error);
+        const vb::ErrInfo failure = waitErrorOf(error);
         clearSaveErrors(table.mConnection);
         if (!(stopped && failure.number == ado::adErrOperationCancelled)) {
             vb::Err().set(failure);
@@ -463,7 +453,7 @@ void dvw::connectAgainThen(std::int32_t serverQuestion, std::int32_t fileQuestio
                 return;
             }
             // Still away: said as it is, and asked again.
-            vb::Err().set(saveErrorOf(error));
+            vb::Err().set(waitErrorOf(error));
             basZebGrid::ShowErrorAbout(connection, 0, table.Subject(subject, true));
             vb::Err().Clear();
             clearSaveErrors(connection);
@@ -709,7 +699,7 @@ void dvw::DeleteCurrentRecord(std::function<void(bool)> then) {
                     return;
                 vb::Err().Clear();
                 if (error) {
-                    const vb::ErrInfo failure = saveErrorOf(error);
+                    const vb::ErrInfo failure = waitErrorOf(error);
                     if (stopped && failure.number == ado::adErrOperationCancelled) {
                         // Stopped by the user: the record stays, nothing said.
                         clearSaveErrors(table.mConnection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ado/job.h"
+#include "platform/vb/err.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
 
@@ -16,6 +17,11 @@
 #include <utility>
 
 namespace CorvaneVm2 {
+
+// How a wait's job ended, as an error's fields (an unknown failure as E_FAIL).
+inline vb::ErrInfo waitErrorOf(const std::exception_ptr &error) {
+    return vb::errorInfoOf(error, vb::ErrInfo{std::int32_t(0x80004005u), QString(), {}, {}, 0});
+}
 
 // The wait for a save or delete of the table's record, or for the records
 // a move needs read from the engine: its note over the grid, Escape in the

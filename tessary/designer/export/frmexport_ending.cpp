@@ -26,13 +26,8 @@ namespace tessary {
 namespace {
 
 vb::ErrInfo infoOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const vb::VbError &e) {
-        return e.info();
-    } catch (...) {
-    }
-    return vb::ErrInfo{5, QStringLiteral("The export could not be ended."), {}, {}, 0};
+    return vb::errorInfoOf(
+        error, vb::ErrInfo{5, QStringLiteral("The export could not be ended."), {}, {}, 0});
 }
 
 QString writtenRecords(std::int64_t written) {

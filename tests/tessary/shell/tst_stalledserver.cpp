@@ -1038,10 +1038,10 @@ TEST_P(MovingStalledServer, EscapeStopsTheWaitForRecordsNotReadYet) {
     QStringList said;
     u.user.answerMessage(forms::vbNo, [&](const forms::Prompt &p) { said << p.text; });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The wait ends with the cancel, or with the give-up that follows it a
+    // moment later when the server did not answer the cancel; the end is
+    // said (or not) in the same turn that takes the note away.
     ASSERT_TRUE(testsupport::untilTablesSaved(30000)) << "Escape did not end the wait";
-    // A give-up follows the cancel a moment later, when the server did not
-    // answer it.
-    QTest::qWait(GiveUpTime * 3);
     stall.stop();
     EXPECT_LT(stall.longest(), ServerStallLimit);
     EXPECT_EQ(topKey(), topBefore);
