@@ -953,6 +953,8 @@ TEST_P(MovingStalledServer, MovingToRecordsNotReadYetWaitsWithoutHoldingTheWindo
             << testsupport::tableWaitNote(w)->text().toStdString();
         QTest::qWait(300);
         EXPECT_TRUE(testsupport::tableWaitNote(w)) << "the move waits for the server";
+        EXPECT_TRUE(w->grab().save(QStringLiteral(TESSARY_GRAB_FOLDER "/reading-records-%1.png")
+                                       .arg(QLatin1String(GetParam().name))));
         EXPECT_EQ(topKey(), topBefore) << "the window moved before the records were read";
         // The program answers meanwhile.
         u.click(tessary::RootKey);
