@@ -1063,6 +1063,28 @@ TEST_P(MovingStalledServer, EscapeStopsTheWaitForRecordsNotReadYet) {
     EXPECT_EQ(spare->rowsNow(), spare->before);
 }
 
+// The window closed while it reads the records of a move from a server that
+// does not answer: it goes at once, the program goes on, and the table is
+// as it was once the server answers again.
+TEST_P(MovingStalledServer, AWindowClosedWhileItReadsRecordsGoesAtOnce) {
+    MainWindowUser &u = *spare->u;
+    u.clickCell(w, 1, 2);
+    spare->stop();
+    testsupport::StallWatch stall;
+    stall.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::tableWaitNote(w) != nullptr; }, 10000));
+    w->frame()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000)) << "the window stays";
+    u.click(tessary::RootKey);
+    EXPECT_EQ(u.tree->SelectedItem()->Key(), QString(tessary::RootKey));
+    stall.stop();
+    EXPECT_LT(stall.longest(), ServerStallLimit) << "the window waited for the server";
+    EXPECT_EQ(u.user.remaining(), 0u);
+    spare->server.resume();
+    EXPECT_EQ(spare->rowsNow(), spare->before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spares, MovingStalledServer, testing::ValuesIn(stalledSpares),
                          [](const auto &info) { return std::string(info.param.name); });
 
