@@ -1238,6 +1238,8 @@ TEST(RecordCopy, IntoAFixedWidthFileEveryRecordFitsItsColumnsOrIsRefused) {
     ASSERT_TRUE(u.exportFrom(u.table(QStringLiteral("Small"))));
     u.click(tablewindowtest::keyOf(
         {text->Key(), QStringLiteral("Tables"), QStringLiteral("stock#dat")}));
+    // As a user does, once the tree has read what the click showed.
+    ASSERT_TRUE(u.waitSettled());
     u.pressButton("optStart");
     ASSERT_TRUE(u.designer());
     MessageBoxSeen refused;
