@@ -200,6 +200,10 @@ struct TableRun {
     Refreshed open;
     Refreshed again;
     long fetched = 0;
+    // Resident memory before the open, and its peak until the keyset was
+    // complete.
+    long beforeKb = 0;
+    long peakKb = 0;
 };
 
 TableRun tableRun(const ado::ConnectionPtr &con, const QString &orderBy, const QString &filter) {
@@ -209,7 +213,10 @@ TableRun tableRun(const ado::ConnectionPtr &con, const QString &orderBy, const Q
     bench::settle();
     table.setOrderBy(orderBy);
     table.setFilter(filter);
+    r.beforeKb = statusKb("VmRSS");
+    resetPeak();
     r.open = refreshRun(table);
+    r.peakKb = statusKb("VmHWM");
     r.fetched = table.Recordset() ? table.Recordset()->RecordCount() : 0;
     bench::settle();
     r.again = refreshRun(table);
@@ -272,26 +279,34 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
             return r.fetched == engineCount;
         });
         // The goals are the sorts': a filter's first screen takes the
-        // engine a millisecond, and the ratio says nothing then.
-        // Met only when the window's thread never stood still longer than a
-        // frame meanwhile either.
-        const char *goal = c.orderBy.isEmpty() ? ""
-                           : first / engine <= 1.2 && again / first <= 2.0 && worst <= FrameMs
-                               ? "  met"
-                               : "  NOT MET";
-        // Whether the keys were sorted once: a goal of its own, so that the
-        // verdict above still says what the user waits for.
-        const char *oneSort = c.orderBy.isEmpty()         ? ""
-                              : busy / all <= GoalOneSort ? ", one sort: met"
-                                                          : ", one sort: NOT MET";
+        // engine a millisecond, and the ratio says nothing then. Met only
+        // when the first rows come early, the keys are sorted once, and the
+        // window's thread never stood still longer than a frame meanwhile;
+        // what missed is named.
+        QByteArray missed;
+        if (first / engine > 1.2)
+            missed += " first rows,";
+        if (again / first > 2.0)
+            missed += " Refresh,";
+        if (busy / all > GoalOneSort)
+            missed += " one sort,";
+        if (worst > FrameMs)
+            missed += " stall,";
+        missed.chop(1);
+        const QByteArray goal = c.orderBy.isEmpty() ? QByteArray()
+                                : missed.isEmpty()  ? QByteArray("  met")
+                                                    : "  NOT MET (" + missed.mid(1) + ")";
         std::printf(
             "%-30s %7.0fms %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms %7.0fms %6.2f %7.0fms "
-            "%6.2f %6.1fms %6.1fms %6.1fms%s%s%s\n",
+            "%6.2f %6.1fms %6.1fms %6.1fms%s%s\n",
             c.what, first, engine, first / engine, engineFirst, again, again / first, complete, all,
             complete / all, busy, busy / all,
             median(tables, [](const TableRun &r) { return r.open.stall; }),
-            median(tables, [](const TableRun &r) { return r.again.stall; }), worst, goal, oneSort,
-            sameCount ? "" : "  (row counts differ)");
+            median(tables, [](const TableRun &r) { return r.again.stall; }), worst,
+            goal.constData(), sameCount ? "" : "  (row counts differ)");
+        std::printf("%-30s peak RSS %.1f MB during the open, %.1f MB before it (medians)\n", "",
+                    median(tables, [](const TableRun &r) { return double(r.peakKb); }) / 1024.0,
+                    median(tables, [](const TableRun &r) { return double(r.beforeKb); }) / 1024.0);
     }
     std::printf(
         "(%d run%s of each. 1st rows: Refresh of a new data table to its first painted rows, "
@@ -308,7 +323,9 @@ void sortAndFilter(const ado::ConnectionPtr &con, const QString &file, int runs)
         "gap of "
         "a 1 ms timer during the open and during the Refresh, the statements running meanwhile "
         "on threads of their own, worst: the longest of every run: goal at most one frame, %.0f "
-        "ms)\n",
+        "ms; a sort's verdict is \"met\" only when its first rows, Refresh, one sort and worst "
+        "stall all meet their goals, else it names what missed; below each line, the peak "
+        "resident memory during the open beside the resident memory before it)\n",
         runs, runs == 1 ? "" : "s", ScreenRows, GoalOneSort, FrameMs);
 }
 
