@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <numeric>
+
 namespace ado {
 
 namespace {
@@ -445,6 +447,18 @@ bool Recordset::RowsAtHand(std::int32_t first, std::int32_t count) const {
         return true;
     return !m_store->takeRead(
         slotsOf(first, count, viewSize(), [this](std::size_t p) { return slotAt(p); }));
+}
+
+bool Recordset::AllRowsAtHand() const {
+    if (!m_open || !m_store || m_store->mode() == RowStore::Mode::ForwardOnly)
+        return true;
+    if (!m_store->complete())
+        return false;
+    if (m_store->mode() != RowStore::Mode::Keyset)
+        return true;
+    std::vector<std::uint32_t> all(m_store->size());
+    std::iota(all.begin(), all.end(), std::uint32_t(0));
+    return !m_store->takeRead(all);
 }
 
 JobPtr Recordset::ReadRowsJob(std::int32_t first, std::int32_t count, Done done,
