@@ -771,13 +771,16 @@ TEST_P(StalledServerLookups, RefreshingAndScrollingLookUpNothingOnAStoppedServer
     const ado::RecordsetPtr rs = w->Recordset();
     ASSERT_TRUE(rs);
     bool requeried = false;
+    bool stopTried = false;
     bool stoppedAtShow = false;
     const int onRequery = rs->RecordsetChangeComplete.connect(
         [&](ado::EventReasonEnum &reason, ado::ErrorPtr &, ado::EventStatusEnum &,
             ado::RecordsetPtr &) { requeried = requeried || reason == ado::adRsnRequery; });
     const int onMove = rs->MoveComplete.connect(
         [&](ado::EventReasonEnum &, ado::ErrorPtr &, ado::EventStatusEnum &, ado::RecordsetPtr &) {
-            if (requeried && !server.stopped())
+            // Once: should the window wait for the server all the same, the
+            // thread that continues it is not undone by a later move.
+            if (requeried && !std::exchange(stopTried, true))
                 stoppedAtShow = server.stop();
         });
     const auto unwatch = qScopeGuard([&] {
@@ -819,7 +822,11 @@ TEST_P(StalledServerLookups, EscapeOrClosingTheWindowEndsTheLookupsWait) {
         SCOPED_TRACE(closing ? "closing the window" : "Escape");
         testsupport::StallWatch stall;
         stall.start();
-        openWhileTheServerStops();
+        {
+            testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+            openWhileTheServerStops();
+            ASSERT_FALSE(freeze.callOff()) << "the window's thread waited for the stopped server";
+        }
         const QPointer<tessary::frmTab> foreign =
             tessary::FindTabForm(u->node(u->table(QStringLiteral("lk_category"))));
         ASSERT_TRUE(foreign) << "no window opened for the lookup";
