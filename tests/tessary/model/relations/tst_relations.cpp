@@ -812,6 +812,40 @@ TEST_P(StalledServerLookups, RefreshingAndScrollingLookUpNothingOnAStoppedServer
     EXPECT_EQ(dump(), before);
 }
 
+// The categories' window opened by the user first reads only the records it
+// shows: the products' lookup reads every category as work of the
+// connection, showing the keys until the names are there. The server stops
+// then, and the last products (their keys far down the categories) are
+// shown with their names without the window's thread waiting.
+TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWork) {
+    tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
+    ASSERT_TRUE(categories);
+    w = u->open(u->table(QStringLiteral("lk_product")));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
+        << lookupCells().join(QLatin1Char('|')).toStdString();
+    // The mouse rests on the grid before the stop (a column's tool tip may
+    // still be read from the engine as the pointer passes over it).
+    u->clickCell(w, 1, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
+    ASSERT_TRUE(server.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    u->press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
+    EXPECT_EQ(lookupCells(), expected(true));
+    const bool froze = freeze.callOff();
+    stall.stop();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    server.resume();
+    EXPECT_EQ(u->user.asked().size(), 0u);
+    EXPECT_EQ(dump(), before);
+    categories->Unload();
+}
+
 // Escape in the products' window while the categories' open waits for the
 // stopped server, or the products' window closed then: the wait ends (the
 // cancel given up once the server does not answer it), the window answers,
