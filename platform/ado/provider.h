@@ -124,6 +124,11 @@ public:
     void setGiveWay(std::function<bool()> giveWay) { m_giveWay = std::move(giveWay); }
     // Stops a running read and frees the engine's resources.
     virtual void close() {}
+    // Whether reading the rows of these keys makes the engine run the query
+    // (again) a long way to them rather than find them by key: a read that
+    // can take as long as the query itself, however near the engine is.
+    // Asked through the connection's gate, as any use of the rowset.
+    virtual bool readRunsQuery(const std::vector<RowKey> &) const { return false; }
 
     // Keyed access. readRow is false when the row no longer exists.
     virtual bool readRow(const RowKey &key, Row &row);

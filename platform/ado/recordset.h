@@ -85,7 +85,11 @@ public:
     JobPtr ResyncCurrentJob(Done done, const QObject *context = nullptr);
     // Whether the rows at the positions first .. first + count - 1 (from 1,
     // in the recordset's order, as far as its records are read) are at hand
-    // without the engine: moving there and showing them reads nothing.
+    // without a wait for the engine: moving there and showing them reads
+    // nothing, or (on a file database) reads them by key. Rows a file
+    // database reaches only by running a query again (a result without a
+    // key, read by its rows' places) are not at hand. Raises when another
+    // thread's work holds the connection.
     bool RowsAtHand(std::int32_t first, std::int32_t count) const;
     // Reads those rows as a job, so that moving there and showing them then
     // reads nothing on the caller's thread; null (and `done` from the event

@@ -445,8 +445,16 @@ std::vector<std::uint32_t> slotsOf(std::int32_t first, std::int32_t count, std::
 bool Recordset::RowsAtHand(std::int32_t first, std::int32_t count) const {
     if (!m_open || !m_store || m_store->mode() != RowStore::Mode::Keyset)
         return true;
-    return !m_store->takeRead(
+    const std::shared_ptr<RowStore::TakenRead> read = m_store->takeRead(
         slotsOf(first, count, viewSize(), [this](std::size_t p) { return slotAt(p); }));
+    if (!read)
+        return true;
+    // A server may keep its caller waiting for any row; a file database
+    // gives a row by key at once, and waits only when it runs a query again
+    // to reach the rows.
+    if (!m_connection || m_connection->OverNetwork())
+        return false;
+    return !m_store->readRunsQuery(*read);
 }
 
 bool Recordset::AllRowsAtHand() const {

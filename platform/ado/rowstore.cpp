@@ -319,6 +319,11 @@ RowStore::takeRead(const std::vector<std::uint32_t> &slotList) const {
     return read->wanted.empty() ? nullptr : read;
 }
 
+bool RowStore::readRunsQuery(const TakenRead &read) const {
+    ConnectionGate::Use use(m_gate.get());
+    return m_rowset->readRunsQuery(read.keys);
+}
+
 void RowStore::readTaken(Rowset &rowset, TakenRead &read) {
     try {
         readRows(rowset, read.keys, read.rows, read.found);

@@ -115,6 +115,11 @@ public:
     // Null when every row of the list is at hand (keyset mode: cached,
     // removed or past the keys read).
     std::shared_ptr<TakenRead> takeRead(const std::vector<std::uint32_t> &slotList) const;
+    // Whether the rowset reads the rows of a taken read by running its query
+    // (again) a long way, rather than by key (Rowset::readRunsQuery).
+    // Raises, as a use of the connection does, when another thread's work
+    // holds it.
+    bool readRunsQuery(const TakenRead &read) const;
     // Reads the rows of a taken read from the rowset; safe on another thread
     // while the store's thread does not use the rowset.
     static void readTaken(Rowset &rowset, TakenRead &read);

@@ -4,9 +4,7 @@
 #include "platform/ado/sqlitesession.h"
 #include "platform/ado/sqlitetypes.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace ado::sqlite {
 
@@ -219,8 +217,14 @@ bool SqliteRowset::goToPlace(std::int64_t place, std::int64_t keepFrom) {
         sqlite3_reset(s);
         m_at = 0;
     }
+    StepClock clock(*this);
     while (m_at < place) {
-        const int rc = m_at == 0 ? firstStepAtPlace(s) : sqlite3_step(s);
+        const bool first = m_at == 0;
+        const int rc = first ? firstStepAtPlace(s) : sqlite3_step(s);
+        if (first)
+            clock.firstStepEnded();
+        else
+            clock.stepped();
         if (rc == SQLITE_ROW) {
             ++m_at;
             if (m_at >= keepFrom && m_at < place) {
@@ -240,12 +244,11 @@ bool SqliteRowset::goToPlace(std::int64_t place, std::int64_t keepFrom) {
 }
 
 int SqliteRowset::firstStepAtPlace(sqlite3_stmt *statement) {
-    QCoreApplication *const app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return sqlite3_step(statement);
-    // The query runs again from its start on the window's thread: it takes
-    // the file's lock first, and never waits there for another connection
-    // that holds it (up to the busy timeout, the window standing still).
+    // The query runs again from its start: it takes the file's lock first,
+    // and never waits there for another connection that holds it. On the
+    // window's thread the window would stand still for the busy timeout, in
+    // a read job its note as long; the same move reads the rows once the
+    // file is free.
     sqlite3_busy_handler(db(), nullptr, nullptr);
     const int rc = sqlite3_step(statement);
     m_database->setBusyTimeout(m_database->busyTimeout);
@@ -590,11 +593,13 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         // window shows (readRows).
         sqlite3_stmt *s = m_main.get();
         std::size_t n = 0;
+        StepClock clock(*this);
         if (!m_keysStarted) {
             bool left = false;
             const int rc = firstStep(s, left);
             if (left)
                 return true;
+            clock.firstStepEnded();
             if (rc != SQLITE_ROW)
                 return endOfKeys(s, rc, keys);
             m_keysStarted = true;
@@ -604,6 +609,7 @@ bool SqliteRowset::nextKeys(std::size_t max, KeyBatch &keys) {
         }
         for (; n < max; ++n) {
             const int rc = sqlite3_step(s);
+            clock.stepped();
             if (rc != SQLITE_ROW)
                 return endOfKeys(s, rc, keys);
             keys.ids.push_back(++m_counted);

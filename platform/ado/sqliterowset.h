@@ -7,6 +7,8 @@
 #include "platform/ado/sqlitetypes.h"
 #include "platform/ado/storedrowreader.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -62,6 +64,11 @@ public:
                           const Row &values) const override;
     RowKey insertRow(const std::vector<int> &columns, const Row &values) override;
     void deleteRow(const RowKey &key) override;
+    // A result keyed by its rows' places runs its query again from its
+    // start to a place before the one it stands on, and on to a place far
+    // after it; what the engine took for that so far tells whether the
+    // read keeps its caller waiting.
+    bool readRunsQuery(const std::vector<RowKey> &keys) const override;
 
 private:
     explicit SqliteRowset(DatabasePtr database)
@@ -195,9 +202,46 @@ private:
     std::map<std::int64_t, std::pair<Row, std::size_t>> m_behind; // with its bytes
     std::size_t m_behindBytes = 0;
     void keepBehind(std::int64_t place, Row row, std::size_t bytes);
+    // What running the query took the engine, for readRunsQuery: the
+    // longest first step (a sorted query gives its first row only once it
+    // has sorted every row) and the steps after it. Kept as m_main counts
+    // the places and as m_atPlace reads rows (StepClock).
+    std::chrono::nanoseconds m_firstStepTime{-1};
+    std::chrono::nanoseconds m_stepsTime{0};
+    std::int64_t m_stepsTimed = 0;
+    class StepClock;
     // The values of the row m_atPlace stands on; bytes gets what it holds.
     Row rowAtPlace(std::size_t *bytes = nullptr) const;
     void keepEarly(sqlite3_stmt *statement, std::int64_t place);
+};
+
+// Times one run of steps of m_main or m_atPlace: its first step apart, and
+// the steps after it as the run ends (also by a failure).
+class SqliteRowset::StepClock {
+public:
+    explicit StepClock(SqliteRowset &rowset)
+        : m_rowset(rowset), m_from(std::chrono::steady_clock::now()) {}
+    ~StepClock() {
+        if (m_steps == 0)
+            return;
+        m_rowset.m_stepsTime += std::chrono::steady_clock::now() - m_from;
+        m_rowset.m_stepsTimed += m_steps;
+    }
+    StepClock(const StepClock &) = delete;
+    StepClock &operator=(const StepClock &) = delete;
+
+    void firstStepEnded() {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        m_rowset.m_firstStepTime =
+            std::max<std::chrono::nanoseconds>(m_rowset.m_firstStepTime, now - m_from);
+        m_from = now;
+    }
+    void stepped() { ++m_steps; }
+
+private:
+    SqliteRowset &m_rowset;
+    std::chrono::steady_clock::time_point m_from;
+    std::int64_t m_steps = 0;
 };
 
 } // namespace ado::sqlite

@@ -119,6 +119,11 @@ MDIForm1::MDIForm1(const QString &commandLine, const QList<Global::CommandLineFi
     clientLayout->addWidget(d->tipPanel);
     setCentralWidget(client);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    // The tree's host is placed where the user drops it, counted from the
+    // area of the table windows: that area must stand at its final place
+    // at once when the dock opens or closes, not slide there afterwards
+    // and carry a fenced host away from the drop.
+    setAnimated(false);
 
     d->statusBar = new StatusLine(this);
     d->statusBar->setObjectName(QStringLiteral("StatusBar1"));

@@ -15,8 +15,8 @@
 #include "rok2/datatable/data/dvw.h"
 #include "tests/support/dvwfixture.h"
 #include "tests/support/sqliterows.h"
-#include "tests/support/tablewaits.h"
 #include "tests/support/tablefixture.h"
+#include "tests/support/tablewaits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,9 +60,10 @@ public:
         host.table->move(10, 10);
     }
 
-    // Shows the form and opens the table; false when it never showed.
-    bool open() {
-        if (!showAndOpen(host, con, QStringLiteral("T"), QStringLiteral("Id")))
+    // Shows the form and opens the table (or another source with an Id
+    // column); false when it never showed.
+    bool open(const QString &from = QStringLiteral("T")) {
+        if (!showAndOpen(host, con, from, QStringLiteral("Id")))
             return false;
         host.window.activateWindow();
         if (!QTest::qWaitForWindowActive(&host.window))

@@ -15,6 +15,7 @@
 #include "rok2/datatable/data/columns.h"
 #include "rok2/datatable/data/dvw.h"
 #include "rok2/datatable/data/refreshrun_p.h"
+#include "rok2/datatable/data/savewait_p.h"
 #include "rok2/datatable/view/dvwpictures.h"
 #include "rok2/foundation/arrayhelpers.h"
 #include "rok2/foundation/baslocale.h"
@@ -310,9 +311,12 @@ void dvw::releaseAll() {
     if (m_released)
         return;
     m_released = true;
-    // The refresh under way stops; its end finds the table released.
+    // The refresh under way stops, and so does a read of the records a move
+    // needs; their ends find the table released.
     if (m_refresh)
         m_refresh->cancel();
+    if (m_rowReadWait)
+        m_rowReadWait->stop();
     vb::resumeNext([&] { CancelEdit(); });
     vb::resumeNext([&] {
         if (mColumns)

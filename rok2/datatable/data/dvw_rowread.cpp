@@ -1,7 +1,9 @@
 // Records a move needs that are not read yet, read before the move as a job
 // of the connection when the engine may keep the window waiting: a server
-// that stops answering, or one slow to give the rows, leaves the window
-// answering, and Escape stops the wait with the window where it was.
+// that stops answering, or one slow to give the rows, or a file database
+// that runs a query again to reach them (a result without a key), leaves
+// the window answering, and Escape stops the wait with the window where it
+// was.
 
 #include "platform/ado/connection.h"
 #include "platform/ado/error.h"
@@ -22,9 +24,9 @@ bool dvw::readRowsFirst(std::int32_t first, std::int32_t count, std::function<vo
     // meanwhile.
     if (m_rowReadWait)
         return true;
-    // A file database answers at once or within its busy timeout: the rows
-    // are read where they are needed, as they always were.
-    if (!mrec || !mConnection || !mConnection->OverNetwork() || Refreshing() || m_saveWait)
+    // Rows a file database reads by key come at once (or within its busy
+    // timeout): they are read where they are needed, with no note shown.
+    if (!mrec || !mConnection || Refreshing() || m_saveWait)
         return false;
     bool atHand = true;
     const vb::ErrInfo before = vb::Err().info();

@@ -57,6 +57,13 @@ public:
     // connection being made again).
     void setOnStop(std::function<void()> stop) { m_onStop = std::move(stop); }
     bool stoppedByUser() const { return m_stopped; }
+    // Stops the wait's job as Escape does, the table going (its end then
+    // finds the table released).
+    void stop() {
+        m_stopped = true;
+        if (m_job)
+            m_job->cancel();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {

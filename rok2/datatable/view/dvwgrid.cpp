@@ -910,6 +910,12 @@ void dvw::RecordScrollBarChanged() {
                                                  : vb::CLng(self->RecordPosition(self->mrec)));
                     });
                     self->mfScrollByCode = byCode;
+                    // The record-number box the drag showed closes: while
+                    // it is open no key reaches the table.
+                    vb::resumeNext([&] {
+                        bool fMove = false;
+                        self->GotoRecordNumber(fMove);
+                    });
                 })) {
             vb::Err().set(before);
             return;

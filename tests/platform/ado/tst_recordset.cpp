@@ -4,6 +4,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/vb/conversions.h"
 #include "tests/support/errorof.h"
+#include "tests/support/eventsrun.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -678,4 +679,78 @@ TEST(AdoRecordset, ReadingIntoAKeylessResultNeverWaitsForALockedFile) {
     // Back to a place before: the query runs again from its start.
     rs->setAbsolutePosition(5000);
     EXPECT_EQ(current(rs, "id"), QStringLiteral("5000"));
+}
+
+// A file database gives the rows of a keyed table at once, by key; of a
+// result without a key, the rows kept as they were counted, those just
+// before the last one read and those a few steps after it. Other rows are
+// reached by running the query again, which keeps the caller waiting: they
+// are read as a job first, and are at hand after it. While another
+// connection holds the file, that job is refused at once rather than
+// waiting for the lock; once the file is free it reads the rows.
+TEST(AdoRecordset, RowsAKeylessResultReachesByRunningItsQueryAgainAreReadAsAJob) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("places.db"));
+    exec(path, QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INT)"));
+    exec(path, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                              "WHERE i < 10000) INSERT INTO big SELECT i, i * 7 FROM k"));
+    exec(path, QStringLiteral("CREATE TABLE one (t TEXT)"));
+    exec(path, QStringLiteral("INSERT INTO one VALUES ('x')"));
+    const ConnectionPtr c = open(path, QStringLiteral(";Busy Timeout=600000"));
+    // Each row hexes 20 kB: running the query to its middle takes the
+    // engine a tenth of a second or more.
+    const RecordsetPtr rs = openRs(c,
+                                   QStringLiteral("SELECT b.id, length(hex(zeroblob(20000 + b.id "
+                                                  "% 2))) AS w, o.t FROM big b CROSS JOIN one o"),
+                                   adOpenKeyset, adLockReadOnly);
+    ASSERT_EQ(rs->RecordCount(), 10000);
+    constexpr std::int32_t Window = 31;
+    // Reads the rows from first on as a job; what it ended with.
+    const auto readFirst = [&](std::int32_t first) {
+        bool ended = false;
+        vb::ErrInfo failure;
+        rs->ReadRowsJob(first, Window, [&](std::exception_ptr e) {
+            ended = true;
+            if (e)
+                failure = vb::errorInfoOf(e, vb::ErrInfo{1, QStringLiteral("unknown"), {}, {}, 0});
+        });
+        EXPECT_TRUE(testsupport::turnUntil([&] { return ended; }, 60000)) << "the read never ended";
+        return failure;
+    };
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_FALSE(rs->RowsAtHand(5000, Window));
+    const vb::ErrInfo refused = readFirst(5000);
+    EXPECT_NE(refused.number, 0);
+    EXPECT_TRUE(refused.description.contains(QStringLiteral("locked")))
+        << refused.description.toStdString();
+    EXPECT_FALSE(rs->RowsAtHand(5000, Window));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const struct {
+        const char *what;
+        std::int32_t first;
+        bool atHand;
+    } steps[] = {
+        {"the first rows, kept as they were counted", 1, true},
+        {"the middle, never read", 5000, false},
+        {"a few rows after the last one read", 5000 + Window, true},
+        {"the rows just before the middle", 4800, true},
+        {"rows before those", 2500, false},
+        {"rows far ahead", 9500, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(rs->RowsAtHand(step.first, Window), step.atHand);
+        if (!step.atHand) {
+            EXPECT_EQ(readFirst(step.first).number, 0);
+            EXPECT_TRUE(rs->RowsAtHand(step.first, Window)) << "once read";
+        }
+        rs->setAbsolutePosition(step.first + Window - 1);
+        EXPECT_EQ(current(rs, "id"), QString::number(step.first + Window - 1));
+    }
+    const RecordsetPtr keyed = openRs(c, QStringLiteral("big"), adOpenKeyset, adLockReadOnly);
+    EXPECT_TRUE(keyed->RowsAtHand(5000, Window)) << "a keyed table's rows are read by key";
 }

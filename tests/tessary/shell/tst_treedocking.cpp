@@ -193,7 +193,9 @@ protected:
 
     // Presses the docked or free host's caption and drags it so that the
     // point pressed ends at `to` (screen), in steps, then releases it.
-    void dragCaption(const QPoint &to, const std::function<void()> &whileDragging = {}) {
+    // Returns where the floating host stood on the screen as it was
+    // released.
+    QRect dragCaption(const QPoint &to, const std::function<void()> &whileDragging = {}) {
         QWidget *caption = host->titleBar();
         const QPoint grip(30, caption->height() / 2);
         const QPoint from = caption->mapToGlobal(grip);
@@ -205,8 +207,10 @@ protected:
         }
         if (whileDragging)
             whileDragging();
+        const QRect released = host->geometry();
         QTest::mouseRelease(host, Qt::LeftButton, {}, host->mapFromGlobal(to));
         settle();
+        return released;
     }
 
     QRect available() const { return host->screen()->availableGeometry(); }
@@ -376,7 +380,7 @@ TEST_F(TreeDocking, DraggingTheDockedCaptionFloatsTheHostAndItsDropSettlesTheMod
         ASSERT_EQ(whereTreeIs(), QStringLiteral("docked"));
         const QRect before = onScreen(host);
         const QPoint to = main.topLeft() + c.dropAt;
-        dragCaption(to, [&] {
+        const QRect released = dragCaption(to, [&] {
             // Pulled off: the host floats with the pointer, Temp is checked
             // and its item stays hidden.
             EXPECT_TRUE(host->isFloating());
@@ -391,11 +395,13 @@ TEST_F(TreeDocking, DraggingTheDockedCaptionFloatsTheHostAndItsDropSettlesTheMod
         expectTreeKept();
         if (c.where == std::string("fenced")) {
             // The child window stands where the host was dropped, inside
-            // the area of the table windows.
+            // the area of the table windows, and stays there: the area
+            // does not slide on once the dock has closed.
+            const QPoint placed = child->pos();
+            QTest::qWait(400);
+            EXPECT_EQ(child->pos(), placed);
             const QSize inner = window->mdiArea()->viewport()->size();
-            const QPoint grip(30, host->titleBar()->height() / 2);
-            const QPoint dropped = window->mdiArea()->viewport()->mapFromGlobal(
-                to - host->titleBar()->mapTo(host, grip));
+            const QPoint dropped = window->mdiArea()->viewport()->mapFromGlobal(released.topLeft());
             EXPECT_EQ(child->pos().x(), std::clamp(dropped.x(), 0, inner.width() - child->width()));
             EXPECT_EQ(child->pos().y(),
                       std::clamp(dropped.y(), 0, inner.height() - child->height()));
