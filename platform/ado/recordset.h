@@ -97,6 +97,10 @@ public:
     // raise why when they are moved to.
     JobPtr ReadRowsJob(std::int32_t first, std::int32_t count, Done done,
                        const QObject *context = nullptr);
+    // Whether every row of the source is read and at hand: going through
+    // all of them (a Find from the first record) reads nothing, also for a
+    // clone, which shares them.
+    bool AllRowsAtHand() const;
 
     // Source: SQL text, a table name or a Command. ActiveConnection: a
     // Connection or a connection string. -1 takes the current setting.

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <numeric>
+
 namespace ado {
 
 namespace {
@@ -453,6 +455,18 @@ bool Recordset::RowsAtHand(std::int32_t first, std::int32_t count) const {
     if (!m_connection || m_connection->OverNetwork())
         return false;
     return !m_store->readRunsQuery(*read);
+}
+
+bool Recordset::AllRowsAtHand() const {
+    if (!m_open || !m_store || m_store->mode() == RowStore::Mode::ForwardOnly)
+        return true;
+    if (!m_store->complete())
+        return false;
+    if (m_store->mode() != RowStore::Mode::Keyset)
+        return true;
+    std::vector<std::uint32_t> all(m_store->size());
+    std::iota(all.begin(), all.end(), std::uint32_t(0));
+    return !m_store->takeRead(all);
 }
 
 JobPtr Recordset::ReadRowsJob(std::int32_t first, std::int32_t count, Done done,

@@ -157,6 +157,7 @@ void Column::ForeignChanged() {
         return;
     // The other table may be another one now.
     mForeignDvw.reset();
+    mAwaitedForeign.reset();
     CloseForeignRecordset();
     if (mfAlignmentLoaded && maFields[0][0])
         ApplyAlignment();
@@ -378,6 +379,11 @@ void Column::ApplyAlignment() {
         ownerOf(*this).GridControl().setColAlignment(mintIndex, numeric ? 6 : 0);
     });
     vb::Err().set(before);
+}
+
+void Column::ReapplyAlignment() {
+    if (mfAlignmentLoaded && maFields[0][0])
+        ApplyAlignment();
 }
 
 void Column::LoadAlignment() {

@@ -130,9 +130,19 @@ public:
     vb::Variant CellDisplayValue(int recordsetNumber) const;
     void ClearEmptied() { mfEmptied = false; }
     // The private clone of the foreign data table's recordset; none when the
-    // column has no foreign lookup.
+    // column has no foreign lookup. None either while its records cannot be
+    // searched without the engine waiting on a server: the foreign table's
+    // open still runs, or the records are not all read (they are read as
+    // work of the connection then, into a recordset of the column's own);
+    // the owner shows the looked-up values once they are there
+    // (dvw::LookupsArrived), and the keys meanwhile.
     RecordsetPtr ForeignRecordset();
     void CloseForeignRecordset();
+    // The lookup waits for the foreign records (see ForeignRecordset).
+    bool LookupWaits() const;
+    // Aligns the column again once its lookup shows other values than when
+    // it was aligned.
+    void ReapplyAlignment();
     // The field of a kind (0 value, 1 display) in a recordset (1 bound, 2
     // navigation clone); none for an unbound column.
     FieldPtr GetField(int kind, int recordsetNumber) const;
@@ -144,6 +154,11 @@ protected:
     static bool SplitDottedName(const QString &name, QString &head, QString &rest);
     FieldPtr fieldNamed(const RecordsetPtr &rs, const QString &name) const;
     void ApplyForeignToControl();
+    // Waits for the end of the foreign table's open; reads the foreign
+    // records as a job; tells the owner they came.
+    void awaitForeign(const std::shared_ptr<dvw> &foreign);
+    void readLookupRows(const RecordsetPtr &like);
+    void lookupArrived();
     void ForeignChanged();
     void ApplyAlignment();
     void storeWidth(std::int32_t width);
@@ -181,6 +196,12 @@ protected:
     vb::Variant mvarDisplayValue;
     std::weak_ptr<dvw> mForeignDvw;
     RecordsetPtr mrecForeign;
+    // The foreign table's open failed or was stopped: the column shows its
+    // keys, and asks again once its records are read again.
+    bool mfForeignFailed = false;
+    // The foreign table whose open the column waits for.
+    std::weak_ptr<dvw> mAwaitedForeign;
+    bool mfLookupReading = false;
     bool mfPushing = false;
     bool mfPushOk = false;
     bool mfEmptied = false;

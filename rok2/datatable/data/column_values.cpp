@@ -1,6 +1,7 @@
 // Values of a column in the current record, its display value, the exchange
 // with its bound control, and lookups in a foreign data table.
 
+#include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/ado/fields.h"
 #include "platform/ado/recordset.h"
@@ -27,6 +28,8 @@
 #include "rok2/foundation/optionslist.h"
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/foundation/variantcompare.h"
+
+#include <limits>
 
 namespace CorvaneVm2 {
 
@@ -143,8 +146,14 @@ void Column::setDisplayValue(const vb::Variant &value) {
         owner.WriteGridCell(0, mintIndex, value);
         return;
     }
+    const RecordsetPtr foreign = ForeignRecordset();
+    // A name cannot be told from a missing one before the list is there:
+    // the key stays as it was.
+    if (!foreign && LookupWaits())
+        vb::raiseError(ado::adErrStillExecuting, basLocale::LoadLocalString(2746),
+                       basZebGrid::ProductName());
     const std::optional<vb::Variant> key =
-        lookUp(ForeignRecordset(), mstrForeignDisplayFieldName, value, mstrForeignFieldName);
+        lookUp(foreign, mstrForeignDisplayFieldName, value, mstrForeignFieldName);
     setValue(key ? *key : vb::Variant(vb::Null));
 }
 
@@ -167,6 +176,13 @@ std::shared_ptr<dvw> Column::ForeignDvw() {
     if (kept && kept->ParentForm()) {
         vb::Err().set(before);
         return kept;
+    }
+    // Its open failed or was stopped: not asked for again until the
+    // column's records are read again, so that a server that does not
+    // answer meets no new open at every paint.
+    if (mfForeignFailed) {
+        mForeignDvw.reset();
+        return nullptr;
     }
     vb::resumeNext([&] {
         if (mstrForeignFormName.isEmpty()) {
@@ -205,16 +221,153 @@ std::shared_ptr<dvw> Column::ForeignDvw() {
     return mForeignDvw.lock();
 }
 
+namespace {
+
+// Going through the records from the first (a lookup's Find) would read
+// from a server, where the window's thread would wait as long as the
+// server does not answer.
+bool searchWaits(const RecordsetPtr &rs) {
+    bool waits = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        const ado::ConnectionPtr con = rs->activeConnection();
+        waits = con && con->OverNetwork() && !rs->AllRowsAtHand();
+    });
+    vb::Err().set(before);
+    return waits;
+}
+
+bool onServer(const dvw &table) {
+    const ado::ConnectionPtr con = table.Connection();
+    return con && con->OverNetwork();
+}
+
+} // namespace
+
+bool Column::LookupWaits() const {
+    if (mfLookupReading)
+        return true;
+    const std::shared_ptr<dvw> awaited = mAwaitedForeign.lock();
+    return awaited && awaited->Refreshing();
+}
+
 RecordsetPtr Column::ForeignRecordset() {
+    if (LookupWaits())
+        return nullptr;
     if (!mrecForeign) {
-        if (std::shared_ptr<dvw> foreign = ForeignDvw())
-            if (RecordsetPtr rs = foreign->Recordset())
-                mrecForeign = rs->Clone(ado::adLockUnspecified);
+        std::shared_ptr<dvw> foreign = ForeignDvw();
+        if (!foreign)
+            return nullptr;
+        // The foreign table's open runs as work of a server's connection:
+        // its records are searched once it has ended.
+        if (foreign->Refreshing() && onServer(*foreign)) {
+            awaitForeign(foreign);
+            return nullptr;
+        }
+        if (RecordsetPtr rs = foreign->Recordset())
+            mrecForeign = rs->Clone(ado::adLockUnspecified);
+    }
+    if (mrecForeign && searchWaits(mrecForeign)) {
+        // Records of the server not read yet (the foreign table was opened
+        // for the user, who reads them as the window shows them): they are
+        // read as work of the connection into a recordset of the column's
+        // own, and searched once they are all there.
+        const RecordsetPtr like = std::exchange(mrecForeign, nullptr);
+        readLookupRows(like);
+        vb::resumeNext([&] { like->Close(); });
+        return nullptr;
     }
     return mrecForeign;
 }
 
+void Column::awaitForeign(const std::shared_ptr<dvw> &foreign) {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (dvw *owner = Owner())
+            foreign->LookupWaiting(*owner);
+    });
+    vb::Err().set(before);
+    if (mAwaitedForeign.lock() == foreign)
+        return;
+    mAwaitedForeign = foreign;
+    const std::weak_ptr<Column> weak = std::static_pointer_cast<Column>(shared_from_this());
+    foreign->WhenRefreshEnds([weak](bool ok) {
+        const std::shared_ptr<Column> self = weak.lock();
+        if (!self)
+            return;
+        self->mAwaitedForeign.reset();
+        if (!ok)
+            self->mfForeignFailed = true;
+        self->lookupArrived();
+    });
+}
+
+void Column::readLookupRows(const RecordsetPtr &like) {
+    if (mfLookupReading)
+        return;
+    ado::ConnectionPtr con;
+    vb::Variant source;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        con = like->activeConnection();
+        source = like->Source();
+    });
+    vb::Err().set(before);
+    if (!con || !source.isString())
+        return;
+    mfLookupReading = true;
+    const std::weak_ptr<Column> weak = std::static_pointer_cast<Column>(shared_from_this());
+    const RecordsetPtr rs = ado::Recordset::create();
+    const auto ended = [weak, rs, con](std::exception_ptr error) {
+        const std::shared_ptr<Column> self = weak.lock();
+        const vb::ErrInfo kept = vb::Err().info();
+        if (!self || error) {
+            vb::resumeNext([&] {
+                if (rs->State() != ado::adStateClosed)
+                    rs->Close();
+            });
+            // Said by whatever the user does next on the connection.
+            vb::resumeNext([&] { con->Errors()->Clear(); });
+        }
+        vb::Err().set(kept);
+        if (!self)
+            return;
+        self->mfLookupReading = false;
+        if (error) {
+            self->mfForeignFailed = true;
+        } else {
+            self->CloseForeignRecordset();
+            self->mrecForeign = rs;
+        }
+        self->lookupArrived();
+    };
+    // Work of another window holds the connection: read once it has ended.
+    con->whenIdle([rs, con, source, ended] {
+        ado::Reach all;
+        all.upTo = std::size_t(std::numeric_limits<std::int32_t>::max());
+        all.shown = all.upTo;
+        try {
+            rs->OpenJob(source, vb::Variant(con), ado::adOpenKeyset, ado::adLockReadOnly,
+                        ado::adAsyncFetch, ended, nullptr, all);
+        } catch (...) {
+            ended(std::current_exception());
+            vb::Err().Clear();
+        }
+    });
+}
+
+void Column::lookupArrived() {
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] {
+        if (dvw *owner = Owner())
+            owner->LookupsArrived();
+    });
+    vb::Err().set(before);
+}
+
 void Column::CloseForeignRecordset() {
+    // A foreign table whose open failed is asked for again.
+    mfForeignFailed = false;
     const vb::ErrInfo before = vb::Err().info();
     vb::resumeNext([&] {
         if (mrecForeign)

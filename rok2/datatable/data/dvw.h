@@ -111,6 +111,23 @@ public:
     // and Escape cancels the open.
     bool OpenInBackground() const { return mfOpenInBackground; }
     void setOpenInBackground(bool background) { mfOpenInBackground = background; }
+    // Whether each open of the record source reads all its records in its
+    // work (a table a lookup of another table searches): going through them
+    // afterwards reads nothing, also on a clone of the recordset, which
+    // shares them.
+    bool ReadsAllRows() const { return mfReadsAllRows; }
+    void setReadsAllRows(bool all) { mfReadsAllRows = all; }
+    // A table whose lookup waits for this one's refresh to end: Escape in
+    // its window stops the refresh of a table not shown, and so does the
+    // close of the last such window.
+    void LookupWaiting(dvw &asker);
+    // The records a lookup of a column searches have come (or could not be
+    // read): the cells, the current record and the columns' alignment are
+    // shown again, once the event loop turns.
+    void LookupsArrived();
+    // f runs once the refresh under way has ended (ok: the table opened),
+    // after the host heard of it; never when the table is gone by then.
+    void WhenRefreshEnds(std::function<void(bool ok)> f);
     // What the host reads from the engine for what the table shows, run by
     // each refresh as part of its work (IDataTableEvents::setShowReading).
     using ShowReading = std::function<std::function<void()>()>;
@@ -151,7 +168,7 @@ public:
     using RefreshDone = std::function<void(const vb::ErrInfo &)>;
     void RefreshThen(RefreshDone then);
     // A refresh from the record source has not ended yet.
-    bool Refreshing() const { return m_refresh != nullptr; }
+    bool Refreshing() const { return m_refresh != nullptr || m_refreshQueued; }
     void Sync(const vb::Variant &id = vb::Variant::missing(), const QString &strColumn = {});
 
     // The record count, an estimate while rows are still arriving. Setting
@@ -651,6 +668,17 @@ protected:
     // any source when mfOpenInBackground is set.
     bool mfOpeningInBackground = false;
     bool mfOpenInBackground = false;
+    bool mfReadsAllRows = false;
+    bool m_lookupsArriving = false;
+    std::vector<std::function<void(bool)>> m_refreshWatchers;
+    // A refresh of a table read for lookups on a server starts once the
+    // event loop turns with no work on the connection: the work that asked
+    // for the table (a paint at the end of another table's refresh) ends
+    // first, and is not refused as the connection is busy.
+    void queueRefresh(RefreshDone then);
+    bool m_refreshQueued = false;
+    bool m_refreshDequeued = false;
+    std::vector<QPointer<QWidget>> m_queuedAskers;
     bool mfDataLocked = false;
     bool mfNewRowCounted = false;
     bool mfDisplayAll = false;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace CorvaneVm2 {
 
@@ -146,6 +147,11 @@ void dvw::RefreshThen(RefreshDone then) {
     if (Refreshing()) {
         if (then)
             then({});
+        return;
+    }
+    if (mfReadsAllRows && !std::exchange(m_refreshDequeued, false) && mConnection &&
+        mConnection->OverNetwork()) {
+        queueRefresh(std::move(then));
         return;
     }
     try {
@@ -322,6 +328,14 @@ ado::Reach dvw::shownReach(bool viewShownAgain) const {
     // first records (the table attaches at its first record) and, when the
     // view is shown again where it was, the keys down to it and its rows.
     ado::Reach reach;
+    if (mfReadsAllRows) {
+        // A lookup searches them all from the first: each one is read in
+        // the refresh's work, and no search reads any on the window's thread.
+        constexpr auto all = std::size_t(std::numeric_limits<std::int32_t>::max());
+        reach.upTo = all;
+        reach.shown = all;
+        return reach;
+    }
     const std::size_t lines = std::size_t(std::max<std::int32_t>(0, m_visibleLines)) + 2;
     reach.shown = lines;
     if (viewShownAgain && !m_savedView[3].isEmpty()) {
@@ -759,8 +773,12 @@ void dvw::endRefresh(const vb::ErrInfo &failure) {
             [&] { SetToolButtonValue(QStringLiteral("Filter"), mstrFilter.isEmpty() ? 0 : 1); });
     vb::Err().Clear();
     const RefreshDone then = std::move(run->then);
+    // Taken first: the host may unload the table as it hears of the end.
+    const std::vector<std::function<void(bool)>> watchers = std::exchange(m_refreshWatchers, {});
     if (then)
         then(failure);
+    for (const auto &watcher : watchers)
+        watcher(failure.number == 0);
 }
 
 } // namespace CorvaneVm2

@@ -394,6 +394,16 @@ const com::DispatchTable *dvw::dispatchTable() const {
              self.setOpenInBackground(vb::CBool(argument(a, 0)));
              return {};
          }},
+        // Hidden: every open of the record source reads all its records
+        // in its work (a table that a lookup searches).
+        {QStringLiteral("ReadsAllRows"), 0x68030069, getLet,
+         [](Object &o, InvokeKind k, Arguments &a) -> vb::Variant {
+             auto &self = static_cast<dvw &>(o);
+             if (k == InvokePropertyGet)
+                 return vb::Variant(self.ReadsAllRows());
+             self.setReadsAllRows(vb::CBool(argument(a, 0)));
+             return {};
+         }},
         // Hidden: saves the edited record as leaving it in the grid does (a
         // record another user changed, or a lost connection, is asked
         // about); True once it is written. A save that needs the engine

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace CorvaneVm2 {
 
 bool holdsWidget(const QWidget *outer, const QWidget *inner) {
@@ -47,9 +49,16 @@ void RefreshRun::goBackground() {
     if (m_background)
         return;
     m_background = true;
-    if (m_table && !m_table->window()->isVisible())
+    if (m_table && !m_table->isVisible())
         m_asking = QApplication::activeWindow();
     qApp->installEventFilter(this);
+}
+
+void RefreshRun::addAsker(QWidget *table) {
+    for (const QPointer<QWidget> &asker : m_askers)
+        if (asker == table)
+            return;
+    m_askers.emplace_back(table);
 }
 
 void RefreshRun::cancel() {
@@ -63,8 +72,12 @@ bool RefreshRun::inTablesWindow(const QWidget *widget) const {
     // only the busy pointer to tell of its open: Escape in the window the
     // user asked from cancels it, and no other window or dialog loses its
     // Escape.
-    if (!m_table->window()->isVisible())
+    if (!m_table->isVisible()) {
+        for (const QPointer<QWidget> &asker : m_askers)
+            if (asker && escapeOfTablesWindow(asker, widget))
+                return true;
         return m_asking && widget->window() == m_asking;
+    }
     return escapeOfTablesWindow(m_table, widget);
 }
 
@@ -82,6 +95,22 @@ bool RefreshRun::eventFilter(QObject *watched, QEvent *event) {
         event->accept();
         return true;
     case QEvent::Close:
+        if (!m_askers.empty() && !holdsWidget(widget, m_table)) {
+            // The last window whose lookup waits for a table not shown
+            // closes: nobody waits for the refresh any more.
+            bool waited = false;
+            for (QPointer<QWidget> &asker : m_askers)
+                if (asker && holdsWidget(widget, asker)) {
+                    asker = nullptr;
+                    waited = true;
+                }
+            const bool anyLeft =
+                std::any_of(m_askers.begin(), m_askers.end(),
+                            [](const QPointer<QWidget> &a) { return !a.isNull(); });
+            if (waited && !anyLeft && !m_table->isVisible())
+                cancel();
+            return false;
+        }
         // The window goes at once; the step that runs is stopped, and what
         // it still uses goes once it has ended, with nothing waiting for it.
         if (!holdsWidget(widget, m_table))

@@ -45,6 +45,10 @@ public:
     void setJob(ado::JobPtr job) { m_job = std::move(job); }
     // The refresh reached its end (the pointer and the table set back).
     void ended() { m_ended = true; }
+    // A table whose lookup waits for this refresh of a table not shown:
+    // Escape in its window stops the refresh, and so does the close of the
+    // last window that waits.
+    void addAsker(QWidget *table);
 
     dvw::RefreshDone then;
     // The connection the refresh began on (a released table lets go of its
@@ -68,6 +72,7 @@ private:
     // A table whose window is not shown (opened hidden, for a lookup) takes
     // Escape only in the window the user asked from.
     QPointer<QWidget> m_asking;
+    std::vector<QPointer<QWidget>> m_askers;
     ado::JobPtr m_job;
     bool m_background = false;
     bool m_cancelled = false;

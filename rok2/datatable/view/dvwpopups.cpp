@@ -17,6 +17,7 @@
 #include "rok2/foundation/outsidehelpers.h"
 #include "rok2/foundation/tbt.h"
 
+#include <QApplication>
 #include <QFrame>
 
 namespace CorvaneVm2 {
@@ -49,6 +50,16 @@ void dvw::OpenListPopup() {
         forms::MsgBox(message, forms::vbOKOnly | forms::vbCritical | forms::vbMsgBoxHelpButton,
                       basZebGrid::ReportCaption(Subject({}).window, {}),
                       basZebGrid::LibraryHelpFile(), 10001);
+        return;
+    }
+    // Its records still come from the server: the list opens once they
+    // are there.
+    bool waits = false;
+    const vb::ErrInfo before = vb::Err().info();
+    vb::resumeNext([&] { waits = !column->ForeignRecordset() && column->LookupWaits(); });
+    vb::Err().set(before);
+    if (waits) {
+        QApplication::beep();
         return;
     }
     if (!mfrmLstPopup)

@@ -108,9 +108,20 @@ private:
     // Says which object could not be opened and the engine's reason; the
     // error's number stays in the box's details.
     void fail() {
+        const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
+        // A window opened hidden for a lookup on a server: the lookup shows
+        // its keys, and nothing is said (each paint of the cells would say
+        // it again); what the user does next on the connection meets the
+        // cause.
+        if (lookupOnServer()) {
+            vb::Err().Clear();
+            vb::resumeNext([&] { con->Errors()->Clear(); });
+            vb::Err().Clear();
+            abandon();
+            return;
+        }
         // The server went away before the open found it out: the user may
         // connect again and open the object then.
-        const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
         if (!m_rec && con && con->IsLost()) {
             vb::Err().Clear();
             abandon();
@@ -130,6 +141,21 @@ private:
         abandon();
     }
 
+    // A window opened hidden, for a lookup, on a connection to a server:
+    // its open runs as work of the connection and reads every record the
+    // lookup searches.
+    bool lookupOnServer() const {
+        if (!m_dontShow || m_rec)
+            return false;
+        bool server = false;
+        const vb::ErrInfo before = vb::Err().info();
+        vb::resumeNext([&] {
+            const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
+            server = con && con->OverNetwork();
+        });
+        vb::Err().set(before);
+        return server;
+    }
     // Asks to connect again, and opens once the connection is made (the
     // object found again by its key: the tree may have changed meanwhile).
     void openWhenConnected(const ado::ConnectionPtr &con) {
@@ -210,8 +236,10 @@ void Opening::run() {
         }
         // Not while a statement runs on the connection: the open would
         // wait for it with the program held. A window opened hidden (for a
-        // lookup) goes without it silently.
-        if (!m_rec && CNode(m_table.Node).ConnectionNode().BusyWithStatement(!m_dontShow)) {
+        // lookup) goes without it silently; on a server it is made, and its
+        // open waits for the connection to be free.
+        if (!m_rec && !lookupOnServer() &&
+            CNode(m_table.Node).ConnectionNode().BusyWithStatement(!m_dontShow)) {
             status(QString());
             return;
         }
@@ -221,7 +249,9 @@ void Opening::run() {
         if (const ado::ConnectionPtr con = m_table.Connection().AdoConnection();
             !m_rec && con && con->State() == ado::adStateOpen && con->IsLost()) {
             status(QString());
-            openWhenConnected(con);
+            // A lookup asks at every paint: it shows its keys instead.
+            if (!m_dontShow)
+                openWhenConnected(con);
             return;
         }
         if (!m_rec && m_table.ObjectType() == otCommand && !mayRunCommand())
@@ -319,10 +349,17 @@ bool Opening::bindTable(const com::ObjectPtr &dvw, const ado::RecordsetPtr &) {
         // The engine may take long to give the first rows (a slow view, a
         // busy server): the window shows at once with the busy pointer,
         // the program goes on meanwhile, and Escape cancels the open. A
-        // window opened hidden serves a lookup that shows its rows now: its
-        // first rows are read before the open returns (a sorted or filtered
-        // one still goes on in the background).
-        let(dvw, u"OpenInBackground", !m_dontShow);
+        // window opened hidden on a file database serves a lookup that
+        // shows its rows now: its first rows are read before the open
+        // returns (a sorted or filtered one still goes on in the
+        // background). On a server it opens in the background too, reading
+        // every record (a lookup searches them all): nothing waits for a
+        // server that stops answering, and the lookup shows its keys until
+        // the records are there.
+        const bool lookupInBackground = lookupOnServer();
+        let(dvw, u"OpenInBackground", !m_dontShow || lookupInBackground);
+        if (lookupInBackground)
+            let(dvw, u"ReadsAllRows", true);
         if (ado)
             ado->Errors()->Clear();
         showOpening();

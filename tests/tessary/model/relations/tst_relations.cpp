@@ -569,6 +569,341 @@ TEST_P(StalledServerRelations, ARefreshReadsItsLookupsWithoutHoldingTheWindowOnA
     EXPECT_EQ(storedRows(watcher, QStringLiteral("stall_product")), before);
 }
 
+// Categories (many, so that a lookup's search goes far beyond the first
+// records read) and products referring to them on a spare server; the
+// products' window is opened by each test. The server's connection gives
+// up a server that does not answer a cancel soon.
+class StalledServerLookups : public testing::TestWithParam<Spare> {
+protected:
+    static constexpr int Categories = 1200;
+    static constexpr int Products = 40;
+    void SetUp() override {
+        dsn = qEnvironmentVariable(GetParam().dsnVariable);
+        if (dsn.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+            GTEST_SKIP() << "no " << GetParam().dsnVariable
+                         << " in the environment; run under scripts/servers.sh";
+        watcher = connect();
+        for (const char *drop : {"DROP TABLE lk_product", "DROP TABLE lk_category"})
+            try {
+                watcher->Execute(QString::fromLatin1(drop));
+            } catch (const vb::VbError &) {
+            }
+        watcher->Execute(QStringLiteral(
+            "CREATE TABLE lk_category (id integer PRIMARY KEY, name varchar(20) NOT NULL)"));
+        watcher->Execute(
+            QStringLiteral("CREATE TABLE lk_product (id integer PRIMARY KEY, name varchar(20), "
+                           "category_id integer REFERENCES lk_category (id))"));
+        QStringList categories;
+        for (int id = 1; id <= Categories; ++id)
+            categories << QStringLiteral("(%1, 'cat%1')").arg(id);
+        watcher->Execute(QStringLiteral("INSERT INTO lk_category VALUES ") +
+                         categories.join(QLatin1Char(',')));
+        // The last products refer to the last categories.
+        QStringList products;
+        for (int id = 1; id <= Products; ++id)
+            products << QStringLiteral("(%1, 'p%1', %2)").arg(id).arg(id * (Categories / Products));
+        watcher->Execute(QStringLiteral("INSERT INTO lk_product VALUES ") +
+                         products.join(QLatin1Char(',')));
+        before = dump();
+        stored = keysAndNames();
+        con = connect();
+        con->setGiveUpAfter(400);
+        u.emplace(con);
+        ASSERT_TRUE(u->window);
+        u->setBranchOf(GetParam().name, con->DefaultDatabase());
+        // The tables' level is read before the test.
+        u->click(u->table(QStringLiteral("lk_category")));
+    }
+    void TearDown() override {
+        server.resume();
+        if (w)
+            w->Unload();
+        QApplication::processEvents();
+        u.reset();
+        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
+    }
+    ado::ConnectionPtr connect() const {
+        auto c = std::make_shared<ado::Connection>();
+        c->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
+        return c;
+    }
+    QList<QList<QStringList>> dump() const {
+        return {storedRows(watcher, QStringLiteral("lk_category")),
+                storedRows(watcher, QStringLiteral("lk_product"))};
+    }
+    // The key each product refers to, and the name the engine gives it (read
+    // before the test: the server may be stopped when they are compared).
+    QList<QStringList> keysAndNames() const {
+        QList<QStringList> rows;
+        const ado::RecordsetPtr rs = watcher->Execute(
+            QStringLiteral("SELECT p.category_id, c.name FROM lk_product p JOIN lk_category c ON "
+                           "c.id = p.category_id ORDER BY p.id"));
+        for (; !rs->EOF_(); rs->MoveNext())
+            rows << QStringList{vb::CStr(rs->Fields()->Item(std::int32_t(0))->Value()),
+                                vb::CStr(rs->Fields()->Item(std::int32_t(1))->Value())};
+        return rows;
+    }
+    // The lookup column's cells as the grid shows them, from its first row.
+    QStringList lookupCells() const {
+        forms::FlexGrid *grid = gridOf(w);
+        QStringList cells;
+        if (!grid)
+            return cells;
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            if (!grid->TextMatrix(r, grid->FixedCols()).isEmpty())
+                cells << grid->TextMatrix(r, grid->FixedCols() + 2);
+        return cells;
+    }
+    // The products the grid shows, by their place among all (from 0).
+    QList<int> shownProducts() const {
+        forms::FlexGrid *grid = gridOf(w);
+        QList<int> places;
+        for (int r = grid ? grid->FixedRows() : 0; grid && r < grid->Rows(); ++r)
+            if (const QString id = grid->TextMatrix(r, grid->FixedCols()); !id.isEmpty())
+                places << id.toInt() - 1;
+        return places;
+    }
+    // What the lookup cells show with the names looked up, or with each
+    // key's text while the names cannot be looked up.
+    QStringList expected(bool names) const {
+        const QList<QStringList> &all = stored;
+        QStringList cells;
+        for (int place : shownProducts())
+            cells << (names ? all.value(place).value(1)
+                            : QStringLiteral("? ") + all.value(place).value(0));
+        return cells;
+    }
+    bool showsKeys() const {
+        const QList<QStringList> &all = stored;
+        const QStringList cells = lookupCells();
+        const QList<int> places = shownProducts();
+        if (cells.isEmpty() || cells.size() != places.size())
+            return false;
+        for (int i = 0; i < cells.size(); ++i) {
+            const QString key = all.value(places[i]).value(0);
+            if (cells[i] != key && cells[i] != QStringLiteral("? ") + key)
+                return false;
+        }
+        return true;
+    }
+    // Opens the products' window; the server stops as the hidden window of
+    // the categories, which the lookup column asks for, is made (before its
+    // open reaches the server).
+    void openWhileTheServerStops() {
+        const QString foreignKey = u->table(QStringLiteral("lk_category"));
+        StopAtForeignWindow stopper(server, foreignKey);
+        qApp->installEventFilter(&stopper);
+        // Opened as Table > Open does; the lookup's table is not waited for.
+        u->select(u->table(QStringLiteral("lk_product")));
+        tessary::gTree()->OpenTbl();
+        w = tessary::FindTabForm(u->node(u->table(QStringLiteral("lk_product"))));
+        ASSERT_TRUE(MainWindowUser::untilOpened(w, 60000));
+        qApp->removeEventFilter(&stopper);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(stopper.stopped) << "the server was not stopped at the lookup's open";
+    }
+    // Stops the server once a table window of the node is made.
+    struct StopAtForeignWindow : QObject {
+        StopAtForeignWindow(testsupport::StoppedServer &server, QString key)
+            : server(server), key(std::move(key)) {}
+        bool eventFilter(QObject *watched, QEvent *) override {
+            if (stopped)
+                return false;
+            for (QObject *o = watched; o; o = o->parent())
+                if (auto *tab = qobject_cast<tessary::frmTab *>(o); tab && tab->NodeKey() == key) {
+                    stopped = server.stop();
+                    break;
+                }
+            return false;
+        }
+        testsupport::StoppedServer &server;
+        QString key;
+        bool stopped = false;
+    };
+
+    QString dsn;
+    ado::ConnectionPtr watcher;
+    ado::ConnectionPtr con;
+    QList<QList<QStringList>> before;
+    QList<QStringList> stored;
+    testsupport::StoppedServer server{QString::fromLatin1(GetParam().service)};
+    std::optional<MainWindowUser> u;
+    QPointer<tessary::frmTab> w;
+};
+
+// The products' window opens while the server stops, as the lookup column
+// asks for the categories: the window's thread never stands still, the
+// lookup cells show each key's text meanwhile; once the server answers they
+// show the names the engine gives the keys. Nothing is stored.
+TEST_P(StalledServerLookups, OpeningATableWithALookupNeverHoldsTheWindowOnAStoppedServer) {
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    openWhileTheServerStops();
+    QTest::qWait(500);
+    EXPECT_EQ(lookupCells(), expected(false)) << "the keys, while the names are read";
+    u->click(tessary::RootKey);
+    EXPECT_EQ(u->tree->SelectedItem()->Key(), QString(tessary::RootKey));
+    const bool froze = freeze.callOff();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    server.resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
+        << lookupCells().join(QLatin1Char('|')).toStdString();
+    stall.stop();
+    EXPECT_LT(stall.longest(), 1000);
+    EXPECT_EQ(u->user.asked().size(), 0u);
+    EXPECT_EQ(dump(), before);
+}
+
+// The lookup's records all read, the server stops; the window's Refresh
+// and a move to its last records (whose keys are far down the categories)
+// look up nothing on the server: the names stay as the engine gives them,
+// and the window's thread never stands still.
+TEST_P(StalledServerLookups, RefreshingAndScrollingLookUpNothingOnAStoppedServer) {
+    w = u->open(u->table(QStringLiteral("lk_product")));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
+        << lookupCells().join(QLatin1Char('|')).toStdString();
+
+    // The Refresh reads the records and the relations; the server stops once
+    // they are read, before the window shows them.
+    const ado::RecordsetPtr rs = w->Recordset();
+    ASSERT_TRUE(rs);
+    bool requeried = false;
+    bool stopTried = false;
+    bool stoppedAtShow = false;
+    const int onRequery = rs->RecordsetChangeComplete.connect(
+        [&](ado::EventReasonEnum &reason, ado::ErrorPtr &, ado::EventStatusEnum &,
+            ado::RecordsetPtr &) { requeried = requeried || reason == ado::adRsnRequery; });
+    const int onMove = rs->MoveComplete.connect(
+        [&](ado::EventReasonEnum &, ado::ErrorPtr &, ado::EventStatusEnum &, ado::RecordsetPtr &) {
+            // Once: should the window wait for the server all the same, the
+            // thread that continues it is not undone by a later move.
+            if (requeried && !std::exchange(stopTried, true))
+                stoppedAtShow = server.stop();
+        });
+    const auto unwatch = qScopeGuard([&] {
+        rs->RecordsetChangeComplete.disconnect(onRequery);
+        rs->MoveComplete.disconnect(onMove);
+    });
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    QWidget *refresh = toolButtonOf(w, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+    ASSERT_TRUE(MainWindowUser::untilOpened(w, 20000));
+    ASSERT_TRUE(stoppedAtShow) << "the server was not stopped as the records were shown";
+    EXPECT_EQ(lookupCells(), expected(true));
+
+    // The last records, with the keys at the end of the categories.
+    u->clickCell(w, 1, 2);
+    u->press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
+    EXPECT_EQ(lookupCells(), expected(true));
+    const bool froze = freeze.callOff();
+    stall.stop();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    server.resume();
+    EXPECT_EQ(u->user.asked().size(), 0u);
+    EXPECT_EQ(dump(), before);
+}
+
+// The categories' window opened by the user first reads only the records it
+// shows: the products' lookup reads every category as work of the
+// connection, showing the keys until the names are there. The server stops
+// then, and the last products (their keys far down the categories) are
+// shown with their names without the window's thread waiting.
+TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWork) {
+    tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
+    ASSERT_TRUE(categories);
+    w = u->open(u->table(QStringLiteral("lk_product")));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
+        << lookupCells().join(QLatin1Char('|')).toStdString();
+    // The mouse rests on the grid before the stop (a column's tool tip may
+    // still be read from the engine as the pointer passes over it).
+    u->clickCell(w, 1, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
+    ASSERT_TRUE(server.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    u->press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
+    EXPECT_EQ(lookupCells(), expected(true));
+    const bool froze = freeze.callOff();
+    stall.stop();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    server.resume();
+    EXPECT_EQ(u->user.asked().size(), 0u);
+    EXPECT_EQ(dump(), before);
+    categories->Unload();
+}
+
+// Escape in the products' window while the categories' open waits for the
+// stopped server, or the products' window closed then: the wait ends (the
+// cancel given up once the server does not answer it), the window answers,
+// no message is said, and the lookup cells keep showing the keys. The tables
+// are as they were once the server answers again.
+TEST_P(StalledServerLookups, EscapeOrClosingTheWindowEndsTheLookupsWait) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing the window" : "Escape");
+        testsupport::StallWatch stall;
+        stall.start();
+        {
+            testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+            openWhileTheServerStops();
+            ASSERT_FALSE(freeze.callOff()) << "the window's thread waited for the stopped server";
+        }
+        const QPointer<tessary::frmTab> foreign =
+            tessary::FindTabForm(u->node(u->table(QStringLiteral("lk_category"))));
+        ASSERT_TRUE(foreign) << "no window opened for the lookup";
+        ASSERT_TRUE(MainWindowUser::refreshing(foreign));
+        if (closing) {
+            w->frame()->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000)) << "the window stays";
+        } else {
+            u->clickCell(w, 1, 2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !MainWindowUser::refreshing(foreign); }, 30000))
+            << "the lookup's open goes on";
+        QTest::qWait(200);
+        if (!closing) {
+            EXPECT_TRUE(showsKeys()) << lookupCells().join(QLatin1Char('|')).toStdString();
+        }
+        u->click(tessary::RootKey);
+        EXPECT_EQ(u->tree->SelectedItem()->Key(), QString(tessary::RootKey));
+        stall.stop();
+        EXPECT_LT(stall.longest(), 1000) << "the window waited for the server";
+        EXPECT_EQ(u->user.asked().size(), 0u) << "nothing is said";
+        server.resume();
+        EXPECT_EQ(dump(), before);
+        if (w)
+            w->Unload();
+        if (foreign)
+            foreign->Unload();
+        QApplication::processEvents();
+        // The connection given up is made again for the next round.
+        if (con->IsLost()) {
+            con->Reconnect();
+            (void)QTest::qWaitFor([&] { return !con->IsLost(); }, 30000);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spares, StalledServerLookups,
+    testing::Values(Spare{"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare"},
+                    Spare{"MariaDB", "CORVANE_TEST_MARIADB_SPARE_DSN", "mariadb-spare"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Spares, StalledServerRelations,
     testing::Values(Spare{"PostgreSQL", "CORVANE_TEST_PG_SPARE_DSN", "pg-spare"},

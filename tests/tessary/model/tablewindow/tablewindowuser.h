@@ -336,6 +336,14 @@ public:
         vb::Err().Clear();
         return running;
     }
+    // A table window opened hidden (for a lookup) still reads its records.
+    static bool readingLookups() {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *tab = qobject_cast<tessary::frmTab *>(widget);
+                tab && !tab->isUnloaded() && !tab->frame()->isVisible() && refreshing(tab))
+                return true;
+        return false;
+    }
     // Waits until the window's open or Refresh has ended (what its end asks
     // answered); false when it has not within the limit.
     static bool untilOpened(const QPointer<tessary::frmTab> &w, int milliseconds = 120000) {
@@ -365,6 +373,11 @@ public:
         };
         if (!QTest::qWaitFor([&] { return !fetching(); }, 5000))
             ADD_FAILURE() << "the records were not fetched";
+        // On a server the tables the window's lookups search (opened hidden)
+        // read their records as work of the connection: what the window
+        // shows is whole once they have.
+        if (!QTest::qWaitFor([] { return !readingLookups(); }, 60000))
+            ADD_FAILURE() << "the lookups' records were not read";
         QApplication::processEvents();
         if (w) {
             w->repaint();
