@@ -435,10 +435,22 @@ void Column::LoadSchemaInfo(ColumnDescriptions *known, bool mayRead) {
                 if (!v.isNull())
                     names[i] = vb::CStr(v);
             });
+        // A table whose host has it read its records in the background
+        // never has the window's thread wait for a server, which may not
+        // answer: its descriptions come only with the records, read in the
+        // job of an open or a Refresh, and until then the tool tip is the
+        // caption.
+        bool background = false;
+        vb::resumeNext([&] {
+            background =
+                ownerOf(*this).OpenInBackground() && rec->activeConnection()->OverNetwork();
+        });
+        if (background)
+            mayRead = false;
         // Asked alone (a tool tip wanted before the data table read them
         // all), the column reads its table's descriptions as the table does.
         std::optional<ColumnDescriptions> own;
-        if (!known)
+        if (!known && mayRead)
             vb::resumeNext([&] { known = &own.emplace(rec->activeConnection()); });
         std::optional<std::optional<QString>> description;
         if (known)

@@ -824,14 +824,14 @@ TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWo
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
         << lookupCells().join(QLatin1Char('|')).toStdString();
-    // The mouse rests on the grid before the stop (a column's tool tip may
-    // still be read from the engine as the pointer passes over it).
-    u->clickCell(w, 1, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
     ASSERT_TRUE(server.stop());
     testsupport::StallWatch stall;
     stall.start();
     testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    // The pointer passes over the grid (its columns' tool tips) and clicks
+    // a cell with the server stopped.
+    u->clickCell(w, 1, 2);
     u->press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
