@@ -470,21 +470,54 @@ struct Spare {
     const char *service;
 };
 
-// Categories and products on a spare server, the products not referring to
-// the categories yet, and the products' window.
-class StalledServerRelations : public testing::TestWithParam<Spare> {
+// A spare server's tables made afresh for a test, a connection that watches
+// them from beside the program, the server that the test may stop, and the
+// program's main window. What the test left inside the engine ends once the
+// server answers again.
+class SpareServerTables : public testing::TestWithParam<Spare> {
 protected:
-    void SetUp() override {
+    // False (the test skipped) when no spare server runs.
+    bool startWith(std::initializer_list<const char *> tablesToDrop) {
         dsn = qEnvironmentVariable(GetParam().dsnVariable);
         if (dsn.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
-            GTEST_SKIP() << "no " << GetParam().dsnVariable
-                         << " in the environment; run under scripts/servers.sh";
+            return false;
         watcher = connect();
-        for (const char *drop : {"DROP TABLE stall_product", "DROP TABLE stall_category"})
+        for (const char *table : tablesToDrop)
             try {
-                watcher->Execute(QString::fromLatin1(drop));
+                watcher->Execute(QStringLiteral("DROP TABLE ") + QString::fromLatin1(table));
             } catch (const vb::VbError &) {
             }
+        return true;
+    }
+    void TearDown() override {
+        server.resume();
+        if (w)
+            w->Unload();
+        QApplication::processEvents();
+        u.reset();
+        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
+    }
+    ado::ConnectionPtr connect() const {
+        auto c = std::make_shared<ado::Connection>();
+        c->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
+        return c;
+    }
+
+    QString dsn;
+    ado::ConnectionPtr watcher;
+    testsupport::StoppedServer server{QString::fromLatin1(GetParam().service)};
+    std::optional<MainWindowUser> u;
+    QPointer<tessary::frmTab> w;
+};
+
+// Categories and products on a spare server, the products not referring to
+// the categories yet, and the products' window.
+class StalledServerRelations : public SpareServerTables {
+protected:
+    void SetUp() override {
+        if (!startWith({"stall_product", "stall_category"}))
+            GTEST_SKIP() << "no " << GetParam().dsnVariable
+                         << " in the environment; run under scripts/servers.sh";
         watcher->Execute(QStringLiteral(
             "CREATE TABLE stall_category (id integer PRIMARY KEY, name varchar(20))"));
         watcher->Execute(QStringLiteral("CREATE TABLE stall_product (id integer PRIMARY KEY, "
@@ -500,26 +533,6 @@ protected:
         w = u->open(u->table(QStringLiteral("stall_product")));
         ASSERT_TRUE(w);
     }
-    void TearDown() override {
-        server.resume();
-        if (w)
-            w->Unload();
-        QApplication::processEvents();
-        u.reset();
-        // What the test left inside the engine ends once it answers again.
-        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
-    }
-    ado::ConnectionPtr connect() const {
-        auto c = std::make_shared<ado::Connection>();
-        c->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
-        return c;
-    }
-
-    QString dsn;
-    ado::ConnectionPtr watcher;
-    testsupport::StoppedServer server{QString::fromLatin1(GetParam().service)};
-    std::optional<MainWindowUser> u;
-    QPointer<tessary::frmTab> w;
 };
 
 // The products come to refer to the categories, and the window's Refresh
@@ -573,21 +586,14 @@ TEST_P(StalledServerRelations, ARefreshReadsItsLookupsWithoutHoldingTheWindowOnA
 // records read) and products referring to them on a spare server; the
 // products' window is opened by each test. The server's connection gives
 // up a server that does not answer a cancel soon.
-class StalledServerLookups : public testing::TestWithParam<Spare> {
+class StalledServerLookups : public SpareServerTables {
 protected:
     static constexpr int Categories = 1200;
     static constexpr int Products = 40;
     void SetUp() override {
-        dsn = qEnvironmentVariable(GetParam().dsnVariable);
-        if (dsn.isEmpty() || qEnvironmentVariableIsEmpty("CORVANE_TEST_SERVERS_DIR"))
+        if (!startWith({"lk_product", "lk_category"}))
             GTEST_SKIP() << "no " << GetParam().dsnVariable
                          << " in the environment; run under scripts/servers.sh";
-        watcher = connect();
-        for (const char *drop : {"DROP TABLE lk_product", "DROP TABLE lk_category"})
-            try {
-                watcher->Execute(QString::fromLatin1(drop));
-            } catch (const vb::VbError &) {
-            }
         watcher->Execute(QStringLiteral(
             "CREATE TABLE lk_category (id integer PRIMARY KEY, name varchar(20) NOT NULL)"));
         watcher->Execute(
@@ -613,19 +619,6 @@ protected:
         u->setBranchOf(GetParam().name, con->DefaultDatabase());
         // The tables' level is read before the test.
         u->click(u->table(QStringLiteral("lk_category")));
-    }
-    void TearDown() override {
-        server.resume();
-        if (w)
-            w->Unload();
-        QApplication::processEvents();
-        u.reset();
-        EXPECT_TRUE(ado::waitForEngineThreads(std::chrono::seconds(120)));
-    }
-    ado::ConnectionPtr connect() const {
-        auto c = std::make_shared<ado::Connection>();
-        c->Open(QStringLiteral("Provider=MSDASQL.1;") + dsn);
-        return c;
     }
     QList<QList<QStringList>> dump() const {
         return {storedRows(watcher, QStringLiteral("lk_category")),
@@ -721,14 +714,9 @@ protected:
         bool stopped = false;
     };
 
-    QString dsn;
-    ado::ConnectionPtr watcher;
     ado::ConnectionPtr con;
     QList<QList<QStringList>> before;
     QList<QStringList> stored;
-    testsupport::StoppedServer server{QString::fromLatin1(GetParam().service)};
-    std::optional<MainWindowUser> u;
-    QPointer<tessary::frmTab> w;
 };
 
 // The products' window opens while the server stops, as the lookup column
