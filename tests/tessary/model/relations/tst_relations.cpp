@@ -679,6 +679,25 @@ protected:
         }
         return true;
     }
+    // Ctrl+End to the last products, whose keys lie at the end of the
+    // categories: they show with their names, the window's thread never
+    // having waited for the stopped server. Then the server answers again;
+    // nothing was asked and the tables are as they were.
+    void lastProductsShowTheirNames(testsupport::StallWatch &stall,
+                                    testsupport::InCaseOfFreeze &freeze) {
+        u->press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; },
+            5000));
+        EXPECT_EQ(lookupCells(), expected(true));
+        const bool froze = freeze.callOff();
+        stall.stop();
+        EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+        EXPECT_LT(stall.longest(), 1000);
+        server.resume();
+        EXPECT_EQ(u->user.asked().size(), 0u);
+        EXPECT_EQ(dump(), before);
+    }
     // Opens the products' window; the server stops as the hidden window of
     // the categories, which the lookup column asks for, is made (before its
     // open reaches the server).
@@ -787,17 +806,7 @@ TEST_P(StalledServerLookups, RefreshingAndScrollingLookUpNothingOnAStoppedServer
 
     // The last records, with the keys at the end of the categories.
     u->clickCell(w, 1, 2);
-    u->press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
-    EXPECT_EQ(lookupCells(), expected(true));
-    const bool froze = freeze.callOff();
-    stall.stop();
-    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
-    EXPECT_LT(stall.longest(), 1000);
-    server.resume();
-    EXPECT_EQ(u->user.asked().size(), 0u);
-    EXPECT_EQ(dump(), before);
+    lastProductsShowTheirNames(stall, freeze);
 }
 
 // The categories' window opened by the user first reads only the records it
@@ -820,17 +829,7 @@ TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWo
     // The pointer passes over the grid (its columns' tool tips) and clicks
     // a cell with the server stopped.
     u->clickCell(w, 1, 2);
-    u->press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; }, 5000));
-    EXPECT_EQ(lookupCells(), expected(true));
-    const bool froze = freeze.callOff();
-    stall.stop();
-    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
-    EXPECT_LT(stall.longest(), 1000);
-    server.resume();
-    EXPECT_EQ(u->user.asked().size(), 0u);
-    EXPECT_EQ(dump(), before);
+    lastProductsShowTheirNames(stall, freeze);
     categories->Unload();
 }
 
