@@ -473,10 +473,18 @@ void cbo::bindListOnce() {
                 vb::resumeNext([&] { setListField(column->ForeignDisplayFieldName()); });
             if (m_boundColumn.isEmpty())
                 vb::resumeNext([&] { setBoundColumn(column->ForeignFieldName()); });
-            std::shared_ptr<dvw> foreign = column->ForeignDvw();
-            if (!foreign)
+            // The column's own records of its lookup: complete, never read
+            // from a server as the list is filled. While they are on their
+            // way the list stays empty, and is bound at a paint once they
+            // are there.
+            if (!column->ForeignDvw())
                 vb::raiseError(91);
-            setRecordset(foreign->Recordset());
+            const std::shared_ptr<ado::Recordset> records = column->ForeignRecordset();
+            if (!records && column->LookupWaits()) {
+                mfListBound = false;
+                return;
+            }
+            setRecordset(records);
         });
     }
     // Selects the entry of the value the control already holds.

@@ -12,6 +12,7 @@
 #include "tests/support/stallwatch.h"
 #include "tests/support/stoppedserver.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -830,6 +831,47 @@ TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWo
     // a cell with the server stopped.
     u->clickCell(w, 1, 2);
     lastProductsShowTheirNames(stall, freeze);
+    categories->Unload();
+}
+
+// In the form view the products' lookup box lists the categories from the
+// lookup's own records, all read as work of the connection: with the server
+// stopped, switching to the form view fills the box with every category
+// without the window's thread waiting, though the categories' own window
+// has read only the records it shows.
+TEST_P(StalledServerLookups, TheFormViewsLookupBoxIsFilledWithoutTheServer) {
+    tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
+    ASSERT_TRUE(categories);
+    w = u->open(u->table(QStringLiteral("lk_product")));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
+        << lookupCells().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
+    ASSERT_TRUE(server.stop());
+    testsupport::StallWatch stall;
+    stall.start();
+    testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
+    QWidget *formButton = toolButtonOf(w, QStringLiteral("Form"));
+    ASSERT_TRUE(formButton && formButton->isVisible());
+    QTest::mouseClick(formButton, Qt::LeftButton, {}, formButton->rect().center());
+    const auto lookupBox = [&]() -> QComboBox * {
+        for (QComboBox *box : w->findChildren<QComboBox *>())
+            if (box->isVisible() && box->count() > 0)
+                return box;
+        return nullptr;
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lookupBox() && lookupBox()->count() == Categories; }, 5000));
+    if (QComboBox *box = lookupBox()) {
+        EXPECT_EQ(box->currentText(), stored.value(0).value(1));
+    }
+    const bool froze = freeze.callOff();
+    stall.stop();
+    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
+    EXPECT_LT(stall.longest(), 1000);
+    server.resume();
+    EXPECT_EQ(u->user.asked().size(), 0u);
+    EXPECT_EQ(dump(), before);
     categories->Unload();
 }
 
