@@ -680,17 +680,25 @@ protected:
         }
         return true;
     }
-    // Ctrl+End to the last products, whose keys lie at the end of the
-    // categories: they show with their names, the window's thread never
-    // having waited for the stopped server. Then the server answers again;
-    // nothing was asked and the tables are as they were.
-    void lastProductsShowTheirNames(testsupport::StallWatch &stall,
-                                    testsupport::InCaseOfFreeze &freeze) {
-        u->press(Qt::Key_End, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; },
-            5000));
-        EXPECT_EQ(lookupCells(), expected(true));
+    // The categories' window opened by the user first, which reads only the
+    // records it shows, then the products' window, whose lookup reads every
+    // category as work of the connection; once the names are shown and the
+    // connection is free, the server stops. Returns the categories' window.
+    tessary::frmTab *openBothThenStop() {
+        tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
+        EXPECT_TRUE(categories);
+        w = u->open(u->table(QStringLiteral("lk_product")));
+        EXPECT_TRUE(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w && lookupCells() == expected(true); }, 60000))
+            << lookupCells().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
+        EXPECT_TRUE(server.stop());
+        return categories;
+    }
+    // The window's thread never waited for the stopped server; then the
+    // server answers again, nothing was asked and the tables are as they
+    // were.
+    void neverWaited(testsupport::StallWatch &stall, testsupport::InCaseOfFreeze &freeze) {
         const bool froze = freeze.callOff();
         stall.stop();
         EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
@@ -698,6 +706,17 @@ protected:
         server.resume();
         EXPECT_EQ(u->user.asked().size(), 0u);
         EXPECT_EQ(dump(), before);
+    }
+    // Ctrl+End to the last products, whose keys lie at the end of the
+    // categories: they show with their names without the window waiting.
+    void lastProductsShowTheirNames(testsupport::StallWatch &stall,
+                                    testsupport::InCaseOfFreeze &freeze) {
+        u->press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return shownProducts().value(shownProducts().size() - 1) == Products - 1; },
+            5000));
+        EXPECT_EQ(lookupCells(), expected(true));
+        neverWaited(stall, freeze);
     }
     // Opens the products' window; the server stops as the hidden window of
     // the categories, which the lookup column asks for, is made (before its
@@ -816,14 +835,8 @@ TEST_P(StalledServerLookups, RefreshingAndScrollingLookUpNothingOnAStoppedServer
 // then, and the last products (their keys far down the categories) are
 // shown with their names without the window's thread waiting.
 TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWork) {
-    tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
-    ASSERT_TRUE(categories);
-    w = u->open(u->table(QStringLiteral("lk_product")));
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
-        << lookupCells().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
-    ASSERT_TRUE(server.stop());
+    tessary::frmTab *categories = openBothThenStop();
+    ASSERT_FALSE(HasFailure());
     testsupport::StallWatch stall;
     stall.start();
     testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
@@ -840,14 +853,8 @@ TEST_P(StalledServerLookups, ALookupIntoATableOpenedByTheUserReadsItsRecordsAsWo
 // without the window's thread waiting, though the categories' own window
 // has read only the records it shows.
 TEST_P(StalledServerLookups, TheFormViewsLookupBoxIsFilledWithoutTheServer) {
-    tessary::frmTab *categories = u->open(u->table(QStringLiteral("lk_category")));
-    ASSERT_TRUE(categories);
-    w = u->open(u->table(QStringLiteral("lk_product")));
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lookupCells() == expected(true); }, 60000))
-        << lookupCells().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !con->runsInBackground(); }, 60000));
-    ASSERT_TRUE(server.stop());
+    tessary::frmTab *categories = openBothThenStop();
+    ASSERT_FALSE(HasFailure());
     testsupport::StallWatch stall;
     stall.start();
     testsupport::InCaseOfFreeze freeze(std::chrono::seconds(6), [&] { server.resume(); });
@@ -865,13 +872,7 @@ TEST_P(StalledServerLookups, TheFormViewsLookupBoxIsFilledWithoutTheServer) {
     if (QComboBox *box = lookupBox()) {
         EXPECT_EQ(box->currentText(), stored.value(0).value(1));
     }
-    const bool froze = freeze.callOff();
-    stall.stop();
-    EXPECT_FALSE(froze) << "the window's thread waited for the stopped server";
-    EXPECT_LT(stall.longest(), 1000);
-    server.resume();
-    EXPECT_EQ(u->user.asked().size(), 0u);
-    EXPECT_EQ(dump(), before);
+    neverWaited(stall, freeze);
     categories->Unload();
 }
 
